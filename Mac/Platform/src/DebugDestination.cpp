@@ -1,0 +1,164 @@
+#include "DebugDestination.h"
+
+#include <unordered_map>
+
+namespace Vantrell::Debugging {
+
+std::atomic<DebugDestination*> DebugDestination::sFirstDebugDestination{nullptr};
+
+namespace {
+std::atomic<std::uint64_t> sNextSerialNumber{1};
+
+// Each thread's data for every destination it has used, by serial number.
+std::unordered_map<std::uint64_t, DebugDestination::ThreadData>& ThreadDataMap() {
+    thread_local std::unordered_map<std::uint64_t, DebugDestination::ThreadData> map;
+    return map;
+}
+} // namespace
+
+DebugDestination::DebugDestination(DebugMessageTypes mask)
+    : mSerialNumber(sNextSerialNumber.fetch_add(1))
+    , mMask(mask) {
+    if (mMask != 0) {
+        mNext = sFirstDebugDestination.load();
+        sFirstDebugDestination.store(this);
+    }
+}
+
+DebugDestination::~DebugDestination() {
+    // Destinations normally end in the reverse order of their construction,
+    // so this one is the head; unlink it wherever it is all the same, so that
+    // the list never holds a destroyed destination.
+    if (sFirstDebugDestination.load() == this) {
+        sFirstDebugDestination.store(mNext);
+    } else {
+        for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
+            if (d->mNext == this) {
+                d->mNext = mNext;
+                break;
+            }
+        }
+    }
+    ThreadDataMap().erase(mSerialNumber);
+}
+
+void DebugDestination::Write(DebugMessageTypes type, const std::string& text) {
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
+        if (d->mMask & type)
+            d->WriteIndentedLine(type, text);
+    }
+}
+
+void DebugDestination::OpenBlock(std::uint32_t category, DebugBlock* block) {
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+        d->OpenBlockInternal(category, block);
+}
+
+void DebugDestination::CloseBlock(DebugBlock* block) {
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+        d->CloseBlockInternal(block);
+}
+
+void DebugDestination::WriteContext() {
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+        d->WriteContextInternal();
+}
+
+void DebugDestination::Trace(const std::string& text) {
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+        d->TraceInternal(text);
+}
+
+void DebugDestination::TraceInternal(const std::string&) {
+    // Tracing is off: nothing is written.
+}
+
+DebugBlock::Action DebugDestination::GetAction(std::uint32_t category) {
+    std::lock_guard lock(mMutex);
+    auto it = mActionMap.find(category);
+    return it == mActionMap.end() ? DebugBlock::kNoAction : it->second;
+}
+
+void DebugDestination::SetAction(std::uint32_t category, DebugBlock::Action action) {
+    std::lock_guard lock(mMutex);
+    if (action == DebugBlock::kNoAction)
+        mActionMap.erase(category);
+    else
+        mActionMap[category] = action;
+}
+
+DebugBlock::Action DebugDestination::SetCurrentAction(DebugBlock::Action action) {
+    ThreadData& data = GetThreadState();
+    DebugBlock::Action old = data.mActions.back();
+    data.mActions.back() = action;
+    return old;
+}
+
+bool DebugDestination::IsBlockWritten(std::int32_t level) {
+    return GetThreadState().mWrittenLevel >= level;
+}
+
+DebugDestination::ThreadData& DebugDestination::GetThreadState() {
+    return ThreadDataMap()[mSerialNumber];
+}
+
+std::int32_t DebugDestination::GetIndent() {
+    std::lock_guard lock(mMutex);
+    return mIndent;
+}
+
+void DebugDestination::WriteIndentedLine(DebugMessageTypes type, const std::string& text) {
+    std::lock_guard lock(mMutex);
+    if (type == kBlockCloseMessages && mIndent > 0)
+        --mIndent;
+    std::string line(2 * static_cast<std::size_t>(mIndent), ' ');
+    line += text;
+    WriteLine(type, line);
+    if (type == kBlockOpenMessages)
+        ++mIndent;
+}
+
+void DebugDestination::OpenBlockInternal(std::uint32_t category, DebugBlock* block) {
+    ThreadData& data = GetThreadState();
+    DebugBlock::Action action = data.CurrentAction();
+    if (action == DebugBlock::kActionThisBlockOnly)
+        action = DebugBlock::kActionNormal;
+    DebugBlock::Action own = GetAction(category);
+    if (own == DebugBlock::kActionNormal || own == DebugBlock::kActionThisBlockOnly ||
+        own == DebugBlock::kActionNested)
+        action = own;
+    data.mActions.push_back(action);
+    data.mCurrentBlock = block;
+}
+
+void DebugDestination::CloseBlockInternal(DebugBlock* block) {
+    ThreadData& data = GetThreadState();
+    const std::int32_t level = data.CurrentBlockLevel();
+    // Level 0 is a block that was open before this destination existed: this
+    // destination never saw it open, so it has no close line to write.
+    if (level > 0 && level <= data.mWrittenLevel) {
+        WriteIndentedLine(kBlockCloseMessages, "}");
+        --data.mWrittenLevel;
+    }
+    data.mCurrentBlock = block->GetPreviousBlock();
+    if (data.mActions.size() > 1)
+        data.mActions.pop_back();
+}
+
+void DebugDestination::WriteContextInternal() {
+    ThreadData& data = GetThreadState();
+    WriteOpenBlockAtLevel(data.mCurrentBlock, data.CurrentBlockLevel());
+}
+
+void DebugDestination::WriteOpenBlockAtLevel(DebugBlock* block, std::int32_t level) {
+    ThreadData& data = GetThreadState();
+    if (!block || data.mWrittenLevel >= level)
+        return;
+    WriteOpenBlockAtLevel(block->GetPreviousBlock(), level - 1);
+    // A block's heading is empty in this system: its open line is the
+    // indentation alone.
+    WriteIndentedLine(kBlockOpenMessages, std::string());
+    data.mWrittenLevel = level;
+}
+
+} // namespace Vantrell::Debugging

@@ -1,0 +1,15 @@
+#include "MacOSSystemVersion.h"
+
+#include <CoreServices/Gestalt.h>
+
+namespace MacFramework {
+
+std::int32_t MacOSSystemVersion() {
+    static const std::int32_t sVersion = [] {
+        SInt32 version = 0;
+        return Gestalt(gestaltSystemVersion, &version) == noErr ? version : 0;
+    }();
+    return sVersion;
+}
+
+} // namespace MacFramework

@@ -1,0 +1,21 @@
+// A log destination that collects its lines in memory, each ended by "\n".
+#pragma once
+
+#include "DebugDestination.h"
+
+namespace Vantrell::Debugging {
+
+class StringDestination : public DebugDestination {
+public:
+    explicit StringDestination(DebugMessageTypes mask);
+
+    std::string GetText();
+
+protected:
+    void WriteLine(DebugMessageTypes type, const std::string& line) override;
+
+private:
+    std::string mText;
+};
+
+} // namespace Vantrell::Debugging

@@ -1,0 +1,23 @@
+// The basic scalar types and status codes that the Mac-style interfaces use.
+// Sizes are fixed: the interfaces' "long" is 32 bits wide.
+#pragma once
+
+#include <cstdint>
+
+using UInt8 = std::uint8_t;
+using SInt8 = std::int8_t;
+using UInt16 = std::uint16_t;
+using SInt16 = std::int16_t;
+using UInt32 = std::uint32_t;
+using SInt32 = std::int32_t;
+using UInt64 = std::uint64_t;
+using SInt64 = std::int64_t;
+
+using Boolean = unsigned char;
+using OSErr = SInt16;
+using OSStatus = SInt32;
+using FourCharCode = UInt32;
+using OSType = FourCharCode;
+using ResType = FourCharCode;
+
+enum { noErr = 0 };
