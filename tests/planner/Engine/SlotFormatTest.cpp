@@ -183,7 +183,7 @@ TEST(SlotFormat, EmptyObjectAndNestedSlotWriters) {
         }
     }
     EXPECT_EQ(out.GetData(),
-              (Bytes{'O', 'U', 'T', 'r', 0,   0,   0,   26, 0, 1, 'E', 'M', 'p', 't', 0,
+              (Bytes{'O', 'U', 'T', 'r', 0,   0,   0,   22, 0, 1, 'E', 'M', 'p', 't', 0,
                      0,   0,   0,   'I', 'N', 'n', 'r', 0,  0, 0, 4,   0,   0,   0,   2}));
 }
 
