@@ -19,6 +19,7 @@ using OSStatus = SInt32;
 using FourCharCode = UInt32;
 using OSType = FourCharCode;
 using ResType = FourCharCode;
+using OptionBits = UInt32;
 
 using Float32 = float;
 using Float64 = double;

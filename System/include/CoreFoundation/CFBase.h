@@ -44,14 +44,12 @@ inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
     return CFRange{location, length};
 }
 
-enum : CFIndex { kCFNotFound = -1 };
+inline constexpr CFIndex kCFNotFound = -1;
 
 using CFComparisonResult = CFIndex;
-enum : CFComparisonResult {
-    kCFCompareLessThan = -1,
-    kCFCompareEqualTo = 0,
-    kCFCompareGreaterThan = 1,
-};
+inline constexpr CFComparisonResult kCFCompareLessThan = -1;
+inline constexpr CFComparisonResult kCFCompareEqualTo = 0;
+inline constexpr CFComparisonResult kCFCompareGreaterThan = 1;
 
 // Adds a reference and returns the object; a null object is a fault.
 CFTypeRef CFRetain(CFTypeRef object);

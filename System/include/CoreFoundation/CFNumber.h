@@ -4,23 +4,21 @@
 #include <CoreFoundation/CFBase.h>
 
 using CFNumberType = CFIndex;
-enum : CFNumberType {
-    kCFNumberSInt8Type = 1,
-    kCFNumberSInt16Type = 2,
-    kCFNumberSInt32Type = 3,
-    kCFNumberSInt64Type = 4,
-    kCFNumberFloat32Type = 5,
-    kCFNumberFloat64Type = 6,
-    kCFNumberCharType = 7,
-    kCFNumberShortType = 8,
-    kCFNumberIntType = 9,
-    kCFNumberLongType = 10,
-    kCFNumberLongLongType = 11,
-    kCFNumberFloatType = 12,
-    kCFNumberDoubleType = 13,
-    kCFNumberCFIndexType = 14,
-    kCFNumberMaxType = 14,
-};
+inline constexpr CFNumberType kCFNumberSInt8Type = 1;
+inline constexpr CFNumberType kCFNumberSInt16Type = 2;
+inline constexpr CFNumberType kCFNumberSInt32Type = 3;
+inline constexpr CFNumberType kCFNumberSInt64Type = 4;
+inline constexpr CFNumberType kCFNumberFloat32Type = 5;
+inline constexpr CFNumberType kCFNumberFloat64Type = 6;
+inline constexpr CFNumberType kCFNumberCharType = 7;
+inline constexpr CFNumberType kCFNumberShortType = 8;
+inline constexpr CFNumberType kCFNumberIntType = 9;
+inline constexpr CFNumberType kCFNumberLongType = 10;
+inline constexpr CFNumberType kCFNumberLongLongType = 11;
+inline constexpr CFNumberType kCFNumberFloatType = 12;
+inline constexpr CFNumberType kCFNumberDoubleType = 13;
+inline constexpr CFNumberType kCFNumberCFIndexType = 14;
+inline constexpr CFNumberType kCFNumberMaxType = 14;
 
 CFTypeID CFNumberGetTypeID();
 // Null for an unknown type or a null value pointer.

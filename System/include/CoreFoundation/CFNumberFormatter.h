@@ -5,17 +5,15 @@
 #include <CoreFoundation/CFBase.h>
 
 using CFNumberFormatterStyle = CFIndex;
-enum : CFNumberFormatterStyle {
-    kCFNumberFormatterNoStyle = 0,
-    kCFNumberFormatterDecimalStyle = 1,
-    kCFNumberFormatterCurrencyStyle = 2,
-    kCFNumberFormatterPercentStyle = 3,
-    kCFNumberFormatterScientificStyle = 4,
-    kCFNumberFormatterSpellOutStyle = 5,
-};
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterNoStyle = 0;
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterDecimalStyle = 1;
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterCurrencyStyle = 2;
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterPercentStyle = 3;
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterScientificStyle = 4;
+inline constexpr CFNumberFormatterStyle kCFNumberFormatterSpellOutStyle = 5;
 
 using CFNumberFormatterOptionFlags = CFOptionFlags;
-enum : CFNumberFormatterOptionFlags { kCFNumberFormatterParseIntegersOnly = 1 };
+inline constexpr CFNumberFormatterOptionFlags kCFNumberFormatterParseIntegersOnly = 1;
 
 CFTypeID CFNumberFormatterGetTypeID();
 // Null for a null locale or an unknown style.

@@ -10,39 +10,35 @@
 // Text-encoding values: base | variant << 16 | format << 26, the same numbers
 // the Text Encoding Converter uses.
 using CFStringEncoding = UInt32;
-enum : CFStringEncoding {
-    kCFStringEncodingMacRoman = 0,
-    kCFStringEncodingMacCyrillic = 0x7,
-    kCFStringEncodingUnicode = 0x100,
-    kCFStringEncodingUTF16 = 0x100,
-    kCFStringEncodingISOLatin1 = 0x201,
-    kCFStringEncodingISOLatinCyrillic = 0x205,
-    kCFStringEncodingISOLatinHebrew = 0x208,
-    kCFStringEncodingDOSCyrillic = 0x413,
-    kCFStringEncodingDOSRussian = 0x41B,
-    kCFStringEncodingDOSJapanese = 0x420,
-    kCFStringEncodingWindowsLatin1 = 0x500,
-    kCFStringEncodingWindowsCyrillic = 0x502,
-    kCFStringEncodingWindowsHebrew = 0x505,
-    kCFStringEncodingASCII = 0x600,
-    kCFStringEncodingGB_2312_80 = 0x630,
-    kCFStringEncodingKOI8_R = 0xA02,
-    kCFStringEncodingHZ_GB_2312 = 0xA05,
-    kCFStringEncodingUTF8 = 0x08000100,
-    kCFStringEncodingUTF32 = 0x0C000100,
-    kCFStringEncodingUTF16BE = 0x10000100,
-    kCFStringEncodingUTF16LE = 0x14000100,
-    kCFStringEncodingUTF32BE = 0x18000100,
-    kCFStringEncodingUTF32LE = 0x1C000100,
-    kCFStringEncodingInvalidId = 0xFFFFFFFFU,
-};
+inline constexpr CFStringEncoding kCFStringEncodingMacRoman = 0;
+inline constexpr CFStringEncoding kCFStringEncodingMacCyrillic = 0x7;
+inline constexpr CFStringEncoding kCFStringEncodingUnicode = 0x100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF16 = 0x100;
+inline constexpr CFStringEncoding kCFStringEncodingISOLatin1 = 0x201;
+inline constexpr CFStringEncoding kCFStringEncodingISOLatinCyrillic = 0x205;
+inline constexpr CFStringEncoding kCFStringEncodingISOLatinHebrew = 0x208;
+inline constexpr CFStringEncoding kCFStringEncodingDOSCyrillic = 0x413;
+inline constexpr CFStringEncoding kCFStringEncodingDOSRussian = 0x41B;
+inline constexpr CFStringEncoding kCFStringEncodingDOSJapanese = 0x420;
+inline constexpr CFStringEncoding kCFStringEncodingWindowsLatin1 = 0x500;
+inline constexpr CFStringEncoding kCFStringEncodingWindowsCyrillic = 0x502;
+inline constexpr CFStringEncoding kCFStringEncodingWindowsHebrew = 0x505;
+inline constexpr CFStringEncoding kCFStringEncodingASCII = 0x600;
+inline constexpr CFStringEncoding kCFStringEncodingGB_2312_80 = 0x630;
+inline constexpr CFStringEncoding kCFStringEncodingKOI8_R = 0xA02;
+inline constexpr CFStringEncoding kCFStringEncodingHZ_GB_2312 = 0xA05;
+inline constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF32 = 0x0C000100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF16BE = 0x10000100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF16LE = 0x14000100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF32BE = 0x18000100;
+inline constexpr CFStringEncoding kCFStringEncodingUTF32LE = 0x1C000100;
+inline constexpr CFStringEncoding kCFStringEncodingInvalidId = 0xFFFFFFFFU;
 
 using CFStringCompareFlags = CFOptionFlags;
-enum : CFStringCompareFlags {
-    kCFCompareCaseInsensitive = 1,
-    kCFCompareBackwards = 4,
-    kCFCompareAnchored = 8,
-};
+inline constexpr CFStringCompareFlags kCFCompareCaseInsensitive = 1;
+inline constexpr CFStringCompareFlags kCFCompareBackwards = 4;
+inline constexpr CFStringCompareFlags kCFCompareAnchored = 8;
 
 // A uniqued string made once from an ASCII or UTF-8 literal and never freed.
 #define CFSTR(cStr) __CFStringMakeConstantString("" cStr "")
