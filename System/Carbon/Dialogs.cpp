@@ -3,6 +3,7 @@
 #include <Carbon/Dialogs.h>
 #include <CoreFoundation/CFString.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -31,6 +32,8 @@ std::string UTF8(CFStringRef text) {
     std::string bytes(used, '\0');
     CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
                      reinterpret_cast<UInt8*>(bytes.data()), used, &used);
+    // Alert texts break lines with carriage returns; the log uses line feeds.
+    std::replace(bytes.begin(), bytes.end(), '\r', '\n');
     return bytes;
 }
 
