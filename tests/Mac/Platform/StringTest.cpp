@@ -266,3 +266,26 @@ TEST(String, EncodingValues) {
         EXPECT_EQ(String::GetWindowsCPEncoding(row.codePage), row.encoding) << row.codePage;
     EXPECT_EQ(FailureCode([] { String::GetWindowsCPEncoding(1252); }), -8738);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// Every reference taken in copies, assignments, edits, formats and
+// exceptions is given back: the leak checker finds nothing unreachable.
+TEST(String, OwnershipLeavesNothingBehind) {
+    for (int round = 0; round < 3; ++round) {
+        String a = String::UTF8("retained");
+        String b = a;
+        b = String::Format(CFSTR("%@ %@"), a, b);
+        MutableString m(b);
+        m += a;
+        String c = m;
+        c = static_cast<CFStringRef>(a);
+        try {
+            String::Retain(nullptr);
+        } catch (const ErrorCodeException&) {
+        }
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
