@@ -29,7 +29,7 @@ struct Argument {
     const void* pointer = nullptr;
 };
 
-struct Spec {
+struct Directive {
     std::size_t begin = 0; // index of '%'
     std::size_t end = 0;   // one past the conversion character
     char conversion = 0;
@@ -93,68 +93,68 @@ ArgKind KindOf(char conversion, Length length) {
 }
 
 // Reads every conversion; false when the format is malformed.
-bool Parse(const std::u16string& format, std::vector<Spec>& specs) {
+bool Parse(const std::u16string& format, std::vector<Directive>& directives) {
     int next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != u'%')
             continue;
-        Spec spec;
-        spec.begin = i++;
+        Directive directive;
+        directive.begin = i++;
         if (i < format.size() && format[i] == u'%') {
-            spec.end = i + 1;
-            spec.conversion = '%';
-            specs.push_back(spec);
+            directive.end = i + 1;
+            directive.conversion = '%';
+            directives.push_back(directive);
             continue;
         }
         int position = ReadPosition(format, i);
         while (i < format.size() &&
                std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos)
-            spec.flags += static_cast<char>(format[i++]);
+            directive.flags += static_cast<char>(format[i++]);
         if (i < format.size() && format[i] == u'*') {
             ++i;
             int at = ReadPosition(format, i);
-            spec.widthArgument = at ? at : ++next;
+            directive.widthArgument = at ? at : ++next;
         } else if (i < format.size() && IsDigit(format[i])) {
-            spec.width = ReadNumber(format, i);
+            directive.width = ReadNumber(format, i);
         }
         if (i < format.size() && format[i] == u'.') {
             ++i;
             if (i < format.size() && format[i] == u'*') {
                 ++i;
                 int at = ReadPosition(format, i);
-                spec.precisionArgument = at ? at : ++next;
+                directive.precisionArgument = at ? at : ++next;
             } else {
-                spec.precision = ReadNumber(format, i);
+                directive.precision = ReadNumber(format, i);
             }
         }
         auto peek = [&](std::size_t k) { return i + k < format.size() ? format[i + k] : u'\0'; };
         switch (peek(0)) {
         case u'h':
-            spec.length = peek(1) == u'h' ? Length::kChar : Length::kShort;
+            directive.length = peek(1) == u'h' ? Length::kChar : Length::kShort;
             i += peek(1) == u'h' ? 2 : 1;
             break;
         case u'l':
-            spec.length = peek(1) == u'l' ? Length::kLongLong : Length::kLong;
+            directive.length = peek(1) == u'l' ? Length::kLongLong : Length::kLong;
             i += peek(1) == u'l' ? 2 : 1;
             break;
         case u'q':
-            spec.length = Length::kLongLong;
+            directive.length = Length::kLongLong;
             ++i;
             break;
         case u'z':
-            spec.length = Length::kSize;
+            directive.length = Length::kSize;
             ++i;
             break;
         case u't':
-            spec.length = Length::kPtrDiff;
+            directive.length = Length::kPtrDiff;
             ++i;
             break;
         case u'j':
-            spec.length = Length::kMax;
+            directive.length = Length::kMax;
             ++i;
             break;
         case u'L':
-            spec.length = Length::kLongDouble;
+            directive.length = Length::kLongDouble;
             ++i;
             break;
         default:
@@ -166,18 +166,18 @@ bool Parse(const std::u16string& format, std::vector<Spec>& specs) {
         if (std::u16string_view(u"diouxXcCsSpn@fFeEgGaA").find(conversion) ==
             std::u16string_view::npos)
             return false;
-        spec.conversion = static_cast<char>(conversion);
-        spec.valueArgument = position ? position : ++next;
-        spec.end = i + 1;
-        i = spec.end - 1;
-        specs.push_back(spec);
+        directive.conversion = static_cast<char>(conversion);
+        directive.valueArgument = position ? position : ++next;
+        directive.end = i + 1;
+        i = directive.end - 1;
+        directives.push_back(directive);
     }
     return true;
 }
 
 // Reads the arguments in position order, each with the type its conversion
 // names; false when a position is used with two types or skipped.
-bool ReadArguments(const std::vector<Spec>& specs, va_list arguments,
+bool ReadArguments(const std::vector<Directive>& directives, va_list arguments,
                    std::vector<Argument>& values) {
     auto declare = [&](int index, ArgKind kind, Length length) {
         if (index == 0)
@@ -191,12 +191,13 @@ bool ReadArguments(const std::vector<Spec>& specs, va_list arguments,
         value.length = length;
         return true;
     };
-    for (const Spec& spec : specs) {
-        if (spec.conversion == '%')
+    for (const Directive& directive : directives) {
+        if (directive.conversion == '%')
             continue;
-        if (!declare(spec.widthArgument, ArgKind::kInt, Length::kNone) ||
-            !declare(spec.precisionArgument, ArgKind::kInt, Length::kNone) ||
-            !declare(spec.valueArgument, KindOf(spec.conversion, spec.length), spec.length))
+        if (!declare(directive.widthArgument, ArgKind::kInt, Length::kNone) ||
+            !declare(directive.precisionArgument, ArgKind::kInt, Length::kNone) ||
+            !declare(directive.valueArgument, KindOf(directive.conversion, directive.length),
+                     directive.length))
             return false;
     }
     for (Argument& value : values) {
@@ -283,8 +284,8 @@ std::u16string WideToUnits(const wchar_t* text) {
 }
 
 // The text of one object-like conversion (s, S, @, c, C), before padding.
-std::u16string TextOf(const Spec& spec, const Argument& value) {
-    switch (spec.conversion) {
+std::u16string TextOf(const Directive& directive, const Argument& value) {
+    switch (directive.conversion) {
     case 'c':
         return CFRuntime::FromUTF8(std::string(1, static_cast<char>(value.signedValue)));
     case 'C':
@@ -292,7 +293,7 @@ std::u16string TextOf(const Spec& spec, const Argument& value) {
     case 's':
         if (!value.pointer)
             return u"(null)";
-        if (spec.length == Length::kLong)
+        if (directive.length == Length::kLong)
             return WideToUnits(static_cast<const wchar_t*>(value.pointer));
         return CFRuntime::FromUTF8(static_cast<const char*>(value.pointer));
     case 'S': {
@@ -323,14 +324,15 @@ std::u16string Pad(std::u16string text, const std::string& flags, std::optional<
     return text;
 }
 
-std::u16string NumberText(const Spec& spec, const Argument& value, std::optional<int> width,
-                          std::optional<int> precision, const std::string& flags) {
+std::u16string NumberText(const Directive& directive, const Argument& value,
+                          std::optional<int> width, std::optional<int> precision,
+                          const std::string& flags) {
     std::string format = "%" + flags;
     if (width)
         format += std::to_string(*width);
     if (precision)
         format += "." + std::to_string(*precision);
-    char conversion = spec.conversion;
+    char conversion = directive.conversion;
     char buffer[512];
     std::vector<char> large;
     auto print = [&](auto argument) {
@@ -384,41 +386,41 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef forma
 CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef,
                                                  CFStringRef format, va_list arguments) {
     const std::u16string& text = __CFString::From(format, "CFStringCreateWithFormat")->mUnits;
-    std::vector<Spec> specs;
+    std::vector<Directive> directives;
     std::vector<Argument> values;
-    if (!Parse(text, specs))
+    if (!Parse(text, directives))
         return nullptr;
     va_list copy;
     va_copy(copy, arguments);
-    bool read = ReadArguments(specs, copy, values);
+    bool read = ReadArguments(directives, copy, values);
     va_end(copy);
     if (!read)
         return nullptr;
 
     std::u16string result;
     std::size_t written = 0;
-    for (const Spec& spec : specs) {
-        result.append(text, written, spec.begin - written);
-        written = spec.end;
-        if (spec.conversion == '%') {
+    for (const Directive& directive : directives) {
+        result.append(text, written, directive.begin - written);
+        written = directive.end;
+        if (directive.conversion == '%') {
             result += u'%';
             continue;
         }
-        std::string flags = spec.flags;
-        std::optional<int> width = spec.width;
-        std::optional<int> precision = spec.precision;
-        if (spec.widthArgument) {
-            long long w = values[spec.widthArgument - 1].signedValue;
+        std::string flags = directive.flags;
+        std::optional<int> width = directive.width;
+        std::optional<int> precision = directive.precision;
+        if (directive.widthArgument) {
+            long long w = values[directive.widthArgument - 1].signedValue;
             if (w < 0)
                 flags += '-';
             width = static_cast<int>(std::min<long long>(std::llabs(w), 1 << 20));
         }
-        if (spec.precisionArgument) {
-            long long p = values[spec.precisionArgument - 1].signedValue;
+        if (directive.precisionArgument) {
+            long long p = values[directive.precisionArgument - 1].signedValue;
             precision = p < 0 ? std::nullopt : std::optional<int>(std::min<long long>(p, 1 << 20));
         }
-        const Argument& value = values[spec.valueArgument - 1];
-        switch (spec.conversion) {
+        const Argument& value = values[directive.valueArgument - 1];
+        switch (directive.conversion) {
         case 'n': // never writes through the pointer
             break;
         case 's':
@@ -426,12 +428,12 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
         case '@':
         case 'c':
         case 'C':
-            result +=
-                Pad(TextOf(spec, value), flags, width,
-                    spec.conversion == 'c' || spec.conversion == 'C' ? std::nullopt : precision);
+            result += Pad(TextOf(directive, value), flags, width,
+                          directive.conversion == 'c' || directive.conversion == 'C' ? std::nullopt
+                                                                                     : precision);
             break;
         default:
-            result += NumberText(spec, value, width, precision, flags);
+            result += NumberText(directive, value, width, precision, flags);
         }
     }
     result.append(text, written, std::u16string::npos);
