@@ -1,6 +1,7 @@
 #include "DataInputStream.h"
 
 #include "StorableObject.h"
+#include "String.h"
 
 #include <bit>
 
@@ -122,6 +123,13 @@ DataInputStream& DataInputStream::operator>>(std::wstring& text) {
             text.push_back(static_cast<wchar_t>(unit));
         }
     }
+    return *this;
+}
+
+DataInputStream& DataInputStream::operator>>(MacFramework::String& text) {
+    const std::u16string units = ReadUTF16String();
+    text = MacFramework::String(reinterpret_cast<const UniChar*>(units.data()),
+                                static_cast<std::int32_t>(units.size()));
     return *this;
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+namespace MacFramework {
+class String;
+}
+
 class DataInputStream {
 public:
     virtual ~DataInputStream() = default;
@@ -38,6 +42,8 @@ public:
     DataInputStream& operator>>(std::string& text);
     // Surrogate pairs are joined back into one wide character.
     DataInputStream& operator>>(std::wstring& text);
+    // Assigned only once every unit was read.
+    DataInputStream& operator>>(MacFramework::String& text);
 
     // Reads a u32 count and that many UTF-16 units, dropping control units.
     std::u16string ReadUTF16String();

@@ -1,6 +1,9 @@
 #include "DataOutputStream.h"
 
 #include "DataInputStream.h"
+#include "String.h"
+
+#include <CoreFoundation/CFString.h>
 
 #include <algorithm>
 #include <bit>
@@ -115,6 +118,23 @@ DataOutputStream& DataOutputStream::operator<<(const std::wstring& text) {
 
 DataOutputStream& DataOutputStream::operator<<(const wchar_t* text) {
     return *this << std::wstring(text);
+}
+
+DataOutputStream& DataOutputStream::operator<<(CFStringRef text) {
+    const CFIndex length = CFStringGetLength(text);
+    *this << static_cast<std::uint32_t>(length);
+    // Copied out in pieces, so a long string needs no large buffer.
+    UniChar units[256];
+    for (CFIndex start = 0; start < length; start += 256) {
+        const CFIndex count = std::min<CFIndex>(256, length - start);
+        CFStringGetCharacters(text, CFRangeMake(start, count), units);
+        WriteUTF16Units(units, static_cast<std::size_t>(count));
+    }
+    return *this;
+}
+
+DataOutputStream& DataOutputStream::operator<<(const MacFramework::String& text) {
+    return *this << static_cast<CFStringRef>(text);
 }
 
 void DataOutputStream::WriteUTF16Units(const std::uint16_t* units, std::size_t count) {

@@ -2,10 +2,16 @@
 // multi-byte values big-endian, on every processor.
 #pragma once
 
+#include <CoreFoundation/CFBase.h>
+
 #include <cstdint>
 #include <string>
 
 class DataInputStream;
+
+namespace MacFramework {
+class String;
+}
 
 class DataOutputStream {
 public:
@@ -42,6 +48,9 @@ public:
     // above U+FFFF are written as surrogate pairs.
     DataOutputStream& operator<<(const std::wstring& text);
     DataOutputStream& operator<<(const wchar_t* text);
+    // A u32 count of UTF-16 units, then each unit big-endian.
+    DataOutputStream& operator<<(CFStringRef text);
+    DataOutputStream& operator<<(const MacFramework::String& text);
 
     // Writes UTF-16 units big-endian, without a count.
     void WriteUTF16Units(const std::uint16_t* units, std::size_t count);

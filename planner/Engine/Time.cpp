@@ -1,9 +1,16 @@
 #include "Time.h"
 
 #include "Date.h"
+#include "DebugFormat.h"
 
-#include <ctime>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace {
 Time ClampedTime(std::int64_t minutes) {
@@ -63,9 +70,48 @@ Minutes Time::operator-(Time other) const {
     return Minutes(ClampedTime(std::int64_t(mValue) - other.mValue).GetValue());
 }
 
+namespace {
+// The system zone's offset from GMT, in seconds, at an absolute time.
+double SecondsFromGMT(CFAbsoluteTime at) {
+    CFTimeZoneRef zone = CFTimeZoneCopySystem();
+    const double offset = CFTimeZoneGetSecondsFromGMT(zone, at);
+    CFRelease(zone);
+    return offset;
+}
+} // namespace
+
 Time Time::Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    CFTimeZoneRef zone = CFTimeZoneCopySystem();
+    const CFGregorianDate now = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), zone);
+    CFRelease(zone);
+    return Date(now.year, now.month, now.day, now.hour, now.minute);
+}
+
+Time::Time(CFDateRef date) {
+    const CFAbsoluteTime at = CFDateGetAbsoluteTime(date);
+    const double minutes = std::floor((at + SecondsFromGMT(at)) / 60.0);
+    *this = ClampedTime(std::int64_t(kCFDateTimeBase.mValue) +
+                        static_cast<std::int64_t>(std::clamp(minutes, -1e12, 1e12)));
+}
+
+Time Time::FromGMTDateOnly(CFDateRef date) {
+    const double minutes = std::round(CFDateGetAbsoluteTime(date) / 60.0);
+    return ClampedTime(std::int64_t(kCFDateTimeBase.mValue) +
+                       static_cast<std::int64_t>(std::clamp(minutes, -1e12, 1e12)))
+        .DateOnly();
+}
+
+double Time::AsAbsoluteTime() const {
+    const double seconds = (double(mValue) - double(kCFDateTimeBase.mValue)) * 60.0;
+    return seconds - SecondsFromGMT(seconds);
+}
+
+const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format, Time time) {
+    if (!time.IsSet())
+        return format;
+    const Date date(time);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
+                  date.mHour, date.mMinute);
+    return format << std::string(text);
 }

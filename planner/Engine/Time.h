@@ -5,10 +5,14 @@
 
 #include "Minutes.h"
 
+#include <CoreFoundation/CFBase.h>
+
 #include <compare>
 #include <cstdint>
 
-using CFDateRef = const struct __CFDate*;
+namespace VantPlatform {
+class DebugFormat;
+}
 
 class Time {
 public:
@@ -74,3 +78,6 @@ constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
     return a - FloorDiv(a, b) * b;
 }
+
+// "YYYY-MM-DD HH:MM" for the debug log; an unset time gives nothing.
+const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format, Time time);

@@ -1,8 +1,11 @@
 // The binary slot format: primitive encodings, slot writers, kept unknown
 // slots, short and over-long slots, and corrupt lengths and counts.
 #include "BufferedOutputStream.h"
+#include "ByteIOStream.h"
 #include "DataInputStream.h"
+#include "ErrorCodeException.h"
 #include "StorableObject.h"
+#include "String.h"
 #include "Time.h"
 #include "TimeStreaming.h"
 #include "VectorOutputStream.h"
@@ -10,39 +13,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 using Bytes = std::vector<unsigned char>;
 
-// Reads from a byte vector; running past its end throws.
-class MemoryInput : public DataInputStream {
+// Owns the bytes a ByteInputStream reads.
+class MemoryInput : public ByteInputStream {
 public:
     explicit MemoryInput(Bytes bytes)
-        : mBytes(std::move(bytes)) {}
-    std::uint32_t GetMarker() override { return mPosition; }
-    void SetMarker(std::uint32_t marker) override { mPosition = marker; }
-    void ReadData(unsigned char* bytes, std::uint32_t count) override {
-        if (count > RemainingBytes())
-            throw std::out_of_range("end of data");
-        std::memcpy(bytes, mBytes.data() + mPosition, count);
-        mPosition += count;
-    }
-    std::uint32_t ReadUpTo(unsigned char* bytes, std::uint32_t count) override {
-        count = std::min(count, RemainingBytes());
-        ReadData(bytes, count);
-        return count;
-    }
-    bool EndOfFile() const override { return mPosition >= mBytes.size(); }
-    std::uint32_t RemainingBytes() const override {
-        return mPosition >= mBytes.size() ? 0
-                                          : static_cast<std::uint32_t>(mBytes.size() - mPosition);
-    }
-    int reads = 0;
+        : MemoryInput(std::make_shared<Bytes>(std::move(bytes))) {}
 
 private:
-    Bytes mBytes;
-    std::uint32_t mPosition = 0;
+    explicit MemoryInput(std::shared_ptr<Bytes> bytes)
+        : ByteInputStream(bytes->data(), static_cast<std::uint32_t>(bytes->size()))
+        , mBytes(std::move(bytes)) {}
+    std::shared_ptr<Bytes> mBytes;
 };
 
 // An object with one slot 'TEst' holding a u32 and, when the slot is long
@@ -126,6 +113,62 @@ TEST(DataStreams, StringsDropControlCharactersAndKeepSurrogatePairs) {
     EXPECT_TRUE(in.EndOfFile());
 }
 
+TEST(DataStreams, SystemStrings) {
+    VectorOutputStream out;
+    out << MacFramework::String()
+        << MacFramework::String(L"a\x07"
+                                L"b\t\U0001F600");
+    EXPECT_EQ(out.GetData(),
+              (Bytes{0, 0, 0, 0, 0, 0, 0, 6, 0, 'a', 0, 7, 0, 'b', 0, 9, 0xD8, 0x3D, 0xDE, 0}));
+    MemoryInput in(out.GetData());
+    MacFramework::String empty(L"not yet"), text;
+    in >> empty >> text;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(std::wstring(text), L"ab\t\U0001F600");
+
+    // A long string goes out in pieces and comes back whole.
+    std::wstring longText(700, L'x');
+    longText[699] = L'y';
+    out.clear();
+    out << MacFramework::String(longText);
+    MemoryInput longIn(out.GetData());
+    longIn >> text;
+    EXPECT_EQ(std::wstring(text), longText);
+}
+
+TEST(DataStreams, ByteStreams) {
+    unsigned char buffer[8] = {};
+    ByteOutputStream out(buffer, sizeof buffer);
+    out << std::string("abc") << std::uint16_t(0x4142);
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+    out.SetMarker(1);
+    out << std::uint8_t('B');
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+    out.SetMarker(6);
+    EXPECT_THROW(out << std::uint32_t(1), std::runtime_error);
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+
+    ByteInputStream in(buffer, 6);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "aBc");
+    EXPECT_EQ(in.GetMarker(), 4u);
+    try {
+        in >> text; // "AB" has no NUL before the end
+        FAIL() << "unterminated string accepted";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_NE(e.GetMessage().find("Unterminated string in ByteInputStream: \"AB\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(in.GetMarker(), 4u);
+    unsigned char rest[10];
+    EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 2u);
+    in.SetMarker(100); // beyond the end: nothing to read, no wrap-around
+    EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 0u);
+    EXPECT_TRUE(in.EndOfFile());
+}
+
 TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
     VectorOutputStream out;
     out.WriteData(reinterpret_cast<const unsigned char*>("0123456789"), 10);
@@ -160,7 +203,13 @@ TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
 TEST(DataStreams, ReadingPastTheEndFails) {
     MemoryInput in(Bytes(5, 0));
     double d;
-    EXPECT_THROW(in >> d, std::out_of_range);
+    try {
+        in >> d;
+        FAIL() << "read past the end";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -39);
+    }
+    EXPECT_EQ(in.GetMarker(), 0u); // nothing was consumed
     MemoryInput hugeCount(Bytes{0xFF, 0xFF, 0xFF, 0xF0, 'a'});
     std::u16string units;
     EXPECT_THROW(units = hugeCount.ReadUTF16String(), StorableObject::DataFormatError);

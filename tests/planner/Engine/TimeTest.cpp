@@ -3,7 +3,12 @@
 #include "Date.h"
 #include "Hours.h"
 
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 Time At(int y, int mo, int d, int h = 0, int mi = 0) {
@@ -169,4 +174,26 @@ TEST(Hours, IsOpenBetween) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(mondayMorning.IsOpenBetween(row.start, row.end), row.open);
     }
+}
+
+TEST(Time, CoreFoundationConversions) {
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    CFTimeZoneResetSystem();
+    // 2010-07-01 12:00 GMT is 14:00 in Berlin (summer time).
+    const double summerNoonGMT = (Time(Date(2010, 7, 1, 12, 0)) - kCFDateTimeBase) * 60.0;
+    CFDateRef date = CFDateCreate(nullptr, summerNoonGMT + 59);
+    EXPECT_EQ(Time(date), Time(Date(2010, 7, 1, 14, 0)));
+    EXPECT_EQ(Time::FromGMTDateOnly(date), Time(Date(2010, 7, 1, 0, 0)));
+    CFRelease(date);
+    EXPECT_EQ(Time(Date(2010, 7, 1, 14, 0)).AsAbsoluteTime(), summerNoonGMT);
+    EXPECT_EQ(Time(Date(2010, 1, 1, 13, 0)).AsAbsoluteTime(),
+              (Time(Date(2010, 1, 1, 12, 0)) - kCFDateTimeBase) * 60.0);
+    // The far end does not wrap around at 32 bits.
+    EXPECT_NEAR(Time::DistantFuture().AsAbsoluteTime(), 116226238020.0, 2 * 3600.0);
+    const Time now = Time::Now();
+    EXPECT_GT(now, Time(Date(2020, 1, 1, 0, 0)));
+    CFDateRef back = CFDateCreate(nullptr, now.AsAbsoluteTime());
+    EXPECT_EQ(Time(back), now);
+    CFRelease(back);
 }
