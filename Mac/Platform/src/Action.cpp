@@ -19,6 +19,10 @@ bool Action::Merge(Action*) {
     return false;
 }
 
+MacFramework::String Action::GetName() const {
+    return MacFramework::String();
+}
+
 void Action::AttachMemento(std::unique_ptr<Memento> memento) {
     memento->mNext = std::move(mMementos);
     mMementos = std::move(memento);

@@ -2,6 +2,8 @@
 // and finally commits it or rolls it back.
 #pragma once
 
+#include "String.h"
+
 #include <memory>
 
 class ActionQueue;
@@ -43,6 +45,9 @@ public:
     // While pending, asked to absorb the next action; true means the next
     // action has been absorbed and will be deleted unperformed.
     virtual bool Merge(Action* next);
+    // The name the Edit menu shows; most actions leave it to whoever
+    // performs them and return the empty string.
+    virtual MacFramework::String GetName() const;
 
     // Puts the memento at the head of the list; the action owns it.
     void AttachMemento(std::unique_ptr<Memento> memento);

@@ -7,8 +7,11 @@
 #include <cassert>
 #include <utility>
 
-ActionQueue::Info::Info(uint32_t serialNumber, std::unique_ptr<Action> action)
-    : mSerialNumber(serialNumber)
+using MacFramework::String;
+
+ActionQueue::Info::Info(String name, uint32_t serialNumber, std::unique_ptr<Action> action)
+    : mName(std::move(name))
+    , mSerialNumber(serialNumber)
     , mAction(std::move(action)) {}
 
 ActionQueue::ActionQueue(int32_t maximumQueueSize)
@@ -21,6 +24,12 @@ ActionQueue::~ActionQueue() {
 }
 
 void ActionQueue::Perform(std::unique_ptr<Action> action) {
+    assert(action);
+    String name = action->GetName();
+    Perform(std::move(name), std::move(action));
+}
+
+void ActionQueue::Perform(String name, std::unique_ptr<Action> action) {
     assert(action);
     if (mUndoneCount > 0) {
         ExecuteRollbacks(mUndoneCount);
@@ -35,7 +44,7 @@ void ActionQueue::Perform(std::unique_ptr<Action> action) {
     if (surplus > 0) {
         ExecuteCommits(surplus);
     }
-    PerformAction(std::move(action));
+    PerformAction(std::move(name), std::move(action));
     BroadcastSerialNumberChanged();
 }
 
@@ -57,6 +66,42 @@ void ActionQueue::Redo() {
     --mUndoneCount;
     mEntries[mUndoneCount].mAction->Redo();
     BroadcastSerialNumberChanged();
+}
+
+bool ActionQueue::CurrentUndoActionName(String& name) const {
+    if (!CanUndo()) {
+        return false;
+    }
+    name = mEntries[mUndoneCount].mName;
+    return true;
+}
+
+bool ActionQueue::CurrentRedoActionName(String& name) const {
+    if (!CanRedo()) {
+        return false;
+    }
+    name = mEntries[mUndoneCount - 1].mName;
+    return true;
+}
+
+bool ActionQueue::GetUndoMenuText(String& text) const {
+    String name;
+    if (!CurrentUndoActionName(name)) {
+        text = String::Localized("Can't Undo", "menu text for Can't undo");
+        return false;
+    }
+    text = String::Format(String::Localized("Undo %@", "menu text for Undo %@"), name);
+    return true;
+}
+
+bool ActionQueue::GetRedoMenuText(String& text) const {
+    String name;
+    if (!CurrentRedoActionName(name)) {
+        text = String::Localized("Can't Redo", "menu text for Can't redo");
+        return false;
+    }
+    text = String::Format(String::Localized("Redo %@", "menu text for Redo %@"), name);
+    return true;
 }
 
 bool ActionQueue::CanUndo() const {
@@ -102,7 +147,7 @@ void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
     }
 }
 
-void ActionQueue::ReplacePendingAction(std::unique_ptr<Action> action) {
+void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action) {
     assert(action);
     // With undone entries there is no pending action, and the new entry
     // must not end up in front of the undone ones.
@@ -110,17 +155,18 @@ void ActionQueue::ReplacePendingAction(std::unique_ptr<Action> action) {
         ExecuteRollbacks(mUndoneCount);
     }
     RemovePendingAction();
-    PerformAction(std::move(action));
+    PerformAction(std::move(name), std::move(action));
     BroadcastSerialNumberChanged();
 }
 
-void ActionQueue::ReplacePendingAction(std::unique_ptr<Action> action, const ActionFilter& filter) {
+void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action,
+                                       const ActionFilter& filter) {
     assert(action);
     if (mUndoneCount > 0) {
         ExecuteRollbacks(mUndoneCount);
     }
     RemovePendingAction(filter);
-    PerformAction(std::move(action));
+    PerformAction(std::move(name), std::move(action));
     BroadcastSerialNumberChanged();
 }
 
@@ -156,7 +202,7 @@ void ActionQueue::SetMaximumQueueSize(int32_t size) {
     mMaximumQueueSize = size;
 }
 
-void ActionQueue::PerformAction(std::unique_ptr<Action> action) {
+void ActionQueue::PerformAction(String name, std::unique_ptr<Action> action) {
     Action* previous = mPerformingAction;
     mPerformingAction = action.get();
     try {
@@ -169,7 +215,7 @@ void ActionQueue::PerformAction(std::unique_ptr<Action> action) {
     // The number is taken only once Do has succeeded: a failed action leaves
     // the current serial number as it was.
     uint32_t serialNumber = mNextSerialNumber++;
-    mEntries.emplace_front(serialNumber, std::move(action));
+    mEntries.emplace_front(std::move(name), serialNumber, std::move(action));
 }
 
 void ActionQueue::ExecuteRollbacks(int32_t count) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ActionQueueMonitor.h"
+#include "String.h"
 #include "UIChannel.h"
 
 #include <cstdint>
@@ -19,8 +20,9 @@ class ActionQueue : public UIChannel<ActionQueueMonitor> {
 public:
     // One entry of the history.
     struct Info {
-        Info(uint32_t serialNumber, std::unique_ptr<Action> action);
+        Info(MacFramework::String name, uint32_t serialNumber, std::unique_ptr<Action> action);
 
+        MacFramework::String mName;
         uint32_t mSerialNumber;
         std::unique_ptr<Action> mAction;
     };
@@ -34,15 +36,27 @@ public:
 
     // Drops the redo history, lets the pending action absorb the new one or
     // finishes it, commits the oldest entries beyond the maximum size, runs
-    // the action's Do and pushes it under a new serial number, then
-    // broadcasts. The queue owns the action in every outcome; when Do throws
-    // the action is deleted, no entry is added and the exception propagates.
+    // the action's Do and pushes it under the name (what the Edit menu shows)
+    // with a new serial number, then broadcasts. The queue owns the action in
+    // every outcome; when Do throws the action is deleted, no entry is added
+    // and the exception propagates.
+    void Perform(MacFramework::String name, std::unique_ptr<Action> action);
+    // Performs the action under its own GetName.
     void Perform(std::unique_ptr<Action> action);
 
     // Undoes the newest entry that is not undone, if any.
     void Undo();
     // Redoes the oldest undone entry, if any.
     void Redo();
+
+    // The name of the entry that Undo (Redo) would undo (redo); false, with
+    // the name left alone, when there is none.
+    bool CurrentUndoActionName(MacFramework::String& name) const;
+    bool CurrentRedoActionName(MacFramework::String& name) const;
+    // The text of the Edit menu's Undo (Redo) item, "Undo <name>" or
+    // "Can't Undo"; returns whether the item is enabled.
+    bool GetUndoMenuText(MacFramework::String& text) const;
+    bool GetRedoMenuText(MacFramework::String& text) const;
     // The serial number of the newest entry that is not undone; the base
     // serial number when there is none.
     uint32_t GetCurrentSerialNumber() const;
@@ -61,8 +75,9 @@ public:
     // Rolls back the undone entries, removes the pending action (if any, and
     // only when the filter accepts it), performs the new action and pushes it
     // without committing anything, then broadcasts.
-    void ReplacePendingAction(std::unique_ptr<Action> action);
-    void ReplacePendingAction(std::unique_ptr<Action> action, const ActionFilter& filter);
+    void ReplacePendingAction(MacFramework::String name, std::unique_ptr<Action> action);
+    void ReplacePendingAction(MacFramework::String name, std::unique_ptr<Action> action,
+                              const ActionFilter& filter);
 
     // Rolls back the undone entries, or else finishes the pending action,
     // then commits every entry, oldest first. The current serial number does
@@ -89,7 +104,7 @@ private:
     bool CanRedo() const;
     int32_t GetEntryCount() const { return static_cast<int32_t>(mEntries.size()); }
     // Runs Do with the action as the performing action and pushes it.
-    void PerformAction(std::unique_ptr<Action> action);
+    void PerformAction(MacFramework::String name, std::unique_ptr<Action> action);
     void ExecuteRollbacks(int32_t count);
     void ExecuteCommits(int32_t count);
     void BroadcastSerialNumberChanged();

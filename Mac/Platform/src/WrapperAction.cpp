@@ -33,6 +33,10 @@ void WrapperAction::Rollback() {
     }
 }
 
+MacFramework::String WrapperAction::GetName() const {
+    return mInner ? mInner->GetName() : MacFramework::String();
+}
+
 bool WrapperAction::Merge(Action* next) {
     auto* wrapper = dynamic_cast<WrapperAction*>(next);
     if (!wrapper || !mInner) {

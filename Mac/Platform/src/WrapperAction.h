@@ -18,6 +18,7 @@ public:
     void Rollback() override;
     // False unless next is also a wrapper; then the inner actions decide.
     bool Merge(Action* next) override;
+    MacFramework::String GetName() const override;
 
     Action* GetInnerAction() const { return mInner.get(); }
 

@@ -5,6 +5,7 @@
 #include "ActionFilter.h"
 #include "ActionQueueMonitor.h"
 #include "SequentialAction.h"
+#include "String.h"
 #include "WrapperAction.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@
 
 namespace {
 
+using MacFramework::String;
 using Journal = std::vector<std::string>;
 
-// Writes "name:event" for everything the queue does with it.
+// Writes "name:event" for everything the queue does with it; its own name
+// is what it offers the Edit menu.
 class TestAction : public Action {
 public:
     TestAction(std::string name, Journal& journal)
@@ -50,6 +53,7 @@ public:
             throw std::runtime_error("rollback failed");
         }
     }
+    String GetName() const override { return String::UTF8(mName); }
     bool Merge(Action* next) override {
         if (!mMerges) {
             return false;
@@ -85,6 +89,16 @@ protected:
     }
     void Perform(const std::string& name) { mQueue.Perform(Make(name)); }
     uint32_t Serial() const { return mQueue.GetCurrentSerialNumber(); }
+    std::string UndoName() const {
+        String name = String::UTF8("none");
+        mQueue.CurrentUndoActionName(name);
+        return name.to_utf8();
+    }
+    std::string RedoName() const {
+        String name = String::UTF8("none");
+        mQueue.CurrentRedoActionName(name);
+        return name.to_utf8();
+    }
 };
 
 TEST_F(ActionQueueTest, NewQueueHasNothingToUndoOrRedo) {
@@ -94,6 +108,35 @@ TEST_F(ActionQueueTest, NewQueueHasNothingToUndoOrRedo) {
     mQueue.Redo();
     EXPECT_EQ(mMonitor.mCalls, 0);
     EXPECT_TRUE(mJournal.empty());
+}
+
+TEST_F(ActionQueueTest, EditMenuNamesFollowUndoAndRedo) {
+    String text;
+    EXPECT_FALSE(mQueue.GetUndoMenuText(text));
+    EXPECT_EQ(text.to_utf8(), "Can't Undo");
+    EXPECT_FALSE(mQueue.GetRedoMenuText(text));
+    EXPECT_EQ(text.to_utf8(), "Can't Redo");
+
+    // A name given to Perform wins over the action's own.
+    mQueue.Perform(String::UTF8("Change Task Name"), Make("a"));
+    Perform("50% Done %@");
+    EXPECT_EQ(UndoName(), "50% Done %@");
+    EXPECT_EQ(RedoName(), "none");
+    EXPECT_TRUE(mQueue.GetUndoMenuText(text));
+    EXPECT_EQ(text.to_utf8(), "Undo 50% Done %@");
+
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "Change Task Name");
+    EXPECT_TRUE(mQueue.GetRedoMenuText(text));
+    EXPECT_EQ(text.to_utf8(), "Redo 50% Done %@");
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "none");
+    EXPECT_FALSE(mQueue.GetUndoMenuText(text));
+    EXPECT_EQ(text.to_utf8(), "Can't Undo");
+    EXPECT_EQ(RedoName(), "Change Task Name");
+
+    Perform("c");
+    EXPECT_EQ(RedoName(), "none");
 }
 
 TEST_F(ActionQueueTest, SerialNumbersFollowDoUndoAndRedo) {
@@ -291,12 +334,15 @@ TEST_F(ActionQueueTest, ReplacePendingActionSwapsTheNewestEntry) {
     Perform("typing");
     mJournal.clear();
     int calls = mMonitor.mCalls;
-    mQueue.ReplacePendingAction(Make("name"), NameFilter("typing"));
+    mQueue.ReplacePendingAction(String::UTF8("Change Task Name"), Make("name"),
+                                NameFilter("typing"));
     EXPECT_EQ(mJournal, (Journal{"typing:delete", "name:do"}));
     EXPECT_EQ(Serial(), 3u);
+    EXPECT_EQ(UndoName(), "Change Task Name");
     EXPECT_EQ(mMonitor.mCalls, calls + 1);
 
-    mQueue.ReplacePendingAction(Make("plain"));
+    mQueue.ReplacePendingAction(String::UTF8("Plain"), Make("plain"));
+    EXPECT_EQ(UndoName(), "Plain");
     mQueue.Undo();
     EXPECT_EQ(Serial(), 1u);
 }
@@ -306,7 +352,7 @@ TEST_F(ActionQueueTest, ReplacePendingActionRollsBackUndoneEntriesFirst) {
     Perform("b");
     mQueue.Undo();
     mJournal.clear();
-    mQueue.ReplacePendingAction(Make("c"));
+    mQueue.ReplacePendingAction(String::UTF8("c"), Make("c"));
     // a was finished, so nothing was pending: it stays.
     EXPECT_EQ(mJournal, (Journal{"b:rollback", "b:delete", "c:do"}));
     EXPECT_EQ(Serial(), 3u);
