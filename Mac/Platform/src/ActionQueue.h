@@ -57,6 +57,7 @@ public:
     // "Can't Undo"; returns whether the item is enabled.
     bool GetUndoMenuText(MacFramework::String& text) const;
     bool GetRedoMenuText(MacFramework::String& text) const;
+
     // The serial number of the newest entry that is not undone; the base
     // serial number when there is none.
     uint32_t GetCurrentSerialNumber() const;
@@ -72,9 +73,9 @@ public:
     void RemovePendingAction();
     // Removes pending actions while the filter accepts them.
     void RemovePendingAction(const ActionFilter& filter);
-    // Rolls back the undone entries, removes the pending action (if any, and
-    // only when the filter accepts it), performs the new action and pushes it
-    // without committing anything, then broadcasts.
+    // Rolls back the undone entries, removes the pending action (with a
+    // filter: the pending actions it accepts), performs the new action and
+    // pushes it without committing anything, then broadcasts.
     void ReplacePendingAction(MacFramework::String name, std::unique_ptr<Action> action);
     void ReplacePendingAction(MacFramework::String name, std::unique_ptr<Action> action,
                               const ActionFilter& filter);
