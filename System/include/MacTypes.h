@@ -21,3 +21,12 @@ using OSType = FourCharCode;
 using ResType = FourCharCode;
 
 enum { noErr = 0 };
+
+// Counts, text and string types.
+using ByteCount = UInt32;
+using ItemCount = UInt32;
+using UniChar = UInt16;
+using UniCharCount = UInt32;
+using Str255 = unsigned char[256];
+using StringPtr = unsigned char*;
+using ConstStr255Param = const unsigned char*;
