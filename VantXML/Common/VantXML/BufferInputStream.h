@@ -1,7 +1,7 @@
 // Reads from bytes the caller owns; they must outlive the stream.
 #pragma once
 
-#include "InputStream.h"
+#include <VantXML/InputStream.h>
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // Reads from its own copy of a text.
 #pragma once
 
-#include "InputStream.h"
+#include <VantXML/InputStream.h>
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Collects what is written into a text that the owner reads afterwards.
 #pragma once
 
-#include "OutputStream.h"
+#include <VantXML/OutputStream.h>
 
 #include <string>
 

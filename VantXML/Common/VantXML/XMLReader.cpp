@@ -3,9 +3,9 @@
 // costs only the tag stack).
 #include "XMLReader.h"
 
-#include "InputStream.h"
-#include "UnicodeConversion.h"
-#include "XMLException.h"
+#include <VantXML/InputStream.h>
+#include <VantXML/UnicodeConversion.h>
+#include <VantXML/XMLException.h>
 
 #include <cstring>
 

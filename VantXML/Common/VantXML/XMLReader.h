@@ -5,9 +5,9 @@
 // sections and document types end the reading as a syntax error does.
 #pragma once
 
-#include "ConvertToUnicode.h"
-#include "TextEncoding.h"
-#include "UnicodeString.h"
+#include <VantXML/ConvertToUnicode.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/UnicodeString.h>
 
 #include <cstdint>
 #include <string>

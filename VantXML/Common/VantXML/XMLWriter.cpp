@@ -3,7 +3,7 @@
 // text goes through the escaping and the UTF-8 conversion.
 #include "XMLWriter.h"
 
-#include "OutputStream.h"
+#include <VantXML/OutputStream.h>
 
 #include <algorithm>
 #include <cassert>

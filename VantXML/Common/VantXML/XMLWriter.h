@@ -4,10 +4,10 @@
 // encoding the caller's byte strings are in.
 #pragma once
 
-#include "ConvertFromUnicode.h"
-#include "ConvertToUnicode.h"
-#include "TextEncoding.h"
-#include "UnicodeString.h"
+#include <VantXML/ConvertFromUnicode.h>
+#include <VantXML/ConvertToUnicode.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/UnicodeString.h>
 
 #include <cstdint>
 #include <string>

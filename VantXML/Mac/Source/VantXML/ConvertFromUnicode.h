@@ -1,7 +1,7 @@
 // Converts UTF-16 to bytes in one encoding in pieces.
 #pragma once
 
-#include "TextEncoding.h"
+#include <VantXML/TextEncoding.h>
 
 struct OpaqueTECObjectRef;
 

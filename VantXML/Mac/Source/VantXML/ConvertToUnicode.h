@@ -2,7 +2,7 @@
 // between two pieces is kept by the converter until the next piece.
 #pragma once
 
-#include "TextEncoding.h"
+#include <VantXML/TextEncoding.h>
 
 struct OpaqueTECObjectRef;
 

@@ -1,8 +1,8 @@
 // Statuses and creation of the XML converters.
 #include "ConverterStatus.h"
 
-#include "TextEncoding.h"
-#include "XMLException.h"
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLException.h>
 
 namespace VantXML {
 

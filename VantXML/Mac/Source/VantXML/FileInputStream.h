@@ -1,7 +1,7 @@
 // Reads a file's data fork through the File Manager.
 #pragma once
 
-#include "InputStream.h"
+#include <VantXML/InputStream.h>
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // longer one.
 #pragma once
 
-#include "OutputStream.h"
+#include <VantXML/OutputStream.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Opening files for the XML streams.
 #include "FileStreamSupport.h"
 
-#include "XMLException.h"
+#include <VantXML/XMLException.h>
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // XML text encodings over the Text Encoding Converter.
 #include "TextEncoding.h"
 
-#include "XMLException.h"
+#include <VantXML/XMLException.h>
 
 #include <CoreServices/TextEncodingConverter.h>
 

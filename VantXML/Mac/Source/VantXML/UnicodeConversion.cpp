@@ -1,8 +1,8 @@
 // Whole-string conversions, in chunks of 256 units or bytes.
 #include "UnicodeConversion.h"
 
-#include "ConvertFromUnicode.h"
-#include "ConvertToUnicode.h"
+#include <VantXML/ConvertFromUnicode.h>
+#include <VantXML/ConvertToUnicode.h>
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // Whole-string conversions between byte text in an encoding and UTF-16.
 #pragma once
 
-#include "TextEncoding.h"
-#include "UnicodeString.h"
+#include <VantXML/TextEncoding.h>
+#include <VantXML/UnicodeString.h>
 
 #include <string>
 
