@@ -187,6 +187,54 @@ TEST(TextEncodingConverter, FullOutputBufferResumesWhereItStopped) {
     TECDisposeConverter(converter);
 }
 
+TEST(TextEncodingConverter, OutputHoldsWholeCharactersOnly) {
+    struct Case {
+        const char* name;
+        TextEncoding encoding;
+        Units text;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF8Format),
+         u"a\u00E9\U0001F600", "a\xC3\xA9\xF0\x9F\x98\x80"},
+        {"Shift-JIS", CreateTextEncoding(kTextEncodingShiftJIS, 0, 0), u"a\u3042\u3044",
+         "a\x82\xA0\x82\xA2"},
+        {"UTF-16BE", CreateTextEncoding(kTextEncodingUnicodeDefault, 0, kUnicodeUTF16BEFormat),
+         u"a\U0001F600",
+         Bytes("\x00"
+               "a\xD8\x3D\xDE\x00",
+               6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TECObjectRef converter = nullptr;
+        ASSERT_EQ(TECCreateConverter(&converter, Unicode16(), c.encoding), noErr);
+        const Bytes input = AsBytes(c.text);
+        // Four bytes of room each time: a character that does not fit waits.
+        const UInt8* in = reinterpret_cast<const UInt8*>(input.data());
+        ByteCount left = static_cast<ByteCount>(input.size());
+        Bytes result;
+        OSStatus status;
+        int calls = 0;
+        do {
+            UInt8 out[4];
+            ByteCount consumed = 0;
+            ByteCount produced = 0;
+            status = TECConvertText(converter, in, left, &consumed, out, sizeof out, &produced);
+            ASSERT_TRUE(status == noErr || status == kTECOutputBufferFullStatus) << status;
+            result.append(reinterpret_cast<const char*>(out), produced);
+            // Every piece ends on a character boundary.
+            Bytes decoded;
+            EXPECT_EQ(ConvertAll(c.encoding, Unicode16(), result, decoded), noErr) << calls;
+            in += consumed;
+            left -= consumed;
+            ASSERT_LT(++calls, 20);
+        } while (status == kTECOutputBufferFullStatus);
+        EXPECT_EQ(result, c.expected);
+        TECDisposeConverter(converter);
+    }
+}
+
 TEST(TextEncodingConverter, ReplacementsAreReportedAsFallbacks) {
     Bytes out;
     EXPECT_EQ(ConvertAll(Unicode16(), CreateTextEncoding(kTextEncodingISOLatin1, 0, 0),
