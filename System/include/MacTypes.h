@@ -19,14 +19,17 @@ using OSStatus = SInt32;
 using FourCharCode = UInt32;
 using OSType = FourCharCode;
 using ResType = FourCharCode;
+using OptionBits = UInt32;
 
-enum { noErr = 0 };
-
-// Counts, text and string types.
-using ByteCount = UInt32;
-using ItemCount = UInt32;
+using Float32 = float;
+using Float64 = double;
 using UniChar = UInt16;
 using UniCharCount = UInt32;
+using ByteCount = UInt32;
+using ItemCount = UInt32;
 using Str255 = unsigned char[256];
 using StringPtr = unsigned char*;
+using ConstStringPtr = const unsigned char*;
 using ConstStr255Param = const unsigned char*;
+
+enum { noErr = 0 };
