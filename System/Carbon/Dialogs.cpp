@@ -1,0 +1,156 @@
+// Standard alerts: objects that a presenter shows and a person or a test
+// answers, run in a loop of their own; logged and answered at once when
+// nobody can answer.
+#include <Carbon/Dialogs.h>
+#include <Carbon/EventClock.h>
+
+#include <cstdio>
+
+struct OpaqueDialogPtr {
+    Carbon::AlertDescription description;
+    EventTargetRef target = nullptr;
+    bool answered = false;
+    DialogItemIndex hit = 0;
+};
+
+namespace {
+
+Carbon::AlertPresenter* gPresenter = nullptr;
+
+const char* TypeName(AlertType type) {
+    switch (type) {
+    case kAlertStopAlert:
+        return "stop";
+    case kAlertNoteAlert:
+        return "note";
+    case kAlertCautionAlert:
+        return "caution";
+    default:
+        return "plain";
+    }
+}
+
+const std::string& ButtonText(DialogRef alert, DialogItemIndex button) {
+    const Carbon::AlertDescription& d = alert->description;
+    return button == kAlertStdAlertCancelButton  ? d.cancelText
+           : button == kAlertStdAlertOtherButton ? d.otherText
+                                                 : d.okText;
+}
+
+} // namespace
+
+OSStatus Carbon::CreateAlert(const AlertDescription& description, DialogRef* outAlert) {
+    if (!outAlert || description.defaultButton < 0 || description.defaultButton > 3 ||
+        description.cancelButton < 0 || description.cancelButton > 3) {
+        return paramErr;
+    }
+    auto* alert = new OpaqueDialogPtr;
+    alert->description = description;
+    alert->target = CreateEventTarget(nullptr);
+    // The buttons send the standard commands to the alert.
+    SetEventTargetStandardHandler(
+        alert->target, [alert](EventTargetRef, EventHandlerCallRef, EventRef event) -> OSStatus {
+            if (GetEventClass(event) != kEventClassCommand ||
+                GetEventKind(event) != kEventCommandProcess) {
+                return eventNotHandledErr;
+            }
+            HICommand command{};
+            if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                                  sizeof(command), nullptr, &command) != noErr) {
+                return eventNotHandledErr;
+            }
+            DialogItemIndex button =
+                command.commandID == kHICommandOK       ? kAlertStdAlertOKButton
+                : command.commandID == kHICommandCancel ? kAlertStdAlertCancelButton
+                : command.commandID == kHICommandOther  ? kAlertStdAlertOtherButton
+                                                        : 0;
+            if (button == 0) {
+                return eventNotHandledErr;
+            }
+            return AnswerAlert(alert, button);
+        });
+    *outAlert = alert;
+    return noErr;
+}
+
+const Carbon::AlertDescription& Carbon::GetAlertDescription(DialogRef alert) {
+    return alert->description;
+}
+
+bool Carbon::AlertHasButton(DialogRef alert, DialogItemIndex button) {
+    switch (button) {
+    case kAlertStdAlertOKButton:
+        return true;
+    case kAlertStdAlertCancelButton:
+        return !alert->description.cancelText.empty();
+    case kAlertStdAlertOtherButton:
+        return !alert->description.otherText.empty();
+    default:
+        return false;
+    }
+}
+
+DialogItemIndex Carbon::GetAlertFallbackButton(DialogRef alert) {
+    const AlertDescription& d = alert->description;
+    if (AlertHasButton(alert, d.defaultButton)) {
+        return d.defaultButton;
+    }
+    if (AlertHasButton(alert, d.cancelButton)) {
+        return d.cancelButton;
+    }
+    return kAlertStdAlertOKButton;
+}
+
+EventTargetRef Carbon::GetAlertEventTarget(DialogRef alert) {
+    return alert->target;
+}
+
+OSStatus Carbon::AnswerAlert(DialogRef alert, DialogItemIndex button) {
+    if (!alert || !AlertHasButton(alert, button)) {
+        return paramErr;
+    }
+    if (!alert->answered) {
+        alert->answered = true;
+        alert->hit = button;
+    }
+    WakeEventLoop();
+    return noErr;
+}
+
+void Carbon::SetAlertPresenter(AlertPresenter* presenter) {
+    gPresenter = presenter;
+}
+Carbon::AlertPresenter* Carbon::GetAlertPresenter() {
+    return gPresenter;
+}
+
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outItemHit) {
+    if (!alert) {
+        return paramErr;
+    }
+    Carbon::AlertPresenter* presenter = gPresenter;
+    DialogItemIndex hit;
+    if (presenter && presenter->PresentAlert(alert)) {
+        Carbon::RunEventLoopUntil([alert] { return alert->answered; });
+        presenter->DismissAlert(alert);
+        hit = alert->hit;
+    } else {
+        hit = Carbon::GetAlertFallbackButton(alert);
+        const Carbon::AlertDescription& d = alert->description;
+        std::fprintf(stderr, "alert (%s): %s\n    %s\n    answered: %s\n", TypeName(d.type),
+                     d.message.c_str(), d.explanation.c_str(), ButtonText(alert, hit).c_str());
+    }
+    if (outItemHit) {
+        *outItemHit = hit;
+    }
+    DisposeDialog(alert);
+    return noErr;
+}
+
+void DisposeDialog(DialogRef dialog) {
+    if (!dialog) {
+        return;
+    }
+    Carbon::DisposeEventTarget(dialog->target);
+    delete dialog;
+}

@@ -1,0 +1,35 @@
+// The inside of events, targets and handlers, shared by the event and loop
+// sources of the Carbon stand-in.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct OpaqueEventRef {
+    struct Parameter {
+        EventParamType type;
+        std::vector<unsigned char> bytes;
+    };
+    std::atomic<ItemCount> references{1};
+    UInt32 eventClass = 0;
+    UInt32 eventKind = 0;
+    EventTime when = 0;
+    EventAttributes attributes = 0;
+    std::map<EventParamName, Parameter> parameters;
+    std::atomic<bool> inQueue{false};
+};
+
+namespace Carbon::Internal {
+
+// Sends a posted event to its post target (or the application) as the loop
+// takes it from the queue.
+void DispatchPostedEvent(EventRef event);
+// Writes a line about a fault that the toolbox absorbs to standard error.
+void LogFault(const char* what);
+
+} // namespace Carbon::Internal

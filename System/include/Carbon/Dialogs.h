@@ -1,0 +1,81 @@
+// Standard alerts: a message, an explanation and up to three buttons, run as
+// a modal loop until a person (through the presenter) or a test answers.
+// With nobody to answer, the alert is written to standard error and takes
+// its default button at once, so a program without a screen never blocks.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+#include <MacTypes.h>
+
+#include <string>
+
+typedef struct OpaqueDialogPtr* DialogRef;
+using AlertType = SInt16;
+using DialogItemIndex = SInt16;
+
+enum : AlertType {
+    kAlertStopAlert = 0,
+    kAlertNoteAlert = 1,
+    kAlertCautionAlert = 2,
+    kAlertPlainAlert = 3,
+};
+enum : DialogItemIndex {
+    kAlertStdAlertOKButton = 1,
+    kAlertStdAlertCancelButton = 2,
+    kAlertStdAlertOtherButton = 3,
+};
+typedef bool (*ModalFilterProcPtr)(DialogRef dialog, EventRef event, DialogItemIndex* itemHit);
+typedef ModalFilterProcPtr ModalFilterUPP;
+
+// Runs the alert in a loop of its own until it is answered, then disposes
+// of it. The number of the button hit goes to outItemHit.
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
+void DisposeDialog(DialogRef dialog);
+
+// What this system adds: alerts described in UTF-8, the answer, and the
+// presenter that shows them.
+namespace Carbon {
+
+struct AlertDescription {
+    AlertType type = kAlertStopAlert;
+    std::string message;
+    std::string explanation;
+    // The OK button is always there; the cancel and other buttons only with
+    // a text.
+    std::string okText = "OK";
+    std::string cancelText;
+    std::string otherText;
+    DialogItemIndex defaultButton = kAlertStdAlertOKButton;
+    DialogItemIndex cancelButton = 0;
+    bool movable = false;
+    bool helpButton = false;
+};
+
+OSStatus CreateAlert(const AlertDescription& description, DialogRef* outAlert);
+const AlertDescription& GetAlertDescription(DialogRef alert);
+bool AlertHasButton(DialogRef alert, DialogItemIndex button);
+// The button taken when nobody answers: the default button, else the cancel
+// button, else OK.
+DialogItemIndex GetAlertFallbackButton(DialogRef alert);
+// The target that receives the alert's button presses: process-command
+// events with kHICommandOK, kHICommandCancel or kHICommandOther.
+EventTargetRef GetAlertEventTarget(DialogRef alert);
+// Ends a running alert with that button; paramErr for a button it lacks.
+OSStatus AnswerAlert(DialogRef alert, DialogItemIndex button);
+
+// Shows alerts to a person or a test. PresentAlert is called on the loop's
+// thread as a modal alert starts to run; a presenter that takes it answers
+// later through the alert's event target or AnswerAlert, and gets
+// DismissAlert when the alert ends. A presenter that declines (false) leaves
+// the alert to be logged and to take its fallback button.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    virtual bool PresentAlert(DialogRef alert) = 0;
+    virtual void DismissAlert(DialogRef alert) { (void)alert; }
+};
+// Null: no presenter. The caller keeps the presenter alive while it is set.
+void SetAlertPresenter(AlertPresenter* presenter);
+AlertPresenter* GetAlertPresenter();
+
+} // namespace Carbon
