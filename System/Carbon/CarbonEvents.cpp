@@ -149,7 +149,7 @@ OSStatus CreateEvent(const void*, UInt32 eventClass, UInt32 eventKind, EventTime
     auto* event = new OpaqueEventRef;
     event->eventClass = eventClass;
     event->eventKind = eventKind;
-    event->when = when;
+    event->when = when != 0 ? when : GetCurrentEventTime();
     event->attributes = flags;
     *outEvent = event;
     return noErr;
@@ -221,7 +221,7 @@ OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType d
     if (!text && bufferSize != parameter.bytes.size()) {
         return paramErr;
     }
-    std::size_t count = std::min(bufferSize, parameter.bytes.size());
+    std::size_t count = std::min<std::size_t>(bufferSize, parameter.bytes.size());
     if (count > 0) {
         std::memcpy(outData, parameter.bytes.data(), count);
     }

@@ -40,8 +40,7 @@ const std::string& ButtonText(DialogRef alert, DialogItemIndex button) {
 } // namespace
 
 OSStatus Carbon::CreateAlert(const AlertDescription& description, DialogRef* outAlert) {
-    if (!outAlert || description.defaultButton < 0 || description.defaultButton > 3 ||
-        description.cancelButton < 0 || description.cancelButton > 3) {
+    if (!outAlert || description.defaultButton > 3 || description.cancelButton > 3) {
         return paramErr;
     }
     auto* alert = new OpaqueDialogPtr;

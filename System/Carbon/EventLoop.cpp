@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 
+#include <unistd.h>
+
 struct OpaqueEventQueueRef {};
 struct OpaqueEventLoopRef {};
 
@@ -40,6 +42,7 @@ struct LoopState {
     std::mutex mutex;
     std::condition_variable wake;
     unsigned long wakeups = 0;
+    unsigned long posts = 0;
     std::deque<EventRef> queues[3]; // by priority
     std::vector<std::shared_ptr<OpaqueEventLoopTimerRef>> timers;
     std::vector<Frame*> frames;
@@ -235,6 +238,7 @@ OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority pri
     {
         std::lock_guard lock(state.mutex);
         state.queues[priority].push_back(event);
+        ++state.posts;
     }
     state.wake.notify_all();
     return noErr;
@@ -273,11 +277,63 @@ OSStatus FlushEventQueue(EventQueueRef queue) {
     return noErr;
 }
 
+OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTimeout timeout,
+                          Boolean pullEvent, EventRef* outEvent) {
+    if (!outEvent || (numTypes > 0 && !list)) {
+        return paramErr;
+    }
+    *outEvent = nullptr;
+    auto matches = [&](EventRef event) {
+        for (ItemCount i = 0; i < numTypes; ++i) {
+            if (list[i].eventClass == event->eventClass && list[i].eventKind == event->eventKind) {
+                return true;
+            }
+        }
+        return numTypes == 0;
+    };
+    std::optional<EventTime> deadline;
+    if (timeout >= 0) {
+        deadline = GetCurrentEventTime() + timeout;
+    }
+    LoopState& state = State();
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
+            auto& queue = state.queues[priority];
+            for (auto it = queue.begin(); it != queue.end(); ++it) {
+                if (matches(*it)) {
+                    *outEvent = *it;
+                    if (pullEvent) {
+                        queue.erase(it);
+                        (*outEvent)->inQueue = false;
+                    }
+                    return noErr;
+                }
+            }
+        }
+        if (deadline && GetCurrentEventTime() >= *deadline) {
+            return eventLoopTimedOutErr;
+        }
+        unsigned long posts = state.posts;
+        unsigned long wakeups = state.wakeups;
+        auto changed = [&] { return state.posts != posts || state.wakeups != wakeups; };
+        std::optional<double> seconds =
+            deadline ? Carbon::GetEventClock().RealSecondsUntil(*deadline) : std::nullopt;
+        if (!seconds) {
+            state.wake.wait(lock, changed);
+        } else if (*seconds > 0) {
+            state.wake.wait_for(lock, std::chrono::duration<double>(*seconds), changed);
+        }
+    }
+}
+
 EventLoopRef GetMainEventLoop() {
     return &gMainLoop;
 }
+
 EventLoopRef GetCurrentEventLoop() {
-    return &gMainLoop;
+    thread_local OpaqueEventLoopRef threadLoop;
+    return ::gettid() == ::getpid() ? &gMainLoop : &threadLoop;
 }
 
 void RunApplicationEventLoop() {

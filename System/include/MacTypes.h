@@ -19,5 +19,6 @@ using OSStatus = SInt32;
 using FourCharCode = UInt32;
 using OSType = FourCharCode;
 using ResType = FourCharCode;
+using OptionBits = UInt32;
 
 enum { noErr = 0 };

@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <functional>
 
-// Sizes of parameters and buffers are the native sizes of the values.
-using ByteCount = std::size_t;
-using ItemCount = std::size_t;
+// Sizes of parameters and buffers: the native sizes of the values.
+using ByteCount = UInt32;
+using ItemCount = UInt32;
 
 // Event times and durations in seconds.
 using EventTime = double;
@@ -135,7 +135,8 @@ inline EventLoopTimerUPP NewEventLoopTimerUPP(EventLoopTimerProcPtr proc) {
 }
 inline void DisposeEventLoopTimerUPP(EventLoopTimerUPP) {}
 
-// Events. An event starts with one reference; the allocator is ignored.
+// Events. An event starts with one reference; a time of 0 means now; the
+// allocator is ignored.
 OSStatus CreateEvent(const void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,
                      EventAttributes flags, EventRef* outEvent);
 EventRef RetainEvent(EventRef event);
@@ -190,6 +191,13 @@ EventQueueRef GetMainEventQueue();
 EventQueueRef GetCurrentEventQueue();
 OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority priority);
 ItemCount GetNumEventsInQueue(EventQueueRef queue);
+// Waits up to the timeout for the first queued event of one of the types
+// (any event for none), higher priorities first. A pulled event is the
+// caller's to release; one left in the queue is not. eventLoopTimedOutErr
+// when none came. The loop is the usual taker; this serves programs and
+// tests that take events themselves.
+OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTimeout timeout,
+                          Boolean pullEvent, EventRef* outEvent);
 // Drops every queued event unsent.
 OSStatus FlushEventQueue(EventQueueRef queue);
 // Sends a command to the focus (or, from a menu, to the menu first) at once.
@@ -199,6 +207,8 @@ OSStatus ProcessHICommand(const HICommand* command);
 // run inside one another (modal alerts, tracking). RunCurrentEventLoop runs
 // for the timeout (kEventDurationNoWait: what is ready now) and returns
 // eventLoopTimedOutErr, or eventLoopQuitErr after QuitEventLoop.
+// The main loop belongs to the program's initial thread; every other thread
+// has a loop of its own that runs nothing here.
 EventLoopRef GetMainEventLoop();
 EventLoopRef GetCurrentEventLoop();
 void RunApplicationEventLoop();

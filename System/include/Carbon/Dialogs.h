@@ -11,7 +11,7 @@
 
 typedef struct OpaqueDialogPtr* DialogRef;
 using AlertType = SInt16;
-using DialogItemIndex = SInt16;
+using DialogItemIndex = UInt16;
 
 enum : AlertType {
     kAlertStopAlert = 0,

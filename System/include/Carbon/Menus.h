@@ -15,7 +15,6 @@
 using MenuID = SInt16;
 using MenuAttributes = UInt32;
 using MenuItemAttributes = UInt32;
-using OptionBits = UInt32;
 typedef struct OpaqueMenuBarHandle* MenuBarHandle;
 
 enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
