@@ -4,6 +4,8 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EventClock.h>
 
+#include "EventInternal.h"
+
 #include <cstdio>
 
 struct OpaqueDialogPtr {
@@ -134,7 +136,9 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
         presenter->DismissAlert(alert);
         hit = alert->hit;
     } else {
-        hit = Carbon::GetAlertFallbackButton(alert);
+        if (!Carbon::Internal::AskStandardAlertResponder(alert, hit)) {
+            hit = Carbon::GetAlertFallbackButton(alert);
+        }
         const Carbon::AlertDescription& d = alert->description;
         std::fprintf(stderr, "alert (%s): %s\n    %s\n    answered: %s\n", TypeName(d.type),
                      d.message.c_str(), d.explanation.c_str(), ButtonText(alert, hit).c_str());

@@ -590,11 +590,11 @@ void Carbon::SetResourceFolder(const std::string& folder) {
     gResourceFolder = folder;
 }
 std::string Carbon::GetResourceFolder() {
-    return gResourceFolder;
+    return gResourceFolder.empty() ? Internal::MainResourcesFolder() : gResourceFolder;
 }
 
 OSStatus Carbon::CreateNibReference(std::string_view name, IBNibRef* outNib) {
-    return CreateNibReferenceInFolder(gResourceFolder, name, outNib);
+    return CreateNibReferenceInFolder(GetResourceFolder(), name, outNib);
 }
 
 OSStatus Carbon::CreateNibReferenceInFolder(const std::string& folder, std::string_view name,

@@ -21,4 +21,15 @@ using OSType = FourCharCode;
 using ResType = FourCharCode;
 using OptionBits = UInt32;
 
+using Float32 = float;
+using Float64 = double;
+using UniChar = UInt16;
+using UniCharCount = UInt32;
+using ByteCount = UInt32;
+using ItemCount = UInt32;
+using Str255 = unsigned char[256];
+using StringPtr = unsigned char*;
+using ConstStringPtr = const unsigned char*;
+using ConstStr255Param = const unsigned char*;
+
 enum { noErr = 0 };

@@ -11,12 +11,7 @@
 #include <Carbon/HIGeometry.h>
 #include <MacTypes.h>
 
-#include <cstddef>
 #include <functional>
-
-// Sizes of parameters and buffers: the native sizes of the values.
-using ByteCount = UInt32;
-using ItemCount = UInt32;
 
 // Event times and durations in seconds.
 using EventTime = double;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFBase.h>
 #include <MacTypes.h>
 
 #include <string>
@@ -23,14 +24,53 @@ enum : DialogItemIndex {
     kAlertStdAlertOKButton = 1,
     kAlertStdAlertCancelButton = 2,
     kAlertStdAlertOtherButton = 3,
+    kAlertStdAlertHelpButton = 4,
 };
 typedef bool (*ModalFilterProcPtr)(DialogRef dialog, EventRef event, DialogItemIndex* itemHit);
 typedef ModalFilterProcPtr ModalFilterUPP;
 
+inline constexpr UInt32 kStdCFStringAlertVersionOne = 1;
+
+// Button texts that stand for the system's own "OK", "Cancel" and "Don't Save".
+inline const CFStringRef kAlertDefaultOKText = reinterpret_cast<CFStringRef>(-1);
+inline const CFStringRef kAlertDefaultCancelText = reinterpret_cast<CFStringRef>(-2);
+inline const CFStringRef kAlertDefaultOtherText = reinterpret_cast<CFStringRef>(-3);
+
+// The parameters of a standard alert. A null cancel or other text leaves that
+// button out; a null default text is "OK".
+struct AlertStdCFStringAlertParamRec {
+    UInt32 version;
+    Boolean movable;
+    Boolean helpButton;
+    CFStringRef defaultText;
+    CFStringRef cancelText;
+    CFStringRef otherText;
+    SInt16 defaultButton;
+    SInt16 cancelButton;
+    UInt16 position;
+    OptionBits flags;
+};
+
+// Fills the defaults: an "OK" default button and nothing else.
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version);
+// A null parameter record means the defaults. The texts are copied.
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
+
 // Runs the alert in a loop of its own until it is answered, then disposes
-// of it. The number of the button hit goes to outItemHit.
+// of it. The number of the button hit goes to outItemHit. Who answers: the
+// presenter when one takes the alert (below); else the responder, when one
+// is set; else nobody, and the alert takes its fallback button. Without a
+// presenter the alert is written to standard error.
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
 void DisposeDialog(DialogRef dialog);
+
+// Answers each alert that no presenter takes, in place of a person: gets the
+// alert's type and texts and returns the button pressed. Null removes it.
+// Any thread may set it; it is called on the loop's thread.
+using StandardAlertResponder = DialogItemIndex (*)(void* context, AlertType alertType,
+                                                   CFStringRef error, CFStringRef explanation);
+void SetStandardAlertResponder(StandardAlertResponder responder, void* context);
 
 // What this system adds: alerts described in UTF-8, the answer, and the
 // presenter that shows them.

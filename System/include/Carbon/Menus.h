@@ -6,6 +6,7 @@
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFBase.h>
 #include <MacTypes.h>
 
 #include <string>
@@ -88,7 +89,20 @@ OSStatus UpdateStandardFontMenu(MenuRef menu, ItemCount* outHierMenuCount);
 // Changes whenever the font list changes.
 UInt32 FMGetGeneration();
 
+OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
+                                        MenuItemAttributes attributes, MenuCommand command,
+                                        MenuItemIndex* outNewItem);
+OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text);
+OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText);
+OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title);
+
+// Nib files: the menus of a nib of the resource folder, by name.
 typedef struct OpaqueIBNibRef* IBNibRef;
+OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib);
+// Only the main bundle has nibs here; another bundle answers
+// kIBCarbonRuntimeCantFindNibFile.
+OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib);
+OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
 void DisposeNibReference(IBNibRef nib);
 
 // What this system adds to the Menu Manager: texts as UTF-8, where the
@@ -104,7 +118,8 @@ OSStatus SetMenuTitle(MenuRef menu, std::string_view title);
 std::string GetMenuTitle(MenuRef menu);
 
 // The folder that holds the application's resources: menu bars and menus
-// under Menus/*.menus, nib files as Menus/<name>.nib.
+// under Menus/*.menus, nib files as Menus/<name>.nib. It starts as the main
+// bundle's folder; an empty folder restores that.
 void SetResourceFolder(const std::string& folder);
 std::string GetResourceFolder();
 // Opens a nib file of the resource folder: kIBCarbonRuntimeCantFindNibFile

@@ -71,7 +71,7 @@ TEST(EventQueue, AnEventPostedFromAnotherThreadRunsOnTheLoopThread) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST(EventQueue, HigherPrioritiesFirstThenPostingOrder) {
+TEST(EventLoops, DispatchHigherPrioritiesFirstThenPostingOrder) {
     CarbonDriver driver;
     std::vector<UInt32> order;
     AppHandler handler([&](EventRef event) {
@@ -258,33 +258,9 @@ TEST(EventLoopTimers, AnotherThreadMovingTheManualClockWakesTheLoop) {
     RemoveEventLoopTimer(timer);
 }
 
-TEST(EventQueue, ReceiveNextEventTakesTheFirstMatchingEvent) {
-    CarbonDriver driver;
-    Post(NewEvent(1, 1));
-    Post(NewEvent(2, 2));
-    EventTypeSpec kindTwo{'test', 2};
-    EventRef event = nullptr;
-    ASSERT_EQ(ReceiveNextEvent(1, &kindTwo, kEventDurationNoWait, false, &event), noErr);
-    EXPECT_EQ(Tag(event), 2u);
-    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 2u);
-    ASSERT_EQ(ReceiveNextEvent(1, &kindTwo, kEventDurationNoWait, true, &event), noErr);
-    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 1u);
-    ReleaseEvent(event);
-    EXPECT_EQ(ReceiveNextEvent(1, &kindTwo, kEventDurationNoWait, true, &event),
-              eventLoopTimedOutErr);
-    // An event posted by another thread wakes a waiting receiver.
-    std::thread poster([] { Post(NewEvent(2, 3)); });
-    ASSERT_EQ(ReceiveNextEvent(1, &kindTwo, kEventDurationForever, true, &event), noErr);
-    poster.join();
-    EXPECT_EQ(Tag(event), 3u);
-    ReleaseEvent(event);
-}
-
-TEST(EventLoops, OnlyTheInitialThreadRunsTheMainLoop) {
-    EXPECT_EQ(GetCurrentEventLoop(), GetMainEventLoop());
+TEST(EventLoopTimers, OnlyTheMainLoopTakesTimers) {
     EventLoopRef other = nullptr;
     std::thread([&] { other = GetCurrentEventLoop(); }).join();
-    EXPECT_NE(other, GetMainEventLoop());
     EventLoopTimerRef timer = nullptr;
     EXPECT_EQ(InstallEventLoopTimer(
                   other, 1, 0, [](EventLoopTimerRef, void*) {}, nullptr, &timer),

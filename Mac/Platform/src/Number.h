@@ -1,0 +1,35 @@
+// MacFramework::Number: an owned CFNumber. Copies share the number.
+#pragma once
+
+#include <CoreFoundation/CFBase.h>
+
+#include <cstdint>
+
+namespace MacFramework {
+
+class Number {
+public:
+    // Adopts the reference.
+    explicit Number(CFNumberRef number);
+    explicit Number(std::int16_t value);
+    explicit Number(std::int32_t value);
+    explicit Number(std::int64_t value);
+    explicit Number(float value);
+    explicit Number(double value);
+    // The whole text parsed by the formatter; text that is not a number
+    // throws ErrorCodeException with code -50.
+    Number(CFStringRef text, CFNumberFormatterRef formatter);
+    Number(const Number& other);
+    Number& operator=(const Number& other);
+    ~Number();
+
+    // Throws code -50 when the value cannot be read as a double exactly.
+    double ToDouble() const;
+
+    operator CFNumberRef() const { return mNumber; }
+
+private:
+    CFNumberRef mNumber;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,250 @@
+// CFBundle: a resources folder and its localized strings tables
+// (<language>.lproj/<table>.strings), read once and cached.
+#include "CFBundleResources.h"
+#include "CFRuntime.h"
+#include "CFStringEncodingConverter.h"
+#include "CFStringObject.h"
+
+#include <CoreFoundation/CFBundle.h>
+
+#include <unicode/uloc.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+using Table = std::map<std::u16string, std::u16string>;
+} // namespace
+
+struct __CFBundle : CFRuntime::Object {
+    explicit __CFBundle(fs::path folder)
+        : Object(CFRuntime::kBundleTypeID)
+        , mFolder(std::move(folder)) {}
+
+    std::u16string Description() const override { return CFRuntime::FromUTF8(mFolder.string()); }
+
+    // The table of the user's language, else English; an empty table when
+    // neither exists.
+    const Table& GetTable(const std::u16string& name) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mTables.find(name);
+        if (found != mTables.end())
+            return found->second;
+        Table& table = mTables[name];
+        char language[ULOC_LANG_CAPACITY] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_getLanguage(uloc_getDefault(), language, sizeof language, &status);
+        std::string file = CFRuntime::ToUTF8(name) + ".strings";
+        for (std::string folder : {std::string(language), std::string("en")}) {
+            if (folder.empty())
+                continue;
+            std::ifstream in(mFolder / (folder + ".lproj") / file, std::ios::binary);
+            if (!in)
+                continue;
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            CFBundleResources::ParseStringsTable(
+                bytes.str(),
+                [](void* context, std::u16string key, std::u16string value) {
+                    static_cast<Table*>(context)->emplace(std::move(key), std::move(value));
+                },
+                &table);
+            break;
+        }
+        return table;
+    }
+
+    const fs::path mFolder;
+    std::mutex mMutex;
+    std::map<std::u16string, Table> mTables;
+};
+
+namespace {
+
+fs::path MainResourcesFolder() {
+    std::error_code error;
+    fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        fs::path installed = program.parent_path().parent_path() / "share" / "merrow";
+        if (fs::is_directory(installed, error))
+            return installed;
+    }
+    return MERROW_BUILD_RESOURCES;
+}
+
+// Reads strings-table text.
+class TableReader {
+public:
+    explicit TableReader(std::u16string text)
+        : mText(std::move(text)) {}
+
+    bool AtEnd() {
+        SkipSpace();
+        return mPosition >= mText.size();
+    }
+
+    bool ReadEntry(std::u16string& key, std::u16string& value) {
+        if (!ReadQuoted(key))
+            return false;
+        SkipSpace();
+        if (Peek() == u'=') {
+            ++mPosition;
+            SkipSpace();
+            if (!ReadQuoted(value))
+                return false;
+            SkipSpace();
+        } else {
+            value = key;
+        }
+        if (Peek() != u';')
+            return false;
+        ++mPosition;
+        return true;
+    }
+
+private:
+    char16_t Peek(std::size_t ahead = 0) const {
+        return mPosition + ahead < mText.size() ? mText[mPosition + ahead] : u'\0';
+    }
+
+    void SkipSpace() {
+        while (mPosition < mText.size()) {
+            char16_t c = mText[mPosition];
+            if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xFEFF) {
+                ++mPosition;
+            } else if (c == u'/' && Peek(1) == u'*') {
+                std::size_t end = mText.find(u"*/", mPosition + 2);
+                mPosition = end == std::u16string::npos ? mText.size() : end + 2;
+            } else if (c == u'/' && Peek(1) == u'/') {
+                std::size_t end = mText.find(u'\n', mPosition);
+                mPosition = end == std::u16string::npos ? mText.size() : end + 1;
+            } else {
+                return;
+            }
+        }
+    }
+
+    bool ReadHex(int digits, char16_t& unit) {
+        unsigned value = 0;
+        for (int i = 0; i < digits; ++i) {
+            char16_t c = Peek();
+            int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                 : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+            ++mPosition;
+        }
+        unit = static_cast<char16_t>(value);
+        return true;
+    }
+
+    bool ReadQuoted(std::u16string& text) {
+        if (Peek() != u'"')
+            return false;
+        ++mPosition;
+        text.clear();
+        while (mPosition < mText.size()) {
+            char16_t c = mText[mPosition++];
+            if (c == u'"')
+                return true;
+            if (c != u'\\') {
+                text += c;
+                continue;
+            }
+            char16_t escaped = Peek();
+            ++mPosition;
+            switch (escaped) {
+            case u'n':
+                text += u'\n';
+                break;
+            case u't':
+                text += u'\t';
+                break;
+            case u'r':
+                text += u'\r';
+                break;
+            case u'U':
+            case u'u': {
+                char16_t unit;
+                if (!ReadHex(4, unit))
+                    return false;
+                text += unit;
+                break;
+            }
+            case u'\0':
+                return false;
+            default:
+                text += escaped;
+            }
+        }
+        return false;
+    }
+
+    std::u16string mText;
+    std::size_t mPosition = 0;
+};
+
+} // namespace
+
+namespace CFBundleResources {
+
+CFBundleRef CreateWithFolder(const std::string& folder) {
+    return new __CFBundle(folder);
+}
+
+void ParseStringsTable(const std::string& bytes,
+                       void (*add)(void* context, std::u16string key, std::u16string value),
+                       void* context) {
+    std::u16string text;
+    const auto* data = reinterpret_cast<const UInt8*>(bytes.data());
+    bool utf16 = bytes.size() >= 2 &&
+                 ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    if (!CFStringEncodingConverter::Decode(
+            data, bytes.size(), utf16 ? kCFStringEncodingUTF16 : kCFStringEncodingUTF8, text))
+        return;
+    TableReader reader(std::move(text));
+    std::u16string key;
+    std::u16string value;
+    while (!reader.AtEnd() && reader.ReadEntry(key, value))
+        add(context, key, value);
+}
+
+} // namespace CFBundleResources
+
+CFTypeID CFBundleGetTypeID() {
+    return CFRuntime::kBundleTypeID;
+}
+
+CFBundleRef CFBundleGetMainBundle() {
+    static __CFBundle* bundle = [] {
+        auto* main = new __CFBundle(MainResourcesFolder());
+        main->MakeImmortal();
+        return main;
+    }();
+    return bundle;
+}
+
+CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFStringRef value,
+                                        CFStringRef tableName) {
+    __CFBundle* object = CFRuntime::Checked<__CFBundle>(bundle, CFRuntime::kBundleTypeID,
+                                                        "CFBundleCopyLocalizedString");
+    const std::u16string& keyUnits = __CFString::From(key, "CFBundleCopyLocalizedString")->mUnits;
+    std::u16string table = tableName
+                               ? __CFString::From(tableName, "CFBundleCopyLocalizedString")->mUnits
+                               : u"Localizable";
+    const Table& entries = object->GetTable(table);
+    auto found = entries.find(keyUnits);
+    if (found != entries.end())
+        return __CFString::Create(found->second);
+    if (value && CFStringGetLength(value) > 0)
+        return CFStringCreateCopy(nullptr, value);
+    return CFStringCreateCopy(nullptr, key);
+}

@@ -1,0 +1,390 @@
+// CFString and CFMutableString over UTF-16 storage.
+#include "CFStringObject.h"
+
+#include "CFStringEncodingConverter.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+CFRange Clamp(CFRange range, CFIndex length) {
+    CFIndex location = std::clamp<CFIndex>(range.location, 0, length);
+    CFIndex count = std::clamp<CFIndex>(range.length, 0, length - location);
+    return CFRange{location, count};
+}
+
+std::u16string_view View(const __CFString* string, CFRange range) {
+    return std::u16string_view(string->mUnits).substr(range.location, range.length);
+}
+
+CFMutableStringRef CreateMutable(std::u16string units) {
+    return new __CFString(std::move(units), true);
+}
+
+bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
+            std::u16string& units) {
+    return CFStringEncodingConverter::Decode(bytes, count, encoding, units);
+}
+
+// Unicode's simple case folding of each character, with the units each
+// character takes in the original text.
+struct FoldedCharacter {
+    UChar32 folded;
+    CFIndex offset;
+    CFIndex length;
+};
+
+std::vector<FoldedCharacter> Fold(std::u16string_view text, CFIndex base) {
+    std::vector<FoldedCharacter> characters;
+    characters.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        UChar32 c = text[i];
+        CFIndex length = 1;
+        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+            c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
+            length = 2;
+        }
+        characters.push_back(
+            {u_foldCase(c, U_FOLD_CASE_DEFAULT), base + static_cast<CFIndex>(i), length});
+        i += length;
+    }
+    return characters;
+}
+
+bool FindCaseInsensitive(std::u16string_view text, CFIndex base, std::u16string_view pattern,
+                         CFStringCompareFlags options, CFRange* result) {
+    std::vector<FoldedCharacter> haystack = Fold(text, base);
+    std::vector<FoldedCharacter> needle = Fold(pattern, 0);
+    if (needle.empty() || needle.size() > haystack.size())
+        return false;
+    auto matchesAt = [&](std::size_t start) {
+        for (std::size_t k = 0; k < needle.size(); ++k) {
+            if (haystack[start + k].folded != needle[k].folded)
+                return false;
+        }
+        return true;
+    };
+    std::size_t last = haystack.size() - needle.size();
+    bool backwards = options & kCFCompareBackwards;
+    bool anchored = options & kCFCompareAnchored;
+    for (std::size_t step = 0; step <= last; ++step) {
+        std::size_t start = backwards ? last - step : step;
+        if (matchesAt(start)) {
+            if (result) {
+                const FoldedCharacter& end = haystack[start + needle.size() - 1];
+                result->location = haystack[start].offset;
+                result->length = end.offset + end.length - haystack[start].offset;
+            }
+            return true;
+        }
+        if (anchored)
+            break;
+    }
+    return false;
+}
+
+bool FindLiteral(std::u16string_view text, CFIndex base, std::u16string_view pattern,
+                 CFStringCompareFlags options, CFRange* result) {
+    if (pattern.empty() || pattern.size() > text.size())
+        return false;
+    bool backwards = options & kCFCompareBackwards;
+    std::size_t found;
+    if (options & kCFCompareAnchored) {
+        std::size_t start = backwards ? text.size() - pattern.size() : 0;
+        found = text.substr(start, pattern.size()) == pattern ? start : std::u16string_view::npos;
+    } else {
+        found = backwards ? text.rfind(pattern) : text.find(pattern);
+    }
+    if (found == std::u16string_view::npos)
+        return false;
+    if (result)
+        *result = CFRange{base + static_cast<CFIndex>(found), static_cast<CFIndex>(pattern.size())};
+    return true;
+}
+
+CFComparisonResult Sign(int value) {
+    return value < 0 ? kCFCompareLessThan : value > 0 ? kCFCompareGreaterThan : kCFCompareEqualTo;
+}
+
+} // namespace
+
+bool __CFString::Equal(const Object& other) const {
+    return mUnits == static_cast<const __CFString&>(other).mUnits;
+}
+
+CFHashCode __CFString::Hash() const {
+    CFHashCode hash = 2166136261u;
+    for (char16_t unit : mUnits)
+        hash = (hash ^ unit) * 16777619u;
+    return hash;
+}
+
+CFStringRef __CFString::Create(std::u16string units) {
+    return new __CFString(std::move(units));
+}
+
+const __CFString* __CFString::From(CFStringRef ref, const char* function) {
+    return CFRuntime::Checked<const __CFString>(ref, CFRuntime::kStringTypeID, function);
+}
+
+__CFString* __CFString::FromMutable(CFMutableStringRef ref, const char* function) {
+    __CFString* string = CFRuntime::Checked<__CFString>(ref, CFRuntime::kStringTypeID, function);
+    if (!string->mMutable)
+        CFRuntime::Fatal(function, "the string is not mutable");
+    return string;
+}
+
+CFStringRef __CFStringMakeConstantString(const char* cStr) {
+    if (!cStr)
+        return nullptr;
+    // Constants live for the whole run, and so does their table.
+    static std::mutex* mutex = new std::mutex;
+    static auto* constants = new std::unordered_map<std::string, __CFString*>;
+    std::lock_guard<std::mutex> lock(*mutex);
+    auto found = constants->find(cStr);
+    if (found != constants->end())
+        return found->second;
+    std::u16string units;
+    if (!Decode(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), kCFStringEncodingUTF8,
+                units))
+        return nullptr;
+    auto* constant = new __CFString(std::move(units));
+    constant->MakeImmortal();
+    constants->emplace(cStr, constant);
+    return constant;
+}
+
+CFTypeID CFStringGetTypeID() {
+    return CFRuntime::kStringTypeID;
+}
+
+CFStringEncoding CFStringGetSystemEncoding() {
+    return kCFStringEncodingUTF8;
+}
+
+Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
+    return CFStringEncodingConverter::IsAvailable(encoding);
+}
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
+    if (!cStr)
+        return nullptr;
+    return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(cStr),
+                                   static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
+}
+
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param pStr,
+                                           CFStringEncoding encoding) {
+    if (!pStr)
+        return nullptr;
+    return CFStringCreateWithBytes(nullptr, pStr + 1, pStr[0], encoding, false);
+}
+
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean) {
+    if (numBytes < 0 || (!bytes && numBytes > 0))
+        return nullptr;
+    std::u16string units;
+    if (!Decode(bytes, static_cast<std::size_t>(numBytes), encoding, units))
+        return nullptr;
+    return __CFString::Create(std::move(units));
+}
+
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex numChars) {
+    if (numChars < 0 || (!chars && numChars > 0))
+        return nullptr;
+    std::u16string units(static_cast<std::size_t>(numChars), u'\0');
+    if (numChars > 0)
+        std::memcpy(units.data(), chars, sizeof(UniChar) * numChars);
+    return __CFString::Create(std::move(units));
+}
+
+CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange range) {
+    const __CFString* string = __CFString::From(str, "CFStringCreateWithSubstring");
+    CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
+    return __CFString::Create(std::u16string(View(string, clamped)));
+}
+
+CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
+    const __CFString* string = __CFString::From(str, "CFStringCreateCopy");
+    if (!string->mMutable)
+        return static_cast<CFStringRef>(CFRetain(str));
+    return __CFString::Create(string->mUnits);
+}
+
+CFIndex CFStringGetLength(CFStringRef str) {
+    return static_cast<CFIndex>(__CFString::From(str, "CFStringGetLength")->mUnits.size());
+}
+
+UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex index) {
+    const __CFString* string = __CFString::From(str, "CFStringGetCharacterAtIndex");
+    if (index < 0 || static_cast<std::size_t>(index) >= string->mUnits.size())
+        CFRuntime::Fatal("CFStringGetCharacterAtIndex", "index outside the string");
+    return string->mUnits[index];
+}
+
+void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer) {
+    const __CFString* string = __CFString::From(str, "CFStringGetCharacters");
+    CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
+    if (clamped.length > 0)
+        std::memcpy(buffer, string->mUnits.data() + clamped.location,
+                    sizeof(UniChar) * clamped.length);
+}
+
+const UniChar* CFStringGetCharactersPtr(CFStringRef str) {
+    const __CFString* string = __CFString::From(str, "CFStringGetCharactersPtr");
+    return reinterpret_cast<const UniChar*>(string->mUnits.data());
+}
+
+const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding) {
+    __CFString::From(str, "CFStringGetCStringPtr");
+    return nullptr;
+}
+
+Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding) {
+    const __CFString* string = __CFString::From(str, "CFStringGetCString");
+    if (!buffer || bufferSize < 1)
+        return false;
+    auto length = static_cast<CFIndex>(string->mUnits.size());
+    CFStringEncodingConverter::EncodeResult result =
+        CFStringEncodingConverter::Encode(string->mUnits.data(), length, encoding, 0, false,
+                                          reinterpret_cast<UInt8*>(buffer), bufferSize - 1);
+    if (result.unitsConverted != length) {
+        buffer[0] = '\0';
+        return false;
+    }
+    buffer[result.bytesUsed] = '\0';
+    return true;
+}
+
+CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8* buffer, CFIndex maxBufLen,
+                         CFIndex* usedBufLen) {
+    const __CFString* string = __CFString::From(str, "CFStringGetBytes");
+    CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
+    CFStringEncodingConverter::EncodeResult result = CFStringEncodingConverter::Encode(
+        string->mUnits.data() + clamped.location, clamped.length, encoding, lossByte,
+        isExternalRepresentation, buffer, maxBufLen);
+    if (usedBufLen)
+        *usedBufLen = result.bytesUsed;
+    return result.unitsConverted;
+}
+
+CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef str) {
+    // Three UTF-8 bytes per unit at most, and the terminating zero.
+    return 3 * CFStringGetLength(str) + 1;
+}
+
+Boolean CFStringGetFileSystemRepresentation(CFStringRef str, char* buffer, CFIndex maxBufLen) {
+    return CFStringGetCString(str, buffer, maxBufLen, kCFStringEncodingUTF8);
+}
+
+CFComparisonResult CFStringCompare(CFStringRef str1, CFStringRef str2,
+                                   CFStringCompareFlags options) {
+    return CFStringCompareWithOptions(str1, str2, CFRange{0, CFStringGetLength(str1)}, options);
+}
+
+CFComparisonResult CFStringCompareWithOptions(CFStringRef str1, CFStringRef str2,
+                                              CFRange rangeToCompare,
+                                              CFStringCompareFlags options) {
+    const __CFString* a = __CFString::From(str1, "CFStringCompareWithOptions");
+    const __CFString* b = __CFString::From(str2, "CFStringCompareWithOptions");
+    std::u16string_view left =
+        View(a, Clamp(rangeToCompare, static_cast<CFIndex>(a->mUnits.size())));
+    std::u16string_view right = b->mUnits;
+    if (options & kCFCompareCaseInsensitive) {
+        UErrorCode status = U_ZERO_ERROR;
+        int order = u_strCaseCompare(
+            reinterpret_cast<const UChar*>(left.data()), static_cast<int32_t>(left.size()),
+            reinterpret_cast<const UChar*>(right.data()), static_cast<int32_t>(right.size()),
+            U_FOLD_CASE_DEFAULT, &status);
+        return Sign(order);
+    }
+    return Sign(left.compare(right));
+}
+
+Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef stringToFind, CFRange rangeToSearch,
+                                CFStringCompareFlags searchOptions, CFRange* result) {
+    const __CFString* string = __CFString::From(str, "CFStringFindWithOptions");
+    const __CFString* pattern = __CFString::From(stringToFind, "CFStringFindWithOptions");
+    CFRange range = Clamp(rangeToSearch, static_cast<CFIndex>(string->mUnits.size()));
+    std::u16string_view text = View(string, range);
+    if (searchOptions & kCFCompareCaseInsensitive)
+        return FindCaseInsensitive(text, range.location, pattern->mUnits, searchOptions, result);
+    return FindLiteral(text, range.location, pattern->mUnits, searchOptions, result);
+}
+
+CFRange CFStringFind(CFStringRef str, CFStringRef stringToFind, CFStringCompareFlags options) {
+    CFRange result{kCFNotFound, 0};
+    if (!CFStringFindWithOptions(str, stringToFind, CFRange{0, CFStringGetLength(str)}, options,
+                                 &result))
+        result = CFRange{kCFNotFound, 0};
+    return result;
+}
+
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) {
+    return CreateMutable(std::u16string());
+}
+
+CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef str) {
+    return CreateMutable(__CFString::From(str, "CFStringCreateMutableCopy")->mUnits);
+}
+
+void CFStringAppend(CFMutableStringRef str, CFStringRef appendedString) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringAppend");
+    // Copy first: the appended string may be the string itself.
+    std::u16string appended = __CFString::From(appendedString, "CFStringAppend")->mUnits;
+    string->mUnits += appended;
+}
+
+void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIndex numChars) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringAppendCharacters");
+    if (chars && numChars > 0)
+        string->mUnits.append(reinterpret_cast<const char16_t*>(chars), numChars);
+}
+
+void CFStringAppendCString(CFMutableStringRef str, const char* cStr, CFStringEncoding encoding) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringAppendCString");
+    std::u16string units;
+    if (cStr && Decode(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, units))
+        string->mUnits += units;
+}
+
+void CFStringAppendPascalString(CFMutableStringRef str, ConstStr255Param pStr,
+                                CFStringEncoding encoding) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringAppendPascalString");
+    std::u16string units;
+    if (pStr && Decode(pStr + 1, pStr[0], encoding, units))
+        string->mUnits += units;
+}
+
+void CFStringInsert(CFMutableStringRef str, CFIndex index, CFStringRef insertedStr) {
+    CFStringReplace(str, CFRange{index, 0}, insertedStr);
+}
+
+void CFStringDelete(CFMutableStringRef str, CFRange range) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringDelete");
+    CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
+    string->mUnits.erase(clamped.location, clamped.length);
+}
+
+void CFStringReplace(CFMutableStringRef str, CFRange range, CFStringRef replacement) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringReplace");
+    std::u16string units = __CFString::From(replacement, "CFStringReplace")->mUnits;
+    CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
+    string->mUnits.replace(clamped.location, clamped.length, units);
+}
+
+void CFStringReplaceAll(CFMutableStringRef str, CFStringRef replacement) {
+    __CFString* string = __CFString::FromMutable(str, "CFStringReplaceAll");
+    string->mUnits = __CFString::From(replacement, "CFStringReplaceAll")->mUnits;
+}

@@ -1,0 +1,111 @@
+// The debugging hooks: assertion reports, alerts by type, alerts requested on
+// other threads, and hooks that replace each other.
+#include "DebuggingHooks.h"
+#include "AlertRecorder.h"
+#include "StringDestination.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Vantrell::Debugging;
+
+namespace {
+class CountingHooks : public DebuggingHooks::Hooks {
+public:
+    int vsnprintf(char*, std::uint32_t, const char*, va_list) override { return -1; }
+    void AssertionFailed(const char*, std::int32_t) override { ++mAssertions; }
+    void DisplayAlert(const char*, const char*, DebuggingHooks::AlertType) override {}
+    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {}
+    int mAssertions = 0;
+};
+} // namespace
+
+// The only test that fails assertions through the library's hooks: the first
+// failure of the run is the one shown.
+TEST(DebuggingHooks, EveryAssertionFailureIsLoggedAndTheFirstShown) {
+    ASSERT_EQ(DebuggingHooks::gHooks.load(), &DebuggingHooks::gMacDebuggingHooks);
+    AlertRecorder recorder;
+    StringDestination log(kAssertionMessages);
+    DebuggingHooks::AssertionFailed("/src/planner/Wish.cpp", 120);
+    DebuggingHooks::AssertionFailed(nullptr, 7);
+    EXPECT_EQ(log.GetText(), "Assertion failure, Wish.cpp, line 120\n"
+                             "Assertion failure, (Unknown), line 7\n");
+    std::vector<RecordedAlert> alerts = recorder.Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].type, kAlertCautionAlert);
+    EXPECT_EQ(alerts[0].message, "Merrow Assertion Failure");
+    EXPECT_EQ(alerts[0].explanation,
+              "Assertion failure, Wish.cpp, line 120\n\nThis and any future assertion failures "
+              "will be written to the console.");
+}
+
+TEST(DebuggingHooks, AlertTypesMapOntoStandardAlerts) {
+    AlertRecorder recorder;
+    const std::pair<std::int32_t, AlertType> rows[] = {
+        {1, kAlertNoteAlert},  {2, kAlertCautionAlert}, {3, kAlertStopAlert},
+        {0, kAlertPlainAlert}, {7, kAlertPlainAlert},
+    };
+    for (const auto& [type, shown] : rows)
+        DebuggingHooks::DisplayAlert("Merrow", "text", DebuggingHooks::AlertType(type));
+    std::vector<RecordedAlert> alerts = recorder.Alerts();
+    ASSERT_EQ(alerts.size(), std::size(rows));
+    for (std::size_t i = 0; i < alerts.size(); ++i) {
+        EXPECT_EQ(alerts[i].type, rows[i].second) << rows[i].first;
+        EXPECT_EQ(alerts[i].message, "Merrow");
+        EXPECT_EQ(alerts[i].explanation, "text");
+    }
+}
+
+TEST(DebuggingHooks, AlertsFromOtherThreadsAreShownByTheMainThread) {
+    AlertRecorder recorder;
+    std::thread first([] {
+        DebuggingHooks::DisplayAlert("Merrow", "iPhone sync server exited with error code 5",
+                                     DebuggingHooks::kStopAlert);
+    });
+    std::thread second([] {
+        DebuggingHooks::DisplayAlert("Other", "second request", DebuggingHooks::kNoteAlert);
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(recorder.Alerts().empty()) << "the requests returned before anything was shown";
+
+    EXPECT_EQ(RunPostedDelegates(), 2);
+    std::vector<RecordedAlert> alerts = recorder.Alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    if (alerts[0].message != "Merrow")
+        std::swap(alerts[0], alerts[1]);
+    EXPECT_EQ(alerts[0].explanation, "iPhone sync server exited with error code 5");
+    EXPECT_EQ(alerts[0].type, kAlertStopAlert);
+    EXPECT_EQ(alerts[1].message, "Other");
+    EXPECT_EQ(alerts[1].explanation, "second request");
+    EXPECT_EQ(alerts[1].type, kAlertNoteAlert);
+}
+
+TEST(DebuggingHooks, AlertTextThatIsNotUTF8IsStillShown) {
+    AlertRecorder recorder;
+    DebuggingHooks::DisplayAlert("Caf\xE9", nullptr, DebuggingHooks::kNoteAlert);
+    ASSERT_EQ(recorder.Alerts().size(), 1u);
+    EXPECT_EQ(recorder.Alerts()[0].message, "Caf\xC3\xA9");
+}
+
+TEST(DebuggingHooks, HooksNestInTheOrderTheyAreMade) {
+    DebuggingHooks::Hooks* library = DebuggingHooks::gHooks.load();
+    {
+        CountingHooks host;
+        EXPECT_EQ(DebuggingHooks::gHooks.load(), &host);
+        EXPECT_EQ(host.GetPreviousHooks(), library);
+        DebuggingHooks::AssertionFailed("f.cpp", 1);
+        EXPECT_EQ(host.mAssertions, 1);
+        char buffer[8];
+        va_list none{};
+        EXPECT_EQ(host.vsnprintf(buffer, sizeof buffer, "", none), -1);
+    }
+    EXPECT_EQ(DebuggingHooks::gHooks.load(), library);
+}
+
+TEST(ApplicationBase, AnEmptyDelegatePostsNothing) {
+    MacFramework::ApplicationBase::CallDelegateInMainThread({});
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+    EXPECT_EQ(RunPostedDelegates(), 0);
+}

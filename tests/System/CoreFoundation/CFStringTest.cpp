@@ -1,0 +1,169 @@
+// CFString's own logic: constants, comparison with and without case,
+// searching, editing and formatting.
+#include "TestSupport.h"
+
+#include <CoreFoundation/CFNumber.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
+
+TEST(CFString, ConstantsAreUniquedAndNeverFreed) {
+    CFStringRef a = CFSTR("constant text");
+    EXPECT_EQ(a, CFSTR("constant text"));
+    EXPECT_EQ(CFGetRetainCount(a), std::numeric_limits<CFIndex>::max());
+    CFRelease(a);
+    CFRelease(a);
+    EXPECT_EQ(UnitsOf(a), u"constant text");
+    EXPECT_EQ(__CFStringMakeConstantString(nullptr), nullptr);
+    EXPECT_EQ(__CFStringMakeConstantString("\xFF"), nullptr);
+}
+
+TEST(CFString, CopyOfAnImmutableStringIsTheStringItself) {
+    Owned<CFStringRef> text(MakeString(u"text"));
+    Owned<CFStringRef> copy(CFStringCreateCopy(nullptr, text));
+    EXPECT_EQ(copy.get(), text.get());
+    EXPECT_EQ(CFGetRetainCount(text), 2);
+
+    Owned<CFMutableStringRef> editable(CFStringCreateMutableCopy(nullptr, 0, text));
+    Owned<CFStringRef> snapshot(CFStringCreateCopy(nullptr, editable));
+    EXPECT_NE(snapshot.get(), static_cast<CFStringRef>(editable.get()));
+    CFStringAppend(editable, CFSTR("!"));
+    EXPECT_EQ(UnitsOf(snapshot), u"text");
+}
+
+TEST(CFStringCompare, LiteralAndCaseInsensitiveOrders) {
+    struct Row {
+        std::u16string a;
+        std::u16string b;
+        CFStringCompareFlags options;
+        CFComparisonResult result;
+    };
+    const Row rows[] = {
+        {u"abc", u"abc", 0, kCFCompareEqualTo},
+        {u"abc", u"ABC", 0, kCFCompareGreaterThan},
+        {u"abc", u"ABC", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"abc", u"ABD", kCFCompareCaseInsensitive, kCFCompareLessThan},
+        {u"ab", u"abc", 0, kCFCompareLessThan},
+        {u"Stra\u00dfe", u"STRASSE", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"\u00c9t\u00e9", u"\u00e9T\u00c9", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"\U00010400", u"\U00010428", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        // By UTF-16 units: a surrogate sorts below U+FFFD.
+        {u"\U0001F600", u"\uFFFD", 0, kCFCompareLessThan},
+    };
+    for (const Row& row : rows) {
+        Owned<CFStringRef> a(MakeString(row.a));
+        Owned<CFStringRef> b(MakeString(row.b));
+        EXPECT_EQ(CFStringCompare(a, b, row.options), row.result);
+    }
+    Owned<CFStringRef> whole(MakeString(u"xxABC"));
+    EXPECT_EQ(CFStringCompareWithOptions(whole, CFSTR("abc"), CFRangeMake(2, 3),
+                                         kCFCompareCaseInsensitive),
+              kCFCompareEqualTo);
+}
+
+TEST(CFStringFind, ForwardsBackwardsAnchoredAndIgnoringCase) {
+    Owned<CFStringRef> text(MakeString(u"Caf\u00e9 au lait, CAF\u00c9 noir \U00010400!"));
+    struct Row {
+        const char* name;
+        std::u16string pattern;
+        CFStringCompareFlags options;
+        CFRange range;
+        bool found;
+        CFRange result;
+    };
+    const CFRange all = CFRangeMake(0, CFStringGetLength(text));
+    const Row rows[] = {
+        {"literal", u"CAF", 0, all, true, {14, 3}},
+        {"case-insensitive", u"caf\u00e9", kCFCompareCaseInsensitive, all, true, {0, 4}},
+        {"backwards",
+         u"caf\u00e9",
+         kCFCompareCaseInsensitive | kCFCompareBackwards,
+         all,
+         true,
+         {14, 4}},
+        {"within a range", u"caf", kCFCompareCaseInsensitive, CFRangeMake(1, 30), true, {14, 3}},
+        {"anchored miss", u"au", kCFCompareAnchored, all, false, {0, 0}},
+        {"anchored at the end", u"!", kCFCompareAnchored | kCFCompareBackwards, all, true, {26, 1}},
+        {"supplementary folding", u"\U00010428", kCFCompareCaseInsensitive, all, true, {24, 2}},
+        {"absent", u"the", 0, all, false, {0, 0}},
+        {"empty pattern", u"", 0, all, false, {0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Owned<CFStringRef> pattern(MakeString(row.pattern));
+        CFRange result{-7, -7};
+        EXPECT_EQ(CFStringFindWithOptions(text, pattern, row.range, row.options, &result),
+                  row.found);
+        if (row.found) {
+            EXPECT_EQ(result.location, row.result.location);
+            EXPECT_EQ(result.length, row.result.length);
+        }
+    }
+    CFRange missing = CFStringFind(text, CFSTR("tea"), 0);
+    EXPECT_EQ(missing.location, kCFNotFound);
+}
+
+TEST(CFMutableString, EditsInPlaceAndCutsRangesToTheString) {
+    Owned<CFMutableStringRef> text(CFStringCreateMutable(nullptr, 0));
+    CFStringAppend(text, CFSTR("world"));
+    CFStringInsert(text, 0, CFSTR("hello "));
+    CFStringAppendCString(text, "!\xC3\xA9", kCFStringEncodingUTF8);
+    CFStringAppendCString(text, "\xFF", kCFStringEncodingUTF8); // not UTF-8: nothing
+    EXPECT_EQ(UnitsOf(text), u"hello world!\u00e9");
+    CFStringReplace(text, CFRangeMake(0, 5), CFSTR("goodbye"));
+    CFStringDelete(text, CFRangeMake(13, 100));
+    EXPECT_EQ(UnitsOf(text), u"goodbye world");
+    CFStringAppend(text, text);
+    EXPECT_EQ(UnitsOf(text), u"goodbye worldgoodbye world");
+    CFStringReplaceAll(text, CFSTR(""));
+    EXPECT_EQ(CFStringGetLength(text), 0);
+}
+
+TEST(CFStringCreateWithFormat, PrintfWithObjectsAndPositions) {
+    const SInt32 fortyTwo = 42;
+    Owned<CFNumberRef> number(CFNumberCreate(nullptr, kCFNumberSInt32Type, &fortyTwo));
+    const UniChar wide[] = {u'w', u'i', 0};
+    struct Row {
+        const char* name;
+        CFStringRef result;
+        std::u16string expected;
+    };
+    const Row rows[] = {
+        {"ints and text",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d|%5s|%-3d|%%|%s"), -7, "ab", 4,
+                                  "\xC3\xA9"),
+         u"-7|   ab|4  |%|\u00e9"},
+        {"objects",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%@] [%@] [%@]"), CFSTR("s"),
+                                  number.get(), nullptr),
+         u"[s] [42] [(null)]"},
+        {"positions",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%2$@ before %1$@"), CFSTR("one"),
+                                  CFSTR("two")),
+         u"two before one"},
+        {"sizes",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%ld %hhd %u %x %llu"), LONG_MAX, 300, -1,
+                                  255u, 1ull << 40),
+         u"9223372036854775807 44 4294967295 ff 1099511627776"},
+        {"floating",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%.2f %g %lf"), 3.14159, 0.5, 2.0),
+         u"3.14 0.5 2.000000"},
+        {"star width",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("[%*d] [%.*@]"), 4, 7, 2, CFSTR("abc")),
+         u"[   7] [ab]"},
+        {"unichars",
+         CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%C%S%ls"), 0x263A, wide, L"\U0001F600"),
+         u"\u263Awi\U0001F600"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.result, nullptr);
+        EXPECT_EQ(UnitsOf(row.result), row.expected);
+        CFRelease(row.result);
+    }
+    EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%"), 1), nullptr);
+    EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%2$d"), 1, 2), nullptr)
+        << "a skipped position has no type";
+}
