@@ -140,3 +140,56 @@ TEST_F(MenuTest, StandardWindowMenuJoinsTheMenuBar) {
     EXPECT_EQ(GetMenuBarMenus().back(), window);
     EXPECT_EQ(GetMenuRetainCount(window), 1u);
 }
+
+namespace {
+
+// A menu that handles the commands of its own items, as the sound and
+// recent-files menus do.
+class OwnCommandsMenu : public Menu {
+public:
+    OwnCommandsMenu()
+        : Menu(static_cast<short>(400), 0)
+        , mEventTypes(*this, 1, kEventTypes) {}
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override {
+        if (command.commandID == 'mine') {
+            ++mTaken;
+            return noErr;
+        }
+        return Menu::ProcessCommand(command, modifiers);
+    }
+    int mTaken = 0;
+
+private:
+    static constexpr EventTypeSpec kEventTypes[] = {{kEventClassCommand, kEventCommandProcess}};
+    EventTypes mEventTypes;
+};
+
+class ApplicationLevel : public MacFramework::ApplicationEventHandler {
+public:
+    ApplicationLevel()
+        : mEventTypes(*this, 1, kEventTypes) {}
+    OSStatus ProcessCommand(const HICommand& command, UInt32) override {
+        mSeen.push_back(command.commandID);
+        return noErr;
+    }
+    std::vector<UInt32> mSeen;
+
+private:
+    static constexpr EventTypeSpec kEventTypes[] = {{kEventClassCommand, kEventCommandProcess}};
+    EventTypes mEventTypes;
+};
+
+} // namespace
+
+TEST_F(MenuTest, AMenuSeesItsOwnCommandsBeforeTheApplication) {
+    CarbonDriver driver;
+    ApplicationLevel application;
+    OwnCommandsMenu menu;
+    menu.AppendItem(String::UTF8("Mine"), 0, 'mine');
+    menu.AppendItem(String::UTF8("Theirs"), 0, 'thrs');
+    menu.AppendToMenuBar();
+    EXPECT_TRUE(driver.ChooseMenuCommand('mine'));
+    EXPECT_TRUE(driver.ChooseMenuCommand('thrs'));
+    EXPECT_EQ(menu.mTaken, 1);
+    EXPECT_EQ(application.mSeen, (std::vector<UInt32>{'thrs'}));
+}
