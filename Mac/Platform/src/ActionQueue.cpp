@@ -1,0 +1,242 @@
+#include "ActionQueue.h"
+
+#include "Action.h"
+#include "ActionFilter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+using MacFramework::String;
+
+ActionQueue::Info::Info(String name, uint32_t serialNumber, std::unique_ptr<Action> action)
+    : mName(std::move(name))
+    , mSerialNumber(serialNumber)
+    , mAction(std::move(action)) {}
+
+ActionQueue::ActionQueue(int32_t maximumQueueSize)
+    : mMaximumQueueSize(std::max(maximumQueueSize, int32_t{1})) {}
+
+ActionQueue::~ActionQueue() {
+    while (!mEntries.empty()) {
+        mEntries.pop_front();
+    }
+}
+
+void ActionQueue::Perform(std::unique_ptr<Action> action) {
+    assert(action);
+    String name = action->GetName();
+    Perform(std::move(name), std::move(action));
+}
+
+void ActionQueue::Perform(String name, std::unique_ptr<Action> action) {
+    assert(action);
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    }
+    if (Action* pending = GetPendingAction()) {
+        if (pending->Merge(action.get())) {
+            return;
+        }
+        FinishPendingAction(action.get());
+    }
+    int32_t surplus = GetEntryCount() - mMaximumQueueSize + 1;
+    if (surplus > 0) {
+        ExecuteCommits(surplus);
+    }
+    PerformAction(std::move(name), std::move(action));
+    BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::Undo() {
+    if (!CanUndo()) {
+        return;
+    }
+    Action* action = mEntries[mUndoneCount].mAction.get();
+    ++mUndoneCount;
+    action->Undo();
+    action->RestoreMementos();
+    BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::Redo() {
+    if (!CanRedo()) {
+        return;
+    }
+    --mUndoneCount;
+    mEntries[mUndoneCount].mAction->Redo();
+    BroadcastSerialNumberChanged();
+}
+
+bool ActionQueue::CurrentUndoActionName(String& name) const {
+    if (!CanUndo()) {
+        return false;
+    }
+    name = mEntries[mUndoneCount].mName;
+    return true;
+}
+
+bool ActionQueue::CurrentRedoActionName(String& name) const {
+    if (!CanRedo()) {
+        return false;
+    }
+    name = mEntries[mUndoneCount - 1].mName;
+    return true;
+}
+
+bool ActionQueue::GetUndoMenuText(String& text) const {
+    String name;
+    if (!CurrentUndoActionName(name)) {
+        text = String::Localized("Can't Undo", "menu text for Can't undo");
+        return false;
+    }
+    text = String::Format(String::Localized("Undo %@", "menu text for Undo %@"), name);
+    return true;
+}
+
+bool ActionQueue::GetRedoMenuText(String& text) const {
+    String name;
+    if (!CurrentRedoActionName(name)) {
+        text = String::Localized("Can't Redo", "menu text for Can't redo");
+        return false;
+    }
+    text = String::Format(String::Localized("Redo %@", "menu text for Redo %@"), name);
+    return true;
+}
+
+bool ActionQueue::CanUndo() const {
+    return mUndoneCount < GetEntryCount();
+}
+
+bool ActionQueue::CanRedo() const {
+    return mUndoneCount > 0;
+}
+
+uint32_t ActionQueue::GetCurrentSerialNumber() const {
+    return CanUndo() ? mEntries[mUndoneCount].mSerialNumber : mBaseSerialNumber;
+}
+
+Action* ActionQueue::GetPendingAction() const {
+    if (mUndoneCount > 0 || mEntries.empty() || mEntries.front().mAction->IsFinished()) {
+        return nullptr;
+    }
+    return mEntries.front().mAction.get();
+}
+
+void ActionQueue::FinishPendingAction(Action* next) {
+    if (Action* pending = GetPendingAction()) {
+        pending->mFinished = true;
+        pending->Finish(*this, next);
+    }
+}
+
+void ActionQueue::RemovePendingAction() {
+    // Only a pending entry: with none, the newest entry is a finished or
+    // undone one that must stay.
+    if (GetPendingAction()) {
+        mEntries.pop_front();
+    }
+}
+
+void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
+    while (Action* pending = GetPendingAction()) {
+        if (!filter(pending)) {
+            break;
+        }
+        mEntries.pop_front();
+    }
+}
+
+void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action) {
+    assert(action);
+    // With undone entries there is no pending action, and the new entry
+    // must not end up in front of the undone ones.
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    }
+    RemovePendingAction();
+    PerformAction(std::move(name), std::move(action));
+    BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action,
+                                       const ActionFilter& filter) {
+    assert(action);
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    }
+    RemovePendingAction(filter);
+    PerformAction(std::move(name), std::move(action));
+    BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::CommitAllActions() {
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    } else {
+        FinishPendingAction(nullptr);
+    }
+    ExecuteCommits(GetEntryCount());
+}
+
+void ActionQueue::CantUndo() {
+    CommitAllActions();
+    mBaseSerialNumber = mNextSerialNumber++;
+    BroadcastSerialNumberChanged();
+}
+
+void ActionQueue::Unimplemented() {
+    CantUndo();
+}
+
+void ActionQueue::SetMaximumQueueSize(int32_t size) {
+    size = std::max(size, int32_t{1});
+    int32_t surplus = GetEntryCount() - size;
+    if (surplus > 0) {
+        ExecuteRollbacks(std::min(surplus, mUndoneCount));
+        int32_t commits = GetEntryCount() - size;
+        if (commits > 0) {
+            ExecuteCommits(commits);
+        }
+    }
+    mMaximumQueueSize = size;
+}
+
+void ActionQueue::PerformAction(String name, std::unique_ptr<Action> action) {
+    Action* previous = mPerformingAction;
+    mPerformingAction = action.get();
+    try {
+        action->Do();
+    } catch (...) {
+        mPerformingAction = previous;
+        throw;
+    }
+    mPerformingAction = previous;
+    // The number is taken only once Do has succeeded: a failed action leaves
+    // the current serial number as it was.
+    uint32_t serialNumber = mNextSerialNumber++;
+    mEntries.emplace_front(std::move(name), serialNumber, std::move(action));
+}
+
+void ActionQueue::ExecuteRollbacks(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        // Owned here, so that a throwing Rollback still deletes it.
+        std::unique_ptr<Action> action = std::move(mEntries.front().mAction);
+        mEntries.pop_front();
+        --mUndoneCount;
+        action->Rollback();
+    }
+}
+
+void ActionQueue::ExecuteCommits(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        mBaseSerialNumber = mEntries.back().mSerialNumber;
+        std::unique_ptr<Action> action = std::move(mEntries.back().mAction);
+        mEntries.pop_back();
+        action->Commit();
+    }
+}
+
+void ActionQueue::BroadcastSerialNumberChanged() {
+    Broadcast(&ActionQueueMonitor::ActionQueueSerialNumberChanged);
+}
