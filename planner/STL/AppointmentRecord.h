@@ -224,6 +224,8 @@ private:
     // The broadcast sequence of the exception setters.
     template <typename Store>
     void ChangeExceptions(Store store);
+    // Writes the task's name to the debug log with what is being repaired.
+    void LogTaskName(const char* what) const;
 
     Context& mContext;
     AppointmentID mAppointmentID;
