@@ -14,6 +14,7 @@
 #include "Time.h"
 #include "UIChannel.h"
 #include "Wish.h"
+#include "WithAppointmentChanges.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,10 @@
 
 class Action;
 class ActionQueue;
+class AppointmentEnumerator;
+class AppointmentMonitor;
+class AppointmentRecord;
+class SanityChecker;
 class SyncInfoEnumerator;
 class SyncInfoRecord;
 class WishEnumerator;
@@ -30,7 +35,8 @@ class DualChannel;
 
 namespace Vantrell::Merrow {
 class Transaction;
-}
+class WithDelayedAppointmentChanges;
+} // namespace Vantrell::Merrow
 
 class Context : public MerrowPrefs, public UIChannel<ContextMonitor> {
 public:
@@ -114,10 +120,8 @@ public:
     virtual void DestroyAnnotationsForContext(ContextID partner) = 0;
     // The data set's reactions to its own task changes; its wish monitor
     // forwards to them.
-    void ChangingWishSectionExistence(Wish wish, RecordExistence from,
-                                      RecordExistence to) override;
-    void ChangedWishSectionExistence(Wish wish, RecordExistence from,
-                                     RecordExistence to) override;
+    void ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
+    void ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
     void PurgedWishes() override;
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;
@@ -170,14 +174,87 @@ public:
     // no limit.
     void SetToplevelColorLimit(std::uint32_t limit) { mToplevelColorLimit = limit; }
 
-    // Appointments of a task. The appointment storage is not part of the
-    // data set yet, so a data set holds no appointment: no task has a next
-    // occurrence and there is nothing to delete, archive or destroy.
+    // Appointments (storage). Enumerators walk an index that must not
+    // change while they are in use. WishID and AppointmentID are the same
+    // type, so the appointment forms of the annotation lookups carry the
+    // kind in their names.
+    using Appointment = RefcountedReference<AppointmentRecord>;
+    // A zero ID asks for a fresh one.
+    virtual Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
+                                          AppointmentID id) = 0;
+    // A copy of the source under the ID, in every index.
+    virtual Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) = 0;
+    virtual Appointment FindAppointment(AppointmentID id) = 0;
+    virtual UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() = 0;
+    // Every appointment of the task, whatever its existence.
+    virtual std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) = 0;
+    virtual Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) = 0;
+    virtual std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) = 0;
+    virtual void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) = 0;
+    virtual Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
+    virtual bool HasAppointmentAnnotations(AppointmentID id) = 0;
+    virtual void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
+    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() = 0;
+    // Out of every index (an annotation out of the annotation index), and
+    // back.
+    virtual void Destroy(AppointmentRecord* appointment) = 0;
+    virtual void Undestroy(AppointmentRecord* appointment) = 0;
+    virtual void SanityCheckAppointments(SanityChecker& checker);
+    // In ID order after the ID; 0 gives all.
+    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) = 0;
+    virtual std::uint32_t CountAllAppointments() = 0;
+    virtual std::uint32_t CountExistingAppointments();
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentsByID();
+    // A random, non-zero ID that no appointment of the data set has.
+    AppointmentID NewAppointmentID();
+    // The task recomputes its scheduled time and tells its monitors; a
+    // missing task is ignored.
+    void BroadcastChangedWishSchedule(Appointment appointment);
+
+    // Appointment change scopes: the innermost delayed scope of the
+    // appointment, or the immediate guard.
+    Vantrell::Merrow::WithAppointmentChanges& GetAppointmentChanges(AppointmentRecord* appointment);
+    // A scope for an appointment that already has one stays off the stack.
+    void PushAppointmentChanges(Vantrell::Merrow::WithDelayedAppointmentChanges* scope);
+    // Only the top scope leaves the stack.
+    void PopAppointmentChanges(Vantrell::Merrow::WithDelayedAppointmentChanges* scope);
+
+    // Ends the series before the split time and continues it in a copy
+    // under the ID from there; the copy keeps the series' end and notes.
+    Appointment CreateSplitAppointment(AppointmentID id, Appointment appointment, Time splitTime);
+    // Cuts the occurrence out of the series into a single appointment under
+    // the ID that keeps the series' notes.
+    Appointment CreateExceptionAppointment(AppointmentID id, Appointment appointment,
+                                           Time occurrence);
+
+    // Occurrences of a task over its existing appointments; 0 when none.
+    // The appointment that gives it goes to the out-reference; on equal
+    // times the first in enumeration order.
+    Time NextOccurrence(WishID wish, Time after, Appointment& appointment);
     Time NextOccurrence(WishID wish, Time after);
+    Time PrevOccurrence(WishID wish, Time before, Appointment& appointment);
+    bool CanHappenAgain(WishID wish, Time after);
+    // Appends the task's existing appointments.
+    void ExistingAppointmentsForWish(WishID wish, std::vector<Appointment>& appointments);
     void DeleteAppointmentsForWish(WishID wish);
     void ArchiveAppointmentsForWish(WishID wish);
+    void UndeleteAppointmentsForWish(WishID wish);
     void DestroyAppointmentsForWish(WishID wish);
     void DeleteAndDestroyAppointmentsForWish(WishID wish);
+
+    // Which tasks' events an event enumerator yields.
+    class WishFilter {
+    public:
+        virtual ~WishFilter() = default;
+        virtual bool Accepts(WishID wish) = 0;
+    };
+
+    // Each existing appointment's first occurrence that overlaps
+    // [start, end), an occurrence of zero minutes counting as one minute.
+    class EventEnumerator;
+    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, bool effectiveStart);
+    // Only the task's appointments; all of them for task 0.
+    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, WishID wish);
 
 protected:
     // The implementation's constructor calls it once its storage exists:
@@ -196,4 +273,6 @@ private:
     std::unique_ptr<ActionQueue> mActionQueue;
     bool mSyncInProgress = false;
     std::uint32_t mToplevelColorLimit = 0;
+    Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
+    Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
 };

@@ -1,13 +1,17 @@
 #include "DesktopContext.h"
 
+#include "AppointmentRecord.h"
 #include "DataInputStream.h"
 #include "DataOutputStream.h"
+#include "DesktopAppointmentDatabase.h"
 #include "DesktopSyncDatabase.h"
 #include "DesktopWishDatabase.h"
 #include "SyncInfoRecord.h"
 #include "Transaction.h"
 #include "WishEnumerator.h"
 #include "WishRecord.h"
+
+#include "DebugBlock.h"
 
 #include <CoreServices/MachineAndUserNames.h>
 
@@ -24,6 +28,7 @@ constexpr std::uint32_t kCompletionDatabaseSlot = 'CXCD';
 
 DesktopContext::DesktopContext(bool createInitialData)
     : mWishDB(std::make_unique<DesktopWishDatabase>(*this))
+    , mAppointmentDB(std::make_unique<DesktopAppointmentDatabase>(*this))
     , mSyncDB(std::make_unique<DesktopSyncDatabase>(*this)) {
     InitializeContext();
     if (createInitialData)
@@ -33,6 +38,7 @@ DesktopContext::DesktopContext(bool createInitialData)
 DesktopContext::~DesktopContext() {
     PrepareContextForDestruction();
     mSyncDB.reset();
+    mAppointmentDB.reset();
     mWishDB.reset();
 }
 
@@ -150,12 +156,99 @@ std::unique_ptr<Vantrell::Merrow::Transaction> DesktopContext::NewTransaction() 
 }
 
 void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {
-    // The place and appointment annotations go with their databases.
+    // The place annotations go with their database.
+    mAppointmentDB->DestroyAnnotationsForContext(partner);
     mWishDB->DestroyAnnotationsForContext(partner);
+}
+
+// Appointments.
+
+Context::Appointment DesktopContext::CreateAppointment(WishID wish, Time start, bool specificTime,
+                                                       AppointmentID id) {
+    return mAppointmentDB->CreateAppointment(id, wish, start, specificTime);
+}
+
+Context::Appointment DesktopContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
+    const Appointment copy = mAppointmentDB->NewAppointmentRecord(id, *source);
+    mAppointmentDB->AddToAllIndexes(copy);
+    return copy;
+}
+
+Context::Appointment DesktopContext::FindAppointment(AppointmentID id) {
+    return mAppointmentDB->Find(id);
+}
+
+UIChannel<AppointmentMonitor>& DesktopContext::GetAppointmentUIChannel() {
+    return *mAppointmentDB;
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AppointmentsForWish(WishID wish) {
+    return mAppointmentDB->AppointmentsForWish(wish);
+}
+
+Context::Appointment DesktopContext::FindAppointmentAnnotation(AppointmentID id,
+                                                               ContextID partner) {
+    return mAppointmentDB->FindAnnotation(id, partner);
+}
+
+std::unique_ptr<AppointmentEnumerator>
+DesktopContext::FindAppointmentAnnotations(AppointmentID id) {
+    return mAppointmentDB->FindAnnotations(id);
+}
+
+void DesktopContext::RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) {
+    mAppointmentDB->RemoveFromAnnotationIndex(appointment);
+}
+
+Context::Appointment DesktopContext::AddAnnotation(AppointmentRecord* appointment,
+                                                   ContextID partner) {
+    return mAppointmentDB->AddAnnotation(appointment, partner);
+}
+
+bool DesktopContext::HasAppointmentAnnotations(AppointmentID id) {
+    return mAppointmentDB->HasAnnotations(id);
+}
+
+void DesktopContext::RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) {
+    mAppointmentDB->RemoveAnnotation(appointment, partner);
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentAnnotations() {
+    return mAppointmentDB->AllAnnotations();
+}
+
+void DesktopContext::Destroy(AppointmentRecord* appointment) {
+    if (appointment->GetExistence() == kRecordAnnotation) {
+        mAppointmentDB->RemoveAnnotation(appointment, appointment->GetContextID());
+    } else {
+        mAppointmentDB->RemoveFromAllIndexes(appointment);
+    }
+}
+
+void DesktopContext::Undestroy(AppointmentRecord* appointment) {
+    mAppointmentDB->AddToAllIndexes(appointment);
+}
+
+void DesktopContext::SanityCheckAppointments(SanityChecker& checker) {
+    DebugBlock block('Sani', "SanityCheckAppointments");
+    mAppointmentDB->SanityCheck(checker);
+    Context::SanityCheckAppointments(checker);
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentsAfter(AppointmentID id) {
+    return mAppointmentDB->AllAppointmentsAfter(id);
+}
+
+std::uint32_t DesktopContext::CountAllAppointments() {
+    return mAppointmentDB->CountAllAppointments();
 }
 
 DesktopWishDatabase& DesktopContext::GetWishDB() {
     return *mWishDB;
+}
+
+DesktopAppointmentDatabase& DesktopContext::GetAppointmentDB() {
+    return *mAppointmentDB;
 }
 
 DesktopSyncDatabase& DesktopContext::GetSyncDB() {
@@ -212,7 +305,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         ReadRawSlot(stream, length, mPlaceSlots);
         break;
     case kAppointmentDatabaseSlot:
-        ReadRawSlot(stream, length, mAppointmentSlots);
+        mAppointmentDB->Read(stream);
         break;
     case kReminderDatabaseSlot:
         ReadRawSlot(stream, length, mReminderSlots);
@@ -256,7 +349,7 @@ void DesktopContext::WriteSlots(DataOutputStream& stream) {
     Context::WriteSlots(stream);
     WriteRawSlots(stream, kPlaceDatabaseSlot, mPlaceSlots);
     mWishDB->WriteObject(stream, kWishDatabaseSlot);
-    WriteRawSlots(stream, kAppointmentDatabaseSlot, mAppointmentSlots);
+    mAppointmentDB->WriteObject(stream, kAppointmentDatabaseSlot);
     mSyncDB->WriteObject(stream, kSyncDatabaseSlot);
     WriteRawSlots(stream, kReminderDatabaseSlot, mReminderSlots);
     WriteSelection(stream);

@@ -2,9 +2,9 @@
 // record databases, answers the data set's storage operations from them,
 // and writes and reads the whole data set as slots of the binary format.
 //
-// The place, appointment, reminder and completion databases are not part of
-// it yet: their slots ('CXPD', 'CXAD', 'CXRD', 'CXCD') are carried from
-// reading to writing unread, so that documents keep them.
+// The place, reminder and completion databases are not part of it yet: their
+// slots ('CXPD', 'CXRD', 'CXCD') are carried from reading to writing unread,
+// so that documents keep them.
 #pragma once
 
 #include "Context.h"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class DesktopAppointmentDatabase;
 class DesktopSyncDatabase;
 class DesktopWishDatabase;
 
@@ -59,7 +60,28 @@ public:
     std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     void DestroyAnnotationsForContext(ContextID partner) override;
 
+    // Appointments.
+    Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
+                                  AppointmentID id) override;
+    Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
+    Appointment FindAppointment(AppointmentID id) override;
+    UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
+    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
+    Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
+    Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    bool HasAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
+    void Destroy(AppointmentRecord* appointment) override;
+    void Undestroy(AppointmentRecord* appointment) override;
+    void SanityCheckAppointments(SanityChecker& checker) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
+    std::uint32_t CountAllAppointments() override;
+
     virtual DesktopWishDatabase& GetWishDB();
+    virtual DesktopAppointmentDatabase& GetAppointmentDB();
     virtual DesktopSyncDatabase& GetSyncDB();
 
     // "Macintosh: <computer>, user: <full name>, file <file name>": which
@@ -87,10 +109,10 @@ private:
     void RestoreSelection();
 
     std::unique_ptr<DesktopWishDatabase> mWishDB;
+    std::unique_ptr<DesktopAppointmentDatabase> mAppointmentDB;
     std::unique_ptr<DesktopSyncDatabase> mSyncDB;
 
     RawSlots mPlaceSlots;
-    RawSlots mAppointmentSlots;
     RawSlots mReminderSlots;
     RawSlots mCompletionSlots;
 
