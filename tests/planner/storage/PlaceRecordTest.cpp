@@ -6,6 +6,7 @@
 #include "DesktopContext.h"
 #include "DesktopPlaceDatabase.h"
 #include "PlaceRecord.h"
+#include "TimeStreaming.h"
 #include "VectorOutputStream.h"
 #include "WishRecord.h"
 
