@@ -112,4 +112,3 @@ bool Context::StringsDifferForSync(const MacFramework::String& a, bool aMayBeCut
         return true;
     return a.compare(0, b.size(), b) != 0;
 }
-

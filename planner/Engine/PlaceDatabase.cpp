@@ -49,7 +49,8 @@ Place PlaceDatabase::Find(PlaceID id) const {
 
 Place PlaceDatabase::Find(const MacFramework::String& name) const {
     auto found = std::lower_bound(mNameIndex.begin(), mNameIndex.end(), name, PlaceNameLessThan());
-    if (found != mNameIndex.end() && CaseInsensitiveUnicodeCompare((*found)->GetName(), name) == 0) {
+    if (found != mNameIndex.end() &&
+        CaseInsensitiveUnicodeCompare((*found)->GetName(), name) == 0) {
         return *found;
     }
     return Place();
@@ -214,8 +215,9 @@ std::uint16_t PlaceDatabase::GetRecentPlaceIndex(PlaceID id) const {
 
 void PlaceDatabase::ReplaceReferences(PlaceID oldPlace, PlaceID substitute) {
     Broadcast(&PlaceMonitor::DeletingPlace, oldPlace, substitute);
-    auto found = std::find_if(mNameIndex.begin(), mNameIndex.end(),
-                              [oldPlace](const Place& place) { return place.GetPlaceID() == oldPlace; });
+    auto found = std::find_if(mNameIndex.begin(), mNameIndex.end(), [oldPlace](const Place& place) {
+        return place.GetPlaceID() == oldPlace;
+    });
     if (found != mNameIndex.end()) {
         mNameIndex.erase(found);
     }

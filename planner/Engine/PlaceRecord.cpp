@@ -266,14 +266,13 @@ void PlaceRecord::CopyFrom(Place source) {
 }
 
 bool PlaceRecord::SyncIfNeeded(Place other) {
-    const bool differ =
-        mHours != other->mHours || mIncludedPlaces != other->mIncludedPlaces ||
-        Context::StringsDifferForSync(mName, NameIsMaximumLength(), other->mName,
-                                      other->NameIsMaximumLength()) ||
-        Context::StringsDifferForSync(mNotes, NoteIsMaximumLength(), other->mNotes,
-                                      other->NoteIsMaximumLength()) ||
-        mLatitude != other->mLatitude || mLongitude != other->mLongitude ||
-        mRadius != other->mRadius;
+    const bool differ = mHours != other->mHours || mIncludedPlaces != other->mIncludedPlaces ||
+                        Context::StringsDifferForSync(mName, NameIsMaximumLength(), other->mName,
+                                                      other->NameIsMaximumLength()) ||
+                        Context::StringsDifferForSync(mNotes, NoteIsMaximumLength(), other->mNotes,
+                                                      other->NoteIsMaximumLength()) ||
+                        mLatitude != other->mLatitude || mLongitude != other->mLongitude ||
+                        mRadius != other->mRadius;
     if (!differ) {
         return false;
     }

@@ -1,5 +1,5 @@
-#include "ByteIOStream.h"
 #include "CompletionDatabase.h"
+#include "ByteIOStream.h"
 #include "DesktopContext.h"
 #include "FixedClock.h"
 #include "VectorOutputStream.h"

@@ -4,7 +4,9 @@
 #include "DesktopContext.h"
 #include "DesktopPlaceDatabase.h"
 #include "ErrorCodeException.h"
+#include "PlaceCursor.h"
 #include "PlaceRecord.h"
+#include "SanityChecker.h"
 #include "VectorOutputStream.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,48 @@ TEST_F(PlaceDatabaseTest, RenamingAPlaceOutsideTheIndexLeavesItOut) {
     } catch (const ErrorCodeException& error) {
         EXPECT_EQ(1003, error.GetErrorCode());
     }
+}
+
+TEST_F(PlaceDatabaseTest, TheCursorWalksTheNames) {
+    Place b = Create("b");
+    Place a = Create("A");
+    Strings names;
+    PlaceCursor cursor(mContext);
+    for (; cursor.IsValid(); cursor.Next()) {
+        names.push_back(cursor.GetPlace()->GetName().to_utf8());
+    }
+    EXPECT_EQ((Strings{"A", "b"}), names);
+    EXPECT_EQ(2, cursor.Count());
+    EXPECT_EQ(1, cursor.IndexOf(b.GetPlaceID()));
+    cursor.GotoIndex(0);
+    EXPECT_EQ(a, cursor.GetPlace());
+}
+
+TEST_F(PlaceDatabaseTest, TheSanityCheckDestroysWhatIsMarkedDestroyed) {
+    Place kept = Create("Kept");
+    Place stale = Create("Stale");
+    stale->Delete(0);
+    stale->StoreExistence(kRecordDestroyed);
+    SanityChecker checker;
+    mPlaces.SanityCheck(checker);
+    EXPECT_EQ(1u, checker.GetProblemCount());
+    EXPECT_FALSE(mContext.FindPlace(stale.GetPlaceID()));
+    EXPECT_EQ(kept, mContext.FindPlace(kept.GetPlaceID()));
+}
+
+TEST_F(PlaceDatabaseTest, SyncingDifferentPlacesLeavesAnAnnotationOnEachSide) {
+    Place home = Create("Home");
+    DesktopContext partner(false);
+    Place theirs = partner.CreatePlace(String::UTF8("Home"), home.GetPlaceID());
+    EXPECT_FALSE(home->SyncIfNeeded(theirs));
+    theirs->SetNotes(String::UTF8("Changed there"));
+    EXPECT_TRUE(home->SyncIfNeeded(theirs));
+    Place seenHere = mContext.FindPlaceAnnotation(home.GetPlaceID(), partner.GetContextID());
+    Place seenThere = partner.FindPlaceAnnotation(home.GetPlaceID(), mContext.GetContextID());
+    ASSERT_TRUE(seenHere && seenThere);
+    EXPECT_EQ(String::UTF8("Changed there"), seenHere->GetNotes());
+    EXPECT_EQ(String(), seenThere->GetNotes());
+    EXPECT_EQ(1, mContext.CountExistingPlaces());
 }
 
 TEST_F(PlaceDatabaseTest, CreatingGivesFreshIDsForTheSpecialOnes) {

@@ -180,9 +180,9 @@ TEST_F(PlaceRecordTest, SyncStatusFollowsExistenceAndStamp) {
         std::int32_t unmodified;
         std::int32_t modified;
     };
-    for (Row row : {Row{kRecordExists, 6, 5}, Row{kRecordDeleted, 10, 9},
-                    Row{kRecordArchived, 18, 17}, Row{kRecordDestroyed, 6, 5},
-                    Row{kRecordAnnotation, 6, 5}}) {
+    for (Row row :
+         {Row{kRecordExists, 6, 5}, Row{kRecordDeleted, 10, 9}, Row{kRecordArchived, 18, 17},
+          Row{kRecordDestroyed, 6, 5}, Row{kRecordAnnotation, 6, 5}}) {
         mHome->StoreExistence(row.existence);
         EXPECT_EQ(row.unmodified, mHome->GetSyncStatus(stamp)) << row.existence;
         EXPECT_EQ(row.modified, mHome->GetSyncStatus(stamp - 1)) << row.existence;

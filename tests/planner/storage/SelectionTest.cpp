@@ -1,8 +1,8 @@
+#include "Selection.h"
 #include "AppointmentRecord.h"
 #include "ContextMonitor.h"
 #include "DesktopContext.h"
 #include "PlaceRecord.h"
-#include "Selection.h"
 #include "WishRecord.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +44,7 @@ public:
 
 private:
     static std::string Name(const Wish& wish) { return wish ? wish->GetName().to_utf8() : "-"; }
-    static std::string Name(const Place& place) {
-        return place ? place->GetName().to_utf8() : "-";
-    }
+    static std::string Name(const Place& place) { return place ? place->GetName().to_utf8() : "-"; }
     void Add(const char* what, const std::string& name) {
         mEvents.push_back(std::string(what) + " " + name +
                           (mContext.GetSelection().IsEmpty() ? " (empty)" : ""));
@@ -77,14 +75,14 @@ TEST_F(SelectionTest, ChangesAreAnnouncedInTheFixedOrder) {
     mContext.Select(mTask);
     EXPECT_EQ(Strings{"SelectedWish Task"}, mLog.Take());
     mContext.Select(mPlace);
-    EXPECT_EQ((Strings{"DeselectingWish Task", "DeselectedWish Task (empty)",
-                       "SelectedPlace Home"}),
-              mLog.Take());
+    EXPECT_EQ(
+        (Strings{"DeselectingWish Task", "DeselectedWish Task (empty)", "SelectedPlace Home"}),
+        mLog.Take());
     EXPECT_EQ(mTask, mContext.GetLastDeselectedWish());
     mContext.Select(mOther);
-    EXPECT_EQ((Strings{"DeselectingPlace Home", "DeselectedPlace Home (empty)",
-                       "SelectedWish Other"}),
-              mLog.Take());
+    EXPECT_EQ(
+        (Strings{"DeselectingPlace Home", "DeselectedPlace Home (empty)", "SelectedWish Other"}),
+        mLog.Take());
     EXPECT_EQ(mPlace, mContext.GetLastDeselectedPlace());
     mContext.Deselect();
     EXPECT_EQ((Strings{"DeselectingWish Other", "DeselectedWish Other (empty)"}), mLog.Take());
