@@ -114,10 +114,8 @@ public:
     virtual void DestroyAnnotationsForContext(ContextID partner) = 0;
     // The data set's reactions to its own task changes; its wish monitor
     // forwards to them.
-    void ChangingWishSectionExistence(Wish wish, RecordExistence from,
-                                      RecordExistence to) override;
-    void ChangedWishSectionExistence(Wish wish, RecordExistence from,
-                                     RecordExistence to) override;
+    void ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
+    void ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
     void PurgedWishes() override;
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;

@@ -170,8 +170,8 @@ void Context::RemapToplevelColors() {
     std::vector<std::int32_t> gap(gaps);
     for (std::size_t j = 0; j < gaps; ++j) {
         const std::int32_t from = userColoured[j]->GetHue();
-        const std::int32_t to = j + 1 < gaps ? userColoured[j + 1]->GetHue()
-                                             : userColoured[0]->GetHue() + kHueCircle;
+        const std::int32_t to =
+            j + 1 < gaps ? userColoured[j + 1]->GetHue() : userColoured[0]->GetHue() + kHueCircle;
         gap[j] = to - from;
     }
     std::vector<std::int32_t> count(gaps, 1);
@@ -205,15 +205,13 @@ void Context::ChangingWishSectionExistence(Wish wish, RecordExistence from, Reco
         if (selected && selected->IsInSection(wish))
             Deselect();
     }
-    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() &&
-        !mSyncInProgress)
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
         RemapToplevelColors();
 }
 
 void Context::ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
     ::WishMonitor::ChangedWishSectionExistence(wish, from, to);
-    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() &&
-        !mSyncInProgress)
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
         RemapToplevelColors();
 }
 

@@ -165,8 +165,8 @@ void MerrowPrefs::WriteSlots(DataOutputStream& stream) {
         SlotWriter slot(stream, kGeneralSlot);
         stream << mIncludeClosedPlaces << mRebalanceWeight << mCreditHalfLife << mPurgeHorizon
                << mRebalanceWeightStamp << mCreditHalfLifeStamp << mReserved << std::uint16_t(0)
-               << mDefaultImportance << mDefaultAppointmentStartTime
-               << mDefaultAppointmentDuration << mStartTimeStamp << mDurationStamp;
+               << mDefaultImportance << mDefaultAppointmentStartTime << mDefaultAppointmentDuration
+               << mStartTimeStamp << mDurationStamp;
     }
     {
         SlotWriter slot(stream, kReminderSlot);

@@ -87,7 +87,7 @@ std::uint32_t WishDatabase::CountExisting() const {
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllWishes() const {
     return std::make_unique<RangeEnumerator<RecordMap::const_iterator>>(mRecords.begin(),
-                                                                         mRecords.end());
+                                                                        mRecords.end());
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllAnnotations() const {

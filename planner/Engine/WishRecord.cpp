@@ -602,7 +602,8 @@ void WishRecord::WriteSlots(DataOutputStream& stream) {
         SlotWriter slot(stream, kGraphicAliasSlot);
         stream << static_cast<std::uint32_t>(mGraphicAlias.size());
         if (!mGraphicAlias.empty())
-            stream.WriteData(mGraphicAlias.data(), static_cast<std::uint32_t>(mGraphicAlias.size()));
+            stream.WriteData(mGraphicAlias.data(),
+                             static_cast<std::uint32_t>(mGraphicAlias.size()));
     }
     {
         SlotWriter slot(stream, kDueFlagSlot);

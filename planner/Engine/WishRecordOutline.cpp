@@ -434,8 +434,7 @@ void WishRecord::Destroy() {
         w->DestroyAppointments();
         w = next;
     }
-    channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, existence,
-                      kRecordDestroyed);
+    channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, existence, kRecordDestroyed);
 }
 
 void WishRecord::DestroyIfPossible(bool force) {

@@ -12,6 +12,7 @@ DesktopContext& DesktopSyncDatabase::GetContext() const {
     return static_cast<DesktopContext&>(SyncDatabase::GetContext());
 }
 
-RefcountedReference<SyncInfoRecord> DesktopSyncDatabase::NewSyncInfoRecord(DataInputStream& stream) {
+RefcountedReference<SyncInfoRecord>
+DesktopSyncDatabase::NewSyncInfoRecord(DataInputStream& stream) {
     return new DesktopSyncInfoRecord(GetContext(), stream);
 }

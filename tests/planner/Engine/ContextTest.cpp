@@ -40,7 +40,8 @@ public:
 
 private:
     void Note(const char* what, const Wish& w) {
-        mHeard += std::string(mHeard.empty() ? "" : " ") + what + "(" + w->GetName().to_utf8() + ")";
+        mHeard +=
+            std::string(mHeard.empty() ? "" : " ") + what + "(" + w->GetName().to_utf8() + ")";
     }
 };
 } // namespace
@@ -122,17 +123,14 @@ TEST(Context, StringsDifferForSync) {
         bool bCut;
         bool differ;
     };
-    for (const Case& c : {Case{"same", true, "same", true, false},
-                          Case{"abc", false, "abd", false, true},
-                          Case{"abc", false, "abcdef", true, true},
-                          Case{"abcdef", false, "abc", true, false},
-                          Case{"abcdef", false, "abx", true, true},
-                          Case{"abc", true, "abcdef", false, false},
-                          Case{"abc", true, "xbcdef", false, true},
-                          Case{"abcdef", true, "abc", false, true}}) {
-        EXPECT_EQ(Context::StringsDifferForSync(String::UTF8(c.a), c.aCut, String::UTF8(c.b),
-                                                c.bCut),
-                  c.differ)
+    for (const Case& c :
+         {Case{"same", true, "same", true, false}, Case{"abc", false, "abd", false, true},
+          Case{"abc", false, "abcdef", true, true}, Case{"abcdef", false, "abc", true, false},
+          Case{"abcdef", false, "abx", true, true}, Case{"abc", true, "abcdef", false, false},
+          Case{"abc", true, "xbcdef", false, true}, Case{"abcdef", true, "abc", false, true}}) {
+        EXPECT_EQ(
+            Context::StringsDifferForSync(String::UTF8(c.a), c.aCut, String::UTF8(c.b), c.bCut),
+            c.differ)
             << c.a << " " << c.b;
     }
 }
@@ -181,8 +179,7 @@ TEST(Context, CreateWishPlacesTheTaskAtTheEndOfTheSection) {
     EXPECT_EQ(top->GetPlaceID(), 0u);
     const Wish shallow = context.CreateWish(String::UTF8("shallow"), outline["C"], -5);
     EXPECT_EQ(shallow->GetLevel(), 1);
-    EXPECT_EQ(DescribeOutline(context),
-              "A1 B2 C3 D4 E5 F6 G7 H8 deep8 child3 shallow1 top1 X1");
+    EXPECT_EQ(DescribeOutline(context), "A1 B2 C3 D4 E5 F6 G7 H8 deep8 child3 shallow1 top1 X1");
     EXPECT_EQ(OutlineProblems(context), "");
 }
 

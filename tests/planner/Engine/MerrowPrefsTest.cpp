@@ -1,8 +1,8 @@
 // The per-document preferences: stamped setters, the calendar filter's
 // broadcasts and the two slots.
+#include "MerrowPrefs.h"
 #include "ByteIOStream.h"
 #include "DataOutputStream.h"
-#include "MerrowPrefs.h"
 #include "VectorOutputStream.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Which tasks of an outline view are collapsed.
+#include "WishVisibility.h"
 #include "ByteIOStream.h"
 #include "DesktopContext.h"
 #include "OutlineFixture.h"
 #include "VectorOutputStream.h"
 #include "WishRecord.h"
-#include "WishVisibility.h"
 
 #include <gtest/gtest.h>
 
