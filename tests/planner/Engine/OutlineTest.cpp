@@ -181,10 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "A1 B2 C3- B2 D2 E1", "A B B D E"},
         ExistenceCase{"DuplicateTopLevel", [](OutlineTest& t) { t.W("A")->Duplicate(); },
                       "A1 B2 C3 D2 A1 B2 C3 D2 E1", "A B C D A B C D E"},
-        ExistenceCase{"DestroySection", [](OutlineTest& t) { t.W("B")->Destroy(); },
-                      "A1 D2 E1", "A D E"},
-        ExistenceCase{"DestroyLast", [](OutlineTest& t) { t.W("E")->Destroy(); },
-                      "A1 B2 C3 D2", "A B C D"}),
+        ExistenceCase{"DestroySection", [](OutlineTest& t) { t.W("B")->Destroy(); }, "A1 D2 E1",
+                      "A D E"},
+        ExistenceCase{"DestroyLast", [](OutlineTest& t) { t.W("E")->Destroy(); }, "A1 B2 C3 D2",
+                      "A B C D"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutlineTest, DeletedSectionGovernsItsDescendants) {
