@@ -8,6 +8,7 @@
 
 #include "ContextMonitor.h"
 #include "MerrowPrefs.h"
+#include "Place.h"
 #include "RecordTypes.h"
 #include "RefcountedReference.h"
 #include "Selection.h"
@@ -22,6 +23,11 @@
 
 class Action;
 class ActionQueue;
+class CompletionRecord;
+class CompletionsByModStampEnumerator;
+class PlaceEnumerator;
+class PlaceMonitor;
+class PlaceRecord;
 class AppointmentEnumerator;
 class AppointmentMonitor;
 class AppointmentRecord;
@@ -92,8 +98,52 @@ public:
     FocusedChannel<WishMonitor>& GetWishDataChannel();
     UIChannel<WishMonitor>& GetWishUIChannel();
 
-    // Completions of a task.
+    // Places (storage). PlaceID is the same type as the other IDs, so the
+    // place forms of the annotation lookups carry the kind in their names.
+    virtual std::uint16_t CountExistingPlaces() const = 0;
+    // Position among the existing places sorted by name; throws for a place
+    // that is not an existing one.
+    virtual std::uint16_t AlphabeticIndexOf(PlaceID id) = 0;
+    // An ID below 2 asks for a fresh one.
+    virtual Place CreatePlace(const MacFramework::String& name, PlaceID id) = 0;
+    // Deleted and archived places too; empty for 0 and 1.
+    virtual Place FindPlace(PlaceID id) = 0;
+    // The existing place of that name, letter case aside.
+    virtual Place FindPlace(const MacFramework::String& name) = 0;
+    virtual Place FindPlaceByAlphabeticIndex(std::uint16_t index) = 0;
+    virtual Place FindPlaceAnnotation(PlaceID id, ContextID partner) = 0;
+    // In PlaceID order.
+    virtual std::unique_ptr<PlaceEnumerator> AllPlaces() = 0;
+    virtual std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) = 0;
+    virtual std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() = 0;
+    virtual DualChannel<PlaceMonitor>& GetPlaceDualChannel() = 0;
+    virtual std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() = 0;
+    virtual void RemoveAllAnnotationsForPlace(PlaceRecord* place) = 0;
+    virtual Place AddAnnotation(PlaceRecord* place, ContextID partner) = 0;
+    virtual void RemoveAnnotation(PlaceRecord* place, ContextID partner) = 0;
+    // The storage's own references to the place, outside the tasks.
+    virtual void ReplaceDatabaseReferences(PlaceID from, PlaceID to) = 0;
+    virtual void RemoveFromAnnotationIndex(PlaceRecord* place) = 0;
+    virtual bool HasPlaceAnnotations(PlaceID id) = 0;
+    FocusedChannel<PlaceMonitor>& GetPlaceDataChannel();
+    UIChannel<PlaceMonitor>& GetPlaceUIChannel();
+    // A random ID, neither 0 (anywhere) nor 1 (any open place), that no
+    // place of the data set has.
+    PlaceID NewPlaceID();
+    // Moves every task at the old place, and the storage's references, to
+    // the substitute: the old place is being deleted or archived.
+    void ReplaceReferences(PlaceID oldPlace, PlaceID substitute);
+
+    // Completions of tasks.
+    using Completion = RefcountedReference<CompletionRecord>;
+    virtual Completion CreateCompletion(std::uint32_t stamp, WishID wish) = 0;
+    virtual Completion FindMostRecentCompletion(WishID wish) = 0;
+    virtual void AttachCompletion(Completion completion) = 0;
+    virtual void DetachCompletion(Completion completion) = 0;
     virtual void DestroyCompletionsOfWish(WishID id) = 0;
+    // The completions whose stamp is greater than the stamp.
+    virtual std::unique_ptr<CompletionsByModStampEnumerator>
+    NewCompletionsAfterEnumerator(std::uint32_t stamp) = 0;
 
     // Sync partners and the modification stamp.
     virtual void IncrementCurrentModificationStamp() = 0;
@@ -146,9 +196,19 @@ public:
     UIChannel<ContextMonitor>& GetSelectionChannel() { return *this; }
     const Selection& GetSelection() const { return mSelection; }
     Wish GetSelectedWish() const { return mSelection.GetWish(); }
+    Place GetSelectedPlace() const;
     void Select(Wish wish);
+    void Select(Place place);
+    // The occurrence of the appointment at the time. With keep set the old
+    // occurrence is replaced without Deselecting and Deselected callbacks.
+    void Select(RefcountedReference<AppointmentRecord> appointment, Time time, bool keep);
+    void Select(const Selection& selection);
     void Deselect();
     Wish GetLastDeselectedWish() const { return mLastDeselectedWish; }
+    Place GetLastDeselectedPlace() const;
+    // The selected occurrence's time; an all-day occurrence starts at the
+    // document's default start time.
+    Time GetEffectiveSelectedAppointmentTime() const;
 
     // The outline.
     Wish FindFirstWish();
@@ -270,6 +330,7 @@ private:
     ContextID mContextID = 0;
     Selection mSelection;
     Wish mLastDeselectedWish;
+    Place mLastDeselectedPlace;
     std::unique_ptr<ActionQueue> mActionQueue;
     bool mSyncInProgress = false;
     std::uint32_t mToplevelColorLimit = 0;

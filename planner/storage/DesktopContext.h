@@ -2,9 +2,8 @@
 // record databases, answers the data set's storage operations from them,
 // and writes and reads the whole data set as slots of the binary format.
 //
-// The place, reminder and completion databases are not part of it yet: their
-// slots ('CXPD', 'CXRD', 'CXCD') are carried from reading to writing unread,
-// so that documents keep them.
+// The reminder database is not part of it yet: its slot ('CXRD') is carried
+// from reading to writing unread, so that documents keep it.
 #pragma once
 
 #include "Context.h"
@@ -13,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+class CompletionDatabase;
 class DesktopAppointmentDatabase;
+class DesktopPlaceDatabase;
 class DesktopSyncDatabase;
 class DesktopWishDatabase;
 
@@ -40,9 +41,34 @@ public:
     DualChannel<::WishMonitor>& GetWishDualChannel() override;
     void RemoveReferencesTo(WishRecord* wish) override;
 
-    // Completions: the completion database is carried unread, so there is
-    // nothing to destroy here yet.
+    // Places.
+    std::uint16_t CountExistingPlaces() const override;
+    std::uint16_t AlphabeticIndexOf(PlaceID id) override;
+    Place CreatePlace(const MacFramework::String& name, PlaceID id) override;
+    Place FindPlace(PlaceID id) override;
+    Place FindPlace(const MacFramework::String& name) override;
+    Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
+    Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
+    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
+    DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
+    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
+    void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
+    Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
+    void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
+    void ReplaceDatabaseReferences(PlaceID from, PlaceID to) override;
+    void RemoveFromAnnotationIndex(PlaceRecord* place) override;
+    bool HasPlaceAnnotations(PlaceID id) override;
+
+    // Completions.
+    Completion CreateCompletion(std::uint32_t stamp, WishID wish) override;
+    Completion FindMostRecentCompletion(WishID wish) override;
+    void AttachCompletion(Completion completion) override;
+    void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
+    std::unique_ptr<CompletionsByModStampEnumerator>
+    NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
 
     // Sync partners and the modification stamp.
     void IncrementCurrentModificationStamp() override;
@@ -81,8 +107,10 @@ public:
     std::uint32_t CountAllAppointments() override;
 
     virtual DesktopWishDatabase& GetWishDB();
+    virtual DesktopPlaceDatabase& GetPlaceDB();
     virtual DesktopAppointmentDatabase& GetAppointmentDB();
     virtual DesktopSyncDatabase& GetSyncDB();
+    CompletionDatabase& GetCompletionDB();
 
     // "Macintosh: <computer>, user: <full name>, file <file name>": which
     // copy of a document a data set belongs to.
@@ -109,19 +137,16 @@ private:
     void RestoreSelection();
 
     std::unique_ptr<DesktopWishDatabase> mWishDB;
+    std::unique_ptr<DesktopPlaceDatabase> mPlaceDB;
     std::unique_ptr<DesktopAppointmentDatabase> mAppointmentDB;
     std::unique_ptr<DesktopSyncDatabase> mSyncDB;
+    std::unique_ptr<CompletionDatabase> mCompletionDB;
 
-    RawSlots mPlaceSlots;
     RawSlots mReminderSlots;
-    RawSlots mCompletionSlots;
 
-    // The selection slot's IDs read from the document. Until places and
-    // appointments are part of the data set, their IDs are written back as
-    // read while the selection is still the one the document named.
+    // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;
     WishID mReadSelectedWish = 0;
     PlaceID mReadSelectedPlace = 0;
     AppointmentID mReadSelectedAppointment = 0;
-    WishID mRestoredSelectedWish = 0;
 };
