@@ -81,9 +81,14 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
         wish = CreateBlankWish(0);
         wish->SetName(name);
         if (after) {
-            // Levels run from 1 (top level) to 8.
+            // Levels run from 1 (top level) to 8. A task shallower than the
+            // reference goes after the whole section of the reference's
+            // ancestor at its level, so that no section is split.
             const int level = std::clamp(after->GetLevel() + levelOffset, 1, kDeepestLevel);
-            wish->PlaceAfter(after->LastWishInSection(), level);
+            Wish anchor = after->Ancestor(level);
+            if (!anchor)
+                anchor = after;
+            wish->PlaceAfter(anchor->LastWishInSection(), level);
             if (level > 1) {
                 if (Wish parent = wish->Parent()) {
                     wish->SetWishPlaceID(parent->GetPlaceID());

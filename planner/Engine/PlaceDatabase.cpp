@@ -34,9 +34,22 @@ Place PlaceDatabase::Create(MacFramework::String name, PlaceID id) {
         id = GetContext().NewPlaceID();
     }
     Place place = NewPlaceRecord(id, name);
-    mIDIndex[id] = place;
+    SetIDIndexEntry(place);
     AddPlaceToIndex(place.Get());
     return place;
+}
+
+void PlaceDatabase::SetIDIndexEntry(const Place& place) {
+    Place& entry = mIDIndex[place->GetPlaceID()];
+    // The record it replaces leaves the names too, so that the names never
+    // list a place that its ID no longer finds.
+    if (entry && entry != place) {
+        auto found = std::find(mNameIndex.begin(), mNameIndex.end(), entry);
+        if (found != mNameIndex.end()) {
+            mNameIndex.erase(found);
+        }
+    }
+    entry = place;
 }
 
 Place PlaceDatabase::Find(PlaceID id) const {
@@ -267,7 +280,7 @@ void PlaceDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::ui
     switch (tag) {
     case kPlaceTag: {
         Place place = NewPlaceRecord(stream);
-        mIDIndex[place->GetPlaceID()] = place;
+        SetIDIndexEntry(place);
         if (place->GetRecordExistence() == kRecordExists) {
             AddPlaceToIndex(place.Get());
         }

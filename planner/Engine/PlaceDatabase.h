@@ -134,6 +134,9 @@ protected:
     virtual Place NewPlaceRecord(DataInputStream& stream) = 0;
 
 private:
+    // Sets the ID's entry; a different record it held leaves the name index.
+    void SetIDIndexEntry(const Place& place);
+
     std::vector<Place> mNameIndex;
     std::map<PlaceID, Place> mIDIndex;
     std::multimap<PlaceID, Place> mAnnotationIndex;

@@ -1,5 +1,6 @@
 // The task record: notifying setters, their stamps, undo mementos and
 // broadcasts, its slots, and the plain queries.
+#include "WishRecord.h"
 #include "ActionQueue.h"
 #include "ByteIOStream.h"
 #include "DesktopContext.h"
@@ -8,7 +9,6 @@
 #include "FixedClock.h"
 #include "TestAction.h"
 #include "VectorOutputStream.h"
-#include "WishRecord.h"
 #include "WishRecorder.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         SetterCase{"Hue", [](WishRecord& w) { w.SetHue(1234); }, true, "Hue"},
         SetterCase{"HueIsUserDefined", [](WishRecord& w) { w.SetHueIsUserDefined(true); }, true,
                    ""},
-        SetterCase{"GraphicAlias", [](WishRecord& w) { w.SetGraphicAlias({1, 2, 3}); }, true,
-                   "GraphicAlias"}),
+        SetterCase{"GraphicAlias",
+                   [](WishRecord& w) {
+                       w.SetGraphicAlias({1, 2, 3});
+                   },
+                   true, "GraphicAlias"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WishRecordTest, OneStampMementoPerRecordPerAction) {
@@ -180,10 +183,10 @@ TEST_F(WishRecordTest, SyncStatus) {
     };
     mContext.IncrementCurrentModificationStamp();
     mWish->SetName(String::UTF8("stamped 2"));
-    for (const Case& c : {Case{kRecordExists, 2, 6}, Case{kRecordExists, 1, 5},
-                          Case{kRecordArchived, 2, 18}, Case{kRecordArchived, 1, 17},
-                          Case{kRecordDeleted, 2, 10}, Case{kRecordDestroyed, 2, 10},
-                          Case{kRecordAnnotation, 2, 10}, Case{kRecordAnnotation, 1, 9}}) {
+    for (const Case& c :
+         {Case{kRecordExists, 2, 6}, Case{kRecordExists, 1, 5}, Case{kRecordArchived, 2, 18},
+          Case{kRecordArchived, 1, 17}, Case{kRecordDeleted, 2, 10}, Case{kRecordDestroyed, 2, 10},
+          Case{kRecordAnnotation, 2, 10}, Case{kRecordAnnotation, 1, 9}}) {
         mWish->StoreRecordExistence(c.existence);
         EXPECT_EQ(mWish->GetSyncStatus(c.stamp), c.status) << c.existence << " " << c.stamp;
     }
@@ -311,9 +314,9 @@ TEST_F(WishRecordTest, ShortDataSlotReadsOptionalFieldsWithDefaults) {
         ContextID owner;
         std::uint32_t structural;
     };
-    for (const Case& c : {Case{0, 0, 7, 99, 0}, Case{4, 0, 7, 99, current},
-                          Case{12, 0, 7, 0, current}, Case{16, 0, 0, 0, current},
-                          Case{20, current, 0, 0, current}}) {
+    for (const Case& c :
+         {Case{0, 0, 7, 99, 0}, Case{4, 0, 7, 99, current}, Case{12, 0, 7, 0, current},
+          Case{16, 0, 0, 0, current}, Case{20, current, 0, 0, current}}) {
         const Wish read = ReadRecord(mContext, CutFirstSlot(bytes, c.cut));
         EXPECT_EQ(read->GetCreationStamp(), c.creation) << c.cut;
         EXPECT_EQ(read->GetDeletionStamp(), c.deletion) << c.cut;

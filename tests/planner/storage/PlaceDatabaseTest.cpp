@@ -134,6 +134,9 @@ TEST_F(PlaceDatabaseTest, CreatingGivesFreshIDsForTheSpecialOnes) {
     EXPECT_EQ(1234u, given.GetPlaceID());
     Place replacement = Create("Replacement", 1234);
     EXPECT_EQ(replacement, mContext.FindPlace(PlaceID(1234)));
+    // The replaced record leaves the names too.
+    EXPECT_FALSE(mContext.FindPlace(String::UTF8("Given")));
+    EXPECT_EQ(3, mContext.CountExistingPlaces());
     EXPECT_FALSE(mContext.FindPlace(PlaceID(0)));
     EXPECT_FALSE(mContext.FindPlace(PlaceID(1)));
     EXPECT_FALSE(mContext.FindPlace(PlaceID(5)));
