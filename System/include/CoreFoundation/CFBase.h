@@ -31,6 +31,7 @@ using CFTimeZoneRef = const struct __CFTimeZone*;
 using CFLocaleRef = const struct __CFLocale*;
 using CFNumberFormatterRef = struct __CFNumberFormatter*;
 using CFBundleRef = struct __CFBundle*;
+using CFURLRef = const struct __CFURL*;
 
 // Allocators are accepted and ignored: every object comes from the C++ heap.
 inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
