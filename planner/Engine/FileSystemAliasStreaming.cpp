@@ -1,0 +1,61 @@
+#include "FileSystemAliasStreaming.h"
+
+#include "DataInputStream.h"
+#include "DataOutputStream.h"
+#include "FileSystemAlias.h"
+#include "StorableObject.h"
+
+#include <CoreFoundation/CFData.h>
+
+#include <vector>
+
+namespace {
+
+// Releases a CoreFoundation object when the scope ends.
+class StRelease {
+public:
+    explicit StRelease(CFTypeRef object)
+        : mObject(object) {}
+    ~StRelease() {
+        if (mObject)
+            CFRelease(mObject);
+    }
+    StRelease(const StRelease&) = delete;
+    StRelease& operator=(const StRelease&) = delete;
+
+private:
+    CFTypeRef mObject;
+};
+
+} // namespace
+
+DataOutputStream& operator<<(DataOutputStream& stream, const VantPlatform::FileSystemAlias& alias) {
+    if (!alias.HasAlias())
+        return stream << static_cast<unsigned char>(0);
+    CFDataRef data = alias.AsCFData();
+    StRelease release(data);
+    const auto length = static_cast<std::uint32_t>(CFDataGetLength(data));
+    stream << static_cast<unsigned char>(1) << length;
+    stream.WriteData(CFDataGetBytePtr(data), length);
+    return stream;
+}
+
+DataInputStream& operator>>(DataInputStream& stream, VantPlatform::FileSystemAlias& alias) {
+    unsigned char present = 0;
+    stream >> present;
+    if (present == 0) {
+        alias.Dispose();
+        return stream;
+    }
+    if (present != 1)
+        throw StorableObject::DataFormatError();
+    std::uint32_t length = 0;
+    stream >> length;
+    stream.RequireRemaining(length);
+    std::vector<unsigned char> bytes(length);
+    stream.ReadData(bytes.data(), length);
+    CFDataRef data = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(length));
+    StRelease release(data);
+    alias = VantPlatform::FileSystemAlias(data);
+    return stream;
+}
