@@ -3,6 +3,8 @@
 #include "ErrorCodeException.h"
 #include "FileSpecification.h"
 
+#include <CoreServices/Folders.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,8 @@ constexpr std::int32_t kParamErr = -50;
 }
 
 std::filesystem::path UserDesktopDirectory() {
-    VantPlatform::FileSpecification desktop = VantPlatform::FileSpecification::UserDesktopFolder();
+    VantPlatform::FileSpecification desktop = VantPlatform::FileSpecification::SystemDisk();
+    desktop.FindFolder(kOnAppropriateDisk, kDesktopFolderType, true);
     return desktop.AsBoostPath();
 }
 

@@ -273,9 +273,9 @@ bool AsInnerPath(CFStringRef text, std::string& path) {
 
 CFURLRef CreateURL(const fs::path& path, bool isDirectory) {
     const std::string text = path.string();
-    return CFURLCreateFromFileSystemRepresentation(
-        nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()),
-        isDirectory);
+    return CFURLCreateFromFileSystemRepresentation(nullptr,
+                                                   reinterpret_cast<const UInt8*>(text.data()),
+                                                   static_cast<CFIndex>(text.size()), isDirectory);
 }
 
 } // namespace
@@ -288,8 +288,8 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
 
 CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
                                  CFStringRef resourceType, CFStringRef subDirName) {
-    const __CFBundle* object = CFRuntime::Checked<__CFBundle>(bundle, CFRuntime::kBundleTypeID,
-                                                              "CFBundleCopyResourceURL");
+    const __CFBundle* object =
+        CFRuntime::Checked<__CFBundle>(bundle, CFRuntime::kBundleTypeID, "CFBundleCopyResourceURL");
     std::string name;
     std::string type;
     std::string folder;

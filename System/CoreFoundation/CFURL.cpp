@@ -87,8 +87,8 @@ Parts Split(const std::string& text) {
         bool valid = true;
         for (std::size_t i = 1; i < colon; ++i) {
             const char c = text[i];
-            valid = valid && (IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-                              c == '.');
+            valid =
+                valid && (IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.');
         }
         if (valid) {
             parts.hasScheme = true;
@@ -100,17 +100,18 @@ Parts Split(const std::string& text) {
         parts.hasAuthority = true;
         const std::size_t end = text.find_first_of("/?#", position + 2);
         parts.authority = text.substr(position + 2, end == std::string::npos ? std::string::npos
-                                                                              : end - position - 2);
+                                                                             : end - position - 2);
         position = end == std::string::npos ? text.size() : end;
     }
     std::size_t end = text.find_first_of("?#", position);
-    parts.path = text.substr(position, end == std::string::npos ? std::string::npos : end - position);
+    parts.path =
+        text.substr(position, end == std::string::npos ? std::string::npos : end - position);
     position = end == std::string::npos ? text.size() : end;
     if (position < text.size() && text[position] == '?') {
         parts.hasQuery = true;
         end = text.find('#', position + 1);
-        parts.query = text.substr(position + 1,
-                                  end == std::string::npos ? std::string::npos : end - position - 1);
+        parts.query = text.substr(position + 1, end == std::string::npos ? std::string::npos
+                                                                         : end - position - 1);
         position = end == std::string::npos ? text.size() : end;
     }
     if (position < text.size() && text[position] == '#') {
@@ -294,7 +295,6 @@ CFURLRef CreateFilePathURL(std::string path, bool isDirectory) {
     return url;
 }
 
-
 bool IsLegalURLCharacter(char16_t c) {
     if (c >= 0x80)
         return false;
@@ -432,8 +432,8 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     std::u16string units;
-    if (!CFStringEncodingConverter::Decode(reinterpret_cast<const UInt8*>(path.data()),
-                                           path.size(), kCFStringEncodingUTF8, units))
+    if (!CFStringEncodingConverter::Decode(reinterpret_cast<const UInt8*>(path.data()), path.size(),
+                                           kCFStringEncodingUTF8, units))
         return nullptr;
     return __CFString::Create(std::move(units));
 }

@@ -255,9 +255,9 @@ OSStatus FSCopyAliasInfo(AliasHandle inAlias, HFSUniStr255* targetName, HFSUniSt
     }
     if (pathString != nullptr) {
         const std::string folder = SystemFiles::ParentPath(record->path);
-        *pathString = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(folder.data()),
-                                              static_cast<CFIndex>(folder.size()),
-                                              kCFStringEncodingUTF8, false);
+        *pathString = CFStringCreateWithBytes(
+            nullptr, reinterpret_cast<const UInt8*>(folder.data()),
+            static_cast<CFIndex>(folder.size()), kCFStringEncodingUTF8, false);
         if (*pathString == nullptr) {
             return fnfErr; // a path this system cannot show
         }

@@ -132,9 +132,8 @@ OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) {
     return first.st_ino == second.st_ino ? OSErr{noErr} : OSErr{errFSRefsDifferent};
 }
 
-OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
-                       FSCatalogInfo* catalogInfo, HFSUniStr255* outName, FSSpec* fsSpec,
-                       FSRef* parentRef) {
+OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
+                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef) {
     std::string path;
     struct stat status {};
     if (OSErr error = SystemFiles::Locate(ref, path, status); error != noErr) {
@@ -212,8 +211,7 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
     if (OSErr error = SystemFiles::CountChange(); error != noErr) {
         return error;
     }
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         return LastError();
     }
@@ -221,9 +219,9 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
     return FinishNewItem(path, newRef, newSpec);
 }
 
-OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                               const UniChar* name, FSCatalogInfoBitmap, const FSCatalogInfo*,
-                               FSRef* newRef, FSSpec* newSpec, UInt32* newDirID) {
+OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                               FSCatalogInfoBitmap, const FSCatalogInfo*, FSRef* newRef,
+                               FSSpec* newSpec, UInt32* newDirID) {
     std::string path;
     if (OSErr error = ChildPath(parentRef, nameLength, name, path); error != noErr) {
         return error;
@@ -241,8 +239,8 @@ OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength,
     return FinishNewItem(path, newRef, newSpec);
 }
 
-OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
-                      TextEncoding, FSRef* newRef) {
+OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name, TextEncoding,
+                      FSRef* newRef) {
     std::string utf8;
     if (OSErr error = SystemFiles::NameToUTF8(nameLength, name, utf8); error != noErr) {
         return error;

@@ -224,7 +224,8 @@ UInt32 NodeIDOf(const std::string& path, const struct stat& status) {
             return fsRtDirID; // a volume's root
         }
     }
-    const auto folded = static_cast<UInt32>(status.st_ino ^ (static_cast<UInt64>(status.st_ino) >> 32));
+    const auto folded =
+        static_cast<UInt32>(status.st_ino ^ (static_cast<UInt64>(status.st_ino) >> 32));
     return folded < 16 ? folded + 16 : folded; // the IDs below 16 are reserved
 }
 
@@ -244,10 +245,9 @@ void FillCatalogInfo(const std::string& path, const struct stat& status,
     }
     if (whichInfo & kFSCatInfoParentDirID) {
         struct stat parent {};
-        info->parentDirID =
-            path != "/" && ::stat(ParentPath(path).c_str(), &parent) == 0
-                ? NodeIDOf(ParentPath(path), parent)
-                : 1; // the root's parent
+        info->parentDirID = path != "/" && ::stat(ParentPath(path).c_str(), &parent) == 0
+                                ? NodeIDOf(ParentPath(path), parent)
+                                : 1; // the root's parent
     }
     if (whichInfo & kFSCatInfoNodeID) {
         info->nodeID = NodeIDOf(path, status);

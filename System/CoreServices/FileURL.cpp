@@ -25,8 +25,7 @@ CFURLRef CFURLCreateFromFSRef(CFAllocatorRef allocator, const FSRef* fsRef) {
     if (SystemFiles::Locate(fsRef, path, status) != noErr) {
         return nullptr;
     }
-    return CFURLCreateFromFileSystemRepresentation(allocator,
-                                                   reinterpret_cast<const UInt8*>(path.data()),
-                                                   static_cast<CFIndex>(path.size()),
-                                                   S_ISDIR(status.st_mode));
+    return CFURLCreateFromFileSystemRepresentation(
+        allocator, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()),
+        S_ISDIR(status.st_mode));
 }

@@ -84,10 +84,9 @@ OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
 OSStatus FSPathMakeRefWithOptions(const UInt8* path, OptionBits options, FSRef* ref,
                                   Boolean* isDirectory) {
     struct stat status {};
-    const OSErr result =
-        SystemFiles::MakeRefFromPath(reinterpret_cast<const char*>(path),
-                                     (options & kFSPathMakeRefDoNotFollowLeafSymlink) == 0, ref,
-                                     &status);
+    const OSErr result = SystemFiles::MakeRefFromPath(
+        reinterpret_cast<const char*>(path), (options & kFSPathMakeRefDoNotFollowLeafSymlink) == 0,
+        ref, &status);
     if (result == noErr && isDirectory != nullptr) {
         *isDirectory = S_ISDIR(status.st_mode);
     }

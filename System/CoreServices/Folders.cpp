@@ -67,8 +67,8 @@ std::string FirstOfList(const char* variable, const char* fallback) {
 // read KEY="$HOME/Name" or KEY="/absolute/path"; else the home folder's
 // folder of the default name.
 std::string UserDirectory(const std::string& key, const char* defaultName) {
-    std::ifstream in(SystemFiles::JoinPath(BaseDirectory("XDG_CONFIG_HOME", ".config"),
-                                           "user-dirs.dirs"));
+    std::ifstream in(
+        SystemFiles::JoinPath(BaseDirectory("XDG_CONFIG_HOME", ".config"), "user-dirs.dirs"));
     std::string line;
     const std::string prefix = key + "=\"";
     while (std::getline(in, line)) {

@@ -66,7 +66,8 @@ OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32
     if (start < 0 || end > len || start > end) {
         return -50;
     }
-    const std::string url(static_cast<const char*>(data) + start, static_cast<std::size_t>(end - start));
+    const std::string url(static_cast<const char*>(data) + start,
+                          static_cast<std::size_t>(end - start));
     if (!IsAbsoluteURL(url)) {
         return icNoURLErr;
     }

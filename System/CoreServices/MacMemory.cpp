@@ -177,7 +177,8 @@ SInt8 HGetState(Handle h) {
 
 void HSetState(Handle h, SInt8 flags) {
     if (Block* block = Find(h)) {
-        block->state = static_cast<SInt8>(flags & ((1 << kHandleLockedBit) | (1 << kHandlePurgeableBit)));
+        block->state =
+            static_cast<SInt8>(flags & ((1 << kHandleLockedBit) | (1 << kHandlePurgeableBit)));
     }
 }
 

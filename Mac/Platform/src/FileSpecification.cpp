@@ -47,9 +47,8 @@ std::basic_string<UniChar> Units(const MacFramework::String& name) {
 }
 
 UInt32 MountFlags(FileSpecification::UserInterface userInterface) {
-    return userInterface == FileSpecification::kAllowUserInterface
-               ? UInt32{0}
-               : UInt32{kResolveAliasFileNoUI};
+    return userInterface == FileSpecification::kAllowUserInterface ? UInt32{0}
+                                                                   : UInt32{kResolveAliasFileNoUI};
 }
 
 FSRef MakeRef(CFURLRef url) {
@@ -114,8 +113,8 @@ FileSpecification::FileSpecification(const MacFramework::URL& url, const FileTyp
         return;
     // Nothing there yet: make an empty file of the type.
     std::vector<UInt8> path(sizeof mRef.path);
-    if (file == nullptr ||
-        !CFURLGetFileSystemRepresentation(file, true, path.data(), static_cast<CFIndex>(path.size())))
+    if (file == nullptr || !CFURLGetFileSystemRepresentation(file, true, path.data(),
+                                                             static_cast<CFIndex>(path.size())))
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLNamesNoFileErr, __FILE__,
                                 __LINE__);
     const std::filesystem::path whole(reinterpret_cast<const char*>(path.data()));

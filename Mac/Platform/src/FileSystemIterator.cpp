@@ -45,8 +45,8 @@ OSErr FileSystemIterator::ResolveAliasFile(std::uint32_t mountFlags) {
     FSRef ref = mRefs[mIndex];
     Boolean isFolder = false;
     Boolean wasAliased = false;
-    if (OSErr result = FSResolveAliasFileWithMountFlags(&ref, true, &isFolder, &wasAliased,
-                                                        mountFlags);
+    if (OSErr result =
+            FSResolveAliasFileWithMountFlags(&ref, true, &isFolder, &wasAliased, mountFlags);
         result != noErr)
         return result;
     FSCatalogInfo info;
@@ -59,4 +59,3 @@ OSErr FileSystemIterator::ResolveAliasFile(std::uint32_t mountFlags) {
 }
 
 } // namespace MacFramework
-

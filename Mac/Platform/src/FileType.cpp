@@ -46,8 +46,9 @@ const FileType& FileType::MerrowSQLiteDocument() {
 }
 
 const FileType& FileType::GenericXMLFile() {
-    static const FileType type(MacFramework::String::Localized("XML file", "name of .xml file type"),
-                               ".xml", "application/xml", 0, 0);
+    static const FileType type(
+        MacFramework::String::Localized("XML file", "name of .xml file type"), ".xml",
+        "application/xml", 0, 0);
     return type;
 }
 
@@ -105,7 +106,8 @@ MacFramework::String FileType::AppendFileExtension(MacFramework::String name) co
     if (Matches(name))
         return name;
     const MacFramework::String::Range dot = name.rfind(MacFramework::String::Constant("."));
-    MacFramework::String base = dot.location >= 0 ? MacFramework::String(name, 0, dot.location) : name;
+    MacFramework::String base =
+        dot.location >= 0 ? MacFramework::String(name, 0, dot.location) : name;
     return MacFramework::String::Format(CFSTR("%@%@"), base, mExtension);
 }
 

@@ -10,8 +10,8 @@ namespace {
 constexpr std::int32_t kMemFullErr = -108;
 
 void ThrowMemoryError(OSErr error, const char* file, std::int32_t line) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, error != noErr ? error : kMemFullErr, file,
-                            line);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, error != noErr ? error : kMemFullErr,
+                            file, line);
 }
 } // namespace
 

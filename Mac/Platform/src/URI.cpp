@@ -29,7 +29,8 @@ void SplitPathQueryFragment(const std::string& text, std::size_t position, std::
         return;
     if (text[end] == '?') {
         const std::size_t hash = text.find('#', end + 1);
-        query = text.substr(end + 1, hash == std::string::npos ? std::string::npos : hash - end - 1);
+        query =
+            text.substr(end + 1, hash == std::string::npos ? std::string::npos : hash - end - 1);
         end = hash;
     }
     if (end != std::string::npos)
@@ -62,8 +63,8 @@ URI::URI(const char* text) {
     }
     if (whole.compare(position, 2, "//") == 0) {
         const std::size_t end = whole.find_first_of("/?#", position + 2);
-        mAuthority = whole.substr(position + 2,
-                                  end == std::string::npos ? std::string::npos : end - position - 2);
+        mAuthority = whole.substr(position + 2, end == std::string::npos ? std::string::npos
+                                                                         : end - position - 2);
         position = end == std::string::npos ? whole.size() : end;
     }
     SplitPathQueryFragment(whole, position, mPath, mQuery, mFragment);

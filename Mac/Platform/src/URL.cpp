@@ -38,10 +38,10 @@ URL::URL(const VantPlatform::FileSpecification& file)
     : mURL(Checked(CFURLCreateFromFSRef(nullptr, &file.GetFSRef()), -43, __FILE__, __LINE__)) {}
 
 URL::URL(const char* text)
-    : mURL(Checked(text ? CFURLCreateAbsoluteURLWithBytes(
-                              nullptr, reinterpret_cast<const UInt8*>(text),
-                              static_cast<CFIndex>(std::strlen(text)), kCFStringEncodingUTF8,
-                              nullptr, true)
+    : mURL(Checked(text ? CFURLCreateAbsoluteURLWithBytes(nullptr,
+                                                          reinterpret_cast<const UInt8*>(text),
+                                                          static_cast<CFIndex>(std::strlen(text)),
+                                                          kCFStringEncodingUTF8, nullptr, true)
                         : nullptr,
                    kParamErr, __FILE__, __LINE__)) {}
 

@@ -37,8 +37,7 @@ struct FSAliasInfo; // no alias information beyond the names is kept
 // Every out parameter may be null; *whichInfo is set to 0 (no FSAliasInfo
 // fields) and volumeName to the empty name.
 OSStatus FSCopyAliasInfo(AliasHandle inAlias, HFSUniStr255* targetName, HFSUniStr255* volumeName,
-                         CFStringRef* pathString, FSAliasInfoBitmap* whichInfo,
-                         FSAliasInfo* info);
+                         CFStringRef* pathString, FSAliasInfoBitmap* whichInfo, FSAliasInfo* info);
 
 // If theRef names an alias file (a symbolic link), makes it name the item
 // the link points to (following chains of links when resolveAliasChains is

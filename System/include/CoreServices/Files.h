@@ -208,9 +208,8 @@ struct FSSpec {
 // a volume's root is fsRtDirID), and the item's name, FSSpec and parent
 // folder; any of the out parameters may be null. A volume's root has no
 // parent: parentRef then gives dirNFErr.
-OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
-                       FSCatalogInfo* catalogInfo, HFSUniStr255* outName, FSSpec* fsSpec,
-                       FSRef* parentRef);
+OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
+                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
 // Writes the permissions' mode bits (chmod); Finder information is accepted
 // and ignored; other fields are not settable and are ignored.
 OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
@@ -234,10 +233,9 @@ OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const 
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
                           FSRef* newRef, FSSpec* newSpec);
-OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength,
-                               const UniChar* name, FSCatalogInfoBitmap whichInfo,
-                               const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec,
-                               UInt32* newDirID);
+OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
+                               FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
+                               FSRef* newRef, FSSpec* newSpec, UInt32* newDirID);
 // Renames within the folder; dupFNErr when the new name is taken.
 OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
                       TextEncoding textEncodingHint, FSRef* newRef);

@@ -42,6 +42,6 @@ TEST_F(TemporaryFiles, AreMadePrivateAndUnique) {
 TEST_F(TemporaryFiles, TheDesktop) {
     ScopedEnvironment home("HOME", mFolder.c_str());
     ScopedEnvironment config("XDG_CONFIG_HOME", PathOf("config").c_str());
-    std::filesystem::create_directories(PathOf("Desktop"));
-    EXPECT_EQ(Vantrell::UserDesktopDirectory(), PathOf("Desktop"));
+    EXPECT_EQ(Vantrell::UserDesktopDirectory(), PathOf("Desktop")); // made when missing
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("Desktop")));
 }

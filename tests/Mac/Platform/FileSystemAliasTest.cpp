@@ -20,7 +20,8 @@ namespace {
 class Aliases : public ScratchFolder {};
 
 std::vector<UInt8> Bytes(CFDataRef data) {
-    std::vector<UInt8> bytes(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
+    std::vector<UInt8> bytes(CFDataGetBytePtr(data),
+                             CFDataGetBytePtr(data) + CFDataGetLength(data));
     CFRelease(data);
     return bytes;
 }
@@ -104,9 +105,10 @@ TEST_F(Aliases, ComparisonCopiesAndBytes) {
 
 TEST_F(Aliases, ForeignRecordsAreNotFound) {
     Write("a", "");
-    const std::vector<UInt8> real = Bytes(FileSystemAlias(FileSpecification(PathOf("a")).GetFSRef()).AsCFData());
+    const std::vector<UInt8> real =
+        Bytes(FileSystemAlias(FileSpecification(PathOf("a")).GetFSRef()).AsCFData());
     const std::vector<std::vector<UInt8>> records = {
-        {0, 0, 0, 0, 1, 2, 3},                       // another system's layout
+        {0, 0, 0, 0, 1, 2, 3},                            // another system's layout
         std::vector<UInt8>(real.begin(), real.end() - 1), // cut short
         [&] {
             std::vector<UInt8> longer = real;

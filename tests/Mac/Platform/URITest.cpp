@@ -59,11 +59,9 @@ TEST(URI, SplitsIntoFiveParts) {
 TEST(URI, Encoding) {
     EXPECT_EQ(Vantrell::url_encode(std::string("a/b c"), true), "a%2Fb%20c");
     EXPECT_EQ(Vantrell::url_encode(std::string("a/b c"), false), "a/b%20c");
-    EXPECT_EQ(Vantrell::url_encode(std::string("-_.!~*'();?:@&=+$,"), false),
-              "-_.!~*'();?:@&=+$,");
+    EXPECT_EQ(Vantrell::url_encode(std::string("-_.!~*'();?:@&=+$,"), false), "-_.!~*'();?:@&=+$,");
     EXPECT_EQ(Vantrell::url_encode(std::string("\xC3\xA9\x01", 3), true), "%C3%A9%01");
-    EXPECT_EQ(Vantrell::url_encode(std::wstring(L"\u00e9\U0001F600"), true),
-              "%C3%A9%F0%9F%98%80");
+    EXPECT_EQ(Vantrell::url_encode(std::wstring(L"\u00e9\U0001F600"), true), "%C3%A9%F0%9F%98%80");
 }
 
 TEST(URI, Decoding) {
@@ -72,18 +70,9 @@ TEST(URI, Decoding) {
         bool ok;
         const char* decoded;
     } rows[] = {
-        {"%41", true, "A"},
-        {"a+b", true, "a b"},
-        {"%2f%2F", true, "//"},
-        {"plain", true, "plain"},
-        {"a%2", false, ""},
-        {"%", false, ""},
-        {"%4", false, ""},
-        {"%4g", false, ""},
-        {"%+1", false, ""},
-        {"%-1", false, ""},
-        {"% 1", false, ""},
-        {"%00", false, ""},
+        {"%41", true, "A"}, {"a+b", true, "a b"}, {"%2f%2F", true, "//"}, {"plain", true, "plain"},
+        {"a%2", false, ""}, {"%", false, ""},     {"%4", false, ""},      {"%4g", false, ""},
+        {"%+1", false, ""}, {"%-1", false, ""},   {"% 1", false, ""},     {"%00", false, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);

@@ -29,7 +29,8 @@ TEST_F(URLs, FileURLsAndPaths) {
     Write("My Plan.mwd", "");
     const FileSpecification file(PathOf("My Plan.mwd"));
     const URL url(file);
-    EXPECT_EQ(url.GetString(), String::UTF8(("file://" + mFolder.string() + "/My%20Plan.mwd").c_str()));
+    EXPECT_EQ(url.GetString(),
+              String::UTF8(("file://" + mFolder.string() + "/My%20Plan.mwd").c_str()));
     EXPECT_EQ(url.GetPosixPath(), String::UTF8(PathOf("My Plan.mwd").c_str()));
     EXPECT_EQ(url.GetBoostPath(), PathOf("My Plan.mwd"));
     EXPECT_EQ(FileSpecification(url), file);

@@ -41,15 +41,24 @@ TEST(CFURL, ResolvesReferencesAgainstABase) {
         const char* resolved;
     } rows[] = {
         // RFC 3986, 5.4.
-        {"g", "http://a/b/c/g"},         {"./g", "http://a/b/c/g"},
-        {"g/", "http://a/b/c/g/"},       {"/g", "http://a/g"},
-        {"//g", "http://g"},             {"?y", "http://a/b/c/d;p?y"},
-        {"g?y", "http://a/b/c/g?y"},     {"#s", "http://a/b/c/d;p?q#s"},
-        {"", "http://a/b/c/d;p?q"},      {".", "http://a/b/c/"},
-        {"..", "http://a/b/"},           {"../g", "http://a/b/g"},
-        {"../../../g", "http://a/g"},    {"/./g", "http://a/g"},
-        {"g/../h", "http://a/b/c/h"},    {"g;x=1/../y", "http://a/b/c/y"},
-        {"g:h", "g:h"},                  {"http:g", "http:g"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g:h", "g:h"},
+        {"http:g", "http:g"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reference);
@@ -65,15 +74,15 @@ TEST(CFURL, ResolvesReferencesAgainstABase) {
 }
 
 TEST(CFURL, TextThatIsNoURL) {
-    for (const char* text : {"a b", "a\tb", "<a>", "a\"b", "a{b}", "a|b", "a\\b", "50%", "%4g",
-                             "caf\xC3\xA9"}) {
+    for (const char* text :
+         {"a b", "a\tb", "<a>", "a\"b", "a{b}", "a|b", "a\\b", "50%", "%4g", "caf\xC3\xA9"}) {
         SCOPED_TRACE(text);
         Owned<CFURLRef> url(Make(text));
         EXPECT_EQ(url.get(), nullptr);
     }
-    Owned<CFURLRef> relative(CFURLCreateAbsoluteURLWithBytes(
-        nullptr, reinterpret_cast<const UInt8*>("just/a/path"), 11, kCFStringEncodingUTF8, nullptr,
-        true));
+    Owned<CFURLRef> relative(
+        CFURLCreateAbsoluteURLWithBytes(nullptr, reinterpret_cast<const UInt8*>("just/a/path"), 11,
+                                        kCFStringEncodingUTF8, nullptr, true));
     EXPECT_EQ(relative.get(), nullptr); // no scheme: not absolute
     Owned<CFURLRef> web(Make("HTTP://Example.com/%7Euser"));
     Owned<CFStringRef> scheme(CFURLCopyScheme(web));
@@ -98,8 +107,8 @@ TEST(CFURL, FileURLsAndPaths) {
         SCOPED_TRACE(row.path);
         Owned<CFStringRef> path(
             CFStringCreateWithCString(nullptr, row.path, kCFStringEncodingUTF8));
-        Owned<CFURLRef> url(CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle,
-                                                          row.directory));
+        Owned<CFURLRef> url(
+            CFURLCreateWithFileSystemPath(nullptr, path, kCFURLPOSIXPathStyle, row.directory));
         EXPECT_EQ(Text(url), row.url);
         EXPECT_EQ(FileSystemPath(url), row.back);
         Owned<CFStringRef> copied(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
@@ -114,8 +123,8 @@ TEST(CFURL, FileURLsAndPaths) {
     EXPECT_EQ(notText.get(), nullptr);
 
     Owned<CFURLRef> folder(Make("file:///tmp/"));
-    Owned<CFURLRef> child(CFURLCreateCopyAppendingPathComponent(nullptr, folder, CFSTR("a b/c"),
-                                                                 true));
+    Owned<CFURLRef> child(
+        CFURLCreateCopyAppendingPathComponent(nullptr, folder, CFSTR("a b/c"), true));
     EXPECT_EQ(Text(child), "file:///tmp/a%20b/c/");
     Owned<CFURLRef> nul(Make("file:///tmp/a%00b"));
     EXPECT_EQ(FileSystemPath(nul), "(none)");
@@ -130,8 +139,7 @@ TEST(CFURL, FileURLsAndPaths) {
         CFURLCreateWithFileSystemPath(nullptr, CFSTR("a:b/c"), kCFURLPOSIXPathStyle, false));
     ASSERT_NE(CFURLGetBaseURL(relative), nullptr); // the working folder
     Owned<CFURLRef> absolute(CFURLCopyAbsoluteURL(relative));
-    EXPECT_EQ(FileSystemPath(absolute),
-              (std::filesystem::current_path() / "a:b/c").string());
+    EXPECT_EQ(FileSystemPath(absolute), (std::filesystem::current_path() / "a:b/c").string());
     Owned<CFURLRef> hfs(
         CFURLCreateWithFileSystemPath(nullptr, CFSTR("Disk:a"), kCFURLHFSPathStyle, false));
     EXPECT_EQ(hfs.get(), nullptr);

@@ -18,8 +18,9 @@ class FileManager : public ScratchFolder {
 protected:
     FSRef Ref(const std::string& name) {
         FSRef ref{};
-        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(PathOf(name).c_str()), &ref, nullptr),
-                  noErr);
+        EXPECT_EQ(
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(PathOf(name).c_str()), &ref, nullptr),
+            noErr);
         return ref;
     }
     std::string PathOfRef(const FSRef& ref) {

@@ -163,13 +163,12 @@ TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
         const char* name;
         std::function<void()> prepare;
         std::function<void()> save;
-        const char* savedListing;   // after success
-        const char* failedListing;  // after a failure
+        const char* savedListing;  // after success
+        const char* failedListing; // after a failure
         bool oldDocumentExists;
     };
     const Scenario scenarios[] = {
-        {"over a document",
-         [&] { Write("Plan.mwd", oldDocument); },
+        {"over a document", [&] { Write("Plan.mwd", oldDocument); },
          [&] {
              SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
              Save(save, std::string(5000, 'n'));
@@ -186,8 +185,7 @@ TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
              Save(save, std::string(5000, 'n'));
          },
          "Plan-1.mwd Plan.mwd", "Plan-1.mwd Plan.mwd", true},
-        {"a new document",
-         [] {},
+        {"a new document", [] {},
          [&] {
              SaveFileSafely save(FileSpecification(mFolder), String::UTF8("Plan.mwd"),
                                  FileType::MerrowDocument());

@@ -20,10 +20,10 @@ TEST(SlotReaderCorpus, EveryInputEndsCleanly) {
         SCOPED_TRACE(entry.path().string());
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-        records += ExerciseSlotReader(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size());
+        records +=
+            ExerciseSlotReader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         ++count;
     }
-    EXPECT_GT(count, records);   // some inputs are malformed
-    EXPECT_GE(records, 4u);      // and most seeds are records
+    EXPECT_GT(count, records); // some inputs are malformed
+    EXPECT_GE(records, 4u);    // and most seeds are records
 }
