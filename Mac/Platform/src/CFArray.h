@@ -58,7 +58,7 @@ public:
 
     bool Get(std::int32_t index, MacFramework::String& value) const;
 
-    operator CFArrayRef() const { return static_cast<CFArrayRef>(mArray.Get()); }
+    // Serves also where an immutable reference is asked for.
     operator CFMutableArrayRef() const {
         return static_cast<CFMutableArrayRef>(const_cast<void*>(mArray.Get()));
     }

@@ -33,7 +33,7 @@ public:
     // No bytes; grows without limit.
     CFMutableData();
 
-    operator CFDataRef() const { return static_cast<CFDataRef>(mData.Get()); }
+    // Serves also where an immutable reference is asked for.
     operator CFMutableDataRef() const {
         return static_cast<CFMutableDataRef>(const_cast<void*>(mData.Get()));
     }
