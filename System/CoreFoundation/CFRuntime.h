@@ -22,6 +22,7 @@ enum TypeID : CFTypeID {
     kLocaleTypeID,
     kNumberFormatterTypeID,
     kBundleTypeID,
+    kDateFormatterTypeID,
 };
 
 class Object {
