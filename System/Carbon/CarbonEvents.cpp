@@ -1,126 +1,471 @@
-// Events, their parameters, the main queue and the event loops.
-#include "CarbonEvent.h"
-#include "EventQueue.h"
+// Events, their parameters, event targets with handler stacks, and the
+// dispatch of an event down a target's stack to its standard handler.
+#include <Carbon/CarbonEvents.h>
 
-#include <chrono>
+#include "EventInternal.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <exception>
+#include <mutex>
+#include <unordered_map>
+
+struct OpaqueEventHandlerRef {
+    EventTargetRef target = nullptr;
+    EventHandlerUPP proc = nullptr;
+    void* userData = nullptr;
+    std::vector<EventTypeSpec> types;
+    bool removed = false;
+};
+
+struct OpaqueEventTargetRef {
+    // Bottom first: the last one is called first.
+    std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers;
+    EventTargetRef container = nullptr;
+    Carbon::StandardEventHandler standard;
+    bool disposed = false;
+};
+
+using HandlerChain = std::vector<std::shared_ptr<OpaqueEventHandlerRef>>;
+
+struct OpaqueEventHandlerCallRef {
+    std::shared_ptr<OpaqueEventTargetRef> target;
+    std::shared_ptr<const HandlerChain> chain; // top first
+    std::size_t next = 0;
+    bool nextCalled = false;
+    bool inStandardHandler = false;
+};
 
 namespace {
-constexpr OSStatus kParamErr = -50;
-constexpr OSStatus kCoercionFailErr = -1700;
 
-// The queue, the loops and the target live for the whole run.
-EventQueue& MainQueue() {
-    static auto* queue = new EventQueue;
-    return *queue;
+// Targets and handlers are used on the loop's thread; the lock keeps the
+// registries sound should another thread look a target up.
+std::mutex& RegistryMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
-struct LoopMarker {
-    char unused;
-};
-LoopMarker sMainLoop;
-LoopMarker sApplicationTarget;
-
-bool IsMainThread() {
-    return ::gettid() == ::getpid();
+std::unordered_map<EventTargetRef, std::shared_ptr<OpaqueEventTargetRef>>& Targets() {
+    static std::unordered_map<EventTargetRef, std::shared_ptr<OpaqueEventTargetRef>> targets;
+    return targets;
 }
+
+std::unordered_map<EventHandlerRef, std::shared_ptr<OpaqueEventHandlerRef>>& Handlers() {
+    static std::unordered_map<EventHandlerRef, std::shared_ptr<OpaqueEventHandlerRef>> handlers;
+    return handlers;
+}
+
+EventTargetRef gFocus = nullptr;
+
+std::shared_ptr<OpaqueEventTargetRef> FindTarget(EventTargetRef target) {
+    std::lock_guard lock(RegistryMutex());
+    auto found = Targets().find(target);
+    return found == Targets().end() ? nullptr : found->second;
+}
+
+std::shared_ptr<OpaqueEventTargetRef> NewTarget(EventTargetRef container) {
+    auto target = std::make_shared<OpaqueEventTargetRef>();
+    target->container = container;
+    std::lock_guard lock(RegistryMutex());
+    Targets()[target.get()] = target;
+    return target;
+}
+
+bool Takes(const OpaqueEventHandlerRef& handler, UInt32 eventClass, UInt32 eventKind) {
+    std::lock_guard lock(RegistryMutex());
+    if (handler.removed) {
+        return false;
+    }
+    return std::any_of(handler.types.begin(), handler.types.end(), [&](const EventTypeSpec& t) {
+        return t.eventClass == eventClass && t.eventKind == eventKind;
+    });
+}
+
+OSStatus CallHandler(EventHandlerUPP proc, EventHandlerCallRef callRef, EventRef event,
+                     void* userData) {
+    try {
+        return proc(callRef, event, userData);
+    } catch (const std::exception& e) {
+        Carbon::Internal::LogFault(e.what());
+    } catch (...) {
+        Carbon::Internal::LogFault("an exception escaped an event handler");
+    }
+    return eventInternalErr;
+}
+
+OSStatus Dispatch(const std::shared_ptr<OpaqueEventTargetRef>& target,
+                  const std::shared_ptr<const HandlerChain>& chain, std::size_t start,
+                  EventRef event) {
+    OpaqueEventHandlerCallRef call;
+    call.target = target;
+    call.chain = chain;
+    for (std::size_t i = start; i < chain->size(); ++i) {
+        const auto& handler = (*chain)[i];
+        if (!Takes(*handler, event->eventClass, event->eventKind)) {
+            continue;
+        }
+        call.next = i + 1;
+        call.nextCalled = false;
+        OSStatus status = CallHandler(handler->proc, &call, event, handler->userData);
+        if (call.nextCalled || status != eventNotHandledErr) {
+            return status;
+        }
+    }
+    Carbon::StandardEventHandler standard;
+    {
+        std::lock_guard lock(RegistryMutex());
+        if (target->disposed) {
+            return eventNotHandledErr;
+        }
+        standard = target->standard;
+    }
+    call.next = chain->size();
+    call.inStandardHandler = true;
+    try {
+        if (standard) {
+            return standard(target.get(), &call, event);
+        }
+        return Carbon::DefaultStandardHandler(target.get(), &call, event);
+    } catch (const std::exception& e) {
+        Carbon::Internal::LogFault(e.what());
+    } catch (...) {
+        Carbon::Internal::LogFault("an exception escaped a standard event handler");
+    }
+    return eventInternalErr;
+}
+
 } // namespace
 
-EventTime GetCurrentEventTime() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(now).count();
+void Carbon::Internal::LogFault(const char* what) {
+    std::fprintf(stderr, "Carbon: %s\n", what);
 }
 
-OSStatus CreateEvent(CFAllocatorRef, UInt32 classID, UInt32 kind, EventTime when, EventAttributes,
-                     EventRef* outEvent) {
-    if (!outEvent)
-        return kParamErr;
-    *outEvent = new OpaqueEventRef(classID, kind, when != 0 ? when : GetCurrentEventTime());
+OSStatus CreateEvent(const void*, UInt32 eventClass, UInt32 eventKind, EventTime when,
+                     EventAttributes flags, EventRef* outEvent) {
+    if (!outEvent) {
+        return paramErr;
+    }
+    auto* event = new OpaqueEventRef;
+    event->eventClass = eventClass;
+    event->eventKind = eventKind;
+    event->when = when != 0 ? when : GetCurrentEventTime();
+    event->attributes = flags;
+    *outEvent = event;
     return noErr;
 }
 
 EventRef RetainEvent(EventRef event) {
-    if (event)
-        event->mRetainCount.fetch_add(1, std::memory_order_relaxed);
+    if (event) {
+        event->references.fetch_add(1);
+    }
     return event;
 }
 
 void ReleaseEvent(EventRef event) {
-    if (event && event->mRetainCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (event && event->references.fetch_sub(1) == 1) {
         delete event;
+    }
 }
 
+ItemCount GetEventRetainCount(EventRef event) {
+    return event->references.load();
+}
 UInt32 GetEventClass(EventRef event) {
-    return event ? event->mClass : 0;
+    return event->eventClass;
 }
-
 UInt32 GetEventKind(EventRef event) {
-    return event ? event->mKind : 0;
+    return event->eventKind;
+}
+EventTime GetEventTime(EventRef event) {
+    return event->when;
 }
 
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size,
                            const void* data) {
-    if (!event || (!data && size > 0))
-        return kParamErr;
-    const auto* bytes = static_cast<const UInt8*>(data);
-    event->mParameters[name] = {type, std::vector<UInt8>(bytes, bytes + size)};
+    if (!event || (size > 0 && !data)) {
+        return paramErr;
+    }
+    OpaqueEventRef::Parameter parameter{type, {}};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    parameter.bytes.assign(bytes, bytes + size);
+    event->parameters[name] = std::move(parameter);
     return noErr;
 }
 
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
                            EventParamType* outActualType, ByteCount bufferSize,
                            ByteCount* outActualSize, void* outData) {
-    if (!event)
-        return kParamErr;
-    auto found = event->mParameters.find(name);
-    if (found == event->mParameters.end())
+    if (!event) {
+        return paramErr;
+    }
+    auto found = event->parameters.find(name);
+    if (found == event->parameters.end()) {
         return eventParameterNotFoundErr;
+    }
     const OpaqueEventRef::Parameter& parameter = found->second;
-    if (desiredType != typeWildCard && desiredType != parameter.type)
-        return kCoercionFailErr;
-    if (outActualType)
+    if (desiredType != typeWildCard && desiredType != parameter.type) {
+        return errAECoercionFail;
+    }
+    if (outActualType) {
         *outActualType = parameter.type;
-    auto size = static_cast<ByteCount>(parameter.bytes.size());
-    if (outActualSize)
-        *outActualSize = size;
-    if (outData && bufferSize > 0)
-        std::memcpy(outData, parameter.bytes.data(), std::min(bufferSize, size));
+    }
+    if (outActualSize) {
+        *outActualSize = parameter.bytes.size();
+    }
+    if (!outData) {
+        return noErr;
+    }
+    bool text = parameter.type == typeChar || parameter.type == typeUnicodeText ||
+                parameter.type == typeUTF8Text;
+    if (!text && bufferSize != parameter.bytes.size()) {
+        return paramErr;
+    }
+    std::size_t count = std::min<std::size_t>(bufferSize, parameter.bytes.size());
+    if (count > 0) {
+        std::memcpy(outData, parameter.bytes.data(), count);
+    }
     return noErr;
 }
 
-EventQueueRef GetMainEventQueue() {
-    return reinterpret_cast<EventQueueRef>(&MainQueue());
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP proc, ItemCount numTypes,
+                             const EventTypeSpec* list, void* userData,
+                             EventHandlerRef* outHandlerRef) {
+    if (!proc || (numTypes > 0 && !list)) {
+        return paramErr;
+    }
+    auto handler = std::make_shared<OpaqueEventHandlerRef>();
+    handler->target = target;
+    handler->proc = proc;
+    handler->userData = userData;
+    handler->types.assign(list, list + numTypes);
+    {
+        std::lock_guard lock(RegistryMutex());
+        auto found = Targets().find(target);
+        if (found == Targets().end()) {
+            return paramErr;
+        }
+        found->second->handlers.push_back(handler);
+        Handlers()[handler.get()] = handler;
+    }
+    if (outHandlerRef) {
+        *outHandlerRef = handler.get();
+    }
+    return noErr;
 }
 
-OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority priority) {
-    if (!queue || !event)
-        return kParamErr;
-    return reinterpret_cast<EventQueue*>(queue)->Post(event, priority) ? noErr
-                                                                       : eventAlreadyPostedErr;
+OSStatus RemoveEventHandler(EventHandlerRef handlerRef) {
+    std::lock_guard lock(RegistryMutex());
+    auto found = Handlers().find(handlerRef);
+    if (found == Handlers().end()) {
+        return paramErr;
+    }
+    std::shared_ptr<OpaqueEventHandlerRef> handler = found->second;
+    Handlers().erase(found);
+    handler->removed = true;
+    auto target = Targets().find(handler->target);
+    if (target != Targets().end()) {
+        auto& stack = target->second->handlers;
+        stack.erase(std::remove(stack.begin(), stack.end(), handler), stack.end());
+    }
+    return noErr;
 }
 
-ItemCount GetNumEventsInQueue(EventQueueRef queue) {
-    return queue ? reinterpret_cast<EventQueue*>(queue)->Count() : 0;
+OSStatus AddEventTypesToHandler(EventHandlerRef handlerRef, ItemCount numTypes,
+                                const EventTypeSpec* list) {
+    if (numTypes > 0 && !list) {
+        return paramErr;
+    }
+    std::lock_guard lock(RegistryMutex());
+    auto found = Handlers().find(handlerRef);
+    if (found == Handlers().end()) {
+        return paramErr;
+    }
+    auto& types = found->second->types;
+    for (ItemCount i = 0; i < numTypes; ++i) {
+        bool known = std::any_of(types.begin(), types.end(), [&](const EventTypeSpec& t) {
+            return t.eventClass == list[i].eventClass && t.eventKind == list[i].eventKind;
+        });
+        if (!known) {
+            types.push_back(list[i]);
+        }
+    }
+    return noErr;
 }
 
-OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTimeout timeout,
-                          Boolean pullEvent, EventRef* outEvent) {
-    if (!outEvent || (numTypes > 0 && !list))
-        return kParamErr;
-    *outEvent = MainQueue().Take(numTypes, list, timeout, pullEvent);
-    return *outEvent ? noErr : eventLoopTimedOutErr;
+OSStatus RemoveEventTypesFromHandler(EventHandlerRef handlerRef, ItemCount numTypes,
+                                     const EventTypeSpec* list) {
+    if (numTypes > 0 && !list) {
+        return paramErr;
+    }
+    std::lock_guard lock(RegistryMutex());
+    auto found = Handlers().find(handlerRef);
+    if (found == Handlers().end()) {
+        return paramErr;
+    }
+    auto& types = found->second->types;
+    for (ItemCount i = 0; i < numTypes; ++i) {
+        types.erase(std::remove_if(types.begin(), types.end(),
+                                   [&](const EventTypeSpec& t) {
+                                       return t.eventClass == list[i].eventClass &&
+                                              t.eventKind == list[i].eventKind;
+                                   }),
+                    types.end());
+    }
+    return noErr;
 }
 
-EventLoopRef GetMainEventLoop() {
-    return reinterpret_cast<EventLoopRef>(&sMainLoop);
+OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event) {
+    if (!callRef || !event) {
+        return paramErr;
+    }
+    if (callRef->inStandardHandler) {
+        return eventNotHandledErr;
+    }
+    callRef->nextCalled = true;
+    return Dispatch(callRef->target, callRef->chain, callRef->next, event);
 }
 
-EventLoopRef GetCurrentEventLoop() {
-    thread_local LoopMarker threadLoop;
-    return IsMainThread() ? GetMainEventLoop() : reinterpret_cast<EventLoopRef>(&threadLoop);
+OSStatus SendEventToEventTarget(EventRef event, EventTargetRef targetRef) {
+    if (!event) {
+        return paramErr;
+    }
+    std::shared_ptr<OpaqueEventTargetRef> target;
+    auto chain = std::make_shared<HandlerChain>();
+    {
+        std::lock_guard lock(RegistryMutex());
+        auto found = Targets().find(targetRef);
+        if (found == Targets().end()) {
+            return paramErr;
+        }
+        target = found->second;
+        chain->assign(target->handlers.rbegin(), target->handlers.rend());
+    }
+    return Dispatch(target, chain, 0, event);
 }
 
 EventTargetRef GetApplicationEventTarget() {
-    return reinterpret_cast<EventTargetRef>(&sApplicationTarget);
+    static EventTargetRef application = NewTarget(nullptr).get();
+    return application;
+}
+
+EventTargetRef GetUserFocusEventTarget() {
+    EventTargetRef focus;
+    {
+        std::lock_guard lock(RegistryMutex());
+        focus = gFocus;
+    }
+    return focus ? focus : GetApplicationEventTarget();
+}
+
+OSStatus ProcessHICommand(const HICommand* command) {
+    if (!command) {
+        return paramErr;
+    }
+    EventRef event = nullptr;
+    OSStatus status = CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess,
+                                  GetCurrentEventTime(), kEventAttributeUserEvent, &event);
+    if (status != noErr) {
+        return status;
+    }
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(HICommand), command);
+    EventTargetRef target = (command->attributes & kHICommandFromMenu) && command->menu.menuRef
+                                ? GetMenuEventTarget(command->menu.menuRef)
+                                : GetUserFocusEventTarget();
+    status = SendEventToEventTarget(event, target);
+    ReleaseEvent(event);
+    return status;
+}
+
+EventTargetRef Carbon::CreateEventTarget(EventTargetRef container) {
+    return NewTarget(container).get();
+}
+
+void Carbon::DisposeEventTarget(EventTargetRef targetRef) {
+    if (targetRef == GetApplicationEventTarget()) {
+        return;
+    }
+    std::shared_ptr<OpaqueEventTargetRef> target;
+    StandardEventHandler standard;
+    {
+        std::lock_guard lock(RegistryMutex());
+        auto found = Targets().find(targetRef);
+        if (found == Targets().end()) {
+            return;
+        }
+        target = found->second;
+        Targets().erase(found);
+        target->disposed = true;
+        standard = std::move(target->standard);
+        for (auto& handler : target->handlers) {
+            handler->removed = true;
+            Handlers().erase(handler.get());
+        }
+        target->handlers.clear();
+        for (auto& [ref, other] : Targets()) {
+            if (other->container == targetRef) {
+                other->container = nullptr;
+            }
+        }
+        if (gFocus == targetRef) {
+            gFocus = nullptr;
+        }
+    }
+    // The standard handler is destroyed outside the lock: it may hold objects
+    // whose destruction removes handlers of their own.
+}
+
+void Carbon::SetEventTargetContainer(EventTargetRef targetRef, EventTargetRef container) {
+    std::lock_guard lock(RegistryMutex());
+    auto found = Targets().find(targetRef);
+    if (found != Targets().end()) {
+        found->second->container = container;
+    }
+}
+
+EventTargetRef Carbon::GetEventTargetContainer(EventTargetRef targetRef) {
+    std::lock_guard lock(RegistryMutex());
+    auto found = Targets().find(targetRef);
+    return found == Targets().end() ? nullptr : found->second->container;
+}
+
+void Carbon::SetEventTargetStandardHandler(EventTargetRef targetRef, StandardEventHandler handler) {
+    std::shared_ptr<OpaqueEventTargetRef> target = FindTarget(targetRef);
+    if (!target) {
+        return;
+    }
+    StandardEventHandler old;
+    {
+        std::lock_guard lock(RegistryMutex());
+        old = std::move(target->standard);
+        target->standard = std::move(handler);
+    }
+}
+
+OSStatus Carbon::DefaultStandardHandler(EventTargetRef target, EventHandlerCallRef,
+                                        EventRef event) {
+    if (GetEventClass(event) != kEventClassCommand) {
+        return eventNotHandledErr;
+    }
+    EventTargetRef container = GetEventTargetContainer(target);
+    return container ? SendEventToEventTarget(event, container) : eventNotHandledErr;
+}
+
+void Carbon::SetUserFocusEventTarget(EventTargetRef target) {
+    EventTargetRef application = GetApplicationEventTarget();
+    std::lock_guard lock(RegistryMutex());
+    gFocus = target == application ? nullptr : target;
+}
+
+void Carbon::Internal::DispatchPostedEvent(EventRef event) {
+    EventTargetRef target = nullptr;
+    OSStatus status = GetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, nullptr,
+                                        sizeof(target), nullptr, &target);
+    if (status != noErr) {
+        target = GetApplicationEventTarget();
+    }
+    if (!FindTarget(target)) {
+        return; // The target went away while its event waited.
+    }
+    SendEventToEventTarget(event, target);
 }

@@ -1,41 +1,23 @@
-// Standard alerts without windows: written to standard error and answered by
-// the installed responder or with the default button.
+// Standard alerts: objects that a presenter shows and a person or a test
+// answers, run in a loop of their own; logged and answered at once when
+// nobody can answer.
 #include <Carbon/Dialogs.h>
-#include <CoreFoundation/CFString.h>
+#include <Carbon/EventClock.h>
 
-#include <algorithm>
+#include "EventInternal.h"
+
 #include <cstdio>
-#include <mutex>
-#include <string>
 
 struct OpaqueDialogPtr {
-    AlertType mType;
-    CFStringRef mError;
-    CFStringRef mExplanation;
-    AlertStdCFStringAlertParamRec mParams;
+    Carbon::AlertDescription description;
+    EventTargetRef target = nullptr;
+    bool answered = false;
+    DialogItemIndex hit = 0;
 };
 
 namespace {
-constexpr OSStatus kParamErr = -50;
 
-std::mutex sResponderMutex;
-StandardAlertResponder sResponder = nullptr;
-void* sResponderContext = nullptr;
-
-std::string UTF8(CFStringRef text) {
-    if (!text)
-        return std::string();
-    CFIndex length = CFStringGetLength(text);
-    CFIndex used = 0;
-    CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0,
-                     &used);
-    std::string bytes(used, '\0');
-    CFStringGetBytes(text, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
-                     reinterpret_cast<UInt8*>(bytes.data()), used, &used);
-    // Alert texts break lines with carriage returns; the log uses line feeds.
-    std::replace(bytes.begin(), bytes.end(), '\r', '\n');
-    return bytes;
-}
+Carbon::AlertPresenter* gPresenter = nullptr;
 
 const char* TypeName(AlertType type) {
     switch (type) {
@@ -49,69 +31,129 @@ const char* TypeName(AlertType type) {
         return "plain";
     }
 }
+
+const std::string& ButtonText(DialogRef alert, DialogItemIndex button) {
+    const Carbon::AlertDescription& d = alert->description;
+    return button == kAlertStdAlertCancelButton  ? d.cancelText
+           : button == kAlertStdAlertOtherButton ? d.otherText
+                                                 : d.okText;
+}
+
 } // namespace
 
-OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version) {
-    if (!param || version != kStdCFStringAlertVersionOne)
-        return kParamErr;
-    *param = AlertStdCFStringAlertParamRec{};
-    param->version = version;
-    param->movable = true;
-    param->defaultText = kAlertDefaultOKText;
-    param->defaultButton = kAlertStdAlertOKButton;
+OSStatus Carbon::CreateAlert(const AlertDescription& description, DialogRef* outAlert) {
+    if (!outAlert || description.defaultButton > 3 || description.cancelButton > 3) {
+        return paramErr;
+    }
+    auto* alert = new OpaqueDialogPtr;
+    alert->description = description;
+    alert->target = CreateEventTarget(nullptr);
+    // The buttons send the standard commands to the alert.
+    SetEventTargetStandardHandler(
+        alert->target, [alert](EventTargetRef, EventHandlerCallRef, EventRef event) -> OSStatus {
+            if (GetEventClass(event) != kEventClassCommand ||
+                GetEventKind(event) != kEventCommandProcess) {
+                return eventNotHandledErr;
+            }
+            HICommand command{};
+            if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                                  sizeof(command), nullptr, &command) != noErr) {
+                return eventNotHandledErr;
+            }
+            DialogItemIndex button =
+                command.commandID == kHICommandOK       ? kAlertStdAlertOKButton
+                : command.commandID == kHICommandCancel ? kAlertStdAlertCancelButton
+                : command.commandID == kHICommandOther  ? kAlertStdAlertOtherButton
+                                                        : 0;
+            if (button == 0) {
+                return eventNotHandledErr;
+            }
+            return AnswerAlert(alert, button);
+        });
+    *outAlert = alert;
     return noErr;
 }
 
-OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
-    if (!outAlert || !error || alertType < kAlertStopAlert || alertType > kAlertPlainAlert)
-        return kParamErr;
-    AlertStdCFStringAlertParamRec params;
-    if (param)
-        params = *param;
-    else
-        GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
-    auto* dialog = new OpaqueDialogPtr{
-        alertType, static_cast<CFStringRef>(CFRetain(error)),
-        explanation ? static_cast<CFStringRef>(CFRetain(explanation)) : nullptr, params};
-    *outAlert = dialog;
+const Carbon::AlertDescription& Carbon::GetAlertDescription(DialogRef alert) {
+    return alert->description;
+}
+
+bool Carbon::AlertHasButton(DialogRef alert, DialogItemIndex button) {
+    switch (button) {
+    case kAlertStdAlertOKButton:
+        return true;
+    case kAlertStdAlertCancelButton:
+        return !alert->description.cancelText.empty();
+    case kAlertStdAlertOtherButton:
+        return !alert->description.otherText.empty();
+    default:
+        return false;
+    }
+}
+
+DialogItemIndex Carbon::GetAlertFallbackButton(DialogRef alert) {
+    const AlertDescription& d = alert->description;
+    if (AlertHasButton(alert, d.defaultButton)) {
+        return d.defaultButton;
+    }
+    if (AlertHasButton(alert, d.cancelButton)) {
+        return d.cancelButton;
+    }
+    return kAlertStdAlertOKButton;
+}
+
+EventTargetRef Carbon::GetAlertEventTarget(DialogRef alert) {
+    return alert->target;
+}
+
+OSStatus Carbon::AnswerAlert(DialogRef alert, DialogItemIndex button) {
+    if (!alert || !AlertHasButton(alert, button)) {
+        return paramErr;
+    }
+    if (!alert->answered) {
+        alert->answered = true;
+        alert->hit = button;
+    }
+    WakeEventLoop();
     return noErr;
+}
+
+void Carbon::SetAlertPresenter(AlertPresenter* presenter) {
+    gPresenter = presenter;
+}
+Carbon::AlertPresenter* Carbon::GetAlertPresenter() {
+    return gPresenter;
 }
 
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outItemHit) {
-    if (!alert)
-        return kParamErr;
-    std::fprintf(stderr, "Alert (%s): %s\n%s\n", TypeName(alert->mType),
-                 UTF8(alert->mError).c_str(), UTF8(alert->mExplanation).c_str());
-    StandardAlertResponder responder;
-    void* context;
-    {
-        std::lock_guard<std::mutex> lock(sResponderMutex);
-        responder = sResponder;
-        context = sResponderContext;
+    if (!alert) {
+        return paramErr;
     }
-    DialogItemIndex item = alert->mParams.defaultButton > 0
-                               ? static_cast<DialogItemIndex>(alert->mParams.defaultButton)
-                               : kAlertStdAlertOKButton;
-    if (responder)
-        item = responder(context, alert->mType, alert->mError, alert->mExplanation);
+    Carbon::AlertPresenter* presenter = gPresenter;
+    DialogItemIndex hit;
+    if (presenter && presenter->PresentAlert(alert)) {
+        Carbon::RunEventLoopUntil([alert] { return alert->answered; });
+        presenter->DismissAlert(alert);
+        hit = alert->hit;
+    } else {
+        if (!Carbon::Internal::AskStandardAlertResponder(alert, hit)) {
+            hit = Carbon::GetAlertFallbackButton(alert);
+        }
+        const Carbon::AlertDescription& d = alert->description;
+        std::fprintf(stderr, "alert (%s): %s\n    %s\n    answered: %s\n", TypeName(d.type),
+                     d.message.c_str(), d.explanation.c_str(), ButtonText(alert, hit).c_str());
+    }
+    if (outItemHit) {
+        *outItemHit = hit;
+    }
     DisposeDialog(alert);
-    if (outItemHit)
-        *outItemHit = item;
     return noErr;
 }
 
 void DisposeDialog(DialogRef dialog) {
-    if (!dialog)
+    if (!dialog) {
         return;
-    CFRelease(dialog->mError);
-    if (dialog->mExplanation)
-        CFRelease(dialog->mExplanation);
+    }
+    Carbon::DisposeEventTarget(dialog->target);
     delete dialog;
-}
-
-void SetStandardAlertResponder(StandardAlertResponder responder, void* context) {
-    std::lock_guard<std::mutex> lock(sResponderMutex);
-    sResponder = responder;
-    sResponderContext = context;
 }

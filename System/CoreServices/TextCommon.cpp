@@ -1,7 +1,8 @@
 // Text-encoding values, their display names and the encodings of scripts.
 #include <CoreServices/TextCommon.h>
 
-#include "TextEncodingTable.h"
+// The encoding table is CoreFoundation's, shared by the stand-ins.
+#include "../CoreFoundation/CFStringEncodingTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,7 +45,7 @@ OSStatus GetTextEncodingName(TextEncoding iEncoding, TextEncodingNameSelector iN
     if (iNamePartSelector != kTextEncodingFullName) {
         return kTECItemUnavailableErr;
     }
-    const SystemText::TextEncodingEntry* entry = SystemText::FindTextEncoding(iEncoding);
+    const CFStringEncodingTable::Entry* entry = CFStringEncodingTable::Find(iEncoding);
     if (entry == nullptr) {
         return kTextUnsupportedEncodingErr;
     }

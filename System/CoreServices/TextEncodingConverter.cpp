@@ -7,7 +7,8 @@
 // conversion therefore never ends with part of a character.
 #include <CoreServices/TextEncodingConverter.h>
 
-#include "TextEncodingTable.h"
+// The encoding table is CoreFoundation's, shared by the stand-ins.
+#include "../CoreFoundation/CFStringEncodingTable.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -84,7 +85,7 @@ void ReplaceUnmappableCharacter(const void* context, UConverterFromUnicodeArgs* 
     UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, status);
 }
 
-UConverter* OpenConverter(const SystemText::TextEncodingEntry& entry) {
+UConverter* OpenConverter(const CFStringEncodingTable::Entry& entry) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(entry.converterName, &status);
     if (U_FAILURE(status)) {
@@ -284,8 +285,8 @@ OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inp
         return kParamErr;
     }
     *newEncodingConverter = nullptr;
-    const SystemText::TextEncodingEntry* from = SystemText::FindTextEncoding(inputEncoding);
-    const SystemText::TextEncodingEntry* to = SystemText::FindTextEncoding(outputEncoding);
+    const CFStringEncodingTable::Entry* from = CFStringEncodingTable::Find(inputEncoding);
+    const CFStringEncodingTable::Entry* to = CFStringEncodingTable::Find(outputEncoding);
     if (from == nullptr || to == nullptr) {
         return kTextUnsupportedEncodingErr;
     }
@@ -360,12 +361,12 @@ OSStatus TECCountDestinationTextEncodings(TextEncoding inputEncoding, ItemCount*
         return kParamErr;
     }
     *numberEncodings = 0;
-    if (SystemText::FindTextEncoding(inputEncoding) == nullptr) {
+    if (CFStringEncodingTable::Find(inputEncoding) == nullptr) {
         return kTextUnsupportedEncodingErr;
     }
     ItemCount count = 0;
-    for (const SystemText::TextEncodingEntry& entry : SystemText::TextEncodingEntries()) {
-        if (SystemText::FindTextEncoding(SystemText::EntryEncoding(entry)) != nullptr) {
+    for (const CFStringEncodingTable::Entry& entry : CFStringEncodingTable::Entries()) {
+        if (CFStringEncodingTable::Find(CFStringEncodingTable::EncodingOf(entry)) != nullptr) {
             ++count;
         }
     }
@@ -385,10 +386,10 @@ OSStatus TECGetTextEncodingFromInternetName(TextEncoding* textEncoding,
     if (std::strlen(name) != length) {
         return kTextUnsupportedEncodingErr; // an embedded zero byte names nothing
     }
-    const SystemText::TextEncodingEntry* entry = SystemText::FindTextEncodingByInternetName(name);
+    const CFStringEncodingTable::Entry* entry = CFStringEncodingTable::FindByInternetName(name);
     if (entry == nullptr) {
         return kTextUnsupportedEncodingErr;
     }
-    *textEncoding = SystemText::EntryEncoding(*entry);
+    *textEncoding = CFStringEncodingTable::EncodingOf(*entry);
     return noErr;
 }

@@ -5,6 +5,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,12 @@ OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/
     }
     *collatorRef = nullptr;
     // Null means the user's locale, which ICU takes from the environment.
-    const char* identifier = locale != nullptr ? locale->identifier.c_str() : nullptr;
+    // The C locale names no language: it gets the root collation rather
+    // than ICU's byte-order POSIX one.
+    const char* identifier = locale != nullptr ? locale->identifier.c_str() : uloc_getDefault();
+    if (std::strcmp(identifier, "en_US_POSIX") == 0) {
+        identifier = "";
+    }
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open(identifier, &status);
     if (U_FAILURE(status)) {

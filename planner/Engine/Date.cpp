@@ -2,7 +2,10 @@
 
 #include "Time.h"
 
+#include <VantXML/XMLWriter.h>
+
 #include <algorithm>
+#include <cstdio>
 
 const std::int32_t Date::kMonthOffsets[13] = {0,   31,  59,  90,  120, 151, 181,
                                               212, 243, 273, 304, 334, 365};
@@ -112,4 +115,11 @@ void Date::BackUpMonths(std::int32_t n) {
 void Date::AdvanceYears(std::int32_t n) {
     mYear += n;
     ClampDay();
+}
+
+VantXML::XMLWriter& operator<<(VantXML::XMLWriter& writer, const Date& date) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", date.mYear, date.mMonth,
+                  date.mDay, date.mHour, date.mMinute);
+    return writer << text;
 }

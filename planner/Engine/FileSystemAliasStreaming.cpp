@@ -32,8 +32,7 @@ private:
 DataOutputStream& operator<<(DataOutputStream& stream, const VantPlatform::FileSystemAlias& alias) {
     if (!alias.HasAlias())
         return stream << static_cast<unsigned char>(0);
-    CFDataRef data = alias.AsCFData();
-    StRelease release(data);
+    const Vantrell::CFData data = alias.AsCFData();
     const auto length = static_cast<std::uint32_t>(CFDataGetLength(data));
     stream << static_cast<unsigned char>(1) << length;
     stream.WriteData(CFDataGetBytePtr(data), length);

@@ -34,6 +34,8 @@ TEST(XMLTextEncoding, DefaultAndFallbacks) {
     EXPECT_EQ(TextEncoding::PalmLatin1(), TextEncoding(0x500, 0, 0));
     EXPECT_EQ(TextEncoding::WindowsShiftJIS(), TextEncoding(0xA01, 1, 0));
     EXPECT_EQ(TextEncoding::PalmShiftJIS(), TextEncoding::WindowsShiftJIS());
+    EXPECT_EQ(TextEncoding::System(), TextEncoding::UTF8());
+    EXPECT_EQ(TextEncoding::Application(), TextEncoding(0, 0, 0));
     const TextEncoding macArabic(0x4, 0, 0);
     EXPECT_FALSE(macArabic.IsAvailable());
     EXPECT_EQ(TextEncoding::Fallback(macArabic, TextEncoding()), macArabic);

@@ -2,6 +2,7 @@
 
 #include "ErrorCodeException.h"
 
+#include <mutex>
 #include <type_traits>
 
 namespace MacFramework {
@@ -14,11 +15,32 @@ struct EventReleaser {
     EventRef event;
     ~EventReleaser() { ReleaseEvent(event); }
 };
+
+OSStatus HandleDelegateEvent(EventHandlerCallRef, EventRef event, void*) {
+    return ApplicationBase::CallDelegate(event);
+}
+
+// The event loop runs the delegates: a handler of the delegate event on the
+// application target, installed with the first hand-off. The application
+// object later installs its own above it.
+void InstallDelegateHandler() {
+    static std::once_flag sInstalled;
+    std::call_once(sInstalled, [] {
+        const EventTypeSpec spec = {ApplicationBase::kDelegateEventClass,
+                                    ApplicationBase::kDelegateEventKind};
+        OSStatus status = InstallEventHandler(GetApplicationEventTarget(),
+                                              NewEventHandlerUPP(HandleDelegateEvent), 1, &spec,
+                                              nullptr, nullptr);
+        if (status != noErr)
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    });
+}
 } // namespace
 
 void ApplicationBase::CallDelegateInMainThread(Delegate delegate) {
     if (delegate.empty())
         return;
+    InstallDelegateHandler();
     EventRef event = nullptr;
     OSStatus status = CreateEvent(nullptr, kDelegateEventClass, kDelegateEventKind,
                                   GetCurrentEventTime(), kEventAttributeNone, &event);

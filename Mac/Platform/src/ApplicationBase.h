@@ -18,7 +18,8 @@ public:
     static constexpr EventParamType kDelegateParameterType = 'Dele';
 
     // Does nothing for an empty delegate; otherwise posts a delegate event to
-    // the main event queue, aimed at the application, and returns at once.
+    // the main event queue, aimed at the application, and returns at once;
+    // the main thread's event loop then calls the delegate.
     // Any thread may call it. Failures to make the event throw
     // ErrorCodeException with the status.
     static void CallDelegateInMainThread(fastdelegate::FastDelegate0<void> delegate);

@@ -101,12 +101,11 @@ MacFramework::String FileSystemAlias::GetUnicodeName() const {
     return MacFramework::String(name.unicode, name.length);
 }
 
-CFDataRef FileSystemAlias::AsCFData() const {
+Vantrell::CFData FileSystemAlias::AsCFData() const {
     if (mAlias == nullptr)
-        return CFDataCreate(nullptr, nullptr, 0);
+        return Vantrell::CFData();
     StHandleLocker lock(AsHandle(mAlias));
-    return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(*AsHandle(mAlias)),
-                        GetHandleSize(AsHandle(mAlias)));
+    return Vantrell::CFData(*AsHandle(mAlias), GetHandleSize(AsHandle(mAlias)));
 }
 
 } // namespace VantPlatform

@@ -3,6 +3,7 @@
 // record, or none.
 #pragma once
 
+#include "CFData.h"
 #include "String.h"
 
 #include <CoreFoundation/CFBase.h>
@@ -42,9 +43,8 @@ public:
 
     // The target's name as recorded, without resolving; "" with no alias.
     MacFramework::String GetUnicodeName() const;
-    // A new CFData (owned by the caller) of the record's bytes; empty with
-    // no alias.
-    CFDataRef AsCFData() const;
+    // The record's bytes; empty with no alias.
+    Vantrell::CFData AsCFData() const;
 
 private:
     AliasHandle mAlias = nullptr;

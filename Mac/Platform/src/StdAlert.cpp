@@ -1,7 +1,6 @@
 #include "StdAlert.h"
 
 #include "ErrorCodeException.h"
-#include "String.h"
 
 namespace MacFramework {
 
@@ -13,6 +12,43 @@ StdAlert::StdAlert() {
 
 StdAlert* StdAlert::Create() {
     return new StdAlert();
+}
+
+void StdAlert::SetMovable(bool movable) {
+    mParams.movable = movable;
+}
+
+void StdAlert::SetHelpButton(bool helpButton) {
+    mParams.helpButton = helpButton;
+}
+
+void StdAlert::SetOKButton(String text) {
+    mOKText = text;
+    mParams.defaultText = mOKText;
+}
+
+void StdAlert::AddCancelButton(String text) {
+    mCancelText = text;
+    mParams.cancelText = mCancelText;
+    if (mParams.defaultButton != kAlertStdAlertCancelButton)
+        mParams.cancelButton = kAlertStdAlertCancelButton;
+}
+
+void StdAlert::AddOtherButton(String text) {
+    mOtherText = text;
+    mParams.otherText = mOtherText;
+}
+
+void StdAlert::SetDefaultButton(short button) {
+    mParams.defaultButton = button;
+    if (mParams.cancelButton == button)
+        mParams.cancelButton = 0;
+}
+
+void StdAlert::SetCancelButton(short button) {
+    mParams.cancelButton = button;
+    if (mParams.defaultButton == button)
+        mParams.defaultButton = 0;
 }
 
 DialogItemIndex StdAlert::DisplayAlert(short alertType, String message, String explanation) {

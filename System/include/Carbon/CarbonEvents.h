@@ -1,79 +1,259 @@
-// Carbon events: typed parameters on an event, the main event queue that any
-// thread may post to, and the event loops. Only the main thread has a queue
-// here; it is drained with ReceiveNextEvent by the main thread's loop (a test
-// or a program without windows drains it the same way).
+// The Carbon Event Manager: events with typed parameters, event targets with
+// handler stacks, the event queue, event loops and event-loop timers.
+//
+// Handlers run on the thread that runs the event loop (the main thread).
+// PostEventToQueue, GetCurrentEventTime, QuitApplicationEventLoop and the
+// event calls on an event that no other thread uses may be called from any
+// thread.
 #pragma once
 
-#include <CoreFoundation/CFBase.h>
+#include <Carbon/CarbonErrors.h>
+#include <Carbon/HIGeometry.h>
+#include <MacTypes.h>
 
-using EventRef = struct OpaqueEventRef*;
-using EventQueueRef = struct OpaqueEventQueueRef*;
-using EventLoopRef = struct OpaqueEventLoopRef*;
-using EventTargetRef = struct OpaqueEventTargetRef*;
+#include <functional>
 
-// Seconds since the system started.
+// Event times and durations in seconds.
 using EventTime = double;
 using EventTimeout = EventTime;
-inline constexpr EventTimeout kEventDurationForever = -1.0;
-inline constexpr EventTimeout kEventDurationNoWait = 0.0;
+using EventTimerInterval = EventTime;
+constexpr EventTime kEventDurationSecond = 1.0;
+constexpr EventTime kEventDurationMillisecond = 0.001;
+constexpr EventTime kEventDurationNoWait = 0.0;
+constexpr EventTime kEventDurationForever = -1.0;
+
+typedef struct OpaqueEventRef* EventRef;
+typedef struct OpaqueEventTargetRef* EventTargetRef;
+typedef struct OpaqueEventHandlerRef* EventHandlerRef;
+typedef struct OpaqueEventHandlerCallRef* EventHandlerCallRef;
+typedef struct OpaqueEventQueueRef* EventQueueRef;
+typedef struct OpaqueEventLoopRef* EventLoopRef;
+typedef struct OpaqueEventLoopTimerRef* EventLoopTimerRef;
+typedef struct OpaqueMenuRef* MenuRef;
 
 using EventParamName = OSType;
 using EventParamType = OSType;
 using EventAttributes = UInt32;
 using EventPriority = SInt16;
+using MenuItemIndex = UInt16;
+using MenuCommand = UInt32;
 
-inline constexpr EventAttributes kEventAttributeNone = 0;
-inline constexpr EventPriority kEventPriorityLow = 0;
-inline constexpr EventPriority kEventPriorityStandard = 1;
-inline constexpr EventPriority kEventPriorityHigh = 2;
-inline constexpr OSType kEventParamPostTarget = 'ptrg';
-inline constexpr OSType typeEventTargetRef = 'etrg';
-inline constexpr OSType typeWildCard = '****';
-
-inline constexpr OSStatus eventAlreadyPostedErr = -9860;
-inline constexpr OSStatus eventInternalErr = -9868;
-inline constexpr OSStatus eventParameterNotFoundErr = -9870;
-inline constexpr OSStatus eventNotHandledErr = -9874;
-inline constexpr OSStatus eventLoopTimedOutErr = -9875;
+enum { kEventAttributeNone = 0, kEventAttributeUserEvent = 1 };
+enum { kEventPriorityLow = 0, kEventPriorityStandard = 1, kEventPriorityHigh = 2 };
 
 struct EventTypeSpec {
-    UInt32 eventClass;
+    OSType eventClass;
     UInt32 eventKind;
 };
 
-EventTime GetCurrentEventTime();
+// Event classes and kinds.
+enum : OSType {
+    kEventClassCommand = 'cmds',
+    kEventClassApplication = 'appl',
+    kEventClassMenu = 'menu',
+    kEventClassWindow = 'wind',
+    kEventClassControl = 'cntl',
+    kEventClassKeyboard = 'keyb',
+    kEventClassMouse = 'mous',
+};
+enum : UInt32 {
+    kEventCommandProcess = 1,
+    kEventCommandUpdateStatus = 2,
+    kEventAppActivated = 1,
+    kEventAppDeactivated = 2,
+};
 
-// A new event with one reference, owned by the caller. A time of 0 means now.
-OSStatus CreateEvent(CFAllocatorRef allocator, UInt32 classID, UInt32 kind, EventTime when,
+// Parameter names.
+enum : OSType {
+    kEventParamDirectObject = '----',
+    kEventParamKeyModifiers = 'kmod',
+    kEventParamPostTarget = 'ptrg',
+    kEventParamMouseLocation = 'mloc',
+};
+
+// Parameter types.
+enum : OSType {
+    typeWildCard = '****',
+    typeHICommand = 'hcmd',
+    typeEventTargetRef = 'etrg',
+    typeQDRectangle = 'qdrt',
+    typeQDPoint = 'QDpt',
+    typeHISize = 'hisz',
+    typeHIPoint = 'hipt',
+    typeUInt32 = 'magn',
+    typeSInt16 = 'shor',
+    typeWindowRef = 'wind',
+    typeControlRef = 'ctrl',
+    typeMenuRef = 'menu',
+    typeCGContextRef = 'cntx',
+    typeDragRef = 'drag',
+    typeControlPartCode = 'cprt',
+    typeChar = 'TEXT',
+    typeUnicodeText = 'utxt',
+    typeUTF8Text = 'utf8',
+};
+
+// A command: from a menu item, a control or the program itself.
+enum : UInt32 {
+    kHICommandFromMenu = 1 << 0,
+    kHICommandFromControl = 1 << 1,
+    kHICommandFromWindow = 1 << 2,
+};
+enum : MenuCommand {
+    kHICommandOK = 'ok  ',
+    kHICommandCancel = 'not!',
+    kHICommandOther = 'othr',
+    kHICommandQuit = 'quit',
+};
+
+struct HICommand {
+    UInt32 attributes;
+    UInt32 commandID;
+    struct {
+        MenuRef menuRef;
+        MenuItemIndex menuItemIndex;
+    } menu;
+};
+
+typedef OSStatus (*EventHandlerProcPtr)(EventHandlerCallRef callRef, EventRef event,
+                                        void* userData);
+typedef EventHandlerProcPtr EventHandlerUPP;
+inline EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr proc) {
+    return proc;
+}
+inline void DisposeEventHandlerUPP(EventHandlerUPP) {}
+
+typedef void (*EventLoopTimerProcPtr)(EventLoopTimerRef timer, void* userData);
+typedef EventLoopTimerProcPtr EventLoopTimerUPP;
+inline EventLoopTimerUPP NewEventLoopTimerUPP(EventLoopTimerProcPtr proc) {
+    return proc;
+}
+inline void DisposeEventLoopTimerUPP(EventLoopTimerUPP) {}
+
+// Events. An event starts with one reference; a time of 0 means now; the
+// allocator is ignored.
+OSStatus CreateEvent(const void* allocator, UInt32 eventClass, UInt32 eventKind, EventTime when,
                      EventAttributes flags, EventRef* outEvent);
 EventRef RetainEvent(EventRef event);
 void ReleaseEvent(EventRef event);
+ItemCount GetEventRetainCount(EventRef event);
 UInt32 GetEventClass(EventRef event);
 UInt32 GetEventKind(EventRef event);
+EventTime GetEventTime(EventRef event);
 
-// Parameters are copied bytes of a declared type.
+// Parameters are stored as the bytes of a typed value. Reading asks for the
+// stored type or typeWildCard (otherwise errAECoercionFail). A read of a
+// fixed-size type must give a buffer of exactly the stored size (paramErr
+// otherwise, never a partial copy); text types (typeChar, typeUnicodeText,
+// typeUTF8Text) copy as much as fits and report the full size, so that a
+// caller can grow its buffer and read again. A null outData only reports the
+// type and size.
 OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size,
                            const void* data);
-// A missing parameter answers eventParameterNotFoundErr; a parameter of
-// another type than the desired one (unless it is typeWildCard) answers
-// errAECoercionFail (-1700). At most bufferSize bytes are copied.
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
                            EventParamType* outActualType, ByteCount bufferSize,
                            ByteCount* outActualSize, void* outData);
 
+// Handlers. A target's handlers form a stack: the one installed last is
+// called first. A handler that returns eventNotHandledErr passes the event
+// to the next; below every installed handler lies the target's standard
+// handler, the toolbox behaviour.
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, ItemCount numTypes,
+                             const EventTypeSpec* list, void* userData,
+                             EventHandlerRef* outHandlerRef);
+OSStatus RemoveEventHandler(EventHandlerRef handler);
+OSStatus AddEventTypesToHandler(EventHandlerRef handler, ItemCount numTypes,
+                                const EventTypeSpec* list);
+OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, ItemCount numTypes,
+                                     const EventTypeSpec* list);
+// Runs the handlers below the calling one, ending with the standard handler.
+// A handler that calls it ends the event's way down the stack with its own
+// result.
+OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event);
+OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
+
+EventTargetRef GetApplicationEventTarget();
+EventTargetRef GetMenuEventTarget(MenuRef menu);
+// The target of the keyboard focus, where commands start; the application
+// when nothing has the focus.
+EventTargetRef GetUserFocusEventTarget();
+
+// The queue. Posting retains the event; the loop sends it to the target in
+// its kEventParamPostTarget parameter, or else to the application, and then
+// releases it. Higher priorities are taken first, in posting order within
+// one priority.
 EventQueueRef GetMainEventQueue();
-// Any thread may post; the queue keeps a reference to the event until it is
-// taken. Posting an event that is already in the queue fails.
+EventQueueRef GetCurrentEventQueue();
 OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority priority);
 ItemCount GetNumEventsInQueue(EventQueueRef queue);
-// Waits up to the timeout for the first event of the main queue that matches
-// one of the types (any event for no types), higher priorities first. A
-// pulled event is the caller's to release; one left in the queue is not.
-// eventLoopTimedOutErr when none came.
+// Waits up to the timeout for the first queued event of one of the types
+// (any event for none), higher priorities first. A pulled event is the
+// caller's to release; one left in the queue is not. eventLoopTimedOutErr
+// when none came. The loop is the usual taker; this serves programs and
+// tests that take events themselves.
 OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTimeout timeout,
                           Boolean pullEvent, EventRef* outEvent);
+// Drops every queued event unsent.
+OSStatus FlushEventQueue(EventQueueRef queue);
+// Sends a command to the focus (or, from a menu, to the menu first) at once.
+OSStatus ProcessHICommand(const HICommand* command);
 
+// Loops. RunApplicationEventLoop runs until QuitApplicationEventLoop; loops
+// run inside one another (modal alerts, tracking). RunCurrentEventLoop runs
+// for the timeout (kEventDurationNoWait: what is ready now) and returns
+// eventLoopTimedOutErr, or eventLoopQuitErr after QuitEventLoop.
+// The main loop belongs to the program's initial thread; every other thread
+// has a loop of its own that runs nothing here.
 EventLoopRef GetMainEventLoop();
-// The main loop on the program's initial thread, another loop on any other.
 EventLoopRef GetCurrentEventLoop();
-EventTargetRef GetApplicationEventTarget();
+void RunApplicationEventLoop();
+void QuitApplicationEventLoop();
+OSStatus RunCurrentEventLoop(EventTimeout timeout);
+OSStatus QuitEventLoop(EventLoopRef loop);
+
+// Timers fire on the loop they are installed on, when a loop runs. An
+// interval of 0 or less fires once; the timer stays installed until removed.
+// SetEventLoopTimerNextFireTime takes a delay from now, or
+// kEventDurationForever for never.
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay,
+                               EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
+                               EventLoopTimerRef* outTimer);
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
+OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterval nextFire);
+
+// Seconds on the event clock.
+EventTime GetCurrentEventTime();
+
+// What this system adds to the Event Manager: plain targets for objects that
+// the toolbox does not model yet, the focus, and the standard handlers.
+namespace Carbon {
+
+// The toolbox behaviour of a target, called when no installed handler took
+// the event. It may call CallNextEventHandler, which then answers
+// eventNotHandledErr.
+using StandardEventHandler = std::function<OSStatus(EventTargetRef, EventHandlerCallRef, EventRef)>;
+
+// A target whose command events travel on to its container when nothing
+// below the target takes them.
+EventTargetRef CreateEventTarget(EventTargetRef container);
+// Removes the target's handlers; targets contained in it lose their
+// container, and the focus moves to the application when it was here.
+void DisposeEventTarget(EventTargetRef target);
+void SetEventTargetContainer(EventTargetRef target, EventTargetRef container);
+EventTargetRef GetEventTargetContainer(EventTargetRef target);
+// Replaces the target's standard handler; null restores the default one.
+void SetEventTargetStandardHandler(EventTargetRef target, StandardEventHandler handler);
+// The default standard handler: command events go on to the container, or
+// answer eventNotHandledErr at the top.
+OSStatus DefaultStandardHandler(EventTargetRef target, EventHandlerCallRef callRef, EventRef event);
+// Null gives the focus back to the application.
+void SetUserFocusEventTarget(EventTargetRef target);
+
+// Runs a loop inside the current one until done() holds (asked before each
+// event or timer), as a modal alert does.
+void RunEventLoopUntil(const std::function<bool()>& done);
+
+// The next time a timer of the main loop is due, or kEventDurationForever.
+EventTime GetNextEventLoopTimerFireTime();
+
+} // namespace Carbon

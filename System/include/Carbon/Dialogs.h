@@ -1,24 +1,33 @@
-// Standard alerts. There is no window here: running an alert writes it to
-// standard error and takes the answer from the responder that a test or a
-// program installed, or presses the default button.
+// Standard alerts: a message, an explanation and up to three buttons, run as
+// a modal loop until a person (through the presenter) or a test answers.
+// With nobody to answer, the alert is written to standard error and takes
+// its default button at once, so a program without a screen never blocks.
 #pragma once
 
+#include <Carbon/CarbonEvents.h>
 #include <CoreFoundation/CFBase.h>
+#include <MacTypes.h>
 
-using DialogRef = struct OpaqueDialogPtr*;
-using ModalFilterUPP = struct OpaqueModalFilterProcPtr*;
+#include <string>
+
+typedef struct OpaqueDialogPtr* DialogRef;
+using AlertType = SInt16;
 using DialogItemIndex = UInt16;
 
-using AlertType = SInt16;
-inline constexpr AlertType kAlertStopAlert = 0;
-inline constexpr AlertType kAlertNoteAlert = 1;
-inline constexpr AlertType kAlertCautionAlert = 2;
-inline constexpr AlertType kAlertPlainAlert = 3;
-
-inline constexpr DialogItemIndex kAlertStdAlertOKButton = 1;
-inline constexpr DialogItemIndex kAlertStdAlertCancelButton = 2;
-inline constexpr DialogItemIndex kAlertStdAlertOtherButton = 3;
-inline constexpr DialogItemIndex kAlertStdAlertHelpButton = 4;
+enum : AlertType {
+    kAlertStopAlert = 0,
+    kAlertNoteAlert = 1,
+    kAlertCautionAlert = 2,
+    kAlertPlainAlert = 3,
+};
+enum : DialogItemIndex {
+    kAlertStdAlertOKButton = 1,
+    kAlertStdAlertCancelButton = 2,
+    kAlertStdAlertOtherButton = 3,
+    kAlertStdAlertHelpButton = 4,
+};
+typedef bool (*ModalFilterProcPtr)(DialogRef dialog, EventRef event, DialogItemIndex* itemHit);
+typedef ModalFilterProcPtr ModalFilterUPP;
 
 inline constexpr UInt32 kStdCFStringAlertVersionOne = 1;
 
@@ -27,6 +36,8 @@ inline const CFStringRef kAlertDefaultOKText = reinterpret_cast<CFStringRef>(-1)
 inline const CFStringRef kAlertDefaultCancelText = reinterpret_cast<CFStringRef>(-2);
 inline const CFStringRef kAlertDefaultOtherText = reinterpret_cast<CFStringRef>(-3);
 
+// The parameters of a standard alert. A null cancel or other text leaves that
+// button out; a null default text is "OK".
 struct AlertStdCFStringAlertParamRec {
     UInt32 version;
     Boolean movable;
@@ -42,17 +53,69 @@ struct AlertStdCFStringAlertParamRec {
 
 // Fills the defaults: an "OK" default button and nothing else.
 OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version);
-// A null parameter record means the defaults. The texts are retained.
+// A null parameter record means the defaults. The texts are copied.
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert);
-// Shows the alert until it is answered, returns the button, and disposes of
-// the alert.
-OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filterProc, DialogItemIndex* outItemHit);
+
+// Runs the alert in a loop of its own until it is answered, then disposes
+// of it. The number of the button hit goes to outItemHit. Who answers: the
+// presenter when one takes the alert (below); else the responder, when one
+// is set; else nobody, and the alert takes its fallback button. Without a
+// presenter the alert is written to standard error.
+OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
 void DisposeDialog(DialogRef dialog);
 
-// Answers each alert that RunStandardAlert shows, in place of a person: gets
-// the alert's type and texts and returns the button pressed. Null restores
-// the default (the default button).
+// Answers each alert that no presenter takes, in place of a person: gets the
+// alert's type and texts and returns the button pressed. Null removes it.
+// Any thread may set it; it is called on the loop's thread.
 using StandardAlertResponder = DialogItemIndex (*)(void* context, AlertType alertType,
                                                    CFStringRef error, CFStringRef explanation);
 void SetStandardAlertResponder(StandardAlertResponder responder, void* context);
+
+// What this system adds: alerts described in UTF-8, the answer, and the
+// presenter that shows them.
+namespace Carbon {
+
+struct AlertDescription {
+    AlertType type = kAlertStopAlert;
+    std::string message;
+    std::string explanation;
+    // The OK button is always there; the cancel and other buttons only with
+    // a text.
+    std::string okText = "OK";
+    std::string cancelText;
+    std::string otherText;
+    DialogItemIndex defaultButton = kAlertStdAlertOKButton;
+    DialogItemIndex cancelButton = 0;
+    bool movable = false;
+    bool helpButton = false;
+};
+
+OSStatus CreateAlert(const AlertDescription& description, DialogRef* outAlert);
+const AlertDescription& GetAlertDescription(DialogRef alert);
+bool AlertHasButton(DialogRef alert, DialogItemIndex button);
+// The button taken when nobody answers: the default button, else the cancel
+// button, else OK.
+DialogItemIndex GetAlertFallbackButton(DialogRef alert);
+// The target that receives the alert's button presses: process-command
+// events with kHICommandOK, kHICommandCancel or kHICommandOther.
+EventTargetRef GetAlertEventTarget(DialogRef alert);
+// Ends a running alert with that button; paramErr for a button it lacks.
+OSStatus AnswerAlert(DialogRef alert, DialogItemIndex button);
+
+// Shows alerts to a person or a test. PresentAlert is called on the loop's
+// thread as a modal alert starts to run; a presenter that takes it answers
+// later through the alert's event target or AnswerAlert, and gets
+// DismissAlert when the alert ends. A presenter that declines (false) leaves
+// the alert to be logged and to take its fallback button.
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    virtual bool PresentAlert(DialogRef alert) = 0;
+    virtual void DismissAlert(DialogRef alert) { (void)alert; }
+};
+// Null: no presenter. The caller keeps the presenter alive while it is set.
+void SetAlertPresenter(AlertPresenter* presenter);
+AlertPresenter* GetAlertPresenter();
+
+} // namespace Carbon

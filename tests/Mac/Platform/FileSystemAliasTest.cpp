@@ -22,7 +22,6 @@ class Aliases : public ScratchFolder {};
 std::vector<UInt8> Bytes(CFDataRef data) {
     std::vector<UInt8> bytes(CFDataGetBytePtr(data),
                              CFDataGetBytePtr(data) + CFDataGetLength(data));
-    CFRelease(data);
     return bytes;
 }
 
@@ -96,9 +95,8 @@ TEST_F(Aliases, ComparisonCopiesAndBytes) {
     EXPECT_TRUE(copy == toA);
 
     const std::vector<UInt8> bytes = Bytes(toA.AsCFData());
-    CFDataRef data = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
+    const Vantrell::CFData data(bytes.data(), static_cast<std::int32_t>(bytes.size()));
     FileSystemAlias fromData(data);
-    CFRelease(data);
     EXPECT_EQ(Bytes(fromData.AsCFData()), bytes);
     EXPECT_TRUE(fromData.Matches(a.GetFSRef()));
 }

@@ -116,6 +116,7 @@ TEST(TextEncodingConverter, EncodingsWithoutAnICUTableAreUnavailable) {
         CreateTextEncoding(kTextEncodingDOSJapanese, kDOSJapanesePalmVariant, 0),
         CreateTextEncoding(kTextEncodingBig5, kBig5_ETenVariant, 0),
         CreateTextEncoding(kTextEncodingMacRoman, kMacRomanCurrencySignVariant, 0),
+        CreateTextEncoding(kTextEncodingISOLatinHebrew, kISOLatinHebrewVisualOrderVariant, 0),
         CreateTextEncoding(kTextEncodingISOLatin1, 0, kUnicodeUTF8Format),
         CreateTextEncoding(0x7777, 0, 0),
     };

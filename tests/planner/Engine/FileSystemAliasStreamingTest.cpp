@@ -22,7 +22,6 @@ class AliasStreams : public ScratchFolder {};
 std::vector<unsigned char> Bytes(CFDataRef data) {
     std::vector<unsigned char> bytes(CFDataGetBytePtr(data),
                                      CFDataGetBytePtr(data) + CFDataGetLength(data));
-    CFRelease(data);
     return bytes;
 }
 } // namespace

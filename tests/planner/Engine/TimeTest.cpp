@@ -5,6 +5,9 @@
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLWriter.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -196,4 +199,19 @@ TEST(Time, CoreFoundationConversions) {
     CFDateRef back = CFDateCreate(nullptr, now.AsAbsoluteTime());
     EXPECT_EQ(Time(back), now);
     CFRelease(back);
+}
+
+TEST(Date, XMLForm) {
+    VantXML::StringOutputStream out;
+    {
+        VantXML::XMLWriter writer(out, VantXML::TextEncoding::UTF8());
+        writer.StartElement("event");
+        writer.WriteAttribute("start", Date(2010, 3, 5, 7, 9));
+        writer << Date(987, 12, 31, 23, 59);
+        writer.EndElement();
+        writer.EndDocument();
+    }
+    EXPECT_NE(out.GetText().find("start=\"2010-03-05T07:09:00\""), std::string::npos)
+        << out.GetText();
+    EXPECT_NE(out.GetText().find(">0987-12-31T23:59:00<"), std::string::npos) << out.GetText();
 }

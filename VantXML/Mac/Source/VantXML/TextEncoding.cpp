@@ -3,6 +3,7 @@
 
 #include <VantXML/XMLException.h>
 
+#include <CoreFoundation/CFString.h>
 #include <CoreServices/TextEncodingConverter.h>
 
 namespace VantXML {
@@ -68,6 +69,10 @@ TextEncoding TextEncoding::WindowsShiftJIS() {
 
 TextEncoding TextEncoding::PalmShiftJIS() {
     return Fallback({kTextEncodingDOSJapanese, kDOSJapanesePalmVariant, 0}, WindowsShiftJIS());
+}
+
+TextEncoding TextEncoding::System() {
+    return Macintosh(CFStringGetSystemEncoding());
 }
 
 TextEncoding TextEncoding::Application() {

@@ -1,0 +1,167 @@
+// Event handlers of the interface objects, the command dispatch and the
+// last-resort alert for exceptions that escape a handler.
+#include "EventHandler.h"
+
+#include "ErrorCodeException.h"
+#include "EventParameter.h"
+#include "StdAlert.h"
+#include "String.h"
+
+#include <Carbon/Menus.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace MacFramework {
+namespace {
+
+void ThrowIfFailed(OSStatus status, const char* file, int line) {
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
+    }
+}
+
+// Shows what escaped a handler; the alert itself must not throw on.
+void ShowUnhandledException(const String& explanation) {
+    try {
+        StdAlert alert;
+        alert.DisplayAlert(kAlertStopAlert, String::Localized("Unhandled exception", ""),
+                           explanation);
+    } catch (...) {
+        std::fprintf(stderr, "Unhandled exception: %s\n", explanation.to_utf8().c_str());
+    }
+}
+
+} // namespace
+
+EventHandler::EventTypes::EventTypes(EventHandler& handler, UInt32 count,
+                                     const EventTypeSpec* table)
+    : mHandler(handler)
+    , mCount(count)
+    , mTable(table) {
+    Reinstall();
+}
+
+void EventHandler::EventTypes::Reinstall() {
+    mHandler.AddEventTypes(mCount, mTable);
+}
+
+EventHandler::EventType::EventType(EventHandler& handler, UInt32 eventClass, UInt32 eventKind)
+    : mHandler(handler)
+    , mEventClass(eventClass)
+    , mEventKind(eventKind) {
+    EventTypeSpec spec{mEventClass, mEventKind};
+    mHandler.AddEventTypes(1, &spec);
+}
+
+EventHandler::EventHandler(EventTargetRef target)
+    : mTarget(target) {
+    InstallEventHandler(target);
+}
+
+EventHandler::~EventHandler() {
+    RemoveEventHandler();
+}
+
+void EventHandler::InstallEventHandler(EventTargetRef target) {
+    if (mHandler) {
+        return;
+    }
+    static const EventHandlerUPP sCallback = NewEventHandlerUPP(HandleEventCallback);
+    ThrowIfFailed(::InstallEventHandler(target, sCallback, 0, nullptr, this, &mHandler), __FILE__,
+                  __LINE__);
+}
+
+void EventHandler::RemoveEventHandler() {
+    if (mHandler) {
+        ::RemoveEventHandler(mHandler);
+        mHandler = nullptr;
+    }
+}
+
+void EventHandler::AddEventTypes(UInt32 count, const EventTypeSpec* table) {
+    ThrowIfFailed(AddEventTypesToHandler(mHandler, count, table), __FILE__, __LINE__);
+}
+
+OSStatus EventHandler::HandleEventCallback(EventHandlerCallRef callRef, EventRef event,
+                                           void* userData) {
+    if (!userData) {
+        return eventNotHandledErr;
+    }
+    try {
+        return static_cast<EventHandler*>(userData)->HandleEvent(callRef, event);
+    } catch (const ErrorCodeException& e) {
+        ShowUnhandledException(e.GetCompleteDescription());
+        return e.GetErrorCode();
+    } catch (const std::exception& e) {
+        ShowUnhandledException(String::Format(
+            String::Localized("An uncaught exception was thrown while handling an event: %s", ""),
+            e.what()));
+        return eventInternalErr;
+    } catch (OSErr code) {
+        ShowUnhandledException(String::Format(
+            String::Localized("An uncaught errror %d was thrown while handling an event.", ""),
+            static_cast<std::int32_t>(code)));
+        return code;
+    } catch (OSStatus code) {
+        ShowUnhandledException(String::Format(
+            String::Localized("An uncaught errror %d was thrown while handling an event.", ""),
+            code));
+        return code;
+    } catch (...) {
+        ShowUnhandledException(
+            String::Localized("An unknown error was thrown while handling an event.", ""));
+        return eventInternalErr;
+    }
+}
+
+OSStatus EventHandler::HandleEvent(EventHandlerCallRef, EventRef event) {
+    if (GetEventClass(event) != kEventClassCommand) {
+        return eventNotHandledErr;
+    }
+    switch (GetEventKind(event)) {
+    case kEventCommandProcess: {
+        HICommand command = EventParameter<HICommand>(event, kEventParamDirectObject);
+        UInt32 modifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
+        return ProcessCommand(command, modifiers);
+    }
+    case kEventCommandUpdateStatus: {
+        HICommand command = EventParameter<HICommand>(event, kEventParamDirectObject);
+        if (command.attributes & kHICommandFromMenu) {
+            return UpdateMenuCommandStatus(command);
+        }
+        return eventNotHandledErr;
+    }
+    default:
+        return eventNotHandledErr;
+    }
+}
+
+OSStatus EventHandler::UpdateMenuCommandStatus(const HICommand&) {
+    return eventNotHandledErr;
+}
+
+OSStatus EventHandler::ProcessCommand(const HICommand&, UInt32) {
+    return eventNotHandledErr;
+}
+
+ApplicationEventHandler::ApplicationEventHandler()
+    : EventHandler(GetApplicationEventTarget()) {}
+
+WindowEventHandler::WindowEventHandler(WindowRef window)
+    : EventHandler(GetWindowEventTarget(window))
+    , mWindow(window) {}
+
+ControlEventHandler::ControlEventHandler(ControlRef control)
+    : EventHandler(GetControlEventTarget(control))
+    , mControl(control) {}
+
+MenuEventHandler::MenuEventHandler(MenuRef menu)
+    : EventHandler(GetMenuEventTarget(menu))
+    , mMenu(menu) {}
+
+HIObjectEventHandler::HIObjectEventHandler(HIObjectRef object)
+    : EventHandler(HIObjectGetEventTarget(object))
+    , mObject(object) {}
+
+} // namespace MacFramework

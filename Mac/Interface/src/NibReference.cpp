@@ -1,0 +1,26 @@
+// Nib references.
+#include "NibReference.h"
+
+#include "ErrorCodeException.h"
+
+namespace MacFramework {
+
+NibReference::NibReference(CFStringRef name) {
+    OSStatus status = CreateNibReference(name, &mNib);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
+}
+
+NibReference::NibReference(CFBundleRef bundle, CFStringRef name) {
+    OSStatus status = CreateNibReferenceWithCFBundle(bundle, name, &mNib);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
+}
+
+NibReference::~NibReference() {
+    DisposeNibReference(mNib);
+}
+
+} // namespace MacFramework

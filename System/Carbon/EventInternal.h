@@ -1,0 +1,42 @@
+// The inside of events, targets and handlers, shared by the event and loop
+// sources of the Carbon stand-in.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Dialogs.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct OpaqueEventRef {
+    struct Parameter {
+        EventParamType type;
+        std::vector<unsigned char> bytes;
+    };
+    std::atomic<ItemCount> references{1};
+    UInt32 eventClass = 0;
+    UInt32 eventKind = 0;
+    EventTime when = 0;
+    EventAttributes attributes = 0;
+    std::map<EventParamName, Parameter> parameters;
+    std::atomic<bool> inQueue{false};
+};
+
+namespace Carbon::Internal {
+
+// Sends a posted event to its post target (or the application) as the loop
+// takes it from the queue.
+void DispatchPostedEvent(EventRef event);
+// Writes a line about a fault that the toolbox absorbs to standard error.
+void LogFault(const char* what);
+// Asks the standard-alert responder, when one is set, for the button that
+// answers the alert.
+bool AskStandardAlertResponder(DialogRef alert, DialogItemIndex& answer);
+// The main bundle's resources folder.
+std::string MainResourcesFolder();
+
+} // namespace Carbon::Internal

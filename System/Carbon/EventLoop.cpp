@@ -1,0 +1,456 @@
+// The main event queue, the event loop with its nested runs, event-loop
+// timers and the event clock.
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/EventClock.h>
+
+#include "EventInternal.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+#include <unistd.h>
+
+struct OpaqueEventQueueRef {};
+struct OpaqueEventLoopRef {};
+
+struct OpaqueEventLoopTimerRef {
+    EventLoopTimerUPP proc = nullptr;
+    void* userData = nullptr;
+    std::optional<EventTime> nextFire;
+    EventTimerInterval interval = 0;
+};
+
+namespace {
+
+OpaqueEventQueueRef gMainQueue;
+OpaqueEventLoopRef gMainLoop;
+
+Carbon::SystemEventClock gSystemClock;
+std::atomic<Carbon::EventClock*> gClock{nullptr};
+
+struct Frame {
+    bool application = false;
+    bool quit = false;
+};
+
+// Everything the loop shares with other threads, under one lock.
+struct LoopState {
+    std::mutex mutex;
+    std::condition_variable wake;
+    unsigned long wakeups = 0;
+    unsigned long posts = 0;
+    std::deque<EventRef> queues[3]; // by priority
+    std::vector<std::shared_ptr<OpaqueEventLoopTimerRef>> timers;
+    std::vector<Frame*> frames;
+    bool pendingApplicationQuit = false;
+};
+
+LoopState& State() {
+    static LoopState state;
+    return state;
+}
+
+bool QueueEmpty(const LoopState& state) {
+    for (const auto& queue : state.queues) {
+        if (!queue.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The earliest fire time of the armed timers.
+std::optional<EventTime> NextFire(const LoopState& state) {
+    std::optional<EventTime> next;
+    for (const auto& timer : state.timers) {
+        if (timer->nextFire && (!next || *timer->nextFire < *next)) {
+            next = timer->nextFire;
+        }
+    }
+    return next;
+}
+
+// Fires one due timer or dispatches one queued event. False when nothing was
+// ready.
+bool ProcessOne() {
+    LoopState& state = State();
+    EventTime now = GetCurrentEventTime();
+    std::unique_lock lock(state.mutex);
+    std::shared_ptr<OpaqueEventLoopTimerRef> due;
+    for (const auto& timer : state.timers) {
+        if (timer->nextFire && *timer->nextFire <= now &&
+            (!due || *timer->nextFire < *due->nextFire)) {
+            due = timer;
+        }
+    }
+    if (due) {
+        if (due->interval > 0) {
+            due->nextFire = now + due->interval;
+        } else {
+            due->nextFire.reset();
+        }
+        lock.unlock();
+        try {
+            due->proc(due.get(), due->userData);
+        } catch (const std::exception& e) {
+            Carbon::Internal::LogFault(e.what());
+        } catch (...) {
+            Carbon::Internal::LogFault("an exception escaped an event-loop timer");
+        }
+        return true;
+    }
+    for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
+        auto& queue = state.queues[priority];
+        if (!queue.empty()) {
+            EventRef event = queue.front();
+            queue.pop_front();
+            event->inQueue = false;
+            lock.unlock();
+            Carbon::Internal::DispatchPostedEvent(event);
+            ReleaseEvent(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until an event arrives, a timer or the deadline is due, the frame is
+// told to quit or somebody wakes the loop.
+void Wait(Frame& frame, std::optional<EventTime> deadline) {
+    LoopState& state = State();
+    std::unique_lock lock(state.mutex);
+    unsigned long wakeups = state.wakeups;
+    auto woken = [&] { return frame.quit || !QueueEmpty(state) || state.wakeups != wakeups; };
+    if (woken()) {
+        return;
+    }
+    std::optional<EventTime> until = NextFire(state);
+    if (deadline && (!until || *deadline < *until)) {
+        until = deadline;
+    }
+    std::optional<double> seconds =
+        until ? Carbon::GetEventClock().RealSecondsUntil(*until) : std::nullopt;
+    if (!seconds) {
+        state.wake.wait(lock, woken);
+    } else if (*seconds > 0) {
+        state.wake.wait_for(lock, std::chrono::duration<double>(*seconds), woken);
+    }
+}
+
+// Runs the loop until the frame is told to quit, the deadline passes or
+// done() holds. Returns noErr when done() ended it.
+OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::function<bool()>& done) {
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (frame.application && state.pendingApplicationQuit) {
+            state.pendingApplicationQuit = false;
+            return eventLoopQuitErr;
+        }
+        state.frames.push_back(&frame);
+    }
+    OSStatus result = noErr;
+    for (;;) {
+        if (done && done()) {
+            break;
+        }
+        {
+            std::lock_guard lock(state.mutex);
+            if (frame.quit) {
+                result = eventLoopQuitErr;
+                break;
+            }
+        }
+        if (ProcessOne()) {
+            continue;
+        }
+        if (deadline && GetCurrentEventTime() >= *deadline) {
+            result = eventLoopTimedOutErr;
+            break;
+        }
+        Wait(frame, deadline);
+    }
+    std::lock_guard lock(state.mutex);
+    state.frames.pop_back();
+    return result;
+}
+
+} // namespace
+
+EventTime Carbon::SystemEventClock::Now() const {
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since).count();
+}
+
+std::optional<double> Carbon::SystemEventClock::RealSecondsUntil(EventTime time) const {
+    return time - Now();
+}
+
+void Carbon::ManualEventClock::Set(EventTime now) {
+    mNow.store(now);
+    WakeEventLoop();
+}
+
+void Carbon::SetEventClock(EventClock* clock) {
+    gClock.store(clock);
+    WakeEventLoop();
+}
+
+Carbon::EventClock& Carbon::GetEventClock() {
+    EventClock* clock = gClock.load();
+    return clock ? *clock : gSystemClock;
+}
+
+void Carbon::WakeEventLoop() {
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        ++state.wakeups;
+    }
+    state.wake.notify_all();
+}
+
+EventTime GetCurrentEventTime() {
+    return Carbon::GetEventClock().Now();
+}
+
+EventQueueRef GetMainEventQueue() {
+    return &gMainQueue;
+}
+EventQueueRef GetCurrentEventQueue() {
+    return &gMainQueue;
+}
+
+OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority priority) {
+    if (queue != &gMainQueue || !event || priority < kEventPriorityLow ||
+        priority > kEventPriorityHigh) {
+        return paramErr;
+    }
+    if (event->inQueue.exchange(true)) {
+        return eventAlreadyPostedErr;
+    }
+    RetainEvent(event);
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        state.queues[priority].push_back(event);
+        ++state.posts;
+    }
+    state.wake.notify_all();
+    return noErr;
+}
+
+ItemCount GetNumEventsInQueue(EventQueueRef queue) {
+    if (queue != &gMainQueue) {
+        return 0;
+    }
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    ItemCount count = 0;
+    for (const auto& q : state.queues) {
+        count += q.size();
+    }
+    return count;
+}
+
+OSStatus FlushEventQueue(EventQueueRef queue) {
+    if (queue != &gMainQueue) {
+        return paramErr;
+    }
+    std::vector<EventRef> dropped;
+    {
+        LoopState& state = State();
+        std::lock_guard lock(state.mutex);
+        for (auto& q : state.queues) {
+            dropped.insert(dropped.end(), q.begin(), q.end());
+            q.clear();
+        }
+    }
+    for (EventRef event : dropped) {
+        event->inQueue = false;
+        ReleaseEvent(event);
+    }
+    return noErr;
+}
+
+OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTimeout timeout,
+                          Boolean pullEvent, EventRef* outEvent) {
+    if (!outEvent || (numTypes > 0 && !list)) {
+        return paramErr;
+    }
+    *outEvent = nullptr;
+    auto matches = [&](EventRef event) {
+        for (ItemCount i = 0; i < numTypes; ++i) {
+            if (list[i].eventClass == event->eventClass && list[i].eventKind == event->eventKind) {
+                return true;
+            }
+        }
+        return numTypes == 0;
+    };
+    std::optional<EventTime> deadline;
+    if (timeout >= 0) {
+        deadline = GetCurrentEventTime() + timeout;
+    }
+    LoopState& state = State();
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
+            auto& queue = state.queues[priority];
+            for (auto it = queue.begin(); it != queue.end(); ++it) {
+                if (matches(*it)) {
+                    *outEvent = *it;
+                    if (pullEvent) {
+                        queue.erase(it);
+                        (*outEvent)->inQueue = false;
+                    }
+                    return noErr;
+                }
+            }
+        }
+        if (deadline && GetCurrentEventTime() >= *deadline) {
+            return eventLoopTimedOutErr;
+        }
+        unsigned long posts = state.posts;
+        unsigned long wakeups = state.wakeups;
+        auto changed = [&] { return state.posts != posts || state.wakeups != wakeups; };
+        std::optional<double> seconds =
+            deadline ? Carbon::GetEventClock().RealSecondsUntil(*deadline) : std::nullopt;
+        if (!seconds) {
+            state.wake.wait(lock, changed);
+        } else if (*seconds > 0) {
+            state.wake.wait_for(lock, std::chrono::duration<double>(*seconds), changed);
+        }
+    }
+}
+
+EventLoopRef GetMainEventLoop() {
+    return &gMainLoop;
+}
+
+EventLoopRef GetCurrentEventLoop() {
+    thread_local OpaqueEventLoopRef threadLoop;
+    return ::gettid() == ::getpid() ? &gMainLoop : &threadLoop;
+}
+
+void RunApplicationEventLoop() {
+    Frame frame;
+    frame.application = true;
+    Run(frame, std::nullopt, nullptr);
+}
+
+void QuitApplicationEventLoop() {
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        Frame* application = nullptr;
+        for (Frame* frame : state.frames) {
+            if (frame->application) {
+                application = frame;
+            }
+        }
+        if (application) {
+            application->quit = true;
+        } else {
+            state.pendingApplicationQuit = true;
+        }
+    }
+    state.wake.notify_all();
+}
+
+OSStatus RunCurrentEventLoop(EventTimeout timeout) {
+    Frame frame;
+    std::optional<EventTime> deadline;
+    if (timeout >= 0) {
+        deadline = GetCurrentEventTime() + timeout;
+    }
+    return Run(frame, deadline, nullptr);
+}
+
+OSStatus QuitEventLoop(EventLoopRef loop) {
+    if (loop != &gMainLoop) {
+        return paramErr;
+    }
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (!state.frames.empty()) {
+            state.frames.back()->quit = true;
+        }
+    }
+    state.wake.notify_all();
+    return noErr;
+}
+
+void Carbon::RunEventLoopUntil(const std::function<bool()>& done) {
+    Frame frame;
+    Run(frame, std::nullopt, done);
+}
+
+OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay,
+                               EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
+                               EventLoopTimerRef* outTimer) {
+    if (loop != &gMainLoop || !proc || !outTimer) {
+        return paramErr;
+    }
+    auto timer = std::make_shared<OpaqueEventLoopTimerRef>();
+    timer->proc = proc;
+    timer->userData = userData;
+    timer->interval = interval;
+    if (fireDelay != kEventDurationForever) {
+        timer->nextFire = GetCurrentEventTime() + (fireDelay > 0 ? fireDelay : 0);
+    }
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        state.timers.push_back(timer);
+        ++state.wakeups;
+    }
+    state.wake.notify_all();
+    *outTimer = timer.get();
+    return noErr;
+}
+
+OSStatus RemoveEventLoopTimer(EventLoopTimerRef timerRef) {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    for (auto it = state.timers.begin(); it != state.timers.end(); ++it) {
+        if (it->get() == timerRef) {
+            state.timers.erase(it);
+            return noErr;
+        }
+    }
+    return paramErr;
+}
+
+OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timerRef, EventTimerInterval nextFire) {
+    EventTime now = GetCurrentEventTime();
+    LoopState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        bool known = false;
+        for (const auto& timer : state.timers) {
+            known = known || timer.get() == timerRef;
+        }
+        if (!known) {
+            return paramErr;
+        }
+        if (nextFire == kEventDurationForever) {
+            timerRef->nextFire.reset();
+        } else {
+            timerRef->nextFire = now + (nextFire > 0 ? nextFire : 0);
+        }
+        ++state.wakeups;
+    }
+    state.wake.notify_all();
+    return noErr;
+}
+
+EventTime Carbon::GetNextEventLoopTimerFireTime() {
+    LoopState& state = State();
+    std::lock_guard lock(state.mutex);
+    return NextFire(state).value_or(kEventDurationForever);
+}

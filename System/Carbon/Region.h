@@ -1,0 +1,10 @@
+// The inside of a QuickDraw region handle.
+#pragma once
+
+#include <Carbon/QuickDraw.h>
+
+#include <vector>
+
+struct OpaqueRgnHandle {
+    std::vector<Rect> rects;
+};

@@ -1,0 +1,51 @@
+// The clock of the event loop, which tests replace with a clock that moves
+// only when told to.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+
+#include <atomic>
+#include <optional>
+
+namespace Carbon {
+
+class EventClock {
+public:
+    virtual ~EventClock() = default;
+    // Seconds; any thread may ask.
+    virtual EventTime Now() const = 0;
+    // How long, in real seconds, the loop waits for a time on this clock to
+    // come; nothing when only this clock's owner moves it (the loop then
+    // waits until the clock is moved or an event arrives).
+    virtual std::optional<double> RealSecondsUntil(EventTime time) const = 0;
+};
+
+// The system's monotonic clock: seconds since the machine started.
+class SystemEventClock final : public EventClock {
+public:
+    EventTime Now() const override;
+    std::optional<double> RealSecondsUntil(EventTime time) const override;
+};
+
+// A clock that stands still until it is moved. Moving it wakes the loop.
+class ManualEventClock final : public EventClock {
+public:
+    explicit ManualEventClock(EventTime start = 0.0)
+        : mNow(start) {}
+    EventTime Now() const override { return mNow.load(); }
+    std::optional<double> RealSecondsUntil(EventTime) const override { return std::nullopt; }
+    void Set(EventTime now);
+    void Advance(EventTime seconds) { Set(Now() + seconds); }
+
+private:
+    std::atomic<EventTime> mNow;
+};
+
+// The clock the loop and GetCurrentEventTime use; null restores the system
+// clock. The caller keeps the clock alive while it is in use.
+void SetEventClock(EventClock* clock);
+EventClock& GetEventClock();
+// Wakes a waiting loop so that it looks at its clock and queue again.
+void WakeEventLoop();
+
+} // namespace Carbon

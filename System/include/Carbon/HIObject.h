@@ -1,0 +1,20 @@
+// HIObject: the toolbox object that has an event target. Windows and views
+// are HIObjects; the base class has nothing but its target.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+
+typedef struct OpaqueHIObjectRef* HIObjectRef;
+
+EventTargetRef HIObjectGetEventTarget(HIObjectRef object);
+
+namespace Carbon {
+
+// A new object of the base class holding one reference for the caller, with
+// a target whose commands go on to the container.
+HIObjectRef CreateHIObject(EventTargetRef container);
+void RetainHIObject(HIObjectRef object);
+// The object is freed, and its target disposed, with the last reference.
+void ReleaseHIObject(HIObjectRef object);
+
+} // namespace Carbon

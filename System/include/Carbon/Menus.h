@@ -1,0 +1,157 @@
+// The Menu Manager: menus with items, the menu list, the menu bar loaded from
+// the application's resources, and the standard Window and Font menus.
+//
+// Menus are counted by references. Items are numbered from 1; item 0 stands
+// for the whole menu where a call enables or disables. Texts are UTF-8.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFBase.h>
+#include <MacTypes.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using MenuID = SInt16;
+using MenuAttributes = UInt32;
+using MenuItemAttributes = UInt32;
+typedef struct OpaqueMenuBarHandle* MenuBarHandle;
+
+enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
+enum { kInsertHierarchicalMenu = -1 };
+enum { kHierarchicalFontMenuOption = 1 << 0 };
+enum : MenuCommand {
+    kHICommandMinimizeWindow = 'mini',
+    kHICommandZoomWindow = 'zoom',
+    kHICommandArrangeInFront = 'frnt',
+};
+// The ID the standard Window menu carries.
+enum : MenuID { kStandardWindowMenuID = 32766 };
+
+OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMenu);
+OSStatus RetainMenu(MenuRef menu);
+OSStatus ReleaseMenu(MenuRef menu);
+ItemCount GetMenuRetainCount(MenuRef menu);
+MenuID GetMenuID(MenuRef menu);
+// The menu with that ID in the menu list (the menu bar's menus and the
+// hierarchical ones), or null.
+MenuRef GetMenuHandle(MenuID menuID);
+MenuRef GetMenuRef(MenuID menuID);
+UInt16 CountMenuItems(MenuRef menu);
+
+OSStatus GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommand);
+OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command);
+// The first item (counting the index-th match) of the menu or of its
+// submenus that carries the command; a null menu searches the menu bar.
+OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, UInt32 index,
+                                     MenuRef* outMenu, MenuItemIndex* outIndex);
+OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
+OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
+OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item);
+
+void EnableMenuItem(MenuRef menu, MenuItemIndex item);
+void DisableMenuItem(MenuRef menu, MenuItemIndex item);
+Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item);
+void EnableAllMenuItems(MenuRef menu);
+void DisableAllMenuItems(MenuRef menu);
+// Enable or disable every item carrying the command; a null menu means the
+// whole menu bar.
+void EnableMenuCommand(MenuRef menu, MenuCommand command);
+void DisableMenuCommand(MenuRef menu, MenuCommand command);
+Boolean IsMenuCommandEnabled(MenuRef menu, MenuCommand command);
+
+// Puts the menu into the menu list before the menu with that ID (0: at the
+// end of the menu bar; kInsertHierarchicalMenu: among the hierarchical menus,
+// not shown in the bar). The list holds a reference.
+void InsertMenu(MenuRef menu, MenuID beforeID);
+void DeleteMenu(MenuID menuID);
+void ClearMenuBar();
+// The menu bar's menus, left to right.
+std::vector<MenuRef> GetMenuBarMenus();
+
+// Menu bars and menus from the application's resources (see
+// Carbon::SetResourceFolder): null when the resource is missing or unreadable.
+MenuBarHandle GetNewMBar(short menuBarID);
+void SetMenuBar(MenuBarHandle menuBar);
+void DisposeMenuBar(MenuBarHandle menuBar);
+MenuRef GetMenu(short resourceID);
+
+OSStatus CreateStandardWindowMenu(OptionBits options, MenuRef* outMenu);
+// Fills the menu with the font families after afterItem. With
+// kHierarchicalFontMenuOption a family of several faces gets a submenu of
+// its faces, numbered from firstHierMenuID; their count goes to
+// outHierMenuCount.
+OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID firstHierMenuID,
+                                OptionBits options, ItemCount* outHierMenuCount);
+// Rebuilds a standard font menu from the current font list.
+OSStatus UpdateStandardFontMenu(MenuRef menu, ItemCount* outHierMenuCount);
+// Changes whenever the font list changes.
+UInt32 FMGetGeneration();
+
+OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
+                                        MenuItemAttributes attributes, MenuCommand command,
+                                        MenuItemIndex* outNewItem);
+OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text);
+OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText);
+OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title);
+
+// Nib files: the menus of a nib of the resource folder, by name.
+typedef struct OpaqueIBNibRef* IBNibRef;
+OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib);
+// Only the main bundle has nibs here; another bundle answers
+// kIBCarbonRuntimeCantFindNibFile.
+OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib);
+OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
+void DisposeNibReference(IBNibRef nib);
+
+// What this system adds to the Menu Manager: texts as UTF-8, where the
+// resources come from, the font list, and what happens when a person picks
+// an item.
+namespace Carbon {
+
+OSStatus AppendMenuItemText(MenuRef menu, std::string_view text, MenuItemAttributes attributes,
+                            MenuCommand command, MenuItemIndex* outNewItem);
+OSStatus SetMenuItemText(MenuRef menu, MenuItemIndex item, std::string_view text);
+std::string GetMenuItemText(MenuRef menu, MenuItemIndex item);
+OSStatus SetMenuTitle(MenuRef menu, std::string_view title);
+std::string GetMenuTitle(MenuRef menu);
+
+// The folder that holds the application's resources: menu bars and menus
+// under Menus/*.menus, nib files as Menus/<name>.nib. It starts as the main
+// bundle's folder; an empty folder restores that.
+void SetResourceFolder(const std::string& folder);
+std::string GetResourceFolder();
+// Opens a nib file of the resource folder: kIBCarbonRuntimeCantFindNibFile
+// when there is none or it cannot be read.
+OSStatus CreateNibReference(std::string_view name, IBNibRef* outNib);
+OSStatus CreateNibReferenceInFolder(const std::string& folder, std::string_view name,
+                                    IBNibRef* outNib);
+// A new menu from the nib's menu of that name
+// (kIBCarbonRuntimeCantFindObject when it has none).
+OSStatus CreateMenuFromNib(IBNibRef nib, std::string_view name, MenuRef* outMenu);
+
+// The font families the font menu lists, and a generation that changes with
+// the list. The user-interface layer supplies the system's fonts; with no
+// provider the list is empty.
+struct FontFamily {
+    std::string name;
+    std::vector<std::string> faces;
+};
+class FontListProvider {
+public:
+    virtual ~FontListProvider() = default;
+    virtual std::vector<FontFamily> GetFontFamilies() const = 0;
+    virtual UInt32 GetGeneration() const = 0;
+};
+void SetFontListProvider(const FontListProvider* provider);
+
+// Before a menu opens: asks the focus for the status of every item with a
+// command, with a kEventCommandUpdateStatus event from the menu.
+void UpdateMenuItemsStatus(MenuRef menu);
+// A person picks an item: the menu's status is brought up to date, and when
+// the menu and the item are enabled a process-command event from the menu is
+// posted to the menu's target. False when the item could not be picked.
+bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
+
+} // namespace Carbon

@@ -1,0 +1,46 @@
+// QuickDraw's integer geometry: points, rectangles and regions.
+#pragma once
+
+#include <MacTypes.h>
+
+struct Point {
+    short v;
+    short h;
+};
+
+struct Rect {
+    short top;
+    short left;
+    short bottom;
+    short right;
+};
+
+// A region: the union of a list of rectangles.
+typedef struct OpaqueRgnHandle* RgnHandle;
+
+inline void SetRect(Rect* r, short left, short top, short right, short bottom) {
+    r->top = top;
+    r->left = left;
+    r->bottom = bottom;
+    r->right = right;
+}
+// True when the rectangle holds no pixel (bottom <= top or right <= left).
+Boolean EmptyRect(const Rect* r);
+// True when the pixel below and to the right of the point lies inside.
+Boolean PtInRect(Point pt, const Rect* r);
+// The intersection of two rectangles into *dst (all 0 when they do not meet);
+// true when it is not empty. dst may be one of the sources.
+Boolean SectRect(const Rect* a, const Rect* b, Rect* dst);
+void OffsetRect(Rect* r, short dh, short dv);
+void InsetRect(Rect* r, short dh, short dv);
+
+RgnHandle NewRgn();
+void DisposeRgn(RgnHandle rgn);
+void SetEmptyRgn(RgnHandle rgn);
+void RectRgn(RgnHandle rgn, const Rect* r);
+// Adds a rectangle to the region.
+void UnionRectWithRgn(RgnHandle rgn, const Rect* r);
+void OffsetRgn(RgnHandle rgn, short dh, short dv);
+Boolean EmptyRgn(RgnHandle rgn);
+Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds);
+Boolean PtInRgn(Point pt, RgnHandle rgn);

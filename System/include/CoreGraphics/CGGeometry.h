@@ -1,0 +1,83 @@
+// Quartz geometry: points, sizes and rectangles in floating-point coordinates.
+#pragma once
+
+using CGFloat = double;
+
+struct CGPoint {
+    CGFloat x;
+    CGFloat y;
+};
+
+struct CGSize {
+    CGFloat width;
+    CGFloat height;
+};
+
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
+};
+
+inline CGPoint CGPointMake(CGFloat x, CGFloat y) {
+    return CGPoint{x, y};
+}
+inline CGSize CGSizeMake(CGFloat width, CGFloat height) {
+    return CGSize{width, height};
+}
+inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) {
+    return CGRect{{x, y}, {width, height}};
+}
+
+// The edges of a rectangle whose size may be negative.
+inline CGFloat CGRectGetMinX(CGRect r) {
+    return r.size.width < 0 ? r.origin.x + r.size.width : r.origin.x;
+}
+inline CGFloat CGRectGetMaxX(CGRect r) {
+    return r.size.width < 0 ? r.origin.x : r.origin.x + r.size.width;
+}
+inline CGFloat CGRectGetMinY(CGRect r) {
+    return r.size.height < 0 ? r.origin.y + r.size.height : r.origin.y;
+}
+inline CGFloat CGRectGetMaxY(CGRect r) {
+    return r.size.height < 0 ? r.origin.y : r.origin.y + r.size.height;
+}
+inline CGFloat CGRectGetWidth(CGRect r) {
+    return r.size.width < 0 ? -r.size.width : r.size.width;
+}
+inline CGFloat CGRectGetHeight(CGRect r) {
+    return r.size.height < 0 ? -r.size.height : r.size.height;
+}
+// The same rectangle with a non-negative width and height.
+inline CGRect CGRectStandardize(CGRect r) {
+    return CGRectMake(CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetWidth(r), CGRectGetHeight(r));
+}
+inline bool CGRectIsEmpty(CGRect r) {
+    return r.size.width == 0 || r.size.height == 0;
+}
+// A point on the lower or right edge lies outside.
+inline bool CGRectContainsPoint(CGRect r, CGPoint p) {
+    return p.x >= CGRectGetMinX(r) && p.x < CGRectGetMaxX(r) && p.y >= CGRectGetMinY(r) &&
+           p.y < CGRectGetMaxY(r);
+}
+inline bool CGRectIntersectsRect(CGRect a, CGRect b) {
+    return !CGRectIsEmpty(a) && !CGRectIsEmpty(b) && CGRectGetMinX(a) < CGRectGetMaxX(b) &&
+           CGRectGetMinX(b) < CGRectGetMaxX(a) && CGRectGetMinY(a) < CGRectGetMaxY(b) &&
+           CGRectGetMinY(b) < CGRectGetMaxY(a);
+}
+// The smallest rectangle that holds both; an empty rectangle adds nothing.
+inline CGRect CGRectUnion(CGRect a, CGRect b) {
+    if (CGRectIsEmpty(a)) {
+        return CGRectStandardize(b);
+    }
+    if (CGRectIsEmpty(b)) {
+        return CGRectStandardize(a);
+    }
+    CGFloat minX = CGRectGetMinX(a) < CGRectGetMinX(b) ? CGRectGetMinX(a) : CGRectGetMinX(b);
+    CGFloat minY = CGRectGetMinY(a) < CGRectGetMinY(b) ? CGRectGetMinY(a) : CGRectGetMinY(b);
+    CGFloat maxX = CGRectGetMaxX(a) > CGRectGetMaxX(b) ? CGRectGetMaxX(a) : CGRectGetMaxX(b);
+    CGFloat maxY = CGRectGetMaxY(a) > CGRectGetMaxY(b) ? CGRectGetMaxY(a) : CGRectGetMaxY(b);
+    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
+}
+inline CGRect CGRectOffset(CGRect r, CGFloat dx, CGFloat dy) {
+    return CGRectMake(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
+}

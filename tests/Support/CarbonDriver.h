@@ -1,0 +1,59 @@
+// Drives the toolbox core as a person would, without a screen: input and
+// menu choices go through the event queue and the same handlers that real
+// input takes, alerts are answered through their buttons, and time moves
+// only when the test moves it.
+#pragma once
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Dialogs.h>
+#include <Carbon/EventClock.h>
+#include <Carbon/Menus.h>
+
+#include <deque>
+#include <vector>
+
+class CarbonDriver final : public Carbon::AlertPresenter {
+public:
+    // Installs a manual clock starting at the given time and becomes the
+    // alert presenter; the destructor restores the system clock and the
+    // previous presenter and drops what is left in the queue.
+    explicit CarbonDriver(EventTime start = 1000.0);
+    ~CarbonDriver() override;
+    CarbonDriver(const CarbonDriver&) = delete;
+    CarbonDriver& operator=(const CarbonDriver&) = delete;
+
+    // Runs every queued event and due timer, and what they lead to.
+    void Pump();
+    // Moves the clock forward, stopping at each time a timer falls due on the
+    // way so that repeating timers fire once per interval.
+    void AdvanceClock(EventTime seconds);
+    EventTime Now() const { return mClock.Now(); }
+
+    // Posts an event for the target as input arrives, and runs it.
+    OSStatus PostAndRun(EventRef event, EventTargetRef target);
+    // Picks the first item of the menu bar (or its submenus) that carries the
+    // command, and runs the choice. False when there is none or it is
+    // disabled after the status update.
+    bool ChooseMenuCommand(MenuCommand command);
+    bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
+
+    // The next alert that runs is answered with the button; alerts without a
+    // prepared answer take their fallback button. Either way the answer is a
+    // press of the button, posted to the alert.
+    void AnswerNextAlert(DialogItemIndex button);
+
+    struct ShownAlert {
+        Carbon::AlertDescription description;
+        DialogItemIndex answer;
+    };
+    const std::vector<ShownAlert>& GetShownAlerts() const { return mShown; }
+    void ForgetShownAlerts() { mShown.clear(); }
+
+    bool PresentAlert(DialogRef alert) override;
+
+private:
+    Carbon::ManualEventClock mClock;
+    Carbon::AlertPresenter* mPreviousPresenter;
+    std::deque<DialogItemIndex> mAnswers;
+    std::vector<ShownAlert> mShown;
+};

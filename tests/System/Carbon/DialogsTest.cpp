@@ -1,0 +1,96 @@
+// Standard alerts: who answers, and which button a lone alert takes.
+#include "CarbonDriver.h"
+
+#include <Carbon/Dialogs.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DialogRef NewAlert(const Carbon::AlertDescription& description) {
+    DialogRef alert = nullptr;
+    EXPECT_EQ(Carbon::CreateAlert(description, &alert), noErr);
+    return alert;
+}
+
+} // namespace
+
+TEST(StandardAlerts, WithNobodyToAnswerTheFallbackButtonIsTakenAtOnce) {
+    struct Row {
+        const char* name;
+        const char* cancel;
+        const char* other;
+        DialogItemIndex defaultButton;
+        DialogItemIndex cancelButton;
+        DialogItemIndex expected;
+    };
+    const Row rows[] = {
+        {"default OK", "", "", 1, 0, 1},
+        {"default cancel", "Cancel", "", 2, 0, 2},
+        {"default other", "", "Don't Save", 3, 0, 3},
+        {"no default: the cancel button", "Cancel", "", 0, 2, 2},
+        {"no default and no cancel: OK", "", "", 0, 0, 1},
+        {"a default without its button falls back", "", "", 3, 0, 1},
+    };
+    ASSERT_EQ(Carbon::GetAlertPresenter(), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Carbon::AlertDescription d;
+        d.message = "Message";
+        d.cancelText = row.cancel;
+        d.otherText = row.other;
+        d.defaultButton = row.defaultButton;
+        d.cancelButton = row.cancelButton;
+        DialogItemIndex hit = 0;
+        EXPECT_EQ(RunStandardAlert(NewAlert(d), nullptr, &hit), noErr);
+        EXPECT_EQ(hit, row.expected);
+    }
+}
+
+TEST(StandardAlerts, TheDriverAnswersThroughTheButtonInsideTheAlertsOwnLoop) {
+    CarbonDriver driver;
+    // An event that was waiting runs inside the alert's loop, before the
+    // button press that the driver queues behind it.
+    bool waitingEventRan = false;
+    EventTypeSpec spec{'test', 1};
+    EventHandlerRef ref = nullptr;
+    InstallEventHandler(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef, EventRef, void* data) -> OSStatus {
+            *static_cast<bool*>(data) = true;
+            return noErr;
+        },
+        1, &spec, &waitingEventRan, &ref);
+    EventRef waiting = nullptr;
+    CreateEvent(nullptr, 'test', 1, 0, 0, &waiting);
+    PostEventToQueue(GetMainEventQueue(), waiting, kEventPriorityStandard);
+    ReleaseEvent(waiting);
+
+    Carbon::AlertDescription d;
+    d.type = kAlertCautionAlert;
+    d.message = "Save changes?";
+    d.cancelText = "Cancel";
+    d.otherText = "Don't Save";
+    driver.AnswerNextAlert(kAlertStdAlertOtherButton);
+    DialogItemIndex hit = 0;
+    RunStandardAlert(NewAlert(d), nullptr, &hit);
+    EXPECT_EQ(hit, kAlertStdAlertOtherButton);
+    EXPECT_TRUE(waitingEventRan);
+    ASSERT_EQ(driver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(driver.GetShownAlerts()[0].description.message, "Save changes?");
+
+    // Without a prepared answer the driver presses the fallback button.
+    RunStandardAlert(NewAlert(d), nullptr, &hit);
+    EXPECT_EQ(hit, kAlertStdAlertOKButton);
+    RemoveEventHandler(ref);
+}
+
+TEST(StandardAlerts, OnlyExistingButtonsAnswer) {
+    Carbon::AlertDescription d;
+    DialogRef alert = NewAlert(d);
+    EXPECT_EQ(Carbon::AnswerAlert(alert, kAlertStdAlertCancelButton), paramErr);
+    EXPECT_EQ(Carbon::AnswerAlert(alert, kAlertStdAlertOKButton), noErr);
+    DisposeDialog(alert);
+    d.defaultButton = 4;
+    EXPECT_EQ(Carbon::CreateAlert(d, &alert), paramErr);
+}

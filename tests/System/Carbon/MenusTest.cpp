@@ -1,0 +1,231 @@
+// Menus from resource definitions, the menu list, item state, the font menu
+// and a person's menu choice travelling as commands.
+#include "CarbonDriver.h"
+
+#include <Carbon/Menus.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string DataFolder() {
+    return std::getenv("MERROW_TEST_DATA");
+}
+
+class MenuTest : public ::testing::Test {
+protected:
+    void SetUp() override { Carbon::SetResourceFolder(DataFolder()); }
+    void TearDown() override {
+        ClearMenuBar();
+        Carbon::SetResourceFolder("");
+        Carbon::SetUserFocusEventTarget(nullptr);
+    }
+};
+
+// Records the commands that reach a target and answers for some.
+struct CommandRecorder {
+    explicit CommandRecorder(EventTargetRef target) {
+        EventTypeSpec specs[] = {{kEventClassCommand, kEventCommandProcess},
+                                 {kEventClassCommand, kEventCommandUpdateStatus}};
+        InstallEventHandler(target, Handle, 2, specs, this, &ref);
+    }
+    ~CommandRecorder() { RemoveEventHandler(ref); }
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* self = static_cast<CommandRecorder*>(data);
+        HICommand command{};
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof(command),
+                          nullptr, &command);
+        if (GetEventKind(event) == kEventCommandProcess) {
+            self->processed.push_back(command);
+            return noErr;
+        }
+        self->updated.push_back(command);
+        if (command.commandID == self->disable) {
+            DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+            return noErr;
+        }
+        return eventNotHandledErr;
+    }
+    EventHandlerRef ref = nullptr;
+    MenuCommand disable = 0;
+    std::vector<HICommand> processed;
+    std::vector<HICommand> updated;
+};
+
+class FixedFonts : public Carbon::FontListProvider {
+public:
+    std::vector<Carbon::FontFamily> GetFontFamilies() const override { return families; }
+    UInt32 GetGeneration() const override { return generation; }
+    std::vector<Carbon::FontFamily> families;
+    UInt32 generation = 1;
+};
+
+} // namespace
+
+TEST_F(MenuTest, MenuBarFromResourcesKeepsIDsTitlesAndItemNumbers) {
+    MenuBarHandle bar = GetNewMBar(128);
+    ASSERT_NE(bar, nullptr);
+    SetMenuBar(bar);
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(GetMenuID(menus[0]), 128);
+    EXPECT_EQ(Carbon::GetMenuTitle(menus[1]), "Edit");
+    EXPECT_EQ(CountMenuItems(menus[0]), 4);
+    EXPECT_EQ(Carbon::GetMenuItemText(menus[0], 4), "Quit");
+    MenuCommand command = 0;
+    GetMenuItemCommandID(menus[0], 4, &command);
+    EXPECT_EQ(command, MenuCommand('quit'));
+    EXPECT_FALSE(IsMenuItemEnabled(menus[1], 2));
+    EXPECT_EQ(GetMenuHandle(129), menus[1]);
+    // The bar and the menu list each hold a reference.
+    EXPECT_EQ(GetMenuRetainCount(menus[0]), 2u);
+    DisposeMenuBar(bar);
+    EXPECT_EQ(GetMenuRetainCount(menus[0]), 1u);
+
+    // The submenu comes into the menu list as a hierarchical menu only.
+    MenuRef submenu = nullptr;
+    GetMenuItemHierarchicalMenu(menus[1], 4, &submenu);
+    EXPECT_EQ(submenu, nullptr);
+    MenuRef font = GetMenu(131);
+    ASSERT_NE(font, nullptr);
+    InsertMenu(font, kInsertHierarchicalMenu);
+    ReleaseMenu(font);
+    GetMenuItemHierarchicalMenu(menus[1], 4, &submenu);
+    EXPECT_EQ(submenu, font);
+    EXPECT_EQ(GetMenuBarMenus().size(), 2u);
+}
+
+TEST_F(MenuTest, MissingOrIncompleteResourcesGiveNothing) {
+    EXPECT_EQ(GetNewMBar(127), nullptr);
+    EXPECT_EQ(GetNewMBar(200), nullptr); // names menu 999, which does not exist
+    EXPECT_EQ(GetMenu(300), nullptr);    // in the malformed file
+    EXPECT_EQ(GetMenu(999), nullptr);
+}
+
+TEST_F(MenuTest, NibMenusAreFoundByName) {
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(Carbon::CreateNibReference("Popups", &nib), noErr);
+    MenuRef menu = nullptr;
+    ASSERT_EQ(Carbon::CreateMenuFromNib(nib, "SizeMenu", &menu), noErr);
+    EXPECT_EQ(Carbon::GetMenuItemText(menu, 2), "Large");
+    EXPECT_EQ(Carbon::CreateMenuFromNib(nib, "Missing", &menu), kIBCarbonRuntimeCantFindObject);
+    ReleaseMenu(menu);
+    DisposeNibReference(nib);
+    EXPECT_EQ(Carbon::CreateNibReference("Absent", &nib), kIBCarbonRuntimeCantFindNibFile);
+    EXPECT_EQ(Carbon::CreateNibReference("../Menus/Popups", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+TEST_F(MenuTest, ChoosingAnItemUpdatesStatusFromTheMenuThenProcessesAtTheFocus) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    EventTargetRef focus = Carbon::CreateEventTarget(GetApplicationEventTarget());
+    Carbon::SetUserFocusEventTarget(focus);
+    CommandRecorder app(GetApplicationEventTarget());
+
+    EXPECT_TRUE(driver.ChooseMenuCommand('clos'));
+    // Every item but the separator was asked for its status, from the menu.
+    ASSERT_EQ(app.updated.size(), 3u);
+    for (const HICommand& c : app.updated) {
+        EXPECT_EQ(c.attributes, UInt32(kHICommandFromMenu));
+        EXPECT_EQ(c.menu.menuRef, GetMenuHandle(128));
+    }
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('clos'));
+    EXPECT_EQ(app.processed[0].menu.menuItemIndex, 2);
+
+    // An item that the status update disables cannot be chosen.
+    app.processed.clear();
+    app.disable = 'new ';
+    EXPECT_FALSE(driver.ChooseMenuCommand('new '));
+    EXPECT_TRUE(app.processed.empty());
+    // Nor can a disabled one or an item of a disabled menu.
+    EXPECT_FALSE(driver.ChooseMenuCommand('redo'));
+    DisableMenuItem(GetMenuHandle(128), 0);
+    EXPECT_FALSE(driver.ChooseMenuCommand('quit'));
+    EXPECT_TRUE(app.processed.empty());
+    Carbon::DisposeEventTarget(focus);
+}
+
+TEST_F(MenuTest, CommandsEnableAndDisableAcrossTheMenuBar) {
+    MenuRef a = nullptr, b = nullptr;
+    CreateNewMenu(1, 0, &a);
+    CreateNewMenu(2, 0, &b);
+    Carbon::AppendMenuItemText(a, "Copy", 0, 'copy', nullptr);
+    Carbon::AppendMenuItemText(b, "Copy too", 0, 'copy', nullptr);
+    InsertMenu(a, 0);
+    InsertMenu(b, 1); // before menu 1
+    EXPECT_EQ(GetMenuBarMenus(), (std::vector<MenuRef>{b, a}));
+    DisableMenuCommand(nullptr, 'copy');
+    EXPECT_FALSE(IsMenuItemEnabled(a, 1));
+    EXPECT_FALSE(IsMenuItemEnabled(b, 1));
+    EnableMenuCommand(a, 'copy');
+    EXPECT_TRUE(IsMenuItemEnabled(a, 1));
+    EXPECT_FALSE(IsMenuItemEnabled(b, 1));
+    ReleaseMenu(a);
+    ReleaseMenu(b);
+}
+
+TEST_F(MenuTest, MenusLiveWhileAnyOwnerHoldsThem) {
+    MenuRef menu = nullptr;
+    MenuRef submenu = nullptr;
+    CreateNewMenu(5, 0, &menu);
+    CreateNewMenu(6, 0, &submenu);
+    Carbon::AppendMenuItemText(menu, "More", 0, 0, nullptr);
+    SetMenuItemHierarchicalMenu(menu, 1, submenu);
+    EXPECT_EQ(GetMenuRetainCount(submenu), 2u);
+    ReleaseMenu(submenu);
+    RetainMenu(menu);
+    ReleaseMenu(menu);
+    EXPECT_EQ(GetMenuRetainCount(menu), 1u);
+    ReleaseMenu(menu); // frees the submenu too; the address sanitizer checks it
+}
+
+TEST_F(MenuTest, FontMenuListsFamiliesWithSubmenusFromTheFirstID) {
+    FixedFonts fonts;
+    fonts.families = {{"DejaVu Sans", {"Book", "Bold"}},
+                      {"DejaVu Serif", {"Book"}},
+                      {"Mono", {"Book", "Bold", "Oblique"}}};
+    Carbon::SetFontListProvider(&fonts);
+    MenuRef menu = nullptr;
+    CreateNewMenu(140, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Show Fonts", 0, 'shfn', nullptr);
+    ItemCount count = 0;
+    ASSERT_EQ(CreateStandardFontMenu(menu, 0, 2000, kHierarchicalFontMenuOption, &count), noErr);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(CountMenuItems(menu), 4);
+    EXPECT_EQ(Carbon::GetMenuItemText(menu, 1), "DejaVu Sans");
+    EXPECT_EQ(Carbon::GetMenuItemText(menu, 4), "Show Fonts");
+    MenuRef sub = nullptr;
+    GetMenuItemHierarchicalMenu(menu, 3, &sub);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(GetMenuID(sub), 2001);
+    EXPECT_EQ(GetMenuHandle(2001), sub);
+    EXPECT_EQ(CountMenuItems(sub), 3);
+
+    fonts.families.pop_back();
+    ++fonts.generation;
+    EXPECT_EQ(FMGetGeneration(), 2u);
+    ASSERT_EQ(UpdateStandardFontMenu(menu, &count), noErr);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(CountMenuItems(menu), 3);
+    EXPECT_EQ(GetMenuHandle(2001), nullptr);
+    Carbon::SetFontListProvider(nullptr);
+    ReleaseMenu(menu);
+}
+
+TEST_F(MenuTest, StandardWindowMenu) {
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateStandardWindowMenu(0, &menu), noErr);
+    EXPECT_EQ(Carbon::GetMenuTitle(menu), "Window");
+    MenuItemIndex index = 0;
+    EXPECT_EQ(GetIndMenuItemWithCommandID(menu, kHICommandMinimizeWindow, 1, nullptr, &index),
+              noErr);
+    EXPECT_EQ(index, 1);
+    ReleaseMenu(menu);
+}
