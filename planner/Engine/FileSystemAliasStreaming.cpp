@@ -1,5 +1,6 @@
 #include "FileSystemAliasStreaming.h"
 
+#include "CFData.h"
 #include "DataInputStream.h"
 #include "DataOutputStream.h"
 #include "FileSystemAlias.h"
@@ -8,26 +9,6 @@
 #include <CoreFoundation/CFData.h>
 
 #include <vector>
-
-namespace {
-
-// Releases a CoreFoundation object when the scope ends.
-class StRelease {
-public:
-    explicit StRelease(CFTypeRef object)
-        : mObject(object) {}
-    ~StRelease() {
-        if (mObject)
-            CFRelease(mObject);
-    }
-    StRelease(const StRelease&) = delete;
-    StRelease& operator=(const StRelease&) = delete;
-
-private:
-    CFTypeRef mObject;
-};
-
-} // namespace
 
 DataOutputStream& operator<<(DataOutputStream& stream, const VantPlatform::FileSystemAlias& alias) {
     if (!alias.HasAlias())
@@ -53,8 +34,7 @@ DataInputStream& operator>>(DataInputStream& stream, VantPlatform::FileSystemAli
     stream.RequireRemaining(length);
     std::vector<unsigned char> bytes(length);
     stream.ReadData(bytes.data(), length);
-    CFDataRef data = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(length));
-    StRelease release(data);
-    alias = VantPlatform::FileSystemAlias(data);
+    alias = VantPlatform::FileSystemAlias(
+        Vantrell::CFData(bytes.data(), static_cast<std::int32_t>(length)));
     return stream;
 }

@@ -4,6 +4,7 @@
 #include "ErrorCodeException.h"
 #include "FileNameGenerator.h"
 #include "FileType.h"
+#include "RetainedCFTypeRef.h"
 #include "ThrowIfError.h"
 #include "URL.h"
 
@@ -25,22 +26,6 @@ constexpr std::int32_t kURLNamesNoFileErr = -30770;
 constexpr std::int32_t kResourceMissingErr = -192;
 constexpr std::int32_t kFirstPathBuffer = 1024;
 constexpr int kNameAttempts = 100;
-
-// Owns a CoreFoundation reference for the length of a call.
-class StReleaser {
-public:
-    explicit StReleaser(CFTypeRef object)
-        : mObject(object) {}
-    ~StReleaser() {
-        if (mObject)
-            CFRelease(mObject);
-    }
-    StReleaser(const StReleaser&) = delete;
-    StReleaser& operator=(const StReleaser&) = delete;
-
-private:
-    CFTypeRef mObject;
-};
 
 std::basic_string<UniChar> Units(const MacFramework::String& name) {
     return name;
@@ -89,7 +74,7 @@ FileSpecification::FileSpecification(const MacFramework::String& path, std::int3
 
 void FileSpecification::assign(const MacFramework::String& path, std::int32_t pathStyle) {
     CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, pathStyle, false);
-    StReleaser release(url);
+    RetainedCFTypeRef release(url);
     mRef = MakeRef(url);
 }
 
@@ -102,7 +87,7 @@ FileSpecification& FileSpecification::operator=(const std::filesystem::path& pat
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(
         nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size()),
         false);
-    StReleaser release(url);
+    RetainedCFTypeRef release(url);
     mRef = MakeRef(url);
     return *this;
 }
@@ -169,7 +154,7 @@ void FileSpecification::ResolveAliasInto(AliasHandle alias, Boolean* wasUpdated,
 FileSpecification FileSpecification::BundleResource(const MacFramework::String& name,
                                                     const MacFramework::String& type) {
     CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, type, nullptr);
-    StReleaser release(url);
+    RetainedCFTypeRef release(url);
     FileSpecification resource;
     if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef))
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kResourceMissingErr, __FILE__,
