@@ -23,6 +23,7 @@ enum TypeID : CFTypeID {
     kNumberFormatterTypeID,
     kBundleTypeID,
     kDateFormatterTypeID,
+    kURLTypeID,
 };
 
 class Object {
