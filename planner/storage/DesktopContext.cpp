@@ -4,6 +4,12 @@
 #include "DataOutputStream.h"
 #include "DesktopSyncDatabase.h"
 #include "DesktopWishDatabase.h"
+#include "FileInputStream.h"
+#include "FileOutputStream.h"
+#include "FileSpecification.h"
+#include "FileType.h"
+#include "OpenFileHandle.h"
+#include "SaveFileSafely.h"
 #include "SyncInfoRecord.h"
 #include "Transaction.h"
 #include "WishEnumerator.h"
@@ -152,6 +158,25 @@ std::unique_ptr<Vantrell::Merrow::Transaction> DesktopContext::NewTransaction() 
 void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {
     // The place and appointment annotations go with their databases.
     mWishDB->DestroyAnnotationsForContext(partner);
+}
+
+void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
+    VantPlatform::OpenFileHandle file(path, fsRdPerm);
+    FileInputStream stream(file);
+    Read(stream);
+}
+
+void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
+    VantPlatform::SaveFileSafely save(VantPlatform::FileSpecification(path.parent_path()),
+                                      MacFramework::String::UTF8(path.filename().string()),
+                                      VantPlatform::FileType::MerrowDocument());
+    {
+        VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
+        FileOutputStream stream(file);
+        Write(stream);
+        stream.Commit();
+    }
+    save.SaveWasSuccessful();
 }
 
 DesktopWishDatabase& DesktopContext::GetWishDB() {
