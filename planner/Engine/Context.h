@@ -242,7 +242,7 @@ public:
     // A zero ID asks for a fresh one.
     virtual Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
                                           AppointmentID id) = 0;
-    // A copy of the source under the ID, in every index.
+    // A copy of the source under the ID (a fresh one for 0), in every index.
     virtual Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) = 0;
     virtual Appointment FindAppointment(AppointmentID id) = 0;
     virtual UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() = 0;

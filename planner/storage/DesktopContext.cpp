@@ -275,6 +275,10 @@ Context::Appointment DesktopContext::CreateAppointment(WishID wish, Time start, 
 }
 
 Context::Appointment DesktopContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
+    // 0 names no appointment: it asks for a fresh ID, as in CreateAppointment.
+    if (id == 0) {
+        id = NewAppointmentID();
+    }
     const Appointment copy = mAppointmentDB->NewAppointmentRecord(id, *source);
     mAppointmentDB->AddToAllIndexes(copy);
     return copy;

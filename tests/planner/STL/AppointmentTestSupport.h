@@ -62,6 +62,12 @@ private:
     TaskPart mTaskPart;
 };
 
+// The events without the task's schedule notifications.
+inline std::vector<std::string> AppointmentEventsOnly(std::vector<std::string> events) {
+    std::erase(events, "WishSchedule");
+    return events;
+}
+
 class AppointmentTest : public testing::Test {
 protected:
     using Appointment = RefcountedReference<AppointmentRecord>;
