@@ -154,7 +154,12 @@ std::unique_ptr<AppointmentEnumerator> AppointmentDatabase::AllAnnotations() con
 }
 
 void AppointmentDatabase::AddToIndexes(const Appointment& appointment) {
-    mWishIndex.emplace(appointment->GetWishID(), appointment);
+    // A record attached twice is indexed once: the iterator relies on it.
+    const auto range = mWishIndex.equal_range(appointment->GetWishID());
+    if (std::none_of(range.first, range.second,
+                     [&](const auto& entry) { return entry.second == appointment; })) {
+        mWishIndex.emplace(appointment->GetWishID(), appointment);
+    }
     mIDIndex.emplace(appointment->GetAppointmentID(), appointment);
 }
 

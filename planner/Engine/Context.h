@@ -265,6 +265,8 @@ public:
     virtual std::uint32_t CountAllAppointments() = 0;
     virtual std::uint32_t CountExistingAppointments();
     std::unique_ptr<AppointmentEnumerator> AllAppointmentsByID();
+    // Whether any place of the data set has an annotation.
+    bool HasAnyPlaceAnnotations();
     // A random, non-zero ID that no appointment of the data set has.
     AppointmentID NewAppointmentID();
     // The task recomputes its scheduled time and tells its monitors; a

@@ -10,6 +10,7 @@
 #include "ContextEventEnumerator.h"
 #include "FocusedChannel.h"
 #include "MerrowPrefs.h"
+#include "PlaceEnumerator.h"
 #include "SanityChecker.h"
 #include "UIChannel.h"
 #include "WishMonitor.h"
@@ -68,6 +69,12 @@ std::unique_ptr<AppointmentEnumerator> Context::AllAppointmentsByID() {
     return AllAppointmentsAfter(0);
 }
 
+bool Context::HasAnyPlaceAnnotations() {
+    return AllPlaceAnnotations()->IsValid();
+}
+
+// The data set's own checks of appointments come with the consistency check
+// of the whole data set; the storage checks its records first.
 void Context::SanityCheckAppointments(SanityChecker&) {}
 
 void Context::BroadcastChangedWishSchedule(RefcountedReference<AppointmentRecord> appointment) {

@@ -2,9 +2,11 @@
 // the data set's stack of scopes, and a task that no longer exists.
 #include "AppointmentTestSupport.h"
 
+#include "ContextMonitor.h"
 #include "WithDelayedAppointmentChanges.h"
 
 #include <stdexcept>
+#include <string>
 
 using Vantrell::Merrow::WithDelayedAppointmentChanges;
 
@@ -94,4 +96,55 @@ TEST_F(AppointmentTest, TaskScheduledByCalendarFollowsItsAppointments) {
     EXPECT_EQ(mTask->GetScheduledTime(), At(2024, 1, 10, 10));
     a->Delete();
     EXPECT_FALSE(mTask->GetScheduledTime().IsSet());
+}
+
+namespace {
+// Records the selection callbacks of appointments.
+class SelectionLog : public ContextMonitor {
+public:
+    explicit SelectionLog(Context& context)
+        : ContextMonitor(context.GetSelectionChannel()) {}
+    void SelectedAppointment(RefcountedReference<AppointmentRecord>, Time time,
+                             bool keep) override {
+        mEvents.push_back(std::string(keep ? "Kept " : "Selected ") +
+                          std::to_string(time.GetValue()));
+    }
+    void DeselectingAppointment(RefcountedReference<AppointmentRecord>, Time) override {
+        mEvents.push_back("Deselecting");
+    }
+    std::vector<std::string> mEvents;
+};
+
+std::string Kept(Time time) {
+    return "Kept " + std::to_string(time.GetValue());
+}
+} // namespace
+
+TEST_F(AppointmentTest, SelectionMovesToTheNearestOccurrence) {
+    Appointment a = Create(At(2024, 1, 1, 9));
+    a->SetRepeatType(kRepeatDaily);
+    a->SetRepeatFrequency(6); // 1, 7, 13, 19 January
+    Appointment other = Create(At(2024, 1, 2, 9));
+    mContext.Select(a, At(2024, 1, 13, 9), false);
+    SelectionLog log(mContext);
+
+    // Still an occurrence: the selection stays.
+    a->SetDuration(30);
+    EXPECT_TRUE(log.mEvents.empty());
+    // 10 and 16 January are equally near: the earlier one.
+    a->SetStartTime(At(2024, 1, 4, 9));
+    EXPECT_EQ(log.mEvents, std::vector<std::string>{Kept(At(2024, 1, 10, 9))});
+    EXPECT_EQ(mContext.GetSelection().GetTime(), At(2024, 1, 10, 9));
+    // Nearer to the next one.
+    log.mEvents.clear();
+    a->SetRepeatFrequency(7); // 4, 11, 18 January
+    EXPECT_EQ(log.mEvents, std::vector<std::string>{Kept(At(2024, 1, 11, 9))});
+    // No occurrence left: the effective start of the series.
+    log.mEvents.clear();
+    a->SetRepeatLastTime(At(2024, 1, 1));
+    EXPECT_EQ(log.mEvents, std::vector<std::string>{Kept(At(2024, 1, 4, 9))});
+    // A change of another appointment leaves the selection alone.
+    log.mEvents.clear();
+    other->SetStartTime(At(2024, 1, 5, 9));
+    EXPECT_TRUE(log.mEvents.empty());
 }

@@ -4,6 +4,7 @@
 #include "AppointmentTestSupport.h"
 
 #include "ContextEventEnumerator.h"
+#include "PlaceRecord.h"
 
 #include <algorithm>
 #include <utility>
@@ -87,6 +88,11 @@ TEST_F(AppointmentTest, OccurrencesOfATask) {
     EXPECT_TRUE(mContext.CanHappenAgain(mTask.GetWishID(), At(2030, 1, 1)));
     weekly->SetRepeatLastTime(At(2024, 1, 1));
     EXPECT_FALSE(mContext.CanHappenAgain(mTask.GetWishID(), At(2024, 1, 8, 9)));
+
+    EXPECT_FALSE(mContext.HasAnyPlaceAnnotations());
+    const Place pool = mContext.CreatePlace(MacFramework::String::Constant("Pool"), 0);
+    mContext.AddAnnotation(pool.Get(), 3);
+    EXPECT_TRUE(mContext.HasAnyPlaceAnnotations());
 
     std::vector<Appointment> existing{early};
     mContext.ExistingAppointmentsForWish(mTask.GetWishID(), existing);
