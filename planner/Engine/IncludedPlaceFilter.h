@@ -20,12 +20,11 @@ namespace Vantrell::Merrow {
 
 // The filter does not attach its place monitor to any channel itself; its
 // owner may.
-class IncludedPlaceFilter : public PlaceMonitor,
-                            public FocusedChannel<IncludedPlaceFilterMonitor> {
+class IncludedPlaceFilter : public PlaceMonitor, public FocusedChannel<IncludedPlaceFilterMonitor> {
 public:
     // A real place that the data set does not find is taken as 1.
-    IncludedPlaceFilter(Context& context, PlaceID place, bool includeClosedPlaces,
-                        Time windowStart, Time windowEnd);
+    IncludedPlaceFilter(Context& context, PlaceID place, bool includeClosedPlaces, Time windowStart,
+                        Time windowEnd);
     ~IncludedPlaceFilter() override;
 
     bool Passes(PlaceID place) const;

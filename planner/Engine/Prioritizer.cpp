@@ -28,18 +28,35 @@ void Prioritizer::PopAncestors(int depth) {
     }
 }
 
-void Prioritizer::ComputeSectionFactors(Time now) {
+void Prioritizer::CollectOutline(Time now) {
+    // One walk gathers the existing tasks in outline order and the decayed
+    // credits of each top-level section with its existing descendants, so
+    // the computation follows each outline link once.
+    mOutline.clear();
     mSectionFactors.clear();
     std::vector<double> actual;
     std::vector<double> desired;
+    const Minutes halfLife = mContext.GetCreditHalfLife();
+    Wish w = mContext.FindFirstWish();
+    while (w) {
+        if (w->GetRecordExistence() != kRecordExists) {
+            w = w->NextSection();
+            continue;
+        }
+        if (w->GetLevel() == 1) {
+            actual.push_back(0.0);
+            desired.push_back(w->GetDesiredCredits());
+        }
+        if (!actual.empty())
+            actual.back() += w->CreditsAsOf(now, halfLife);
+        mOutline.push_back(w);
+        w = w->Next();
+    }
     double actualSum = 0.0;
     double desiredSum = 0.0;
-    for (Wish section = mContext.FindFirstExistingWish(); section;
-         section = section->NextExistingSection()) {
-        actual.push_back(section->TotalActualCredits(now));
-        desired.push_back(section->GetDesiredCredits());
-        actualSum += actual.back();
-        desiredSum += desired.back();
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        actualSum += actual[i];
+        desiredSum += desired[i];
     }
     const double rebalance = mContext.GetRebalanceWeight();
     for (std::size_t i = 0; i < actual.size(); ++i) {
@@ -51,18 +68,13 @@ void Prioritizer::ComputeSectionFactors(Time now) {
 
 void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset) {
     monitor.Stage(0);
-    ComputeSectionFactors(now);
+    CollectOutline(now);
     monitor.Stage(1);
     std::size_t section = 0;
     const std::int64_t nowValue = now.GetValue();
 
-    Wish w = mContext.FindFirstWish();
-    while (w) {
+    for (const Wish& w : mOutline) {
         monitor.Step();
-        if (w->GetRecordExistence() != kRecordExists) {
-            w = w->NextSection();
-            continue;
-        }
         if (w->GetScheduleType() == kScheduleByCalendar)
             w->UpdateScheduledTime();
 
@@ -132,8 +144,8 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
                     entry.mPriority = 0.0;
                     due = DueFlag(0);
                 } else if (d > 0) {
-                    entry.mPriority = (static_cast<double>(lead - d) / static_cast<double>(lead)) *
-                                      entry.mWeight;
+                    entry.mPriority =
+                        (static_cast<double>(lead - d) / static_cast<double>(lead)) * entry.mWeight;
                     due = DueFlag(1);
                 } else {
                     entry.mPriority = entry.mWeight;
@@ -159,7 +171,7 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
         }
 
         mStack.push_back(std::move(entry));
-        w = w->Next();
     }
     PopAncestors(1);
+    mOutline.clear();
 }

@@ -58,10 +58,13 @@ public:
     void PopAncestors(int depth);
 
 private:
-    void ComputeSectionFactors(Time now);
+    // The existing tasks in outline order (a section that does not exist is
+    // skipped whole) and the balance factor of each top-level section.
+    void CollectOutline(Time now);
 
     Context& mContext;
     std::vector<UpdateInfo> mStack;
     Client& mClient;
+    std::vector<Wish> mOutline;
     std::vector<double> mSectionFactors;
 };

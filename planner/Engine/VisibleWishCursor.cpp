@@ -30,8 +30,7 @@ WishCursor* VisibleWishCursor::Clone() const {
 }
 
 bool VisibleWishCursor::DisplayCollapsed(const Wish& wish) const {
-    return mVisibility.GetWishBulletType(wish) == kBulletCollapsed ||
-           wish->GetLevel() >= mMaxLevel;
+    return mVisibility.GetWishBulletType(wish) == kBulletCollapsed || wish->GetLevel() >= mMaxLevel;
 }
 
 VisibleWishCursor::DisplayStatus VisibleWishCursor::GetDisplayStatus(const Wish& wish) const {

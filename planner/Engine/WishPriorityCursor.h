@@ -9,8 +9,7 @@
 
 class Context;
 
-class WishPriorityCursor : public WishCursor,
-                           private Vantrell::Merrow::IncludedPlaceFilterMonitor {
+class WishPriorityCursor : public WishCursor, private Vantrell::Merrow::IncludedPlaceFilterMonitor {
 public:
     WishPriorityCursor(Context& context, PriorityList& list, PlaceID place,
                        bool includeClosedPlaces);

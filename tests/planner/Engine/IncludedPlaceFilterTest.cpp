@@ -1,9 +1,9 @@
 // The included-place filter and the alarm cursor over the To Do list.
+#include "IncludedPlaceFilter.h"
 #include "AlarmCursor.h"
 #include "Date.h"
 #include "DesktopContext.h"
 #include "FixedClock.h"
-#include "IncludedPlaceFilter.h"
 #include "OutlineFixture.h"
 #include "PlaceRecord.h"
 #include "PriorityList.h"

@@ -1,12 +1,12 @@
 // The priority computation: section factors, the ramp and due flags, staged
 // projects, done routine tasks, the report order, and the To Do ordering
 // and stored list built from it.
+#include "Prioritizer.h"
 #include "ByteIOStream.h"
 #include "Date.h"
 #include "DesktopContext.h"
 #include "FixedClock.h"
 #include "OutlineFixture.h"
-#include "Prioritizer.h"
 #include "PrioritizerBase.h"
 #include "PriorityList.h"
 #include "ProgressMonitor.h"
@@ -113,14 +113,10 @@ TEST_F(PrioritizerTest, HandComputedPrioritiesOfASmallDocument) {
         int due;
     };
     const Row rows[] = {
-        {"S", 0.75, Time(), Time(), 0},
-        {"R", 0.375, kNow + 240, kNow + 720, 1},
-        {"Z", 0.0, kNow + 60, kNow + 60, 0},
-        {"Y", 0.75, kNow, kNow, 3},
-        {"N", 0.75, Time(), Time(), 0},
-        {"U", 1.5, Time(), Time(), 0},
-        {"T", 1.25, Time(), Time(), 0},
-        {"Q", 1.25, kNow - 380, kNow + 100, 2},
+        {"S", 0.75, Time(), Time(), 0},          {"R", 0.375, kNow + 240, kNow + 720, 1},
+        {"Z", 0.0, kNow + 60, kNow + 60, 0},     {"Y", 0.75, kNow, kNow, 3},
+        {"N", 0.75, Time(), Time(), 0},          {"U", 1.5, Time(), Time(), 0},
+        {"T", 1.25, Time(), Time(), 0},          {"Q", 1.25, kNow - 380, kNow + 100, 2},
         {"K", 0.625, kNow - 380, kNow + 100, 2},
     };
     for (const Row& row : rows) {
@@ -158,9 +154,9 @@ TEST_F(PrioritizerTest, TheRampAndTheDueFlags) {
         int dueLeadZero;
     };
     const Row rows[] = {
-        {1000, 0.0, 0, 0.0, 0}, {961, 0.0, 0, 0.0, 0}, {960, 0.0, 1, 0.0, 0},
+        {1000, 0.0, 0, 0.0, 0}, {961, 0.0, 0, 0.0, 0},         {960, 0.0, 1, 0.0, 0},
         {720, 0.5, 1, 0.0, 0},  {481, 479.0 / 480, 1, 0.0, 0}, {480, 1.0, 2, 0.0, 0},
-        {1, 1.0, 2, 0.0, 0},    {0, 1.0, 3, 1.0, 3},    {-500, 1.0, 3, 1.0, 3},
+        {1, 1.0, 2, 0.0, 0},    {0, 1.0, 3, 1.0, 3},           {-500, 1.0, 3, 1.0, 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.before.GetValue());
@@ -250,7 +246,7 @@ using Key = PrioritizerBase::PriorityPair;
 TEST(PrioritizeOrder, TiesAndWindowsAndNotANumber) {
     PrioritizerBase::Prioritize less;
     const std::vector<Key> keys = {
-        {2.0, Time(500)}, {2.0, Time(300)}, {2.0, Time()}, {3.0, Time()},  {kNaN, Time(1)},
+        {2.0, Time(500)}, {2.0, Time(300)}, {2.0, Time()},  {3.0, Time()},    {kNaN, Time(1)},
         {kNaN, Time()},   {1.0, Time(-5)},  {1.0, Time(5)}, {2.0, Time(300)}, {-1.0, Time()},
     };
     // A strict weak order: irreflexive, asymmetric, transitive, and

@@ -1,13 +1,13 @@
 // Reminder records and the reminder database: which tasks keep or get a
 // reminder, when the reminder window shows, pruning and section changes, the
 // due-date order, and the stored form.
+#include "ReminderDatabase.h"
 #include "ByteIOStream.h"
 #include "DataOutputStream.h"
 #include "Date.h"
 #include "DesktopContext.h"
 #include "FixedClock.h"
 #include "OutlineFixture.h"
-#include "ReminderDatabase.h"
 #include "ReminderMonitor.h"
 #include "ReminderRecord.h"
 #include "VectorOutputStream.h"
@@ -64,8 +64,8 @@ protected:
     // The reminded tasks in due-date order.
     std::string Reminded() {
         std::string text;
-        for (auto it = DB().BeginDueDatePriorityIterator(); !(it == DB().EndDueDatePriorityIterator());
-             ++it)
+        for (auto it = DB().BeginDueDatePriorityIterator();
+             !(it == DB().EndDueDatePriorityIterator()); ++it)
             text += mContext.FindWish((*it)->GetWishID())->GetName().to_utf8();
         return text;
     }
@@ -76,9 +76,9 @@ protected:
 };
 
 TEST_F(ReminderTest, WhichTasksGetAReminder) {
-    Due("A", kNow - 30, 60);  // due 30 minutes ago
-    Due("B", kNow + 150, 60); // its lead time begins in 90 minutes
-    Due("C", kNow + 240, 60); // in 3 hours
+    Due("A", kNow - 30, 60);             // due 30 minutes ago
+    Due("B", kNow + 150, 60);            // its lead time begins in 90 minutes
+    Due("C", kNow + 240, 60);            // in 3 hours
     mOutline["D"]->StoreImportance(5.0); // no due time
     EXPECT_TRUE(DB().UpdateReminders());
     EXPECT_EQ(Reminded(), "AB");
