@@ -235,12 +235,12 @@ TEST_F(VisibleCursorTest, PrevAndCollapsing) {
 
 TEST_F(VisibleCursorTest, MovingAndDeletingKeepTheCursorOnAShownRow) {
     VisibleWishCursor cursor(mContext, 10, mVisibility, VisibleWishCursor::kHideArchived);
-    mVisibility.CollapseExpand(mOutline["G"]); // nothing to collapse into yet
+    mVisibility.CollapseExpand(mOutline["H"]);
     cursor.Goto(mOutline["C"].GetWishID());
-    // C moves under F, which is collapsed once it has children.
-    mOutline["C"]->PlaceAfter(mOutline["G"], 3);
-    mVisibility.CollapseExpand(mOutline["G"]);
-    EXPECT_EQ(Name(cursor), "G");
+    // C and D join the collapsed H: the cursor backs up to H.
+    mOutline["C"]->PlaceAfter(mOutline["I"], 2);
+    EXPECT_EQ(Name(cursor), "H");
+    mVisibility.CollapseExpand(mOutline["H"]);
 
     cursor.Goto(mOutline["A"].GetWishID());
     mOutline["A"]->DeleteSection(false);
