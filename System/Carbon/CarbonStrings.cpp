@@ -137,17 +137,17 @@ OSStatus Describe(AlertType alertType, CFStringRef error, CFStringRef explanatio
 OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
                              const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
     Carbon::AlertDescription description;
-    OSStatus status = outAlert ? Describe(alertType, error, explanation, param, description)
-                               : OSStatus{paramErr};
+    OSStatus status =
+        outAlert ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
     return status != noErr ? status : Carbon::CreateAlert(description, outAlert);
 }
 
 OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, EventTargetRef notifyTarget,
-                             DialogRef* outSheet) {
+                             const AlertStdCFStringAlertParamRec* param,
+                             EventTargetRef notifyTarget, DialogRef* outSheet) {
     Carbon::AlertDescription description;
-    OSStatus status = outSheet ? Describe(alertType, error, explanation, param, description)
-                               : OSStatus{paramErr};
+    OSStatus status =
+        outSheet ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
     return status != noErr ? status : Carbon::CreateSheet(description, notifyTarget, outSheet);
 }
 

@@ -20,8 +20,8 @@ OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandle
                              EventRef event);
 
 bool SameRect(const HIRect& a, const HIRect& b) {
-    return a.origin.x == b.origin.x && a.origin.y == b.origin.y &&
-           a.size.width == b.size.width && a.size.height == b.size.height;
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+           a.size.height == b.size.height;
 }
 
 // A point of the view in its superview's coordinates, and back.
@@ -286,6 +286,14 @@ bool Carbon::Internal::GlobalToView(ControlRef view, HIPoint& point) {
 
 ControlRef Carbon::CreateView() {
     return new OpaqueControlRef;
+}
+
+void Carbon::RetainView(HIViewRef view) {
+    RetainHIObject(view);
+}
+
+void Carbon::ReleaseView(HIViewRef view) {
+    ReleaseHIObject(view);
 }
 
 OSStatus HIViewAddSubview(HIViewRef parent, HIViewRef child) {
@@ -564,7 +572,8 @@ OSStatus RemoveControlProperty(ControlRef control, OSType creator, OSType tag) {
     if (!control) {
         return paramErr;
     }
-    return control->properties.erase({creator, tag}) ? OSStatus{noErr} : OSStatus{controlPropertyNotFoundErr};
+    return control->properties.erase({creator, tag}) ? OSStatus{noErr}
+                                                     : OSStatus{controlPropertyNotFoundErr};
 }
 
 OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, ByteCount size,
@@ -577,8 +586,8 @@ OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, B
     return noErr;
 }
 
-OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag,
-                        ByteCount bufferSize, void* outBuffer, ByteCount* outActualSize) {
+OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, ByteCount bufferSize,
+                        void* outBuffer, ByteCount* outActualSize) {
     if (!control) {
         return paramErr;
     }

@@ -158,8 +158,8 @@ void UpdateActivation() {
     do {
         again = false;
         std::vector<WindowRef> shouldBeActive;
-        for (WindowRef w = ComputeActive(); w; w = w->sheet && w->sheet->visible ? w->sheet
-                                                                                : nullptr) {
+        for (WindowRef w = ComputeActive(); w;
+             w = w->sheet && w->sheet->visible ? w->sheet : nullptr) {
             shouldBeActive.push_back(w);
         }
         WindowRef focusWindow = ComputeFocusWindow();
@@ -289,8 +289,8 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     return SendEventToEventTarget(input, target);
 }
 
-OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target,
-                               EventHandlerCallRef callRef, EventRef event) {
+OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHandlerCallRef callRef,
+                               EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     if (eventClass == kEventClassWindow) {
         switch (kind) {
@@ -372,8 +372,7 @@ OpaqueWindowPtr::~OpaqueWindowPtr() {
 // Support for the rest of the toolbox.
 
 OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
-                                                      EventHandlerCallRef callRef,
-                                                      EventRef event) {
+                                                      EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     if (eventClass == kEventClassMouse && kind == kEventMouseDown) {
         HIPoint global{0, 0};
@@ -442,8 +441,8 @@ MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& 
     bool manualClock =
         !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
     EventRef event = nullptr;
-    OSStatus status = ReceiveNextEvent(3, kMouse, manualClock ? kEventDurationNoWait : timeout,
-                                       true, &event);
+    OSStatus status =
+        ReceiveNextEvent(3, kMouse, manualClock ? kEventDurationNoWait : timeout, true, &event);
     if (status != noErr) {
         global = gMouse;
         return manualClock && timeout < 0 ? kMouseTrackingMouseUp : kMouseTrackingTimedOut;
@@ -644,7 +643,8 @@ OSStatus RemoveWindowProperty(WindowRef window, OSType creator, OSType tag) {
     if (!window) {
         return errInvalidWindowRef;
     }
-    return window->properties.erase({creator, tag}) ? OSStatus{noErr} : OSStatus{errWindowPropertyNotFound};
+    return window->properties.erase({creator, tag}) ? OSStatus{noErr}
+                                                    : OSStatus{errWindowPropertyNotFound};
 }
 
 OSStatus Carbon::SetWindowTitle(WindowRef window, std::string_view title) {
@@ -873,8 +873,8 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
     short height = static_cast<short>(sheet->content.bottom - sheet->content.top);
     Rect placed;
     placed.top = parent->content.top;
-    placed.left = static_cast<short>(
-        parentStructure.left + (parentStructure.right - parentStructure.left - width) / 2);
+    placed.left = static_cast<short>(parentStructure.left +
+                                     (parentStructure.right - parentStructure.left - width) / 2);
     placed.bottom = static_cast<short>(placed.top + height);
     placed.right = static_cast<short>(placed.left + width);
     SetWindowBounds(sheet, kWindowContentRgn, &placed);

@@ -128,8 +128,8 @@ OSStatus RemoveControlProperty(ControlRef control, OSType creator, OSType tag);
 // otherwise); a null buffer asks only for the size.
 OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, ByteCount size,
                         const void* data);
-OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag,
-                        ByteCount bufferSize, void* outBuffer, ByteCount* outActualSize);
+OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, ByteCount bufferSize,
+                        void* outBuffer, ByteCount* outActualSize);
 OSStatus GetControlDataSize(ControlRef control, ControlPartCode part, ResType tag,
                             ByteCount* outSize);
 
@@ -192,6 +192,9 @@ namespace Carbon {
 
 // A new view of the base class, with one reference for the caller.
 ControlRef CreateView();
+void RetainView(HIViewRef view);
+// The view is freed with its last reference.
+void ReleaseView(HIViewRef view);
 OSStatus SetControlTitle(ControlRef control, std::string_view title);
 std::string GetControlTitle(ControlRef control);
 // What needs redrawing, in the view's coordinates (a new shape).

@@ -72,8 +72,8 @@ void DisposeDialog(DialogRef dialog);
 // kHICommandOther). With nobody to answer, the sheet is written to standard
 // error and answered through the queue, as an alert would be.
 OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, EventTargetRef notifyTarget,
-                             DialogRef* outSheet);
+                             const AlertStdCFStringAlertParamRec* param,
+                             EventTargetRef notifyTarget, DialogRef* outSheet);
 typedef struct OpaqueWindowPtr* WindowRef;
 // The sheet window of a standard sheet (null for an alert), and back.
 WindowRef GetDialogWindow(DialogRef dialog);
