@@ -48,7 +48,8 @@ void InsetRect(Rect* r, short dh, short dv) {
 
 namespace {
 
-OSErr gQDError = noErr;
+// Each thread's own, as regions may be used on any thread.
+thread_local OSErr gQDError = noErr;
 
 using Span = std::pair<int, int>;
 struct Box {

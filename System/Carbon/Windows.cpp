@@ -364,6 +364,9 @@ OpaqueWindowPtr::~OpaqueWindowPtr() {
             other->sheet = nullptr;
         }
     }
+    if (dialog) {
+        dialog->window = nullptr; // a sheet disposed of before its dialog
+    }
     focus = nullptr;
     root->window = nullptr;
     Carbon::ReleaseHIObject(root);

@@ -258,8 +258,10 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
 
 EventTargetRef GetApplicationEventTarget();
 EventTargetRef GetMenuEventTarget(MenuRef menu);
-// The target of the keyboard focus, where commands start; the application
-// when nothing has the focus.
+// The target of the keyboard focus, where commands start: the target set
+// with Carbon::SetUserFocusEventTarget, else the focused view of the window
+// that takes the keys (or that window when none of its views has the
+// focus), else the application.
 EventTargetRef GetUserFocusEventTarget();
 
 // The queue. Posting retains the event; the loop sends it to the target in
@@ -330,7 +332,8 @@ void SetEventTargetStandardHandler(EventTargetRef target, StandardEventHandler h
 // The default standard handler: command events go on to the container, or
 // answer eventNotHandledErr at the top.
 OSStatus DefaultStandardHandler(EventTargetRef target, EventHandlerCallRef callRef, EventRef event);
-// Null gives the focus back to the application.
+// Sets the focus target in place of the windows' keyboard focus; null gives
+// the focus back to the windows (or the application).
 void SetUserFocusEventTarget(EventTargetRef target);
 
 // Runs a loop inside the current one until done() holds (asked before each
