@@ -5,6 +5,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/EventClock.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 
 #include "DialogInternal.h"
 #include "HIObjectInternal.h"
@@ -254,14 +255,21 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
     return noErr;
 }
 
-// A key in the window that takes the keys: Tab and shift-Tab move the focus;
-// other keys go to the focus as text.
+// A key in the window that takes the keys: a menu's key equivalent chooses
+// its item, Tab and shift-Tab move the focus, other keys go to the focus as
+// text.
 OSStatus StandardKey(WindowRef window, EventRef event) {
     UInt32 code = 0, modifiers = 0;
     GetParam(event, kEventParamKeyCode, typeUInt32, code);
     GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
+        Carbon::ChooseMenuItem(menu, item);
+        return noErr;
+    }
     if (modifiers & cmdKey) {
-        return eventNotHandledErr; // a menu's key equivalent, not the window's
+        return eventNotHandledErr;
     }
     if (code == kVK_Tab) {
         return HIViewAdvanceFocus(window->root, modifiers);
