@@ -47,9 +47,6 @@ OSStatus FinishSheet(DialogRef sheet, DialogItemIndex button) {
     }
     sheet->answered = true;
     sheet->hit = button;
-    if (sheet->presented && gPresenter) {
-        gPresenter->DismissAlert(sheet);
-    }
     EventTargetRef notify = sheet->notify;
     DisposeDialog(sheet);
     if (!notify) {
@@ -186,6 +183,9 @@ void DisposeDialog(DialogRef dialog) {
         return;
     }
     if (WindowRef window = dialog->window) {
+        if (dialog->presented && gPresenter) {
+            gPresenter->DismissAlert(dialog);
+        }
         window->dialog = nullptr;
         DisposeWindow(window);
     }

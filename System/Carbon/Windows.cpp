@@ -495,8 +495,11 @@ void DisposeWindow(WindowRef window) {
     if (!window || !Listed(window)) {
         return;
     }
-    if (window->sheet) {
-        HideSheetWindow(window->sheet);
+    if (WindowRef sheet = window->sheet) {
+        HideSheetWindow(sheet);
+        if (sheet->dialog) {
+            DisposeDialog(sheet->dialog); // a standard sheet goes with its parent, unanswered
+        }
     }
     if (window->sheetParent) {
         HideSheetWindow(window);

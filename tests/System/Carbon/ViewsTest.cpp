@@ -254,6 +254,15 @@ TEST_F(WindowTest, TabMovesTheFocusWithPartNegotiation) {
     HIViewGetFocusPart(a, &part);
     EXPECT_EQ(part, 1);
 
+    // The focus belongs to the window and survives its deactivation.
+    WindowRef other = NewWindow(kDocumentWindowClass, 600, 50);
+    EXPECT_FALSE(IsWindowActive(window));
+    GetKeyboardFocus(window, &focus);
+    EXPECT_EQ(focus, a);
+    DisposeWindow(other);
+    mWindows.pop_back();
+    EXPECT_TRUE(IsWindowActive(window));
+
     // Other keys reach the focused view as text.
     mLog.clear();
     mDriver.PressKey(0, 'x');
@@ -404,6 +413,16 @@ TEST_F(WindowTest, SheetIsAsynchronousAndBlocksItsParent) {
     mDriver.ClickAt(CGPointMake(100 + 10 + 5, 100 + 200 + 5));
     EXPECT_EQ(mLog, (std::vector<std::string>{"button hit", "button click", "button track",
                                               "button hit"}));
+
+    // A parent disposed of under its sheet takes the sheet with it, unanswered.
+    WindowRef second = NewWindow(kDocumentWindowClass, 100, 100);
+    ASSERT_EQ(CreateStandardSheet(kAlertNoteAlert, CFSTR("Wait"), nullptr, nullptr, notify, &sheet),
+              noErr);
+    ShowSheetWindow(GetDialogWindow(sheet), second);
+    mLog.clear();
+    DisposeWindow(second);
+    mWindows.pop_back();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"button activate"})); // no word to notify
     Carbon::DisposeEventTarget(notify);
 }
 
