@@ -698,7 +698,7 @@ Boolean IsWindowVisible(WindowRef window) {
 }
 
 void SelectWindow(WindowRef window) {
-    if (!window) {
+    if (!window || !Listed(window)) {
         return;
     }
     if (window->sheetParent) {
@@ -710,7 +710,7 @@ void SelectWindow(WindowRef window) {
 }
 
 void BringToFront(WindowRef window) {
-    if (!window) {
+    if (!window || !Listed(window)) {
         return;
     }
     List(window, true);
@@ -719,10 +719,10 @@ void BringToFront(WindowRef window) {
 }
 
 void SendBehind(WindowRef window, WindowRef behind) {
-    if (!window || window == behind) {
+    if (!window || window == behind || !Listed(window)) {
         return;
     }
-    if (!behind || Layer(behind) != Layer(window)) {
+    if (!behind || !Listed(behind) || Layer(behind) != Layer(window)) {
         List(window, false);
     } else {
         Unlist(window);
