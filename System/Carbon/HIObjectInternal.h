@@ -97,8 +97,7 @@ void ForgetFocusIn(WindowRef window, ControlRef subtree);
 // their effective state changed from before.
 void SendActivation(ControlRef view, bool wasActive);
 bool IsAncestorOrSelf(ControlRef ancestor, ControlRef view);
-// Global point of a view point, and back.
-bool ViewToGlobal(ControlRef view, HIPoint& point);
+// A global point in the view's coordinates; false for a view in no window.
 bool GlobalToView(ControlRef view, HIPoint& point);
 
 } // namespace Carbon::Internal

@@ -256,19 +256,6 @@ void Carbon::Internal::SendActivation(ControlRef view, bool wasActive) {
     }
 }
 
-bool Carbon::Internal::ViewToGlobal(ControlRef view, HIPoint& point) {
-    WindowRef window = HIViewGetWindow(view);
-    if (!window) {
-        return false;
-    }
-    Rect structure;
-    GetWindowBounds(window, kWindowStructureRgn, &structure);
-    point = ToTop(view, point);
-    point.x += structure.left;
-    point.y += structure.top;
-    return true;
-}
-
 bool Carbon::Internal::GlobalToView(ControlRef view, HIPoint& point) {
     WindowRef window = HIViewGetWindow(view);
     if (!window) {
