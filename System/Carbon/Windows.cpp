@@ -1041,6 +1041,17 @@ OSStatus TrackMouseLocationWithOptions(CGrafPtr port, OptionBits, EventTimeout t
     return noErr;
 }
 
+OSStatus TrackMouseLocation(CGrafPtr port, Point* outPoint, MouseTrackingResult* outResult) {
+    return TrackMouseLocationWithOptions(port, 0, kEventDurationForever, outPoint, nullptr,
+                                         outResult);
+}
+
+void GetGlobalMouse(Point* outPoint) {
+    if (outPoint) {
+        *outPoint = Point{static_cast<short>(gMouse.y), static_cast<short>(gMouse.x)};
+    }
+}
+
 Rect Carbon::GetScreenBounds() {
     return Rect{0, 0, kScreenHeight, kScreenWidth};
 }

@@ -185,6 +185,11 @@ OSStatus TrackMouseLocationWithOptions(CGrafPtr port, OptionBits options, EventT
                                        Point* outPoint, UInt32* outModifiers,
                                        MouseTrackingResult* outResult);
 
+// The same with no time limit and no options.
+OSStatus TrackMouseLocation(CGrafPtr port, Point* outPoint, MouseTrackingResult* outResult);
+// Where the mouse was last seen, in global coordinates.
+void GetGlobalMouse(Point* outPoint);
+
 namespace Carbon {
 
 OSStatus SetWindowTitle(WindowRef window, std::string_view title);

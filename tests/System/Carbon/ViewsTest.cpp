@@ -565,3 +565,34 @@ TEST(Views, TreeOrderPropertiesDataValuesAndStates) {
     CFRelease(title);
     Carbon::ReleaseView(parent);
 }
+
+TEST(Tracking, QueuedMouseEventsComeInPortCoordinates) {
+    CarbonDriver driver;
+    Rect bounds{100, 50, 300, 350};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    auto post = [](UInt32 kind, HIPoint where) {
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassMouse, kind, 0, 0, &event);
+        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof(where), &where);
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+        ReleaseEvent(event);
+    };
+    post(kEventMouseDragged, CGPointMake(60, 110));
+    post(kEventMouseUp, CGPointMake(70, 120));
+    Point where{};
+    MouseTrackingResult result = 0;
+    TrackMouseLocationWithOptions(GetWindowPort(window), 0, 0.5, &where, nullptr, &result);
+    EXPECT_EQ(result, kMouseTrackingMouseDragged);
+    EXPECT_EQ(where.h, 10);
+    EXPECT_EQ(where.v, 10);
+    TrackMouseLocation(GetWindowPort(window), &where, &result);
+    EXPECT_EQ(result, kMouseTrackingMouseUp);
+    EXPECT_EQ(where.h, 20);
+    // Nothing queued, and only the test moves the clock: the time is up.
+    TrackMouseLocationWithOptions(GetWindowPort(window), 0, 0.5, &where, nullptr, &result);
+    EXPECT_EQ(result, kMouseTrackingTimedOut);
+    GetGlobalMouse(&where);
+    EXPECT_EQ(where.h, 70);
+    DisposeWindow(window);
+}
