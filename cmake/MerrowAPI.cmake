@@ -4,6 +4,10 @@
 #   merrow_add_library(Name SOURCES a.cpp ... [DEPENDS lib ...]
 #                      [PRIVATE_DEPENDS lib ...] [INCLUDES dir ...])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
+#   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...])
+#
+# Fuzz targets are built only with MERROW_FUZZ (a clang build, see the
+# "fuzz" preset and tools/fuzz); their corpora are replayed by normal tests.
 
 add_library(merrow_compile_options INTERFACE)
 target_compile_options(merrow_compile_options INTERFACE
@@ -13,6 +17,14 @@ target_compile_options(merrow_compile_options INTERFACE
 if(MERROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(MERROW_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MERROW_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -41,4 +53,14 @@ function(merrow_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MERROW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+endfunction()
+
+function(merrow_add_fuzzer name)
+  if(NOT MERROW_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} merrow_compile_options)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

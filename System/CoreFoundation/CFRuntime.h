@@ -22,6 +22,8 @@ enum TypeID : CFTypeID {
     kLocaleTypeID,
     kNumberFormatterTypeID,
     kBundleTypeID,
+    kDateFormatterTypeID,
+    kURLTypeID,
 };
 
 class Object {
@@ -78,5 +80,7 @@ const char* LocaleIdentifier(CFLocaleRef locale);
 // UTF-16 and UTF-8 helpers shared by the types' descriptions.
 std::u16string FromUTF8(const std::string& text);
 std::string ToUTF8(const std::u16string& text);
+// Appends the UTF-8 bytes of one code point.
+void AppendUTF8(std::string& bytes, char32_t c);
 
 } // namespace CFRuntime

@@ -1,5 +1,6 @@
 #include "CFStringEncodingConverter.h"
 
+#include "CFRuntime.h"
 #include "CFStringEncodingTable.h"
 
 #include <unicode/ucnv.h>
@@ -157,21 +158,7 @@ public:
         else if (IsSurrogate(c))
             return false;
         bytes.clear();
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        CFRuntime::AppendUTF8(bytes, c);
         return true;
     }
 };

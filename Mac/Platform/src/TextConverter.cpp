@@ -1,0 +1,43 @@
+// The Text Encoding Converter object behind the system's converters.
+#include "TextConverter.h"
+
+#include "ErrorCodeException.h"
+
+#include <CoreServices/TextEncodingConverter.h>
+
+namespace Vantrell {
+namespace {
+
+std::uint32_t ScriptEncoding(ScriptCode script) {
+    ::TextEncoding encoding = 0;
+    const OSStatus status = UpgradeScriptInfoToTextEncoding(
+        script, kTextLanguageDontCare, kTextRegionDontCare, nullptr, &encoding);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
+    return encoding;
+}
+
+} // namespace
+
+TextConverter::TextConverter(std::uint32_t from, std::uint32_t to)
+    : mConverter(nullptr) {
+    const OSStatus status = TECCreateConverter(&mConverter, from, to);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
+}
+
+TextConverter::~TextConverter() {
+    TECDisposeConverter(mConverter);
+}
+
+std::uint32_t TextConverter::GetSystemEncoding() {
+    return ScriptEncoding(smSystemScript);
+}
+
+std::uint32_t TextConverter::GetPortEncoding() {
+    return ScriptEncoding(smCurrentScript);
+}
+
+} // namespace Vantrell

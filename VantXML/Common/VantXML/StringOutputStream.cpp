@@ -1,0 +1,10 @@
+// Collecting written bytes.
+#include "StringOutputStream.h"
+
+namespace VantXML {
+
+void StringOutputStream::WriteData(const char* data, std::uint32_t length) {
+    mText.append(data, length);
+}
+
+} // namespace VantXML

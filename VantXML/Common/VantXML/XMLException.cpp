@@ -1,0 +1,36 @@
+// The XML library's exception.
+#include "XMLException.h"
+
+namespace VantXML {
+
+XMLException::XMLException(int error, const char* file, std::int32_t line)
+    : mError(error)
+    , mFile(file)
+    , mLine(line) {
+    mText = std::make_shared<const std::string>("XMLException error " + std::to_string(error) +
+                                                ", file " + (file != nullptr ? file : "(unknown)") +
+                                                ", line " + std::to_string(line));
+}
+
+XMLException::XMLException(int error, const char* message)
+    : mError(error)
+    , mFile(nullptr)
+    , mLine(0) {
+    mMessage = std::make_shared<const std::string>(message != nullptr ? message : "");
+    mText = std::make_shared<const std::string>("XMLException error " + std::to_string(error) +
+                                                ", " + *mMessage);
+}
+
+const char* XMLException::what() const noexcept {
+    return mText->c_str();
+}
+
+void ThrowXMLException(int error, const char* file, std::int32_t line) {
+    throw XMLException(error, file, line);
+}
+
+void ThrowXMLException(int error, const char* message) {
+    throw XMLException(error, message);
+}
+
+} // namespace VantXML

@@ -1,0 +1,395 @@
+// The XML writer: a small state machine over the output stream. Names and
+// the declaration are written byte for byte (the system's names are ASCII);
+// text goes through the escaping and the UTF-8 conversion.
+#include "XMLWriter.h"
+
+#include <VantXML/OutputStream.h>
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cstring>
+
+namespace VantXML {
+namespace {
+constexpr std::size_t kChunk = 256;
+constexpr const char* kSpecialCharacters = "<>\"&";
+
+const char* EntityFor(unsigned int c) {
+    switch (c) {
+    case '<':
+        return XMLWriter::kLessThan;
+    case '>':
+        return XMLWriter::kGreaterThan;
+    case '"':
+        return XMLWriter::kQuote;
+    default:
+        return XMLWriter::kAmpersand;
+    }
+}
+} // namespace
+
+const char* const XMLWriter::kNewline = "\n";
+const char* const XMLWriter::kIndent = "  ";
+const char* const XMLWriter::kQuote = "&quot;";
+const char* const XMLWriter::kAmpersand = "&amp;";
+const char* const XMLWriter::kLessThan = "&lt;";
+const char* const XMLWriter::kGreaterThan = "&gt;";
+
+XMLWriter::XMLWriter(OutputStream& output, TextEncoding encoding)
+    : mOutput(output)
+    , mToUnicode(encoding)
+    , mToUTF8(TextEncoding::UTF8())
+    , mBytesAreUTF8(encoding == TextEncoding::UTF8()) {}
+
+XMLWriter::~XMLWriter() {
+    try {
+        EndDocument();
+    } catch (...) {
+        // A destructor must not throw; callers that need to know call
+        // EndDocument themselves.
+    }
+}
+
+void XMLWriter::Write(const char* text) {
+    Write(text, std::strlen(text));
+}
+
+void XMLWriter::Write(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const auto piece = static_cast<std::uint32_t>(std::min<std::size_t>(length, 0x40000000));
+        mOutput.WriteData(bytes, piece);
+        bytes += piece;
+        length -= piece;
+    }
+}
+
+void XMLWriter::WriteNewline(std::size_t indentation) {
+    Write(kNewline);
+    for (std::size_t i = 0; i < indentation; ++i) {
+        Write(kIndent);
+    }
+}
+
+void XMLWriter::StartDocument(const char* version, const char* encoding, const char* standalone) {
+    Write("<?xml version=\"");
+    Write(version);
+    Write("\" encoding=\"");
+    Write(encoding);
+    Write("\" standalone=\"");
+    Write(standalone);
+    Write("\" ?>");
+}
+
+void XMLWriter::StartElement(const char* name) {
+    switch (mState) {
+    case kEnded:
+        return;
+    case kAttributeOpen:
+        Write("\">");
+        break;
+    case kStartTagOpen:
+        Write(">");
+        break;
+    default:
+        break;
+    }
+    if (mOpenElements.size() < mIndentLimit) {
+        WriteNewline(mOpenElements.size());
+    }
+    Write("<");
+    Write(name);
+    mOpenElements.emplace_back(name);
+    mState = kStartTagOpen;
+}
+
+void XMLWriter::StartElement(const char* prefix, const char* localName, const char* namespaceURI) {
+    const bool prefixed = prefix != nullptr && *prefix != '\0';
+    const std::string name = prefixed ? std::string(prefix) + ":" + localName : localName;
+    StartElement(name.c_str());
+    if (namespaceURI != nullptr) {
+        WriteNamespaceAttribute(prefix, namespaceURI);
+    }
+}
+
+void XMLWriter::WriteNamespaceAttribute(const char* prefix, const char* namespaceURI) {
+    const bool prefixed = prefix != nullptr && *prefix != '\0';
+    const std::string name = prefixed ? std::string("xmlns:") + prefix : "xmlns";
+    StartAttribute(name.c_str());
+    WriteString(namespaceURI);
+    EndAttribute();
+}
+
+void XMLWriter::EndElement() {
+    if (mState == kEnded) {
+        return;
+    }
+    if (mOpenElements.empty()) {
+        mState = kContent;
+        return;
+    }
+    if (mState == kStartTagOpen) {
+        Write("/>");
+    } else if (mState == kAttributeOpen) {
+        Write("\"/>");
+    } else {
+        const std::size_t open = mOpenElements.size();
+        if (open < mIndentLimit) {
+            WriteNewline(open - 1);
+        } else if (open == mIndentLimit) {
+            mIndentLimit = 0xFFFFFFFF; // the element whose text kept its line
+        }
+        Write("</");
+        Write(mOpenElements.back().c_str());
+        Write(">");
+    }
+    mOpenElements.pop_back();
+    mState = kContent;
+}
+
+void XMLWriter::WriteElement(const char* name) {
+    StartElement(name);
+    EndElement();
+}
+
+void XMLWriter::StartAttribute(const char* name) {
+    if (mState == kEnded) {
+        return;
+    }
+    assert(mState != kContent && "StartAttribute outside a start tag");
+    if (mState == kContent) {
+        return;
+    }
+    if (mState == kAttributeOpen) {
+        Write("\"");
+    }
+    Write(" ");
+    Write(name);
+    Write("=\"");
+    mState = kAttributeOpen;
+}
+
+void XMLWriter::StartAttribute(const char* prefix, const char* localName,
+                               const char* namespaceURI) {
+    if (namespaceURI != nullptr) {
+        WriteNamespaceAttribute(prefix, namespaceURI);
+    }
+    const bool prefixed = prefix != nullptr && *prefix != '\0';
+    const std::string name = prefixed ? std::string(prefix) + ":" + localName : localName;
+    StartAttribute(name.c_str());
+}
+
+void XMLWriter::EndAttribute() {
+    if (mState == kEnded) {
+        return;
+    }
+    assert(mState == kAttributeOpen && "EndAttribute without an open attribute");
+    if (mState != kAttributeOpen) {
+        return;
+    }
+    Write("\"");
+    mState = kStartTagOpen;
+}
+
+bool XMLWriter::PrepareText() {
+    if (mState == kEnded) {
+        return false;
+    }
+    if (mState == kStartTagOpen) {
+        Write(">");
+        mState = kContent;
+    }
+    if (mState == kContent) {
+        // Text keeps the rest of this element on its line.
+        mIndentLimit =
+            std::min<std::uint32_t>(mIndentLimit, static_cast<std::uint32_t>(mOpenElements.size()));
+    }
+    return true;
+}
+
+void XMLWriter::WriteString(const char* text) {
+    if (!PrepareText()) {
+        return;
+    }
+    const char* end = StringEnd(text);
+    if (mBytesAreUTF8) {
+        WriteBytes(text, end);
+        return;
+    }
+    unsigned short chunk[kChunk];
+    bool done;
+    do {
+        const char* before = text;
+        unsigned short* out = chunk;
+        done = mToUnicode.Convert(text, end, out, chunk + kChunk);
+        WriteEscaped(chunk, out);
+        if (!done && text == before && out == chunk) {
+            break;
+        }
+    } while (!done);
+    do {
+        unsigned short* out = chunk;
+        done = mToUnicode.Flush(out, chunk + kChunk);
+        WriteEscaped(chunk, out);
+        if (out == chunk) {
+            break;
+        }
+    } while (!done);
+    WriteUTF8(nullptr, nullptr);
+}
+
+void XMLWriter::WriteString(const unsigned short* text) {
+    if (!PrepareText()) {
+        return;
+    }
+    WriteEscaped(text, StringEnd(text));
+    WriteUTF8(nullptr, nullptr);
+}
+
+void XMLWriter::WriteString(const UnicodeString& text) {
+    if (!PrepareText()) {
+        return;
+    }
+    WriteEscaped(text.data(), text.data() + text.size());
+    WriteUTF8(nullptr, nullptr);
+}
+
+void XMLWriter::WriteBytes(const char* text, const char* textEnd) {
+    while (text < textEnd) {
+        const char* special = Scan(text, textEnd, kSpecialCharacters);
+        Write(text, static_cast<std::size_t>(special - text));
+        if (special == textEnd) {
+            break;
+        }
+        Write(EntityFor(static_cast<unsigned char>(*special)));
+        text = special + 1;
+    }
+}
+
+void XMLWriter::WriteEscaped(const unsigned short* text, const unsigned short* textEnd) {
+    while (text < textEnd) {
+        const unsigned short* special = Scan(text, textEnd, kSpecialCharacters);
+        WriteUTF8(text, special);
+        if (special == textEnd) {
+            break;
+        }
+        Write(EntityFor(*special));
+        text = special + 1;
+    }
+}
+
+// Converts UTF-16 to UTF-8 and writes it; with no text, flushes what the
+// converter holds (an unpaired surrogate at the end becomes U+FFFD).
+void XMLWriter::WriteUTF8(const unsigned short* text, const unsigned short* textEnd) {
+    char chunk[kChunk];
+    bool done;
+    if (text == nullptr) {
+        do {
+            char* out = chunk;
+            done = mToUTF8.Flush(out, chunk + kChunk);
+            Write(chunk, static_cast<std::size_t>(out - chunk));
+            if (out == chunk) {
+                break;
+            }
+        } while (!done);
+        return;
+    }
+    do {
+        const unsigned short* before = text;
+        char* out = chunk;
+        done = mToUTF8.Convert(text, textEnd, out, chunk + kChunk);
+        Write(chunk, static_cast<std::size_t>(out - chunk));
+        if (!done && text == before && out == chunk) {
+            break;
+        }
+    } while (!done);
+}
+
+void XMLWriter::EndDocument() {
+    if (mState == kEnded) {
+        return;
+    }
+    while (!mOpenElements.empty()) {
+        EndElement();
+    }
+    Write(kNewline);
+    mState = kEnded;
+}
+
+const char* XMLWriter::Scan(const char* text, const char* textEnd, const char* set) {
+    for (; text < textEnd; ++text) {
+        if (*text != '\0' && std::strchr(set, *text) != nullptr) {
+            return text;
+        }
+    }
+    return textEnd;
+}
+
+const unsigned short* XMLWriter::Scan(const unsigned short* text, const unsigned short* textEnd,
+                                      const char* set) {
+    for (; text < textEnd; ++text) {
+        if (*text != 0 && *text < 0x80 && std::strchr(set, static_cast<char>(*text)) != nullptr) {
+            return text;
+        }
+    }
+    return textEnd;
+}
+
+const char* XMLWriter::StringEnd(const char* text) {
+    return text + std::strlen(text);
+}
+
+const unsigned short* XMLWriter::StringEnd(const unsigned short* text) {
+    while (*text != 0) {
+        ++text;
+    }
+    return text;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, const char* text) {
+    writer.WriteString(text);
+    return writer;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, const std::string& text) {
+    writer.WriteString(text.c_str());
+    return writer;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, const UnicodeString& text) {
+    writer.WriteString(text);
+    return writer;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, int value) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *result.ptr = '\0';
+    writer.WriteString(buffer);
+    return writer;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, double value) {
+    // Fixed notation with six decimals, as "%lf" gives in the C locale; wide
+    // enough for the largest double.
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, 6);
+    *result.ptr = '\0';
+    writer.WriteString(buffer);
+    return writer;
+}
+
+XMLWriter& operator<<(XMLWriter& writer, unsigned long long value) {
+    char buffer[24];
+    char* start = buffer + sizeof buffer - 1;
+    *start = '\0';
+    do {
+        *--start = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    writer.WriteString(start);
+    return writer;
+}
+
+} // namespace VantXML

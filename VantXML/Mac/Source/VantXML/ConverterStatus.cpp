@@ -1,0 +1,32 @@
+// Statuses and creation of the XML converters.
+#include "ConverterStatus.h"
+
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLException.h>
+
+namespace VantXML {
+
+bool IsProgress(OSStatus status) {
+    switch (status) {
+    case noErr:
+    case kTECArrayFullErr:
+    case kTECPartialCharErr:
+    case kTECIncompleteElementErr:
+    case kTECUsedFallbacksStatus:
+    case kTECOutputBufferFullStatus:
+        return true;
+    default:
+        ThrowXMLException(status, __FILE__, __LINE__);
+    }
+}
+
+TECObjectRef CreateConverter(TextEncoding from, TextEncoding to) {
+    TECObjectRef converter = nullptr;
+    const OSStatus status = TECCreateConverter(&converter, from.GetValue(), to.GetValue());
+    if (status != noErr) {
+        ThrowXMLException(status, __FILE__, __LINE__);
+    }
+    return converter;
+}
+
+} // namespace VantXML

@@ -1,0 +1,20 @@
+// Collects everything written in memory and hands it to a target stream in
+// one write. Markers are positions within the buffer.
+#pragma once
+
+#include "VectorOutputStream.h"
+
+class BufferedOutputStream : public VectorOutputStream {
+public:
+    explicit BufferedOutputStream(DataOutputStream& target);
+    // Never throws: a buffer not flushed is dropped. Callers that must know
+    // whether the data arrived call Flush() first.
+    ~BufferedOutputStream() override;
+
+    // Writes the whole buffer to the target with one WriteData and empties
+    // it; the target's failure propagates.
+    void Flush();
+
+private:
+    DataOutputStream& mTarget;
+};

@@ -1,0 +1,28 @@
+// The callback through which consistency checks report each problem they find
+// and learn whether to repair it. The base counts the problems and always
+// answers yes.
+#pragma once
+
+#include <cstdint>
+
+class SanityChecker {
+public:
+    SanityChecker() = default;
+    virtual ~SanityChecker() = default;
+
+    virtual bool RepairProblem(const char* message);
+    virtual bool RepairWishProblem(const char* message);
+    // Announces the start of a stage of checking.
+    virtual void Stage(const char* description);
+    // Called by long checks between items.
+    virtual void YieldCycles() {}
+    virtual bool UnrepairedWishProblems() const { return false; }
+    virtual bool PerformRepairs() const { return true; }
+
+    std::uint32_t GetProblemCount() const { return mProblems; }
+    std::uint32_t GetWishProblemCount() const { return mWishProblems; }
+
+private:
+    std::uint32_t mProblems = 0;
+    std::uint32_t mWishProblems = 0;
+};

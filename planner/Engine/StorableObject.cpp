@@ -1,0 +1,63 @@
+#include "StorableObject.h"
+
+#include "DataInputStream.h"
+#include "DataOutputStream.h"
+
+StorableObject::SlotWriter::SlotWriter(DataOutputStream& stream, std::uint32_t tag)
+    : mStream(stream)
+    , mUncaughtExceptions(std::uncaught_exceptions()) {
+    mStream << tag << std::uint32_t(0);
+    mStart = mStream.GetMarker();
+}
+
+StorableObject::SlotWriter::~SlotWriter() noexcept(false) {
+    // While an exception unwinds the write is abandoned anyway; patching the
+    // length could only throw a second one.
+    if (std::uncaught_exceptions() > mUncaughtExceptions)
+        return;
+    const std::uint32_t end = mStream.GetMarker();
+    mStream.SetMarker(mStart - 4);
+    mStream << std::uint32_t(end - mStart);
+    mStream.SetMarker(end);
+}
+
+void StorableObject::Write(DataOutputStream& stream) {
+    WriteSlots(stream);
+    stream << std::uint32_t(0);
+}
+
+void StorableObject::WriteObject(DataOutputStream& stream, std::uint32_t tag) {
+    SlotWriter slot(stream, tag);
+    Write(stream);
+}
+
+void StorableObject::Read(DataInputStream& stream) {
+    for (;;) {
+        std::uint32_t tag = 0;
+        stream >> tag;
+        if (tag == 0) {
+            ReadSlotsComplete();
+            return;
+        }
+        std::uint32_t length = 0;
+        stream >> length;
+        stream.RequireRemaining(length);
+        const std::uint32_t end = stream.GetMarker() + length;
+        ReadSlot(stream, tag, length);
+        const std::uint32_t position = stream.GetMarker();
+        if (position < end)
+            stream.SetMarker(end);
+        else if (position > end)
+            throw DataFormatError();
+    }
+}
+
+void StorableObject::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    mKeptSlots << tag << length;
+    mKeptSlots.write(stream, length);
+}
+
+void StorableObject::WriteSlots(DataOutputStream& stream) {
+    if (!mKeptSlots.empty())
+        stream.WriteData(mKeptSlots.GetData().data(), mKeptSlots.size());
+}

@@ -1,0 +1,59 @@
+// The base of every object stored in the binary slot format: a body of
+// slots (u32 tag, u32 length, payload) ended by a u32 0. Slots a reader does
+// not know are kept and written back unchanged after the object's own.
+#pragma once
+
+#include "VectorOutputStream.h"
+
+#include <cstdint>
+#include <exception>
+
+class DataInputStream;
+class DataOutputStream;
+
+class StorableObject {
+public:
+    class DataFormatError : public std::exception {
+    public:
+        const char* what() const noexcept override { return "Data format error"; }
+    };
+
+    // Writes one slot: the tag and a placeholder length now, the real length
+    // when the scope ends.
+    class SlotWriter {
+    public:
+        SlotWriter(DataOutputStream& stream, std::uint32_t tag);
+        ~SlotWriter() noexcept(false);
+        SlotWriter(const SlotWriter&) = delete;
+        SlotWriter& operator=(const SlotWriter&) = delete;
+
+    private:
+        DataOutputStream& mStream;
+        std::uint32_t mStart;
+        int mUncaughtExceptions;
+    };
+
+    StorableObject() = default;
+    virtual ~StorableObject() = default;
+
+    // Writes the object's slots and the terminating zero.
+    void Write(DataOutputStream& stream);
+    // Writes the object as one slot with the given tag.
+    void WriteObject(DataOutputStream& stream, std::uint32_t tag);
+    // Reads a body up to and including its terminating zero.
+    void Read(DataInputStream& stream);
+
+    const VectorOutputStream& GetKeptSlots() const { return mKeptSlots; }
+
+protected:
+    // Reads one slot's payload; tags a subclass does not know go to the base,
+    // which keeps them.
+    virtual void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length);
+    // Writes the object's own slots, then calls the base for the kept ones.
+    virtual void WriteSlots(DataOutputStream& stream);
+    // Called once after the terminating zero has been read.
+    virtual void ReadSlotsComplete() {}
+
+private:
+    VectorOutputStream mKeptSlots;
+};

@@ -1,0 +1,27 @@
+// Replays the XML reader's fuzz corpus (seeds and past findings) as a
+// regression test.
+#include "XMLReaderFuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+TEST(XMLReaderCorpus, EveryInputEndsCleanly) {
+    const char* data = std::getenv("MERROW_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path corpus = std::filesystem::path(data) / "XMLReaderCorpus";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        ExerciseXMLReader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}

@@ -1,0 +1,218 @@
+// The XML writer: its exact layout, escaping, numbers under any locale, the
+// round trip through the reader, and a stream that fails.
+#include "TestText.h"
+
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLException.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using VantXML::TextEncoding;
+using VantXML::XMLWriter;
+
+namespace {
+
+std::string DataPath(const char* name) {
+    const char* folder = std::getenv("MERROW_TEST_DATA");
+    return std::string(folder != nullptr ? folder : "data") + "/" + name;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Compares with a golden file; MERROW_REGENERATE_GOLDEN=1 rewrites it.
+void ExpectGolden(const std::string& text, const char* name) {
+    const std::string path = DataPath(name);
+    if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    EXPECT_EQ(text, Contents(path)) << "golden file " << path;
+}
+
+template <typename Body>
+std::string Written(Body body) {
+    VantXML::StringOutputStream output;
+    {
+        XMLWriter writer(output, TextEncoding::UTF8());
+        body(writer);
+    }
+    return output.GetText();
+}
+
+} // namespace
+
+TEST(XMLWriter, LayoutOfASmallDocument) {
+    const std::string text = Written([](XMLWriter& writer) {
+        writer.StartDocument("1.0", "UTF-8", "yes");
+        writer.StartElement(nullptr, "merrow-exchange", "urn:example:root");
+        writer.StartAttribute("xcal", "version", "urn:example:xcal");
+        writer.WriteString("2.0");
+        writer.EndAttribute();
+        writer.StartElement("outline");
+        writer.StartElement("task");
+        writer.WriteAttribute("name", "Call Ann & \"Bob\"");
+        writer.WriteAttribute("note", "it's <fine>");
+        writer.WriteAttribute("weight", 1.5);
+        writer.WriteAttribute("count", 3);
+        writer.EndElement();
+        writer.WriteElement("title", std::string("Plan \xE2\x82\xAC"));
+        writer.StartElement("mixed");
+        writer.StartElement("first");
+        writer.EndElement();
+        writer << "text after a child";
+        writer.WriteElement("second");
+        writer.EndElement();
+        writer.StartElement("id");
+        writer << 0ULL << U(u"/") << 18446744073709551615ULL;
+        writer.EndElement();
+        writer.EndElement();
+        writer.WriteElement("places");
+    });
+    ExpectGolden(text, "WriterGolden.xml");
+}
+
+TEST(XMLWriter, EscapesTextAndKeepsApostrophesTabsAndBreaks) {
+    const std::string text = Written([](XMLWriter& writer) {
+        writer.StartElement("e");
+        writer.WriteString(U(u"a<b>c\"d&e'f\tg\nh"));
+    });
+    EXPECT_EQ(text, "\n<e>a&lt;b&gt;c&quot;d&amp;e'f\tg\nh</e>\n");
+}
+
+TEST(XMLWriter, CallsOutsideTheirStateWriteNothing) {
+    const std::string text = Written([](XMLWriter& writer) {
+        writer.EndElement();
+        writer.StartElement("a");
+        writer.StartElement("b");
+        writer.EndDocument();
+        writer.WriteString("late");
+        writer.StartElement("c");
+        writer.EndElement();
+    });
+    EXPECT_EQ(text, "\n<a>\n  <b/>\n</a>\n");
+}
+
+TEST(XMLWriter, ByteTextInAnotherEncodingBecomesUTF8) {
+    VantXML::StringOutputStream output;
+    {
+        XMLWriter writer(output, TextEncoding::ISOLatin1());
+        writer.StartElement("e");
+        writer.WriteAttribute("a", "caf\xE9 & co");
+        writer << "\xE0 la carte";
+    }
+    EXPECT_EQ(output.GetText(), "\n<e a=\"caf\xC3\xA9 &amp; co\">\xC3\xA0 la carte</e>\n");
+}
+
+TEST(XMLWriter, CharactersBeyondTheBasicPlaneRoundTrip) {
+    const VantXML::UnicodeString value = U(u"smile \U0001F600 and \U00010000");
+    const std::string text = Written([&](XMLWriter& writer) {
+        writer.StartElement("e");
+        writer.WriteAttribute("a", value);
+        writer.WriteString(value);
+        writer.EndElement();
+    });
+    EXPECT_NE(text.find("\xF0\x9F\x98\x80"), std::string::npos);
+    VantXML::StringInputStream input(text);
+    VantXML::XMLReader reader(input, TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    ASSERT_TRUE(reader.IsStartElement("e"));
+    EXPECT_EQ(reader.GetAttribute("a"), value);
+    EXPECT_EQ(reader.ReadElementString("e"), value);
+    // An unpaired surrogate cannot be written as UTF-8: it becomes U+FFFD.
+    const std::string lone = Written([](XMLWriter& writer) {
+        writer.StartElement("e");
+        writer.WriteString(VantXML::UnicodeString(1, 0xD83D));
+    });
+    EXPECT_EQ(lone, "\n<e>\xEF\xBF\xBD</e>\n");
+}
+
+// A locale whose decimal point is a comma, made for the test with localedef,
+// so that the C library's own formatting would write 0,5.
+class XMLWriterUnderCommaLocale : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/merrow-locale-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        const std::string source = (mFolder / "comma").string();
+        std::ofstream(source) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep "
+                                 "\"<U002E>\"\ngrouping 3\nEND LC_NUMERIC\n";
+        const std::string command = "localedef -c -i " + source + " -f UTF-8 " +
+                                    (mFolder / "xx_XX.UTF-8").string() + " >/dev/null 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+        setenv("LOCPATH", mFolder.c_str(), 1);
+        if (std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") == nullptr) {
+            GTEST_SKIP() << "localedef could not make a test locale";
+        }
+    }
+    void TearDown() override {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+        std::filesystem::remove_all(mFolder);
+    }
+
+    std::filesystem::path mFolder;
+};
+
+TEST_F(XMLWriterUnderCommaLocale, NumbersUseADecimalPoint) {
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%f", 0.5);
+    ASSERT_EQ(std::string(formatted), "0,500000"); // the locale is in effect
+    const std::string text = Written([](XMLWriter& writer) {
+        writer.StartElement("e");
+        writer.WriteAttribute("half", 0.5);
+        writer.WriteAttribute("float", 0.25f);
+        writer << -1234567 << " " << 1e20;
+    });
+    EXPECT_EQ(text, "\n<e half=\"0.500000\" float=\"0.250000\">-1234567 "
+                    "100000000000000000000.000000</e>\n");
+}
+
+namespace {
+
+// A stream that fails once it has taken a given number of bytes.
+class FailingStream : public VantXML::OutputStream {
+public:
+    explicit FailingStream(std::size_t capacity)
+        : mCapacity(capacity) {}
+    void WriteData(const char* data, std::uint32_t length) override {
+        if (mText.size() + length > mCapacity) {
+            throw VantXML::XMLException(-34, __FILE__, __LINE__);
+        }
+        mText.append(data, length);
+    }
+    std::string mText;
+
+private:
+    std::size_t mCapacity;
+};
+
+} // namespace
+
+TEST(XMLWriter, DestroyingOverAFailingStreamDoesNotThrow) {
+    FailingStream stream(16);
+    EXPECT_NO_THROW({
+        XMLWriter writer(stream, TextEncoding::UTF8());
+        writer.StartElement("root");
+        writer.StartElement("child");
+    });
+    EXPECT_EQ(stream.mText, "\n<root>\n  <child");
+
+    FailingStream reported(7);
+    XMLWriter writer(reported, TextEncoding::UTF8());
+    writer.StartElement("root");
+    EXPECT_THROW(writer.EndDocument(), VantXML::XMLException);
+}

@@ -1,0 +1,339 @@
+// The binary slot format: primitive encodings, slot writers, kept unknown
+// slots, short and over-long slots, and corrupt lengths and counts.
+#include "BufferedOutputStream.h"
+#include "ByteIOStream.h"
+#include "DataInputStream.h"
+#include "ErrorCodeException.h"
+#include "StorableObject.h"
+#include "String.h"
+#include "Time.h"
+#include "TimeStreaming.h"
+#include "VectorOutputStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+
+// Owns the bytes a ByteInputStream reads.
+class MemoryInput : public ByteInputStream {
+public:
+    explicit MemoryInput(Bytes bytes)
+        : MemoryInput(std::make_shared<Bytes>(std::move(bytes))) {}
+
+private:
+    explicit MemoryInput(std::shared_ptr<Bytes> bytes)
+        : ByteInputStream(bytes->data(), static_cast<std::uint32_t>(bytes->size()))
+        , mBytes(std::move(bytes)) {}
+    std::shared_ptr<Bytes> mBytes;
+};
+
+// An object with one slot 'TEst' holding a u32 and, when the slot is long
+// enough, a trailing u16 added by a later version.
+class Sample : public StorableObject {
+public:
+    std::uint32_t mValue = 0;
+    std::uint16_t mTrailing = 7;
+    std::uint32_t mReadExtra = 0; // bytes the reader reads beyond its fields
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override {
+        if (tag != 'TEst')
+            return StorableObject::ReadSlot(stream, tag, length);
+        const std::uint32_t end = stream.GetMarker() + length;
+        stream >> mValue;
+        if (end >= stream.GetMarker() + 2)
+            stream >> mTrailing;
+        for (std::uint32_t i = 0; i < mReadExtra; ++i) {
+            unsigned char skipped;
+            stream >> skipped;
+        }
+    }
+    void WriteSlots(DataOutputStream& stream) override {
+        {
+            SlotWriter slot(stream, 'TEst');
+            stream << mValue << mTrailing;
+        }
+        StorableObject::WriteSlots(stream);
+    }
+};
+
+Bytes Written(StorableObject& object) {
+    VectorOutputStream out;
+    object.Write(out);
+    return out.GetData();
+}
+} // namespace
+
+TEST(DataStreams, PrimitiveEncodings) {
+    VectorOutputStream out;
+    out << std::uint64_t(0x0102030405060708ull) << std::uint32_t(1) << 1.0 << 1.0f << true
+        << std::int16_t(-2) << std::string("ab") << "cd" << Time(-1) << Minutes(3);
+    const Bytes expected = {1,   2,    3,    4,    5,    6,    7, 8, 0, 0,    0,
+                            1,   0x3F, 0xF0, 0,    0,    0,    0, 0, 0, 0x3F, 0x80,
+                            0,   0,    1,    0xFF, 0xFE, 0,    0, 0, 2, 'a',  'b',
+                            'c', 'd',  0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 3};
+    EXPECT_EQ(out.GetData(), expected);
+
+    MemoryInput in(expected);
+    std::uint64_t big = 0;
+    std::uint32_t one = 0;
+    double d = 0;
+    float f = 0;
+    bool b = false;
+    std::int16_t s = 0;
+    std::string text;
+    in >> big >> one >> d >> f >> b >> s >> text;
+    EXPECT_EQ(big, 0x0102030405060708ull);
+    EXPECT_EQ(one, 1u);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(text, "ab");
+}
+
+TEST(DataStreams, StringsDropControlCharactersAndKeepSurrogatePairs) {
+    VectorOutputStream out;
+    out << std::wstring(L"a\x01"
+                        L"b\t\U0001F600");
+    // five units written: a, 0x01, b, TAB and a surrogate pair
+    EXPECT_EQ(out.GetData(), (Bytes{0, 0, 0, 6, 0, 'a', 0, 1, 0, 'b', 0, 9, 0xD8, 0x3D, 0xDE, 0}));
+    out << std::string("x\a\ny\xE9");
+    MemoryInput in(out.GetData());
+    std::wstring wide;
+    std::string narrow;
+    in >> wide >> narrow;
+    EXPECT_EQ(wide, L"ab\t\U0001F600");
+    EXPECT_EQ(narrow, "x\ny\xE9");
+    EXPECT_TRUE(in.EndOfFile());
+}
+
+TEST(DataStreams, SystemStrings) {
+    VectorOutputStream out;
+    out << MacFramework::String()
+        << MacFramework::String(L"a\x07"
+                                L"b\t\U0001F600");
+    EXPECT_EQ(out.GetData(),
+              (Bytes{0, 0, 0, 0, 0, 0, 0, 6, 0, 'a', 0, 7, 0, 'b', 0, 9, 0xD8, 0x3D, 0xDE, 0}));
+    MemoryInput in(out.GetData());
+    MacFramework::String empty(L"not yet"), text;
+    in >> empty >> text;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(std::wstring(text), L"ab\t\U0001F600");
+
+    // A long string goes out in pieces and comes back whole.
+    std::wstring longText(700, L'x');
+    longText[699] = L'y';
+    out.clear();
+    out << MacFramework::String(longText);
+    MemoryInput longIn(out.GetData());
+    longIn >> text;
+    EXPECT_EQ(std::wstring(text), longText);
+}
+
+TEST(DataStreams, ByteStreams) {
+    unsigned char buffer[8] = {};
+    ByteOutputStream out(buffer, sizeof buffer);
+    out << std::string("abc") << std::uint16_t(0x4142);
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+    out.SetMarker(1);
+    out << std::uint8_t('B');
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+    out.SetMarker(6);
+    EXPECT_THROW(out << std::uint32_t(1), std::runtime_error);
+    EXPECT_EQ(out.GetHighWaterMark(), 6u);
+
+    ByteInputStream in(buffer, 6);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "aBc");
+    EXPECT_EQ(in.GetMarker(), 4u);
+    try {
+        in >> text; // "AB" has no NUL before the end
+        FAIL() << "unterminated string accepted";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_NE(e.GetMessage().find("Unterminated string in ByteInputStream: \"AB\""),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(in.GetMarker(), 4u);
+    unsigned char rest[10];
+    EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 2u);
+    in.SetMarker(100); // beyond the end: nothing to read, no wrap-around
+    EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 0u);
+    EXPECT_TRUE(in.EndOfFile());
+}
+
+TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
+    VectorOutputStream out;
+    out.WriteData(reinterpret_cast<const unsigned char*>("0123456789"), 10);
+    out.SetMarker(2);
+    out.WriteData(reinterpret_cast<const unsigned char*>("abc"), 3);
+    EXPECT_EQ(out.size(), 10u);
+    EXPECT_EQ(out.GetMarker(), 5u);
+    EXPECT_EQ(std::string(out.GetData().begin(), out.GetData().end()), "01abc56789");
+
+    Bytes source(2500);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<unsigned char>(i * 7);
+    MemoryInput in(source);
+    VectorOutputStream copy;
+    copy.write(in, 2500);
+    EXPECT_EQ(copy.GetData(), source);
+}
+
+TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
+    VectorOutputStream target;
+    {
+        BufferedOutputStream buffered(target);
+        buffered << std::uint32_t(5) << std::uint16_t(6);
+        EXPECT_TRUE(target.empty());
+        buffered.Flush();
+        EXPECT_EQ(target.GetData(), (Bytes{0, 0, 0, 5, 0, 6}));
+        buffered << std::uint16_t(7); // not flushed: dropped quietly
+    }
+    EXPECT_EQ(target.size(), 6u);
+}
+
+TEST(DataStreams, ReadingPastTheEndFails) {
+    MemoryInput in(Bytes(5, 0));
+    double d;
+    try {
+        in >> d;
+        FAIL() << "read past the end";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -39);
+    }
+    EXPECT_EQ(in.GetMarker(), 0u); // nothing was consumed
+    MemoryInput hugeCount(Bytes{0xFF, 0xFF, 0xFF, 0xF0, 'a'});
+    std::u16string units;
+    EXPECT_THROW(units = hugeCount.ReadUTF16String(), StorableObject::DataFormatError);
+}
+
+TEST(SlotFormat, EmptyObjectAndNestedSlotWriters) {
+    StorableObject empty;
+    VectorOutputStream out;
+    empty.WriteObject(out, 'WIbt');
+    EXPECT_EQ(out.GetData(), (Bytes{'W', 'I', 'b', 't', 0, 0, 0, 4, 0, 0, 0, 0}));
+
+    out.clear();
+    {
+        StorableObject::SlotWriter outer(out, 'OUTr');
+        out << std::uint16_t(1);
+        { StorableObject::SlotWriter inner(out, 'EMpt'); }
+        {
+            StorableObject::SlotWriter inner(out, 'INnr');
+            out << std::uint32_t(2);
+        }
+    }
+    EXPECT_EQ(out.GetData(),
+              (Bytes{'O', 'U', 'T', 'r', 0,   0,   0,   22, 0, 1, 'E', 'M', 'p', 't', 0,
+                     0,   0,   0,   'I', 'N', 'n', 'r', 0,  0, 0, 4,   0,   0,   0,   2}));
+}
+
+TEST(SlotFormat, UnknownSlotsSurviveAtEveryLevel) {
+    // A parent body: its own 'TEst' slot, a child object in 'CHld' whose body
+    // holds an unknown slot, and an unknown slot of its own.
+    VectorOutputStream source;
+    {
+        StorableObject::SlotWriter own(source, 'TEst');
+        source << std::uint32_t(42);
+    }
+    {
+        StorableObject::SlotWriter child(source, 'CHld');
+        {
+            StorableObject::SlotWriter unknown(source, 'NEW1');
+            source << std::uint32_t(0xDEADBEEF);
+        }
+        source << std::uint32_t(0);
+    }
+    {
+        StorableObject::SlotWriter unknown(source, 'NEW2');
+        source << std::string("later");
+    }
+    source << std::uint32_t(0);
+
+    class Parent : public Sample {
+    public:
+        StorableObject mChild;
+
+    protected:
+        void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override {
+            if (tag == 'CHld')
+                mChild.Read(stream);
+            else
+                Sample::ReadSlot(stream, tag, length);
+        }
+        void WriteSlots(DataOutputStream& stream) override {
+            {
+                SlotWriter slot(stream, 'TEst');
+                stream << mValue;
+            }
+            mChild.WriteObject(stream, 'CHld');
+            StorableObject::WriteSlots(stream);
+        }
+    };
+
+    Parent first;
+    MemoryInput in(source.GetData());
+    first.Read(in);
+    EXPECT_EQ(first.mValue, 42u);
+    EXPECT_EQ(first.mTrailing, 7); // the short slot keeps the default
+    EXPECT_EQ(Written(first), source.GetData());
+
+    Parent second;
+    MemoryInput again(Written(first));
+    second.Read(again);
+    EXPECT_EQ(Written(second), source.GetData());
+
+    // Reading twice into one object keeps the unknown slot twice.
+    MemoryInput twice(source.GetData());
+    second.Read(twice);
+    EXPECT_EQ(second.GetKeptSlots().size(), 2 * (8 + 4 + 5u));
+}
+
+TEST(SlotFormat, ShortAndOverLongSlots) {
+    // A slot with more bytes than its reader knows is skipped to its end.
+    VectorOutputStream out;
+    {
+        StorableObject::SlotWriter slot(out, 'TEst');
+        out << std::uint32_t(9) << std::uint16_t(3) << std::uint32_t(0xFFFFFFFF);
+    }
+    { StorableObject::SlotWriter slot(out, 'NEXt'); }
+    out << std::uint32_t(0);
+    Sample sample;
+    MemoryInput in(out.GetData());
+    sample.Read(in);
+    EXPECT_EQ(sample.mValue, 9u);
+    EXPECT_EQ(sample.mTrailing, 3);
+    EXPECT_EQ(sample.GetKeptSlots().size(), 8u);
+
+    // A reader that reads beyond its slot fails, even though the bytes exist.
+    Sample greedy;
+    greedy.mReadExtra = 5;
+    MemoryInput again(out.GetData());
+    EXPECT_THROW(greedy.Read(again), StorableObject::DataFormatError);
+}
+
+TEST(SlotFormat, CorruptLengthsAreDataFormatErrors) {
+    const Bytes cases[] = {
+        {'N', 'E', 'W', '1', 0xFF, 0xFF, 0xFF, 0xF0, 0, 0, 0, 0}, // length beyond the data
+        {'T', 'E', 's', 't', 0, 0, 0, 4, 0, 0, 0, 1, 0xFF, 0xFF}, // truncated body
+    };
+    for (const Bytes& bytes : cases) {
+        StorableObject object;
+        Sample sample;
+        MemoryInput in(bytes);
+        MemoryInput in2(bytes);
+        EXPECT_ANY_THROW(object.Read(in));
+        EXPECT_ANY_THROW(sample.Read(in2));
+    }
+    StorableObject object;
+    MemoryInput in(cases[0]);
+    EXPECT_THROW(object.Read(in), StorableObject::DataFormatError);
+}

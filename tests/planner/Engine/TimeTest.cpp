@@ -1,0 +1,217 @@
+// Time, Date and Hours: calendar arithmetic, its ends and opening hours.
+#include "Time.h"
+#include "Date.h"
+#include "Hours.h"
+
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLWriter.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+Time At(int y, int mo, int d, int h = 0, int mi = 0) {
+    return Date(y, mo, d, h, mi);
+}
+
+void ExpectDate(const Date& date, int y, int mo, int d, int h, int mi) {
+    EXPECT_EQ(date, Date(y, mo, d, h, mi)) << date.mYear << "-" << date.mMonth << "-" << date.mDay
+                                           << " " << date.mHour << ":" << date.mMinute;
+}
+} // namespace
+
+TEST(Time, EpochsAndEnds) {
+    EXPECT_EQ(At(1904, 1, 1), kLongDateTimeBase);
+    EXPECT_EQ(At(2001, 1, 1), kCFDateTimeBase);
+    EXPECT_EQ(kLongDateTimeBase.GetValue(), 159360480);
+    EXPECT_EQ(kCFDateTimeBase.GetValue(), 210379680);
+    ExpectDate(Date(Time(0)), 1601, 1, 1, 0, 0);
+    ExpectDate(Date(Time::DistantFuture()), 5684, 1, 24, 2, 7);
+    EXPECT_EQ(Time(0).DayOfWeek(), 1);
+    EXPECT_EQ(Time(-1).DayOfWeek(), 0);
+    EXPECT_EQ(Time(0).MinutesIntoWeek(), 1440);
+    EXPECT_EQ(Time(-1).DateOnly(), Time(-1440));
+    EXPECT_EQ(Time(-1).Hour(), 23);
+    EXPECT_EQ(Time(-1).Minute(), 59);
+    EXPECT_EQ(Time(1000).AsLongDateTime(), (1000LL - 159360480) * 60);
+    EXPECT_EQ(Time(kLongDateTimeBase.AsLongDateTime() + 59), kLongDateTimeBase);
+    EXPECT_EQ(Time(-61LL), Time(159360480 - 2));
+}
+
+TEST(Time, EveryDayOfFourCenturiesRoundTrips) {
+    // 1600-01-01 to 2401-01-01 covers every leap rule on both sides of 1601.
+    Time day = At(1600, 1, 1, 13, 7);
+    const Time end = At(2401, 1, 1);
+    int expectedDayOfWeek = 6; // 1600-01-01 was a Saturday
+    for (; day < end; day += Minutes(1440)) {
+        const Date date(day);
+        ASSERT_EQ(Time(date), day) << date.mYear << "-" << date.mMonth << "-" << date.mDay;
+        ASSERT_EQ(day.DayOfWeek(), expectedDayOfWeek);
+        expectedDayOfWeek = (expectedDayOfWeek + 1) % 7;
+    }
+    EXPECT_EQ(At(2010, 3, 5).DayOfWeek(), 5); // a Friday
+}
+
+TEST(Time, AdditionStaysInRange) {
+    EXPECT_EQ(Time::DistantFuture() + Minutes(1440), Time::DistantFuture());
+    EXPECT_EQ(Time(INT32_MIN) - Minutes(10), Time(INT32_MIN));
+    EXPECT_EQ(Time::DistantFuture() - Time(INT32_MIN), Minutes(INT32_MAX));
+    EXPECT_EQ(Time(100) + Minutes(-50), Time(50));
+    EXPECT_EQ(3 * Minutes(20), Minutes(60));
+    EXPECT_EQ(Minutes(-5).abs(), Minutes(5));
+}
+
+TEST(Date, MonthArithmetic) {
+    struct Row {
+        const char* name;
+        Date start;
+        void (*step)(Date&);
+        Date expected;
+    };
+    const Row rows[] = {
+        {"31 Jan + 1 month", Date(2011, 1, 31, 8, 15), [](Date& d) { d.AdvanceMonths(1); },
+         Date(2011, 2, 28, 8, 15)},
+        {"Nov + 14 months", Date(2011, 11, 30, 0, 0), [](Date& d) { d.AdvanceMonths(14); },
+         Date(2013, 1, 30, 0, 0)},
+        {"Dec + 0 months", Date(2011, 12, 5, 0, 0), [](Date& d) { d.AdvanceMonths(0); },
+         Date(2011, 12, 5, 0, 0)},
+        {"29 Feb + 1 year", Date(2012, 2, 29, 0, 0), [](Date& d) { d.AdvanceYears(1); },
+         Date(2013, 2, 28, 0, 0)},
+        {"29 Feb + 4 years", Date(2012, 2, 29, 0, 0), [](Date& d) { d.AdvanceYears(4); },
+         Date(2016, 2, 29, 0, 0)},
+        {"31 Mar - 1 month", Date(2011, 3, 31, 0, 0), [](Date& d) { d.BackUpMonths(1); },
+         Date(2011, 2, 28, 0, 0)},
+        {"Jan - 1 month", Date(2011, 1, 17, 0, 0), [](Date& d) { d.BackUpMonths(1); },
+         Date(2010, 12, 17, 0, 0)},
+        {"Mar - 15 months", Date(2011, 3, 10, 0, 0), [](Date& d) { d.BackUpMonths(15); },
+         Date(2009, 12, 10, 0, 0)},
+        {"Dec - 12 months", Date(2011, 12, 10, 0, 0), [](Date& d) { d.BackUpMonths(12); },
+         Date(2010, 12, 10, 0, 0)},
+        {"first of next month in December", Date(2010, 12, 15, 14, 30),
+         [](Date& d) { d.AdvanceToFirstOfNextMonth(); }, Date(2011, 1, 1, 0, 0)},
+        {"first of previous month in January", Date(2010, 1, 15, 14, 30),
+         [](Date& d) { d.BackUpToFirstOfPreviousMonth(); }, Date(2009, 12, 1, 0, 0)},
+        {"first of this month", Date(2010, 7, 15, 14, 30),
+         [](Date& d) { d.BackUpToFirstOfThisMonth(); }, Date(2010, 7, 1, 0, 0)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Date date = row.start;
+        row.step(date);
+        ExpectDate(date, row.expected.mYear, row.expected.mMonth, row.expected.mDay,
+                   row.expected.mHour, row.expected.mMinute);
+    }
+    EXPECT_EQ(Date::DaysInMonth(2000, 2), 29);
+    EXPECT_EQ(Date::DaysInMonth(1900, 2), 28);
+}
+
+TEST(Hours, GridOperations) {
+    Hours hours;
+    EXPECT_TRUE(hours.AlwaysOpen());
+    hours.SetAlwaysClosed();
+    hours.SetRange(1, 5, 540, 1020, true);
+    for (int day = 0; day < 7; ++day)
+        for (int slot = 0; slot < 48; ++slot)
+            EXPECT_EQ(hours.IsOpenAt(day, slot), day >= 1 && day <= 5 && slot >= 18 && slot < 34);
+    Hours same = hours;
+    same.SetRange(1, 5, 555, 540, false); // one slot: nothing changes
+    EXPECT_EQ(same, hours);
+    EXPECT_TRUE(hours.OpensAndClosesAt(3, 18, 34));
+    EXPECT_FALSE(hours.OpensAndClosesAt(3, 19, 34));
+    EXPECT_EQ(hours.NextClosedSlot(2, 20), 34);
+    EXPECT_TRUE(hours.DaysHaveSameHours(1, 5));
+    EXPECT_FALSE(hours.DaysHaveSameHours(0, 1));
+    int day = -1, slot = -1;
+    ASSERT_TRUE(hours.FirstOpenSlot(day, slot));
+    EXPECT_EQ(day, 1);
+    EXPECT_EQ(slot, 18);
+
+    Hours open;
+    open.SetRange(6, 6, 0, 1440, false);
+    open.SetSlots(0, 0, 0, 47, false);
+    EXPECT_TRUE(open.AlwaysClosedOnDay(0));
+    EXPECT_TRUE(open.AlwaysClosedOnDay(6));
+    EXPECT_TRUE(open.AlwaysOpenOnDay(3));
+    EXPECT_EQ(open.NextClosedSlot(3, 10), 48);
+
+    unsigned char stored[50];
+    for (int i = 0; i < 50; ++i)
+        stored[i] = static_cast<unsigned char>(i);
+    Hours fromBytes(stored, sizeof stored);
+    EXPECT_EQ(fromBytes.GetBytes()[41], 41);
+    Hours fromFew(stored, 3);
+    EXPECT_EQ(fromFew.GetBytes()[2], 2);
+    EXPECT_EQ(fromFew.GetBytes()[3], 0);
+}
+
+TEST(Hours, IsOpenBetween) {
+    Hours mondayMorning(nullptr, 0);
+    mondayMorning.SetRange(1, 1, 540, 570, true); // Monday 09:00-09:30
+    const Time monday = At(2010, 3, 1);           // a Monday
+    ASSERT_EQ(monday.DayOfWeek(), 1);
+    struct Row {
+        const char* name;
+        Time start, end;
+        bool open;
+    };
+    const Row rows[] = {
+        {"ends where the slot begins", monday + Minutes(530), monday + Minutes(540), false},
+        {"reaches into the slot", monday + Minutes(530), monday + Minutes(541), true},
+        {"starts inside", monday + Minutes(560), monday + Minutes(600), true},
+        {"same start and end, open", monday + Minutes(545), monday + Minutes(545), true},
+        {"same start and end, closed", monday + Minutes(600), monday + Minutes(600), false},
+        {"a whole week", monday + Minutes(600), monday + Minutes(600 + 10080), true},
+        {"Tuesday to Sunday", monday + Minutes(1440), monday + Minutes(6 * 1440), false},
+        {"Saturday across the week's end to Monday 09:10", monday - Minutes(2 * 1440),
+         monday + Minutes(550), true},
+        {"reversed: Monday 10:00 back to Monday 08:00 wraps the week", monday + Minutes(600),
+         monday + Minutes(480), false},
+        {"reversed: Tuesday back to Monday 09:15", monday + Minutes(1440), monday + Minutes(555),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(mondayMorning.IsOpenBetween(row.start, row.end), row.open);
+    }
+}
+
+TEST(Time, CoreFoundationConversions) {
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    CFTimeZoneResetSystem();
+    // 2010-07-01 12:00 GMT is 14:00 in Berlin (summer time).
+    const double summerNoonGMT = (Time(Date(2010, 7, 1, 12, 0)) - kCFDateTimeBase) * 60.0;
+    CFDateRef date = CFDateCreate(nullptr, summerNoonGMT + 59);
+    EXPECT_EQ(Time(date), Time(Date(2010, 7, 1, 14, 0)));
+    EXPECT_EQ(Time::FromGMTDateOnly(date), Time(Date(2010, 7, 1, 0, 0)));
+    CFRelease(date);
+    EXPECT_EQ(Time(Date(2010, 7, 1, 14, 0)).AsAbsoluteTime(), summerNoonGMT);
+    EXPECT_EQ(Time(Date(2010, 1, 1, 13, 0)).AsAbsoluteTime(),
+              (Time(Date(2010, 1, 1, 12, 0)) - kCFDateTimeBase) * 60.0);
+    // The far end does not wrap around at 32 bits.
+    EXPECT_NEAR(Time::DistantFuture().AsAbsoluteTime(), 116226238020.0, 2 * 3600.0);
+    const Time now = Time::Now();
+    EXPECT_GT(now, Time(Date(2020, 1, 1, 0, 0)));
+    CFDateRef back = CFDateCreate(nullptr, now.AsAbsoluteTime());
+    EXPECT_EQ(Time(back), now);
+    CFRelease(back);
+}
+
+TEST(Date, XMLForm) {
+    VantXML::StringOutputStream out;
+    {
+        VantXML::XMLWriter writer(out, VantXML::TextEncoding::UTF8());
+        writer.StartElement("event");
+        writer.WriteAttribute("start", Date(2010, 3, 5, 7, 9));
+        writer << Date(987, 12, 31, 23, 59);
+        writer.EndElement();
+        writer.EndDocument();
+    }
+    EXPECT_NE(out.GetText().find("start=\"2010-03-05T07:09:00\""), std::string::npos)
+        << out.GetText();
+    EXPECT_NE(out.GetText().find(">0987-12-31T23:59:00<"), std::string::npos) << out.GetText();
+}
