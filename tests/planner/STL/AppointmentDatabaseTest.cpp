@@ -123,6 +123,8 @@ TEST_F(AppointmentDatabaseTest, Indexes) {
     EXPECT_EQ(note->GetExistence(), kRecordAnnotation);
     EXPECT_EQ(mContext.FindAppointmentAnnotation(a->GetAppointmentID(), 5), note);
     EXPECT_EQ(note->GetAnnotatedAppointment(), a.Get());
+    Database().RemoveFromAllIndexes(note); // not this record's entry
+    EXPECT_EQ(mContext.FindAppointment(a->GetAppointmentID()), a);
     note->Destroy();
     EXPECT_FALSE(mContext.HasAppointmentAnnotations(a->GetAppointmentID()));
     EXPECT_EQ(mContext.FindAppointment(a->GetAppointmentID()), a);
