@@ -173,6 +173,9 @@ TEST_F(AppointmentDatabaseTest, MonthlyRuleWithSeveralWeekdaysIsSplitOnLoad) {
     gone->SetRepeatType(kRepeatMonthlyByWeek);
     gone->StoreRepeatDaysOfWeek(0x14);
     gone->Delete();
+    for (int i = 0; i < 5; ++i) {
+        mContext.IncrementCurrentModificationStamp();
+    }
     const AppointmentID oldID = old->GetAppointmentID();
     const AppointmentID goneID = gone->GetAppointmentID();
     const auto bytes = Bytes(mContext);
@@ -199,6 +202,11 @@ TEST_F(AppointmentDatabaseTest, MonthlyRuleWithSeveralWeekdaysIsSplitOnLoad) {
     EXPECT_EQ(thursday->GetExistence(), kRecordArchived);
     EXPECT_EQ(thursday->GetDeletionStamp(), old->GetDeletionStamp());
     EXPECT_EQ(thursday->GetWishID(), old->GetWishID());
+    // Split after the whole document is read: the changes carry the
+    // document's stamp, so that sync partners see them.
+    EXPECT_EQ(loaded.GetCurrentModificationStamp(), mContext.GetCurrentModificationStamp());
+    EXPECT_EQ(thursday->GetCreationStamp(), loaded.GetCurrentModificationStamp());
+    EXPECT_EQ(tuesday->GetModificationStamp(), loaded.GetCurrentModificationStamp());
     EXPECT_EQ(tuesday->GetStartTime(), At(2024, 1, 9, 18));
     EXPECT_EQ(tuesday->GetExistence(), kRecordArchived);
 }
