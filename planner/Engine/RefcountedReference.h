@@ -4,6 +4,19 @@
 
 #include <utility>
 
+// How a handle adds and drops its reference. A record type whose handles
+// are used where the record's class is only declared (so that headers need
+// not include it) declares its own overloads of these two functions next to
+// its handle and defines them beside the record.
+template <typename T>
+void RefcountedAddReference(T* record) {
+    record->AddReference();
+}
+template <typename T>
+void RefcountedRemoveReference(T* record) {
+    record->RemoveReference();
+}
+
 // T derives from RefcountedObject. A handle holds one reference to its
 // record, or holds nothing.
 template <typename T>
@@ -13,7 +26,7 @@ public:
     RefcountedReference(T* record)
         : mRecord(record) {
         if (mRecord) {
-            mRecord->AddReference();
+            RefcountedAddReference(mRecord);
         }
     }
     RefcountedReference(const RefcountedReference& other)
@@ -22,7 +35,7 @@ public:
         : mRecord(std::exchange(other.mRecord, nullptr)) {}
     ~RefcountedReference() {
         if (mRecord) {
-            mRecord->RemoveReference();
+            RefcountedRemoveReference(mRecord);
         }
     }
 
@@ -33,7 +46,7 @@ public:
         if (this != &other) {
             T* old = std::exchange(mRecord, std::exchange(other.mRecord, nullptr));
             if (old) {
-                old->RemoveReference();
+                RefcountedRemoveReference(old);
             }
         }
         return *this;
@@ -48,10 +61,10 @@ public:
         T* old = mRecord;
         mRecord = record;
         if (mRecord) {
-            mRecord->AddReference();
+            RefcountedAddReference(mRecord);
         }
         if (old) {
-            old->RemoveReference();
+            RefcountedRemoveReference(old);
         }
         return *this;
     }

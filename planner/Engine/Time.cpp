@@ -2,6 +2,7 @@
 
 #include "Date.h"
 #include "DebugFormat.h"
+#include "FixedClock.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
@@ -81,6 +82,9 @@ double SecondsFromGMT(CFAbsoluteTime at) {
 } // namespace
 
 Time Time::Now() {
+    Time fixed;
+    if (FixedClock::Current(fixed))
+        return fixed;
     CFTimeZoneRef zone = CFTimeZoneCopySystem();
     const CFGregorianDate now = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), zone);
     CFRelease(zone);

@@ -28,6 +28,13 @@ void Action::AttachMemento(std::unique_ptr<Memento> memento) {
     mMementos = std::move(memento);
 }
 
+int Action::CountMementos() const {
+    int count = 0;
+    for (const Memento* memento = mMementos.get(); memento; memento = memento->mNext.get())
+        ++count;
+    return count;
+}
+
 void Action::RestoreMementos() {
     for (Memento* memento = mMementos.get(); memento; memento = memento->mNext.get()) {
         memento->Restore();

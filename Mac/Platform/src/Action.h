@@ -53,6 +53,8 @@ public:
     void AttachMemento(std::unique_ptr<Memento> memento);
     // Restores every memento, the most recently attached first.
     void RestoreMementos();
+    // How many mementos are attached.
+    int CountMementos() const;
 
     bool IsFinished() const { return mFinished; }
 

@@ -1,0 +1,133 @@
+// The data set's lifecycle, identities, undo, selection and destruction
+// rule. The outline operations are in ContextOutline.cpp.
+#include "Context.h"
+
+#include "Action.h"
+#include "ActionQueue.h"
+#include "DebugBlock.h"
+#include "DualChannel.h"
+#include "SyncInfoEnumerator.h"
+#include "SyncInfoRecord.h"
+#include "WishRecord.h"
+
+namespace {
+constexpr std::int32_t kUndoDepth = 10;
+}
+
+Context::WithSyncInProgress::WithSyncInProgress(Context& context)
+    : mContext(context) {
+    mContext.mSyncInProgress = true;
+}
+
+Context::WithSyncInProgress::~WithSyncInProgress() {
+    mContext.mSyncInProgress = false;
+}
+
+Context::Context()
+    : mActionQueue(std::make_unique<ActionQueue>(kUndoDepth)) {}
+
+Context::~Context() = default;
+
+void Context::InitializeContext() {
+    ::WishMonitor::MonitorChannel(GetWishDataChannel());
+    // 0 means "no data set" to every partner, so it is never an identity.
+    while (mContextID == 0)
+        SetContextID(GetRandomNumber());
+}
+
+void Context::PrepareContextForDestruction() {
+    mActionQueue->CommitAllActions();
+    mSelection.Deselect();
+    mLastDeselectedWish = Wish();
+}
+
+void Context::SetContextID(ContextID id) {
+    mContextID = id;
+}
+
+void Context::GenerateNewContextID() {
+    const ContextID old = mContextID;
+    do {
+        SetContextID(GetRandomNumber());
+    } while (mContextID == 0 || mContextID == old);
+}
+
+WishID Context::NewWishID() {
+    for (;;) {
+        const WishID id = GetRandomNumber();
+        if (id != 0 && !FindWish(id))
+            return id;
+    }
+}
+
+FocusedChannel<::WishMonitor>& Context::GetWishDataChannel() {
+    return GetWishDualChannel().GetDataChannel();
+}
+
+UIChannel<::WishMonitor>& Context::GetWishUIChannel() {
+    return GetWishDualChannel().GetUIChannel();
+}
+
+void Context::Perform(std::unique_ptr<Action> action) {
+    mActionQueue->Perform(std::move(action));
+}
+
+void Context::Perform(MacFramework::String name, std::unique_ptr<Action> action) {
+    mActionQueue->Perform(std::move(name), std::move(action));
+}
+
+bool Context::CanBeDestroyed(RecordExistence existence, std::uint32_t creationStamp,
+                             std::uint32_t deletionStamp, bool force) {
+    switch (existence) {
+    case kRecordDestroyed:
+        return true;
+    case kRecordArchived:
+        if (!force)
+            return false;
+        break;
+    case kRecordDeleted:
+        break;
+    default:
+        return false;
+    }
+    for (std::unique_ptr<SyncInfoEnumerator> partners = AllSyncInfo(); partners->IsValid();
+         partners->Next()) {
+        if (partners->GetSyncInfo()->PreventsDestruction(creationStamp, deletionStamp))
+            return false;
+    }
+    return true;
+}
+
+bool Context::StringsDifferForSync(const MacFramework::String& a, bool aMayBeCut,
+                                   const MacFramework::String& b, bool bMayBeCut) {
+    if (a == b)
+        return false;
+    if (aMayBeCut && a.size() < b.size())
+        return b.compare(0, a.size(), a) != 0;
+    if (!bMayBeCut)
+        return true;
+    if (b.size() >= a.size())
+        return true;
+    return a.compare(0, b.size(), b) != 0;
+}
+
+void Context::Select(Wish wish) {
+    if (wish == mSelection.GetWish())
+        return;
+    Deselect();
+    if (!wish)
+        return;
+    mSelection.Select(wish);
+    GetSelectionChannel().Broadcast(&ContextMonitor::SelectedWish, wish);
+}
+
+void Context::Deselect() {
+    DebugBlock block('Sele', "Context::Deselect");
+    if (mSelection.IsEmpty())
+        return;
+    Wish wish = mSelection.GetWish();
+    GetSelectionChannel().Broadcast(&ContextMonitor::DeselectingWish, wish);
+    mSelection.Deselect();
+    mLastDeselectedWish = wish;
+    GetSelectionChannel().Broadcast(&ContextMonitor::DeselectedWish, wish);
+}

@@ -1,0 +1,234 @@
+// The data set's operations on its outline of tasks: first and last tasks,
+// lookups, creation at a place in the outline, desired credits, the
+// automatic colours of the top-level sections and its reactions to its own
+// task changes.
+#include "Context.h"
+
+#include "DualChannel.h"
+#include "WishMonitor.h"
+#include "WishRecord.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kDeepestLevel = 8;
+constexpr std::int32_t kHueCircle = 65536;
+} // namespace
+
+Wish Context::FindFirstWish() {
+    return FindWish(GetFirstWishID());
+}
+
+Wish Context::FindLastWish() {
+    return FindWish(GetLastWishID());
+}
+
+Wish Context::FindFirstExistingWish() {
+    Wish w = FindFirstWish();
+    while (w && w->GetRecordExistence() != kRecordExists)
+        w = w->NextSection();
+    return w;
+}
+
+Wish Context::FindLastExistingWish() {
+    Wish w = FindLastWish();
+    while (w) {
+        Wish hidden;
+        for (Wish r = w; r; r = r->Parent()) {
+            if (r->GetRecordExistence() != kRecordExists)
+                hidden = r;
+        }
+        if (!hidden)
+            return w;
+        w = hidden->Prev();
+    }
+    return w;
+}
+
+std::uint32_t Context::CountExistingWishes() {
+    std::uint32_t count = 0;
+    for (Wish w = FindFirstExistingWish(); w; w = w->NextExisting())
+        ++count;
+    return count;
+}
+
+Wish Context::FindWishByName(const char* name) {
+    const MacFramework::String text = MacFramework::String::UTF8(name);
+    for (Wish w = FindFirstWish(); w; w = w->NextExisting()) {
+        if (w->GetName() == text)
+            return w;
+    }
+    return Wish();
+}
+
+Wish Context::FindExistingToplevelWishByIndex(int index) {
+    int position = 0;
+    for (Wish w = FindFirstExistingWish(); w; w = w->NextSection()) {
+        if (w->GetRecordExistence() != kRecordExists)
+            continue;
+        if (position == index)
+            return w;
+        ++position;
+    }
+    return Wish();
+}
+
+Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset) {
+    auto& channel = GetWishDualChannel();
+    Wish wish;
+    {
+        DualChannel<::WishMonitor>::SuppressBroadcasts suppress(channel);
+        wish = CreateBlankWish(0);
+        wish->SetName(name);
+        if (after) {
+            // Levels run from 1 (top level) to 8. A task shallower than the
+            // reference goes after the whole section of the reference's
+            // ancestor at its level, so that no section is split.
+            const int level = std::clamp(after->GetLevel() + levelOffset, 1, kDeepestLevel);
+            Wish anchor = after->Ancestor(level);
+            if (!anchor)
+                anchor = after;
+            wish->PlaceAfter(anchor->LastWishInSection(), level);
+            if (level > 1) {
+                if (Wish parent = wish->Parent()) {
+                    wish->SetWishPlaceID(parent->GetPlaceID());
+                    wish->SetCreditIncrement(parent->GetCreditIncrement());
+                }
+            }
+        }
+    }
+    channel.Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed,
+                      kRecordExists);
+    return wish;
+}
+
+void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, WishID id,
+                                    int level) {
+    if (level == 1) {
+        outline.push_back(id);
+        return;
+    }
+    auto position = std::find(outline.begin(), outline.end(), after);
+    if (position != outline.end())
+        ++position;
+    while (position != outline.end()) {
+        Wish wish = FindWish(*position);
+        if (!wish || wish->GetLevel() != level)
+            break;
+        ++position;
+    }
+    outline.insert(position, id);
+}
+
+void Context::NormalizeDesiredCredits() {
+    std::vector<Wish> sections;
+    double sum = 0.0;
+    for (Wish w = FindFirstExistingWish(); w; w = w->NextExistingSection()) {
+        sections.push_back(w);
+        sum += w->GetDesiredCredits();
+    }
+    if (sections.empty())
+        return;
+    const double count = static_cast<double>(sections.size());
+    for (Wish& w : sections)
+        w->SetDesiredCredits(sum <= 0.0 ? 1.0 : count * w->GetDesiredCredits() / sum);
+    GetWishDualChannel().Broadcast(&::WishMonitor::ChangedDesiredCredits);
+}
+
+void Context::RemapToplevelColors() {
+    std::vector<Wish> userColoured;
+    std::vector<Wish> automatic;
+    for (Wish w = FindFirstWish(); w; w = w->NextSection()) {
+        if (mToplevelColorLimit != 0 &&
+            userColoured.size() + automatic.size() >= mToplevelColorLimit)
+            break;
+        if (w->GetGoverningExistence() != kRecordExists)
+            continue;
+        if (w->GetHueIsUserDefined()) {
+            auto position = std::lower_bound(
+                userColoured.begin(), userColoured.end(), w->GetHue(),
+                [](const Wish& section, std::uint16_t hue) { return section->GetHue() < hue; });
+            userColoured.insert(position, w);
+        } else {
+            automatic.push_back(w);
+        }
+    }
+    if (automatic.empty())
+        return;
+
+    if (userColoured.empty()) {
+        const auto n = static_cast<std::uint32_t>(automatic.size());
+        for (std::uint32_t i = 0; i < n; ++i)
+            automatic[i]->SetHue(static_cast<std::uint16_t>((i * std::uint64_t(kHueCircle)) / n));
+        return;
+    }
+
+    // Each user-chosen hue opens a gap that runs to the next one (the circle
+    // closes after the last); the other sections go to the gaps that leave
+    // them the widest steps, and share each gap evenly.
+    const std::size_t gaps = userColoured.size();
+    std::vector<std::int32_t> gap(gaps);
+    for (std::size_t j = 0; j < gaps; ++j) {
+        const std::int32_t from = userColoured[j]->GetHue();
+        const std::int32_t to =
+            j + 1 < gaps ? userColoured[j + 1]->GetHue() : userColoured[0]->GetHue() + kHueCircle;
+        gap[j] = to - from;
+    }
+    std::vector<std::int32_t> count(gaps, 1);
+    std::vector<std::size_t> chosen(automatic.size());
+    for (std::size_t i = 0; i < automatic.size(); ++i) {
+        std::size_t best = 0;
+        std::int32_t bestStep = 0;
+        for (std::size_t j = 0; j < gaps; ++j) {
+            const std::int32_t step = gap[j] / (count[j] + 1);
+            if (step > bestStep) {
+                bestStep = step;
+                best = j;
+            }
+        }
+        ++count[best];
+        chosen[i] = best;
+    }
+    std::vector<std::int32_t> k(gaps, 1);
+    for (std::size_t i = 0; i < automatic.size(); ++i) {
+        const std::size_t j = chosen[i];
+        const std::int32_t hue = userColoured[j]->GetHue() + (gap[j] * k[j]) / count[j];
+        automatic[i]->SetHue(static_cast<std::uint16_t>(hue));
+        ++k[j];
+    }
+}
+
+void Context::ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
+    ::WishMonitor::ChangingWishSectionExistence(wish, from, to);
+    if (from == kRecordExists) {
+        Wish selected = GetSelectedWish();
+        if (selected && selected->IsInSection(wish))
+            Deselect();
+    }
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
+        RemapToplevelColors();
+}
+
+void Context::ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
+    ::WishMonitor::ChangedWishSectionExistence(wish, from, to);
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
+        RemapToplevelColors();
+}
+
+void Context::MovedWishSection(Wish wish) {
+    ::WishMonitor::MovedWishSection(wish);
+    if (!mSyncInProgress)
+        RemapToplevelColors();
+}
+
+void Context::ImportedWishes() {
+    ::WishMonitor::ImportedWishes();
+    if (!mSyncInProgress)
+        RemapToplevelColors();
+}
+
+void Context::PurgedWishes() {
+    ::WishMonitor::PurgedWishes();
+    if (!mSyncInProgress)
+        RemapToplevelColors();
+}

@@ -1,0 +1,130 @@
+// The per-document preferences every data set carries: how priorities are
+// balanced and credits decay, the purge horizon, defaults for new tasks and
+// appointments, the calendar and To Do list filters, and the reminder and
+// sound settings. A data set derives from it, so its setters are the first
+// virtual operations of every data set and each storage persists a change
+// its own way; the desktop document stores it as two slots.
+#pragma once
+
+#include "FileSystemAlias.h"
+#include "FocusedChannel.h"
+#include "MerrowPrefsMonitor.h"
+#include "Minutes.h"
+#include "RecordTypes.h"
+#include "StorableObject.h"
+#include "Time.h"
+#include "WishMonitor.h"
+
+#include <cstdint>
+
+class SanityChecker;
+
+// The wish monitor and the preferences channel are protected bases (not
+// private) so that the data sets derived from it can name them.
+class MerrowPrefs : public StorableObject,
+                    protected WishMonitor,
+                    protected FocusedChannel<MerrowPrefsMonitor> {
+public:
+    MerrowPrefs();
+    ~MerrowPrefs() override;
+
+    // A random 64-bit number from the application's random source; may be
+    // 0. The data set draws its identities from it.
+    static std::uint64_t GetRandomNumber();
+
+    // The channel of the calendar filter, To Do list place and closed-places
+    // changes.
+    FocusedChannel<MerrowPrefsMonitor>& GetPrefsChannel() { return *this; }
+
+    // The four stamped settings: nothing happens for an unchanged value
+    // (the stamp is kept too); otherwise value and stamp are stored. No
+    // broadcast.
+    virtual void SetRebalanceWeight(double weight, std::uint32_t stamp);
+    virtual void SetCreditHalfLife(Minutes halfLife, std::uint32_t stamp);
+    // Stores the value; no test, no broadcast.
+    virtual void SetPurgeHorizon(Minutes horizon);
+    virtual void SetIncludeClosedPlaces(bool include);
+    // Stores the value; no test, no broadcast.
+    virtual void SetDefaultImportance(double importance);
+    virtual void SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp);
+    virtual void SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp);
+    // Broadcast CalendarFilterChanged only while the calendar is filtered.
+    virtual void SetCalendarWishFilter(WishID wish);
+    virtual void SetCalendarPlaceFilter(PlaceID place);
+    // Broadcasts CalendarFilterChanged unless both filters are neutral.
+    virtual void SetIsCalendarFiltered(bool filtered);
+    virtual void SetToDoListPlaceID(PlaceID place);
+
+    bool GetIncludeClosedPlaces() const { return mIncludeClosedPlaces; }
+    double GetRebalanceWeight() const { return mRebalanceWeight; }
+    Minutes GetCreditHalfLife() const { return mCreditHalfLife; }
+    Minutes GetPurgeHorizon() const { return mPurgeHorizon; }
+    double GetDefaultImportance() const { return mDefaultImportance; }
+    Minutes GetDefaultAppointmentStartTime() const { return mDefaultAppointmentStartTime; }
+    Minutes GetDefaultAppointmentDuration() const { return mDefaultAppointmentDuration; }
+    std::uint32_t GetRebalanceWeightStamp() const { return mRebalanceWeightStamp; }
+    std::uint32_t GetCreditHalfLifeStamp() const { return mCreditHalfLifeStamp; }
+    std::uint32_t GetDefaultAppointmentStartTimeStamp() const { return mStartTimeStamp; }
+    std::uint32_t GetDefaultAppointmentDurationStamp() const { return mDurationStamp; }
+    bool IsCalendarFiltered() const { return mIsCalendarFiltered; }
+    WishID GetCalendarWishFilter() const { return mCalendarWishFilter; }
+    PlaceID GetCalendarPlaceFilter() const { return mCalendarPlaceFilter; }
+    PlaceID GetToDoListPlaceID() const { return mToDoListPlaceID; }
+    // The filters in force: the neutral ones while the calendar is not
+    // filtered.
+    WishID GetEffectiveCalendarWishFilter() const;
+    PlaceID GetEffectiveCalendarPlaceFilter() const;
+
+    void SanityCheck(SanityChecker&) {}
+
+    // Reminder and sound settings: plain fields that the reminder settings,
+    // the reminder database and the reminder window read and write
+    // directly; changing them broadcasts nothing.
+    bool mRemindersOn = false;
+    bool mQuietHoursOn = true;
+    bool mPlaySound = true;
+    Minutes mLookBack = 60;
+    Minutes mLookAhead = 120;
+    Minutes mRedisplayInterval = 30;
+    Minutes mNoSoundsBefore = 420;
+    Minutes mNoSoundsAfter = 1200;
+    double mMinimumReminderPriority = 0.5;
+    PlaceID mReminderPlace = kPlaceAnyOpen;
+    Minutes mSoundRepeatInterval = 5;
+    // The sound file to play; none by default.
+    VantPlatform::FileSystemAlias mSoundAlias;
+    Time mLastReminderDisplay;
+    bool mReminderWindowOpen = false;
+    // Read and written back; nothing uses it.
+    bool mSpareFlag = false;
+    Time mLastSound;
+
+protected:
+    // 'MWda' and 'MWal'; other tags are kept for writing back.
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    // 'MWda', 'MWal', then the kept slots.
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    void ReadGeneralSlot(DataInputStream& stream, std::uint32_t end);
+    void ReadReminderSlot(DataInputStream& stream, std::uint32_t end);
+
+    // Not set by any document until one is read: false.
+    bool mIncludeClosedPlaces = false;
+    double mRebalanceWeight = 0.5;
+    Minutes mCreditHalfLife = 20160;
+    // Carried from read to write.
+    std::int32_t mReserved = 0;
+    Minutes mPurgeHorizon = 43200;
+    double mDefaultImportance = 1.0;
+    Minutes mDefaultAppointmentStartTime = 540;
+    Minutes mDefaultAppointmentDuration = 60;
+    std::uint32_t mRebalanceWeightStamp = 0;
+    std::uint32_t mCreditHalfLifeStamp = 0;
+    std::uint32_t mStartTimeStamp = 0;
+    std::uint32_t mDurationStamp = 0;
+    bool mIsCalendarFiltered = false;
+    WishID mCalendarWishFilter = 0;
+    PlaceID mCalendarPlaceFilter = kPlaceAnyOpen;
+    PlaceID mToDoListPlaceID = kPlaceAnywhere;
+};

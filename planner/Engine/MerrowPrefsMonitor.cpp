@@ -1,0 +1,12 @@
+#include "MerrowPrefsMonitor.h"
+
+#include "FocusedChannel.h"
+
+MerrowPrefsMonitor::MerrowPrefsMonitor(FocusedChannel<MerrowPrefsMonitor>& channel)
+    : Monitor(channel) {}
+
+MerrowPrefsMonitor::~MerrowPrefsMonitor() = default;
+
+void MerrowPrefsMonitor::MonitorChannel(FocusedChannel<MerrowPrefsMonitor>& channel) {
+    Monitor::MonitorChannel(&channel);
+}

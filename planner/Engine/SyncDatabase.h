@@ -1,0 +1,54 @@
+// The sync-partner records of a data set stored in the binary format, one
+// per partner in ascending ContextID order, and the data set's current
+// modification stamp.
+#pragma once
+
+#include "RecordTypes.h"
+#include "RefcountedReference.h"
+#include "StorableObject.h"
+#include "SyncInfoEnumerator.h"
+
+#include <map>
+#include <memory>
+
+class Context;
+class SyncInfoRecord;
+
+class SyncDatabase : public StorableObject {
+public:
+    explicit SyncDatabase(Context& context);
+    SyncDatabase(const SyncDatabase&) = delete;
+    SyncDatabase& operator=(const SyncDatabase&) = delete;
+    ~SyncDatabase() override;
+
+    Context& GetContext() const { return mContext; }
+
+    // The partner's record, made (with stamps and time 0) when there is
+    // none yet. Never empty.
+    RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID remote);
+    // Every record in ascending ContextID order; the caller owns it.
+    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() const;
+    // Forgets the partner of the record.
+    void Destroy(const RefcountedReference<SyncInfoRecord>& record);
+
+    std::uint32_t GetCurrentModificationStamp() const { return mCurrentModificationStamp; }
+    void IncrementCurrentModificationStamp() { ++mCurrentModificationStamp; }
+
+protected:
+    // 'SDda' and 'SDSY'; other tags are kept.
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+    // Reads one record from the stream.
+    virtual RefcountedReference<SyncInfoRecord> NewSyncInfoRecord(DataInputStream& stream);
+    // A new record for the partner.
+    virtual RefcountedReference<SyncInfoRecord> NewSyncInfoRecord(ContextID remote);
+
+private:
+    using Map = std::map<ContextID, RefcountedReference<SyncInfoRecord>>;
+    class ByContextIDEnumerator;
+
+    Context& mContext;
+    std::uint32_t mCurrentModificationStamp = 1;
+    Map mSyncInfo;
+};

@@ -1,0 +1,22 @@
+// The handle through which every layer passes tasks around.
+#pragma once
+
+#include "RecordTypes.h"
+
+class WishRecord;
+
+// Handles of tasks are used where WishRecord is only declared.
+void RefcountedAddReference(WishRecord* record);
+void RefcountedRemoveReference(WishRecord* record);
+
+#include "RefcountedReference.h"
+
+class Wish : public RefcountedReference<WishRecord> {
+public:
+    using RefcountedReference<WishRecord>::RefcountedReference;
+    using RefcountedReference<WishRecord>::operator=;
+    Wish() = default;
+
+    // 0 for an empty handle.
+    WishID GetWishID() const;
+};

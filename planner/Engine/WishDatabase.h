@@ -1,0 +1,96 @@
+// The task records of one data set: every record by its WishID, the
+// annotations (the shadow copies kept for each sync partner), the ends of
+// the outline and the data set's per-platform creation times. It owns the
+// data set's wish channel and stores itself in the binary slot format; each
+// storage supplies the record class through the two factories.
+#pragma once
+
+#include "DualChannel.h"
+#include "MWDatabase.h"
+#include "RecordTypes.h"
+#include "StorableObject.h"
+#include "Time.h"
+#include "Wish.h"
+#include "WishMonitor.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class SanityChecker;
+class WishEnumerator;
+
+class WishDatabase : public MWDatabase, public StorableObject, public DualChannel<WishMonitor> {
+public:
+    explicit WishDatabase(Context& context);
+    ~WishDatabase() override;
+
+    // A new top-level task at the end of the outline, with the data set's
+    // default importance; ID 0 asks for a fresh one.
+    Wish Create(WishID id);
+    // Null for 0 and for an unknown ID.
+    Wish Find(WishID id) const;
+    Wish FindFirstWish() const { return Find(mFirstWish); }
+    // The record at the position in ascending WishID order; i < Count().
+    Wish FindByIndex(std::uint32_t index) const;
+    // Records of every existence.
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(mRecords.size()); }
+    std::uint32_t CountRecords() const { return Count(); }
+    // Records in the outline whose governing existence is 0.
+    std::uint32_t CountExisting() const;
+    std::unique_ptr<WishEnumerator> AllWishes() const;
+    std::unique_ptr<WishEnumerator> AllAnnotations() const;
+    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) const;
+    bool HasAnyAnnotations() const { return !mAnnotations.empty(); }
+
+    WishID GetFirstWishID() const { return mFirstWish; }
+    WishID GetLastWishID() const { return mLastWish; }
+    void SetFirstWishID(WishID id) { mFirstWish = id; }
+    void SetLastWishID(WishID id) { mLastWish = id; }
+    // 0 beyond the stored times.
+    Time GetCreationTime(int platform) const;
+    // Grows the table with zeros as needed.
+    void SetCreationTime(int platform, Time time);
+
+    // A new annotation of the task for the partner, holding its data and
+    // placement. Nothing is broadcast.
+    virtual Wish AddAnnotation(Wish wish, ContextID partner);
+    virtual Wish FindAnnotation(WishID id, ContextID partner) const;
+    bool HasAnnotations(WishID id) const;
+    virtual void RemoveAllAnnotationsFor(Wish wish);
+    // The first annotation of the task owned by the partner, if any.
+    virtual void RemoveAnnotation(Wish wish, ContextID partner);
+    // Every annotation of the task.
+    virtual void RemoveFromAnnotationIndex(Wish wish);
+    void DestroyAnnotationsForContext(ContextID partner);
+
+    // Drops the record from the index by ID; the outline links are the
+    // caller's business.
+    void RemoveReferencesTo(Wish wish);
+    // Nothing to check: the data set checks the outline itself.
+    void SanityCheck(SanityChecker&) {}
+
+    // Refuses, with the data-format error, records whose outline links name
+    // a missing record or form a cycle, so that no outline walk can loop.
+    void CheckOutlineLinks() const;
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+    virtual Wish NewWishRecord(WishID id) = 0;
+    virtual Wish NewWishRecord(DataInputStream& stream) = 0;
+
+private:
+    using RecordMap = std::map<WishID, Wish>;
+    using AnnotationMap = std::multimap<WishID, Wish>;
+    template <typename Iterator>
+    class RangeEnumerator;
+
+    RecordMap mRecords;
+    AnnotationMap mAnnotations;
+    WishID mFirstWish = 0;
+    WishID mLastWish = 0;
+    std::vector<Time> mCreationTimes;
+};

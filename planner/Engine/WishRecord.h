@@ -1,0 +1,352 @@
+// One task of the outline: its name and notes, its place in the outline, its
+// schedule, its effort credits, its existence and its modification stamps.
+// Every storage derives its own record class and overrides the raw Store
+// operations to write through; everything else is written once here.
+//
+// Changes go through notifying setters: a setter does nothing for an
+// unchanged value; otherwise it stamps the record with the data set's
+// current modification stamp (attaching the old stamp to the performing
+// undo action), stores the value through the raw Store operation and
+// broadcasts the change on the data set's wish channel. Readers of stored
+// data, synchronisation and copying use the raw stores, which neither stamp
+// nor notify.
+//
+// The outline is one sequence of records in outline order, linked by
+// WishIDs (next, previous, parent, next section) with a level per record; a
+// section is a record with every deeper record that follows it, and
+// existence is set on a section's head only.
+#pragma once
+
+#include "Credits.h"
+#include "FileSystemAlias.h"
+#include "Minutes.h"
+#include "RecordTypes.h"
+#include "RefcountedObject.h"
+#include "StorableObject.h"
+#include "String.h"
+#include "Time.h"
+#include "Wish.h"
+
+#include <cstdint>
+
+class Context;
+
+namespace VantPlatform {
+class DebugFormat;
+}
+
+class WishRecord : public RefcountedObject, public StorableObject {
+public:
+    // Saves the record's place; its Restore sets it back (WishRecordMementos.h).
+    class PlaceMemento;
+
+    explicit WishRecord(Context& context);
+    // An annotation (a sync partner's shadow copy) when the owner is not 0.
+    WishRecord(Context& context, WishID id, ContextID owner);
+    // Reads the record's slots from the stream.
+    WishRecord(Context& context, DataInputStream& stream);
+    ~WishRecord() override;
+
+    Context& GetContext() const { return mContext; }
+
+    // Fields.
+    const MacFramework::String& GetName() const { return mName; }
+    const MacFramework::String& GetNotes() const { return mNotes; }
+    WishID GetWishID() const { return mWishID; }
+    WishID GetNextWishID() const { return mNextWish; }
+    WishID GetPrevWishID() const { return mPrevWish; }
+    WishID GetParentID() const { return mParent; }
+    WishID GetNextSectionID() const { return mNextSection; }
+    double GetImportance() const { return mImportance; }
+    short GetLevel() const { return mLevel; }
+    bool IsDone() const { return mDone; }
+    bool IsStaged() const { return mStaged; }
+    BulletType GetBulletType() const { return mBulletType; }
+    ScheduleType GetScheduleType() const { return mScheduleType; }
+    PlaceID GetPlaceID() const { return mPlace; }
+    Time GetScheduledTime() const { return mScheduledTime; }
+    Time GetLastDone() const { return mLastDone; }
+    Time GetPrevDone() const { return mPrevDone; }
+    Minutes GetLeadTime() const { return mLeadTime; }
+    Minutes GetPeriod() const { return mPeriod; }
+    const Credits& GetCredits() const { return mCredits; }
+    const Credits& GetPrevCredits() const { return mPrevCredits; }
+    double GetDesiredCredits() const { return mDesiredCredits; }
+    double GetCreditIncrement() const { return mCreditIncrement; }
+    std::uint16_t GetHue() const { return mHue; }
+    bool GetHueIsUserDefined() const { return mHueIsUserDefined; }
+    // The picture shown for the task; none by default.
+    const VantPlatform::FileSystemAlias& GetGraphicAlias() const { return mGraphicAlias; }
+    std::uint32_t GetModificationStamp() const { return mModificationStamp; }
+    RecordExistence GetRecordExistence() const { return mExistence; }
+    std::uint32_t GetCreationStamp() const { return mCreationStamp; }
+    std::uint32_t GetDeletionStamp() const { return mDeletionStamp; }
+    std::uint32_t GetStructuralModificationStamp() const { return mStructuralModificationStamp; }
+    // The partner whose annotation this is; 0 for an ordinary record.
+    ContextID GetContextID() const { return mOwner; }
+    DueFlag GetDueFlag() const { return mDueFlag; }
+    double GetPriority() const { return mPriority; }
+    Time GetPriorityTime() const { return mPriorityTime; }
+    std::int32_t GetPriorityOrder() const { return mPriorityOrder; }
+
+    // Notifying setters.
+    virtual void SetWishIsDone(bool done);
+    virtual void SetName(MacFramework::String name);
+    virtual void SetWishImportance(double importance);
+    // Always stores; no stamp, no broadcast.
+    virtual void SetWishLevel(short level);
+    // No stamp, no broadcast.
+    virtual void SetWishBulletType(BulletType bullet);
+    virtual void SetWishPlaceID(PlaceID place);
+    // Broadcasts the change but leaves the stamp alone.
+    virtual void SetWishPlaceIDWithoutModification(PlaceID place);
+    virtual void SetNotes(MacFramework::String notes);
+    virtual void SetWishScheduleType(ScheduleType type);
+    virtual void SetWishPeriod(Minutes period);
+    virtual void SetWishLeadTime(Minutes leadTime);
+    // Stamps only a task scheduled by due date.
+    virtual void SetWishScheduledTime(Time time);
+    virtual void SetWishLastDone(Time time);
+    virtual void SetWishPrevDone(Time time);
+    virtual void SetWishCredits(const Credits& credits);
+    virtual void SetWishPrevCredits(const Credits& credits);
+    virtual void SetDesiredCredits(double desired);
+    virtual void SetCreditIncrement(double increment);
+    virtual void SetDueFlag(DueFlag flag);
+    virtual void SetWishIsStaged(bool staged);
+    virtual bool IsHueSupported() const;
+    virtual void SetHue(std::uint16_t hue);
+    virtual void SetHueIsUserDefined(bool userDefined);
+    virtual void UpdateStructuralModificationStamp();
+    virtual void SetRecordExistence(RecordExistence existence);
+    virtual void UpdateModificationStamp();
+    virtual void MakeAnnotation(ContextID owner);
+    virtual bool NameIsMaximumLength() const;
+    virtual bool NoteIsMaximumLength() const;
+    virtual void SetWishNoChildren();
+    // A task without children becomes a collapsed parent; a parent keeps its
+    // bullet.
+    virtual void SetWishHasChildren();
+    virtual void SetNextWish(WishID id);
+    virtual void SetPrevWish(WishID id);
+    virtual void SetParentID(WishID id);
+    virtual void SetNextSectionID(WishID id);
+    virtual void SetDeletionStamp(std::uint32_t stamp);
+    // Keeps a copy of the picture's alias; stamps and broadcasts always.
+    void SetGraphicAlias(const VantPlatform::FileSystemAlias& alias);
+    // The priority computation's cache; no stamp, no broadcast.
+    void SetPriority(double priority, Time time, std::int32_t order);
+
+    // Raw stores: each assigns its field and does nothing else; a storage
+    // overrides them to write through.
+    virtual void StoreName(const MacFramework::String& name);
+    virtual void StoreNotes(const MacFramework::String& notes);
+    virtual void StoreWishID(WishID id);
+    virtual void StoreNextWishID(WishID id);
+    virtual void StorePrevWishID(WishID id);
+    virtual void StoreImportance(double importance);
+    virtual void StoreLevel(short level);
+    virtual void StoreBulletType(BulletType bullet);
+    virtual void StoreIsDone(bool done);
+    virtual void StoreIsStaged(bool staged);
+    virtual void StoreScheduleType(ScheduleType type);
+    virtual void StorePlaceID(PlaceID place);
+    virtual void StoreScheduledTime(Time time);
+    virtual void StoreLastDone(Time time);
+    virtual void StorePrevDone(Time time);
+    virtual void StoreLeadTime(Minutes leadTime);
+    virtual void StorePeriod(Minutes period);
+    virtual void StoreCredits(const Credits& credits);
+    virtual void StorePrevCredits(const Credits& credits);
+    virtual void StoreDesiredCredits(double desired);
+    virtual void StoreParentID(WishID id);
+    virtual void StoreNextSectionID(WishID id);
+    virtual void StoreCreditIncrement(double increment);
+    virtual void StoreHue(std::uint16_t hue);
+    virtual void StoreHueIsUserDefined(bool userDefined);
+    virtual void StoreModificationStamp(std::uint32_t stamp);
+    virtual void StoreRecordExistence(RecordExistence existence);
+    virtual void StoreCreationStamp(std::uint32_t stamp);
+    virtual void StoreDeletionStamp(std::uint32_t stamp);
+    virtual void StoreStructuralModificationStamp(std::uint32_t stamp);
+    virtual void StoreContextID(ContextID owner);
+    virtual void StoreDueFlag(DueFlag flag);
+    virtual void StorePriority(double priority, Time time, std::int32_t order);
+
+    // Cuts the section out of the outline, takes every record of it out of
+    // the data set and marks it destroyed. An annotation only leaves the
+    // annotation index; a destroyed record is left alone.
+    virtual void Destroy();
+
+    // Queries.
+    bool IsToplevel() const { return mLevel == 1; }
+    bool Exists() const;
+    bool IsCompletelyDone() const;
+    bool HasAnnotation() const;
+    // The ordinary record that this annotation shadows.
+    Wish GetAnnotatedWish() const;
+    double CreditsAsOf(Time now, Minutes halfLife) const;
+    double PrevCreditsAsOf(Time now, Minutes halfLife) const;
+    // Record-synchronizer status codes: 6 exists, 18 archived, 10 any other
+    // existence, one less when modified after the stamp.
+    int GetSyncStatus(std::uint32_t stamp) const;
+    // 5 when the outline position changed after the stamp, else 6.
+    int GetStructuralSyncStatus(std::uint32_t stamp) const;
+    // Moves the record from the old place to the new one, recording the old
+    // place for undo.
+    void ReplaceReferencesToPlace(PlaceID oldPlace, PlaceID newPlace);
+    // Copies the source's data (not its placement, bullet, due flag,
+    // picture, existence or stamps) through the setters.
+    void CopyDataFrom(Wish source);
+
+    // Navigation: every result is null when there is none.
+    Wish Next() const;
+    Wish Prev() const;
+    Wish Parent() const;
+    Wish NextSection() const;
+    // The head of the previous section at this record's level, or the
+    // parent.
+    Wish PrevSection() const;
+    // The ancestor (or this record) at the level; level 1 or more.
+    Wish Ancestor(int level) const;
+    bool IsInSection(const Wish& section) const;
+    Wish LastWishInSection() const;
+    Wish LastExistingWishInSection() const;
+    // The next record whose governing existence is 0: a section that does
+    // not exist is skipped whole.
+    Wish NextExisting() const;
+    Wish NextExistingSection() const;
+    Wish PrevExisting() const;
+    bool HasAnyChildren() const;
+    bool HasExistingChildren() const;
+    bool HasUncheckedDescendents() const;
+    std::uint32_t CountExistingDescendents() const;
+    int LevelsInSection() const;
+    // The record's own existence if not 0, else the first non-zero one of
+    // its ancestors.
+    RecordExistence GetGoverningExistence() const;
+    bool IsVisible() const;
+    bool IsVisibleInSection(WishID section) const;
+
+    // Structure changes.
+    void SpliceOut();
+    // Inserts the cut-out section after the record (at the start when null)
+    // with its head at the level.
+    void SpliceIn(Wish after, int level);
+    // Inserts the cut-out section under the parent, before the sibling when
+    // it is one of the parent's children, else as its last child.
+    void SpliceIn(Wish parent, Wish before);
+    // Sets the next-section link on the record and on its ancestors down to
+    // the level.
+    static void SetNextSectionBefore(int level, Wish wish, WishID id);
+    // Moves the section after the record at the level; a section dropped
+    // into itself stays where it is.
+    void PlaceAfter(Wish after, int level);
+    // Where a section dragged to the level after this record must go, so
+    // that no other section is split.
+    Wish CorrectDropPosition(Wish moved, int level) const;
+    // Copies the placement links of the other record, without splicing.
+    void CopyRawPlacementFrom(Wish other);
+    // Copies the existing part of the section after it; returns the copy of
+    // the head.
+    Wish Duplicate();
+
+    // Existence of a section.
+    void DeleteSection(bool transferCredits);
+    void ArchiveSection(bool transferCredits);
+    void Undelete(bool removeCredits);
+    void MarkAsDeleted();
+    void MarkAsArchived();
+    void MarkAsUndeleted();
+    // Destroys, from the end of the section back, every record that has no
+    // children left and that the data set allows to go.
+    void DestroyIfPossible(bool force);
+
+    // Appointments of the record and of its section.
+    void DeleteAppointments();
+    void ArchiveAppointments();
+    void DestroyAppointments();
+    void DeleteAndDestroyAppointments();
+    void DeleteAppointmentsInSection();
+    void ArchiveAppointmentsInSection();
+    void DeleteAndDestroyAppointmentsInSection();
+
+    // Completion, credits and schedule.
+    // Checks the task off, or unchecks it; the four changes are broadcast
+    // together at the end.
+    void ToggleWishDone(Context& context);
+    // Adds the section's decayed credits to the parent's credits and
+    // previous credits.
+    void TransferCreditsToParent(Minutes halfLife);
+    // Takes them away again, down to 0.
+    void RemoveCreditsFromParent(Minutes halfLife);
+    // The decayed credits of the existing part of the section, the head's
+    // included.
+    double TotalActualCredits(Time now) const;
+    void UpdateScheduledTime();
+    // Moves a routine or calendar task's next due time past the present
+    // without checking it off.
+    void CatchUp();
+    // Brings a last-done time outside 1998-08-01 to 2002-08-01 to the
+    // present.
+    void ResetScheduledTime();
+    // The task whose schedule governs this one: the nearest scheduled
+    // record, climbing until a done record or the top.
+    Wish GetWishGoverningSchedule() const;
+    // The governing scheduled time and the moment from which the task is
+    // shown; both 0 when nothing governs.
+    void GetEffectiveDueDate(Time& start, Time& due) const;
+
+protected:
+    // 'WIda', 'WIma', 'WIdf' and 'WIbt'; other tags are kept.
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
+    void ChangeSectionExistence(RecordExistence to, bool transferCredits);
+    // The existing descendants' and this record's decayed credits.
+    double SectionCredits(Time now, Minutes halfLife) const;
+
+    Context& mContext;
+    MacFramework::String mName;
+    MacFramework::String mNotes;
+    WishID mWishID = 0;
+    WishID mNextWish = 0;
+    WishID mPrevWish = 0;
+    double mImportance = 1.0;
+    short mLevel = 1;
+    bool mDone = false;
+    bool mStaged = false;
+    BulletType mBulletType = kBulletNoChildren;
+    ScheduleType mScheduleType = kScheduleNone;
+    PlaceID mPlace = kPlaceAnywhere;
+    Time mScheduledTime;
+    Time mLastDone;
+    Time mPrevDone;
+    Minutes mLeadTime = 480;
+    Minutes mPeriod = 1440;
+    Credits mCredits;
+    Credits mPrevCredits;
+    double mDesiredCredits = 1.0;
+    WishID mParent = 0;
+    WishID mNextSection = 0;
+    double mCreditIncrement = 1.0;
+    std::uint16_t mHue = 0;
+    bool mHueIsUserDefined = false;
+    VantPlatform::FileSystemAlias mGraphicAlias;
+    std::uint32_t mModificationStamp = 0;
+    RecordExistence mExistence = kRecordExists;
+    std::uint32_t mCreationStamp = 0;
+    std::uint32_t mDeletionStamp = 0;
+    std::uint32_t mStructuralModificationStamp = 0;
+    ContextID mOwner = 0;
+    DueFlag mDueFlag = kDueFlagNone;
+    double mPriority = 0.0;
+    Time mPriorityTime;
+    std::int32_t mPriorityOrder = 0;
+};
+
+// The record's name; nothing for null.
+const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format,
+                                            const WishRecord* wish);

@@ -1,0 +1,78 @@
+#include "WishVisibility.h"
+
+#include "Context.h"
+#include "DataInputStream.h"
+#include "DataOutputStream.h"
+#include "WishRecord.h"
+
+namespace {
+constexpr std::uint32_t kCollapsedSlot = 'OLwv';
+}
+
+WishVisibility::WishVisibility(Context& context)
+    : mContext(context) {
+    WishMonitor::MonitorChannel(context.GetWishDataChannel());
+}
+
+WishVisibility::~WishVisibility() = default;
+
+WishVisibility& WishVisibility::operator=(const WishVisibility& other) {
+    mCollapsed = other.mCollapsed;
+    Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+    return *this;
+}
+
+BulletType WishVisibility::GetWishBulletType(Wish wish) const {
+    if (!wish->HasExistingChildren())
+        return kBulletNoChildren;
+    return mCollapsed.count(wish->GetWishID()) ? kBulletCollapsed : kBulletExpanded;
+}
+
+bool WishVisibility::CollapseExpand(Wish wish) {
+    if (!wish->HasExistingChildren())
+        return false;
+    if (mCollapsed.erase(wish->GetWishID()) != 0) {
+        Broadcast(&WishVisibilityMonitor::ExpandedWishes);
+    } else {
+        mCollapsed.insert(wish->GetWishID());
+        Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+    }
+    return true;
+}
+
+void WishVisibility::ExpandAll() {
+    mCollapsed.clear();
+    Broadcast(&WishVisibilityMonitor::ExpandedWishes);
+}
+
+void WishVisibility::CollapseAll() {
+    for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
+        if (w->HasExistingChildren())
+            mCollapsed.insert(w->GetWishID());
+    }
+    Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+}
+
+void WishVisibility::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    if (tag != kCollapsedSlot) {
+        StorableObject::ReadSlot(stream, tag, length);
+        return;
+    }
+    mCollapsed.clear();
+    for (std::uint32_t i = 0; i < length / 8; ++i) {
+        WishID id = 0;
+        stream >> id;
+        mCollapsed.insert(id);
+    }
+}
+
+void WishVisibility::WriteSlots(DataOutputStream& stream) {
+    {
+        SlotWriter slot(stream, kCollapsedSlot);
+        for (WishID id : mCollapsed) {
+            if (mContext.FindWish(id))
+                stream << id;
+        }
+    }
+    StorableObject::WriteSlots(stream);
+}

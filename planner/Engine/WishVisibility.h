@@ -1,0 +1,47 @@
+// Which tasks of one outline view are collapsed: the bullet each task gets,
+// collapsing and expanding, and the collapsed set stored as one slot.
+#pragma once
+
+#include "FocusedChannel.h"
+#include "RecordTypes.h"
+#include "StorableObject.h"
+#include "Wish.h"
+#include "WishMonitor.h"
+#include "WishVisibilityMonitor.h"
+
+#include <set>
+
+class Context;
+
+class WishVisibility : public FocusedChannel<WishVisibilityMonitor>,
+                       public WishMonitor,
+                       public StorableObject {
+public:
+    // Everything expanded; follows the data set's wish data channel.
+    explicit WishVisibility(Context& context);
+    WishVisibility(const WishVisibility&) = delete;
+    ~WishVisibility() override;
+
+    // Copies the collapsed set and tells the monitors, as after a collapse.
+    WishVisibility& operator=(const WishVisibility& other);
+
+    // No bullet for a task without existing children, else collapsed or
+    // expanded.
+    BulletType GetWishBulletType(Wish wish) const;
+    // Toggles a task with existing children and returns true; leaves any
+    // other task alone and returns false.
+    bool CollapseExpand(Wish wish);
+    void ExpandAll();
+    void CollapseAll();
+
+    const std::set<WishID>& GetCollapsed() const { return mCollapsed; }
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    // The collapsed tasks that are still in the data set.
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    Context& mContext;
+    std::set<WishID> mCollapsed;
+};

@@ -1,0 +1,12 @@
+#include "WishVisibilityMonitor.h"
+
+#include "FocusedChannel.h"
+
+WishVisibilityMonitor::WishVisibilityMonitor(FocusedChannel<WishVisibilityMonitor>& channel)
+    : Monitor(channel) {}
+
+WishVisibilityMonitor::~WishVisibilityMonitor() = default;
+
+void WishVisibilityMonitor::MonitorChannel(FocusedChannel<WishVisibilityMonitor>& channel) {
+    Monitor::MonitorChannel(&channel);
+}

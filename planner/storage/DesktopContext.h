@@ -1,0 +1,117 @@
+// The in-memory data set behind every desktop document (.mwd): it owns the
+// record databases, answers the data set's storage operations from them,
+// and writes and reads the whole data set as slots of the binary format.
+//
+// The place, appointment, reminder and completion databases are not part of
+// it yet: their slots ('CXPD', 'CXAD', 'CXRD', 'CXCD') are carried from
+// reading to writing unread, so that documents keep them.
+#pragma once
+
+#include "Context.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class DesktopSyncDatabase;
+class DesktopWishDatabase;
+
+class DesktopContext : public Context {
+public:
+    // A new, empty data set with a fresh identity; with the flag, filled
+    // with the sample outline.
+    explicit DesktopContext(bool createInitialData);
+    ~DesktopContext() override;
+
+    // Tasks.
+    Wish CreateBlankWish(WishID id) override;
+    std::uint32_t CountWishes() const override;
+    std::unique_ptr<WishEnumerator> AllWishes() override;
+    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
+    Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
+    bool HasAnnotations(WishID id) override;
+    bool HasAnyWishAnnotations() override;
+    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
+    Wish FindAnnotation(WishID id, ContextID partner) override;
+    void RemoveAllAnnotationsFor(WishRecord* wish) override;
+    void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
+    Wish FindWish(WishID id) override;
+    DualChannel<::WishMonitor>& GetWishDualChannel() override;
+    void RemoveReferencesTo(WishRecord* wish) override;
+
+    // Completions: the completion database is carried unread, so there is
+    // nothing to destroy here yet.
+    void DestroyCompletionsOfWish(WishID id) override;
+
+    // Sync partners and the modification stamp.
+    void IncrementCurrentModificationStamp() override;
+    std::uint32_t GetCurrentModificationStamp() const override;
+    RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
+    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
+
+    // Bookkeeping.
+    Time GetCreationTime(int platform) override;
+    void SetCreationTime(int platform, Time time) override;
+    WishID GetFirstWishID() override;
+    WishID GetLastWishID() override;
+    void SetFirstWishID(WishID id) override;
+    void SetLastWishID(WishID id) override;
+    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    void DestroyAnnotationsForContext(ContextID partner) override;
+
+    // Reads a desktop document file into this data set. The file is opened
+    // for reading only, so read-only documents (installed sample data,
+    // read-only media) load. Errors of opening or reading pass as
+    // exceptions (ErrorCodeException, StorableObject::DataFormatError);
+    // the caller then discards the data set.
+    void LoadMWDFile(const std::filesystem::path& path);
+    // Writes the whole data set as a desktop document file through a safe
+    // save: the old file stays as it was unless the new one was written
+    // completely.
+    void WriteMWDFile(const std::filesystem::path& path);
+
+    virtual DesktopWishDatabase& GetWishDB();
+    virtual DesktopSyncDatabase& GetSyncDB();
+
+    // "Macintosh: <computer>, user: <full name>, file <file name>": which
+    // copy of a document a data set belongs to.
+    static MacFramework::String GetDocumentDescription(const MacFramework::String& fileName);
+
+protected:
+    // Fills a new data set with the sample outline.
+    void CreateInitialData();
+
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+    // Checks the outline's links before anything walks them, then restores
+    // the selection that the document named.
+    void ReadSlotsComplete() override;
+
+private:
+    // The payloads of a database slot read but not understood yet, in the
+    // order read; each is written back as a slot of its own.
+    using RawSlots = std::vector<std::vector<unsigned char>>;
+
+    static void ReadRawSlot(DataInputStream& stream, std::uint32_t length, RawSlots& slots);
+    static void WriteRawSlots(DataOutputStream& stream, std::uint32_t tag, const RawSlots& slots);
+    void WriteSelection(DataOutputStream& stream);
+    void RestoreSelection();
+
+    std::unique_ptr<DesktopWishDatabase> mWishDB;
+    std::unique_ptr<DesktopSyncDatabase> mSyncDB;
+
+    RawSlots mPlaceSlots;
+    RawSlots mAppointmentSlots;
+    RawSlots mReminderSlots;
+    RawSlots mCompletionSlots;
+
+    // The selection slot's IDs read from the document. Until places and
+    // appointments are part of the data set, their IDs are written back as
+    // read while the selection is still the one the document named.
+    bool mSelectionRead = false;
+    WishID mReadSelectedWish = 0;
+    PlaceID mReadSelectedPlace = 0;
+    AppointmentID mReadSelectedAppointment = 0;
+    WishID mRestoredSelectedWish = 0;
+};

@@ -1,0 +1,18 @@
+#include "DesktopSyncDatabase.h"
+
+#include "DesktopContext.h"
+#include "DesktopSyncInfoRecord.h"
+
+DesktopSyncDatabase::DesktopSyncDatabase(DesktopContext& context)
+    : SyncDatabase(context) {}
+
+DesktopSyncDatabase::~DesktopSyncDatabase() = default;
+
+DesktopContext& DesktopSyncDatabase::GetContext() const {
+    return static_cast<DesktopContext&>(SyncDatabase::GetContext());
+}
+
+RefcountedReference<SyncInfoRecord>
+DesktopSyncDatabase::NewSyncInfoRecord(DataInputStream& stream) {
+    return new DesktopSyncInfoRecord(GetContext(), stream);
+}

@@ -1,0 +1,21 @@
+#include "DesktopWishDatabase.h"
+
+#include "DesktopContext.h"
+#include "DesktopWishRecord.h"
+
+DesktopWishDatabase::DesktopWishDatabase(DesktopContext& context)
+    : WishDatabase(context) {}
+
+DesktopWishDatabase::~DesktopWishDatabase() = default;
+
+DesktopContext& DesktopWishDatabase::GetContext() const {
+    return static_cast<DesktopContext&>(WishDatabase::GetContext());
+}
+
+Wish DesktopWishDatabase::NewWishRecord(WishID id) {
+    return new DesktopWishRecord(GetContext(), id);
+}
+
+Wish DesktopWishDatabase::NewWishRecord(DataInputStream& stream) {
+    return new DesktopWishRecord(GetContext(), stream);
+}

@@ -1,0 +1,72 @@
+// Which tasks of an outline view are collapsed.
+#include "WishVisibility.h"
+#include "ByteIOStream.h"
+#include "DesktopContext.h"
+#include "OutlineFixture.h"
+#include "VectorOutputStream.h"
+#include "WishRecord.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::OutlineFixture;
+
+namespace {
+class VisibilityRecorder : public WishVisibilityMonitor {
+public:
+    explicit VisibilityRecorder(FocusedChannel<WishVisibilityMonitor>& channel)
+        : WishVisibilityMonitor(channel) {}
+    std::string mHeard;
+    void ExpandedWishes() override { mHeard += "Expanded "; }
+    void CollapsedWishes() override { mHeard += "Collapsed "; }
+};
+
+class WishVisibilityTest : public ::testing::Test {
+protected:
+    DesktopContext mContext{false};
+    OutlineFixture mOutline{mContext, "A1 B2 C3 D1"};
+    WishVisibility mVisibility{mContext};
+    VisibilityRecorder mRecorder{mVisibility};
+};
+} // namespace
+
+TEST_F(WishVisibilityTest, LeafTasksHaveNoBulletAndDoNotToggle) {
+    mVisibility.CollapseAll();
+    EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["C"]), kBulletNoChildren);
+    EXPECT_FALSE(mVisibility.CollapseExpand(mOutline["D"]));
+    EXPECT_EQ(mVisibility.GetCollapsed().size(), 2u);
+}
+
+TEST_F(WishVisibilityTest, CollapseAndExpand) {
+    EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["A"]), kBulletExpanded);
+    EXPECT_TRUE(mVisibility.CollapseExpand(mOutline["B"]));
+    EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["B"]), kBulletCollapsed);
+    EXPECT_TRUE(mVisibility.CollapseExpand(mOutline["B"]));
+    EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["B"]), kBulletExpanded);
+    mRecorder.mHeard.clear();
+    mVisibility.CollapseAll();
+    mVisibility.ExpandAll();
+    EXPECT_TRUE(mVisibility.GetCollapsed().empty());
+    EXPECT_EQ(mRecorder.mHeard, "Collapsed Expanded ");
+}
+
+TEST_F(WishVisibilityTest, SlotKeepsOnlyTasksStillInTheDataSet) {
+    mVisibility.CollapseAll();
+    mOutline["B"]->Destroy();
+    VectorOutputStream stream;
+    mVisibility.Write(stream);
+    EXPECT_EQ(stream.size(), 8u + 8 + 4);
+
+    WishVisibility read(mContext);
+    ByteInputStream input(stream.GetData().data(), stream.size());
+    read.Read(input);
+    EXPECT_EQ(read.GetCollapsed(), std::set<WishID>{mOutline["A"]->GetWishID()});
+}
+
+TEST_F(WishVisibilityTest, SlotOfTwentyBytesHoldsTwoIDs) {
+    VectorOutputStream stream;
+    stream << std::uint32_t('OLwv') << std::uint32_t(20) << std::uint64_t(5) << std::uint64_t(6)
+           << std::uint32_t(0xFFFFFFFF) << std::uint32_t(0);
+    ByteInputStream input(stream.GetData().data(), stream.size());
+    mVisibility.Read(input);
+    EXPECT_EQ(mVisibility.GetCollapsed(), (std::set<WishID>{5, 6}));
+}

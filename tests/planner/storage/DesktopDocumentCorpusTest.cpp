@@ -1,0 +1,26 @@
+// Replays the desktop document reader's fuzz corpus (seeds and past
+// findings) as a regression test.
+#include "DesktopDocumentFuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+TEST(DesktopDocumentCorpus, EveryInputEndsCleanly) {
+    const char* data = std::getenv("MERROW_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path corpus = std::filesystem::path(data) / "DesktopDocumentCorpus";
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        ExerciseDesktopDocument(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}

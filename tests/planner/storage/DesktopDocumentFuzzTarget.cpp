@@ -1,0 +1,63 @@
+// A desktop document from outside must be read or refused, never loop or
+// read out of bounds; what is read must survive every outline walk and
+// write back to a document that reads again.
+#include "DesktopDocumentFuzzTarget.h"
+
+#include "ByteIOStream.h"
+#include "DesktopContext.h"
+#include "ErrorCodeException.h"
+#include "VectorOutputStream.h"
+#include "WishEnumerator.h"
+#include "WishRecord.h"
+
+#include <cstdlib>
+
+namespace {
+void WalkOutline(DesktopContext& context) {
+    const std::uint32_t count = context.CountWishes();
+    std::uint32_t steps = 0;
+    for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
+        if (++steps > count)
+            std::abort();
+    }
+    steps = 0;
+    for (Wish w = context.FindFirstExistingWish(); w; w = w->NextExisting()) {
+        if (++steps > count)
+            std::abort();
+    }
+    context.FindLastExistingWish();
+    context.CountExistingWishes();
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+        Wish w = wishes->GetWish();
+        w->GetGoverningExistence();
+        w->PrevExisting();
+        w->LastWishInSection();
+        w->LastExistingWishInSection();
+        w->CountExistingDescendents();
+        w->LevelsInSection();
+        w->IsVisible();
+        w->HasUncheckedDescendents();
+        w->GetWishGoverningSchedule();
+        w->TotalActualCredits(Time(221000000));
+    }
+    context.RemapToplevelColors();
+}
+} // namespace
+
+void ExerciseDesktopDocument(const std::uint8_t* data, std::size_t size) {
+    VectorOutputStream written;
+    try {
+        DesktopContext context(false);
+        ByteInputStream stream(data, static_cast<std::uint32_t>(size));
+        context.Read(stream);
+        WalkOutline(context);
+        context.Write(written);
+    } catch (const StorableObject::DataFormatError&) {
+        return;
+    } catch (const ErrorCodeException&) {
+        return;
+    }
+    DesktopContext again(false);
+    ByteInputStream stream(written.GetData().data(), written.size());
+    again.Read(stream);
+}
