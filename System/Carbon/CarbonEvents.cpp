@@ -3,6 +3,7 @@
 #include <Carbon/CarbonEvents.h>
 
 #include "EventInternal.h"
+#include "HIObjectInternal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -345,7 +346,13 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef targetRef) {
 }
 
 EventTargetRef GetApplicationEventTarget() {
-    static EventTargetRef application = NewTarget(nullptr).get();
+    // Below the application's handlers: clicks go to the window under the
+    // mouse, keys to the window that takes them.
+    static EventTargetRef application = [] {
+        auto target = NewTarget(nullptr);
+        target->standard = Carbon::Internal::ApplicationStandardHandler;
+        return target.get();
+    }();
     return application;
 }
 
@@ -354,6 +361,9 @@ EventTargetRef GetUserFocusEventTarget() {
     {
         std::lock_guard lock(RegistryMutex());
         focus = gFocus;
+    }
+    if (!focus) {
+        focus = Carbon::Internal::WindowFocusTarget();
     }
     return focus ? focus : GetApplicationEventTarget();
 }

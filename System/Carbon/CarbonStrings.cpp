@@ -1,11 +1,15 @@
 // The toolbox calls that take or give CFStrings, over the core's UTF-8 texts:
-// menu texts, nib references and standard alerts.
+// menu texts, nib references, standard alerts and sheets, view and window
+// titles.
+#include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFString.h>
 
 #include "EventInternal.h"
+#include "HIObjectInternal.h"
 
 #include <filesystem>
 #include <mutex>
@@ -96,9 +100,12 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UIn
     return noErr;
 }
 
-OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
-                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
-    if (!outAlert || !error || alertType < kAlertStopAlert || alertType > kAlertPlainAlert) {
+namespace {
+
+OSStatus Describe(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                  const AlertStdCFStringAlertParamRec* param,
+                  Carbon::AlertDescription& description) {
+    if (!error || alertType < kAlertStopAlert || alertType > kAlertPlainAlert) {
         return paramErr;
     }
     AlertStdCFStringAlertParamRec params;
@@ -110,7 +117,6 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     if (params.defaultButton < 0 || params.cancelButton < 0) {
         return paramErr;
     }
-    Carbon::AlertDescription description;
     description.type = alertType;
     description.message = UTF8(error);
     description.explanation = UTF8(explanation);
@@ -123,7 +129,62 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
     description.cancelButton = static_cast<DialogItemIndex>(params.cancelButton);
     description.movable = params.movable;
     description.helpButton = params.helpButton;
-    return Carbon::CreateAlert(description, outAlert);
+    return noErr;
+}
+
+} // namespace
+
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+    Carbon::AlertDescription description;
+    OSStatus status =
+        outAlert ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
+    return status != noErr ? status : Carbon::CreateAlert(description, outAlert);
+}
+
+OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param,
+                             EventTargetRef notifyTarget, DialogRef* outSheet) {
+    Carbon::AlertDescription description;
+    OSStatus status =
+        outSheet ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
+    return status != noErr ? status : Carbon::CreateSheet(description, notifyTarget, outSheet);
+}
+
+// Views and windows.
+
+const CFStringRef kHIViewClassID = CFSTR("HIView");
+
+OSStatus HIObjectCreate(CFStringRef classID, EventRef, HIObjectRef* outObject) {
+    if (!classID || !outObject || !CFEqual(classID, kHIViewClassID)) {
+        return paramErr;
+    }
+    *outObject = Carbon::CreateView();
+    return noErr;
+}
+
+OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title) {
+    return Carbon::SetControlTitle(control, UTF8(title));
+}
+
+OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* outTitle) {
+    if (!control || !outTitle) {
+        return paramErr;
+    }
+    *outTitle = NewCFString(Carbon::GetControlTitle(control));
+    return noErr;
+}
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
+    return Carbon::SetWindowTitle(window, UTF8(title));
+}
+
+OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle) {
+    if (!window || !outTitle) {
+        return errInvalidWindowRef;
+    }
+    *outTitle = NewCFString(Carbon::GetWindowTitle(window));
+    return noErr;
 }
 
 void SetStandardAlertResponder(StandardAlertResponder responder, void* context) {

@@ -4,16 +4,11 @@
 #include <Carbon/Dialogs.h>
 #include <Carbon/EventClock.h>
 
+#include "DialogInternal.h"
 #include "EventInternal.h"
+#include "HIObjectInternal.h"
 
 #include <cstdio>
-
-struct OpaqueDialogPtr {
-    Carbon::AlertDescription description;
-    EventTargetRef target = nullptr;
-    bool answered = false;
-    DialogItemIndex hit = 0;
-};
 
 namespace {
 
@@ -37,6 +32,36 @@ const std::string& ButtonText(DialogRef alert, DialogItemIndex button) {
     return button == kAlertStdAlertCancelButton  ? d.cancelText
            : button == kAlertStdAlertOtherButton ? d.otherText
                                                  : d.okText;
+}
+
+MenuCommand ButtonCommand(DialogItemIndex button) {
+    return button == kAlertStdAlertCancelButton  ? kHICommandCancel
+           : button == kAlertStdAlertOtherButton ? kHICommandOther
+                                                 : kHICommandOK;
+}
+
+// Hides and disposes of the sheet, then tells the notify target.
+OSStatus FinishSheet(DialogRef sheet, DialogItemIndex button) {
+    if (sheet->answered) {
+        return noErr;
+    }
+    sheet->answered = true;
+    sheet->hit = button;
+    EventTargetRef notify = sheet->notify;
+    DisposeDialog(sheet);
+    if (!notify) {
+        return noErr;
+    }
+    HICommand command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = ButtonCommand(button);
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, kEventAttributeUserEvent,
+                &event);
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(command), &command);
+    SendEventToEventTarget(event, notify);
+    ReleaseEvent(event);
+    return noErr;
 }
 
 } // namespace
@@ -110,6 +135,9 @@ OSStatus Carbon::AnswerAlert(DialogRef alert, DialogItemIndex button) {
     if (!alert || !AlertHasButton(alert, button)) {
         return paramErr;
     }
+    if (alert->window) {
+        return FinishSheet(alert, button);
+    }
     if (!alert->answered) {
         alert->answered = true;
         alert->hit = button;
@@ -126,7 +154,7 @@ Carbon::AlertPresenter* Carbon::GetAlertPresenter() {
 }
 
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outItemHit) {
-    if (!alert) {
+    if (!alert || alert->window) {
         return paramErr;
     }
     Carbon::AlertPresenter* presenter = gPresenter;
@@ -154,6 +182,69 @@ void DisposeDialog(DialogRef dialog) {
     if (!dialog) {
         return;
     }
+    if (WindowRef window = dialog->window) {
+        if (dialog->presented && gPresenter) {
+            gPresenter->DismissAlert(dialog);
+        }
+        window->dialog = nullptr;
+        DisposeWindow(window);
+    }
     Carbon::DisposeEventTarget(dialog->target);
     delete dialog;
+}
+
+OSStatus Carbon::CreateSheet(const AlertDescription& description, EventTargetRef notifyTarget,
+                             DialogRef* outSheet) {
+    if (!outSheet) {
+        return paramErr;
+    }
+    DialogRef sheet = nullptr;
+    OSStatus status = CreateAlert(description, &sheet);
+    if (status != noErr) {
+        return status;
+    }
+    Rect bounds{0, 0, 150, 420};
+    status = CreateNewWindow(kSheetWindowClass, kWindowNoAttributes, &bounds, &sheet->window);
+    if (status != noErr) {
+        DisposeDialog(sheet);
+        return status;
+    }
+    sheet->window->dialog = sheet;
+    sheet->notify = notifyTarget;
+    *outSheet = sheet;
+    return noErr;
+}
+
+WindowRef GetDialogWindow(DialogRef dialog) {
+    return dialog ? dialog->window : nullptr;
+}
+
+DialogRef GetDialogFromWindow(WindowRef window) {
+    return window ? window->dialog : nullptr;
+}
+
+void Carbon::Internal::StandardSheetShown(DialogRef sheet) {
+    if (gPresenter && gPresenter->PresentSheet(sheet)) {
+        sheet->presented = true;
+        return;
+    }
+    DialogItemIndex answer;
+    if (!AskStandardAlertResponder(sheet, answer) || !AlertHasButton(sheet, answer)) {
+        answer = GetAlertFallbackButton(sheet);
+    }
+    const AlertDescription& d = sheet->description;
+    std::fprintf(stderr, "sheet (%s): %s\n    %s\n    answered: %s\n", TypeName(d.type),
+                 d.message.c_str(), d.explanation.c_str(), ButtonText(sheet, answer).c_str());
+    // The answer comes later, as a press of the button would.
+    HICommand command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = ButtonCommand(answer);
+    EventRef press = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, kEventAttributeUserEvent,
+                &press);
+    SetEventParameter(press, kEventParamDirectObject, typeHICommand, sizeof(command), &command);
+    EventTargetRef target = sheet->target;
+    SetEventParameter(press, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
+    PostEventToQueue(GetMainEventQueue(), press, kEventPriorityStandard);
+    ReleaseEvent(press);
 }

@@ -1,9 +1,16 @@
 // The inside of an HIObject, which windows and views extend.
 #pragma once
 
+#include <Carbon/Controls.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/HIObject.h>
+#include <Carbon/MacWindows.h>
 
 #include <atomic>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 struct OpaqueHIObjectRef {
     explicit OpaqueHIObjectRef(EventTargetRef container);
@@ -15,10 +22,122 @@ struct OpaqueHIObjectRef {
     EventTargetRef target;
 };
 
+namespace Carbon::Internal {
+
+// Properties of views and windows, by creator and tag.
+using PropertyMap = std::map<std::pair<OSType, OSType>, std::vector<unsigned char>>;
+
+} // namespace Carbon::Internal
+
+struct OpaqueGrafPtr {
+    WindowRef window;
+};
+
 struct OpaqueWindowPtr : OpaqueHIObjectRef {
-    using OpaqueHIObjectRef::OpaqueHIObjectRef;
+    OpaqueWindowPtr();
+    ~OpaqueWindowPtr() override;
+
+    WindowClass windowClass = kDocumentWindowClass;
+    WindowAttributes attributes = 0;
+    Rect content{0, 0, 0, 0};
+    ControlRef root = nullptr;
+    ControlRef contentView = nullptr;
+    bool visible = false;
+    // What the window was last told: activated, and holding the keys.
+    bool active = false;
+    bool focused = false;
+    Carbon::Internal::PropertyMap properties;
+    std::string title;
+    WindowModality modality = kWindowModalityNone;
+    WindowRef modalParent = nullptr;
+    WindowRef sheetParent = nullptr;
+    WindowRef sheet = nullptr;
+    ControlRef focus = nullptr;
+    // The standard sheet this window shows, if it is one.
+    DialogRef dialog = nullptr;
+    OpaqueGrafPtr port{this};
 };
 
 struct OpaqueControlRef : OpaqueHIObjectRef {
-    using OpaqueHIObjectRef::OpaqueHIObjectRef;
+    OpaqueControlRef();
+    ~OpaqueControlRef() override;
+
+    ControlRef parent = nullptr;
+    std::vector<ControlRef> children; // back to front; each holds a reference
+    WindowRef window = nullptr;       // set on the root view only
+    HIRect frame{{0, 0}, {0, 0}};
+    HIPoint boundsOrigin{0, 0};
+    OptionBits features = 0;
+    Carbon::Internal::PropertyMap properties;
+    std::map<std::pair<ControlPartCode, ResType>, std::vector<unsigned char>> data;
+    SInt32 value = 0, minimum = 0, maximum = 0, viewSize = 0;
+    UInt32 command = 0;
+    std::string title;
+    SRefCon reference = nullptr;
+    HIViewID id{0, 0};
+    bool enabled = true, active = true, visible = true;
+    ControlPartCode focusPart = kControlFocusNoPart;
+    std::vector<CGRect> dirty;
 };
+
+namespace Carbon::Internal {
+
+// The standard handler of the application's target: mouse downs go to the
+// window under the mouse, raw keys to the window that takes the keys.
+OSStatus ApplicationStandardHandler(EventTargetRef target, EventHandlerCallRef callRef,
+                                    EventRef event);
+// The focused view of the window that takes the keys, else that window, else
+// null (the application).
+EventTargetRef WindowFocusTarget();
+// The top of the view's tree and the window that owns it.
+ControlRef TreeRoot(ControlRef view);
+// Forgets a focus inside the subtree as the subtree leaves its window.
+void ForgetFocusIn(WindowRef window, ControlRef subtree);
+// Sends the view and its subviews an activate or deactivate event when
+// their effective state changed from before.
+void SendActivation(ControlRef view, bool wasActive);
+bool IsAncestorOrSelf(ControlRef ancestor, ControlRef view);
+// A global point in the view's coordinates; false for a view in no window.
+bool GlobalToView(ControlRef view, HIPoint& point);
+
+} // namespace Carbon::Internal
+
+namespace Carbon::Internal {
+
+template <class T>
+void PutParam(EventRef event, EventParamName name, EventParamType type, const T& value) {
+    SetEventParameter(event, name, type, sizeof(T), &value);
+}
+
+template <class T>
+bool GetParam(EventRef event, EventParamName name, EventParamType type, T& value) {
+    return GetEventParameter(event, name, type, nullptr, sizeof(T), nullptr, &value) == noErr;
+}
+
+// An event owned for the length of a scope.
+class ScopedEvent {
+public:
+    ScopedEvent(UInt32 eventClass, UInt32 eventKind) {
+        CreateEvent(nullptr, eventClass, eventKind, 0, kEventAttributeNone, &mEvent);
+    }
+    ~ScopedEvent() { ReleaseEvent(mEvent); }
+    ScopedEvent(const ScopedEvent&) = delete;
+    ScopedEvent& operator=(const ScopedEvent&) = delete;
+    operator EventRef() const { return mEvent; }
+
+private:
+    EventRef mEvent = nullptr;
+};
+
+} // namespace Carbon::Internal
+
+namespace Carbon::Internal {
+
+// The rectangles whose union is the shape.
+std::vector<CGRect> ShapeRects(HIShapeRef shape);
+
+// Waits for the next mouse movement, drag or release and takes it from the
+// queue: its kind and its global location and modifiers.
+MouseTrackingResult TrackMouse(EventTimeout timeout, HIPoint& global, UInt32& modifiers);
+
+} // namespace Carbon::Internal

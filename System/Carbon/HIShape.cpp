@@ -3,6 +3,7 @@
 // the union of its rectangles.
 #include <Carbon/HIShape.h>
 
+#include "HIObjectInternal.h"
 #include "Region.h"
 
 #include <algorithm>
@@ -154,4 +155,8 @@ SInt32 HIShapeGetRetainCount(HIShapeRef shape) {
 
 Boolean HIShapeIsMutable(HIShapeRef shape) {
     return shape->mutableShape;
+}
+
+std::vector<CGRect> Carbon::Internal::ShapeRects(HIShapeRef shape) {
+    return shape->rects;
 }

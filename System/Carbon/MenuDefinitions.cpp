@@ -101,6 +101,16 @@ bool ParseItem(const std::vector<Token>& tokens, MenuItemDefinition& item) {
         } else if (token.kind == Token::kWord && token.text == "submenu" && i + 1 < tokens.size() &&
                    ParseID(tokens[i + 1], item.submenu)) {
             ++i;
+        } else if (token.kind == Token::kWord && token.text == "key" && i + 1 < tokens.size() &&
+                   tokens[i + 1].kind == Token::kText && tokens[i + 1].text.size() == 1 &&
+                   static_cast<unsigned char>(tokens[i + 1].text[0]) < 0x80) {
+            item.commandKey = static_cast<UInt16>(std::toupper(tokens[i + 1].text[0]));
+            ++i;
+        } else if (token.kind == Token::kWord && item.commandKey &&
+                   (token.text == "shift" || token.text == "option" || token.text == "control")) {
+            item.modifiers |= token.text == "shift"    ? kMenuShiftModifier
+                              : token.text == "option" ? kMenuOptionModifier
+                                                       : kMenuControlModifier;
         } else {
             return false;
         }
@@ -181,7 +191,8 @@ std::optional<MenuDefinitions> ReadMenuDefinitions(const std::string& path) {
                 }
                 item.separator = true;
             } else if (!ParseItem(tokens, item)) {
-                return fail("item needs a text and takes a command, disabled, submenu ID");
+                return fail("item needs a text and takes a command, disabled, submenu ID, key and "
+                            "modifiers");
             }
             open->items.push_back(item);
         } else if (first.text == "end") {

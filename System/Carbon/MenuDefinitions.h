@@ -4,15 +4,17 @@
 //   # a comment
 //   menubar 128: 128 129 130
 //   menu 129 "Edit" name "EditMenu"
-//       item "Undo" 'undo'
+//       item "Undo" 'undo' key "Z"
+//       item "Redo" 'redo' key "Z" shift
 //       separator
 //       item "Font" submenu 131
 //       item "Not yet" 'nyet' disabled
 //   end
 //
 // Texts are UTF-8 in double quotes (\" and \\ escape); commands are
-// four-character codes in single quotes; items keep the order and numbers
-// they have here.
+// four-character codes in single quotes; a key equivalent is one character
+// typed with the command key, and shift, option or control after it; items
+// keep the order and numbers they have here.
 #pragma once
 
 #include <Carbon/Menus.h>
@@ -29,6 +31,8 @@ struct MenuItemDefinition {
     bool separator = false;
     bool disabled = false;
     MenuID submenu = 0;
+    UInt16 commandKey = 0;
+    UInt8 modifiers = kMenuNoModifiers;
 };
 
 struct MenuDefinition {

@@ -6,6 +6,7 @@
 #include "MenuDefinitions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 struct MenuItemRecord {
     std::string text;
     MenuCommand command = 0;
+    UInt16 commandKey = 0; // upper case; 0 for none
+    UInt8 modifiers = kMenuNoModifiers;
     MenuItemAttributes attributes = 0;
     bool enabled = true;
     MenuRef submenu = nullptr; // holds a reference
@@ -253,6 +256,91 @@ OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand comm
     return noErr;
 }
 
+OSStatus SetMenuItemCommandKey(MenuRef menu, MenuItemIndex item, Boolean virtualKey, UInt16 key) {
+    MenuItemRecord* record = Item(menu, item);
+    if (!record) {
+        return menuItemNotFoundErr;
+    }
+    if (virtualKey) {
+        return paramErr; // only character keys are key equivalents here
+    }
+    record->commandKey = key < 0x80 ? static_cast<UInt16>(std::toupper(key)) : key;
+    return noErr;
+}
+
+OSStatus GetMenuItemCommandKey(MenuRef menu, MenuItemIndex item, Boolean virtualKey,
+                               UInt16* outKey) {
+    MenuItemRecord* record = Item(menu, item);
+    if (!record) {
+        return menuItemNotFoundErr;
+    }
+    if (virtualKey || !outKey) {
+        return paramErr;
+    }
+    *outKey = record->commandKey;
+    return noErr;
+}
+
+OSStatus SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers) {
+    MenuItemRecord* record = Item(menu, item);
+    if (!record) {
+        return menuItemNotFoundErr;
+    }
+    record->modifiers = modifiers;
+    return noErr;
+}
+
+OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifiers) {
+    MenuItemRecord* record = Item(menu, item);
+    if (!record || !outModifiers) {
+        return record ? paramErr : menuItemNotFoundErr;
+    }
+    *outModifiers = record->modifiers;
+    return noErr;
+}
+
+Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions, MenuRef* outMenu,
+                       MenuItemIndex* outItem) {
+    if (!event || GetEventClass(event) != kEventClassKeyboard) {
+        return false;
+    }
+    UniChar key = 0;
+    if (GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof(key),
+                          nullptr, &key) != noErr) {
+        char c = 0;
+        if (GetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, nullptr, sizeof(c),
+                              nullptr, &c) != noErr) {
+            return false;
+        }
+        key = static_cast<unsigned char>(c);
+    }
+    if (key < 0x80) {
+        key = static_cast<UniChar>(std::toupper(key));
+    }
+    UInt32 modifiers = 0;
+    GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers),
+                      nullptr, &modifiers);
+    UInt8 pressed = ((modifiers & shiftKey) ? kMenuShiftModifier : 0) |
+                    ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
+                    ((modifiers & controlKey) ? kMenuControlModifier : 0) |
+                    ((modifiers & cmdKey) ? 0 : kMenuNoCommandModifier);
+    for (MenuRef menu : AllMenus(startMenu)) {
+        for (std::size_t i = 0; i < menu->items.size(); ++i) {
+            const MenuItemRecord& item = menu->items[i];
+            if (item.commandKey != 0 && item.commandKey == key && item.modifiers == pressed) {
+                if (outMenu) {
+                    *outMenu = menu;
+                }
+                if (outItem) {
+                    *outItem = static_cast<MenuItemIndex>(i + 1);
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, UInt32 index,
                                      MenuRef* outMenu, MenuItemIndex* outIndex) {
     UInt32 seen = 0;
@@ -426,6 +514,8 @@ MenuRef Carbon::Internal::BuildMenu(const MenuDefinition& definition) {
         item.command = itemDefinition.command;
         item.enabled = !itemDefinition.disabled;
         item.submenuID = itemDefinition.submenu;
+        item.commandKey = itemDefinition.commandKey;
+        item.modifiers = itemDefinition.modifiers;
         if (itemDefinition.separator) {
             item.attributes = kMenuItemAttrSeparator;
             item.enabled = false;

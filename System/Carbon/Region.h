@@ -5,6 +5,7 @@
 
 #include <vector>
 
+// Canonical rectangles: bands from top to bottom, spans from left to right.
 struct OpaqueRgnHandle {
     std::vector<Rect> rects;
 };

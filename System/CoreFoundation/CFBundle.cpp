@@ -6,6 +6,7 @@
 #include "CFStringObject.h"
 
 #include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
 
 #include <unicode/uloc.h>
 
@@ -14,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,11 +38,8 @@ struct __CFBundle : CFRuntime::Object {
         if (found != mTables.end())
             return found->second;
         Table& table = mTables[name];
-        char language[ULOC_LANG_CAPACITY] = {};
-        UErrorCode status = U_ZERO_ERROR;
-        uloc_getLanguage(uloc_getDefault(), language, sizeof language, &status);
         std::string file = CFRuntime::ToUTF8(name) + ".strings";
-        for (std::string folder : {std::string(language), std::string("en")}) {
+        for (std::string folder : {UserLanguage(), std::string("en")}) {
             if (folder.empty())
                 continue;
             std::ifstream in(mFolder / (folder + ".lproj") / file, std::ios::binary);
@@ -57,6 +56,14 @@ struct __CFBundle : CFRuntime::Object {
             break;
         }
         return table;
+    }
+
+    // The language code of the process locale ("" when none).
+    static std::string UserLanguage() {
+        char language[ULOC_LANG_CAPACITY] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_getLanguage(uloc_getDefault(), language, sizeof language, &status);
+        return U_SUCCESS(status) ? language : "";
     }
 
     const fs::path mFolder;
@@ -247,4 +254,60 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
     if (value && CFStringGetLength(value) > 0)
         return CFStringCreateCopy(nullptr, value);
     return CFStringCreateCopy(nullptr, key);
+}
+
+namespace {
+
+// The text as one or more path components that stay inside a folder: no
+// "..", no absolute path, no NUL.
+bool AsInnerPath(CFStringRef text, std::string& path) {
+    path = text ? CFRuntime::ToUTF8(__CFString::From(text, "CFBundleCopyResourceURL")->mUnits)
+                : std::string();
+    if (path.find('\0') != std::string::npos || (!path.empty() && path[0] == '/'))
+        return false;
+    for (const auto& part : fs::path(path))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+CFURLRef CreateURL(const fs::path& path, bool isDirectory) {
+    const std::string text = path.string();
+    return CFURLCreateFromFileSystemRepresentation(nullptr,
+                                                   reinterpret_cast<const UInt8*>(text.data()),
+                                                   static_cast<CFIndex>(text.size()), isDirectory);
+}
+
+} // namespace
+
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
+    const __CFBundle* object =
+        CFRuntime::Checked<__CFBundle>(bundle, CFRuntime::kBundleTypeID, "CFBundleCopyBundleURL");
+    return CreateURL(object->mFolder, true);
+}
+
+CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
+                                 CFStringRef resourceType, CFStringRef subDirName) {
+    const __CFBundle* object =
+        CFRuntime::Checked<__CFBundle>(bundle, CFRuntime::kBundleTypeID, "CFBundleCopyResourceURL");
+    std::string name;
+    std::string type;
+    std::string folder;
+    if (!AsInnerPath(resourceName, name) || name.empty() || !AsInnerPath(resourceType, type) ||
+        type.find('/') != std::string::npos || !AsInnerPath(subDirName, folder))
+        return nullptr;
+    if (!type.empty())
+        name += (type[0] == '.' ? "" : ".") + type;
+    std::vector<fs::path> places = {object->mFolder};
+    for (const std::string& language : {__CFBundle::UserLanguage(), std::string("en")})
+        if (!language.empty())
+            places.push_back(object->mFolder / (language + ".lproj"));
+    for (const fs::path& place : places) {
+        const fs::path candidate = folder.empty() ? place / name : place / folder / name;
+        std::error_code error;
+        const fs::file_status status = fs::status(candidate, error);
+        if (!error && fs::exists(status))
+            return CreateURL(candidate, fs::is_directory(status));
+    }
+    return nullptr;
 }

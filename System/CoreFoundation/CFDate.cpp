@@ -1,8 +1,10 @@
 // Absolute time, CFDate and the Gregorian breakdown of an absolute time.
 #include "CFRuntime.h"
+#include "CFTimeZoneObject.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +28,16 @@ CivilDate CivilFromDays(long long days) {
     int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
     int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
     return CivilDate{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+// The count of days since 1970-01-01 of a proleptic Gregorian date.
+long long DaysFromCivil(long long year, long long month, long long day) {
+    year -= month <= 2 ? 1 : 0;
+    long long era = (year >= 0 ? year : year - 399) / 400;
+    long long yearOfEra = year - era * 400;
+    long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
 constexpr long long kDaysFrom1970To2001 = 11323;
@@ -81,6 +93,10 @@ CFComparisonResult CFDateCompare(CFDateRef theDate, CFDateRef otherDate, void*) 
 
 CFGregorianDate CFAbsoluteTimeGetGregorianDate(CFAbsoluteTime at, CFTimeZoneRef tz) {
     double local = at + (tz ? CFTimeZoneGetSecondsFromGMT(tz, at) : 0.0);
+    // Instants beyond some 300 million years either way (and non-numbers)
+    // are held to that range, so the year and the day count stay integers.
+    constexpr double kLimit = 1e16;
+    local = std::isnan(local) ? 0.0 : std::clamp(local, -kLimit, kLimit);
     double days = std::floor(local / 86400.0);
     double seconds = local - days * 86400.0;
     CivilDate civil = CivilFromDays(static_cast<long long>(days) + kDaysFrom1970To2001);
@@ -94,4 +110,16 @@ CFGregorianDate CFAbsoluteTimeGetGregorianDate(CFAbsoluteTime at, CFTimeZoneRef 
     date.minute = static_cast<SInt8>(minutes);
     date.second = seconds - hours * 3600.0 - minutes * 60.0;
     return date;
+}
+
+CFAbsoluteTime CFGregorianDateGetAbsoluteTime(CFGregorianDate gdate, CFTimeZoneRef tz) {
+    // Carry whole years out of the month, then count the rest linearly.
+    long long monthIndex = gdate.month - 1LL;
+    long long yearCarry = (monthIndex >= 0 ? monthIndex : monthIndex - 11) / 12;
+    long long year = gdate.year + yearCarry;
+    long long month = monthIndex - yearCarry * 12 + 1;
+    double days =
+        static_cast<double>(DaysFromCivil(year, month, 1) - kDaysFrom1970To2001) + (gdate.day - 1);
+    double wallClock = days * 86400.0 + gdate.hour * 3600.0 + gdate.minute * 60.0 + gdate.second;
+    return tz ? wallClock - CFRuntime::SecondsFromGMTAtWallClock(tz, wallClock) : wallClock;
 }

@@ -22,6 +22,8 @@ enum TypeID : CFTypeID {
     kLocaleTypeID,
     kNumberFormatterTypeID,
     kBundleTypeID,
+    kDateFormatterTypeID,
+    kURLTypeID,
 };
 
 class Object {

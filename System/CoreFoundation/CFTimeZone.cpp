@@ -1,10 +1,11 @@
 // CFTimeZone over ICU's time zones (the tz database).
 #include "CFRuntime.h"
 #include "CFStringObject.h"
+#include "CFTimeZoneObject.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 
-#include <unicode/timezone.h>
+#include <unicode/basictz.h>
 #include <unicode/ucal.h>
 #include <unicode/unistr.h>
 
@@ -39,6 +40,21 @@ struct __CFTimeZone : CFRuntime::Object {
         return U_FAILURE(status) ? 0.0 : (raw + daylight) / 1000.0;
     }
 
+    double SecondsFromGMTAtWallClock(CFAbsoluteTime wallClock) const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        int32_t raw = 0;
+        int32_t daylight = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        UDate date = (wallClock + kCFAbsoluteTimeIntervalSince1970) * 1000.0;
+        if (auto* basic = dynamic_cast<const icu::BasicTimeZone*>(mZone.get())) {
+            basic->getOffsetFromLocal(date, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw,
+                                      daylight, status);
+        } else {
+            mZone->getOffset(date, true, raw, daylight, status);
+        }
+        return U_FAILURE(status) ? 0.0 : (raw + daylight) / 1000.0;
+    }
+
     std::unique_ptr<icu::TimeZone> mZone;
     CFStringRef mName;
     mutable std::mutex mMutex;
@@ -57,6 +73,18 @@ std::mutex& SystemZoneMutex() {
 }
 CFTimeZoneRef sSystemZone = nullptr;
 } // namespace
+
+namespace CFRuntime {
+icu::TimeZone* CloneICUTimeZone(CFTimeZoneRef tz, const char* function) {
+    const __CFTimeZone* zone = From(tz, function);
+    std::lock_guard<std::mutex> lock(zone->mMutex);
+    return zone->mZone->clone();
+}
+
+CFTimeInterval SecondsFromGMTAtWallClock(CFTimeZoneRef tz, CFAbsoluteTime wallClock) {
+    return From(tz, "CFGregorianDateGetAbsoluteTime")->SecondsFromGMTAtWallClock(wallClock);
+}
+} // namespace CFRuntime
 
 CFTypeID CFTimeZoneGetTypeID() {
     return CFRuntime::kTimeZoneTypeID;

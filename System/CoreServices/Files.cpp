@@ -4,6 +4,7 @@
 // another thread never leaves it with a reused descriptor.
 #include <CoreServices/Files.h>
 
+#include "FileReferences.h"
 #include "PosixErrors.h"
 
 #include <cerrno>
@@ -13,12 +14,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr OSErr kParamErr = -50;
 constexpr OSErr kMemFullErr = -108;
 constexpr FSIORefNum kLastForkRefNum = 0x7FFF;
 
@@ -77,36 +78,24 @@ OSErr Position(int fd, UInt16 positionMode, SInt64 positionOffset) {
 } // namespace
 
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
-    if (path == nullptr || ref == nullptr || *path == '\0') {
-        return kParamErr;
-    }
-    char* resolved = ::realpath(reinterpret_cast<const char*>(path), nullptr);
-    if (resolved == nullptr) {
-        return LastError();
-    }
-    const std::size_t length = std::strlen(resolved);
+    return FSPathMakeRefWithOptions(path, kFSPathMakeRefDefaultOptions, ref, isDirectory);
+}
+
+OSStatus FSPathMakeRefWithOptions(const UInt8* path, OptionBits options, FSRef* ref,
+                                  Boolean* isDirectory) {
     struct stat status {};
-    OSStatus result = noErr;
-    if (length >= sizeof ref->path) {
-        result = errFSNameTooLong;
-    } else if (::stat(resolved, &status) != 0) {
-        result = LastError();
-    } else {
-        std::memset(ref, 0, sizeof *ref);
-        std::memcpy(ref->path, resolved, length + 1);
-        ref->device = status.st_dev;
-        ref->node = status.st_ino;
-        if (isDirectory != nullptr) {
-            *isDirectory = S_ISDIR(status.st_mode);
-        }
+    const OSErr result = SystemFiles::MakeRefFromPath(
+        reinterpret_cast<const char*>(path), (options & kFSPathMakeRefDoNotFollowLeafSymlink) == 0,
+        ref, &status);
+    if (result == noErr && isDirectory != nullptr) {
+        *isDirectory = S_ISDIR(status.st_mode);
     }
-    std::free(resolved);
     return result;
 }
 
 OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
     if (dataForkName == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     dataForkName->length = 0;
     return noErr;
@@ -114,11 +103,16 @@ OSErr FSGetDataForkName(HFSUniStr255* dataForkName) {
 
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* /*forkName*/,
                  SInt8 permissions, FSIORefNum* forkRefNum) {
-    if (ref == nullptr || forkRefNum == nullptr || ref->path[0] != '/') {
-        return kParamErr;
+    if (ref == nullptr || forkRefNum == nullptr) {
+        return paramErr;
     }
     if (forkNameLength != 0) {
         return errFSForkNotFound; // only the data fork exists
+    }
+    std::string path;
+    struct stat item {};
+    if (OSErr error = SystemFiles::Locate(ref, path, item); error != noErr) {
+        return error;
     }
     int flags;
     switch (permissions & 0x7) {
@@ -134,12 +128,12 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* /
         flags = O_WRONLY;
         break;
     default:
-        return kParamErr;
+        return paramErr;
     }
-    int fd = ::open(ref->path, flags | O_CLOEXEC);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0 && (permissions & 0x7) == fsCurPerm &&
         (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(ref->path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
         return LastError();
@@ -179,7 +173,7 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
         *actualCount = 0;
     }
     if (buffer == nullptr && requestCount > 0) {
-        return kParamErr;
+        return paramErr;
     }
     std::shared_ptr<Fork> fork = FindFork(forkRefNum);
     if (!fork) {
@@ -218,13 +212,16 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
         *actualCount = 0;
     }
     if (buffer == nullptr && requestCount > 0) {
-        return kParamErr;
+        return paramErr;
     }
     std::shared_ptr<Fork> fork = FindFork(forkRefNum);
     if (!fork) {
         return rfNumErr;
     }
     if (OSErr error = Position(fork->fd, positionMode, positionOffset); error != noErr) {
+        return error;
+    }
+    if (OSErr error = SystemFiles::CountChange(); error != noErr) {
         return error;
     }
     ByteCount done = 0;
@@ -250,7 +247,7 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position) {
     if (position == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     std::shared_ptr<Fork> fork = FindFork(forkRefNum);
     if (!fork) {
@@ -274,7 +271,7 @@ OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 posit
 
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize) {
     if (forkSize == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     std::shared_ptr<Fork> fork = FindFork(forkRefNum);
     if (!fork) {
@@ -316,6 +313,9 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
     if (size < 0) {
         return posErr;
     }
+    if (OSErr error = SystemFiles::CountChange(); error != noErr) {
+        return error;
+    }
     if (::ftruncate(fork->fd, size) != 0) {
         return errno == EBADF || errno == EINVAL ? OSErr{wrPermErr} : LastError();
     }
@@ -323,6 +323,17 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
         return LastError();
     }
     return noErr;
+}
+
+OSErr FSFlushFork(FSIORefNum forkRefNum) {
+    std::shared_ptr<Fork> fork = FindFork(forkRefNum);
+    if (!fork) {
+        return rfNumErr;
+    }
+    if (OSErr error = SystemFiles::CountChange(); error != noErr) {
+        return error;
+    }
+    return ::fsync(fork->fd) == 0 ? OSErr{noErr} : LastError();
 }
 
 OSErr FSCloseFork(FSIORefNum forkRefNum) {

@@ -28,6 +28,7 @@ using UniCharCount = UInt32;
 using ByteCount = UInt32;
 using ItemCount = UInt32;
 using Str255 = unsigned char[256];
+using Str63 = unsigned char[64];
 using StringPtr = unsigned char*;
 using ConstStringPtr = const unsigned char*;
 using ConstStr255Param = const unsigned char*;

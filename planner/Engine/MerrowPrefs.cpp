@@ -2,6 +2,7 @@
 
 #include "DataInputStream.h"
 #include "DataOutputStream.h"
+#include "FileSystemAliasStreaming.h"
 #include "MWApplicationPrefs.h"
 #include "SlotReading.h"
 #include "TimeStreaming.h"
@@ -11,7 +12,7 @@ constexpr std::uint32_t kGeneralSlot = 'MWda';
 constexpr std::uint32_t kReminderSlot = 'MWal';
 // The fields of 'MWda' up to the default appointment duration.
 constexpr std::uint32_t kGeneralSlotRequired = 1 + 8 + 4 + 4 + 4 + 4 + 4 + 2 + 8 + 4 + 4;
-// The fields of 'MWal' up to the sound flag.
+// The fields of 'MWal' up to and with the sound flag.
 constexpr std::uint32_t kReminderSlotRequired = 3 + 5 * 4 + 8 + 8 + 4 + 1;
 } // namespace
 
@@ -137,19 +138,7 @@ void MerrowPrefs::ReadReminderSlot(DataInputStream& stream, std::uint32_t end) {
     stream >> mRemindersOn >> mQuietHoursOn >> mPlaySound >> mLookBack >> mLookAhead >>
         mRedisplayInterval >> mNoSoundsBefore >> mNoSoundsAfter >> mMinimumReminderPriority >>
         mReminderPlace >> mSoundRepeatInterval;
-    bool hasSound = false;
-    stream >> hasSound;
-    std::vector<unsigned char> alias;
-    if (hasSound) {
-        std::uint32_t size = 0;
-        RequireSlotBytes(stream, end, 4);
-        stream >> size;
-        RequireSlotBytes(stream, end, size);
-        alias.resize(size);
-        if (size > 0)
-            stream.ReadData(alias.data(), size);
-    }
-    mSoundAlias = std::move(alias);
+    stream >> mSoundAlias;
     RequireSlotBytes(stream, end, 4);
     stream >> mLastReminderDisplay;
     if (SlotBytesLeft(stream, end) >= 1)
@@ -173,11 +162,7 @@ void MerrowPrefs::WriteSlots(DataOutputStream& stream) {
         stream << mRemindersOn << mQuietHoursOn << mPlaySound << mLookBack << mLookAhead
                << mRedisplayInterval << mNoSoundsBefore << mNoSoundsAfter
                << mMinimumReminderPriority << mReminderPlace << mSoundRepeatInterval;
-        stream << !mSoundAlias.empty();
-        if (!mSoundAlias.empty()) {
-            stream << static_cast<std::uint32_t>(mSoundAlias.size());
-            stream.WriteData(mSoundAlias.data(), static_cast<std::uint32_t>(mSoundAlias.size()));
-        }
+        stream << mSoundAlias;
         stream << mLastReminderDisplay << mReminderWindowOpen << mSpareFlag << mLastSound;
     }
     StorableObject::WriteSlots(stream);

@@ -6,6 +6,7 @@
 // its own way; the desktop document stores it as two slots.
 #pragma once
 
+#include "FileSystemAlias.h"
 #include "FocusedChannel.h"
 #include "MerrowPrefsMonitor.h"
 #include "Minutes.h"
@@ -15,7 +16,6 @@
 #include "WishMonitor.h"
 
 #include <cstdint>
-#include <vector>
 
 class SanityChecker;
 
@@ -91,8 +91,8 @@ public:
     double mMinimumReminderPriority = 0.5;
     PlaceID mReminderPlace = kPlaceAnyOpen;
     Minutes mSoundRepeatInterval = 5;
-    // The sound file's alias record, kept as its bytes; empty for none.
-    std::vector<unsigned char> mSoundAlias;
+    // The sound file to play; none by default.
+    VantPlatform::FileSystemAlias mSoundAlias;
     Time mLastReminderDisplay;
     bool mReminderWindowOpen = false;
     // Read and written back; nothing uses it.

@@ -117,6 +117,9 @@ void WishDatabase::SetCreationTime(int platform, Time time) {
 
 Wish WishDatabase::AddAnnotation(Wish wish, ContextID partner) {
     Wish annotation = NewWishRecord(wish->GetWishID());
+    // The copy's setters would announce a shadow copy under the task's own
+    // ID as if the task had changed.
+    DualChannel<WishMonitor>::SuppressBroadcasts suppress(*this);
     annotation->CopyDataFrom(wish);
     annotation->CopyRawPlacementFrom(wish);
     annotation->MakeAnnotation(partner);

@@ -4,6 +4,7 @@
 #include "WishRecord.h"
 
 #include "ActionQueue.h"
+#include "CFData.h"
 #include "Context.h"
 #include "DataInputStream.h"
 #include "DataOutputStream.h"
@@ -13,6 +14,10 @@
 #include "TimeStreaming.h"
 #include "WishMonitor.h"
 #include "WishRecordMementos.h"
+
+#include <CoreFoundation/CFData.h>
+
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kDataSlot = 'WIda';
@@ -265,10 +270,10 @@ void WishRecord::SetHueIsUserDefined(bool userDefined) {
     StoreHueIsUserDefined(userDefined);
 }
 
-void WishRecord::SetGraphicAlias(std::vector<unsigned char> alias) {
+void WishRecord::SetGraphicAlias(const VantPlatform::FileSystemAlias& alias) {
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
-    mGraphicAlias = std::move(alias);
+    mGraphicAlias = alias;
     channel.Broadcast(&WishMonitor::ChangedWishGraphicAlias, Wish(this));
 }
 
@@ -531,10 +536,12 @@ void WishRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
         RequireSlotBytes(stream, end, 4);
         stream >> size;
         RequireSlotBytes(stream, end, size);
-        std::vector<unsigned char> alias(size);
+        std::vector<unsigned char> bytes(size);
         if (size > 0)
-            stream.ReadData(alias.data(), size);
-        mGraphicAlias = std::move(alias);
+            stream.ReadData(bytes.data(), size);
+        mGraphicAlias = size == 0 ? VantPlatform::FileSystemAlias()
+                                  : VantPlatform::FileSystemAlias(Vantrell::CFData(
+                                        bytes.data(), static_cast<std::int32_t>(size)));
         break;
     }
     case kDueFlagSlot: {
@@ -600,10 +607,11 @@ void WishRecord::WriteSlots(DataOutputStream& stream) {
     }
     {
         SlotWriter slot(stream, kGraphicAliasSlot);
-        stream << static_cast<std::uint32_t>(mGraphicAlias.size());
-        if (!mGraphicAlias.empty())
-            stream.WriteData(mGraphicAlias.data(),
-                             static_cast<std::uint32_t>(mGraphicAlias.size()));
+        const Vantrell::CFData bytes = mGraphicAlias.AsCFData();
+        const auto size = static_cast<std::uint32_t>(bytes ? CFDataGetLength(bytes) : 0);
+        stream << size;
+        if (size > 0)
+            stream.WriteData(CFDataGetBytePtr(bytes), size);
     }
     {
         SlotWriter slot(stream, kDueFlagSlot);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Credits.h"
+#include "FileSystemAlias.h"
 #include "Minutes.h"
 #include "RecordTypes.h"
 #include "RefcountedObject.h"
@@ -27,7 +28,6 @@
 #include "Wish.h"
 
 #include <cstdint>
-#include <vector>
 
 class Context;
 
@@ -75,8 +75,8 @@ public:
     double GetCreditIncrement() const { return mCreditIncrement; }
     std::uint16_t GetHue() const { return mHue; }
     bool GetHueIsUserDefined() const { return mHueIsUserDefined; }
-    // The picture's alias record, kept as its bytes; empty for none.
-    const std::vector<unsigned char>& GetGraphicAlias() const { return mGraphicAlias; }
+    // The picture shown for the task; none by default.
+    const VantPlatform::FileSystemAlias& GetGraphicAlias() const { return mGraphicAlias; }
     std::uint32_t GetModificationStamp() const { return mModificationStamp; }
     RecordExistence GetRecordExistence() const { return mExistence; }
     std::uint32_t GetCreationStamp() const { return mCreationStamp; }
@@ -132,8 +132,8 @@ public:
     virtual void SetParentID(WishID id);
     virtual void SetNextSectionID(WishID id);
     virtual void SetDeletionStamp(std::uint32_t stamp);
-    // Takes the picture's alias record; stamps and broadcasts always.
-    void SetGraphicAlias(std::vector<unsigned char> alias);
+    // Keeps a copy of the picture's alias; stamps and broadcasts always.
+    void SetGraphicAlias(const VantPlatform::FileSystemAlias& alias);
     // The priority computation's cache; no stamp, no broadcast.
     void SetPriority(double priority, Time time, std::int32_t order);
 
@@ -334,7 +334,7 @@ private:
     double mCreditIncrement = 1.0;
     std::uint16_t mHue = 0;
     bool mHueIsUserDefined = false;
-    std::vector<unsigned char> mGraphicAlias;
+    VantPlatform::FileSystemAlias mGraphicAlias;
     std::uint32_t mModificationStamp = 0;
     RecordExistence mExistence = kRecordExists;
     std::uint32_t mCreationStamp = 0;

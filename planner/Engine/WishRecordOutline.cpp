@@ -12,7 +12,7 @@
 #include <algorithm>
 
 namespace {
-Wish Handle(const WishRecord* record) {
+Wish HandleOf(const WishRecord* record) {
     return Wish(const_cast<WishRecord*>(record));
 }
 } // namespace
@@ -43,7 +43,7 @@ Wish WishRecord::PrevSection() const {
 }
 
 Wish WishRecord::Ancestor(int level) const {
-    Wish r = Handle(this);
+    Wish r = HandleOf(this);
     while (r && r->mLevel > level)
         r = r->Parent();
     return r;
@@ -159,7 +159,7 @@ bool WishRecord::IsVisible() const {
 }
 
 bool WishRecord::IsVisibleInSection(WishID section) const {
-    Wish r = Handle(this);
+    Wish r = HandleOf(this);
     while (r && r->mExistence == kRecordExists) {
         if (r->mParent == section)
             return true;
@@ -174,7 +174,7 @@ bool WishRecord::IsVisibleInSection(WishID section) const {
 // Structure changes.
 
 void WishRecord::SpliceOut() {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     Wish last = LastWishInSection();
     if (!last)
         last = self;
@@ -199,7 +199,7 @@ void WishRecord::SpliceOut() {
 }
 
 void WishRecord::SpliceIn(Wish after, int level) {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     // Nothing can lie above the first record of the outline.
     if (!after)
         level = 1;
@@ -261,7 +261,7 @@ void WishRecord::SetNextSectionBefore(int level, Wish wish, WishID id) {
 }
 
 void WishRecord::PlaceAfter(Wish after, int level) {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     std::unique_ptr<Vantrell::Merrow::Transaction> transaction = mContext.NewTransaction();
     if (after && after->IsInSection(self))
         after = Prev();
@@ -274,7 +274,7 @@ void WishRecord::PlaceAfter(Wish after, int level) {
 }
 
 Wish WishRecord::CorrectDropPosition(Wish moved, int level) const {
-    Wish result = Handle(this);
+    Wish result = HandleOf(this);
     Wish next = Next();
     if (next && moved && next == moved)
         next = moved->NextSection();
@@ -298,7 +298,7 @@ void WishRecord::CopyRawPlacementFrom(Wish other) {
 }
 
 Wish WishRecord::Duplicate() {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     auto& channel = mContext.GetWishDualChannel();
     Wish result;
     {
@@ -351,7 +351,7 @@ void WishRecord::ArchiveSection(bool transferCredits) {
 }
 
 void WishRecord::ChangeSectionExistence(RecordExistence to, bool transferCredits) {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     const RecordExistence from = mExistence;
     if (from == to)
         return;
@@ -368,7 +368,7 @@ void WishRecord::ChangeSectionExistence(RecordExistence to, bool transferCredits
 
 void WishRecord::Undelete(bool removeCredits) {
     DebugBlock block('Wish', "WishRecord::Undelete");
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     const RecordExistence from = mExistence;
     if (from == kRecordExists)
         return;
@@ -411,7 +411,7 @@ void WishRecord::Destroy() {
     // Every record of the section is held by a handle while it is worked
     // on: the database's index may hold the last other reference, and
     // dropping it from the index must not free a record still in use.
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     const RecordExistence existence = mExistence;
     if (existence == kRecordAnnotation) {
         mContext.RemoveAnnotation(this, mOwner);
@@ -438,7 +438,7 @@ void WishRecord::Destroy() {
 }
 
 void WishRecord::DestroyIfPossible(bool force) {
-    Wish self = Handle(this);
+    Wish self = HandleOf(this);
     Wish w = LastWishInSection();
     while (w) {
         Wish prev = w == self ? Wish() : w->Prev();
@@ -470,18 +470,18 @@ void WishRecord::DeleteAndDestroyAppointments() {
 
 void WishRecord::DeleteAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = Handle(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
         r->DeleteAppointments();
 }
 
 void WishRecord::ArchiveAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = Handle(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
         r->ArchiveAppointments();
 }
 
 void WishRecord::DeleteAndDestroyAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = Handle(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
         r->DeleteAndDestroyAppointments();
 }

@@ -9,6 +9,12 @@
 #include "DesktopSyncDatabase.h"
 #include "DesktopWishDatabase.h"
 #include "PlaceRecord.h"
+#include "FileInputStream.h"
+#include "FileOutputStream.h"
+#include "FileSpecification.h"
+#include "FileType.h"
+#include "OpenFileHandle.h"
+#include "SaveFileSafely.h"
 #include "SyncInfoRecord.h"
 #include "Transaction.h"
 #include "WishEnumerator.h"
@@ -351,6 +357,25 @@ std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentsAfter(Appo
 
 std::uint32_t DesktopContext::CountAllAppointments() {
     return mAppointmentDB->CountAllAppointments();
+}
+
+void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
+    VantPlatform::OpenFileHandle file(path, fsRdPerm);
+    FileInputStream stream(file);
+    Read(stream);
+}
+
+void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
+    VantPlatform::SaveFileSafely save(VantPlatform::FileSpecification(path.parent_path()),
+                                      MacFramework::String::UTF8(path.filename().string()),
+                                      VantPlatform::FileType::MerrowDocument());
+    {
+        VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
+        FileOutputStream stream(file);
+        Write(stream);
+        stream.Commit();
+    }
+    save.SaveWasSuccessful();
 }
 
 DesktopWishDatabase& DesktopContext::GetWishDB() {

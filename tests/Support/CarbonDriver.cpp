@@ -3,6 +3,37 @@
 
 #include <cstdio>
 
+namespace {
+
+void PostInput(EventRef event) {
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+EventRef MouseEvent(UInt32 kind, HIPoint global, UInt32 modifiers) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassMouse, kind, 0, kEventAttributeUserEvent, &event);
+    SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof(global), &global);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
+    return event;
+}
+
+void PressButton(EventTargetRef target, DialogItemIndex button) {
+    HICommand command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = button == kAlertStdAlertCancelButton  ? kHICommandCancel
+                        : button == kAlertStdAlertOtherButton ? kHICommandOther
+                                                              : kHICommandOK;
+    EventRef press = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(),
+                kEventAttributeUserEvent, &press);
+    SetEventParameter(press, kEventParamDirectObject, typeHICommand, sizeof(command), &command);
+    SetEventParameter(press, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
+    PostInput(press);
+}
+
+} // namespace
+
 CarbonDriver::CarbonDriver(EventTime start)
     : mClock(start)
     , mPreviousPresenter(Carbon::GetAlertPresenter()) {
@@ -79,18 +110,54 @@ bool CarbonDriver::PresentAlert(DialogRef alert) {
         answer = Carbon::GetAlertFallbackButton(alert);
     }
     mShown.push_back({Carbon::GetAlertDescription(alert), answer});
-    HICommand command{};
-    command.attributes = kHICommandFromControl;
-    command.commandID = answer == kAlertStdAlertCancelButton  ? kHICommandCancel
-                        : answer == kAlertStdAlertOtherButton ? kHICommandOther
-                                                              : kHICommandOK;
-    EventRef press = nullptr;
-    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(),
-                kEventAttributeUserEvent, &press);
-    SetEventParameter(press, kEventParamDirectObject, typeHICommand, sizeof(command), &command);
-    EventTargetRef target = Carbon::GetAlertEventTarget(alert);
-    SetEventParameter(press, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
-    PostEventToQueue(GetMainEventQueue(), press, kEventPriorityStandard);
-    ReleaseEvent(press);
+    PressButton(Carbon::GetAlertEventTarget(alert), answer);
+    return true;
+}
+
+void CarbonDriver::Click(HIViewRef view, HIPoint point, UInt32 modifiers) {
+    WindowRef window = HIViewGetWindow(view);
+    Rect structure{};
+    if (!window || HIViewConvertPoint(&point, view, nullptr) != noErr ||
+        GetWindowBounds(window, kWindowStructureRgn, &structure) != noErr) {
+        std::fprintf(stderr, "CarbonDriver: the view is in no window\n");
+        return;
+    }
+    ClickAt(CGPointMake(point.x + structure.left, point.y + structure.top), modifiers);
+}
+
+void CarbonDriver::ClickAt(HIPoint global, UInt32 modifiers) {
+    PostInput(MouseEvent(kEventMouseDown, global, modifiers));
+    PostInput(MouseEvent(kEventMouseUp, global, modifiers));
+    Pump();
+}
+
+void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent,
+                &event);
+    SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof(keyCode), &keyCode);
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers), &modifiers);
+    if (character != 0) {
+        SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof(character),
+                          &character);
+        char mac = character < 0x80 ? static_cast<char>(character) : '?';
+        SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
+    }
+    PostInput(event);
+    Pump();
+}
+
+bool CarbonDriver::AnswerSheet(WindowRef parent, DialogItemIndex button) {
+    DialogRef sheet = GetDialogFromWindow(Carbon::GetWindowSheet(parent));
+    if (!sheet || !Carbon::AlertHasButton(sheet, button)) {
+        return false;
+    }
+    PressButton(Carbon::GetAlertEventTarget(sheet), button);
+    Pump();
+    return true;
+}
+
+bool CarbonDriver::PresentSheet(DialogRef sheet) {
+    mShownSheets.push_back(Carbon::GetAlertDescription(sheet));
     return true;
 }

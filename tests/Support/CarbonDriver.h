@@ -5,8 +5,10 @@
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
 #include <Carbon/EventClock.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 
 #include <deque>
@@ -37,6 +39,19 @@ public:
     bool ChooseMenuCommand(MenuCommand command);
     bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
 
+    // A click: the mouse goes down and up at the point, given in the view's
+    // coordinates (or on the screen), as a person's click arrives.
+    void Click(HIViewRef view, HIPoint point, UInt32 modifiers = 0);
+    void ClickAt(HIPoint global, UInt32 modifiers = 0);
+    // A key press: a raw key-down with the key code, its character and the
+    // modifiers, for the window that takes the keys.
+    void PressKey(UInt32 keyCode, UniChar character = 0, UInt32 modifiers = 0);
+
+    // Presses a button of the standard sheet shown on the window. False when
+    // the window shows no standard sheet or the sheet has no such button.
+    bool AnswerSheet(WindowRef parent, DialogItemIndex button);
+    const std::vector<Carbon::AlertDescription>& GetShownSheets() const { return mShownSheets; }
+
     // The next alert that runs is answered with the button; alerts without a
     // prepared answer take their fallback button. Either way the answer is a
     // press of the button, posted to the alert.
@@ -50,10 +65,13 @@ public:
     void ForgetShownAlerts() { mShown.clear(); }
 
     bool PresentAlert(DialogRef alert) override;
+    // Sheets wait for AnswerSheet.
+    bool PresentSheet(DialogRef sheet) override;
 
 private:
     Carbon::ManualEventClock mClock;
     Carbon::AlertPresenter* mPreviousPresenter;
     std::deque<DialogItemIndex> mAnswers;
     std::vector<ShownAlert> mShown;
+    std::vector<Carbon::AlertDescription> mShownSheets;
 };

@@ -63,4 +63,22 @@ DialogItemIndex StdAlert::DisplayAlert(short alertType, String message, String e
     return item;
 }
 
+void StdAlert::DisplaySheet(short alertType, String message, String explanation,
+                            EventTargetRef notify, WindowRef parent) {
+    DialogRef sheet = nullptr;
+    OSStatus status =
+        CreateStandardSheet(alertType, message, explanation, &mParams, notify, &sheet);
+    if (status != noErr)
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    WindowRef window = GetDialogWindow(sheet);
+    status = ShowSheetWindow(window, parent);
+    if (status != noErr) {
+        // Never shown, so never answered: nobody else would dispose of it.
+        DisposeDialog(sheet);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
+    mDialog = sheet;
+    BringToFront(window);
+}
+
 } // namespace MacFramework

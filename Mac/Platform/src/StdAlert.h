@@ -5,6 +5,7 @@
 #include "String.h"
 
 #include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
 
 namespace MacFramework {
 
@@ -34,8 +35,16 @@ public:
     // is pressed; returns the button's number. Failures throw
     // ErrorCodeException with the status.
     DialogItemIndex DisplayAlert(short alertType, String message, String explanation);
+    // Shows the alert as a sheet on the parent window and returns at once;
+    // the button pressed later reaches the notify target as a command
+    // (kHICommandOK, kHICommandCancel or kHICommandOther). Failures throw
+    // ErrorCodeException with the status.
+    void DisplaySheet(short alertType, String message, String explanation, EventTargetRef notify,
+                      WindowRef parent);
 
 private:
+    // The sheet last shown; the system disposes of it once it is answered.
+    DialogRef mDialog = nullptr;
     AlertStdCFStringAlertParamRec mParams;
     // Keep the texts alive that the parameters point to.
     String mOKText;

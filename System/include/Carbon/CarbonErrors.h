@@ -5,6 +5,7 @@
 
 enum : OSStatus {
     paramErr = -50,
+    userCanceledErr = -128,
     memFullErr = -108,
     errAECoercionFail = -1700,
     menuNotFoundErr = -5620,

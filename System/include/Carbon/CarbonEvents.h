@@ -55,12 +55,68 @@ enum : OSType {
     kEventClassControl = 'cntl',
     kEventClassKeyboard = 'keyb',
     kEventClassMouse = 'mous',
+    kEventClassTextInput = 'text',
 };
 enum : UInt32 {
     kEventCommandProcess = 1,
     kEventCommandUpdateStatus = 2,
     kEventAppActivated = 1,
     kEventAppDeactivated = 2,
+};
+enum : UInt32 {
+    kEventMouseDown = 1,
+    kEventMouseUp = 2,
+    kEventMouseMoved = 5,
+    kEventMouseDragged = 6,
+};
+enum : UInt32 {
+    kEventRawKeyDown = 1,
+    kEventRawKeyRepeat = 2,
+    kEventRawKeyUp = 3,
+};
+enum : UInt32 { kEventTextInputUnicodeForKeyEvent = 2 };
+enum : UInt32 {
+    kEventWindowActivated = 5,
+    kEventWindowDeactivated = 6,
+    kEventWindowBoundsChanged = 27,
+    kEventWindowClickContentRgn = 37,
+    kEventWindowFocusAcquired = 200,
+    kEventWindowFocusRelinquish = 201,
+    kEventWindowSheetOpening = 210,
+    kEventWindowSheetOpened = 211,
+};
+enum : UInt32 {
+    kEventControlHitTest = 3,
+    kEventControlSetFocusPart = 7,
+    kEventControlActivate = 9,
+    kEventControlDeactivate = 10,
+    kEventControlClick = 13,
+    kEventControlTrack = 51,
+    kEventControlBoundsChanged = 154,
+    kEventControlVisibilityChanged = 157,
+};
+
+// Modifier keys in 'kmod'.
+enum : UInt32 {
+    cmdKey = 1 << 8,
+    shiftKey = 1 << 9,
+    optionKey = 1 << 11,
+    controlKey = 1 << 12,
+};
+// Virtual key codes in 'kcod'.
+enum : UInt32 {
+    kVK_Return = 0x24,
+    kVK_Tab = 0x30,
+    kVK_Escape = 0x35,
+    kVK_ANSI_KeypadEnter = 0x4C,
+};
+// Window bounds changes ('attr' of kEventWindowBoundsChanged and
+// kEventControlBoundsChanged).
+enum : UInt32 {
+    kWindowBoundsChangeSizeChanged = 1 << 2,
+    kWindowBoundsChangeOriginChanged = 1 << 3,
+    kControlBoundsChangeSizeChanged = 1 << 2,
+    kControlBoundsChangePositionChanged = 1 << 3,
 };
 
 // Parameter names.
@@ -69,6 +125,17 @@ enum : OSType {
     kEventParamKeyModifiers = 'kmod',
     kEventParamPostTarget = 'ptrg',
     kEventParamMouseLocation = 'mloc',
+    kEventParamWindowMouseLocation = 'wmou',
+    kEventParamKeyCode = 'kcod',
+    kEventParamKeyMacCharCodes = 'kchr',
+    kEventParamKeyUnicodes = 'kuni',
+    kEventParamTextInputSendText = 'tstx',
+    kEventParamTextInputSendKeyboardEvent = 'tske',
+    kEventParamControlPart = 'cprt',
+    kEventParamAttributes = 'attr',
+    kEventParamOriginalBounds = 'orct',
+    kEventParamPreviousBounds = 'prct',
+    kEventParamCurrentBounds = 'crct',
 };
 
 // Parameter types.
@@ -80,6 +147,8 @@ enum : OSType {
     typeQDPoint = 'QDpt',
     typeHISize = 'hisz',
     typeHIPoint = 'hipt',
+    typeHIRect = 'hirc',
+    typeEventRef = 'evrf',
     typeUInt32 = 'magn',
     typeSInt16 = 'shor',
     typeWindowRef = 'wind',
@@ -114,6 +183,21 @@ struct HICommand {
         MenuItemIndex menuItemIndex;
     } menu;
 };
+
+// The same with its source: the menu item, the control or the window.
+struct HICommandExtended {
+    UInt32 attributes;
+    UInt32 commandID;
+    union {
+        struct OpaqueControlRef* control;
+        struct OpaqueWindowPtr* window;
+        struct {
+            MenuRef menuRef;
+            MenuItemIndex menuItemIndex;
+        } menu;
+    } source;
+};
+static_assert(sizeof(HICommandExtended) == sizeof(HICommand));
 
 typedef OSStatus (*EventHandlerProcPtr)(EventHandlerCallRef callRef, EventRef event,
                                         void* userData);
@@ -174,8 +258,10 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
 
 EventTargetRef GetApplicationEventTarget();
 EventTargetRef GetMenuEventTarget(MenuRef menu);
-// The target of the keyboard focus, where commands start; the application
-// when nothing has the focus.
+// The target of the keyboard focus, where commands start: the target set
+// with Carbon::SetUserFocusEventTarget, else the focused view of the window
+// that takes the keys (or that window when none of its views has the
+// focus), else the application.
 EventTargetRef GetUserFocusEventTarget();
 
 // The queue. Posting retains the event; the loop sends it to the target in
@@ -246,7 +332,8 @@ void SetEventTargetStandardHandler(EventTargetRef target, StandardEventHandler h
 // The default standard handler: command events go on to the container, or
 // answer eventNotHandledErr at the top.
 OSStatus DefaultStandardHandler(EventTargetRef target, EventHandlerCallRef callRef, EventRef event);
-// Null gives the focus back to the application.
+// Sets the focus target in place of the windows' keyboard focus; null gives
+// the focus back to the windows (or the application).
 void SetUserFocusEventTarget(EventTargetRef target);
 
 // Runs a loop inside the current one until done() holds (asked before each

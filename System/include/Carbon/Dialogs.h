@@ -65,6 +65,20 @@ OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef
 OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP filter, DialogItemIndex* outItemHit);
 void DisposeDialog(DialogRef dialog);
 
+// Standard sheets: the same alert as a sheet window, shown with
+// ShowSheetWindow on its parent. Showing it returns at once; the button
+// pressed later hides and disposes of the sheet and reaches the notify
+// target as a process-command event (kHICommandOK, kHICommandCancel or
+// kHICommandOther). With nobody to answer, the sheet is written to standard
+// error and answered through the queue, as an alert would be.
+OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param,
+                             EventTargetRef notifyTarget, DialogRef* outSheet);
+typedef struct OpaqueWindowPtr* WindowRef;
+// The sheet window of a standard sheet (null for an alert), and back.
+WindowRef GetDialogWindow(DialogRef dialog);
+DialogRef GetDialogFromWindow(WindowRef window);
+
 // Answers each alert that no presenter takes, in place of a person: gets the
 // alert's type and texts and returns the button pressed. Null removes it.
 // Any thread may set it; it is called on the loop's thread.
@@ -92,6 +106,8 @@ struct AlertDescription {
 };
 
 OSStatus CreateAlert(const AlertDescription& description, DialogRef* outAlert);
+OSStatus CreateSheet(const AlertDescription& description, EventTargetRef notifyTarget,
+                     DialogRef* outSheet);
 const AlertDescription& GetAlertDescription(DialogRef alert);
 bool AlertHasButton(DialogRef alert, DialogItemIndex button);
 // The button taken when nobody answers: the default button, else the cancel
@@ -100,7 +116,8 @@ DialogItemIndex GetAlertFallbackButton(DialogRef alert);
 // The target that receives the alert's button presses: process-command
 // events with kHICommandOK, kHICommandCancel or kHICommandOther.
 EventTargetRef GetAlertEventTarget(DialogRef alert);
-// Ends a running alert with that button; paramErr for a button it lacks.
+// Ends a running alert (or a shown sheet) with that button; paramErr for a
+// button it lacks.
 OSStatus AnswerAlert(DialogRef alert, DialogItemIndex button);
 
 // Shows alerts to a person or a test. PresentAlert is called on the loop's
@@ -113,6 +130,12 @@ public:
     virtual ~AlertPresenter() = default;
     virtual bool PresentAlert(DialogRef alert) = 0;
     virtual void DismissAlert(DialogRef alert) { (void)alert; }
+    // A standard sheet was shown; a presenter that takes it answers later.
+    // Declining leaves it to be logged and answered with its fallback button.
+    virtual bool PresentSheet(DialogRef sheet) {
+        (void)sheet;
+        return false;
+    }
 };
 // Null: no presenter. The caller keeps the presenter alive while it is set.
 void SetAlertPresenter(AlertPresenter* presenter);

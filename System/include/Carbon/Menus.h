@@ -46,6 +46,25 @@ OSStatus SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand comm
 // submenus that carries the command; a null menu searches the menu bar.
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand command, UInt32 index,
                                      MenuRef* outMenu, MenuItemIndex* outIndex);
+// Key equivalents: a character (kept in upper case) typed with the command
+// key and the item's modifiers. Only character keys (virtualKey false).
+using MenuEventOptions = UInt32;
+enum : UInt8 {
+    kMenuNoModifiers = 0,
+    kMenuShiftModifier = 1 << 0,
+    kMenuOptionModifier = 1 << 1,
+    kMenuControlModifier = 1 << 2,
+    kMenuNoCommandModifier = 1 << 3,
+};
+OSStatus SetMenuItemCommandKey(MenuRef menu, MenuItemIndex item, Boolean virtualKey, UInt16 key);
+OSStatus GetMenuItemCommandKey(MenuRef menu, MenuItemIndex item, Boolean virtualKey,
+                               UInt16* outKey);
+OSStatus SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers);
+OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifiers);
+// The item of the menu or its submenus (a null menu: the menu bar) whose key
+// equivalent the raw key event types, enabled or not.
+Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions options,
+                       MenuRef* outMenu, MenuItemIndex* outItem);
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
 OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
 OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item);

@@ -30,7 +30,9 @@ using CFDateRef = const struct __CFDate*;
 using CFTimeZoneRef = const struct __CFTimeZone*;
 using CFLocaleRef = const struct __CFLocale*;
 using CFNumberFormatterRef = struct __CFNumberFormatter*;
+using CFDateFormatterRef = struct __CFDateFormatter*;
 using CFBundleRef = struct __CFBundle*;
+using CFURLRef = const struct __CFURL*;
 
 // Allocators are accepted and ignored: every object comes from the C++ heap.
 inline constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;

@@ -28,4 +28,14 @@ struct CFGregorianDate {
 };
 
 // The wall-clock date and time of the instant in the zone (GMT for null).
+// Instants beyond 1e16 seconds either way count as that limit.
 CFGregorianDate CFAbsoluteTimeGetGregorianDate(CFAbsoluteTime at, CFTimeZoneRef tz);
+
+// The instant at which the wall clock of the zone (GMT for null) shows the
+// date and time. Months outside 1 to 12 and days, hours, minutes and seconds
+// beyond their ranges carry into the larger units (month 13 is January of
+// the next year, day 0 the last day of the month before). A time that a
+// forward clock change skips counts from before the change (02:30 on the day
+// clocks go from 02:00 to 03:00 is 03:30 daylight time); a time that a
+// backward change repeats is its first occurrence.
+CFAbsoluteTime CFGregorianDateGetAbsoluteTime(CFGregorianDate gdate, CFTimeZoneRef tz);

@@ -1,11 +1,14 @@
 // Standard alerts: button rules and answers.
 #include "StdAlert.h"
 #include "CarbonDriver.h"
+#include "ErrorCodeException.h"
 #include "String.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using MacFramework::StdAlert;
 using MacFramework::String;
@@ -78,4 +81,54 @@ TEST(StdAlert, ButtonTextsAndTheAnswer) {
     // Without an answer the alert takes its default button.
     EXPECT_EQ(alert.DisplayAlert(kAlertCautionAlert, String::UTF8("Again?"), String()),
               kAlertStdAlertOKButton);
+}
+
+namespace {
+
+// Counts the commands that reach a target.
+OSStatus RecordCommand(EventHandlerCallRef, EventRef event, void* data) {
+    HICommand command{};
+    GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof(command),
+                      nullptr, &command);
+    static_cast<std::vector<UInt32>*>(data)->push_back(command.commandID);
+    return noErr;
+}
+
+} // namespace
+
+TEST(StdAlert, SheetReturnsAtOnceAndAnswersThroughACommand) {
+    CarbonDriver driver;
+    Rect bounds{100, 100, 400, 500};
+    WindowRef parent = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &parent), noErr);
+    ShowWindow(parent);
+    EventTargetRef notify = Carbon::CreateEventTarget(nullptr);
+    std::vector<UInt32> commands;
+    const EventTypeSpec kProcess = {kEventClassCommand, kEventCommandProcess};
+    InstallEventHandler(notify, RecordCommand, 1, &kProcess, &commands, nullptr);
+
+    StdAlert alert;
+    alert.AddCancelButton(String::UTF8("Keep"));
+    alert.AddOtherButton(String::UTF8("Later"));
+    alert.DisplaySheet(kAlertCautionAlert, String::UTF8("Discard?"), String::UTF8("Gone."), notify,
+                       parent);
+    EXPECT_TRUE(commands.empty()); // no answer yet
+    ASSERT_EQ(driver.GetShownSheets().size(), 1u);
+    EXPECT_EQ(driver.GetShownSheets()[0].otherText, "Later");
+    EXPECT_FALSE(Carbon::WindowAcceptsInput(parent));
+
+    EXPECT_TRUE(driver.AnswerSheet(parent, kAlertStdAlertOtherButton));
+    EXPECT_EQ(commands, std::vector<UInt32>{kHICommandOther});
+    EXPECT_TRUE(Carbon::WindowAcceptsInput(parent));
+
+    // A second sheet on a window that shows one fails and leaves nothing.
+    alert.DisplaySheet(kAlertNoteAlert, String::UTF8("One"), String::UTF8(""), notify, parent);
+    EXPECT_THROW(
+        alert.DisplaySheet(kAlertNoteAlert, String::UTF8("Two"), String::UTF8(""), notify, parent),
+        ErrorCodeException);
+    EXPECT_TRUE(driver.AnswerSheet(parent, kAlertStdAlertOKButton));
+    EXPECT_EQ(commands.back(), kHICommandOK);
+
+    Carbon::DisposeEventTarget(notify);
+    DisposeWindow(parent);
 }

@@ -2,6 +2,7 @@
 #include "CarbonDriver.h"
 
 #include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,45 @@ TEST(StandardAlerts, OnlyExistingButtonsAnswer) {
     DisposeDialog(alert);
     d.defaultButton = 4;
     EXPECT_EQ(Carbon::CreateAlert(d, &alert), paramErr);
+}
+
+namespace {
+
+OSStatus CountCommand(EventHandlerCallRef, EventRef event, void* data) {
+    HICommand command{};
+    GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof(command),
+                      nullptr, &command);
+    *static_cast<UInt32*>(data) = command.commandID;
+    return noErr;
+}
+
+} // namespace
+
+TEST(StandardSheets, WithNobodyToAnswerTheFallbackArrivesLaterThroughTheQueue) {
+    ASSERT_EQ(Carbon::GetAlertPresenter(), nullptr);
+    Rect bounds{100, 100, 300, 400};
+    WindowRef parent = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &parent), noErr);
+    ShowWindow(parent);
+    EventTargetRef notify = Carbon::CreateEventTarget(nullptr);
+    UInt32 answer = 0;
+    const EventTypeSpec kProcess = {kEventClassCommand, kEventCommandProcess};
+    InstallEventHandler(notify, CountCommand, 1, &kProcess, &answer, nullptr);
+
+    Carbon::AlertDescription d;
+    d.message = "Save changes?";
+    d.cancelText = "Cancel";
+    d.defaultButton = kAlertStdAlertCancelButton;
+    DialogRef sheet = nullptr;
+    ASSERT_EQ(Carbon::CreateSheet(d, notify, &sheet), noErr);
+    EXPECT_EQ(RunStandardAlert(sheet, nullptr, nullptr), paramErr); // sheets do not run modally
+    ASSERT_EQ(ShowSheetWindow(GetDialogWindow(sheet), parent), noErr);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_FALSE(Carbon::WindowAcceptsInput(parent));
+    RunCurrentEventLoop(kEventDurationNoWait);
+    EXPECT_EQ(answer, kHICommandCancel);
+    EXPECT_TRUE(Carbon::WindowAcceptsInput(parent));
+
+    Carbon::DisposeEventTarget(notify);
+    DisposeWindow(parent);
 }

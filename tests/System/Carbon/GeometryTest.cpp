@@ -46,3 +46,80 @@ TEST(HIShapes, UnionOffsetAndRegionsRoundTrip) {
         HIShapeRelease(s);
     }
 }
+
+namespace {
+
+// A region from rectangles given as {left, top, right, bottom}.
+RgnHandle Region(std::initializer_list<Rect> rects) {
+    RgnHandle rgn = NewRgn();
+    for (const Rect& r : rects) {
+        UnionRectWithRgn(rgn, &r);
+    }
+    return rgn;
+}
+
+Rect R(short left, short top, short right, short bottom) {
+    Rect r;
+    SetRect(&r, left, top, right, bottom);
+    return r;
+}
+
+} // namespace
+
+TEST(QuickDrawRegions, AlgebraGivesCanonicalRegions) {
+    // Two overlapping squares: their union, built two ways, is one region.
+    RgnHandle a = Region({R(0, 0, 10, 10)});
+    RgnHandle b = Region({R(5, 5, 15, 15)});
+    RgnHandle u = NewRgn(), byRects = Region({R(5, 5, 15, 15), R(0, 0, 10, 10), R(2, 2, 3, 3)});
+    UnionRgn(a, b, u);
+    EXPECT_TRUE(EqualRgn(u, byRects));
+    Rect bounds;
+    GetRegionBounds(u, &bounds);
+    EXPECT_EQ(bounds.right, 15);
+    EXPECT_FALSE(PtInRgn(Point{12, 2}, u)); // the notch at the top right
+
+    RgnHandle s = NewRgn(), expected = Region({R(5, 5, 10, 10)});
+    SectRgn(a, b, s);
+    EXPECT_TRUE(EqualRgn(s, expected));
+
+    // a - b, then adding the intersection back gives a again.
+    RgnHandle d = NewRgn();
+    DiffRgn(a, b, d);
+    EXPECT_FALSE(PtInRgn(Point{7, 7}, d));
+    EXPECT_TRUE(PtInRgn(Point{7, 2}, d));
+    UnionRgn(d, s, d);
+    EXPECT_TRUE(EqualRgn(d, a));
+
+    // Xor is the union less the intersection.
+    RgnHandle x = NewRgn(), check = NewRgn();
+    XorRgn(a, b, x);
+    DiffRgn(u, s, check);
+    EXPECT_TRUE(EqualRgn(x, check));
+
+    // Differences that empty the region, and self as destination.
+    DiffRgn(a, a, a);
+    EXPECT_TRUE(EmptyRgn(a));
+    Rect probe = R(20, 20, 30, 30);
+    EXPECT_FALSE(RectInRgn(&probe, u));
+    probe = R(14, 14, 30, 30);
+    EXPECT_TRUE(RectInRgn(&probe, u));
+    for (RgnHandle r : {a, b, u, byRects, s, expected, d, x, check}) {
+        DisposeRgn(r);
+    }
+}
+
+TEST(QuickDrawRegions, InsetShrinksAndGrowsEveryEdge) {
+    // An L shape: a 20 by 10 bar with a 10 by 20 leg under its left half.
+    RgnHandle l = Region({R(0, 0, 20, 10), R(0, 10, 10, 30)});
+    InsetRgn(l, 2, 2);
+    RgnHandle expected = Region({R(2, 2, 18, 8), R(2, 8, 8, 28)});
+    EXPECT_TRUE(EqualRgn(l, expected));
+    InsetRgn(l, -2, -2); // growing back fills the corner the erosion cut
+    RgnHandle grown = Region({R(0, 0, 20, 10), R(0, 10, 10, 30)});
+    EXPECT_TRUE(EqualRgn(l, grown));
+    InsetRgn(l, 6, 6); // the leg and the bar are too thin: nothing is left
+    EXPECT_TRUE(EmptyRgn(l));
+    for (RgnHandle r : {l, expected, grown}) {
+        DisposeRgn(r);
+    }
+}

@@ -152,6 +152,38 @@ TEST_F(MenuTest, ChoosingAnItemUpdatesStatusFromTheMenuThenProcessesAtTheFocus) 
     Carbon::DisposeEventTarget(focus);
 }
 
+TEST_F(MenuTest, KeyEquivalentsChooseTheirItemsFromTheWindowThatTakesTheKeys) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    MenuRef edit = GetMenuHandle(129);
+    UInt16 key = 0;
+    UInt8 modifiers = 0;
+    GetMenuItemCommandKey(edit, 2, false, &key);
+    GetMenuItemModifiers(edit, 2, &modifiers);
+    EXPECT_EQ(key, 'Z');
+    EXPECT_EQ(modifiers, kMenuShiftModifier);
+
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    CommandRecorder recorder(GetWindowEventTarget(window)); // the focus: the window
+
+    driver.PressKey(6, 'z', cmdKey);
+    ASSERT_EQ(recorder.processed.size(), 1u);
+    EXPECT_EQ(recorder.processed[0].commandID, MenuCommand('undo'));
+    EXPECT_EQ(recorder.processed[0].attributes, UInt32(kHICommandFromMenu));
+    // Shift-command-Z is redo's, which is disabled; command-Q has no item;
+    // a plain Z is typing.
+    driver.PressKey(6, 'Z', cmdKey | shiftKey);
+    driver.PressKey(12, 'q', cmdKey);
+    driver.PressKey(6, 'z');
+    EXPECT_EQ(recorder.processed.size(), 1u);
+    DisposeWindow(window);
+}
+
 TEST_F(MenuTest, CommandsEnableAndDisableAcrossTheMenuBar) {
     MenuRef a = nullptr, b = nullptr;
     CreateNewMenu(1, 0, &a);

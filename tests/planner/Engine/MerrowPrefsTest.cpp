@@ -2,6 +2,7 @@
 // broadcasts and the two slots.
 #include "MerrowPrefs.h"
 #include "ByteIOStream.h"
+#include "CFData.h"
 #include "DataOutputStream.h"
 #include "VectorOutputStream.h"
 
@@ -106,7 +107,8 @@ TEST(MerrowPrefs, SlotsRoundTrip) {
     prefs.SetDefaultAppointmentDuration(30, 5);
     prefs.SetIncludeClosedPlaces(true);
     prefs.mRemindersOn = true;
-    prefs.mSoundAlias = {1, 2, 3, 4};
+    const unsigned char alias[] = {1, 2, 3, 4};
+    prefs.mSoundAlias = VantPlatform::FileSystemAlias(Vantrell::CFData(alias, 4));
     prefs.mLastReminderDisplay = Time(123);
     prefs.mReminderWindowOpen = true;
     prefs.mLastSound = Time(456);
@@ -116,7 +118,7 @@ TEST(MerrowPrefs, SlotsRoundTrip) {
     ReadPrefs(read, bytes);
     EXPECT_EQ(WritePrefs(read), bytes);
     EXPECT_EQ(read.GetDefaultAppointmentDurationStamp(), 5u);
-    EXPECT_EQ(read.mSoundAlias, prefs.mSoundAlias);
+    EXPECT_TRUE(CFEqual(read.mSoundAlias.AsCFData(), prefs.mSoundAlias.AsCFData()));
     EXPECT_EQ(read.mLastSound, Time(456));
     // Calendar filters and the To Do list place are not in the slots.
     prefs.SetToDoListPlaceID(9);
@@ -146,6 +148,6 @@ TEST(MerrowPrefs, ShortSlotsKeepTheFieldsTheyLack) {
 
     // A sound flag of 0 carries no alias; a slot too short for its fields
     // is refused.
-    EXPECT_TRUE(prefs.mSoundAlias.empty());
+    EXPECT_FALSE(prefs.mSoundAlias.HasAlias());
     EXPECT_THROW(ReadPrefs(read, CutSlot(bytes, 'MWda', 20)), StorableObject::DataFormatError);
 }

@@ -8,6 +8,7 @@
 #include "VectorOutputStream.h"
 #include "WishEnumerator.h"
 #include "WishRecord.h"
+#include "WishRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,10 @@ TEST(WishDatabase, AnnotationsPerPartner) {
     DesktopContext context(false);
     OutlineFixture outline(context, "A1 B1");
     WishDatabase& database = context.GetWishDB();
+    outline["A"]->SetNotes(MacFramework::String::UTF8("notes"));
+    TestSupport::WishRecorder recorder(context.GetWishUIChannel());
     database.AddAnnotation(outline["A"], 1);
+    EXPECT_EQ(recorder.Take(), "");
     database.AddAnnotation(outline["A"], 2);
     database.AddAnnotation(outline["B"], 2);
     EXPECT_EQ(Count(database.FindAnnotations(outline["A"]->GetWishID())), 2);

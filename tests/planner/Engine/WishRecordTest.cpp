@@ -3,6 +3,7 @@
 #include "WishRecord.h"
 #include "ActionQueue.h"
 #include "ByteIOStream.h"
+#include "CFData.h"
 #include "DesktopContext.h"
 #include "DesktopWishRecord.h"
 #include "DualChannel.h"
@@ -22,6 +23,16 @@ using TestSupport::WishRecorder;
 
 namespace {
 constexpr Time kNow{221000000};
+
+// An alias record made elsewhere: carried as it is, never resolved.
+VantPlatform::FileSystemAlias ForeignAlias(std::vector<unsigned char> bytes) {
+    return VantPlatform::FileSystemAlias(
+        Vantrell::CFData(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+}
+
+bool SameRecord(const VantPlatform::FileSystemAlias& a, const VantPlatform::FileSystemAlias& b) {
+    return CFEqual(a.AsCFData(), b.AsCFData());
+}
 
 class WishRecordTest : public ::testing::Test {
 protected:
@@ -114,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         SetterCase{"GraphicAlias",
                    [](WishRecord& w) {
-                       w.SetGraphicAlias({1, 2, 3});
+                       w.SetGraphicAlias(ForeignAlias({1, 2, 3}));
                    },
                    true, "GraphicAlias"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -274,7 +285,7 @@ TEST_F(WishRecordTest, SlotsKeepEveryField) {
     mWish->SetCreditIncrement(3.0);
     mWish->SetHue(4321);
     mWish->SetHueIsUserDefined(true);
-    mWish->SetGraphicAlias({9, 8, 7});
+    mWish->SetGraphicAlias(ForeignAlias({9, 8, 7}));
     mWish->SetDueFlag(kDueFlagPostponed);
     mWish->SetWishBulletType(kBulletExpanded);
     mWish->SetDeletionStamp(7);
@@ -292,7 +303,7 @@ TEST_F(WishRecordTest, SlotsKeepEveryField) {
     EXPECT_EQ(WriteRecord(*copy), bytes);
     EXPECT_EQ(copy->GetName(), mWish->GetName());
     EXPECT_EQ(copy->GetCredits(), mWish->GetCredits());
-    EXPECT_EQ(copy->GetGraphicAlias(), mWish->GetGraphicAlias());
+    EXPECT_TRUE(SameRecord(copy->GetGraphicAlias(), mWish->GetGraphicAlias()));
     EXPECT_EQ(copy->GetDueFlag(), kDueFlagPostponed);
     EXPECT_EQ(copy->GetContextID(), 99u);
 }

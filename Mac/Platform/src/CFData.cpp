@@ -1,0 +1,20 @@
+#include "CFData.h"
+
+#include <CoreFoundation/CFData.h>
+
+namespace Vantrell {
+
+CFData::CFData()
+    : mData(CFDataCreate(nullptr, nullptr, 0)) {}
+
+CFData::CFData(const void* bytes, std::int32_t length)
+    : mData(CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), length)) {}
+
+CFData CFData::Retain(CFDataRef data) {
+    return CFData(RetainedCFTypeRef(data ? CFRetain(data) : nullptr));
+}
+
+CFMutableData::CFMutableData()
+    : mData(CFDataCreateMutable(nullptr, 0)) {}
+
+} // namespace Vantrell

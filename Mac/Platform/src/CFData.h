@@ -1,0 +1,45 @@
+// Vantrell::CFData and Vantrell::CFMutableData: owned CoreFoundation byte
+// runs. Copies share the data.
+#pragma once
+
+#include "RetainedCFTypeRef.h"
+
+#include <CoreFoundation/CFBase.h>
+
+#include <cstdint>
+
+namespace Vantrell {
+
+class CFData {
+public:
+    // No bytes.
+    CFData();
+    // A copy of the bytes.
+    CFData(const void* bytes, std::int32_t length);
+    // Holds the data with a retain of its own.
+    static CFData Retain(CFDataRef data);
+
+    operator CFDataRef() const { return static_cast<CFDataRef>(mData.Get()); }
+
+private:
+    explicit CFData(RetainedCFTypeRef data)
+        : mData(data) {}
+
+    RetainedCFTypeRef mData;
+};
+
+class CFMutableData {
+public:
+    // No bytes; grows without limit.
+    CFMutableData();
+
+    // Serves also where an immutable reference is asked for.
+    operator CFMutableDataRef() const {
+        return static_cast<CFMutableDataRef>(const_cast<void*>(mData.Get()));
+    }
+
+private:
+    RetainedCFTypeRef mData;
+};
+
+} // namespace Vantrell

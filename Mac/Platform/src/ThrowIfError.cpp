@@ -1,0 +1,8 @@
+#include "ThrowIfError.h"
+
+#include "ErrorCodeException.h"
+
+void ThrowIfError(std::int32_t status, const char* file, std::int32_t line) {
+    if (status != 0)
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
+}

@@ -1,0 +1,28 @@
+// Vantrell::TimeZone: an owned CFTimeZone. Copies share the zone.
+#pragma once
+
+#include "RetainedCFTypeRef.h"
+
+#include <CoreFoundation/CFBase.h>
+
+namespace Vantrell {
+
+class TimeZone {
+public:
+    // Adopts the reference.
+    explicit TimeZone(CFTimeZoneRef zone);
+
+    // The zone the program uses by default.
+    static TimeZone Default();
+    // The zone the system runs in.
+    static TimeZone System();
+    // The zone named "GMT", or "UTC" when there is no "GMT".
+    static TimeZone GMT();
+
+    operator CFTimeZoneRef() const { return static_cast<CFTimeZoneRef>(mZone.Get()); }
+
+private:
+    RetainedCFTypeRef mZone;
+};
+
+} // namespace Vantrell

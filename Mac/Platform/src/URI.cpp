@@ -1,0 +1,153 @@
+// The parts are split by hand exactly as the regular expressions say: the
+// expressions always match in one way, and a backtracking regex engine
+// recurses once per character, which a long request target could use to
+// exhaust the stack.
+#include "URI.h"
+
+#include "MalformedUTFString.h"
+
+namespace Vantrell {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Path, "?" query and "#" fragment from the position on.
+void SplitPathQueryFragment(const std::string& text, std::size_t position, std::string& path,
+                            std::string& query, std::string& fragment) {
+    std::size_t end = text.find_first_of("?#", position);
+    path = text.substr(position, end == std::string::npos ? std::string::npos : end - position);
+    if (end == std::string::npos)
+        return;
+    if (text[end] == '?') {
+        const std::size_t hash = text.find('#', end + 1);
+        query =
+            text.substr(end + 1, hash == std::string::npos ? std::string::npos : hash - end - 1);
+        end = hash;
+    }
+    if (end != std::string::npos)
+        fragment = text.substr(end + 1);
+}
+
+std::string Decoded(const std::string& text) {
+    std::string result;
+    if (!url_decode(text, result))
+        throw InvalidURISyntax();
+    return result;
+}
+
+} // namespace
+
+const char* InvalidURISyntax::what() const noexcept {
+    return "Invalid URI syntax";
+}
+
+URI::URI(const char* text) {
+    if (text == nullptr)
+        throw InvalidURISyntax();
+    const std::string whole = text;
+    std::size_t position = 0;
+    // (([^:/?#]+):)? takes a first run free of ":/?#" ended by ":".
+    const std::size_t colon = whole.find_first_of(":/?#");
+    if (colon != std::string::npos && colon > 0 && whole[colon] == ':') {
+        mScheme = whole.substr(0, colon);
+        position = colon + 1;
+    }
+    if (whole.compare(position, 2, "//") == 0) {
+        const std::size_t end = whole.find_first_of("/?#", position + 2);
+        mAuthority = whole.substr(position + 2, end == std::string::npos ? std::string::npos
+                                                                         : end - position - 2);
+        position = end == std::string::npos ? whole.size() : end;
+    }
+    SplitPathQueryFragment(whole, position, mPath, mQuery, mFragment);
+}
+
+URI::URI(const char* text, PathQueryFragment) {
+    if (text == nullptr)
+        throw InvalidURISyntax();
+    SplitPathQueryFragment(text, 0, mPath, mQuery, mFragment);
+}
+
+URI::URI(const char* path, const char* query)
+    : mPath(path ? path : "")
+    , mQuery(query ? query : "") {}
+
+std::string URI::Path() const {
+    return Decoded(mPath);
+}
+
+std::string URI::Fragment() const {
+    return Decoded(mFragment);
+}
+
+std::string url_encode(const std::string& text, bool encodeReserved) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    static const std::string kUnreserved = "-_.!~*'()";
+    static const std::string kReserved = ";/?:@&=+$,";
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') ||
+                           (byte != 0 && kUnreserved.find(c) != std::string::npos) ||
+                           (!encodeReserved && byte != 0 && kReserved.find(c) != std::string::npos);
+        if (plain) {
+            result += c;
+        } else {
+            result += '%';
+            result += kDigits[byte >> 4];
+            result += kDigits[byte & 15];
+        }
+    }
+    return result;
+}
+
+std::string url_encode(const std::wstring& text, bool encodeReserved) {
+    return url_encode(wstring_to_utf8(text), encodeReserved);
+}
+
+bool url_decode(const std::string& text, std::string& result) {
+    result.clear();
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            if (text.size() - i < 3)
+                return false;
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0 || (high == 0 && low == 0))
+                return false;
+            result += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else if (c == '+') {
+            result += ' ';
+        } else {
+            result += c;
+        }
+    }
+    return true;
+}
+
+bool url_decode(const std::string& text, std::wstring& result) {
+    std::string bytes;
+    if (!url_decode(text, bytes))
+        return false;
+    try {
+        result = utf8_to_wstring(bytes);
+    } catch (const MalformedUTFString&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace Vantrell

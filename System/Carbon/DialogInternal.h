@@ -1,0 +1,26 @@
+// The inside of a standard alert or sheet, shared by the dialogs and the
+// window server.
+#pragma once
+
+#include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
+
+struct OpaqueDialogPtr {
+    Carbon::AlertDescription description;
+    EventTargetRef target = nullptr;
+    bool answered = false;
+    DialogItemIndex hit = 0;
+    // A sheet: its window, the target of its answer, and whether a presenter
+    // took it.
+    WindowRef window = nullptr;
+    EventTargetRef notify = nullptr;
+    bool presented = false;
+};
+
+namespace Carbon::Internal {
+
+// A standard sheet was shown on its parent: a presenter takes it, or it is
+// logged and answered through the queue.
+void StandardSheetShown(DialogRef sheet);
+
+} // namespace Carbon::Internal

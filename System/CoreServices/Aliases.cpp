@@ -1,0 +1,318 @@
+// Alias records and their resolution. The record's layout is in the
+// README; every length read from a record is checked against its size, so
+// a damaged or foreign record is simply not found.
+#include "FileReferences.h"
+
+#include <CoreServices/Aliases.h>
+
+#include <CoreFoundation/CFString.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kMagic = 'MWal';
+constexpr UInt16 kVersion = 1;
+constexpr UInt16 kFolderFlag = 0x0001;
+constexpr std::size_t kLongestText = 4095;
+
+struct Record {
+    UInt16 flags = 0;
+    UInt64 device = 0;
+    UInt64 node = 0;
+    std::string path;     // absolute
+    std::string relative; // from the fromFile's folder; empty when none
+    std::string name;
+};
+
+void PutInteger(std::vector<UInt8>& bytes, UInt64 value, int size) {
+    for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<UInt8>(value >> shift));
+    }
+}
+
+void PutText(std::vector<UInt8>& bytes, const std::string& text) {
+    PutInteger(bytes, text.size(), 2);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+std::vector<UInt8> Encode(const Record& record) {
+    std::vector<UInt8> bytes;
+    PutInteger(bytes, kMagic, 4);
+    PutInteger(bytes, kVersion, 2);
+    PutInteger(bytes, record.flags, 2);
+    PutInteger(bytes, record.device, 8);
+    PutInteger(bytes, record.node, 8);
+    PutText(bytes, record.path);
+    PutText(bytes, record.relative);
+    PutText(bytes, record.name);
+    return bytes;
+}
+
+class Reader {
+public:
+    Reader(const UInt8* bytes, std::size_t size)
+        : mBytes(bytes)
+        , mSize(size) {}
+
+    bool Integer(UInt64& value, int size) {
+        if (mSize - mPosition < static_cast<std::size_t>(size)) {
+            return false;
+        }
+        value = 0;
+        for (int i = 0; i < size; ++i) {
+            value = (value << 8) | mBytes[mPosition++];
+        }
+        return true;
+    }
+
+    bool Text(std::string& text) {
+        UInt64 length = 0;
+        if (!Integer(length, 2) || length > kLongestText || mSize - mPosition < length) {
+            return false;
+        }
+        text.assign(reinterpret_cast<const char*>(mBytes + mPosition), length);
+        mPosition += length;
+        return text.find('\0') == std::string::npos;
+    }
+
+    bool AtEnd() const { return mPosition == mSize; }
+
+private:
+    const UInt8* mBytes;
+    std::size_t mSize;
+    std::size_t mPosition = 0;
+};
+
+std::optional<Record> Decode(AliasHandle alias) {
+    const auto handle = reinterpret_cast<Handle>(alias);
+    const Size size = GetHandleSize(handle);
+    if (MemError() != noErr || size <= 0) {
+        return std::nullopt;
+    }
+    Reader reader(reinterpret_cast<const UInt8*>(*handle), static_cast<std::size_t>(size));
+    UInt64 magic = 0;
+    UInt64 version = 0;
+    UInt64 flags = 0;
+    Record record;
+    if (!reader.Integer(magic, 4) || magic != kMagic || !reader.Integer(version, 2) ||
+        version != kVersion || !reader.Integer(flags, 2) || !reader.Integer(record.device, 8) ||
+        !reader.Integer(record.node, 8) || !reader.Text(record.path) ||
+        !reader.Text(record.relative) || !reader.Text(record.name) || !reader.AtEnd()) {
+        return std::nullopt;
+    }
+    if (record.path.empty() || record.path[0] != '/' || record.name.empty()) {
+        return std::nullopt;
+    }
+    record.flags = static_cast<UInt16>(flags);
+    return record;
+}
+
+// Replaces the handle's bytes.
+OSErr Store(AliasHandle alias, const std::vector<UInt8>& bytes) {
+    const auto handle = reinterpret_cast<Handle>(alias);
+    SetHandleSize(handle, static_cast<Size>(bytes.size()));
+    if (OSErr error = MemError(); error != noErr) {
+        return error;
+    }
+    std::memcpy(*handle, bytes.data(), bytes.size());
+    return noErr;
+}
+
+// The folder a relative path counts from: fromFile's folder for a file,
+// fromFile itself for a folder.
+OSErr BaseFolder(const FSRef* fromFile, std::string& folder) {
+    struct stat status {};
+    if (OSErr error = SystemFiles::Locate(fromFile, folder, status); error != noErr) {
+        return error;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        folder = SystemFiles::ParentPath(folder);
+    }
+    return noErr;
+}
+
+} // namespace
+
+OSErr FSNewAlias(const FSRef* fromFile, const FSRef* target, AliasHandle* inAlias) {
+    if (target == nullptr || inAlias == nullptr) {
+        return paramErr;
+    }
+    *inAlias = nullptr;
+    Record record;
+    struct stat status {};
+    if (OSErr error = SystemFiles::Locate(target, record.path, status); error != noErr) {
+        return error;
+    }
+    if (record.path.size() > kLongestText) {
+        return errFSNameTooLong;
+    }
+    record.flags = S_ISDIR(status.st_mode) ? kFolderFlag : 0;
+    record.device = status.st_dev;
+    record.node = status.st_ino;
+    record.name = SystemFiles::LastComponent(record.path);
+    if (fromFile != nullptr) {
+        std::string folder;
+        if (OSErr error = BaseFolder(fromFile, folder); error != noErr) {
+            return error;
+        }
+        record.relative =
+            std::filesystem::path(record.path).lexically_relative(folder).generic_string();
+        if (record.relative.size() > kLongestText) {
+            record.relative.clear();
+        }
+    }
+    const std::vector<UInt8> bytes = Encode(record);
+    Handle handle = nullptr;
+    if (OSErr error = PtrToHand(bytes.data(), &handle, static_cast<SInt32>(bytes.size()));
+        error != noErr) {
+        return error;
+    }
+    *inAlias = reinterpret_cast<AliasHandle>(handle);
+    return noErr;
+}
+
+OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, FSRef* target,
+                                   Boolean* wasChanged, UInt32) {
+    if (inAlias == nullptr || target == nullptr) {
+        return paramErr;
+    }
+    if (wasChanged != nullptr) {
+        *wasChanged = false;
+    }
+    std::optional<Record> record = Decode(inAlias);
+    if (!record) {
+        return fnfErr;
+    }
+    std::string base;
+    if (fromFile != nullptr && BaseFolder(fromFile, base) != noErr) {
+        base.clear();
+    }
+    std::vector<std::string> candidates = {record->path};
+    if (!base.empty() && !record->relative.empty()) {
+        candidates.push_back(
+            (std::filesystem::path(base) / record->relative).lexically_normal().string());
+    }
+    std::optional<std::string> found;
+    struct stat status {};
+    for (const std::string& candidate : candidates) {
+        if (::lstat(candidate.c_str(), &status) == 0) {
+            found = candidate;
+            break;
+        }
+    }
+    if (!found) {
+        std::string renamed;
+        if (SystemFiles::FindInFolder(SystemFiles::ParentPath(record->path), record->device,
+                                      record->node, renamed, status) != noErr) {
+            return fnfErr;
+        }
+        found = std::move(renamed);
+    }
+    if (OSErr error = SystemFiles::MakeRef(*found, status, target); error != noErr) {
+        return error;
+    }
+    if (*found != record->path || static_cast<UInt64>(status.st_dev) != record->device ||
+        static_cast<UInt64>(status.st_ino) != record->node) {
+        Record updated = *record;
+        updated.path = *found;
+        updated.device = status.st_dev;
+        updated.node = status.st_ino;
+        updated.name = SystemFiles::LastComponent(*found);
+        updated.flags = S_ISDIR(status.st_mode) ? kFolderFlag : 0;
+        if (!base.empty() && !updated.relative.empty()) {
+            updated.relative =
+                std::filesystem::path(*found).lexically_relative(base).generic_string();
+        }
+        if (updated.path.size() <= kLongestText && updated.relative.size() <= kLongestText &&
+            Store(inAlias, Encode(updated)) == noErr && wasChanged != nullptr) {
+            *wasChanged = true;
+        }
+    }
+    return noErr;
+}
+
+OSStatus FSCopyAliasInfo(AliasHandle inAlias, HFSUniStr255* targetName, HFSUniStr255* volumeName,
+                         CFStringRef* pathString, FSAliasInfoBitmap* whichInfo, FSAliasInfo*) {
+    if (inAlias == nullptr) {
+        return paramErr;
+    }
+    std::optional<Record> record = Decode(inAlias);
+    if (!record) {
+        return fnfErr;
+    }
+    if (targetName != nullptr) {
+        SystemFiles::NameFromUTF8(record->name, targetName);
+    }
+    if (volumeName != nullptr) {
+        volumeName->length = 0;
+    }
+    if (pathString != nullptr) {
+        const std::string folder = SystemFiles::ParentPath(record->path);
+        *pathString = CFStringCreateWithBytes(
+            nullptr, reinterpret_cast<const UInt8*>(folder.data()),
+            static_cast<CFIndex>(folder.size()), kCFStringEncodingUTF8, false);
+        if (*pathString == nullptr) {
+            return fnfErr; // a path this system cannot show
+        }
+    }
+    if (whichInfo != nullptr) {
+        *whichInfo = 0;
+    }
+    return noErr;
+}
+
+OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains,
+                                       Boolean* targetIsFolder, Boolean* wasAliased, UInt32) {
+    if (theRef == nullptr) {
+        return paramErr;
+    }
+    if (wasAliased != nullptr) {
+        *wasAliased = false;
+    }
+    std::string path;
+    struct stat status {};
+    if (OSErr error = SystemFiles::Locate(theRef, path, status); error != noErr) {
+        return error;
+    }
+    const bool aliased = S_ISLNK(status.st_mode);
+    if (aliased) {
+        if (resolveAliasChains) {
+            FSRef followed{};
+            if (OSErr error = SystemFiles::MakeRefFromPath(path.c_str(), true, &followed, &status);
+                error != noErr) {
+                return error == fnfErr || error == dirNFErr ? OSErr{fnfErr} : error;
+            }
+            *theRef = followed;
+        } else {
+            std::vector<char> link(4096);
+            const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+            if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+                return fnfErr;
+            }
+            std::string text(link.data(), static_cast<std::size_t>(length));
+            if (text.empty() || text[0] != '/') {
+                text = SystemFiles::JoinPath(SystemFiles::ParentPath(path), text);
+            }
+            FSRef followed{};
+            if (OSErr error = SystemFiles::MakeRefFromPath(text.c_str(), false, &followed, &status);
+                error != noErr) {
+                return error == fnfErr || error == dirNFErr ? OSErr{fnfErr} : error;
+            }
+            *theRef = followed;
+        }
+    }
+    if (targetIsFolder != nullptr) {
+        *targetIsFolder = S_ISDIR(status.st_mode);
+    }
+    if (wasAliased != nullptr) {
+        *wasAliased = aliased;
+    }
+    return noErr;
+}

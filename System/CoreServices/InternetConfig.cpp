@@ -1,0 +1,86 @@
+// Internet Config's URL launching through xdg-open, started without a shell
+// and reaped on a thread of its own so that the caller never waits for the
+// browser.
+#include <CoreServices/InternetConfig.h>
+
+#include <cstring>
+#include <new>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+struct OpaqueICInstance {
+    OSType signature;
+};
+
+namespace {
+
+// A scheme, ":", then printable ASCII without blanks.
+bool IsAbsoluteURL(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c >= 0x7F) {
+            return false;
+        }
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (i == 0 && !letter) {
+            return false;
+        }
+        if (i > 0 && i < colon && !letter && !(c >= '0' && c <= '9') && c != '+' && c != '-' &&
+            c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+OSStatus ICStart(ICInstance* inst, OSType signature) {
+    if (inst == nullptr) {
+        return -50; // paramErr
+    }
+    *inst = new (std::nothrow) OpaqueICInstance{signature};
+    return *inst != nullptr ? OSStatus{noErr} : OSStatus{-108};
+}
+
+OSStatus ICStop(ICInstance inst) {
+    delete inst;
+    return noErr;
+}
+
+OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32 len,
+                     SInt32* selStart, SInt32* selEnd) {
+    if (inst == nullptr || data == nullptr || len < 0) {
+        return -50;
+    }
+    SInt32 start = selStart != nullptr ? *selStart : 0;
+    SInt32 end = selEnd != nullptr ? *selEnd : len;
+    if (start < 0 || end > len || start > end) {
+        return -50;
+    }
+    const std::string url(static_cast<const char*>(data) + start,
+                          static_cast<std::size_t>(end - start));
+    if (!IsAbsoluteURL(url)) {
+        return icNoURLErr;
+    }
+    char program[] = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program, argument.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
+        return icConfigNotFoundErr;
+    }
+    std::thread([child] {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }).detach();
+    return noErr;
+}

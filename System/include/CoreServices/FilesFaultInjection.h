@@ -1,0 +1,18 @@
+// A test hook of the File Manager stand-in: makes one later change to the
+// file system fail, to prove that no failure can lose a document. Counted
+// changes are creating a file or folder, writing or resizing a fork,
+// writing data through (FSFlushFork and the steps of FSReplaceObject),
+// renaming, exchanging and setting permissions; deleting is not counted.
+#pragma once
+
+#include <MacTypes.h>
+
+namespace SystemFiles {
+
+// From now on, the nth counted change (1 = the next one) fails with the
+// error and changes nothing; 0 turns the hook off. Resets the count.
+void FailNthFileChange(UInt32 n, OSErr error);
+// The counted changes since the last FailNthFileChange.
+UInt32 CountedFileChanges();
+
+} // namespace SystemFiles

@@ -1,0 +1,22 @@
+// Internet Config: opening a URL in the application the user prefers for
+// its scheme, which on this desktop is what xdg-open chooses.
+#pragma once
+
+#include <MacTypes.h>
+
+using ICInstance = struct OpaqueICInstance*;
+
+enum : OSStatus {
+    icNoURLErr = -673,
+    icConfigNotFoundErr = -674,
+};
+
+OSStatus ICStart(ICInstance* inst, OSType signature);
+OSStatus ICStop(ICInstance inst);
+// Opens the URL found in data[*selStart, *selEnd) (the whole of data when
+// both are null). The text must be an absolute URL (a scheme, ":", then
+// printable ASCII without blanks), else icNoURLErr; it is handed to
+// xdg-open as one argument, never through a shell. icConfigNotFoundErr when
+// xdg-open cannot be started. The hint is ignored.
+OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, SInt32 len,
+                     SInt32* selStart, SInt32* selEnd);

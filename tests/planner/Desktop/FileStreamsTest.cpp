@@ -1,0 +1,247 @@
+// The file streams over real files, and documents saved through the safe
+// path with a fault injected at every change of the file system: no step of
+// a save can lose the old document or leave a temporary file behind.
+#include "FileInputStream.h"
+#include "FileOutputStream.h"
+
+#include "ByteIOStream.h"
+#include "ErrorCodeException.h"
+#include "FileSpecification.h"
+#include "FileType.h"
+#include "OpenFileHandle.h"
+#include "SaveFileSafely.h"
+#include "ScratchFolder.h"
+#include "StorableObject.h"
+
+#include <CoreServices/FilesFaultInjection.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using MacFramework::String;
+using VantPlatform::FileSpecification;
+using VantPlatform::FileType;
+using VantPlatform::OpenFileHandle;
+using VantPlatform::SaveFileSafely;
+
+namespace {
+
+class FileStreams : public ScratchFolder {
+protected:
+    void TearDown() override {
+        SystemFiles::FailNthFileChange(0, noErr);
+        ScratchFolder::TearDown();
+    }
+};
+
+// A document body: one slot holding a nested slot and a string, with the
+// lengths patched as the slot writers close.
+void WriteDocument(DataOutputStream& out, const std::string& text) {
+    {
+        StorableObject::SlotWriter outer(out, 'DOCt');
+        {
+            StorableObject::SlotWriter inner(out, 'TEXt');
+            out << text;
+        }
+        out << std::uint32_t(42);
+    }
+    out << std::uint32_t(0);
+}
+
+std::string DocumentBytes(const std::string& text) {
+    VectorOutputStream out;
+    WriteDocument(out, text);
+    return std::string(out.GetData().begin(), out.GetData().end());
+}
+
+// Saves the document the way the document code does: into the new file of
+// a safe save, committed, then declared successful.
+void Save(SaveFileSafely& save, const std::string& text) {
+    {
+        OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
+        FileOutputStream out(file);
+        WriteDocument(out, text);
+        out.Commit();
+    }
+    save.SaveWasSuccessful();
+}
+
+} // namespace
+
+TEST_F(FileStreams, ReadingWholeFiles) {
+    Write("empty", "");
+    {
+        OpenFileHandle file(PathOf("empty"), fsRdWrPerm);
+        FileInputStream in(file);
+        EXPECT_TRUE(in.EndOfFile());
+        unsigned char byte = 0x55;
+        in.ReadData(&byte, 0);
+        try {
+            in.ReadData(&byte, 1);
+            FAIL() << "read past the end";
+        } catch (const ErrorCodeException& e) {
+            EXPECT_EQ(e.GetErrorCode(), -39);
+        }
+        EXPECT_EQ(byte, 0x55);
+    }
+
+    Write("five", "abcde");
+    OpenFileHandle file(PathOf("five"), fsRdWrPerm);
+    file.SetPosition(3, fsFromStart); // the stream reads from the start anyway
+    FileInputStream in(file);
+    unsigned char bytes[8] = {};
+    in.ReadData(bytes, 2);
+    EXPECT_EQ(in.ReadUpTo(bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes, bytes + 3), "cde");
+    EXPECT_EQ(in.ReadUpTo(bytes, sizeof bytes), 0u);
+    in.SetMarker(1000); // stays within the data
+    EXPECT_EQ(in.GetMarker(), 5u);
+    EXPECT_EQ(in.ReadUpTo(bytes, sizeof bytes), 0u);
+    in.SetMarker(4);
+    std::memset(bytes, 0x55, sizeof bytes);
+    EXPECT_THROW(in.ReadData(bytes, 2), ErrorCodeException);
+    EXPECT_EQ(bytes[0], 0x55); // nothing copied
+    EXPECT_EQ(in.GetMarker(), 4u);
+
+    // The byte stream behaves alike.
+    const unsigned char buffer[3] = {1, 2, 3};
+    ByteInputStream memory(buffer, sizeof buffer);
+    memory.SetMarker(2);
+    std::memset(bytes, 0x55, sizeof bytes);
+    EXPECT_THROW(memory.ReadData(bytes, 2), ErrorCodeException);
+    EXPECT_EQ(bytes[0], 0x55);
+}
+
+TEST_F(FileStreams, FilesBeyondThirtyTwoBitMarkersAreRefused) {
+    Write("huge", "");
+    std::filesystem::resize_file(PathOf("huge"), 0x100000001ull); // sparse
+    OpenFileHandle file(PathOf("huge"), fsRdWrPerm);
+    EXPECT_THROW(FileInputStream in(file), StorableObject::DataFormatError);
+}
+
+TEST_F(FileStreams, WritingWholeFiles) {
+    Write("doc", "previous contents, longer than the new ones");
+    {
+        OpenFileHandle file(PathOf("doc"), fsRdWrPerm);
+        FileOutputStream out(file);
+        WriteDocument(out, "kept?");
+        // Not committed: the file is left as it was.
+    }
+    EXPECT_EQ(Read(PathOf("doc")), "previous contents, longer than the new ones");
+    {
+        OpenFileHandle file(PathOf("doc"), fsRdWrPerm);
+        FileOutputStream out(file);
+        WriteDocument(out, "text");
+        out.Commit();
+    }
+    EXPECT_EQ(Read(PathOf("doc")), DocumentBytes("text"));
+    {
+        OpenFileHandle file(PathOf("doc"), fsRdWrPerm);
+        FileInputStream in(file);
+        StorableObject object;
+        object.Read(in);
+        EXPECT_TRUE(in.EndOfFile());
+        VectorOutputStream again;
+        object.Write(again); // the unknown slots come back unchanged
+        EXPECT_EQ(std::string(again.GetData().begin(), again.GetData().end()),
+                  DocumentBytes("text"));
+    }
+    {
+        OpenFileHandle file(PathOf("doc"), fsRdWrPerm);
+        FileOutputStream out(file);
+        out.Commit(); // nothing written: the file is emptied
+    }
+    EXPECT_EQ(Read(PathOf("doc")), "");
+}
+
+TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
+    const std::string oldDocument = DocumentBytes("the old document");
+    const std::string newDocument = DocumentBytes(std::string(5000, 'n'));
+    struct Scenario {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> save;
+        const char* savedListing;  // after success
+        const char* failedListing; // after a failure
+        bool oldDocumentExists;
+    };
+    const Scenario scenarios[] = {
+        {"over a document", [&] { Write("Plan.mwd", oldDocument); },
+         [&] {
+             SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
+             Save(save, std::string(5000, 'n'));
+         },
+         "Plan.mwd", "Plan.mwd", true},
+        {"over a document beside a stale temporary",
+         [&] {
+             Write("Plan.mwd", oldDocument);
+             Write("Plan-1.mwd", "stale");
+         },
+         [&] {
+             SaveFileSafely save(FileSpecification(mFolder), String::UTF8("Plan.mwd"),
+                                 FileType::MerrowDocument());
+             Save(save, std::string(5000, 'n'));
+         },
+         "Plan-1.mwd Plan.mwd", "Plan-1.mwd Plan.mwd", true},
+        {"a new document", [] {},
+         [&] {
+             SaveFileSafely save(FileSpecification(mFolder), String::UTF8("Plan.mwd"),
+                                 FileType::MerrowDocument());
+             Save(save, std::string(5000, 'n'));
+         },
+         "Plan.mwd", "", false},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        auto reset = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+                std::filesystem::remove_all(entry.path());
+            scenario.prepare();
+        };
+        reset();
+        SystemFiles::FailNthFileChange(0, noErr);
+        scenario.save();
+        const UInt32 changes = SystemFiles::CountedFileChanges();
+        EXPECT_EQ(Read(PathOf("Plan.mwd")), newDocument);
+        EXPECT_EQ(Listing(), scenario.savedListing);
+        ASSERT_GT(changes, 3u);
+
+        UInt32 failures = 0;
+        for (UInt32 n = 1; n <= changes + 1; ++n) {
+            SCOPED_TRACE("failing change " + std::to_string(n));
+            reset();
+            SystemFiles::FailNthFileChange(n, ioErr);
+            bool failed = false;
+            try {
+                scenario.save();
+            } catch (const ErrorCodeException& e) {
+                failed = true;
+                EXPECT_EQ(e.GetErrorCode(), ioErr);
+            }
+            SystemFiles::FailNthFileChange(0, noErr);
+            // A failure the save can go around (creating a name that turns
+            // out to be taken) need not fail it.
+            if (n > changes) {
+                EXPECT_FALSE(failed);
+            }
+            failures += failed;
+            const std::string listing = Listing();
+            const bool saved = std::filesystem::exists(PathOf("Plan.mwd")) &&
+                               Read(PathOf("Plan.mwd")) == newDocument;
+            if (!failed || saved) {
+                // Succeeded, or failed only once the new document was in place
+                // (writing the folder through): the whole new document.
+                EXPECT_EQ(listing, scenario.savedListing);
+                EXPECT_TRUE(saved);
+            } else {
+                EXPECT_EQ(listing, scenario.failedListing);
+                if (scenario.oldDocumentExists) {
+                    EXPECT_EQ(Read(PathOf("Plan.mwd")), oldDocument);
+                }
+            }
+        }
+        EXPECT_GE(failures, changes - 1);
+    }
+}

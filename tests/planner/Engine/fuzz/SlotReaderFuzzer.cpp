@@ -1,0 +1,7 @@
+// libFuzzer entry for the binary slot reader.
+#include "../SlotReaderFuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ExerciseSlotReader(data, size);
+    return 0;
+}

@@ -1,0 +1,114 @@
+// Desktop documents as files: written through a safe save and loaded back,
+// also when the file may only be read.
+#include "DesktopContext.h"
+#include "ErrorCodeException.h"
+#include "FixedClock.h"
+#include "OutlineFixture.h"
+#include "ScratchFolder.h"
+#include "VectorOutputStream.h"
+#include "WishRecord.h"
+
+#include <CoreServices/FilesFaultInjection.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+constexpr Time kNow{221000000};
+
+std::string Bytes(DesktopContext& context) {
+    VectorOutputStream stream;
+    context.Write(stream);
+    return std::string(stream.GetData().begin(), stream.GetData().end());
+}
+
+class DesktopDocumentFile : public ScratchFolder {
+protected:
+    FixedClock mClock{kNow};
+    DesktopContext mContext{false};
+    TestSupport::OutlineFixture mOutline{mContext, "Home1 Garden2 Weed3 Work1"};
+};
+} // namespace
+
+TEST_F(DesktopDocumentFile, WrittenFileLoadsIntoTheSameDataSet) {
+    mContext.Select(mOutline["Weed"]);
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), Bytes(mContext));
+
+    DesktopContext loaded(false);
+    loaded.LoadMWDFile(PathOf("Plan.mwd"));
+    EXPECT_EQ(Bytes(loaded), Bytes(mContext));
+    EXPECT_EQ(loaded.GetSelectedWish()->GetWishID(), mOutline["Weed"]->GetWishID());
+
+    // Saving again replaces the document.
+    mOutline["Work"]->SetName(MacFramework::String::UTF8("Office"));
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), Bytes(mContext));
+}
+
+TEST_F(DesktopDocumentFile, NoFailureOfASaveLosesTheDocument) {
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    const std::string old = Read(PathOf("Plan.mwd"));
+    mOutline["Work"]->SetName(MacFramework::String::UTF8("Office"));
+    const std::string saved = Bytes(mContext);
+
+    SystemFiles::FailNthFileChange(0, noErr);
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    const UInt32 changes = SystemFiles::CountedFileChanges();
+    ASSERT_GT(changes, 2u);
+    for (UInt32 n = 1; n <= changes; ++n) {
+        SCOPED_TRACE("failing change " + std::to_string(n));
+        Write("Plan.mwd", old);
+        SystemFiles::FailNthFileChange(n, ioErr);
+        bool failed = false;
+        try {
+            mContext.WriteMWDFile(PathOf("Plan.mwd"));
+        } catch (const ErrorCodeException&) {
+            failed = true;
+        }
+        SystemFiles::FailNthFileChange(0, noErr);
+        const std::string now = Read(PathOf("Plan.mwd"));
+        EXPECT_TRUE(now == old || now == saved);
+        if (!failed) {
+            EXPECT_EQ(now, saved);
+        }
+        // No new file is left beside the document.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mFolder),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST_F(DesktopDocumentFile, ReadOnlyDocumentLoads) {
+    mContext.WriteMWDFile(PathOf("Sample.mwd"));
+    std::filesystem::permissions(PathOf("Sample.mwd"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+    std::filesystem::permissions(
+        mFolder, std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+        std::filesystem::perm_options::add);
+    const std::string expected = Bytes(mContext);
+    // Loaded by a user who may only read the file (an administrator could
+    // write it anyway).
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0)
+                std::_Exit(2);
+            DesktopContext loaded(false);
+            loaded.LoadMWDFile(PathOf("Sample.mwd"));
+            std::_Exit(Bytes(loaded) == expected ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DesktopDocumentFile, MissingOrDamagedFilesAreErrors) {
+    DesktopContext loaded(false);
+    EXPECT_THROW(loaded.LoadMWDFile(PathOf("Missing.mwd")), ErrorCodeException);
+    std::string damaged = Bytes(mContext);
+    damaged.resize(damaged.size() / 2);
+    Write("Damaged.mwd", damaged);
+    DesktopContext other(false);
+    EXPECT_ANY_THROW(other.LoadMWDFile(PathOf("Damaged.mwd")));
+}
