@@ -44,7 +44,6 @@ public:
 
     // Makes the selection empty; broadcasts nothing.
     void Deselect();
-    void Select(const Wish& wish) { Select(wish, 0, -1, -1); }
     void Select(Wish wish, Field field, std::int32_t start, std::int32_t end);
     void Select(Place place, Field field, std::int32_t start, std::int32_t end);
     void Select(Appointment appointment, Time time, Field field, std::int32_t start,

@@ -163,6 +163,18 @@ TEST_F(PlaceRecordTest, DeletingMovesEveryReferenceToTheSubstitute) {
     EXPECT_EQ(shop, mContext.FindPlace(String::UTF8("shop")));
 }
 
+TEST_F(PlaceRecordTest, UndoPutsTheReferencesOfADeletedPlaceBack) {
+    Place shop = mContext.CreatePlace(String::UTF8("Shop"), 0);
+    mHome->AddIncludedPlace(shop.GetPlaceID());
+    Wish errand = mContext.CreateBlankWish(0);
+    errand->SetWishPlaceID(shop.GetPlaceID());
+    mContext.Perform(std::make_unique<FunctionAction>([&] { shop->Delete(mOffice.GetPlaceID()); }));
+    EXPECT_EQ(std::set<PlaceID>{mOffice.GetPlaceID()}, mHome->GetIncludedPlaces());
+    mContext.GetActionQueue().Undo();
+    EXPECT_EQ(std::set<PlaceID>{shop.GetPlaceID()}, mHome->GetIncludedPlaces());
+    EXPECT_EQ(shop.GetPlaceID(), errand->GetPlaceID());
+}
+
 TEST_F(PlaceRecordTest, ASubstituteThatNamesNoPlaceOnlyRemovesTheOldOne) {
     for (PlaceID substitute : {PlaceID(0), PlaceID(1)}) {
         Place shop = mContext.CreatePlace(String::UTF8("Shop"), 0);
