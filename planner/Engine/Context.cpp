@@ -6,6 +6,7 @@
 #include "ActionQueue.h"
 #include "DebugBlock.h"
 #include "DualChannel.h"
+#include "PlaceRecord.h"
 #include "SyncInfoEnumerator.h"
 #include "SyncInfoRecord.h"
 #include "WishRecord.h"
@@ -39,6 +40,7 @@ void Context::PrepareContextForDestruction() {
     mActionQueue->CommitAllActions();
     mSelection.Deselect();
     mLastDeselectedWish = Wish();
+    mLastDeselectedPlace = Place();
 }
 
 void Context::SetContextID(ContextID id) {
@@ -109,25 +111,4 @@ bool Context::StringsDifferForSync(const MacFramework::String& a, bool aMayBeCut
     if (b.size() >= a.size())
         return true;
     return a.compare(0, b.size(), b) != 0;
-}
-
-void Context::Select(Wish wish) {
-    if (wish == mSelection.GetWish())
-        return;
-    Deselect();
-    if (!wish)
-        return;
-    mSelection.Select(wish);
-    GetSelectionChannel().Broadcast(&ContextMonitor::SelectedWish, wish);
-}
-
-void Context::Deselect() {
-    DebugBlock block('Sele', "Context::Deselect");
-    if (mSelection.IsEmpty())
-        return;
-    Wish wish = mSelection.GetWish();
-    GetSelectionChannel().Broadcast(&ContextMonitor::DeselectingWish, wish);
-    mSelection.Deselect();
-    mLastDeselectedWish = wish;
-    GetSelectionChannel().Broadcast(&ContextMonitor::DeselectedWish, wish);
 }

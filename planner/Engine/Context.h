@@ -8,12 +8,14 @@
 
 #include "ContextMonitor.h"
 #include "MerrowPrefs.h"
+#include "Place.h"
 #include "RecordTypes.h"
 #include "RefcountedReference.h"
 #include "Selection.h"
 #include "Time.h"
 #include "UIChannel.h"
 #include "Wish.h"
+#include "WithAppointmentChanges.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +23,15 @@
 
 class Action;
 class ActionQueue;
+class CompletionRecord;
+class CompletionsByModStampEnumerator;
+class PlaceEnumerator;
+class PlaceMonitor;
+class PlaceRecord;
+class AppointmentEnumerator;
+class AppointmentMonitor;
+class AppointmentRecord;
+class SanityChecker;
 class SyncInfoEnumerator;
 class SyncInfoRecord;
 class WishEnumerator;
@@ -30,7 +41,8 @@ class DualChannel;
 
 namespace Vantrell::Merrow {
 class Transaction;
-}
+class WithDelayedAppointmentChanges;
+} // namespace Vantrell::Merrow
 
 class Context : public MerrowPrefs, public UIChannel<ContextMonitor> {
 public:
@@ -86,8 +98,52 @@ public:
     FocusedChannel<WishMonitor>& GetWishDataChannel();
     UIChannel<WishMonitor>& GetWishUIChannel();
 
-    // Completions of a task.
+    // Places (storage). PlaceID is the same type as the other IDs, so the
+    // place forms of the annotation lookups carry the kind in their names.
+    virtual std::uint16_t CountExistingPlaces() const = 0;
+    // Position among the existing places sorted by name; throws for a place
+    // that is not an existing one.
+    virtual std::uint16_t AlphabeticIndexOf(PlaceID id) = 0;
+    // An ID below 2 asks for a fresh one.
+    virtual Place CreatePlace(const MacFramework::String& name, PlaceID id) = 0;
+    // Deleted and archived places too; empty for 0 and 1.
+    virtual Place FindPlace(PlaceID id) = 0;
+    // The existing place of that name, letter case aside.
+    virtual Place FindPlace(const MacFramework::String& name) = 0;
+    virtual Place FindPlaceByAlphabeticIndex(std::uint16_t index) = 0;
+    virtual Place FindPlaceAnnotation(PlaceID id, ContextID partner) = 0;
+    // In PlaceID order.
+    virtual std::unique_ptr<PlaceEnumerator> AllPlaces() = 0;
+    virtual std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) = 0;
+    virtual std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() = 0;
+    virtual DualChannel<PlaceMonitor>& GetPlaceDualChannel() = 0;
+    virtual std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() = 0;
+    virtual void RemoveAllAnnotationsForPlace(PlaceRecord* place) = 0;
+    virtual Place AddAnnotation(PlaceRecord* place, ContextID partner) = 0;
+    virtual void RemoveAnnotation(PlaceRecord* place, ContextID partner) = 0;
+    // The storage's own references to the place, outside the tasks.
+    virtual void ReplaceDatabaseReferences(PlaceID from, PlaceID to) = 0;
+    virtual void RemoveFromAnnotationIndex(PlaceRecord* place) = 0;
+    virtual bool HasPlaceAnnotations(PlaceID id) = 0;
+    FocusedChannel<PlaceMonitor>& GetPlaceDataChannel();
+    UIChannel<PlaceMonitor>& GetPlaceUIChannel();
+    // A random ID, neither 0 (anywhere) nor 1 (any open place), that no
+    // place of the data set has.
+    PlaceID NewPlaceID();
+    // Moves every task at the old place, and the storage's references, to
+    // the substitute: the old place is being deleted or archived.
+    void ReplaceReferences(PlaceID oldPlace, PlaceID substitute);
+
+    // Completions of tasks.
+    using Completion = RefcountedReference<CompletionRecord>;
+    virtual Completion CreateCompletion(std::uint32_t stamp, WishID wish) = 0;
+    virtual Completion FindMostRecentCompletion(WishID wish) = 0;
+    virtual void AttachCompletion(Completion completion) = 0;
+    virtual void DetachCompletion(Completion completion) = 0;
     virtual void DestroyCompletionsOfWish(WishID id) = 0;
+    // The completions whose stamp is greater than the stamp.
+    virtual std::unique_ptr<CompletionsByModStampEnumerator>
+    NewCompletionsAfterEnumerator(std::uint32_t stamp) = 0;
 
     // Sync partners and the modification stamp.
     virtual void IncrementCurrentModificationStamp() = 0;
@@ -140,9 +196,19 @@ public:
     UIChannel<ContextMonitor>& GetSelectionChannel() { return *this; }
     const Selection& GetSelection() const { return mSelection; }
     Wish GetSelectedWish() const { return mSelection.GetWish(); }
+    Place GetSelectedPlace() const;
     void Select(Wish wish);
+    void Select(Place place);
+    // The occurrence of the appointment at the time. With keep set the old
+    // occurrence is replaced without Deselecting and Deselected callbacks.
+    void Select(RefcountedReference<AppointmentRecord> appointment, Time time, bool keep);
+    void Select(const Selection& selection);
     void Deselect();
     Wish GetLastDeselectedWish() const { return mLastDeselectedWish; }
+    Place GetLastDeselectedPlace() const;
+    // The selected occurrence's time; an all-day occurrence starts at the
+    // document's default start time.
+    Time GetEffectiveSelectedAppointmentTime() const;
 
     // The outline.
     Wish FindFirstWish();
@@ -168,14 +234,89 @@ public:
     // no limit.
     void SetToplevelColorLimit(std::uint32_t limit) { mToplevelColorLimit = limit; }
 
-    // Appointments of a task. The appointment storage is not part of the
-    // data set yet, so a data set holds no appointment: no task has a next
-    // occurrence and there is nothing to delete, archive or destroy.
+    // Appointments (storage). Enumerators walk an index that must not
+    // change while they are in use. WishID and AppointmentID are the same
+    // type, so the appointment forms of the annotation lookups carry the
+    // kind in their names.
+    using Appointment = RefcountedReference<AppointmentRecord>;
+    // A zero ID asks for a fresh one.
+    virtual Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
+                                          AppointmentID id) = 0;
+    // A copy of the source under the ID (a fresh one for 0), in every index.
+    virtual Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) = 0;
+    virtual Appointment FindAppointment(AppointmentID id) = 0;
+    virtual UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() = 0;
+    // Every appointment of the task, whatever its existence.
+    virtual std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) = 0;
+    virtual Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) = 0;
+    virtual std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) = 0;
+    virtual void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) = 0;
+    virtual Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
+    virtual bool HasAppointmentAnnotations(AppointmentID id) = 0;
+    virtual void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
+    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() = 0;
+    // Out of every index (an annotation out of the annotation index), and
+    // back.
+    virtual void Destroy(AppointmentRecord* appointment) = 0;
+    virtual void Undestroy(AppointmentRecord* appointment) = 0;
+    virtual void SanityCheckAppointments(SanityChecker& checker);
+    // In ID order after the ID; 0 gives all.
+    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) = 0;
+    virtual std::uint32_t CountAllAppointments() = 0;
+    virtual std::uint32_t CountExistingAppointments();
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentsByID();
+    // Whether any place of the data set has an annotation.
+    bool HasAnyPlaceAnnotations();
+    // A random, non-zero ID that no appointment of the data set has.
+    AppointmentID NewAppointmentID();
+    // The task recomputes its scheduled time and tells its monitors; a
+    // missing task is ignored.
+    void BroadcastChangedWishSchedule(Appointment appointment);
+
+    // Appointment change scopes: the innermost delayed scope of the
+    // appointment, or the immediate guard.
+    Vantrell::Merrow::WithAppointmentChanges& GetAppointmentChanges(AppointmentRecord* appointment);
+    // A scope for an appointment that already has one stays off the stack.
+    void PushAppointmentChanges(Vantrell::Merrow::WithDelayedAppointmentChanges* scope);
+    // Only the top scope leaves the stack.
+    void PopAppointmentChanges(Vantrell::Merrow::WithDelayedAppointmentChanges* scope);
+
+    // Ends the series before the split time and continues it in a copy
+    // under the ID from there; the copy keeps the series' end and notes.
+    Appointment CreateSplitAppointment(AppointmentID id, Appointment appointment, Time splitTime);
+    // Cuts the occurrence out of the series into a single appointment under
+    // the ID that keeps the series' notes.
+    Appointment CreateExceptionAppointment(AppointmentID id, Appointment appointment,
+                                           Time occurrence);
+
+    // Occurrences of a task over its existing appointments; 0 when none.
+    // The appointment that gives it goes to the out-reference; on equal
+    // times the first in enumeration order.
+    Time NextOccurrence(WishID wish, Time after, Appointment& appointment);
     Time NextOccurrence(WishID wish, Time after);
+    Time PrevOccurrence(WishID wish, Time before, Appointment& appointment);
+    bool CanHappenAgain(WishID wish, Time after);
+    // Appends the task's existing appointments.
+    void ExistingAppointmentsForWish(WishID wish, std::vector<Appointment>& appointments);
     void DeleteAppointmentsForWish(WishID wish);
     void ArchiveAppointmentsForWish(WishID wish);
+    void UndeleteAppointmentsForWish(WishID wish);
     void DestroyAppointmentsForWish(WishID wish);
     void DeleteAndDestroyAppointmentsForWish(WishID wish);
+
+    // Which tasks' events an event enumerator yields.
+    class WishFilter {
+    public:
+        virtual ~WishFilter() = default;
+        virtual bool Accepts(WishID wish) = 0;
+    };
+
+    // Each existing appointment's first occurrence that overlaps
+    // [start, end), an occurrence of zero minutes counting as one minute.
+    class EventEnumerator;
+    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, bool effectiveStart);
+    // Only the task's appointments; all of them for task 0.
+    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, WishID wish);
 
 protected:
     // The implementation's constructor calls it once its storage exists:
@@ -191,7 +332,10 @@ private:
     ContextID mContextID = 0;
     Selection mSelection;
     Wish mLastDeselectedWish;
+    Place mLastDeselectedPlace;
     std::unique_ptr<ActionQueue> mActionQueue;
     bool mSyncInProgress = false;
     std::uint32_t mToplevelColorLimit = 0;
+    Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
+    Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
 };

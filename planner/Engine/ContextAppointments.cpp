@@ -1,18 +1,310 @@
-// The data set's operations on a task's appointments. The data set holds no
-// appointment records yet (a document's appointment database is carried
-// through unread), so no task has a next occurrence and there is nothing
-// to delete, archive or destroy. These bodies give way to the real ones
-// when the appointment storage joins the data set.
+// The data set's operations on appointments: the stack of delayed change
+// scopes, splitting a series and cutting out an occurrence, a task's next
+// and previous occurrence, the existence of all of a task's appointments,
+// and the events that touch a range of time.
 #include "Context.h"
 
-Time Context::NextOccurrence(WishID, Time) {
-    return Time();
+#include "AppointmentEnumerator.h"
+#include "AppointmentMonitor.h"
+#include "AppointmentRecord.h"
+#include "ContextEventEnumerator.h"
+#include "FocusedChannel.h"
+#include "MerrowPrefs.h"
+#include "PlaceEnumerator.h"
+#include "SanityChecker.h"
+#include "UIChannel.h"
+#include "WishMonitor.h"
+#include "WishRecord.h"
+#include "WithDelayedAppointmentChanges.h"
+
+#include "DualChannel.h"
+
+#include <vector>
+
+using Vantrell::Merrow::WithAppointmentChanges;
+using Vantrell::Merrow::WithDelayedAppointmentChanges;
+
+namespace {
+// The appointments of a task that take part in its schedule.
+std::vector<RefcountedReference<AppointmentRecord>> ScheduledAppointments(Context& context,
+                                                                          WishID wish) {
+    std::vector<RefcountedReference<AppointmentRecord>> appointments;
+    for (auto e = context.AppointmentsForWish(wish); e->IsValid(); e->Next()) {
+        AppointmentRecord* appointment = e->GetAppointment();
+        if (appointment->GetExistence() == kRecordExists && !appointment->IsTemplate()) {
+            appointments.emplace_back(appointment);
+        }
+    }
+    return appointments;
 }
 
-void Context::DeleteAppointmentsForWish(WishID) {}
+std::vector<RefcountedReference<AppointmentRecord>> AllOf(Context& context, WishID wish) {
+    std::vector<RefcountedReference<AppointmentRecord>> appointments;
+    for (auto e = context.AppointmentsForWish(wish); e->IsValid(); e->Next()) {
+        appointments.emplace_back(e->GetAppointment());
+    }
+    return appointments;
+}
+} // namespace
 
-void Context::ArchiveAppointmentsForWish(WishID) {}
+AppointmentID Context::NewAppointmentID() {
+    AppointmentID id = 0;
+    do {
+        id = GetRandomNumber();
+    } while (id == 0 || FindAppointment(id));
+    return id;
+}
 
-void Context::DestroyAppointmentsForWish(WishID) {}
+std::uint32_t Context::CountExistingAppointments() {
+    std::uint32_t count = 0;
+    for (auto e = AllAppointmentsByID(); e->IsValid(); e->Next()) {
+        if (e->GetAppointment()->GetExistence() == kRecordExists) {
+            ++count;
+        }
+    }
+    return count;
+}
 
-void Context::DeleteAndDestroyAppointmentsForWish(WishID) {}
+std::unique_ptr<AppointmentEnumerator> Context::AllAppointmentsByID() {
+    return AllAppointmentsAfter(0);
+}
+
+bool Context::HasAnyPlaceAnnotations() {
+    return AllPlaceAnnotations()->IsValid();
+}
+
+// The data set's own checks of appointments come with the consistency check
+// of the whole data set; the storage checks its records first.
+void Context::SanityCheckAppointments(SanityChecker&) {}
+
+void Context::BroadcastChangedWishSchedule(RefcountedReference<AppointmentRecord> appointment) {
+    const Wish wish = FindWish(appointment->GetWishID());
+    if (!wish) {
+        return;
+    }
+    wish->UpdateScheduledTime();
+    GetWishDualChannel().Broadcast(&WishMonitor::ChangedWishSchedule, wish);
+}
+
+// Delayed change scopes.
+
+WithAppointmentChanges& Context::GetAppointmentChanges(AppointmentRecord* appointment) {
+    for (WithDelayedAppointmentChanges* scope = mAppointmentChangesTop; scope;
+         scope = scope->GetNext()) {
+        if (scope->GetRecord() == appointment) {
+            return *scope;
+        }
+    }
+    return mAppointmentChanges;
+}
+
+void Context::PushAppointmentChanges(WithDelayedAppointmentChanges* scope) {
+    for (WithDelayedAppointmentChanges* s = mAppointmentChangesTop; s; s = s->GetNext()) {
+        if (s->GetRecord() == scope->GetRecord()) {
+            return;
+        }
+    }
+    scope->SetNext(mAppointmentChangesTop);
+    mAppointmentChangesTop = scope;
+}
+
+void Context::PopAppointmentChanges(WithDelayedAppointmentChanges* scope) {
+    if (mAppointmentChangesTop == scope) {
+        mAppointmentChangesTop = scope->GetNext();
+    }
+}
+
+// Splitting and exceptions.
+
+RefcountedReference<AppointmentRecord> Context::CreateSplitAppointment(
+    AppointmentID id, RefcountedReference<AppointmentRecord> appointment, Time splitTime) {
+    RefcountedReference<AppointmentRecord> copy;
+    {
+        // The copy's intermediate edits are nobody's business: listeners
+        // hear of it once, complete.
+        FocusedChannel<AppointmentMonitor>::SuppressBroadcasts quiet(GetAppointmentUIChannel());
+        copy = CopyAppointment(id, appointment.Get());
+        copy->SetStartTime(splitTime);
+        copy->SetRepeatLastTime(appointment->GetRepeatLastTime());
+        copy->SetNotes(appointment->GetNotes());
+    }
+    // The series ends with its last occurrence before the split; when it has
+    // none, on the day before (an end of 0 would mean no end at all).
+    const Time last = appointment->PrevOccurrence(splitTime);
+    appointment->SetRepeatLastTime(last.IsSet() ? last : splitTime.DateOnly() - Minutes(1440));
+    BroadcastChangedWishSchedule(copy);
+    GetAppointmentUIChannel().Broadcast(&AppointmentMonitor::CreatedAppointment, copy);
+    return copy;
+}
+
+RefcountedReference<AppointmentRecord> Context::CreateExceptionAppointment(
+    AppointmentID id, RefcountedReference<AppointmentRecord> appointment, Time occurrence) {
+    appointment->AddException(occurrence);
+    RefcountedReference<AppointmentRecord> copy;
+    {
+        FocusedChannel<AppointmentMonitor>::SuppressBroadcasts quiet(GetAppointmentUIChannel());
+        copy = CopyAppointment(id, appointment.Get());
+        copy->SetRepeatType(kRepeatNone);
+        copy->SetStartTime(occurrence);
+        copy->SetExceptions({});
+        copy->SetNotes(appointment->GetNotes());
+    }
+    BroadcastChangedWishSchedule(copy);
+    GetAppointmentUIChannel().Broadcast(&AppointmentMonitor::CreatedAppointment, copy);
+    return copy;
+}
+
+// Occurrences of a task.
+
+Time Context::NextOccurrence(WishID wish, Time after,
+                             RefcountedReference<AppointmentRecord>& appointment) {
+    appointment = nullptr;
+    Time earliest;
+    for (const auto& candidate : ScheduledAppointments(*this, wish)) {
+        const Time next = candidate->NextOccurrence(after, true);
+        if (next.IsSet() && (!earliest.IsSet() || next < earliest)) {
+            earliest = next;
+            appointment = candidate;
+        }
+    }
+    return earliest;
+}
+
+Time Context::NextOccurrence(WishID wish, Time after) {
+    RefcountedReference<AppointmentRecord> appointment;
+    return NextOccurrence(wish, after, appointment);
+}
+
+Time Context::PrevOccurrence(WishID wish, Time before,
+                             RefcountedReference<AppointmentRecord>& appointment) {
+    appointment = nullptr;
+    Time latest;
+    for (const auto& candidate : ScheduledAppointments(*this, wish)) {
+        const Time previous = candidate->PrevOccurrence(before);
+        if (previous.IsSet() && (!latest.IsSet() || previous > latest)) {
+            latest = previous;
+            appointment = candidate;
+        }
+    }
+    return latest;
+}
+
+bool Context::CanHappenAgain(WishID wish, Time after) {
+    return NextOccurrence(wish, after).IsSet();
+}
+
+void Context::ExistingAppointmentsForWish(
+    WishID wish, std::vector<RefcountedReference<AppointmentRecord>>& appointments) {
+    for (auto e = AppointmentsForWish(wish); e->IsValid(); e->Next()) {
+        if (e->GetAppointment()->GetExistence() == kRecordExists) {
+            appointments.emplace_back(e->GetAppointment());
+        }
+    }
+}
+
+// Existence of a task's appointments. Each collects the appointments first:
+// the records' broadcasts may reach code that changes the indexes.
+
+void Context::DeleteAppointmentsForWish(WishID wish) {
+    for (const auto& appointment : AllOf(*this, wish)) {
+        appointment->Delete();
+    }
+}
+
+void Context::ArchiveAppointmentsForWish(WishID wish) {
+    for (const auto& appointment : AllOf(*this, wish)) {
+        if (appointment->GetExistence() == kRecordExists) {
+            appointment->Archive();
+        }
+    }
+}
+
+void Context::UndeleteAppointmentsForWish(WishID wish) {
+    for (const auto& appointment : AllOf(*this, wish)) {
+        appointment->Undelete();
+    }
+}
+
+void Context::DestroyAppointmentsForWish(WishID wish) {
+    for (const auto& appointment : AllOf(*this, wish)) {
+        appointment->Destroy();
+    }
+}
+
+void Context::DeleteAndDestroyAppointmentsForWish(WishID wish) {
+    std::vector<RefcountedReference<AppointmentRecord>> existing;
+    ExistingAppointmentsForWish(wish, existing);
+    for (const auto& appointment : existing) {
+        appointment->DeleteAndDestroyIfPossible();
+    }
+}
+
+// Events in a range.
+
+Context::EventEnumerator::EventEnumerator(Context& context, Time start, Time end,
+                                          WishFilter& filter)
+    : EventEnumerator(context, start, end, &filter, 0, context.AllAppointmentsByID(), true) {}
+
+Context::EventEnumerator::EventEnumerator(Context& context, Time start, Time end,
+                                          WishFilter* filter, WishID wish,
+                                          std::unique_ptr<AppointmentEnumerator> appointments,
+                                          bool effectiveStart)
+    : mContext(context)
+    , mFilter(filter)
+    , mStart(start)
+    , mEnd(end)
+    , mWish(wish)
+    , mAppointments(std::move(appointments))
+    , mEffectiveStart(effectiveStart) {
+    Position();
+}
+
+Context::EventEnumerator::~EventEnumerator() = default;
+
+bool Context::EventEnumerator::IsValid() const {
+    return mAppointments->IsValid();
+}
+
+void Context::EventEnumerator::Next() {
+    mAppointments->Next();
+    Position();
+}
+
+AppointmentRecord* Context::EventEnumerator::GetAppointment() const {
+    return mAppointments->GetAppointment();
+}
+
+Time Context::EventEnumerator::GetAppointmentStartTime() const {
+    return mCurrentStart;
+}
+
+void Context::EventEnumerator::Position() {
+    for (; mAppointments->IsValid(); mAppointments->Next()) {
+        const AppointmentRecord* appointment = mAppointments->GetAppointment();
+        if (appointment->GetExistence() != kRecordExists ||
+            (mFilter && !mFilter->Accepts(appointment->GetWishID()))) {
+            continue;
+        }
+        const std::int64_t length = std::max<std::int32_t>(appointment->GetDuration(), 1);
+        const Time next = appointment->NextOccurrence(
+            mStart - Minutes(static_cast<std::int32_t>(length)), mEffectiveStart);
+        if (next.IsSet() && mStart.GetValue() < next.GetValue() + length && next < mEnd) {
+            mCurrentStart = next;
+            return;
+        }
+    }
+    mCurrentStart = Time();
+}
+
+std::unique_ptr<Context::EventEnumerator> Context::EventsInRange(Time start, Time end,
+                                                                 bool effectiveStart) {
+    return std::unique_ptr<EventEnumerator>(
+        new EventEnumerator(*this, start, end, nullptr, 0, AllAppointmentsByID(), effectiveStart));
+}
+
+std::unique_ptr<Context::EventEnumerator> Context::EventsInRange(Time start, Time end,
+                                                                 WishID wish) {
+    auto appointments = wish ? AppointmentsForWish(wish) : AllAppointmentsByID();
+    return std::unique_ptr<EventEnumerator>(
+        new EventEnumerator(*this, start, end, nullptr, wish, std::move(appointments), true));
+}

@@ -1,6 +1,8 @@
 #include "ContextMonitor.h"
 
+#include "AppointmentRecord.h"
 #include "FocusedChannel.h"
+#include "PlaceRecord.h"
 #include "WishRecord.h"
 
 ContextMonitor::ContextMonitor(FocusedChannel<ContextMonitor>& channel)
@@ -15,4 +17,10 @@ void ContextMonitor::MonitorChannel(FocusedChannel<ContextMonitor>& channel) {
 void ContextMonitor::SelectedWish(Wish) {}
 void ContextMonitor::DeselectingWish(Wish) {}
 void ContextMonitor::DeselectedWish(Wish) {}
+void ContextMonitor::SelectedPlace(Place) {}
+void ContextMonitor::DeselectingPlace(Place) {}
+void ContextMonitor::DeselectedPlace(Place) {}
+void ContextMonitor::SelectedAppointment(RefcountedReference<AppointmentRecord>, Time, bool) {}
+void ContextMonitor::DeselectingAppointment(RefcountedReference<AppointmentRecord>, Time) {}
+void ContextMonitor::DeselectedAppointment(RefcountedReference<AppointmentRecord>, Time) {}
 void ContextMonitor::SelectionChanged() {}

@@ -3,7 +3,12 @@
 #pragma once
 
 #include "Monitor.h"
+#include "Place.h"
+#include "RefcountedReference.h"
+#include "Time.h"
 #include "Wish.h"
+
+class AppointmentRecord;
 
 template <typename T>
 class FocusedChannel;
@@ -20,6 +25,17 @@ public:
     virtual void SelectedWish(Wish wish);
     virtual void DeselectingWish(Wish wish);
     virtual void DeselectedWish(Wish wish);
+    virtual void SelectedPlace(Place place);
+    virtual void DeselectingPlace(Place place);
+    virtual void DeselectedPlace(Place place);
+    // The occurrence at the time; keep is set when the selection moves to
+    // another occurrence of the same appointment without a deselection.
+    virtual void SelectedAppointment(RefcountedReference<AppointmentRecord> appointment, Time time,
+                                     bool keep);
+    virtual void DeselectingAppointment(RefcountedReference<AppointmentRecord> appointment,
+                                        Time time);
+    virtual void DeselectedAppointment(RefcountedReference<AppointmentRecord> appointment,
+                                       Time time);
     // Sent once when a synchronisation ends; a data set never sends it itself.
     virtual void SelectionChanged();
 };

@@ -1,7 +1,11 @@
 #include "DesktopContext.h"
 
+#include "AppointmentRecord.h"
+#include "CompletionDatabase.h"
 #include "DataInputStream.h"
 #include "DataOutputStream.h"
+#include "DesktopAppointmentDatabase.h"
+#include "DesktopPlaceDatabase.h"
 #include "DesktopSyncDatabase.h"
 #include "DesktopWishDatabase.h"
 #include "FileInputStream.h"
@@ -9,11 +13,14 @@
 #include "FileSpecification.h"
 #include "FileType.h"
 #include "OpenFileHandle.h"
+#include "PlaceRecord.h"
 #include "SaveFileSafely.h"
 #include "SyncInfoRecord.h"
 #include "Transaction.h"
 #include "WishEnumerator.h"
 #include "WishRecord.h"
+
+#include "DebugBlock.h"
 
 #include <CoreServices/MachineAndUserNames.h>
 
@@ -30,7 +37,10 @@ constexpr std::uint32_t kCompletionDatabaseSlot = 'CXCD';
 
 DesktopContext::DesktopContext(bool createInitialData)
     : mWishDB(std::make_unique<DesktopWishDatabase>(*this))
-    , mSyncDB(std::make_unique<DesktopSyncDatabase>(*this)) {
+    , mPlaceDB(std::make_unique<DesktopPlaceDatabase>(*this))
+    , mAppointmentDB(std::make_unique<DesktopAppointmentDatabase>(*this))
+    , mSyncDB(std::make_unique<DesktopSyncDatabase>(*this))
+    , mCompletionDB(std::make_unique<CompletionDatabase>(*this)) {
     InitializeContext();
     if (createInitialData)
         CreateInitialData();
@@ -38,7 +48,10 @@ DesktopContext::DesktopContext(bool createInitialData)
 
 DesktopContext::~DesktopContext() {
     PrepareContextForDestruction();
+    mCompletionDB.reset();
     mSyncDB.reset();
+    mAppointmentDB.reset();
+    mPlaceDB.reset();
     mWishDB.reset();
 }
 
@@ -105,7 +118,106 @@ void DesktopContext::RemoveReferencesTo(WishRecord* wish) {
     mWishDB->RemoveReferencesTo(wish);
 }
 
-void DesktopContext::DestroyCompletionsOfWish(WishID) {}
+// Places.
+
+std::uint16_t DesktopContext::CountExistingPlaces() const {
+    return mPlaceDB->Count();
+}
+
+std::uint16_t DesktopContext::AlphabeticIndexOf(PlaceID id) {
+    return mPlaceDB->AlphabeticIndexOf(id);
+}
+
+Place DesktopContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
+    return mPlaceDB->Create(name, id);
+}
+
+Place DesktopContext::FindPlace(PlaceID id) {
+    return mPlaceDB->Find(id);
+}
+
+Place DesktopContext::FindPlace(const MacFramework::String& name) {
+    return mPlaceDB->Find(name);
+}
+
+Place DesktopContext::FindPlaceByAlphabeticIndex(std::uint16_t index) {
+    return mPlaceDB->FindByAlphabeticIndex(index);
+}
+
+Place DesktopContext::FindPlaceAnnotation(PlaceID id, ContextID partner) {
+    return mPlaceDB->FindAnnotation(id, partner);
+}
+
+std::unique_ptr<PlaceEnumerator> DesktopContext::AllPlaces() {
+    return mPlaceDB->AllPlaces();
+}
+
+std::unique_ptr<PlaceEnumerator> DesktopContext::FindPlaceAnnotations(PlaceID id) {
+    return mPlaceDB->FindAnnotations(id);
+}
+
+std::unique_ptr<PlaceEnumerator> DesktopContext::AllPlaceAnnotations() {
+    return mPlaceDB->AllAnnotations();
+}
+
+DualChannel<PlaceMonitor>& DesktopContext::GetPlaceDualChannel() {
+    return *mPlaceDB;
+}
+
+std::unique_ptr<PlaceEnumerator> DesktopContext::AllExistingPlacesByName() {
+    return mPlaceDB->AllExistingPlacesByName();
+}
+
+void DesktopContext::RemoveAllAnnotationsForPlace(PlaceRecord* place) {
+    mPlaceDB->RemoveFromAnnotationIndex(place);
+}
+
+Place DesktopContext::AddAnnotation(PlaceRecord* place, ContextID partner) {
+    return mPlaceDB->AddAnnotation(Place(place), partner);
+}
+
+void DesktopContext::RemoveAnnotation(PlaceRecord* place, ContextID partner) {
+    mPlaceDB->RemoveAnnotation(Place(place), partner);
+}
+
+void DesktopContext::ReplaceDatabaseReferences(PlaceID from, PlaceID to) {
+    mPlaceDB->ReplaceReferences(from, to);
+}
+
+void DesktopContext::RemoveFromAnnotationIndex(PlaceRecord* place) {
+    mPlaceDB->RemoveFromAnnotationIndex(place);
+}
+
+bool DesktopContext::HasPlaceAnnotations(PlaceID id) {
+    return mPlaceDB->HasAnnotations(id);
+}
+
+// Completions.
+
+Context::Completion DesktopContext::CreateCompletion(std::uint32_t stamp, WishID wish) {
+    return mCompletionDB->CreateCompletion(stamp, wish);
+}
+
+Context::Completion DesktopContext::FindMostRecentCompletion(WishID wish) {
+    return mCompletionDB->FindMostRecentCompletion(wish);
+}
+
+void DesktopContext::AttachCompletion(Completion completion) {
+    mCompletionDB->AttachCompletion(completion);
+}
+
+void DesktopContext::DetachCompletion(Completion completion) {
+    mCompletionDB->DetachCompletion(completion);
+}
+
+void DesktopContext::DestroyCompletionsOfWish(WishID id) {
+    mCompletionDB->DestroyCompletionsOfWish(id);
+}
+
+std::unique_ptr<CompletionsByModStampEnumerator>
+DesktopContext::NewCompletionsAfterEnumerator(std::uint32_t stamp) {
+    return mCompletionDB->NewCompletionsAfterEnumerator(stamp);
+}
 
 // Sync partners.
 
@@ -156,7 +268,8 @@ std::unique_ptr<Vantrell::Merrow::Transaction> DesktopContext::NewTransaction() 
 }
 
 void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {
-    // The place and appointment annotations go with their databases.
+    mPlaceDB->DestroyAnnotationsForContext(partner);
+    mAppointmentDB->DestroyAnnotationsForContext(partner);
     mWishDB->DestroyAnnotationsForContext(partner);
 }
 
@@ -179,12 +292,110 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
     save.SaveWasSuccessful();
 }
 
+// Appointments.
+
+Context::Appointment DesktopContext::CreateAppointment(WishID wish, Time start, bool specificTime,
+                                                       AppointmentID id) {
+    return mAppointmentDB->CreateAppointment(id, wish, start, specificTime);
+}
+
+Context::Appointment DesktopContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
+    // 0 names no appointment: it asks for a fresh ID, as in CreateAppointment.
+    if (id == 0) {
+        id = NewAppointmentID();
+    }
+    const Appointment copy = mAppointmentDB->NewAppointmentRecord(id, *source);
+    mAppointmentDB->AddToAllIndexes(copy);
+    return copy;
+}
+
+Context::Appointment DesktopContext::FindAppointment(AppointmentID id) {
+    return mAppointmentDB->Find(id);
+}
+
+UIChannel<AppointmentMonitor>& DesktopContext::GetAppointmentUIChannel() {
+    return *mAppointmentDB;
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AppointmentsForWish(WishID wish) {
+    return mAppointmentDB->AppointmentsForWish(wish);
+}
+
+Context::Appointment DesktopContext::FindAppointmentAnnotation(AppointmentID id,
+                                                               ContextID partner) {
+    return mAppointmentDB->FindAnnotation(id, partner);
+}
+
+std::unique_ptr<AppointmentEnumerator>
+DesktopContext::FindAppointmentAnnotations(AppointmentID id) {
+    return mAppointmentDB->FindAnnotations(id);
+}
+
+void DesktopContext::RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) {
+    mAppointmentDB->RemoveFromAnnotationIndex(appointment);
+}
+
+Context::Appointment DesktopContext::AddAnnotation(AppointmentRecord* appointment,
+                                                   ContextID partner) {
+    return mAppointmentDB->AddAnnotation(appointment, partner);
+}
+
+bool DesktopContext::HasAppointmentAnnotations(AppointmentID id) {
+    return mAppointmentDB->HasAnnotations(id);
+}
+
+void DesktopContext::RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) {
+    mAppointmentDB->RemoveAnnotation(appointment, partner);
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentAnnotations() {
+    return mAppointmentDB->AllAnnotations();
+}
+
+void DesktopContext::Destroy(AppointmentRecord* appointment) {
+    if (appointment->GetExistence() == kRecordAnnotation) {
+        mAppointmentDB->RemoveAnnotation(appointment, appointment->GetContextID());
+    } else {
+        mAppointmentDB->RemoveFromAllIndexes(appointment);
+    }
+}
+
+void DesktopContext::Undestroy(AppointmentRecord* appointment) {
+    mAppointmentDB->AddToAllIndexes(appointment);
+}
+
+void DesktopContext::SanityCheckAppointments(SanityChecker& checker) {
+    DebugBlock block('Sani', "SanityCheckAppointments");
+    mAppointmentDB->SanityCheck(checker);
+    Context::SanityCheckAppointments(checker);
+}
+
+std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentsAfter(AppointmentID id) {
+    return mAppointmentDB->AllAppointmentsAfter(id);
+}
+
+std::uint32_t DesktopContext::CountAllAppointments() {
+    return mAppointmentDB->CountAllAppointments();
+}
+
 DesktopWishDatabase& DesktopContext::GetWishDB() {
     return *mWishDB;
 }
 
+DesktopAppointmentDatabase& DesktopContext::GetAppointmentDB() {
+    return *mAppointmentDB;
+}
+
 DesktopSyncDatabase& DesktopContext::GetSyncDB() {
     return *mSyncDB;
+}
+
+DesktopPlaceDatabase& DesktopContext::GetPlaceDB() {
+    return *mPlaceDB;
+}
+
+CompletionDatabase& DesktopContext::GetCompletionDB() {
+    return *mCompletionDB;
 }
 
 MacFramework::String DesktopContext::GetDocumentDescription(const MacFramework::String& fileName) {
@@ -234,16 +445,16 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         mSyncDB->Read(stream);
         break;
     case kPlaceDatabaseSlot:
-        ReadRawSlot(stream, length, mPlaceSlots);
+        mPlaceDB->Read(stream);
         break;
     case kAppointmentDatabaseSlot:
-        ReadRawSlot(stream, length, mAppointmentSlots);
+        mAppointmentDB->Read(stream);
         break;
     case kReminderDatabaseSlot:
         ReadRawSlot(stream, length, mReminderSlots);
         break;
     case kCompletionDatabaseSlot:
-        ReadRawSlot(stream, length, mCompletionSlots);
+        mCompletionDB->Read(stream);
         break;
     case kSelectionSlot:
         stream >> mReadSelectedWish >> mReadSelectedPlace >> mReadSelectedAppointment;
@@ -263,12 +474,25 @@ void DesktopContext::ReadSlotsComplete() {
 }
 
 void DesktopContext::RestoreSelection() {
-    mRestoredSelectedWish = 0;
+    // Records that are missing, deleted or archived are not selected; when
+    // the slot names several records, the last one selected stays.
     if (mReadSelectedWish != 0) {
         Wish wish = FindWish(mReadSelectedWish);
         if (wish && wish->GetGoverningExistence() == kRecordExists) {
             Select(wish);
-            mRestoredSelectedWish = wish->GetWishID();
+        }
+    }
+    // 0 and 1 stand for anywhere and any open place: no records.
+    if (mReadSelectedPlace > kPlaceAnyOpen) {
+        Place place = FindPlace(mReadSelectedPlace);
+        if (place && place->GetRecordExistence() == kRecordExists) {
+            Select(place);
+        }
+    }
+    if (mReadSelectedAppointment != 0) {
+        Appointment appointment = FindAppointment(mReadSelectedAppointment);
+        if (appointment && appointment->GetExistence() == kRecordExists) {
+            Select(appointment, appointment->GetEffectiveStartTime(), false);
         }
     }
 }
@@ -279,21 +503,18 @@ void DesktopContext::WriteSlots(DataOutputStream& stream) {
         stream << GetContextID();
     }
     Context::WriteSlots(stream);
-    WriteRawSlots(stream, kPlaceDatabaseSlot, mPlaceSlots);
+    mPlaceDB->WriteObject(stream, kPlaceDatabaseSlot);
     mWishDB->WriteObject(stream, kWishDatabaseSlot);
-    WriteRawSlots(stream, kAppointmentDatabaseSlot, mAppointmentSlots);
+    mAppointmentDB->WriteObject(stream, kAppointmentDatabaseSlot);
     mSyncDB->WriteObject(stream, kSyncDatabaseSlot);
     WriteRawSlots(stream, kReminderDatabaseSlot, mReminderSlots);
     WriteSelection(stream);
-    WriteRawSlots(stream, kCompletionDatabaseSlot, mCompletionSlots);
+    mCompletionDB->WriteObject(stream, kCompletionDatabaseSlot);
 }
 
 void DesktopContext::WriteSelection(DataOutputStream& stream) {
-    const WishID selected = GetSelectedWish().GetWishID();
-    // The place or appointment the document had selected is kept while the
-    // selection is still the one read.
-    const bool unchanged = mSelectionRead && selected == mRestoredSelectedWish;
+    const Appointment& appointment = GetSelection().GetAppointment();
     SlotWriter slot(stream, kSelectionSlot);
-    stream << selected << (unchanged ? mReadSelectedPlace : PlaceID(0))
-           << (unchanged ? mReadSelectedAppointment : AppointmentID(0));
+    stream << GetSelectedWish().GetWishID() << GetSelectedPlace().GetPlaceID()
+           << (appointment ? appointment->GetAppointmentID() : AppointmentID(0));
 }

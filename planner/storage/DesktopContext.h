@@ -2,9 +2,8 @@
 // record databases, answers the data set's storage operations from them,
 // and writes and reads the whole data set as slots of the binary format.
 //
-// The place, appointment, reminder and completion databases are not part of
-// it yet: their slots ('CXPD', 'CXAD', 'CXRD', 'CXCD') are carried from
-// reading to writing unread, so that documents keep them.
+// The reminder database is not part of it yet: its slot ('CXRD') is carried
+// from reading to writing unread, so that documents keep it.
 #pragma once
 
 #include "Context.h"
@@ -14,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+class CompletionDatabase;
+class DesktopAppointmentDatabase;
+class DesktopPlaceDatabase;
 class DesktopSyncDatabase;
 class DesktopWishDatabase;
 
@@ -40,9 +42,34 @@ public:
     DualChannel<::WishMonitor>& GetWishDualChannel() override;
     void RemoveReferencesTo(WishRecord* wish) override;
 
-    // Completions: the completion database is carried unread, so there is
-    // nothing to destroy here yet.
+    // Places.
+    std::uint16_t CountExistingPlaces() const override;
+    std::uint16_t AlphabeticIndexOf(PlaceID id) override;
+    Place CreatePlace(const MacFramework::String& name, PlaceID id) override;
+    Place FindPlace(PlaceID id) override;
+    Place FindPlace(const MacFramework::String& name) override;
+    Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
+    Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
+    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
+    DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
+    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
+    void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
+    Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
+    void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
+    void ReplaceDatabaseReferences(PlaceID from, PlaceID to) override;
+    void RemoveFromAnnotationIndex(PlaceRecord* place) override;
+    bool HasPlaceAnnotations(PlaceID id) override;
+
+    // Completions.
+    Completion CreateCompletion(std::uint32_t stamp, WishID wish) override;
+    Completion FindMostRecentCompletion(WishID wish) override;
+    void AttachCompletion(Completion completion) override;
+    void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
+    std::unique_ptr<CompletionsByModStampEnumerator>
+    NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
 
     // Sync partners and the modification stamp.
     void IncrementCurrentModificationStamp() override;
@@ -71,8 +98,31 @@ public:
     // completely.
     void WriteMWDFile(const std::filesystem::path& path);
 
+    // Appointments.
+    Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
+                                  AppointmentID id) override;
+    Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
+    Appointment FindAppointment(AppointmentID id) override;
+    UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
+    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
+    Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
+    Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    bool HasAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
+    void Destroy(AppointmentRecord* appointment) override;
+    void Undestroy(AppointmentRecord* appointment) override;
+    void SanityCheckAppointments(SanityChecker& checker) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
+    std::uint32_t CountAllAppointments() override;
+
     virtual DesktopWishDatabase& GetWishDB();
+    virtual DesktopPlaceDatabase& GetPlaceDB();
+    virtual DesktopAppointmentDatabase& GetAppointmentDB();
     virtual DesktopSyncDatabase& GetSyncDB();
+    CompletionDatabase& GetCompletionDB();
 
     // "Macintosh: <computer>, user: <full name>, file <file name>": which
     // copy of a document a data set belongs to.
@@ -99,19 +149,16 @@ private:
     void RestoreSelection();
 
     std::unique_ptr<DesktopWishDatabase> mWishDB;
+    std::unique_ptr<DesktopPlaceDatabase> mPlaceDB;
+    std::unique_ptr<DesktopAppointmentDatabase> mAppointmentDB;
     std::unique_ptr<DesktopSyncDatabase> mSyncDB;
+    std::unique_ptr<CompletionDatabase> mCompletionDB;
 
-    RawSlots mPlaceSlots;
-    RawSlots mAppointmentSlots;
     RawSlots mReminderSlots;
-    RawSlots mCompletionSlots;
 
-    // The selection slot's IDs read from the document. Until places and
-    // appointments are part of the data set, their IDs are written back as
-    // read while the selection is still the one the document named.
+    // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;
     WishID mReadSelectedWish = 0;
     PlaceID mReadSelectedPlace = 0;
     AppointmentID mReadSelectedAppointment = 0;
-    WishID mRestoredSelectedWish = 0;
 };

@@ -106,8 +106,9 @@ TEST(DesktopContext, NewDataSetWritesEverySlotInOrder) {
     id << context.GetContextID();
     EXPECT_EQ(Find(slots, "CXda").payload, id.GetData());
     EXPECT_EQ(Find(slots, "CXse").payload, Bytes(24, 0));
-    for (const char* empty : {"CXPD", "CXAD", "CXRD", "CXCD"})
+    for (const char* empty : {"CXAD", "CXRD", "CXCD"})
         EXPECT_EQ(Find(slots, empty).payload, Bytes(4, 0)) << empty;
+    EXPECT_EQ(Tags(Find(slots, "CXPD").payload), "PDrp");
     EXPECT_EQ(Tags(Find(slots, "CXWD").payload), "WDda WDcr");
     EXPECT_EQ(Tags(Find(slots, "CXSD").payload), "SDda");
 }
@@ -165,13 +166,17 @@ TEST(DesktopContext, SlotsItDoesNotReadComeBackUnchanged) {
     DesktopContext read(false);
     Read(read, Join(slots));
     const Bytes written = Write(read);
-    EXPECT_EQ(Tags(written), "CXda MWda MWal ZZzz CXPD CXWD CXAD CXAD CXSD CXRD CXse CXCD");
+    EXPECT_EQ(Tags(written), "CXda MWda MWal ZZzz CXPD CXWD CXAD CXSD CXRD CXse CXCD");
     std::vector<Slot> out = Slots(written);
     EXPECT_EQ(Find(out, "ZZzz").payload, Bytes({1, 2, 3}));
-    EXPECT_EQ(Find(out, "CXPD").payload, places);
-    // A database slot read twice is written back twice, in order.
-    EXPECT_EQ(out[6].payload, Bytes(4, 0));
-    EXPECT_EQ(out[7].payload, slots.back().payload);
+    // The databases write the slots they do not know after their own.
+    Bytes placesWritten = {'P', 'D', 'r', 'p', 0, 0, 0, 40};
+    placesWritten.resize(8 + 40, 0);
+    placesWritten.insert(placesWritten.end(), places.begin(), places.end());
+    EXPECT_EQ(Find(out, "CXPD").payload, placesWritten);
+    EXPECT_EQ(Find(out, "CXCD").payload, Find(slots, "CXCD").payload);
+    // A database slot read twice is read into the same database.
+    EXPECT_EQ(Find(out, "CXAD").payload, slots.back().payload);
 
     DesktopContext again(false);
     Read(again, written);
@@ -200,19 +205,19 @@ TEST(DesktopContext, SelectionRestoresOnlyWhatStillExists) {
     }
 }
 
-TEST(DesktopContext, SelectedPlaceAndAppointmentAreKeptUntilTheSelectionChanges) {
+TEST(DesktopContext, TheSelectionSlotNamesWhatIsSelected) {
     FixedClock clock(kNow);
     DesktopContext context(false);
     OutlineFixture outline(context, "A1 B1");
     std::vector<Slot> slots = Slots(Write(context));
-    const Bytes selection = U64Bytes(0, 0x55, 0x66);
-    Find(slots, "CXse").payload = selection;
+    // A place and an appointment that the data set does not hold.
+    Find(slots, "CXse").payload = U64Bytes(0, 0x55, 0x66);
 
     DesktopContext read(false);
     Read(read, Join(slots));
-    EXPECT_FALSE(read.GetSelectedWish());
+    EXPECT_TRUE(read.GetSelection().IsEmpty());
     std::vector<Slot> written = Slots(Write(read));
-    EXPECT_EQ(Find(written, "CXse").payload, selection);
+    EXPECT_EQ(Find(written, "CXse").payload, U64Bytes(0, 0, 0));
 
     read.Select(read.FindWishByName("B"));
     written = Slots(Write(read));

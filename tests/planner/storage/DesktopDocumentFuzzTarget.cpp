@@ -3,7 +3,12 @@
 // write back to a document that reads again.
 #include "DesktopDocumentFuzzTarget.h"
 
+#include "AppointmentDatabase.h"
+#include "AppointmentEnumerator.h"
+#include "AppointmentRecord.h"
 #include "ByteIOStream.h"
+#include "ContextEventEnumerator.h"
+#include "DesktopAppointmentDatabase.h"
 #include "DesktopContext.h"
 #include "ErrorCodeException.h"
 #include "VectorOutputStream.h"
@@ -42,6 +47,39 @@ void WalkOutline(DesktopContext& context) {
     }
     context.RemapToplevelColors();
 }
+// Stored repeat rules may hold anything: their occurrences must still move
+// forward, backward and end.
+void WalkAppointments(DesktopContext& context) {
+    for (auto e = context.AllAppointmentsByID(); e->IsValid(); e->Next()) {
+        const AppointmentRecord* a = e->GetAppointment();
+        Time t;
+        for (int i = 0; i < 40; ++i) {
+            const Time next = a->NextOccurrence(t, true);
+            if (!next.IsSet())
+                break;
+            if (t.IsSet() && next <= t)
+                std::abort();
+            a->OccursAt(next);
+            t = next;
+        }
+        for (int i = 0; i < 40 && t.IsSet(); ++i) {
+            const Time previous = a->PrevOccurrence(t);
+            if (previous.IsSet() && previous >= t)
+                std::abort();
+            t = previous;
+        }
+        a->PrevOccurrence(Time());
+    }
+    const Time from(221000000);
+    int events = 0;
+    for (auto e = context.EventsInRange(from, from + Minutes(366 * 1440), true); e->IsValid();
+         e->Next())
+        ++events;
+    for (AppointmentDatabase::Iterator it(context.GetAppointmentDB(), from,
+                                          from + Minutes(31 * 1440), true);
+         it.IsValid() && events < 10000; it.Next())
+        ++events;
+}
 } // namespace
 
 void ExerciseDesktopDocument(const std::uint8_t* data, std::size_t size) {
@@ -51,6 +89,7 @@ void ExerciseDesktopDocument(const std::uint8_t* data, std::size_t size) {
         ByteInputStream stream(data, static_cast<std::uint32_t>(size));
         context.Read(stream);
         WalkOutline(context);
+        WalkAppointments(context);
         context.Write(written);
     } catch (const StorableObject::DataFormatError&) {
         return;

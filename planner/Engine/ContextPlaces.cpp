@@ -1,0 +1,31 @@
+// The data set's place operations written once above storage.
+#include "Context.h"
+
+#include "DualChannel.h"
+#include "PlaceMonitor.h"
+#include "PlaceRecord.h"
+#include "WishRecord.h"
+
+FocusedChannel<PlaceMonitor>& Context::GetPlaceDataChannel() {
+    return GetPlaceDualChannel().GetDataChannel();
+}
+
+UIChannel<PlaceMonitor>& Context::GetPlaceUIChannel() {
+    return GetPlaceDualChannel().GetUIChannel();
+}
+
+PlaceID Context::NewPlaceID() {
+    for (;;) {
+        const PlaceID id = GetRandomNumber();
+        if (id != kPlaceAnywhere && id != kPlaceAnyOpen && !FindPlace(id)) {
+            return id;
+        }
+    }
+}
+
+void Context::ReplaceReferences(PlaceID oldPlace, PlaceID substitute) {
+    for (Wish wish = FindFirstWish(); wish; wish = wish->Next()) {
+        wish->ReplaceReferencesToPlace(oldPlace, substitute);
+    }
+    ReplaceDatabaseReferences(oldPlace, substitute);
+}

@@ -1,0 +1,30 @@
+#include "PlaceNameLessThan.h"
+
+#include "PlaceRecord.h"
+
+#include <CoreFoundation/CFString.h>
+
+namespace Vantrell::Merrow {
+
+int CaseInsensitiveUnicodeCompare(const MacFramework::String& a, const MacFramework::String& b) {
+    return CFStringCompare(a, b, kCFCompareCaseInsensitive);
+}
+
+bool PlaceNameLessThan::operator()(const MacFramework::String& a, const Place& b) const {
+    return CaseInsensitiveUnicodeCompare(a, b->GetName()) < 0;
+}
+
+bool PlaceNameLessThan::operator()(const MacFramework::String& a,
+                                   const MacFramework::String& b) const {
+    return CaseInsensitiveUnicodeCompare(a, b) < 0;
+}
+
+bool PlaceNameLessThan::operator()(const Place& a, const MacFramework::String& b) const {
+    return CaseInsensitiveUnicodeCompare(a->GetName(), b) < 0;
+}
+
+bool PlaceNameLessThan::operator()(const Place& a, const Place& b) const {
+    return CaseInsensitiveUnicodeCompare(a->GetName(), b->GetName()) < 0;
+}
+
+} // namespace Vantrell::Merrow

@@ -1,0 +1,246 @@
+// An appointment (an "event" to the user): a task's place in the calendar,
+// with a start, a duration, an all-day flag, an optional repeat rule with
+// exception dates, and notes. Shared by every storage; a storage variant
+// overrides the Store hooks to persist each field the moment it changes.
+#pragma once
+
+#include "Action.h"
+#include "AppointmentRepeatRule.h"
+#include "Minutes.h"
+#include "RecordTypes.h"
+#include "RefcountedObject.h"
+#include "RefcountedReference.h"
+#include "StorableObject.h"
+#include "String.h"
+#include "Time.h"
+#include "Wish.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+class Context;
+class DataInputStream;
+class DataOutputStream;
+class SanityChecker;
+
+class AppointmentRecord : public RefcountedObject, public StorableObject {
+public:
+    using RepeatType = AppointmentRepeatType;
+
+    // The schedule fields before an edit, put back through the setters so
+    // that the usual notifications follow.
+    class ScheduleMemento : public Action::Memento {
+    public:
+        explicit ScheduleMemento(AppointmentRecord& record);
+        void Restore() override;
+
+    private:
+        RefcountedReference<AppointmentRecord> mRecord;
+        Time mStartTime;
+        std::uint16_t mRepeatFrequency;
+        std::uint8_t mRepeatDaysOfWeek;
+        std::uint8_t mRepeatStartOfWeek;
+        std::int8_t mRepeatOccurrence;
+    };
+
+    // The modification stamp before an undoable edit, put back directly.
+    class ModificationStampMemento : public Action::Memento {
+    public:
+        explicit ModificationStampMemento(AppointmentRecord& record);
+        void Restore() override;
+
+    private:
+        RefcountedReference<AppointmentRecord> mRecord;
+        std::uint32_t mModificationStamp;
+    };
+
+    class DataCorruption : public std::exception {
+    public:
+        const char* what() const noexcept override { return "AppointmentRecord::DataCorruption"; }
+    };
+
+    // A new appointment, stamped with the context's current stamp.
+    AppointmentRecord(AppointmentID id, Context& context, WishID wish, Time start,
+                      bool specificTime);
+    // The same without start, for a storage that loads the fields itself.
+    AppointmentRecord(AppointmentID id, Context& context, WishID wish);
+    // A copy under a new ID in this context; an annotation of the partner when
+    // the partner is not 0. The repeat end and the notes are not copied.
+    AppointmentRecord(Context& context, AppointmentID id, const AppointmentRecord& source,
+                      ContextID partner);
+    // Reads the record's slots from the stream.
+    AppointmentRecord(Context& context, DataInputStream& stream);
+    // An empty record of a partner.
+    AppointmentRecord(Context& context, AppointmentID id, ContextID partner);
+    AppointmentRecord(const AppointmentRecord&) = delete;
+    AppointmentRecord& operator=(const AppointmentRecord&) = delete;
+    ~AppointmentRecord() override;
+
+    // Copies every field a user edits, through the setters; a null source is
+    // ignored.
+    virtual void CopyFrom(RefcountedReference<AppointmentRecord> source);
+    // Takes the record out of its context's indexes.
+    virtual void Destroy();
+    virtual bool IsTemplate() const { return false; }
+    virtual bool NoteIsMaximumLength() const { return false; }
+    virtual void SetRecordExistence(RecordExistence existence);
+
+    // Storage hooks: each stores its argument and does nothing else.
+    virtual void StoreAppointmentID(AppointmentID id);
+    virtual void StoreWishID(WishID wish);
+    virtual void StoreContextID(ContextID id);
+    virtual void StoreStartTime(Time start);
+    virtual void StoreDuration(Minutes duration);
+    virtual void StoreSpecificTime(bool specificTime);
+    virtual void StoreRepeatType(RepeatType type);
+    virtual void StoreRepeatLastTime(Time last);
+    virtual void StoreRepeatFrequency(std::uint16_t frequency);
+    virtual void StoreRepeatDaysOfWeek(std::uint8_t days);
+    virtual void StoreRepeatStartOfWeek(std::uint8_t day);
+    virtual void StoreRepeatOccurrence(std::int8_t occurrence);
+    // Inserts the time at its place unless it is already there.
+    virtual void StoreAdditionalException(Time exception);
+    // Removes the entry of the time's date.
+    virtual void StoreRemovedException(Time exception);
+    virtual void StoreExceptions(const std::vector<Time>& exceptions);
+    virtual void StoreRemovedAllExceptions();
+    virtual void StoreNotes(const MacFramework::String& notes);
+    virtual void StoreModificationStamp(std::uint32_t stamp);
+    virtual void StoreExistence(RecordExistence existence);
+    virtual void StoreCreationStamp(std::uint32_t stamp);
+    virtual void StoreDeletionStamp(std::uint32_t stamp);
+    virtual void StorePreviousRepeatType(RepeatType type);
+
+    // Fields.
+    Context& GetContext() const { return mContext; }
+    AppointmentID GetAppointmentID() const { return mAppointmentID; }
+    WishID GetWishID() const { return mWishID; }
+    Time GetStartTime() const { return mSchedule.mStart; }
+    Minutes GetDuration() const { return mDuration; }
+    bool IsSpecificTime() const { return mSchedule.mSpecificTime; }
+    RepeatType GetRepeatType() const { return mSchedule.mRepeatType; }
+    Time GetRepeatLastTime() const { return mSchedule.mRepeatLastTime; }
+    std::uint16_t GetRepeatFrequency() const { return mSchedule.mRepeatFrequency; }
+    std::uint8_t GetRepeatDaysOfWeek() const { return mSchedule.mRepeatDaysOfWeek; }
+    std::uint8_t GetRepeatStartOfWeek() const { return mSchedule.mRepeatStartOfWeek; }
+    std::int8_t GetRepeatOccurrence() const { return mSchedule.mRepeatOccurrence; }
+    const std::vector<Time>& GetExceptions() const { return mSchedule.mExceptions; }
+    const MacFramework::String& GetNotes() const { return mNotes; }
+    std::uint32_t GetModificationStamp() const { return mModificationStamp; }
+    RecordExistence GetExistence() const { return mExistence; }
+    std::uint32_t GetCreationStamp() const { return mCreationStamp; }
+    std::uint32_t GetDeletionStamp() const { return mDeletionStamp; }
+    ContextID GetContextID() const { return mContextID; }
+    RepeatType GetPreviousRepeatType() const { return mPreviousRepeatType; }
+    const AppointmentRepeatRule& GetSchedule() const { return mSchedule; }
+
+    // The task; empty when it is missing.
+    Wish GetWish() const;
+    // Whether the task is there and it and its ancestors exist.
+    bool WishExists() const;
+    bool HasAnnotations();
+    // For an annotation, the appointment it stands for (kept alive by the
+    // context); null when there is none.
+    AppointmentRecord* GetAnnotatedAppointment();
+    // 1 changed since the stamp or 2 unchanged, with 8 deleted, 16 archived
+    // or 4 for any other existence.
+    std::uint16_t GetSyncStatus(std::uint32_t stamp) const;
+    bool ContainsModificationsSince(std::uint32_t stamp) const;
+    void DescribeChangesSince(std::uint32_t stamp) const;
+
+    // Occurrences.
+    Time GetEffectiveStartTime() const;
+    Time GetEffectiveRepeatLastTime() const;
+    bool IsException(Time time) const;
+    Time NextOccurrence(Time after, bool effective) const;
+    Time PrevOccurrence(Time before) const;
+    bool OccursAt(Time time) const;
+    bool OccursBetween(Time from, Time to) const;
+    // Writes through the storage hooks; no notification.
+    void NormalizeRepeatDetails();
+
+    static std::uint8_t RelativeDaysOfWeek(std::uint8_t mask, int n) {
+        return AppointmentRepeatRule::RelativeDaysOfWeek(mask, n);
+    }
+    static Time StartOfWeekInMonth(const Date& date, std::int8_t occurrence) {
+        return AppointmentRepeatRule::StartOfWeekInMonth(date, occurrence);
+    }
+    static Time StartOfWeekInMonthByTime(Time time, std::int8_t occurrence) {
+        return AppointmentRepeatRule::StartOfWeekInMonthByTime(time, occurrence);
+    }
+    static bool RepeatHitsStartTime(RepeatType type, Time start, int mask, std::int8_t occurrence) {
+        return AppointmentRepeatRule::RepeatHitsStartTime(type, start, mask, occurrence);
+    }
+
+    // Setters: an unchanged value does nothing; a change stamps the record
+    // and reports to the record's change guard.
+    void SetStartTime(Time start);
+    // Both in one change scope, so listeners hear one combined change.
+    void SetStartTime(Time start, bool specificTime);
+    void SetDuration(Minutes duration);
+    void SetIsSpecificTime(bool specificTime);
+    void SetRepeatType(RepeatType type);
+    // 0 is ignored.
+    void SetRepeatFrequency(std::uint16_t frequency);
+    void SetRepeatLastTime(Time last);
+    void SetRepeatStartOfWeek(std::uint8_t day);
+    void SetRepeatDaysOfWeek(std::uint8_t days);
+    void SetRepeatOccurrence(std::int8_t occurrence);
+    void SetNotes(const MacFramework::String& notes);
+    void AddException(Time time);
+    void RemoveException(Time time);
+    void ClearExceptions();
+    // Sorted and freed of duplicates before it is compared and stored.
+    void SetExceptions(const std::vector<Time>& exceptions);
+    void UpdateModificationStamp();
+    // The caller owns the memento.
+    Action::Memento* CreateScheduleMemento();
+
+    // Existence.
+    void Delete();
+    void Archive();
+    void Undelete();
+    void Undestroy();
+    void DestroyIfPossible(bool force);
+    void DeleteAndDestroyIfPossible();
+
+    // Whether the two copies differ; if so each context records an
+    // annotation of the other's copy.
+    bool SyncIfNeeded(RefcountedReference<AppointmentRecord> other);
+    void SanityCheck(SanityChecker& checker);
+
+    // The annotation factory of the databases sets these directly.
+    void SetAnnotationFields(ContextID partner);
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    // Stores the fields of the changed schedule that differ from the
+    // record's, through the hooks.
+    void StoreSchedule(const AppointmentRepeatRule& schedule);
+    // The broadcast sequence of the exception setters.
+    template <typename Store>
+    void ChangeExceptions(Store store);
+    // Writes the task's name to the debug log with what is being repaired.
+    void LogTaskName(const char* what) const;
+
+    Context& mContext;
+    AppointmentID mAppointmentID;
+    WishID mWishID;
+    Minutes mDuration;
+    AppointmentRepeatRule mSchedule;
+    MacFramework::String mNotes;
+    std::uint32_t mModificationStamp;
+    RecordExistence mExistence = kRecordExists;
+    std::uint32_t mCreationStamp;
+    std::uint32_t mDeletionStamp = 0;
+    ContextID mContextID = 0;
+    RepeatType mPreviousRepeatType = kRepeatDaily;
+};
+
+// The repeat type on its own travels as an unsigned 16-bit value.
+DataOutputStream& operator<<(DataOutputStream& stream, AppointmentRecord::RepeatType type);
+DataInputStream& operator>>(DataInputStream& stream, AppointmentRecord::RepeatType& type);

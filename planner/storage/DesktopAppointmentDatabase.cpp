@@ -1,0 +1,28 @@
+#include "DesktopAppointmentDatabase.h"
+
+#include "DesktopAppointmentRecord.h"
+#include "DesktopContext.h"
+
+DesktopAppointmentDatabase::DesktopAppointmentDatabase(DesktopContext& context)
+    : AppointmentDatabase(context) {}
+
+DesktopContext& DesktopAppointmentDatabase::GetContext() const {
+    return static_cast<DesktopContext&>(AppointmentDatabase::GetContext());
+}
+
+AppointmentDatabase::Appointment
+DesktopAppointmentDatabase::NewAppointmentRecord(AppointmentID id, WishID wish, Time start,
+                                                 bool specificTime) {
+    return Appointment(new DesktopAppointmentRecord(GetContext(), id, wish, start, specificTime));
+}
+
+AppointmentDatabase::Appointment
+DesktopAppointmentDatabase::NewAppointmentRecord(AppointmentID id,
+                                                 const AppointmentRecord& source) {
+    return Appointment(new DesktopAppointmentRecord(GetContext(), id, source));
+}
+
+AppointmentDatabase::Appointment
+DesktopAppointmentDatabase::NewAppointmentRecord(DataInputStream& stream) {
+    return Appointment(new DesktopAppointmentRecord(GetContext(), stream));
+}

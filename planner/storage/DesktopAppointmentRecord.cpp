@@ -1,0 +1,23 @@
+#include "DesktopAppointmentRecord.h"
+
+#include "DesktopAppointmentDatabase.h"
+#include "DesktopContext.h"
+
+DesktopAppointmentRecord::DesktopAppointmentRecord(DesktopContext& context, AppointmentID id,
+                                                   WishID wish, Time start, bool specificTime)
+    : AppointmentRecord(id, context, wish, start, specificTime) {}
+
+DesktopAppointmentRecord::DesktopAppointmentRecord(DesktopContext& context, AppointmentID id,
+                                                   const AppointmentRecord& source)
+    : AppointmentRecord(context, id, source, 0) {}
+
+DesktopAppointmentRecord::DesktopAppointmentRecord(DesktopContext& context, DataInputStream& stream)
+    : AppointmentRecord(context, stream) {}
+
+DesktopContext& DesktopAppointmentRecord::GetContext() const {
+    return static_cast<DesktopContext&>(AppointmentRecord::GetContext());
+}
+
+DesktopAppointmentDatabase& DesktopAppointmentRecord::GetDatabase() const {
+    return GetContext().GetAppointmentDB();
+}

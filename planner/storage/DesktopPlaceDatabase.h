@@ -1,0 +1,14 @@
+// The place database of a desktop document: its records are
+// DesktopPlaceRecords.
+#pragma once
+
+#include "PlaceDatabase.h"
+
+class DesktopPlaceDatabase : public PlaceDatabase {
+public:
+    explicit DesktopPlaceDatabase(Context& context);
+
+protected:
+    Place NewPlaceRecord(PlaceID id, MacFramework::String name) override;
+    Place NewPlaceRecord(DataInputStream& stream) override;
+};
