@@ -469,6 +469,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mWishDB->CheckOutlineLinks();
+    mAppointmentDB->SplitRulesOfSeveralWeekdays();
     if (mSelectionRead)
         RestoreSelection();
 }
