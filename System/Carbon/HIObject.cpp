@@ -5,6 +5,8 @@
 
 #include "HIObjectInternal.h"
 
+#include <cstring>
+
 OpaqueHIObjectRef::OpaqueHIObjectRef(EventTargetRef container)
     : target(Carbon::CreateEventTarget(container)) {}
 
@@ -39,3 +41,39 @@ void Carbon::ReleaseHIObject(HIObjectRef object) {
         delete object;
     }
 }
+
+namespace Carbon::Internal {
+
+OSStatus ReadProperty(const PropertyMap& map, OSType creator, OSType tag, ByteCount bufferSize,
+                      ByteCount* outActualSize, void* outBuffer, OSStatus notFound) {
+    auto found = map.find({creator, tag});
+    if (found == map.end()) {
+        return notFound;
+    }
+    const auto& bytes = found->second;
+    if (outActualSize) {
+        *outActualSize = bytes.size();
+    }
+    if (!outBuffer) {
+        return noErr;
+    }
+    if (bufferSize < bytes.size()) {
+        return errDataSizeMismatch;
+    }
+    if (!bytes.empty()) {
+        std::memcpy(outBuffer, bytes.data(), bytes.size());
+    }
+    return noErr;
+}
+
+OSStatus WriteProperty(PropertyMap& map, OSType creator, OSType tag, ByteCount size,
+                       const void* data) {
+    if (size > 0 && !data) {
+        return paramErr;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    map[{creator, tag}].assign(bytes, bytes + size);
+    return noErr;
+}
+
+} // namespace Carbon::Internal

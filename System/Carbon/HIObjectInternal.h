@@ -27,6 +27,14 @@ namespace Carbon::Internal {
 // Properties of views and windows, by creator and tag.
 using PropertyMap = std::map<std::pair<OSType, OSType>, std::vector<unsigned char>>;
 
+// Copies a property into the caller's buffer, which must hold all of it;
+// with no buffer, only its size is given. notFound is the caller's status
+// for a missing property.
+OSStatus ReadProperty(const PropertyMap& map, OSType creator, OSType tag, ByteCount bufferSize,
+                      ByteCount* outActualSize, void* outBuffer, OSStatus notFound);
+OSStatus WriteProperty(PropertyMap& map, OSType creator, OSType tag, ByteCount size,
+                       const void* data);
+
 } // namespace Carbon::Internal
 
 struct OpaqueGrafPtr {

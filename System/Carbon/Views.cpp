@@ -159,39 +159,6 @@ ControlRef Hit(ControlRef view, HIPoint p, bool deep) {
     return nullptr;
 }
 
-OSStatus PropertyRead(const Carbon::Internal::PropertyMap& map, OSType creator, OSType tag,
-                      ByteCount bufferSize, ByteCount* outActualSize, void* outBuffer,
-                      OSStatus notFound) {
-    auto found = map.find({creator, tag});
-    if (found == map.end()) {
-        return notFound;
-    }
-    const auto& bytes = found->second;
-    if (outActualSize) {
-        *outActualSize = bytes.size();
-    }
-    if (!outBuffer) {
-        return noErr;
-    }
-    if (bufferSize < bytes.size()) {
-        return errDataSizeMismatch;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(outBuffer, bytes.data(), bytes.size());
-    }
-    return noErr;
-}
-
-OSStatus PropertyWrite(Carbon::Internal::PropertyMap& map, OSType creator, OSType tag,
-                       ByteCount size, const void* data) {
-    if (size > 0 && !data) {
-        return paramErr;
-    }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    map[{creator, tag}].assign(bytes, bytes + size);
-    return noErr;
-}
-
 void ClampValue(ControlRef control) {
     control->value = std::max(control->minimum, std::min(control->value, control->maximum));
 }
@@ -534,7 +501,8 @@ OSStatus HIViewChangeFeatures(HIViewRef view, OptionBits set, OptionBits clear) 
 
 OSStatus SetControlProperty(ControlRef control, OSType creator, OSType tag, ByteCount size,
                             const void* data) {
-    return control ? PropertyWrite(control->properties, creator, tag, size, data) : paramErr;
+    return control ? Carbon::Internal::WriteProperty(control->properties, creator, tag, size, data)
+                   : paramErr;
 }
 
 OSStatus GetControlProperty(ControlRef control, OSType creator, OSType tag, ByteCount bufferSize,
@@ -542,8 +510,8 @@ OSStatus GetControlProperty(ControlRef control, OSType creator, OSType tag, Byte
     if (!control || !outBuffer) {
         return paramErr;
     }
-    return PropertyRead(control->properties, creator, tag, bufferSize, outActualSize, outBuffer,
-                        controlPropertyNotFoundErr);
+    return Carbon::Internal::ReadProperty(control->properties, creator, tag, bufferSize,
+                                          outActualSize, outBuffer, controlPropertyNotFoundErr);
 }
 
 OSStatus GetControlPropertySize(ControlRef control, OSType creator, OSType tag,
@@ -551,8 +519,8 @@ OSStatus GetControlPropertySize(ControlRef control, OSType creator, OSType tag,
     if (!control || !outSize) {
         return paramErr;
     }
-    return PropertyRead(control->properties, creator, tag, 0, outSize, nullptr,
-                        controlPropertyNotFoundErr);
+    return Carbon::Internal::ReadProperty(control->properties, creator, tag, 0, outSize, nullptr,
+                                          controlPropertyNotFoundErr);
 }
 
 OSStatus RemoveControlProperty(ControlRef control, OSType creator, OSType tag) {

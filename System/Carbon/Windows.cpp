@@ -319,28 +319,6 @@ OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHan
     return Carbon::DefaultStandardHandler(target, callRef, event);
 }
 
-OSStatus PropertyRead(const Carbon::Internal::PropertyMap& map, OSType creator, OSType tag,
-                      ByteCount bufferSize, ByteCount* outActualSize, void* outBuffer) {
-    auto found = map.find({creator, tag});
-    if (found == map.end()) {
-        return errWindowPropertyNotFound;
-    }
-    const auto& bytes = found->second;
-    if (outActualSize) {
-        *outActualSize = bytes.size();
-    }
-    if (!outBuffer) {
-        return noErr;
-    }
-    if (bufferSize < bytes.size()) {
-        return errDataSizeMismatch;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(outBuffer, bytes.data(), bytes.size());
-    }
-    return noErr;
-}
-
 } // namespace
 
 OpaqueWindowPtr::OpaqueWindowPtr()
@@ -624,12 +602,7 @@ OSStatus SetWindowProperty(WindowRef window, OSType creator, OSType tag, ByteCou
     if (!window) {
         return errInvalidWindowRef;
     }
-    if (size > 0 && !data) {
-        return paramErr;
-    }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    window->properties[{creator, tag}].assign(bytes, bytes + size);
-    return noErr;
+    return Carbon::Internal::WriteProperty(window->properties, creator, tag, size, data);
 }
 
 OSStatus GetWindowProperty(WindowRef window, OSType creator, OSType tag, ByteCount bufferSize,
@@ -640,7 +613,8 @@ OSStatus GetWindowProperty(WindowRef window, OSType creator, OSType tag, ByteCou
     if (!outBuffer) {
         return paramErr;
     }
-    return PropertyRead(window->properties, creator, tag, bufferSize, outActualSize, outBuffer);
+    return Carbon::Internal::ReadProperty(window->properties, creator, tag, bufferSize,
+                                          outActualSize, outBuffer, errWindowPropertyNotFound);
 }
 
 OSStatus GetWindowPropertySize(WindowRef window, OSType creator, OSType tag, ByteCount* outSize) {
@@ -650,7 +624,8 @@ OSStatus GetWindowPropertySize(WindowRef window, OSType creator, OSType tag, Byt
     if (!outSize) {
         return paramErr;
     }
-    return PropertyRead(window->properties, creator, tag, 0, outSize, nullptr);
+    return Carbon::Internal::ReadProperty(window->properties, creator, tag, 0, outSize, nullptr,
+                                          errWindowPropertyNotFound);
 }
 
 OSStatus RemoveWindowProperty(WindowRef window, OSType creator, OSType tag) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -363,15 +364,27 @@ AppointmentID AppointmentDatabase::NewRandomID() const {
 
 void AppointmentDatabase::ReadAppointment(DataInputStream& stream) {
     const Appointment record = NewAppointmentRecord(stream);
-    const std::uint8_t days = record->GetRepeatDaysOfWeek() & 0x7F;
-    if (record->GetExistence() == kRecordDeleted ||
-        record->GetRepeatType() != kRepeatMonthlyByWeek || std::popcount(days) <= 1) {
-        mWishIndex.emplace(record->GetWishID(), record);
-        mIDIndex[record->GetAppointmentID()] = record;
-        return;
+    mWishIndex.emplace(record->GetWishID(), record);
+    mIDIndex[record->GetAppointmentID()] = record;
+    if (record->GetExistence() != kRecordDeleted &&
+        record->GetRepeatType() == kRepeatMonthlyByWeek &&
+        std::popcount(static_cast<unsigned>(record->GetRepeatDaysOfWeek() & 0x7F)) > 1) {
+        mRulesToSplit.push_back(record);
     }
-    // One appointment per weekday. The copies are made before the record
-    // changes, and keep what the copying constructor leaves out.
+}
+
+void AppointmentDatabase::SplitRulesOfSeveralWeekdays() {
+    const std::vector<Appointment> rules = std::exchange(mRulesToSplit, {});
+    for (const Appointment& rule : rules) {
+        SplitRule(rule);
+    }
+}
+
+void AppointmentDatabase::SplitRule(const Appointment& record) {
+    // The first weekday keeps the record; each later one gets a copy, made
+    // before the record changes, that keeps what the copying constructor
+    // leaves out.
+    const std::uint8_t days = record->GetRepeatDaysOfWeek() & 0x7F;
     std::vector<Appointment> parts{record};
     for (int bit = std::countr_zero(days) + 1; bit < 7; ++bit) {
         if (days & (1 << bit)) {
@@ -380,7 +393,7 @@ void AppointmentDatabase::ReadAppointment(DataInputStream& stream) {
             copy->StoreNotes(record->GetNotes());
             copy->StoreExistence(record->GetExistence());
             copy->StoreDeletionStamp(record->GetDeletionStamp());
-            mIDIndex[copy->GetAppointmentID()] = copy;
+            AddToAllIndexes(copy);
             parts.push_back(copy);
         }
     }
@@ -391,7 +404,5 @@ void AppointmentDatabase::ReadAppointment(DataInputStream& stream) {
         }
         part->SetRepeatDaysOfWeek(static_cast<std::uint8_t>(1 << bit));
         ++bit;
-        mWishIndex.emplace(part->GetWishID(), part);
-        mIDIndex[part->GetAppointmentID()] = part;
     }
 }

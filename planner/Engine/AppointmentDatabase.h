@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class AppointmentRecord;
 class Context;
@@ -131,6 +132,12 @@ public:
     void RemoveFromAnnotationIndex(Appointment appointment);
     void DestroyAnnotationsForContext(ContextID partner);
 
+    // A monthly-by-week rule of several weekdays, a form no longer kept, is
+    // read as it stands and becomes one appointment per weekday here. The
+    // data set calls this once everything is read, so that the new records
+    // and changes carry the document's current modification stamp.
+    void SplitRulesOfSeveralWeekdays();
+
     void DestroyUnnecessaryAppointments(bool force);
     void SanityCheck(SanityChecker& checker);
 
@@ -148,13 +155,14 @@ protected:
 private:
     // Adds under the task and, unless the ID is taken, under the ID.
     void AddToIndexes(const Appointment& appointment);
-    // Reads a record; a monthly-by-week rule of several weekdays, a form no
-    // longer kept, becomes one appointment per weekday.
+    // Reads a record and remembers the rules to split.
     void ReadAppointment(DataInputStream& stream);
+    void SplitRule(const Appointment& record);
     AppointmentID NewRandomID() const;
     void BroadcastCreated(const Appointment& appointment);
 
     WishIndex mWishIndex;
     IDIndex mIDIndex;
     AnnotationIndex mAnnotationIndex;
+    std::vector<Appointment> mRulesToSplit;
 };

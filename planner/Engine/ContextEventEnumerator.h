@@ -26,12 +26,13 @@ private:
     // Moves to the next appointment with an occurrence in the range.
     void Position();
 
-    Context& mContext;
+    // The data set and the task (0 for all) the enumeration was made for.
+    [[maybe_unused]] Context& mContext;
     WishFilter* mFilter;
     Time mStart;
     Time mEnd;
     Time mCurrentStart;
-    WishID mWish;
+    [[maybe_unused]] WishID mWish;
     std::unique_ptr<AppointmentEnumerator> mAppointments;
     bool mEffectiveStart;
 };

@@ -276,6 +276,25 @@ void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {
     mWishDB->DestroyAnnotationsForContext(partner);
 }
 
+void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
+    VantPlatform::OpenFileHandle file(path, fsRdPerm);
+    FileInputStream stream(file);
+    Read(stream);
+}
+
+void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
+    VantPlatform::SaveFileSafely save(VantPlatform::FileSpecification(path.parent_path()),
+                                      MacFramework::String::UTF8(path.filename().string()),
+                                      VantPlatform::FileType::MerrowDocument());
+    {
+        VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
+        FileOutputStream stream(file);
+        Write(stream);
+        stream.Commit();
+    }
+    save.SaveWasSuccessful();
+}
+
 // Appointments.
 
 Context::Appointment DesktopContext::CreateAppointment(WishID wish, Time start, bool specificTime,
@@ -362,25 +381,6 @@ std::uint32_t DesktopContext::CountAllAppointments() {
     return mAppointmentDB->CountAllAppointments();
 }
 
-void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
-    VantPlatform::OpenFileHandle file(path, fsRdPerm);
-    FileInputStream stream(file);
-    Read(stream);
-}
-
-void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
-    VantPlatform::SaveFileSafely save(VantPlatform::FileSpecification(path.parent_path()),
-                                      MacFramework::String::UTF8(path.filename().string()),
-                                      VantPlatform::FileType::MerrowDocument());
-    {
-        VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
-        FileOutputStream stream(file);
-        Write(stream);
-        stream.Commit();
-    }
-    save.SaveWasSuccessful();
-}
-
 DesktopWishDatabase& DesktopContext::GetWishDB() {
     return *mWishDB;
 }
@@ -462,6 +462,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mWishDB->CheckOutlineLinks();
+    mAppointmentDB->SplitRulesOfSeveralWeekdays();
     if (mSelectionRead)
         RestoreSelection();
 }

@@ -86,6 +86,17 @@ public:
     std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     void DestroyAnnotationsForContext(ContextID partner) override;
 
+    // Reads a desktop document file into this data set. The file is opened
+    // for reading only, so read-only documents (installed sample data,
+    // read-only media) load. Errors of opening or reading pass as
+    // exceptions (ErrorCodeException, StorableObject::DataFormatError);
+    // the caller then discards the data set.
+    void LoadMWDFile(const std::filesystem::path& path);
+    // Writes the whole data set as a desktop document file through a safe
+    // save: the old file stays as it was unless the new one was written
+    // completely.
+    void WriteMWDFile(const std::filesystem::path& path);
+
     // Appointments.
     Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
                                   AppointmentID id) override;
@@ -105,17 +116,6 @@ public:
     void SanityCheckAppointments(SanityChecker& checker) override;
     std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
-
-    // Reads a desktop document file into this data set. The file is opened
-    // for reading only, so read-only documents (installed sample data,
-    // read-only media) load. Errors of opening or reading pass as
-    // exceptions (ErrorCodeException, StorableObject::DataFormatError);
-    // the caller then discards the data set.
-    void LoadMWDFile(const std::filesystem::path& path);
-    // Writes the whole data set as a desktop document file through a safe
-    // save: the old file stays as it was unless the new one was written
-    // completely.
-    void WriteMWDFile(const std::filesystem::path& path);
 
     virtual DesktopWishDatabase& GetWishDB();
     virtual DesktopPlaceDatabase& GetPlaceDB();

@@ -123,6 +123,8 @@ TEST_F(AppointmentDatabaseTest, Indexes) {
     EXPECT_EQ(note->GetExistence(), kRecordAnnotation);
     EXPECT_EQ(mContext.FindAppointmentAnnotation(a->GetAppointmentID(), 5), note);
     EXPECT_EQ(note->GetAnnotatedAppointment(), a.Get());
+    Database().RemoveFromAllIndexes(note); // not this record's entry
+    EXPECT_EQ(mContext.FindAppointment(a->GetAppointmentID()), a);
     note->Destroy();
     EXPECT_FALSE(mContext.HasAppointmentAnnotations(a->GetAppointmentID()));
     EXPECT_EQ(mContext.FindAppointment(a->GetAppointmentID()), a);
@@ -171,6 +173,9 @@ TEST_F(AppointmentDatabaseTest, MonthlyRuleWithSeveralWeekdaysIsSplitOnLoad) {
     gone->SetRepeatType(kRepeatMonthlyByWeek);
     gone->StoreRepeatDaysOfWeek(0x14);
     gone->Delete();
+    for (int i = 0; i < 5; ++i) {
+        mContext.IncrementCurrentModificationStamp();
+    }
     const AppointmentID oldID = old->GetAppointmentID();
     const AppointmentID goneID = gone->GetAppointmentID();
     const auto bytes = Bytes(mContext);
@@ -197,6 +202,11 @@ TEST_F(AppointmentDatabaseTest, MonthlyRuleWithSeveralWeekdaysIsSplitOnLoad) {
     EXPECT_EQ(thursday->GetExistence(), kRecordArchived);
     EXPECT_EQ(thursday->GetDeletionStamp(), old->GetDeletionStamp());
     EXPECT_EQ(thursday->GetWishID(), old->GetWishID());
+    // Split after the whole document is read: the changes carry the
+    // document's stamp, so that sync partners see them.
+    EXPECT_EQ(loaded.GetCurrentModificationStamp(), mContext.GetCurrentModificationStamp());
+    EXPECT_EQ(thursday->GetCreationStamp(), loaded.GetCurrentModificationStamp());
+    EXPECT_EQ(tuesday->GetModificationStamp(), loaded.GetCurrentModificationStamp());
     EXPECT_EQ(tuesday->GetStartTime(), At(2024, 1, 9, 18));
     EXPECT_EQ(tuesday->GetExistence(), kRecordArchived);
 }
