@@ -47,6 +47,7 @@ Wish WishDatabase::Create(WishID id) {
         id = GetContext().NewWishID();
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
+    mRecordsByID[id] = wish.Get();
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -66,8 +67,10 @@ Wish WishDatabase::Create(WishID id) {
 Wish WishDatabase::Find(WishID id) const {
     if (id == 0)
         return Wish();
-    auto found = mRecords.find(id);
-    return found == mRecords.end() ? Wish() : found->second;
+    // Every outline link is followed through here: the hash index keeps
+    // walks of large outlines linear.
+    auto found = mRecordsByID.find(id);
+    return found == mRecordsByID.end() ? Wish() : Wish(found->second);
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
@@ -169,6 +172,7 @@ void WishDatabase::DestroyAnnotationsForContext(ContextID partner) {
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
+    mRecordsByID.erase(wish->GetWishID());
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
@@ -191,6 +195,7 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
     case kRecordSlot: {
         Wish wish = NewWishRecord(stream);
         mRecords[wish->GetWishID()] = wish;
+        mRecordsByID[wish->GetWishID()] = wish.Get();
         break;
     }
     case kAnnotationSlot: {

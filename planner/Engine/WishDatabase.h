@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class SanityChecker;
@@ -89,6 +90,9 @@ private:
     class RangeEnumerator;
 
     RecordMap mRecords;
+    // The same records by ID, for lookups; it holds no references, as
+    // mRecords keeps every record it names alive.
+    std::unordered_map<WishID, WishRecord*> mRecordsByID;
     AnnotationMap mAnnotations;
     WishID mFirstWish = 0;
     WishID mLastWish = 0;

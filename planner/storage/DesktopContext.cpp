@@ -14,6 +14,7 @@
 #include "FileType.h"
 #include "OpenFileHandle.h"
 #include "PlaceRecord.h"
+#include "ReminderDatabase.h"
 #include "SaveFileSafely.h"
 #include "SyncInfoRecord.h"
 #include "Transaction.h"
@@ -41,6 +42,7 @@ DesktopContext::DesktopContext(bool createInitialData)
     , mAppointmentDB(std::make_unique<DesktopAppointmentDatabase>(*this))
     , mSyncDB(std::make_unique<DesktopSyncDatabase>(*this))
     , mCompletionDB(std::make_unique<CompletionDatabase>(*this)) {
+    mReminderDB = std::make_unique<ReminderDatabase>(*this);
     InitializeContext();
     if (createInitialData)
         CreateInitialData();
@@ -48,6 +50,7 @@ DesktopContext::DesktopContext(bool createInitialData)
 
 DesktopContext::~DesktopContext() {
     PrepareContextForDestruction();
+    mReminderDB.reset();
     mCompletionDB.reset();
     mSyncDB.reset();
     mAppointmentDB.reset();
@@ -398,6 +401,18 @@ CompletionDatabase& DesktopContext::GetCompletionDB() {
     return *mCompletionDB;
 }
 
+ReminderDatabase& DesktopContext::GetReminderDB() {
+    return *mReminderDB;
+}
+
+ReminderRecord* DesktopContext::FindReminderByIndex(std::uint32_t index) {
+    return mReminderDB->FindByIndex(index);
+}
+
+std::uint32_t DesktopContext::CountReminders() {
+    return static_cast<std::uint32_t>(mReminderDB->Count());
+}
+
 MacFramework::String DesktopContext::GetDocumentDescription(const MacFramework::String& fileName) {
     const MacFramework::String machine = MacFramework::String::AlreadyRetained(CSCopyMachineName());
     const MacFramework::String user = MacFramework::String::AlreadyRetained(CSCopyUserName(false));
@@ -407,28 +422,6 @@ MacFramework::String DesktopContext::GetDocumentDescription(const MacFramework::
 }
 
 // Slots.
-
-void DesktopContext::ReadRawSlot(DataInputStream& stream, std::uint32_t length, RawSlots& slots) {
-    std::vector<unsigned char> payload(length);
-    if (length > 0)
-        stream.ReadData(payload.data(), length);
-    slots.push_back(std::move(payload));
-}
-
-void DesktopContext::WriteRawSlots(DataOutputStream& stream, std::uint32_t tag,
-                                   const RawSlots& slots) {
-    if (slots.empty()) {
-        // A database with no records: an object of no slots.
-        SlotWriter slot(stream, tag);
-        stream << std::uint32_t(0);
-        return;
-    }
-    for (const auto& payload : slots) {
-        SlotWriter slot(stream, tag);
-        if (!payload.empty())
-            stream.WriteData(payload.data(), static_cast<std::uint32_t>(payload.size()));
-    }
-}
 
 void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
     switch (tag) {
@@ -451,7 +444,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         mAppointmentDB->Read(stream);
         break;
     case kReminderDatabaseSlot:
-        ReadRawSlot(stream, length, mReminderSlots);
+        mReminderDB->Read(stream);
         break;
     case kCompletionDatabaseSlot:
         mCompletionDB->Read(stream);
@@ -508,7 +501,7 @@ void DesktopContext::WriteSlots(DataOutputStream& stream) {
     mWishDB->WriteObject(stream, kWishDatabaseSlot);
     mAppointmentDB->WriteObject(stream, kAppointmentDatabaseSlot);
     mSyncDB->WriteObject(stream, kSyncDatabaseSlot);
-    WriteRawSlots(stream, kReminderDatabaseSlot, mReminderSlots);
+    mReminderDB->WriteObject(stream, kReminderDatabaseSlot);
     WriteSelection(stream);
     mCompletionDB->WriteObject(stream, kCompletionDatabaseSlot);
 }

@@ -1,9 +1,6 @@
 // The in-memory data set behind every desktop document (.mwd): it owns the
 // record databases, answers the data set's storage operations from them,
 // and writes and reads the whole data set as slots of the binary format.
-//
-// The reminder database is not part of it yet: its slot ('CXRD') is carried
-// from reading to writing unread, so that documents keep it.
 #pragma once
 
 #include "Context.h"
@@ -18,6 +15,8 @@ class DesktopAppointmentDatabase;
 class DesktopPlaceDatabase;
 class DesktopSyncDatabase;
 class DesktopWishDatabase;
+class ReminderDatabase;
+class ReminderRecord;
 
 class DesktopContext : public Context {
 public:
@@ -123,6 +122,11 @@ public:
     virtual DesktopAppointmentDatabase& GetAppointmentDB();
     virtual DesktopSyncDatabase& GetSyncDB();
     CompletionDatabase& GetCompletionDB();
+    ReminderDatabase& GetReminderDB();
+
+    // The document's pending reminders in due-date order: the n-th, or null.
+    ReminderRecord* FindReminderByIndex(std::uint32_t index);
+    std::uint32_t CountReminders();
 
     // "Macintosh: <computer>, user: <full name>, file <file name>": which
     // copy of a document a data set belongs to.
@@ -139,12 +143,6 @@ protected:
     void ReadSlotsComplete() override;
 
 private:
-    // The payloads of a database slot read but not understood yet, in the
-    // order read; each is written back as a slot of its own.
-    using RawSlots = std::vector<std::vector<unsigned char>>;
-
-    static void ReadRawSlot(DataInputStream& stream, std::uint32_t length, RawSlots& slots);
-    static void WriteRawSlots(DataOutputStream& stream, std::uint32_t tag, const RawSlots& slots);
     void WriteSelection(DataOutputStream& stream);
     void RestoreSelection();
 
@@ -153,8 +151,8 @@ private:
     std::unique_ptr<DesktopAppointmentDatabase> mAppointmentDB;
     std::unique_ptr<DesktopSyncDatabase> mSyncDB;
     std::unique_ptr<CompletionDatabase> mCompletionDB;
-
-    RawSlots mReminderSlots;
+    // Follows the task channel, so it goes before the task database.
+    std::unique_ptr<ReminderDatabase> mReminderDB;
 
     // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;

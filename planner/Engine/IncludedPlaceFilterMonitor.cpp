@@ -1,0 +1,13 @@
+#include "IncludedPlaceFilterMonitor.h"
+
+#include "FocusedChannel.h"
+
+namespace Vantrell::Merrow {
+
+IncludedPlaceFilterMonitor::IncludedPlaceFilterMonitor(
+    FocusedChannel<IncludedPlaceFilterMonitor>& channel)
+    : Monitor(channel) {}
+
+IncludedPlaceFilterMonitor::~IncludedPlaceFilterMonitor() = default;
+
+} // namespace Vantrell::Merrow

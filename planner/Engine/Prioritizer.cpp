@@ -1,0 +1,177 @@
+#include "Prioritizer.h"
+
+#include "Context.h"
+#include "ProgressMonitor.h"
+#include "WishRecord.h"
+
+#include <cmath>
+
+Prioritizer::Prioritizer(Context& context, Client& client)
+    : mContext(context)
+    , mClient(client) {
+    mStack.emplace_back();
+}
+
+void Prioritizer::PopAncestors(int depth) {
+    while (mStack.size() > static_cast<std::size_t>(depth < 1 ? 1 : depth)) {
+        UpdateInfo top = std::move(mStack.back());
+        mStack.pop_back();
+        if (top.mHasOpenChildren) {
+            mClient.SetWishIsParent(top.mWish);
+        } else if (top.mWish->IsDone() && !top.mDue) {
+            mClient.SetWishIsHidden(top.mWish, top.mPriority);
+        } else if (top.mPriority > 0.0 || std::isnan(top.mPriority)) {
+            mClient.SetWishPriority(top.mWish, top.mPriority, top.mWindowStart, top.mWindowEnd);
+        } else {
+            mClient.SetWishIsHidden(top.mWish, top.mPriority);
+        }
+    }
+}
+
+void Prioritizer::CollectOutline(Time now) {
+    // One walk gathers the existing tasks in outline order and the decayed
+    // credits of each top-level section with its existing descendants, so
+    // the computation follows each outline link once.
+    mOutline.clear();
+    mSectionFactors.clear();
+    std::vector<double> actual;
+    std::vector<double> desired;
+    const Minutes halfLife = mContext.GetCreditHalfLife();
+    Wish w = mContext.FindFirstWish();
+    while (w) {
+        if (w->GetRecordExistence() != kRecordExists) {
+            w = w->NextSection();
+            continue;
+        }
+        if (w->GetLevel() == 1) {
+            actual.push_back(0.0);
+            desired.push_back(w->GetDesiredCredits());
+        }
+        if (!actual.empty())
+            actual.back() += w->CreditsAsOf(now, halfLife);
+        mOutline.push_back(w);
+        w = w->Next();
+    }
+    double actualSum = 0.0;
+    double desiredSum = 0.0;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        actualSum += actual[i];
+        desiredSum += desired[i];
+    }
+    const double rebalance = mContext.GetRebalanceWeight();
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const double a = actualSum != 0.0 ? actual[i] / actualSum : actual[i];
+        const double d = desiredSum != 0.0 ? desired[i] / desiredSum : desired[i];
+        mSectionFactors.push_back(rebalance * (d - a) + 1.0);
+    }
+}
+
+void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset) {
+    monitor.Stage(0);
+    CollectOutline(now);
+    monitor.Stage(1);
+    std::size_t section = 0;
+    const std::int64_t nowValue = now.GetValue();
+
+    for (const Wish& w : mOutline) {
+        monitor.Step();
+        if (w->GetScheduleType() == kScheduleByCalendar)
+            w->UpdateScheduledTime();
+
+        const int level = w->GetLevel();
+        const bool done = w->IsDone();
+        const Time scheduled = w->GetScheduledTime();
+        const std::int64_t s = scheduled.GetValue();
+        const std::int64_t lead = w->GetLeadTime().GetValue();
+        const double importance = w->GetImportance();
+        const ScheduleType type = w->GetScheduleType();
+
+        PopAncestors(level);
+        UpdateInfo& parent = mStack.back();
+        UpdateInfo entry;
+        entry.mWish = w;
+
+        // Spans are taken in 64 bits: a time near the end of the range minus
+        // twice a long lead time must not wrap.
+        switch (type) {
+        case kScheduleNone:
+            entry.mDue = parent.mDue;
+            break;
+        case kScheduleRoutinely:
+        case kScheduleByCalendar:
+            entry.mDue = done && s != 0 && s - 2 * lead <= nowValue;
+            break;
+        default:
+            entry.mDue = false;
+            break;
+        }
+
+        const bool effectivelyDone = done && !entry.mDue;
+        if (done && entry.mDue && reset)
+            w->SetWishIsDone(false);
+        if (!w->IsCompletelyDone())
+            parent.mHasOpenChildren = true;
+
+        switch (parent.mStagingState) {
+        case 0:
+            entry.mStagingState = w->IsStaged() ? 1 : 0;
+            break;
+        case 1:
+            if (effectivelyDone) {
+                entry.mStagingState = 3;
+            } else {
+                parent.mStagingState = 2;
+                entry.mStagingState = w->IsStaged() ? 1 : 0;
+            }
+            break;
+        case 2:
+            parent.mStagingState = 3;
+            entry.mStagingState = 3;
+            break;
+        default:
+            entry.mStagingState = 3;
+            break;
+        }
+
+        if (parent.mStagingState == 0 || parent.mStagingState == 2) {
+            entry.mWeight = importance * parent.mWeight;
+            DueFlag due = kDueFlagNone;
+            if (type != kScheduleNone && s != 0 && lead >= 0) {
+                entry.mWindowStart = scheduled - Minutes(static_cast<std::int32_t>(lead));
+                entry.mWindowEnd = scheduled;
+                const std::int64_t d = (s - lead) - nowValue;
+                if (d > lead) {
+                    entry.mPriority = 0.0;
+                    due = DueFlag(0);
+                } else if (d > 0) {
+                    entry.mPriority =
+                        (static_cast<double>(lead - d) / static_cast<double>(lead)) * entry.mWeight;
+                    due = DueFlag(1);
+                } else {
+                    entry.mPriority = entry.mWeight;
+                    due = d <= -lead ? DueFlag(3) : DueFlag(2);
+                }
+            } else {
+                entry.mPriority = importance * parent.mPriority;
+                entry.mWindowStart = parent.mWindowStart;
+                entry.mWindowEnd = parent.mWindowEnd;
+                due = parent.mWish ? parent.mWish->GetDueFlag() : kDueFlagNone;
+            }
+            w->SetDueFlag(due);
+            if (level == 1) {
+                const double factor =
+                    section < mSectionFactors.size() ? mSectionFactors[section] : 1.0;
+                entry.mPriority *= factor;
+                entry.mWeight *= factor;
+                ++section;
+            }
+        } else {
+            entry.mPriority = 0.0;
+            entry.mWeight = 0.0;
+        }
+
+        mStack.push_back(std::move(entry));
+    }
+    PopAncestors(1);
+    mOutline.clear();
+}

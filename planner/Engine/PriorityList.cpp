@@ -1,0 +1,88 @@
+#include "PriorityList.h"
+
+#include "Context.h"
+#include "DataInputStream.h"
+#include "DataOutputStream.h"
+#include "WishRecord.h"
+
+namespace {
+
+constexpr std::uint32_t kPrioritiesTag = 'TDpr';
+constexpr std::uint32_t kEntrySize = 16;
+
+} // namespace
+
+bool PriorityList::PriorityIterator::IsValid() const {
+    if (IsAtEnd())
+        return false;
+    Wish wish = mList->mContext.FindWish(mList->mPairs[mPosition].second);
+    return wish && wish->GetGoverningExistence() == kRecordExists;
+}
+
+PriorityList::PriorityIterator& PriorityList::PriorityIterator::operator++() {
+    if (IsAtEnd())
+        return *this;
+    ++mPosition;
+    while (!IsAtEnd() && !IsValid())
+        ++mPosition;
+    return *this;
+}
+
+PriorityList::PriorityIterator& PriorityList::PriorityIterator::operator--() {
+    if (mPosition > mList->mPairs.size())
+        mPosition = mList->mPairs.size();
+    if (mPosition == 0)
+        return *this;
+    --mPosition;
+    while (mPosition > 0 && !IsValid())
+        --mPosition;
+    return *this;
+}
+
+const PriorityList::PriorityPair& PriorityList::PriorityIterator::operator*() const {
+    static const PriorityPair kNone(0.0, 0);
+    return IsAtEnd() ? kNone : mList->mPairs[mPosition];
+}
+
+PriorityList::PriorityList(Context& context)
+    : mContext(context) {}
+
+PriorityList::~PriorityList() = default;
+
+void PriorityList::AddPriorityPair(double priority, WishID wish) {
+    mPairs.emplace_back(priority, wish);
+}
+
+PriorityList::PriorityIterator PriorityList::PrioritiesBegin() const {
+    PriorityIterator it(this, 0);
+    if (!it.IsAtEnd() && !it.IsValid())
+        ++it;
+    return it;
+}
+
+PriorityList::PriorityIterator PriorityList::PrioritiesEnd() const {
+    return PriorityIterator(this, mPairs.size());
+}
+
+void PriorityList::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    if (tag != kPrioritiesTag) {
+        StorableObject::ReadSlot(stream, tag, length);
+        return;
+    }
+    mPairs.clear();
+    for (std::uint32_t i = 0; i < length / kEntrySize; ++i) {
+        double priority = 0.0;
+        WishID wish = 0;
+        stream >> priority >> wish;
+        AddPriorityPair(priority, wish);
+    }
+}
+
+void PriorityList::WriteSlots(DataOutputStream& stream) {
+    {
+        SlotWriter slot(stream, kPrioritiesTag);
+        for (PriorityIterator it = PrioritiesBegin(), end = PrioritiesEnd(); !(it == end); ++it)
+            stream << it->first << it->second;
+    }
+    StorableObject::WriteSlots(stream);
+}

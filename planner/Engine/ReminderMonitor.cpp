@@ -1,0 +1,8 @@
+#include "ReminderMonitor.h"
+
+#include "FocusedChannel.h"
+
+ReminderMonitor::ReminderMonitor(FocusedChannel<ReminderMonitor>& channel)
+    : Monitor(channel) {}
+
+ReminderMonitor::~ReminderMonitor() = default;

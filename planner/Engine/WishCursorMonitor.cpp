@@ -1,0 +1,8 @@
+#include "WishCursorMonitor.h"
+
+#include "FocusedChannel.h"
+
+WishCursorMonitor::WishCursorMonitor(FocusedChannel<WishCursorMonitor>& channel)
+    : Monitor(channel) {}
+
+WishCursorMonitor::~WishCursorMonitor() = default;

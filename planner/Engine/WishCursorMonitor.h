@@ -1,0 +1,16 @@
+// The observer of a wish cursor: told when the cursor's list changed.
+#pragma once
+
+#include "Monitor.h"
+
+template <typename T>
+class FocusedChannel;
+
+class WishCursorMonitor : public Monitor {
+public:
+    WishCursorMonitor() = default;
+    explicit WishCursorMonitor(FocusedChannel<WishCursorMonitor>& channel);
+    ~WishCursorMonitor() override;
+
+    virtual void CursorChanged() {}
+};
