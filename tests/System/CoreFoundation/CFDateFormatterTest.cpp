@@ -1,5 +1,6 @@
 // Wall-clock dates to instants, and date formatters in fixed locales and
 // zones.
+#include "ScopedTimeZone.h"
 #include "TestSupport.h"
 
 #include <CoreFoundation/CFDateFormatter.h>
@@ -37,29 +38,6 @@ std::string Text(CFDateFormatterRef formatter, CFAbsoluteTime at) {
     return text.get() ? BytesOf(text, kCFStringEncodingUTF8) : "(null)";
 }
 
-// Sets TZ for the scope and makes the stand-in read the system zone again.
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const char* zone) {
-        const char* old = std::getenv("TZ");
-        mHadOld = old != nullptr;
-        if (old)
-            mOld = old;
-        ::setenv("TZ", zone, 1);
-        CFTimeZoneResetSystem();
-    }
-    ~ScopedTZ() {
-        if (mHadOld)
-            ::setenv("TZ", mOld.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        CFTimeZoneResetSystem();
-    }
-
-private:
-    bool mHadOld = false;
-    std::string mOld;
-};
 } // namespace
 
 TEST(CFGregorianDate, WallClockToInstant) {
@@ -176,7 +154,7 @@ TEST(CFDateFormatter, StylesAndBadArguments) {
 }
 
 TEST(CFDateFormatter, NewFormattersUseTheDefaultZone) {
-    ScopedTZ tokyo("Asia/Tokyo");
+    ScopedTimeZone tokyo("Asia/Tokyo");
     Owned<CFLocaleRef> english(CFLocaleCreate(nullptr, CFSTR("en_US")));
     Owned<CFDateFormatterRef> formatter(
         CFDateFormatterCreate(nullptr, english, kCFDateFormatterNoStyle, kCFDateFormatterNoStyle));
