@@ -1,9 +1,11 @@
-// Runs a test with the system time zone set through TZ, and restores it.
+// Runs a test with the system time zone set through TZ (for the C library
+// and the CoreFoundation stand-in alike), and restores it.
 #pragma once
 
 #include <CoreFoundation/CFTimeZone.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 class ScopedTimeZone {
@@ -14,6 +16,7 @@ public:
         if (old)
             mOld = old;
         ::setenv("TZ", zone, 1);
+        ::tzset();
         CFTimeZoneResetSystem();
     }
     ~ScopedTimeZone() {
@@ -21,6 +24,7 @@ public:
             ::setenv("TZ", mOld.c_str(), 1);
         else
             ::unsetenv("TZ");
+        ::tzset();
         CFTimeZoneResetSystem();
     }
     ScopedTimeZone(const ScopedTimeZone&) = delete;

@@ -2,6 +2,7 @@
 // indentation, concurrent writers, log files and the standard-error format.
 #include "DebugDestination.h"
 #include "LogFileDestination.h"
+#include "ScopedTimeZone.h"
 #include "StdErrDestination.h"
 #include "StringDestination.h"
 
@@ -162,8 +163,7 @@ TEST(LogFileDestination, AFileThatCannotBeOpenedIsTriedOnceAndNeverAgain) {
 }
 
 TEST(StdErrDestination, LineFormats) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    ScopedTimeZone utc("UTC");
     StdErrDestination err(0, "Merrow");
     const std::time_t when = 1267722309; // 2010-03-04 17:05:09 UTC
     EXPECT_EQ(err.FormatLine("hello", 0x1049, when), "2010-03-04 17:05:09 Merrow: hello\n");

@@ -2,6 +2,7 @@
 #include "Time.h"
 #include "Date.h"
 #include "Hours.h"
+#include "ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>
@@ -180,9 +181,7 @@ TEST(Hours, IsOpenBetween) {
 }
 
 TEST(Time, CoreFoundationConversions) {
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
-    CFTimeZoneResetSystem();
+    ScopedTimeZone berlin("Europe/Berlin");
     // 2010-07-01 12:00 GMT is 14:00 in Berlin (summer time).
     const double summerNoonGMT = (Time(Date(2010, 7, 1, 12, 0)) - kCFDateTimeBase) * 60.0;
     CFDateRef date = CFDateCreate(nullptr, summerNoonGMT + 59);
