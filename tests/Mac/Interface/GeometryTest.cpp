@@ -83,7 +83,8 @@ TEST(Shape, CopiesShareOneShapeAndBalanceTheirReferences) {
         EXPECT_EQ(HIShapeGetRetainCount(raw), 3);
         Shape c;
         c = b;
-        c = c;
+        const auto& same = c;
+        c = same;
         EXPECT_EQ(HIShapeGetRetainCount(raw), 4);
         Shape d = Shape::Retain(raw);
         EXPECT_EQ(HIShapeGetRetainCount(raw), 5);

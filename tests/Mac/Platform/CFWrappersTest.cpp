@@ -142,7 +142,8 @@ TEST(CFWrappers, CopiesShareAndAssignmentRetains) {
     second = third;
     EXPECT_EQ(CFGetRetainCount(first), 1);
     EXPECT_EQ(CFGetRetainCount(third), 2);
-    second = second;
+    const CFMutableArray& sameArray = second;
+    second = sameArray; // self-assignment
     EXPECT_EQ(CFGetRetainCount(third), 2);
 
     CFDataRef raw = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("x"), 1);

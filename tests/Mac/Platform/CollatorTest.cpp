@@ -37,7 +37,8 @@ TEST(RetainedCFTypeRef, AssignmentRetainsTheNewBeforeReleasingTheOld) {
     {
         RetainedCFTypeRef a(CFRetain(first));
         RetainedCFTypeRef b(CFRetain(second));
-        a = a;
+        const RetainedCFTypeRef& sameRef = a;
+        a = sameRef; // self-assignment
         EXPECT_EQ(CFGetRetainCount(first), 2);
         a = b;
         EXPECT_EQ(a.Get(), second);

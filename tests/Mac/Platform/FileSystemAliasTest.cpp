@@ -91,7 +91,8 @@ TEST_F(Aliases, ComparisonCopiesAndBytes) {
     EXPECT_TRUE(copy != toA);
     copy = toA;
     EXPECT_TRUE(copy == toA);
-    copy = copy; // self-assignment keeps it
+    const auto& same = copy;
+    copy = same; // self-assignment keeps it
     EXPECT_TRUE(copy == toA);
 
     const std::vector<UInt8> bytes = Bytes(toA.AsCFData());

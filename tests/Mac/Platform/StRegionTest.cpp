@@ -24,7 +24,8 @@ TEST(StRegion, ConstructionAndAssignment) {
     StRegion copy(byEdges);
     EXPECT_NE(copy.Get(), byEdges.Get());
     EXPECT_TRUE(copy == byEdges.Get());
-    copy = copy; // self-assignment keeps the region
+    const auto& same = copy;
+    copy = same; // self-assignment keeps the region
     EXPECT_TRUE(copy == r);
     copy = static_cast<RgnHandle>(nullptr);
     EXPECT_TRUE(copy.IsEmpty());
