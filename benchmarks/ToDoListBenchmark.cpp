@@ -5,20 +5,20 @@
 // is timed apart from the steady state.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=ToDo
-#include "AppointmentRecord.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "Hours.h"
-#include "PlaceRecord.h"
-#include "Prioritizer.h"
-#include "PrioritizerBase.h"
-#include "PriorityList.h"
-#include "ProgressMonitor.h"
-#include "String.h"
-#include "WishEnumerator.h"
-#include "WishPriorityCursor.h"
-#include "WishRecord.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/Hours.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/PrioritizerBase.h"
+#include "Engine/PriorityList.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishPriorityCursor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 
 #include <benchmark/benchmark.h>
 

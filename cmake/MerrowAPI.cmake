@@ -2,10 +2,20 @@
 # visibility, position-independent code and sanitizers are applied alike.
 #
 #   merrow_add_library(Name SOURCES a.cpp ... [DEPENDS lib ...]
-#                      [PRIVATE_DEPENDS lib ...] [INCLUDES dir ...])
+#                      [PRIVATE_DEPENDS lib ...] [INCLUDES dir ...]
+#                      [HEADER_FOLDER dir HEADER_PREFIX Prefix])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
 #   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...])
 #
+# Every include of a library's header names the library: "Platform/String.h",
+# "Engine/WishRecord.h", <CoreFoundation/CFString.h>. A library whose headers
+# sit in a folder of their own (Mac/Platform/src) publishes that folder under
+# its prefix with HEADER_FOLDER and HEADER_PREFIX: the build tree holds a link
+# include/<Name>/<Prefix> to the folder, and only that include root is public.
+# Sources are globbed (CONFIGURE_DEPENDS) by the caller in every library.
+#
+# An argument the wrappers do not know stops the configuration, so that a
+# misspelt keyword cannot be ignored.
 # Fuzz targets are built only with MERROW_FUZZ (a clang build, see the
 # "fuzz" preset and tools/fuzz); their corpora are replayed by normal tests.
 
@@ -28,15 +38,37 @@ if(MERROW_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+function(merrow_reject_unparsed function_name)
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${function_name}: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "${function_name}: no value for ${ARG_KEYWORDS_MISSING_VALUES}")
+  endif()
+endfunction()
+
 function(merrow_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADER_FOLDER;HEADER_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
+  merrow_reject_unparsed(merrow_add_library)
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "merrow_add_library(${name}): no SOURCES")
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_HEADER_FOLDER OR ARG_HEADER_PREFIX)
+    if(NOT (ARG_HEADER_FOLDER AND ARG_HEADER_PREFIX))
+      message(FATAL_ERROR "merrow_add_library(${name}): HEADER_FOLDER and HEADER_PREFIX go together")
+    endif()
+    set(root ${PROJECT_BINARY_DIR}/include/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_HEADER_FOLDER} ${root}/${ARG_HEADER_PREFIX} SYMBOLIC)
+    list(APPEND ARG_INCLUDES ${root})
+  endif()
   if(NOT ARG_INCLUDES)
-    set(ARG_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR})
+    message(FATAL_ERROR "merrow_add_library(${name}): no INCLUDES or HEADER_FOLDER")
   endif()
   target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE merrow_compile_options ${ARG_PRIVATE_DEPENDS})
@@ -44,11 +76,28 @@ endfunction()
 
 function(merrow_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  merrow_reject_unparsed(merrow_add_test)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
                                         merrow_compile_options Threads::Threads)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  # The layer's label, from the test's folder, so that "ctest -L engine" runs
+  # one layer: system, platform, engine, storage, interface.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "^System/")
+    list(APPEND ARG_LABELS system)
+  elseif(folder MATCHES "^(Mac/Platform|VantXML|Common)")
+    list(APPEND ARG_LABELS platform)
+  elseif(folder MATCHES "^planner/(Engine|STL|Desktop|support)")
+    list(APPEND ARG_LABELS engine)
+  elseif(folder MATCHES "^planner/(storage|network)")
+    list(APPEND ARG_LABELS storage)
+  elseif(folder MATCHES "^Mac/")
+    list(APPEND ARG_LABELS interface)
+  else()
+    list(APPEND ARG_LABELS application)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
@@ -56,10 +105,11 @@ function(merrow_add_test name)
 endfunction()
 
 function(merrow_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  merrow_reject_unparsed(merrow_add_fuzzer)
   if(NOT MERROW_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} merrow_compile_options)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -1,7 +1,7 @@
 #include "Vantrell/TemporaryFile.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
 
 #include <CoreServices/Folders.h>
 

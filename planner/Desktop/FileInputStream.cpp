@@ -1,8 +1,8 @@
-#include "FileInputStream.h"
+#include "Desktop/FileInputStream.h"
 
-#include "ErrorCodeException.h"
-#include "OpenFileHandle.h"
-#include "StorableObject.h"
+#include "Engine/StorableObject.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/OpenFileHandle.h"
 
 #include <CoreServices/Files.h>
 

@@ -2,7 +2,7 @@
 // data input stream. The caller keeps the file open and owns it.
 #pragma once
 
-#include "DataInputStream.h"
+#include "Engine/DataInputStream.h"
 
 #include <vector>
 

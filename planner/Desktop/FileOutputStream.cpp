@@ -1,6 +1,6 @@
-#include "FileOutputStream.h"
+#include "Desktop/FileOutputStream.h"
 
-#include "OpenFileHandle.h"
+#include "Platform/OpenFileHandle.h"
 
 #include <CoreServices/Files.h>
 

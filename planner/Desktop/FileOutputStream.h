@@ -5,7 +5,7 @@
 // document, and success puts the whole new file in its place.
 #pragma once
 
-#include "VectorOutputStream.h"
+#include "Engine/VectorOutputStream.h"
 
 namespace VantPlatform {
 class OpenFileHandle;

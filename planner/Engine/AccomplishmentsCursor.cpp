@@ -1,7 +1,7 @@
-#include "AccomplishmentsCursor.h"
+#include "Engine/AccomplishmentsCursor.h"
 
-#include "Context.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/WishRecord.h"
 
 AccomplishmentsCursor::AccomplishmentsCursor(Context& context, WishID section)
     : WishCursor(context.GetWishDataChannel())

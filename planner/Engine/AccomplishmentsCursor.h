@@ -2,7 +2,7 @@
 // outline order, of one top-level section or of the whole outline.
 #pragma once
 
-#include "WishCursor.h"
+#include "Engine/WishCursor.h"
 
 class Context;
 

@@ -1,7 +1,7 @@
-#include "AlarmCursor.h"
+#include "Engine/AlarmCursor.h"
 
-#include "Context.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/WishRecord.h"
 
 namespace Vantrell::Merrow {
 

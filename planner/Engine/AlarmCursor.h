@@ -3,10 +3,10 @@
 // place that is open in the window (or at no place).
 #pragma once
 
-#include "IncludedPlaceFilter.h"
-#include "IncludedPlaceFilterMonitor.h"
-#include "PriorityList.h"
-#include "WishCursor.h"
+#include "Engine/IncludedPlaceFilter.h"
+#include "Engine/IncludedPlaceFilterMonitor.h"
+#include "Engine/PriorityList.h"
+#include "Engine/WishCursor.h"
 
 namespace Vantrell::Merrow {
 

@@ -1,10 +1,10 @@
-#include "AppointmentDatabase.h"
+#include "Engine/AppointmentDatabase.h"
 
-#include "AppointmentRecord.h"
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "MerrowPrefs.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/MerrowPrefs.h"
+#include "STL/AppointmentRecord.h"
 
 #include <algorithm>
 #include <bit>

@@ -4,14 +4,14 @@
 // set's appointment channel. A storage variant makes the records.
 #pragma once
 
-#include "AppointmentEnumerator.h"
-#include "AppointmentMonitor.h"
-#include "MWDatabase.h"
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
-#include "StorableObject.h"
-#include "Time.h"
-#include "UIChannel.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/MWDatabase.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Platform/UIChannel.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 // while it is in use.
 #pragma once
 
-#include "Time.h"
+#include "Engine/Time.h"
 
 class AppointmentRecord;
 

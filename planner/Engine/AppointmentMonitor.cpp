@@ -1,7 +1,7 @@
-#include "AppointmentMonitor.h"
+#include "Engine/AppointmentMonitor.h"
 
-#include "AppointmentRecord.h"
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
+#include "STL/AppointmentRecord.h"
 
 AppointmentMonitor::AppointmentMonitor(FocusedChannel<AppointmentMonitor>& channel)
     : Monitor(channel) {}

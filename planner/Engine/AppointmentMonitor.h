@@ -2,8 +2,8 @@
 // monitor overrides it.
 #pragma once
 
-#include "Monitor.h"
-#include "RefcountedReference.h"
+#include "Engine/RefcountedReference.h"
+#include "Platform/Monitor.h"
 
 class AppointmentRecord;
 template <typename T>

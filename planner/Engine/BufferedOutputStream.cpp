@@ -1,4 +1,4 @@
-#include "BufferedOutputStream.h"
+#include "Engine/BufferedOutputStream.h"
 
 BufferedOutputStream::BufferedOutputStream(DataOutputStream& target)
     : mTarget(target) {}

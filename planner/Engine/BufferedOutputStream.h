@@ -2,7 +2,7 @@
 // one write. Markers are positions within the buffer.
 #pragma once
 
-#include "VectorOutputStream.h"
+#include "Engine/VectorOutputStream.h"
 
 class BufferedOutputStream : public VectorOutputStream {
 public:

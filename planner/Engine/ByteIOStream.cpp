@@ -1,6 +1,6 @@
-#include "ByteIOStream.h"
+#include "Engine/ByteIOStream.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <algorithm>
 #include <cstring>

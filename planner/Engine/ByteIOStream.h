@@ -2,8 +2,8 @@
 // are read and written this way). The streams never own the buffer.
 #pragma once
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
 
 #include <string>
 

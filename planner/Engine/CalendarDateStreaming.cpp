@@ -1,9 +1,9 @@
-#include "CalendarDateStreaming.h"
+#include "Engine/CalendarDateStreaming.h"
 
-#include "CalendarDate.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "StorableObject.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/StorableObject.h"
+#include "Platform/CalendarDate.h"
 
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFTimeZone.h>

@@ -1,7 +1,7 @@
-#include "CompletionDatabase.h"
+#include "Engine/CompletionDatabase.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
 
 #include <vector>
 

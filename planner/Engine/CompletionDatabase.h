@@ -3,12 +3,12 @@
 // or in neither.
 #pragma once
 
-#include "CompletionRecord.h"
-#include "CompletionsByModStampEnumerator.h"
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
-#include "StorableObject.h"
-#include "Time.h"
+#include "Engine/CompletionRecord.h"
+#include "Engine/CompletionsByModStampEnumerator.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
 
 #include <cstdint>
 #include <map>

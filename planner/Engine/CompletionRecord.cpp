@@ -1,8 +1,8 @@
-#include "CompletionRecord.h"
+#include "Engine/CompletionRecord.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "TimeStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/TimeStreaming.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // made.
 #pragma once
 
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "StorableObject.h"
-#include "Time.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
 
 #include <cstdint>
 

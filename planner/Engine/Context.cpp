@@ -1,15 +1,15 @@
 // The data set's lifecycle, identities, undo, selection and destruction
 // rule. The outline operations are in ContextOutline.cpp.
-#include "Context.h"
+#include "Engine/Context.h"
 
-#include "Action.h"
-#include "ActionQueue.h"
-#include "DebugBlock.h"
-#include "DualChannel.h"
-#include "PlaceRecord.h"
-#include "SyncInfoEnumerator.h"
-#include "SyncInfoRecord.h"
-#include "WishRecord.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SyncInfoEnumerator.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/Action.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DualChannel.h"
 
 namespace {
 constexpr std::int32_t kUndoDepth = 10;

@@ -6,16 +6,16 @@
 // once against this interface.
 #pragma once
 
-#include "ContextMonitor.h"
-#include "MerrowPrefs.h"
-#include "Place.h"
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
-#include "Selection.h"
-#include "Time.h"
-#include "UIChannel.h"
-#include "Wish.h"
-#include "WithAppointmentChanges.h"
+#include "Engine/ContextMonitor.h"
+#include "Engine/MerrowPrefs.h"
+#include "Engine/Place.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/Selection.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Engine/WithAppointmentChanges.h"
+#include "Platform/UIChannel.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,22 +2,22 @@
 // scopes, splitting a series and cutting out an occurrence, a task's next
 // and previous occurrence, the existence of all of a task's appointments,
 // and the events that touch a range of time.
-#include "Context.h"
+#include "Engine/Context.h"
 
-#include "AppointmentEnumerator.h"
-#include "AppointmentMonitor.h"
-#include "AppointmentRecord.h"
-#include "ContextEventEnumerator.h"
-#include "FocusedChannel.h"
-#include "MerrowPrefs.h"
-#include "PlaceEnumerator.h"
-#include "SanityChecker.h"
-#include "UIChannel.h"
-#include "WishMonitor.h"
-#include "WishRecord.h"
-#include "WithDelayedAppointmentChanges.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/ContextEventEnumerator.h"
+#include "Engine/MerrowPrefs.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Engine/WithDelayedAppointmentChanges.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/UIChannel.h"
+#include "STL/AppointmentRecord.h"
 
-#include "DualChannel.h"
+#include "Platform/DualChannel.h"
 
 #include <vector>
 

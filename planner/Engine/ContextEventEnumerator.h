@@ -3,8 +3,8 @@
 // range, in the order of the appointments it walks.
 #pragma once
 
-#include "AppointmentEnumerator.h"
-#include "Context.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Context.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "ContextMonitor.h"
+#include "Engine/ContextMonitor.h"
 
-#include "AppointmentRecord.h"
-#include "FocusedChannel.h"
-#include "PlaceRecord.h"
-#include "WishRecord.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/FocusedChannel.h"
+#include "STL/AppointmentRecord.h"
 
 ContextMonitor::ContextMonitor(FocusedChannel<ContextMonitor>& channel)
     : Monitor(channel) {}

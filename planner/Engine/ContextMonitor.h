@@ -2,11 +2,11 @@
 // a monitor overrides it.
 #pragma once
 
-#include "Monitor.h"
-#include "Place.h"
-#include "RefcountedReference.h"
-#include "Time.h"
-#include "Wish.h"
+#include "Engine/Place.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Platform/Monitor.h"
 
 class AppointmentRecord;
 

@@ -2,11 +2,11 @@
 // lookups, creation at a place in the outline, desired credits, the
 // automatic colours of the top-level sections and its reactions to its own
 // task changes.
-#include "Context.h"
+#include "Engine/Context.h"
 
-#include "DualChannel.h"
-#include "WishMonitor.h"
-#include "WishRecord.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DualChannel.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // The data set's place operations written once above storage.
-#include "Context.h"
+#include "Engine/Context.h"
 
-#include "DualChannel.h"
-#include "PlaceMonitor.h"
-#include "PlaceRecord.h"
-#include "WishRecord.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DualChannel.h"
 
 FocusedChannel<PlaceMonitor>& Context::GetPlaceDataChannel() {
     return GetPlaceDualChannel().GetDataChannel();

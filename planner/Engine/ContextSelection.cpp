@@ -2,12 +2,12 @@
 // channel in a fixed order that the views rely on: Deselecting (the old
 // object), the selection cleared, Deselected (the old object), then Selected
 // (the new object).
-#include "Context.h"
+#include "Engine/Context.h"
 
-#include "AppointmentRecord.h"
-#include "DebugBlock.h"
-#include "PlaceRecord.h"
-#include "WishRecord.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
 
 Place Context::GetSelectedPlace() const {
     return mSelection.GetPlace();

@@ -1,10 +1,10 @@
-#include "Credits.h"
+#include "Engine/Credits.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "DebugBlock.h"
-#include "SanityChecker.h"
-#include "TimeStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/TimeStreaming.h"
+#include "Platform/DebugBlock.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // of a moment, the amount decays with a half-life; nothing decays it in place.
 #pragma once
 
-#include "Time.h"
+#include "Engine/Time.h"
 
 class DataInputStream;
 class DataOutputStream;

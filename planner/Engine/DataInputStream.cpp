@@ -1,7 +1,7 @@
-#include "DataInputStream.h"
+#include "Engine/DataInputStream.h"
 
-#include "StorableObject.h"
-#include "String.h"
+#include "Engine/StorableObject.h"
+#include "Platform/String.h"
 
 #include <bit>
 

@@ -1,7 +1,7 @@
-#include "DataOutputStream.h"
+#include "Engine/DataOutputStream.h"
 
-#include "DataInputStream.h"
-#include "String.h"
+#include "Engine/DataInputStream.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFString.h>
 

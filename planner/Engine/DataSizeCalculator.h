@@ -2,7 +2,7 @@
 // subclass that needs them.
 #pragma once
 
-#include "DataOutputStream.h"
+#include "Engine/DataOutputStream.h"
 
 class DataSizeCalculator : public DataOutputStream {
 public:

@@ -1,6 +1,6 @@
-#include "Date.h"
+#include "Engine/Date.h"
 
-#include "Time.h"
+#include "Engine/Time.h"
 
 #include <VantXML/XMLWriter.h>
 

@@ -1,10 +1,10 @@
-#include "FileSystemAliasStreaming.h"
+#include "Engine/FileSystemAliasStreaming.h"
 
-#include "CFData.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "FileSystemAlias.h"
-#include "StorableObject.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/StorableObject.h"
+#include "Platform/CFData.h"
+#include "Platform/FileSystemAlias.h"
 
 #include <CoreFoundation/CFData.h>
 

@@ -1,4 +1,4 @@
-#include "FixedClock.h"
+#include "Engine/FixedClock.h"
 
 #include <atomic>
 #include <cassert>

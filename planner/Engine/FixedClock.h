@@ -2,7 +2,7 @@
 // else that must be reproducible see one moment that moves only when told.
 #pragma once
 
-#include "Time.h"
+#include "Engine/Time.h"
 
 class FixedClock {
 public:

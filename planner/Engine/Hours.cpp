@@ -1,6 +1,6 @@
-#include "Hours.h"
+#include "Engine/Hours.h"
 
-#include "Time.h"
+#include "Engine/Time.h"
 
 #include <algorithm>
 #include <cstring>

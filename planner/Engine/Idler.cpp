@@ -1,4 +1,4 @@
-#include "Idler.h"
+#include "Engine/Idler.h"
 
 Idler* Idler::sFirstIdler = nullptr;
 std::int32_t Idler::sFrequency = -1;

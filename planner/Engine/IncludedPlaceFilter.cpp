@@ -1,8 +1,8 @@
-#include "IncludedPlaceFilter.h"
+#include "Engine/IncludedPlaceFilter.h"
 
-#include "Context.h"
-#include "PlaceEnumerator.h"
-#include "PlaceRecord.h"
+#include "Engine/Context.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
 
 #include <algorithm>
 

@@ -5,12 +5,12 @@
 // IDs and tells its monitors when that list changes.
 #pragma once
 
-#include "FocusedChannel.h"
-#include "IncludedPlaceFilterMonitor.h"
-#include "Place.h"
-#include "PlaceMonitor.h"
-#include "RecordTypes.h"
-#include "Time.h"
+#include "Engine/IncludedPlaceFilterMonitor.h"
+#include "Engine/Place.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/Time.h"
+#include "Platform/FocusedChannel.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "IncludedPlaceFilterMonitor.h"
+#include "Engine/IncludedPlaceFilterMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 namespace Vantrell::Merrow {
 

@@ -2,7 +2,7 @@
 // qualifying places changed (or, after an opening-hours change, may have).
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 template <typename T>
 class FocusedChannel;

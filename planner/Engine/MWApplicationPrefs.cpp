@@ -1,6 +1,6 @@
-#include "MWApplicationPrefs.h"
+#include "Engine/MWApplicationPrefs.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <cerrno>
 #include <cstring>

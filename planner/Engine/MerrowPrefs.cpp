@@ -1,11 +1,11 @@
-#include "MerrowPrefs.h"
+#include "Engine/MerrowPrefs.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "FileSystemAliasStreaming.h"
-#include "MWApplicationPrefs.h"
-#include "SlotReading.h"
-#include "TimeStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/FileSystemAliasStreaming.h"
+#include "Engine/MWApplicationPrefs.h"
+#include "Engine/SlotReading.h"
+#include "Engine/TimeStreaming.h"
 
 namespace {
 constexpr std::uint32_t kGeneralSlot = 'MWda';

@@ -6,14 +6,14 @@
 // its own way; the desktop document stores it as two slots.
 #pragma once
 
-#include "FileSystemAlias.h"
-#include "FocusedChannel.h"
-#include "MerrowPrefsMonitor.h"
-#include "Minutes.h"
-#include "RecordTypes.h"
-#include "StorableObject.h"
-#include "Time.h"
-#include "WishMonitor.h"
+#include "Engine/MerrowPrefsMonitor.h"
+#include "Engine/Minutes.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/WishMonitor.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/FocusedChannel.h"
 
 #include <cstdint>
 

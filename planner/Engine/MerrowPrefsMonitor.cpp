@@ -1,6 +1,6 @@
-#include "MerrowPrefsMonitor.h"
+#include "Engine/MerrowPrefsMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 MerrowPrefsMonitor::MerrowPrefsMonitor(FocusedChannel<MerrowPrefsMonitor>& channel)
     : Monitor(channel) {}

@@ -2,7 +2,7 @@
 // calendar filter, the To Do list's place and whether closed places count.
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 template <typename T>
 class FocusedChannel;

@@ -2,8 +2,8 @@
 // place record alive.
 #pragma once
 
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
 
 class PlaceRecord;
 

@@ -1,7 +1,7 @@
-#include "PlaceCursor.h"
+#include "Engine/PlaceCursor.h"
 
-#include "Context.h"
-#include "PlaceRecord.h"
+#include "Engine/Context.h"
+#include "Engine/PlaceRecord.h"
 
 PlaceCursor::PlaceCursor(Context& context)
     : mPlace(context.FindPlaceByAlphabeticIndex(0))

@@ -1,8 +1,8 @@
 // Walks the existing places of a data set in name order, by position.
 #pragma once
 
-#include "Place.h"
-#include "RecordTypes.h"
+#include "Engine/Place.h"
+#include "Engine/RecordTypes.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "PlaceDatabase.h"
+#include "Engine/PlaceDatabase.h"
 
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "ErrorCodeException.h"
-#include "PlaceNameLessThan.h"
-#include "PlaceRecord.h"
-#include "SanityChecker.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/PlaceNameLessThan.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SanityChecker.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <algorithm>
 

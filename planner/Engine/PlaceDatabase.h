@@ -4,14 +4,14 @@
 // broadcast on it. Storage variants supply the record factories.
 #pragma once
 
-#include "DualChannel.h"
-#include "MWDatabase.h"
-#include "Place.h"
-#include "PlaceEnumerator.h"
-#include "PlaceMonitor.h"
-#include "RecordTypes.h"
-#include "StorableObject.h"
-#include "String.h"
+#include "Engine/MWDatabase.h"
+#include "Engine/Place.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Platform/DualChannel.h"
+#include "Platform/String.h"
 
 #include <array>
 #include <cstdint>

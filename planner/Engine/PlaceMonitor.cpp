@@ -1,6 +1,6 @@
-#include "PlaceMonitor.h"
+#include "Engine/PlaceMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 PlaceMonitor::PlaceMonitor(FocusedChannel<PlaceMonitor>& channel)
     : Monitor(channel) {}

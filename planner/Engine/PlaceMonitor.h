@@ -2,9 +2,9 @@
 // overrides it.
 #pragma once
 
-#include "Monitor.h"
-#include "RecordTypes.h"
-#include "String.h"
+#include "Engine/RecordTypes.h"
+#include "Platform/Monitor.h"
+#include "Platform/String.h"
 
 class PlaceRecord;
 template <typename T>

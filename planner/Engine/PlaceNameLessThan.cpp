@@ -1,6 +1,6 @@
-#include "PlaceNameLessThan.h"
+#include "Engine/PlaceNameLessThan.h"
 
-#include "PlaceRecord.h"
+#include "Engine/PlaceRecord.h"
 
 #include <CoreFoundation/CFString.h>
 

@@ -2,8 +2,8 @@
 // does not matter, so names that differ only in case are the same name.
 #pragma once
 
-#include "Place.h"
-#include "String.h"
+#include "Engine/Place.h"
+#include "Platform/String.h"
 
 namespace Vantrell::Merrow {
 

@@ -1,13 +1,13 @@
-#include "PlaceRecord.h"
+#include "Engine/PlaceRecord.h"
 
-#include "ActionQueue.h"
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "DebugBlock.h"
-#include "DualChannel.h"
-#include "PlaceMonitor.h"
-#include "TimeStreaming.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/TimeStreaming.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DualChannel.h"
 
 #include <memory>
 #include <string>

@@ -6,13 +6,13 @@
 // record, marked as an annotation, is a sync partner's last view of a place.
 #pragma once
 
-#include "Action.h"
-#include "Hours.h"
-#include "Place.h"
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "StorableObject.h"
-#include "String.h"
+#include "Engine/Hours.h"
+#include "Engine/Place.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/StorableObject.h"
+#include "Platform/Action.h"
+#include "Platform/String.h"
 
 #include <cstdint>
 #include <set>

@@ -1,8 +1,8 @@
-#include "Prioritizer.h"
+#include "Engine/Prioritizer.h"
 
-#include "Context.h"
-#include "ProgressMonitor.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/WishRecord.h"
 
 #include <cmath>
 

@@ -8,8 +8,8 @@
 // flag and, when asked, unticks routine tasks that have come due again.
 #pragma once
 
-#include "Time.h"
-#include "Wish.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
 
 #include <cstdint>
 #include <vector>

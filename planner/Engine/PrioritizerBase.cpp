@@ -1,7 +1,7 @@
-#include "PrioritizerBase.h"
+#include "Engine/PrioritizerBase.h"
 
-#include "PriorityList.h"
-#include "WishRecord.h"
+#include "Engine/PriorityList.h"
+#include "Engine/WishRecord.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // task reported with a priority, highest first, stored into a PriorityList.
 #pragma once
 
-#include "Prioritizer.h"
-#include "RecordTypes.h"
-#include "Time.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/Time.h"
 
 #include <map>
 #include <utility>

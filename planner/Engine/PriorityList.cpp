@@ -1,9 +1,9 @@
-#include "PriorityList.h"
+#include "Engine/PriorityList.h"
 
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/WishRecord.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // 'TDpr', 16 bytes per pair.
 #pragma once
 
-#include "RecordTypes.h"
-#include "StorableObject.h"
-#include "Time.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "RefcountedObject.h"
+#include "Engine/RefcountedObject.h"
 
 #include <cassert>
 

@@ -1,12 +1,12 @@
-#include "ReminderDatabase.h"
+#include "Engine/ReminderDatabase.h"
 
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "DebugBlock.h"
-#include "Prioritizer.h"
-#include "ProgressMonitor.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
 
 #include <cmath>
 

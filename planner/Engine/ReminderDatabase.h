@@ -6,16 +6,16 @@
 // stops existing takes its reminders with it.
 #pragma once
 
-#include "IncludedPlaceFilter.h"
-#include "Prioritizer.h"
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
-#include "ReminderMonitor.h"
-#include "ReminderRecord.h"
-#include "StorableObject.h"
-#include "Time.h"
-#include "UIChannel.h"
-#include "WishMonitor.h"
+#include "Engine/IncludedPlaceFilter.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/ReminderMonitor.h"
+#include "Engine/ReminderRecord.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/WishMonitor.h"
+#include "Platform/UIChannel.h"
 
 #include <cstddef>
 #include <iterator>

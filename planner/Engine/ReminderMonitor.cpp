@@ -1,6 +1,6 @@
-#include "ReminderMonitor.h"
+#include "Engine/ReminderMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 ReminderMonitor::ReminderMonitor(FocusedChannel<ReminderMonitor>& channel)
     : Monitor(channel) {}

@@ -2,7 +2,7 @@
 // by pruning or by a section that stopped existing.
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 template <typename T>
 class FocusedChannel;

@@ -1,10 +1,10 @@
-#include "ReminderRecord.h"
+#include "Engine/ReminderRecord.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "ReminderDatabase.h"
-#include "SlotReading.h"
-#include "TimeStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/ReminderDatabase.h"
+#include "Engine/SlotReading.h"
+#include "Engine/TimeStreaming.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // setters keep the due-date index in step with its values.
 #pragma once
 
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "StorableObject.h"
-#include "Time.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
 
 class ReminderDatabase;
 

@@ -1,6 +1,6 @@
-#include "SanityChecker.h"
+#include "Engine/SanityChecker.h"
 
-#include "DebugBlock.h"
+#include "Platform/DebugBlock.h"
 
 bool SanityChecker::RepairProblem(const char* message) {
     DebugBlock block('Sani', message);

@@ -1,9 +1,9 @@
-#include "Selection.h"
+#include "Engine/Selection.h"
 
-#include "AppointmentRecord.h"
-#include "DebugBlock.h"
-#include "PlaceRecord.h"
-#include "WishRecord.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
 
 Selection::Selection() = default;
 

@@ -3,10 +3,10 @@
 // record and a range of text in it. At most one of the three is set.
 #pragma once
 
-#include "Place.h"
-#include "RefcountedReference.h"
-#include "Time.h"
-#include "Wish.h"
+#include "Engine/Place.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "SlotReading.h"
+#include "Engine/SlotReading.h"
 
-#include "DataInputStream.h"
-#include "StorableObject.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/StorableObject.h"
 
 std::uint32_t SlotBytesLeft(DataInputStream& stream, std::uint32_t end) {
     const std::uint32_t position = stream.GetMarker();

@@ -1,7 +1,7 @@
-#include "StorableObject.h"
+#include "Engine/StorableObject.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
 
 StorableObject::SlotWriter::SlotWriter(DataOutputStream& stream, std::uint32_t tag)
     : mStream(stream)

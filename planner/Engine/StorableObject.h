@@ -3,7 +3,7 @@
 // not know are kept and written back unchanged after the object's own.
 #pragma once
 
-#include "VectorOutputStream.h"
+#include "Engine/VectorOutputStream.h"
 
 #include <cstdint>
 #include <exception>

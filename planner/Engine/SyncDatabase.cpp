@@ -1,8 +1,8 @@
-#include "SyncDatabase.h"
+#include "Engine/SyncDatabase.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "SyncInfoRecord.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/SyncInfoRecord.h"
 
 namespace {
 constexpr std::uint32_t kStampSlot = 'SDda';

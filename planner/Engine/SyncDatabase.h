@@ -3,10 +3,10 @@
 // modification stamp.
 #pragma once
 
-#include "RecordTypes.h"
-#include "RefcountedReference.h"
-#include "StorableObject.h"
-#include "SyncInfoEnumerator.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Engine/SyncInfoEnumerator.h"
 
 #include <map>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "SyncInfoRecord.h"
+#include "Engine/SyncInfoRecord.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "DebugBlock.h"
-#include "TimeStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/TimeStreaming.h"
+#include "Platform/DebugBlock.h"
 
 namespace {
 constexpr std::uint32_t kDataSlot = 'SYda';

@@ -4,11 +4,11 @@
 // as changed in the next synchronisation.
 #pragma once
 
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "StorableObject.h"
-#include "String.h"
-#include "Time.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Platform/String.h"
 
 class Context;
 

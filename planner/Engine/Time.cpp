@@ -1,8 +1,8 @@
-#include "Time.h"
+#include "Engine/Time.h"
 
-#include "Date.h"
-#include "DebugFormat.h"
-#include "FixedClock.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Platform/DebugFormat.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

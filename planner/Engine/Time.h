@@ -3,7 +3,7 @@
 // unset and 0x7FFFFFFF means never.
 #pragma once
 
-#include "Minutes.h"
+#include "Engine/Minutes.h"
 
 #include <CoreFoundation/CFBase.h>
 

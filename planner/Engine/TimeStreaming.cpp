@@ -1,9 +1,9 @@
-#include "TimeStreaming.h"
+#include "Engine/TimeStreaming.h"
 
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "Hours.h"
-#include "Time.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/Hours.h"
+#include "Engine/Time.h"
 
 DataOutputStream& operator<<(DataOutputStream& stream, Time time) {
     return stream << time.GetValue();

@@ -1,4 +1,4 @@
-#include "VectorOutputStream.h"
+#include "Engine/VectorOutputStream.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 // marker back overwrites in place, which is how slot lengths are patched.
 #pragma once
 
-#include "DataOutputStream.h"
+#include "Engine/DataOutputStream.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "VisibleWishCursor.h"
+#include "Engine/VisibleWishCursor.h"
 
-#include "Context.h"
-#include "WishRecord.h"
-#include "WishVisibility.h"
+#include "Engine/Context.h"
+#include "Engine/WishRecord.h"
+#include "Engine/WishVisibility.h"
 
 VisibleWishCursor::VisibleWishCursor(Context& context, int maxLevel, WishVisibility& visibility,
                                      DisplayLevel displayLevel)

@@ -3,8 +3,8 @@
 // maximum level shown without their children.
 #pragma once
 
-#include "WishCursor.h"
-#include "WishVisibilityMonitor.h"
+#include "Engine/WishCursor.h"
+#include "Engine/WishVisibilityMonitor.h"
 
 class Context;
 class WishVisibility;

@@ -1,7 +1,7 @@
 // The handle through which every layer passes tasks around.
 #pragma once
 
-#include "RecordTypes.h"
+#include "Engine/RecordTypes.h"
 
 class WishRecord;
 
@@ -9,7 +9,7 @@ class WishRecord;
 void RefcountedAddReference(WishRecord* record);
 void RefcountedRemoveReference(WishRecord* record);
 
-#include "RefcountedReference.h"
+#include "Engine/RefcountedReference.h"
 
 class Wish : public RefcountedReference<WishRecord> {
 public:

@@ -1,6 +1,6 @@
-#include "WishCursor.h"
+#include "Engine/WishCursor.h"
 
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
 #include <memory>
 

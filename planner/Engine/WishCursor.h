@@ -5,10 +5,10 @@
 // in its list and tells its own monitors when the list changed.
 #pragma once
 
-#include "UIChannel.h"
-#include "Wish.h"
-#include "WishCursorMonitor.h"
-#include "WishMonitor.h"
+#include "Engine/Wish.h"
+#include "Engine/WishCursorMonitor.h"
+#include "Engine/WishMonitor.h"
+#include "Platform/UIChannel.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "WishCursorMonitor.h"
+#include "Engine/WishCursorMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 WishCursorMonitor::WishCursorMonitor(FocusedChannel<WishCursorMonitor>& channel)
     : Monitor(channel) {}

@@ -1,7 +1,7 @@
 // The observer of a wish cursor: told when the cursor's list changed.
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 template <typename T>
 class FocusedChannel;

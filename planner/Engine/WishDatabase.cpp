@@ -1,11 +1,11 @@
-#include "WishDatabase.h"
+#include "Engine/WishDatabase.h"
 
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "TimeStreaming.h"
-#include "WishEnumerator.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/TimeStreaming.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
 
 #include <unordered_map>
 #include <utility>

@@ -5,13 +5,13 @@
 // storage supplies the record class through the two factories.
 #pragma once
 
-#include "DualChannel.h"
-#include "MWDatabase.h"
-#include "RecordTypes.h"
-#include "StorableObject.h"
-#include "Time.h"
-#include "Wish.h"
-#include "WishMonitor.h"
+#include "Engine/MWDatabase.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Engine/WishMonitor.h"
+#include "Platform/DualChannel.h"
 
 #include <cstdint>
 #include <map>

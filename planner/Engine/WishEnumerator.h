@@ -3,7 +3,7 @@
 // in use.
 #pragma once
 
-#include "Wish.h"
+#include "Engine/Wish.h"
 
 class WishEnumerator {
 public:

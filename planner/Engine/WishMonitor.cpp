@@ -1,8 +1,8 @@
-#include "WishMonitor.h"
+#include "Engine/WishMonitor.h"
 
-#include "FocusedChannel.h"
-#include "String.h"
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/String.h"
 
 WishMonitor::WishMonitor(FocusedChannel<WishMonitor>& channel)
     : Monitor(channel) {}

@@ -2,9 +2,9 @@
 // overrides it.
 #pragma once
 
-#include "Monitor.h"
-#include "RecordTypes.h"
-#include "Wish.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/Wish.h"
+#include "Platform/Monitor.h"
 
 namespace MacFramework {
 class String;

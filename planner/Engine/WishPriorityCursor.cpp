@@ -1,7 +1,7 @@
-#include "WishPriorityCursor.h"
+#include "Engine/WishPriorityCursor.h"
 
-#include "Context.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/WishRecord.h"
 
 WishPriorityCursor::WishPriorityCursor(Context& context, PriorityList& list, PlaceID place,
                                        bool includeClosedPlaces)

@@ -2,10 +2,10 @@
 // whose place passes the cursor's place filter, in list order.
 #pragma once
 
-#include "IncludedPlaceFilter.h"
-#include "IncludedPlaceFilterMonitor.h"
-#include "PriorityList.h"
-#include "WishCursor.h"
+#include "Engine/IncludedPlaceFilter.h"
+#include "Engine/IncludedPlaceFilterMonitor.h"
+#include "Engine/PriorityList.h"
+#include "Engine/WishCursor.h"
 
 class Context;
 

@@ -1,19 +1,19 @@
 // The task record's fields, setters, raw stores, slots and plain queries.
 // The outline operations are in WishRecordOutline.cpp, completion, credits
 // and schedule in WishRecordCompletion.cpp.
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
-#include "ActionQueue.h"
-#include "CFData.h"
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "DebugFormat.h"
-#include "DualChannel.h"
-#include "SlotReading.h"
-#include "TimeStreaming.h"
-#include "WishMonitor.h"
-#include "WishRecordMementos.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/SlotReading.h"
+#include "Engine/TimeStreaming.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecordMementos.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/CFData.h"
+#include "Platform/DebugFormat.h"
+#include "Platform/DualChannel.h"
 
 #include <CoreFoundation/CFData.h>
 

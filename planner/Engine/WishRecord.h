@@ -17,15 +17,15 @@
 // existence is set on a section's head only.
 #pragma once
 
-#include "Credits.h"
-#include "FileSystemAlias.h"
-#include "Minutes.h"
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "StorableObject.h"
-#include "String.h"
-#include "Time.h"
-#include "Wish.h"
+#include "Engine/Credits.h"
+#include "Engine/Minutes.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/String.h"
 
 #include <cstdint>
 

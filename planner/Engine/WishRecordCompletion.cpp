@@ -1,13 +1,13 @@
 // Checking a task off, the credits a section carries to its parent, and the
 // scheduled time that decides when a task comes due again.
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
-#include "ActionQueue.h"
-#include "Context.h"
-#include "Date.h"
-#include "DualChannel.h"
-#include "WishMonitor.h"
-#include "WishRecordMementos.h"
+#include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecordMementos.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DualChannel.h"
 
 #include <algorithm>
 

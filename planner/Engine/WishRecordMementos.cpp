@@ -1,6 +1,6 @@
-#include "WishRecordMementos.h"
+#include "Engine/WishRecordMementos.h"
 
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
 WRBModificationStampMemento::WRBModificationStampMemento(const Wish& wish)
     : mWish(wish)

@@ -2,11 +2,11 @@
 // value that its Restore puts back.
 #pragma once
 
-#include "Action.h"
-#include "RecordTypes.h"
-#include "Time.h"
-#include "Wish.h"
-#include "WishRecord.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Engine/WishRecord.h"
+#include "Platform/Action.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // The task record's outline operations: navigation, cutting a section out
 // and putting it back, moving and copying sections, and changing a section's
 // existence.
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
-#include "Context.h"
-#include "DebugBlock.h"
-#include "DualChannel.h"
-#include "Transaction.h"
-#include "WishMonitor.h"
+#include "Engine/Context.h"
+#include "Engine/Transaction.h"
+#include "Engine/WishMonitor.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DualChannel.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "WishVisibility.h"
+#include "Engine/WishVisibility.h"
 
-#include "Context.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/WishRecord.h"
 
 namespace {
 constexpr std::uint32_t kCollapsedSlot = 'OLwv';

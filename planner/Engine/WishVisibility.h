@@ -2,12 +2,12 @@
 // collapsing and expanding, and the collapsed set stored as one slot.
 #pragma once
 
-#include "FocusedChannel.h"
-#include "RecordTypes.h"
-#include "StorableObject.h"
-#include "Wish.h"
-#include "WishMonitor.h"
-#include "WishVisibilityMonitor.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Wish.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishVisibilityMonitor.h"
+#include "Platform/FocusedChannel.h"
 
 #include <set>
 

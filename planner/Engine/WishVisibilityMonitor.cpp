@@ -1,6 +1,6 @@
-#include "WishVisibilityMonitor.h"
+#include "Engine/WishVisibilityMonitor.h"
 
-#include "FocusedChannel.h"
+#include "Platform/FocusedChannel.h"
 
 WishVisibilityMonitor::WishVisibilityMonitor(FocusedChannel<WishVisibilityMonitor>& channel)
     : Monitor(channel) {}

@@ -1,7 +1,7 @@
 // The observer of an outline's collapsed and expanded tasks.
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 template <typename T>
 class FocusedChannel;

@@ -1,8 +1,8 @@
-#include "WithAppointmentChanges.h"
+#include "Engine/WithAppointmentChanges.h"
 
-#include "AppointmentMonitor.h"
-#include "AppointmentRecord.h"
-#include "Context.h"
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/Context.h"
+#include "STL/AppointmentRecord.h"
 
 namespace Vantrell::Merrow {
 

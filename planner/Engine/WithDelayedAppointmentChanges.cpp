@@ -1,8 +1,8 @@
-#include "WithDelayedAppointmentChanges.h"
+#include "Engine/WithDelayedAppointmentChanges.h"
 
-#include "AppointmentRecord.h"
-#include "Context.h"
-#include "DebugBlock.h"
+#include "Engine/Context.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
 
 #include <exception>
 #include <string>

@@ -5,8 +5,8 @@
 // reverse order of opening.
 #pragma once
 
-#include "RefcountedReference.h"
-#include "WithAppointmentChanges.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/WithAppointmentChanges.h"
 
 #include <cstdint>
 

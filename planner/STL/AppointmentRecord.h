@@ -4,16 +4,16 @@
 // overrides the Store hooks to persist each field the moment it changes.
 #pragma once
 
-#include "Action.h"
-#include "AppointmentRepeatRule.h"
-#include "Minutes.h"
-#include "RecordTypes.h"
-#include "RefcountedObject.h"
-#include "RefcountedReference.h"
-#include "StorableObject.h"
-#include "String.h"
-#include "Time.h"
-#include "Wish.h"
+#include "Engine/Minutes.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Platform/Action.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRepeatRule.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "AppointmentRepeatRule.h"
+#include "STL/AppointmentRepeatRule.h"
 
-#include "Date.h"
+#include "Engine/Date.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 // computed from these fields, never stored one by one.
 #pragma once
 
-#include "Minutes.h"
-#include "Time.h"
+#include "Engine/Minutes.h"
+#include "Engine/Time.h"
 
 #include <cstdint>
 #include <vector>

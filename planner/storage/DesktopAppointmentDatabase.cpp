@@ -1,7 +1,7 @@
-#include "DesktopAppointmentDatabase.h"
+#include "storage/DesktopAppointmentDatabase.h"
 
-#include "DesktopAppointmentRecord.h"
-#include "DesktopContext.h"
+#include "storage/DesktopAppointmentRecord.h"
+#include "storage/DesktopContext.h"
 
 DesktopAppointmentDatabase::DesktopAppointmentDatabase(DesktopContext& context)
     : AppointmentDatabase(context) {}

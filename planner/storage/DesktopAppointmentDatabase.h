@@ -1,7 +1,7 @@
 // The appointment database of a desktop data set: it makes desktop records.
 #pragma once
 
-#include "AppointmentDatabase.h"
+#include "Engine/AppointmentDatabase.h"
 
 class DesktopContext;
 

@@ -1,7 +1,7 @@
-#include "DesktopAppointmentRecord.h"
+#include "storage/DesktopAppointmentRecord.h"
 
-#include "DesktopAppointmentDatabase.h"
-#include "DesktopContext.h"
+#include "storage/DesktopAppointmentDatabase.h"
+#include "storage/DesktopContext.h"
 
 DesktopAppointmentRecord::DesktopAppointmentRecord(DesktopContext& context, AppointmentID id,
                                                    WishID wish, Time start, bool specificTime)

@@ -2,7 +2,7 @@
 // fields are its storage, so it overrides none of the storage hooks.
 #pragma once
 
-#include "AppointmentRecord.h"
+#include "STL/AppointmentRecord.h"
 
 class DesktopAppointmentDatabase;
 class DesktopContext;

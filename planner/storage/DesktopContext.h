@@ -3,7 +3,7 @@
 // and writes and reads the whole data set as slots of the binary format.
 #pragma once
 
-#include "Context.h"
+#include "Engine/Context.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "DesktopPlaceDatabase.h"
+#include "storage/DesktopPlaceDatabase.h"
 
-#include "DesktopPlaceRecord.h"
+#include "storage/DesktopPlaceRecord.h"
 
 DesktopPlaceDatabase::DesktopPlaceDatabase(Context& context)
     : PlaceDatabase(context) {}

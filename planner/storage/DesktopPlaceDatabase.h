@@ -2,7 +2,7 @@
 // DesktopPlaceRecords.
 #pragma once
 
-#include "PlaceDatabase.h"
+#include "Engine/PlaceDatabase.h"
 
 class DesktopPlaceDatabase : public PlaceDatabase {
 public:

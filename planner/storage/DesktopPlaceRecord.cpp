@@ -1,7 +1,7 @@
-#include "DesktopPlaceRecord.h"
+#include "storage/DesktopPlaceRecord.h"
 
-#include "DesktopContext.h"
-#include "DesktopPlaceDatabase.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopPlaceDatabase.h"
 
 DesktopPlaceRecord::DesktopPlaceRecord(DesktopPlaceDatabase& database, PlaceID id,
                                        MacFramework::String name)

@@ -2,7 +2,7 @@
 // indexes in step when it is renamed, undeleted or destroyed.
 #pragma once
 
-#include "PlaceRecord.h"
+#include "Engine/PlaceRecord.h"
 
 class DesktopContext;
 class DesktopPlaceDatabase;

@@ -1,7 +1,7 @@
-#include "DesktopSyncDatabase.h"
+#include "storage/DesktopSyncDatabase.h"
 
-#include "DesktopContext.h"
-#include "DesktopSyncInfoRecord.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopSyncInfoRecord.h"
 
 DesktopSyncDatabase::DesktopSyncDatabase(DesktopContext& context)
     : SyncDatabase(context) {}

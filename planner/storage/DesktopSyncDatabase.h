@@ -1,7 +1,7 @@
 // The sync-partner database of the in-memory data set.
 #pragma once
 
-#include "SyncDatabase.h"
+#include "Engine/SyncDatabase.h"
 
 class DesktopContext;
 

@@ -1,7 +1,7 @@
-#include "DesktopSyncInfoRecord.h"
+#include "storage/DesktopSyncInfoRecord.h"
 
-#include "DesktopContext.h"
-#include "DesktopSyncDatabase.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopSyncDatabase.h"
 
 DesktopSyncInfoRecord::DesktopSyncInfoRecord(DesktopContext& context, DataInputStream& stream)
     : SyncInfoRecord(context, stream) {}

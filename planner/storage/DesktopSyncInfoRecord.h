@@ -1,7 +1,7 @@
 // The sync-partner record of the in-memory data set.
 #pragma once
 
-#include "SyncInfoRecord.h"
+#include "Engine/SyncInfoRecord.h"
 
 class DesktopContext;
 class DesktopSyncDatabase;

@@ -1,7 +1,7 @@
-#include "DesktopWishDatabase.h"
+#include "storage/DesktopWishDatabase.h"
 
-#include "DesktopContext.h"
-#include "DesktopWishRecord.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopWishRecord.h"
 
 DesktopWishDatabase::DesktopWishDatabase(DesktopContext& context)
     : WishDatabase(context) {}

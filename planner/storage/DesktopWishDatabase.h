@@ -2,7 +2,7 @@
 // DesktopWishRecords.
 #pragma once
 
-#include "WishDatabase.h"
+#include "Engine/WishDatabase.h"
 
 class DesktopContext;
 

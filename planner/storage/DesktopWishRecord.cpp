@@ -1,7 +1,7 @@
-#include "DesktopWishRecord.h"
+#include "storage/DesktopWishRecord.h"
 
-#include "DesktopContext.h"
-#include "DesktopWishDatabase.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopWishDatabase.h"
 
 DesktopWishRecord::DesktopWishRecord(DesktopContext& context, WishID id)
     : WishRecord(context, id, 0) {}

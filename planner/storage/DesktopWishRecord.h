@@ -1,7 +1,7 @@
 // The task record of the in-memory data set.
 #pragma once
 
-#include "WishRecord.h"
+#include "Engine/WishRecord.h"
 
 class DesktopContext;
 class DesktopWishDatabase;

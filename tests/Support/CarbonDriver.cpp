@@ -1,5 +1,5 @@
 // The headless driver of the toolbox core.
-#include "CarbonDriver.h"
+#include "Support/CarbonDriver.h"
 
 #include <cstdio>
 

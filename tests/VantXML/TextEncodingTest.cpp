@@ -1,6 +1,6 @@
 // XML text encodings: charset names, fallbacks, and the whole-string
 // conversions.
-#include "TestText.h"
+#include "VantXML/TestText.h"
 
 #include <VantXML/TextEncoding.h>
 #include <VantXML/UnicodeConversion.h>

@@ -1,6 +1,6 @@
 // Replays the XML reader's fuzz corpus (seeds and past findings) as a
 // regression test.
-#include "XMLReaderFuzzTarget.h"
+#include "VantXML/XMLReaderFuzzTarget.h"
 
 #include <gtest/gtest.h>
 

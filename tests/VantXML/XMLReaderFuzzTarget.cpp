@@ -1,6 +1,6 @@
 // The reader under arbitrary input must end every walk, by returning or by
 // throwing XMLException, without reading out of bounds.
-#include "XMLReaderFuzzTarget.h"
+#include "VantXML/XMLReaderFuzzTarget.h"
 
 #include <VantXML/BufferInputStream.h>
 #include <VantXML/XMLException.h>

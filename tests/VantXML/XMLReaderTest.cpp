@@ -1,6 +1,6 @@
 // The XML reader: encoding detection, buffer refills, names and namespaces,
 // references, the element-level walk and malformed or truncated input.
-#include "TestText.h"
+#include "VantXML/TestText.h"
 
 #include <VantXML/BufferInputStream.h>
 #include <VantXML/StringInputStream.h>

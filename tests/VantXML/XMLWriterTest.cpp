@@ -1,6 +1,6 @@
 // The XML writer: its exact layout, escaping, numbers under any locale, the
 // round trip through the reader, and a stream that fails.
-#include "TestText.h"
+#include "VantXML/TestText.h"
 
 #include <VantXML/StringInputStream.h>
 #include <VantXML/StringOutputStream.h>

@@ -1,7 +1,7 @@
 // Carbon event owner.
-#include "CarbonEvent.h"
+#include "Interface/CarbonEvent.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 

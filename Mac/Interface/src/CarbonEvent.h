@@ -2,7 +2,7 @@
 // sends its events.
 #pragma once
 
-#include "EventParameterType.h"
+#include "Interface/EventParameterType.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>

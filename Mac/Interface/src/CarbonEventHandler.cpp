@@ -1,7 +1,7 @@
 // One event kind bound to a delegate.
-#include "CarbonEventHandler.h"
+#include "Interface/CarbonEventHandler.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace Vantrell::Interface {
 

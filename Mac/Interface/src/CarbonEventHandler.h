@@ -3,7 +3,7 @@
 // eventInternalErr.
 #pragma once
 
-#include "FastDelegate.h"
+#include "Platform/FastDelegate.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>

@@ -1,6 +1,6 @@
-#include "ColorSpace.h"
+#include "Interface/ColorSpace.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <Carbon/CarbonErrors.h>
 

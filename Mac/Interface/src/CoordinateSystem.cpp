@@ -1,6 +1,6 @@
-#include "CoordinateSystem.h"
+#include "Interface/CoordinateSystem.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 

@@ -1,11 +1,11 @@
 // Event handlers of the interface objects, the command dispatch and the
 // last-resort alert for exceptions that escape a handler.
-#include "EventHandler.h"
+#include "Interface/EventHandler.h"
 
-#include "ErrorCodeException.h"
-#include "EventParameter.h"
-#include "StdAlert.h"
-#include "String.h"
+#include "Interface/EventParameter.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/StdAlert.h"
+#include "Platform/String.h"
 
 #include <Carbon/Menus.h>
 

@@ -1,7 +1,7 @@
 // Event parameter readers.
-#include "EventParameter.h"
+#include "Interface/EventParameter.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework::EventParameterDetail {
 

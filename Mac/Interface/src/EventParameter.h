@@ -7,7 +7,7 @@
 //   std::string text = CarbonEventParam<typeChar>(event, 'text');
 #pragma once
 
-#include "EventParameterType.h"
+#include "Interface/EventParameterType.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>

@@ -2,7 +2,7 @@
 // event parameters. Values travel as their own bytes, with their native size.
 #pragma once
 
-#include "FastDelegate.h"
+#include "Platform/FastDelegate.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>

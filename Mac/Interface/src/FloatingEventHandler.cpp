@@ -1,5 +1,5 @@
 // A handler kept on top of its target's stack.
-#include "FloatingEventHandler.h"
+#include "Interface/FloatingEventHandler.h"
 
 namespace MacFramework {
 

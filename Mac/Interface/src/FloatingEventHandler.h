@@ -3,7 +3,7 @@
 // another handler.
 #pragma once
 
-#include "EventHandler.h"
+#include "Interface/EventHandler.h"
 
 namespace MacFramework {
 

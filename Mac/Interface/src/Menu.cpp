@@ -1,7 +1,7 @@
 // Menu owners.
-#include "Menu.h"
+#include "Interface/Menu.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // every Menu drops its own when destroyed.
 #pragma once
 
-#include "EventHandler.h"
+#include "Interface/EventHandler.h"
 
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFBase.h>

@@ -1,7 +1,7 @@
 // The menu bar and the standard menus.
-#include "MenuBar.h"
+#include "Interface/MenuBar.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 namespace {

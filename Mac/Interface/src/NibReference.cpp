@@ -1,7 +1,7 @@
 // Nib references.
-#include "NibReference.h"
+#include "Interface/NibReference.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 

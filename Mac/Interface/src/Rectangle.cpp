@@ -1,5 +1,5 @@
 // QuickDraw rectangle value types.
-#include "Rectangle.h"
+#include "Interface/Rectangle.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // HIShape owners.
-#include "Shape.h"
+#include "Interface/Shape.h"
 
 namespace Vantrell {
 

@@ -1,7 +1,7 @@
 // Event-loop timers that call a delegate.
-#include "Timer.h"
+#include "Interface/Timer.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // none.
 #pragma once
 
-#include "FastDelegate.h"
+#include "Platform/FastDelegate.h"
 
 #include <Carbon/CarbonEvents.h>
 

@@ -1,4 +1,4 @@
-#include "Action.h"
+#include "Platform/Action.h"
 
 Action::Memento::~Memento() = default;
 

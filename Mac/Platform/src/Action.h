@@ -2,7 +2,7 @@
 // and finally commits it or rolls it back.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "ActionQueue.h"
+#include "Platform/ActionQueue.h"
 
-#include "Action.h"
-#include "ActionFilter.h"
+#include "Platform/Action.h"
+#include "Platform/ActionFilter.h"
 
 #include <algorithm>
 #include <cassert>

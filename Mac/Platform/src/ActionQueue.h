@@ -5,9 +5,9 @@
 // that number.
 #pragma once
 
-#include "ActionQueueMonitor.h"
-#include "String.h"
-#include "UIChannel.h"
+#include "Platform/ActionQueueMonitor.h"
+#include "Platform/String.h"
+#include "Platform/UIChannel.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 // document compares it with the number it recorded when it was saved.
 #pragma once
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 class ActionQueueMonitor : public Monitor {
 public:

@@ -1,6 +1,6 @@
-#include "ApplicationBase.h"
+#include "Platform/ApplicationBase.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <mutex>
 #include <type_traits>

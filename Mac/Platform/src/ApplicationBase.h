@@ -3,7 +3,7 @@
 // it, so the hand-off is also reached as Application::CallDelegateInMainThread.
 #pragma once
 
-#include "FastDelegate.h"
+#include "Platform/FastDelegate.h"
 
 #include <Carbon/CarbonEvents.h>
 

@@ -1,8 +1,8 @@
-#include "CFArray.h"
+#include "Platform/CFArray.h"
 
-#include "CFData.h"
-#include "CFDate.h"
-#include "String.h"
+#include "Platform/CFData.h"
+#include "Platform/CFDate.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFData.h>

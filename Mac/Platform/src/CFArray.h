@@ -6,7 +6,7 @@
 // another type; they never throw.
 #pragma once
 
-#include "RetainedCFTypeRef.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFBase.h>
 

@@ -1,4 +1,4 @@
-#include "CFData.h"
+#include "Platform/CFData.h"
 
 #include <CoreFoundation/CFData.h>
 

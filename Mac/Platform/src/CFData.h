@@ -2,7 +2,7 @@
 // runs. Copies share the data.
 #pragma once
 
-#include "RetainedCFTypeRef.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFBase.h>
 

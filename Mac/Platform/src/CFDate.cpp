@@ -1,4 +1,4 @@
-#include "CFDate.h"
+#include "Platform/CFDate.h"
 
 #include <CoreFoundation/CFDate.h>
 

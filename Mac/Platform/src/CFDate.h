@@ -1,7 +1,7 @@
 // Vantrell::CFDate: an owned CFDate. Copies share the date.
 #pragma once
 
-#include "RetainedCFTypeRef.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFBase.h>
 

@@ -1,6 +1,6 @@
-#include "CalendarDate.h"
+#include "Platform/CalendarDate.h"
 
-#include "CFDate.h"
+#include "Platform/CFDate.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

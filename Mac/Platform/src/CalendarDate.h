@@ -3,8 +3,8 @@
 // date at all (see IsNever).
 #pragma once
 
-#include "String.h"
-#include "TimeZone.h"
+#include "Platform/String.h"
+#include "Platform/TimeZone.h"
 
 #include <CoreFoundation/CFBase.h>
 

@@ -1,6 +1,6 @@
-#include "Channel.h"
+#include "Platform/Channel.h"
 
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,8 +1,8 @@
 // Collation through the system collator, the texts handed over as UTF-16.
-#include "Collator.h"
+#include "Platform/Collator.h"
 
-#include "ConvertUTF.h"
-#include "ErrorCodeException.h"
+#include "Platform/ConvertUTF.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The UTF conversion routines. A UTF-8 sequence is measured by its lead
 // byte, checked whole, then decoded; output is written only when the whole
 // character fits.
-#include "ConvertUTF.h"
+#include "Platform/ConvertUTF.h"
 
 #include <array>
 

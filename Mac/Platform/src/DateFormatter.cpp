@@ -1,8 +1,8 @@
-#include "DateFormatter.h"
+#include "Platform/DateFormatter.h"
 
-#include "ErrorCodeException.h"
-#include "Locale.h"
-#include "TimeZone.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/Locale.h"
+#include "Platform/TimeZone.h"
 
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFString.h>

@@ -4,8 +4,8 @@
 // formatter.
 #pragma once
 
-#include "RetainedCFTypeRef.h"
-#include "String.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFBase.h>
 

@@ -1,7 +1,7 @@
-#include "DebugBlock.h"
+#include "Platform/DebugBlock.h"
 
-#include "DebugContext.h"
-#include "DebugDestination.h"
+#include "Platform/DebugContext.h"
+#include "Platform/DebugDestination.h"
 
 using Vantrell::Debugging::DebugContext;
 using Vantrell::Debugging::DebugDestination;

@@ -1,4 +1,4 @@
-#include "DebugContext.h"
+#include "Platform/DebugContext.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "DebugDestination.h"
+#include "Platform/DebugDestination.h"
 
 #include <unordered_map>
 

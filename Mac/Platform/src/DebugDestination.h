@@ -4,7 +4,7 @@
 // writes the blocks that are still open.
 #pragma once
 
-#include "DebugBlock.h"
+#include "Platform/DebugBlock.h"
 
 #include <atomic>
 #include <cstdint>

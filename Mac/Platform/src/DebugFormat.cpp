@@ -1,4 +1,4 @@
-#include "DebugFormat.h"
+#include "Platform/DebugFormat.h"
 
 namespace VantPlatform {
 

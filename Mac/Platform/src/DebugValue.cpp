@@ -1,6 +1,6 @@
-#include "DebugValue.h"
+#include "Platform/DebugValue.h"
 
-#include "DebugFormat.h"
+#include "Platform/DebugFormat.h"
 
 namespace Vantrell::Debugging {
 

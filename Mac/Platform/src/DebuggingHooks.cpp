@@ -1,11 +1,11 @@
-#include "DebuggingHooks.h"
+#include "Platform/DebuggingHooks.h"
 
-#include "ApplicationBase.h"
-#include "DebugBlock.h"
-#include "DebugDestination.h"
-#include "ErrorCodeException.h"
-#include "StdAlert.h"
-#include "String.h"
+#include "Platform/ApplicationBase.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DebugDestination.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/StdAlert.h"
+#include "Platform/String.h"
 
 #include <cstdio>
 #include <cstdlib>

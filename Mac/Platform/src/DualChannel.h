@@ -2,7 +2,7 @@
 // (bookkeeping, cursors, reminders) hear a change before the views do.
 #pragma once
 
-#include "UIChannel.h"
+#include "Platform/UIChannel.h"
 
 template <typename T>
 class DualChannel {

@@ -1,8 +1,8 @@
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
-#include "DebugBlock.h"
-#include "DebugContext.h"
-#include "ErrorContext.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DebugContext.h"
+#include "Platform/ErrorContext.h"
 
 #include <algorithm>
 #include <cstdio>

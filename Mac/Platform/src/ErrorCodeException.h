@@ -4,7 +4,7 @@
 // message of the thread's innermost ErrorContext.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "ErrorContext.h"
+#include "Platform/ErrorContext.h"
 
 namespace {
 // Per thread: the calendar and phone-sync threads raise exceptions while the

@@ -3,7 +3,7 @@
 // strictly (they are stack objects); each thread has its own.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 class ErrorContext {
 public:

@@ -1,8 +1,8 @@
-#include "ErrorMessages.h"
+#include "Platform/ErrorMessages.h"
 
-#include "ErrorCodeException.h"
-#include "StdAlert.h"
-#include "String.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/StdAlert.h"
+#include "Platform/String.h"
 
 #include <memory>
 #include <new>

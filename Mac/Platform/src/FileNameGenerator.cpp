@@ -1,6 +1,6 @@
-#include "FileNameGenerator.h"
+#include "Platform/FileNameGenerator.h"
 
-#include "FileType.h"
+#include "Platform/FileType.h"
 
 namespace VantPlatform {
 

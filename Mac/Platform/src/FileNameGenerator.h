@@ -3,7 +3,7 @@
 // when a name is refused as too long or bad.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "FileSpecification.h"
+#include "Platform/FileSpecification.h"
 
-#include "DebugBlock.h"
-#include "ErrorCodeException.h"
-#include "FileNameGenerator.h"
-#include "FileType.h"
-#include "RetainedCFTypeRef.h"
-#include "ThrowIfError.h"
-#include "URL.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileNameGenerator.h"
+#include "Platform/FileType.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/ThrowIfError.h"
+#include "Platform/URL.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFURL.h>

@@ -5,7 +5,7 @@
 // Manager's code, and the object keeps the item it named before.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <CoreServices/Aliases.h>
 #include <CoreServices/Files.h>

@@ -1,8 +1,8 @@
-#include "FileSystemAlias.h"
+#include "Platform/FileSystemAlias.h"
 
-#include "ErrorCodeException.h"
-#include "StHandleLocker.h"
-#include "ThrowIfError.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/StHandleLocker.h"
+#include "Platform/ThrowIfError.h"
 
 #include <CoreFoundation/CFData.h>
 

@@ -3,8 +3,8 @@
 // record, or none.
 #pragma once
 
-#include "CFData.h"
-#include "String.h"
+#include "Platform/CFData.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/Aliases.h>

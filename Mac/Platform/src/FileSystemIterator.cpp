@@ -1,6 +1,6 @@
-#include "FileSystemIterator.h"
+#include "Platform/FileSystemIterator.h"
 
-#include "ThrowIfError.h"
+#include "Platform/ThrowIfError.h"
 
 #include <CoreServices/Aliases.h>
 

@@ -1,7 +1,7 @@
-#include "FileType.h"
+#include "Platform/FileType.h"
 
-#include "DebugFormat.h"
-#include "FileSpecification.h"
+#include "Platform/DebugFormat.h"
+#include "Platform/FileSpecification.h"
 
 #include <cctype>
 

@@ -4,7 +4,7 @@
 // documents are recognised by their extensions.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // the interface's member functions, and can be silenced for a while.
 #pragma once
 
-#include "Channel.h"
-#include "Monitor.h"
+#include "Platform/Channel.h"
+#include "Platform/Monitor.h"
 
 #include <type_traits>
 

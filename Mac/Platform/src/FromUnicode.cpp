@@ -1,7 +1,7 @@
 // UTF-16 to byte strings, through 512-byte output buffers.
-#include "FromUnicode.h"
+#include "Platform/FromUnicode.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <CoreServices/TextEncodingConverter.h>
 

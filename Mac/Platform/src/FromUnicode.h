@@ -2,7 +2,7 @@
 // within a number of bytes (a field's size).
 #pragma once
 
-#include "TextConverter.h"
+#include "Platform/TextConverter.h"
 
 namespace Vantrell {
 

@@ -1,6 +1,6 @@
-#include "InternetConfiguration.h"
+#include "Platform/InternetConfiguration.h"
 
-#include "ThrowIfError.h"
+#include "Platform/ThrowIfError.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Locale.h"
+#include "Platform/Locale.h"
 
 #include <CoreFoundation/CFLocale.h>
 

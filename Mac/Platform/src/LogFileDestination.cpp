@@ -1,4 +1,4 @@
-#include "LogFileDestination.h"
+#include "Platform/LogFileDestination.h"
 
 namespace Vantrell::Debugging {
 

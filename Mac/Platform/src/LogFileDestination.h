@@ -3,7 +3,7 @@
 // lines are dropped.
 #pragma once
 
-#include "DebugDestination.h"
+#include "Platform/DebugDestination.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "MacOSSystemVersion.h"
+#include "Platform/MacOSSystemVersion.h"
 
 #include <CoreServices/Gestalt.h>
 

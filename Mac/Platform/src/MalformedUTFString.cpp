@@ -1,7 +1,7 @@
 // Whole-string UTF conversions in buffers of 512 code points or bytes.
-#include "MalformedUTFString.h"
+#include "Platform/MalformedUTFString.h"
 
-#include "ConvertUTF.h"
+#include "Platform/ConvertUTF.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "Monitor.h"
+#include "Platform/Monitor.h"
 
-#include "Channel.h"
-#include "DebugBlock.h"
+#include "Platform/Channel.h"
+#include "Platform/DebugBlock.h"
 
 Monitor::Monitor(Channel& channel) {
     channel.AddMonitor(this);

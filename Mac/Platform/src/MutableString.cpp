@@ -1,6 +1,6 @@
-#include "MutableString.h"
+#include "Platform/MutableString.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 namespace {

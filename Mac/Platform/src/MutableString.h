@@ -3,7 +3,7 @@
 // fresh copy, and assignment replaces the contents rather than the string.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 namespace MacFramework {
 

@@ -1,8 +1,8 @@
-#include "NumericFormat.h"
+#include "Platform/NumericFormat.h"
 
-#include "ErrorCodeException.h"
-#include "Locale.h"
-#include "String.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/Locale.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFNumberFormatter.h>
 

@@ -1,8 +1,8 @@
-#include "OpenFileHandle.h"
+#include "Platform/OpenFileHandle.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "ThrowIfError.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/ThrowIfError.h"
 
 #include <chrono>
 #include <string>

@@ -1,5 +1,5 @@
 // The retained CoreFoundation reference.
-#include "RetainedCFTypeRef.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 RetainedCFTypeRef::RetainedCFTypeRef(CFTypeRef object)
     : mObject(object) {}

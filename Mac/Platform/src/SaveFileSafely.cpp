@@ -1,8 +1,8 @@
-#include "SaveFileSafely.h"
+#include "Platform/SaveFileSafely.h"
 
-#include "DebugBlock.h"
-#include "ErrorCodeException.h"
-#include "FileNameGenerator.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileNameGenerator.h"
 
 namespace VantPlatform {
 

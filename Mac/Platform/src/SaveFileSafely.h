@@ -6,9 +6,9 @@
 // the new file.
 #pragma once
 
-#include "FileSpecification.h"
-#include "FileType.h"
-#include "String.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
+#include "Platform/String.h"
 
 namespace VantPlatform {
 

@@ -1,4 +1,4 @@
-#include "SequentialAction.h"
+#include "Platform/SequentialAction.h"
 
 SequentialAction::SequentialAction(std::unique_ptr<Action> first, std::unique_ptr<Action> second)
     : mFirst(std::move(first))

@@ -2,7 +2,7 @@
 // first.
 #pragma once
 
-#include "Action.h"
+#include "Platform/Action.h"
 
 #include <memory>
 

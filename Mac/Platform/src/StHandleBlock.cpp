@@ -1,6 +1,6 @@
-#include "StHandleBlock.h"
+#include "Platform/StHandleBlock.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <CoreServices/Resources.h>
 

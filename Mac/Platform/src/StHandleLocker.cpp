@@ -1,6 +1,6 @@
-#include "StHandleLocker.h"
+#include "Platform/StHandleLocker.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 StHandleLocker::StHandleLocker(Handle h) {
     Adopt(h);

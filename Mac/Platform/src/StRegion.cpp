@@ -1,6 +1,6 @@
-#include "StRegion.h"
+#include "Platform/StRegion.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "StdAlert.h"
+#include "Platform/StdAlert.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 namespace MacFramework {
 

@@ -2,7 +2,7 @@
 // explanation and up to three buttons: 1 OK (the default), 2 cancel, 3 other.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>

@@ -1,6 +1,6 @@
-#include "StdErrDestination.h"
+#include "Platform/StdErrDestination.h"
 
-#include "MacOSSystemVersion.h"
+#include "Platform/MacOSSystemVersion.h"
 
 #include <cstdio>
 

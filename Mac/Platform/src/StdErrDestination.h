@@ -1,7 +1,7 @@
 // A log destination that writes each line to standard error.
 #pragma once
 
-#include "DebugDestination.h"
+#include "Platform/DebugDestination.h"
 
 #include <ctime>
 

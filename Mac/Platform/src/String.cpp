@@ -1,8 +1,8 @@
-#include "String.h"
+#include "Platform/String.h"
 
-#include "ErrorCodeException.h"
-#include "Number.h"
-#include "NumericFormat.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/Number.h"
+#include "Platform/NumericFormat.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFNumber.h>

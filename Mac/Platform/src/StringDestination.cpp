@@ -1,4 +1,4 @@
-#include "StringDestination.h"
+#include "Platform/StringDestination.h"
 
 namespace Vantrell::Debugging {
 

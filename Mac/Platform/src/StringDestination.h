@@ -1,7 +1,7 @@
 // A log destination that collects its lines in memory, each ended by "\n".
 #pragma once
 
-#include "DebugDestination.h"
+#include "Platform/DebugDestination.h"
 
 namespace Vantrell::Debugging {
 

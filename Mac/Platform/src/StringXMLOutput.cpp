@@ -1,7 +1,7 @@
 // A String's UTF-16 text through the XML writer.
-#include "StringXMLOutput.h"
+#include "Platform/StringXMLOutput.h"
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <VantXML/XMLWriter.h>
 

@@ -1,7 +1,7 @@
 // The Text Encoding Converter object behind the system's converters.
-#include "TextConverter.h"
+#include "Platform/TextConverter.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <CoreServices/TextEncodingConverter.h>
 

@@ -1,8 +1,8 @@
 // Text encodings and the handheld encoding numbers.
-#include "TextEncoding.h"
+#include "Platform/TextEncoding.h"
 
-#include "ErrorCodeException.h"
-#include "String.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFString.h>
 #include <CoreServices/TextEncodingConverter.h>

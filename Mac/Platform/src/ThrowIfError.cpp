@@ -1,6 +1,6 @@
-#include "ThrowIfError.h"
+#include "Platform/ThrowIfError.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 void ThrowIfError(std::int32_t status, const char* file, std::int32_t line) {
     if (status != 0)

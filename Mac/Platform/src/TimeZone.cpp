@@ -1,4 +1,4 @@
-#include "TimeZone.h"
+#include "Platform/TimeZone.h"
 
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFTimeZone.h>

@@ -1,7 +1,7 @@
 // Vantrell::TimeZone: an owned CFTimeZone. Copies share the zone.
 #pragma once
 
-#include "RetainedCFTypeRef.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFBase.h>
 

@@ -1,8 +1,8 @@
 // Byte strings to UTF-16, through a 1024-byte output buffer.
-#include "ToUnicode.h"
+#include "Platform/ToUnicode.h"
 
-#include "DebugBlock.h"
-#include "ErrorCodeException.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <CoreServices/TextEncodingConverter.h>
 

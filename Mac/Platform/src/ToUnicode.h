@@ -1,7 +1,7 @@
 // Converts byte strings in one encoding to UTF-16.
 #pragma once
 
-#include "TextConverter.h"
+#include "Platform/TextConverter.h"
 
 namespace Vantrell {
 

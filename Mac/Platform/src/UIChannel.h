@@ -4,8 +4,8 @@
 // send one summary at the end.
 #pragma once
 
-#include "DebugBlock.h"
-#include "FocusedChannel.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/FocusedChannel.h"
 
 template <typename T>
 class UIChannel : public FocusedChannel<T> {

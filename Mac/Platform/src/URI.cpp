@@ -2,9 +2,9 @@
 // expressions always match in one way, and a backtracking regex engine
 // recurses once per character, which a long request target could use to
 // exhaust the stack.
-#include "URI.h"
+#include "Platform/URI.h"
 
-#include "MalformedUTFString.h"
+#include "Platform/MalformedUTFString.h"
 
 namespace Vantrell {
 

@@ -1,8 +1,8 @@
-#include "URL.h"
+#include "Platform/URL.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "ThrowIfError.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/ThrowIfError.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFURL.h>

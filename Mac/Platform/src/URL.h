@@ -3,7 +3,7 @@
 // the new URL before releasing the old; the destructor releases.
 #pragma once
 
-#include "String.h"
+#include "Platform/String.h"
 
 #include <CoreFoundation/CFBase.h>
 #include <MacTypes.h>

@@ -1,4 +1,4 @@
-#include "WrapperAction.h"
+#include "Platform/WrapperAction.h"
 
 WrapperAction::WrapperAction(std::unique_ptr<Action> inner)
     : mInner(std::move(inner)) {}

@@ -2,7 +2,7 @@
 // wrappers merge when their inner actions do.
 #pragma once
 
-#include "Action.h"
+#include "Platform/Action.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // Reading from the caller's bytes.
-#include "BufferInputStream.h"
+#include "VantXML/BufferInputStream.h"
 
 #include <algorithm>
 #include <cstring>

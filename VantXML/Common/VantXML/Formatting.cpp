@@ -1,5 +1,5 @@
 // Bounded formatting.
-#include "Formatting.h"
+#include "VantXML/Formatting.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Writing C strings to an output stream.
-#include "OutputStream.h"
+#include "VantXML/OutputStream.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Reading from a copied text.
-#include "StringInputStream.h"
+#include "VantXML/StringInputStream.h"
 
 #include <algorithm>
 #include <cstring>

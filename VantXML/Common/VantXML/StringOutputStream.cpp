@@ -1,5 +1,5 @@
 // Collecting written bytes.
-#include "StringOutputStream.h"
+#include "VantXML/StringOutputStream.h"
 
 namespace VantXML {
 

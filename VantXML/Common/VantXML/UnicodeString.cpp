@@ -1,5 +1,5 @@
 // Helpers for zero-terminated UTF-16 text.
-#include "UnicodeString.h"
+#include "VantXML/UnicodeString.h"
 
 namespace VantXML {
 

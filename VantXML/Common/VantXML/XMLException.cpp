@@ -1,5 +1,5 @@
 // The XML library's exception.
-#include "XMLException.h"
+#include "VantXML/XMLException.h"
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // The pull parser: fixed buffers of bytes and UTF-16 text refilled from the
 // stream, one node per Read, no recursion (a document nested however deep
 // costs only the tag stack).
-#include "XMLReader.h"
+#include "VantXML/XMLReader.h"
 
 #include <VantXML/InputStream.h>
 #include <VantXML/UnicodeConversion.h>

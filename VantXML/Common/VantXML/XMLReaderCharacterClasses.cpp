@@ -1,6 +1,6 @@
 // The character classes of XML 1.0 (Second Edition), Appendix B, as sorted
 // ranges of UTF-16 units.
-#include "XMLReader.h"
+#include "VantXML/XMLReader.h"
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // The XML writer: a small state machine over the output stream. Names and
 // the declaration are written byte for byte (the system's names are ASCII);
 // text goes through the escaping and the UTF-8 conversion.
-#include "XMLWriter.h"
+#include "VantXML/XMLWriter.h"
 
 #include <VantXML/OutputStream.h>
 

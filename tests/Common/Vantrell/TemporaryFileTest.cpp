@@ -2,8 +2,8 @@
 // scope.
 #include "Vantrell/TemporaryFile.h"
 
-#include "ErrorCodeException.h"
-#include "ScratchFolder.h"
+#include "Platform/ErrorCodeException.h"
+#include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Coordinate systems between views, windows and the screen, and owned
 // colour spaces.
-#include "CoordinateSystem.h"
-#include "ColorSpace.h"
-#include "ErrorCodeException.h"
+#include "Interface/CoordinateSystem.h"
+#include "Interface/ColorSpace.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Event handlers: the command dispatch, routing through the levels, the
 // alert for escaping exceptions, floating handlers, single-kind handlers and
 // the event wrappers.
-#include "EventHandler.h"
-#include "CarbonDriver.h"
-#include "CarbonEvent.h"
-#include "CarbonEventHandler.h"
-#include "ErrorCodeException.h"
-#include "EventParameter.h"
-#include "FloatingEventHandler.h"
+#include "Interface/EventHandler.h"
+#include "Interface/CarbonEvent.h"
+#include "Interface/CarbonEventHandler.h"
+#include "Interface/EventParameter.h"
+#include "Interface/FloatingEventHandler.h"
+#include "Platform/ErrorCodeException.h"
+#include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Rectangles and shapes.
-#include "Rectangle.h"
-#include "Shape.h"
+#include "Interface/Rectangle.h"
+#include "Interface/Shape.h"
 
 #include <gtest/gtest.h>
 

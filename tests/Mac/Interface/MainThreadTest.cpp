@@ -1,6 +1,6 @@
 // Work handed to the main thread runs on the event loop.
-#include "ApplicationBase.h"
-#include "CarbonDriver.h"
+#include "Platform/ApplicationBase.h"
+#include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>
 

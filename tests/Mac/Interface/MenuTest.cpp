@@ -1,10 +1,10 @@
 // Menus, the menu bar, nib references and the font menu.
-#include "Menu.h"
-#include "CarbonDriver.h"
-#include "ErrorCodeException.h"
-#include "MenuBar.h"
-#include "NibReference.h"
-#include "String.h"
+#include "Interface/Menu.h"
+#include "Interface/MenuBar.h"
+#include "Interface/NibReference.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>
 

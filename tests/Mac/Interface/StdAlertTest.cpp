@@ -1,8 +1,8 @@
 // Standard alerts: button rules and answers.
-#include "StdAlert.h"
-#include "CarbonDriver.h"
-#include "ErrorCodeException.h"
-#include "String.h"
+#include "Platform/StdAlert.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>
 

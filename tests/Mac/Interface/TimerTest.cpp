@@ -1,6 +1,6 @@
 // Timers on the driver's clock.
-#include "Timer.h"
-#include "CarbonDriver.h"
+#include "Interface/Timer.h"
+#include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>
 

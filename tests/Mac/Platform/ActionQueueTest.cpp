@@ -1,12 +1,12 @@
 // The undo queue: serial numbers, trimming, merging and pending actions,
 // failing actions, mementos, commit and rollback, and the composite actions.
-#include "ActionQueue.h"
-#include "Action.h"
-#include "ActionFilter.h"
-#include "ActionQueueMonitor.h"
-#include "SequentialAction.h"
-#include "String.h"
-#include "WrapperAction.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/Action.h"
+#include "Platform/ActionFilter.h"
+#include "Platform/ActionQueueMonitor.h"
+#include "Platform/SequentialAction.h"
+#include "Platform/String.h"
+#include "Platform/WrapperAction.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // alert that is run, and runs the delegates posted to the main thread.
 #pragma once
 
-#include "ApplicationBase.h"
-#include "String.h"
+#include "Platform/ApplicationBase.h"
+#include "Platform/String.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Dialogs.h>

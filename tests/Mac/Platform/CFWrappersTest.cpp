@@ -1,10 +1,10 @@
 // The owned CoreFoundation arrays, data, dates and time zones: typed reads,
 // ownership and sharing.
-#include "CFArray.h"
-#include "CFData.h"
-#include "CFDate.h"
-#include "String.h"
-#include "TimeZone.h"
+#include "Platform/CFArray.h"
+#include "Platform/CFData.h"
+#include "Platform/CFDate.h"
+#include "Platform/String.h"
+#include "Platform/TimeZone.h"
 
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFData.h>

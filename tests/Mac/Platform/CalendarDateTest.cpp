@@ -1,9 +1,9 @@
 // Calendar dates: the never-date, wall-clock construction in zones,
 // comparison by instant and the description.
-#include "CalendarDate.h"
-#include "CFDate.h"
-#include "ScopedTimeZone.h"
-#include "TimeZone.h"
+#include "Platform/CalendarDate.h"
+#include "Platform/CFDate.h"
+#include "Platform/TimeZone.h"
+#include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

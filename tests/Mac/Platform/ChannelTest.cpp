@@ -1,9 +1,9 @@
 // Observer channels: delivery order, monitors that come and go during a
 // broadcast, copies, suppression and aggregation.
-#include "DualChannel.h"
-#include "FocusedChannel.h"
-#include "Monitor.h"
-#include "UIChannel.h"
+#include "Platform/DualChannel.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/Monitor.h"
+#include "Platform/UIChannel.h"
 
 #include <gtest/gtest.h>
 

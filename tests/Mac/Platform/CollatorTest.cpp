@@ -1,6 +1,6 @@
 // Collation of wide strings, and the retained CoreFoundation reference.
-#include "Collator.h"
-#include "RetainedCFTypeRef.h"
+#include "Platform/Collator.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFString.h>
 

@@ -1,6 +1,6 @@
 // The UTF conversion routines and the whole-string conversions built on them.
-#include "ConvertUTF.h"
-#include "MalformedUTFString.h"
+#include "Platform/ConvertUTF.h"
+#include "Platform/MalformedUTFString.h"
 
 #include <gtest/gtest.h>
 

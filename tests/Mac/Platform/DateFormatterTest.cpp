@@ -1,9 +1,9 @@
 // Date formatters of the user's locale and the month and weekday names.
-#include "DateFormatter.h"
-#include "ErrorCodeException.h"
-#include "Locale.h"
-#include "ScopedTimeZone.h"
-#include "TimeZone.h"
+#include "Platform/DateFormatter.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/Locale.h"
+#include "Platform/TimeZone.h"
+#include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFDateFormatter.h>

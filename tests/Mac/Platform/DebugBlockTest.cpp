@@ -1,6 +1,6 @@
 // Debug blocks: nesting per thread, context messages and context lifetime.
-#include "DebugBlock.h"
-#include "DebugContext.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DebugContext.h"
 
 #include <gtest/gtest.h>
 

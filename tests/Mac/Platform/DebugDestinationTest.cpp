@@ -1,10 +1,10 @@
 // Log destinations: which types reach which masks, block lines and their
 // indentation, concurrent writers, log files and the standard-error format.
-#include "DebugDestination.h"
-#include "LogFileDestination.h"
-#include "ScopedTimeZone.h"
-#include "StdErrDestination.h"
-#include "StringDestination.h"
+#include "Platform/DebugDestination.h"
+#include "Platform/LogFileDestination.h"
+#include "Platform/StdErrDestination.h"
+#include "Platform/StringDestination.h"
+#include "Support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 

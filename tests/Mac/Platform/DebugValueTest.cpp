@@ -1,7 +1,7 @@
 // Debug values and the formatter, which keeps no text in this system.
-#include "DebugValue.h"
-#include "DebugFormat.h"
-#include "String.h"
+#include "Platform/DebugValue.h"
+#include "Platform/DebugFormat.h"
+#include "Platform/String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The debugging hooks: assertion reports, alerts by type, alerts requested on
 // other threads, and hooks that replace each other.
-#include "DebuggingHooks.h"
-#include "AlertRecorder.h"
-#include "StringDestination.h"
+#include "Platform/DebuggingHooks.h"
+#include "Mac/Platform/AlertRecorder.h"
+#include "Platform/StringDestination.h"
 
 #include <gtest/gtest.h>
 

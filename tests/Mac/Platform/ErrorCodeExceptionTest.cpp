@@ -1,9 +1,9 @@
 // ErrorCodeException's description pieces, its copies and debug context, and
 // ErrorContext nesting per thread.
-#include "ErrorCodeException.h"
-#include "DebugBlock.h"
-#include "DebugContext.h"
-#include "ErrorContext.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DebugContext.h"
+#include "Platform/ErrorContext.h"
 
 #include <gtest/gtest.h>
 

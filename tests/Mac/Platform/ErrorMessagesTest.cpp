@@ -1,7 +1,7 @@
 // The error sentences for each kind of cause, and the alert that shows one.
-#include "ErrorMessages.h"
-#include "AlertRecorder.h"
-#include "ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
+#include "Mac/Platform/AlertRecorder.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Bound calls: members, const members, plain functions, emptiness and
 // comparison, and their byte-for-byte copies.
-#include "FastDelegate.h"
+#include "Platform/FastDelegate.h"
 
 #include <gtest/gtest.h>
 

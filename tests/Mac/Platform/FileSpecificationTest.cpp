@@ -1,12 +1,12 @@
 // File specifications over real files: names, paths, folders, creation with
 // generated names, refused names, renaming, deletion and special folders.
-#include "FileSpecification.h"
+#include "Platform/FileSpecification.h"
 
-#include "ErrorCodeException.h"
-#include "FileNameGenerator.h"
-#include "FileType.h"
-#include "ScratchFolder.h"
-#include "URL.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileNameGenerator.h"
+#include "Platform/FileType.h"
+#include "Platform/URL.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreServices/Folders.h>
 

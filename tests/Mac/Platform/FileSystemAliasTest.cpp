@@ -1,11 +1,11 @@
 // Aliases over real files: finding a renamed file, comparing, copying, the
 // recorded name and the record's bytes, and records this system did not
 // make.
-#include "FileSystemAlias.h"
+#include "Platform/FileSystemAlias.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "ScratchFolder.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreFoundation/CFData.h>
 

@@ -1,9 +1,9 @@
 // Document types: recognising names and paths, extensions, and the type-code
 // rule for files that carry no codes.
-#include "FileType.h"
+#include "Platform/FileType.h"
 
-#include "FileSpecification.h"
-#include "ScratchFolder.h"
+#include "Platform/FileSpecification.h"
+#include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

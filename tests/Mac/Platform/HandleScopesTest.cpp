@@ -1,8 +1,8 @@
 // Scope owners and lockers of Memory Manager handles.
-#include "StHandleBlock.h"
-#include "StHandleLocker.h"
+#include "Platform/StHandleBlock.h"
+#include "Platform/StHandleLocker.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <gtest/gtest.h>
 

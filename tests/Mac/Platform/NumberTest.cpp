@@ -1,7 +1,7 @@
 // MacFramework::Number and the locale wrapper.
-#include "Number.h"
-#include "ErrorCodeException.h"
-#include "Locale.h"
+#include "Platform/Number.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/Locale.h"
 
 #include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFNumber.h>

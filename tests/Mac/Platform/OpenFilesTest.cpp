@@ -1,13 +1,13 @@
 // Open files, safe saving (the fault-injection runs are with the file
 // streams) and folder listings, over real files.
-#include "OpenFileHandle.h"
+#include "Platform/OpenFileHandle.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "FileSystemIterator.h"
-#include "FileType.h"
-#include "SaveFileSafely.h"
-#include "ScratchFolder.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemIterator.h"
+#include "Platform/FileType.h"
+#include "Platform/SaveFileSafely.h"
+#include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

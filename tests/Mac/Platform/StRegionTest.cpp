@@ -1,7 +1,7 @@
 // StRegion: ownership of the region on every way out, and the algebra.
-#include "StRegion.h"
+#include "Platform/StRegion.h"
 
-#include "ErrorCodeException.h"
+#include "Platform/ErrorCodeException.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // MacFramework::String and MutableString: construction and its failures,
 // conversions (characters above U+FFFF through every one), comparison,
 // search, assignment and the encoding values.
-#include "String.h"
-#include "ErrorCodeException.h"
-#include "MutableString.h"
-#include "NumericFormat.h"
+#include "Platform/String.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/MutableString.h"
+#include "Platform/NumericFormat.h"
 
 #include <CoreFoundation/CFNumber.h>
 

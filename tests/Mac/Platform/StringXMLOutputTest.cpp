@@ -1,6 +1,6 @@
 // Strings written by the XML writer, as attributes and as elements.
-#include "StringXMLOutput.h"
-#include "String.h"
+#include "Platform/StringXMLOutput.h"
+#include "Platform/String.h"
 
 #include <VantXML/StringOutputStream.h>
 #include <VantXML/XMLWriter.h>

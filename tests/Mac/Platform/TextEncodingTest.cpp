@@ -1,10 +1,10 @@
 // Text encodings: the handheld numbers, fallbacks, names, and the
 // converters to and from UTF-16 with their bounded form.
-#include "TextEncoding.h"
-#include "ErrorCodeException.h"
-#include "FromUnicode.h"
-#include "String.h"
-#include "ToUnicode.h"
+#include "Platform/TextEncoding.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FromUnicode.h"
+#include "Platform/String.h"
+#include "Platform/ToUnicode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // URI splitting, percent-encoding and decoding.
-#include "URI.h"
+#include "Platform/URI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // MacFramework::URL: ownership, file URLs, bundle resources, paths and the
 // forms that fail; and opening a URL in the user's preferred application.
-#include "URL.h"
+#include "Platform/URL.h"
 
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "FileType.h"
-#include "InternetConfiguration.h"
-#include "ScratchFolder.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
+#include "Platform/InternetConfiguration.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFURL.h>

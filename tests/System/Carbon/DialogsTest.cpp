@@ -1,5 +1,5 @@
 // Standard alerts: who answers, and which button a lone alert takes.
-#include "CarbonDriver.h"
+#include "Support/CarbonDriver.h"
 
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>

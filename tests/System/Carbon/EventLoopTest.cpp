@@ -1,5 +1,5 @@
 // The queue, the loops and the timers, on the driver's manual clock.
-#include "CarbonDriver.h"
+#include "Support/CarbonDriver.h"
 
 #include <Carbon/CarbonEvents.h>
 

@@ -1,6 +1,6 @@
 // Menus from resource definitions, the menu list, item state, the font menu
 // and a person's menu choice travelling as commands.
-#include "CarbonDriver.h"
+#include "Support/CarbonDriver.h"
 
 #include <Carbon/Menus.h>
 

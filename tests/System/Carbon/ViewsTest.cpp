@@ -1,6 +1,6 @@
 // The view tree and the window server, driven as a person would: clicks,
 // keys, focus, activation, z-order, sheets and coordinates.
-#include "CarbonDriver.h"
+#include "Support/CarbonDriver.h"
 
 #include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>

@@ -1,6 +1,6 @@
 // Localized strings from a resources folder's tables.
-#include "CFBundleResources.h"
-#include "TestSupport.h"
+#include "System/CoreFoundation/CFBundleResources.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFBundle.h>
 

@@ -1,7 +1,7 @@
 // Wall-clock dates to instants, and date formatters in fixed locales and
 // zones.
-#include "ScopedTimeZone.h"
-#include "TestSupport.h"
+#include "Support/ScopedTimeZone.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFLocale.h>

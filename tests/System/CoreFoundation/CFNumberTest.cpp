@@ -1,6 +1,6 @@
 // CFNumber conversions (lossy ones report it and still store the converted
 // value), booleans and number formatters in fixed locales.
-#include "TestSupport.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFNumber.h>

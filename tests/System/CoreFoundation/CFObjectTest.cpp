@@ -1,5 +1,5 @@
 // Ownership, collections, descriptions and percent escapes.
-#include "TestSupport.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CoreFoundation.h>
 

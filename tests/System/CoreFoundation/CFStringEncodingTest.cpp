@@ -1,6 +1,6 @@
 // Conversion between CFString and bytes: every encoding the system names,
 // characters above U+FFFF, invalid input, loss bytes and limited buffers.
-#include "TestSupport.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <gtest/gtest.h>
 

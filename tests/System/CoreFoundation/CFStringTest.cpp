@@ -1,6 +1,6 @@
 // CFString's own logic: constants, comparison with and without case,
 // searching, editing and formatting.
-#include "TestSupport.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFNumber.h>
 

@@ -1,5 +1,5 @@
 // Absolute time, its Gregorian breakdown and time zones.
-#include "TestSupport.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

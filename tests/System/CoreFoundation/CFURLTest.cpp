@@ -1,8 +1,8 @@
 // CFURL: relative references resolved as RFC 3986 says, file URLs made from
 // paths and turned back, the texts that are no URL, and bundle resources.
-#include "CFBundleResources.h"
-#include "ScratchFolder.h"
-#include "TestSupport.h"
+#include "Support/ScratchFolder.h"
+#include "System/CoreFoundation/CFBundleResources.h"
+#include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFURL.h>

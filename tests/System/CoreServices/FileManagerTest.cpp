@@ -1,7 +1,7 @@
 // The File Manager, Folder Manager and Memory Manager stand-ins' own logic:
 // which item a reference finds, safe replacement's preconditions, listings
 // of a changing folder, the special folders and handle bookkeeping.
-#include "ScratchFolder.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreServices/Files.h>
 #include <CoreServices/Folders.h>

@@ -1,17 +1,17 @@
 // The file streams over real files, and documents saved through the safe
 // path with a fault injected at every change of the file system: no step of
 // a save can lose the old document or leave a temporary file behind.
-#include "FileInputStream.h"
-#include "FileOutputStream.h"
+#include "Desktop/FileInputStream.h"
+#include "Desktop/FileOutputStream.h"
 
-#include "ByteIOStream.h"
-#include "ErrorCodeException.h"
-#include "FileSpecification.h"
-#include "FileType.h"
-#include "OpenFileHandle.h"
-#include "SaveFileSafely.h"
-#include "ScratchFolder.h"
-#include "StorableObject.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/StorableObject.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
+#include "Platform/OpenFileHandle.h"
+#include "Platform/SaveFileSafely.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreServices/FilesFaultInjection.h>
 

@@ -1,11 +1,11 @@
 // The stream form of calendar dates: round trips, exact bytes, forms that
 // are not ours read as the never-date, and corrupt lengths.
-#include "CalendarDateStreaming.h"
-#include "ByteIOStream.h"
-#include "CalendarDate.h"
-#include "StorableObject.h"
-#include "TimeZone.h"
-#include "VectorOutputStream.h"
+#include "Engine/CalendarDateStreaming.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/StorableObject.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/CalendarDate.h"
+#include "Platform/TimeZone.h"
 
 #include <CoreFoundation/CFTimeZone.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Checking tasks off, the credits a section carries to its parent, and the
 // scheduled time of routine and due-date tasks.
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "WishRecord.h"
-#include "WishRecorder.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The data set: identities, the destruction rule, text comparison for sync,
 // the selection, creating tasks in the outline, desired credits and the
 // automatic colours of the top-level sections.
-#include "ContextMonitor.h"
-#include "DesktopContext.h"
-#include "DualChannel.h"
-#include "OutlineFixture.h"
-#include "SyncInfoRecord.h"
-#include "WishRecord.h"
-#include "WishRecorder.h"
+#include "Engine/ContextMonitor.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DualChannel.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Credits: decay with a half-life, its cut-offs, repairs and stream form.
-#include "Credits.h"
-#include "SanityChecker.h"
-#include "VectorOutputStream.h"
+#include "Engine/Credits.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/VectorOutputStream.h"
 
 #include <gtest/gtest.h>
 

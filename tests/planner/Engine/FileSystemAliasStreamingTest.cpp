@@ -1,13 +1,13 @@
 // The stream form of an alias: a flag byte, then the record's length and
 // bytes; and the forms a reader refuses.
-#include "FileSystemAliasStreaming.h"
+#include "Engine/FileSystemAliasStreaming.h"
 
-#include "ByteIOStream.h"
-#include "FileSpecification.h"
-#include "FileSystemAlias.h"
-#include "ScratchFolder.h"
-#include "StorableObject.h"
-#include "VectorOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/StorableObject.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Support/ScratchFolder.h"
 
 #include <CoreFoundation/CFData.h>
 

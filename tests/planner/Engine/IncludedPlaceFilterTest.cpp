@@ -1,14 +1,14 @@
 // The included-place filter and the alarm cursor over the To Do list.
-#include "IncludedPlaceFilter.h"
-#include "AlarmCursor.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "PlaceRecord.h"
-#include "PriorityList.h"
-#include "String.h"
-#include "WishRecord.h"
+#include "Engine/IncludedPlaceFilter.h"
+#include "Engine/AlarmCursor.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/PriorityList.h"
+#include "Engine/WishRecord.h"
+#include "Platform/String.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The per-document preferences: stamped setters, the calendar filter's
 // broadcasts and the two slots.
-#include "MerrowPrefs.h"
-#include "ByteIOStream.h"
-#include "CFData.h"
-#include "DataOutputStream.h"
-#include "VectorOutputStream.h"
+#include "Engine/MerrowPrefs.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/CFData.h"
 
 #include <gtest/gtest.h>
 

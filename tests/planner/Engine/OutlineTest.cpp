@@ -1,9 +1,9 @@
 // The outline of tasks: navigation, moves, drop positions, existence of
 // sections, copying and destroying, on the outline A1 B2 C3 D2 E1.
-#include "DesktopContext.h"
-#include "OutlineFixture.h"
-#include "SyncInfoRecord.h"
-#include "WishRecord.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PlaceNameLessThan.h"
+#include "Engine/PlaceNameLessThan.h"
 
 #include <gtest/gtest.h>
 

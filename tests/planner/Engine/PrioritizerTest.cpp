@@ -1,17 +1,17 @@
 // The priority computation: section factors, the ramp and due flags, staged
 // projects, done routine tasks, the report order, and the To Do ordering
 // and stored list built from it.
-#include "Prioritizer.h"
-#include "ByteIOStream.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "PrioritizerBase.h"
-#include "PriorityList.h"
-#include "ProgressMonitor.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/PrioritizerBase.h"
+#include "Engine/PriorityList.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

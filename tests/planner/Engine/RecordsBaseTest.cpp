@@ -1,6 +1,6 @@
 // The sanity checker's counts and the idler list with its global frequency.
-#include "Idler.h"
-#include "SanityChecker.h"
+#include "Engine/Idler.h"
+#include "Engine/SanityChecker.h"
 
 #include <gtest/gtest.h>
 

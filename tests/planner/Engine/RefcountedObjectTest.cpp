@@ -1,7 +1,7 @@
 // Reference counting of records: lifetime through handles, assignment order,
 // construction that hands out its own handles, and counts beyond 16 bits.
-#include "RefcountedObject.h"
-#include "RefcountedReference.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/RefcountedReference.h"
 
 #include <gtest/gtest.h>
 

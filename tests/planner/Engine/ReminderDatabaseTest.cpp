@@ -1,17 +1,17 @@
 // Reminder records and the reminder database: which tasks keep or get a
 // reminder, when the reminder window shows, pruning and section changes, the
 // due-date order, and the stored form.
-#include "ReminderDatabase.h"
-#include "ByteIOStream.h"
-#include "DataOutputStream.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "ReminderMonitor.h"
-#include "ReminderRecord.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/ReminderDatabase.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/ReminderMonitor.h"
+#include "Engine/ReminderRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

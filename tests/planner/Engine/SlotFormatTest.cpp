@@ -1,14 +1,14 @@
 // The binary slot format: primitive encodings, slot writers, kept unknown
 // slots, short and over-long slots, and corrupt lengths and counts.
-#include "BufferedOutputStream.h"
-#include "ByteIOStream.h"
-#include "DataInputStream.h"
-#include "ErrorCodeException.h"
-#include "StorableObject.h"
-#include "String.h"
-#include "Time.h"
-#include "TimeStreaming.h"
-#include "VectorOutputStream.h"
+#include "Engine/BufferedOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/TimeStreaming.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
 
 #include <gtest/gtest.h>
 

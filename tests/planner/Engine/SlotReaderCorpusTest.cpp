@@ -1,6 +1,6 @@
 // Replays the slot reader's fuzz corpus (seeds and past findings) as a
 // regression test.
-#include "SlotReaderFuzzTarget.h"
+#include "planner/Engine/SlotReaderFuzzTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // Any input must end in a clean data-format or end-of-file error or in an
 // object; an object read must write out and read back to the same bytes.
-#include "SlotReaderFuzzTarget.h"
+#include "planner/Engine/SlotReaderFuzzTarget.h"
 
-#include "ByteIOStream.h"
-#include "DataInputStream.h"
-#include "DataOutputStream.h"
-#include "ErrorCodeException.h"
-#include "FileSystemAlias.h"
-#include "FileSystemAliasStreaming.h"
-#include "MalformedUTFString.h"
-#include "StorableObject.h"
-#include "String.h"
-#include "Time.h"
-#include "TimeStreaming.h"
-#include "VectorOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/FileSystemAliasStreaming.h"
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Engine/TimeStreaming.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/MalformedUTFString.h"
+#include "Platform/String.h"
 
 #include <cstdlib>
 #include <memory>

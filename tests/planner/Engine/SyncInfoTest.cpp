@@ -1,11 +1,11 @@
 // Sync-partner records and their database.
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "DesktopSyncDatabase.h"
-#include "FixedClock.h"
-#include "SyncInfoEnumerator.h"
-#include "SyncInfoRecord.h"
-#include "VectorOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/FixedClock.h"
+#include "Engine/SyncInfoEnumerator.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopSyncDatabase.h"
 
 #include <gtest/gtest.h>
 

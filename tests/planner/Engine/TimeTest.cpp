@@ -1,8 +1,8 @@
 // Time, Date and Hours: calendar arithmetic, its ends and opening hours.
-#include "Time.h"
-#include "Date.h"
-#include "Hours.h"
-#include "ScopedTimeZone.h"
+#include "Engine/Time.h"
+#include "Engine/Date.h"
+#include "Engine/Hours.h"
+#include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

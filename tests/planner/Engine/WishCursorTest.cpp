@@ -1,19 +1,19 @@
 // The wish cursors: the To Do list's cursor with its place filter, the
 // outline's cursor and the accomplishments cursor, and how each keeps its
 // position while the outline changes under it.
-#include "AccomplishmentsCursor.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "PlaceRecord.h"
-#include "PriorityList.h"
-#include "String.h"
-#include "VisibleWishCursor.h"
-#include "WishCursorMonitor.h"
-#include "WishPriorityCursor.h"
-#include "WishRecord.h"
-#include "WishVisibility.h"
+#include "Engine/AccomplishmentsCursor.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/PriorityList.h"
+#include "Engine/VisibleWishCursor.h"
+#include "Engine/WishCursorMonitor.h"
+#include "Engine/WishPriorityCursor.h"
+#include "Engine/WishRecord.h"
+#include "Engine/WishVisibility.h"
+#include "Platform/String.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

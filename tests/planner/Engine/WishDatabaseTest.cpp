@@ -1,14 +1,14 @@
 // The task database: creating tasks at the end of the outline, annotations,
 // creation times and its slots.
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "DesktopWishDatabase.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "VectorOutputStream.h"
-#include "WishEnumerator.h"
-#include "WishRecord.h"
-#include "WishRecorder.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/FixedClock.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopWishDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The task record: notifying setters, their stamps, undo mementos and
 // broadcasts, its slots, and the plain queries.
-#include "WishRecord.h"
-#include "ActionQueue.h"
-#include "ByteIOStream.h"
-#include "CFData.h"
-#include "DesktopContext.h"
-#include "DesktopWishRecord.h"
-#include "DualChannel.h"
-#include "FixedClock.h"
-#include "TestAction.h"
-#include "VectorOutputStream.h"
-#include "WishRecorder.h"
+#include "Engine/WishRecord.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/FixedClock.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/CFData.h"
+#include "Platform/DualChannel.h"
+#include "planner/support/TestAction.h"
+#include "planner/support/WishRecorder.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopWishRecord.h"
 
 #include <gtest/gtest.h>
 

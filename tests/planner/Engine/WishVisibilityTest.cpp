@@ -1,10 +1,10 @@
 // Which tasks of an outline view are collapsed.
-#include "WishVisibility.h"
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "OutlineFixture.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/WishVisibility.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The appointment change guards: immediate and delayed reporting, nesting,
 // the data set's stack of scopes, and a task that no longer exists.
-#include "AppointmentTestSupport.h"
+#include "planner/STL/AppointmentTestSupport.h"
 
-#include "ContextMonitor.h"
-#include "WithDelayedAppointmentChanges.h"
+#include "Engine/ContextMonitor.h"
+#include "Engine/WithDelayedAppointmentChanges.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,12 +1,12 @@
 // The appointment database: the occurrence iterator, the indexes, the
 // database's own split and exception operations, and its slots, including
 // the load-time split of monthly rules with several weekdays.
-#include "AppointmentTestSupport.h"
+#include "planner/STL/AppointmentTestSupport.h"
 
-#include "AppointmentDatabase.h"
-#include "ByteIOStream.h"
-#include "DesktopAppointmentDatabase.h"
-#include "VectorOutputStream.h"
+#include "Engine/AppointmentDatabase.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/VectorOutputStream.h"
+#include "storage/DesktopAppointmentDatabase.h"
 
 #include <string>
 #include <utility>

@@ -1,13 +1,13 @@
 // The appointment record: setters and their notifications, exceptions,
 // existence, copying, sync status, the consistency check and the slots.
-#include "AppointmentTestSupport.h"
+#include "planner/STL/AppointmentTestSupport.h"
 
-#include "ActionQueue.h"
-#include "ByteIOStream.h"
-#include "DataInputStream.h"
-#include "SanityChecker.h"
-#include "StorableObject.h"
-#include "VectorOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/StorableObject.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/ActionQueue.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // Repeat rules: the table of rules against their occurrences in a window
 // (data/repeat-rules.txt), the walks forward and back, normalisation, the
 // start adjustments, and stored rules the setters never produce.
-#include "AppointmentRepeatRule.h"
-#include "Date.h"
+#include "STL/AppointmentRepeatRule.h"
+#include "Engine/Date.h"
 
 #include <gtest/gtest.h>
 

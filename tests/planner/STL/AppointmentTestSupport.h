@@ -3,16 +3,16 @@
 // the order they arrive.
 #pragma once
 
-#include "AppointmentMonitor.h"
-#include "AppointmentRecord.h"
-#include "Context.h"
-#include "Date.h"
-#include "DesktopContext.h"
-#include "DualChannel.h"
-#include "FocusedChannel.h"
-#include "String.h"
-#include "WishMonitor.h"
-#include "WishRecord.h"
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DualChannel.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

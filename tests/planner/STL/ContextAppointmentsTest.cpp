@@ -1,10 +1,10 @@
 // The data set's appointment operations: splitting a series, cutting out an
 // occurrence, a task's next and previous occurrence, the existence of all of
 // a task's appointments, and the events in a range.
-#include "AppointmentTestSupport.h"
+#include "planner/STL/AppointmentTestSupport.h"
 
-#include "ContextEventEnumerator.h"
-#include "PlaceRecord.h"
+#include "Engine/ContextEventEnumerator.h"
+#include "Engine/PlaceRecord.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "CompletionDatabase.h"
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "VectorOutputStream.h"
+#include "Engine/CompletionDatabase.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/FixedClock.h"
+#include "Engine/VectorOutputStream.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

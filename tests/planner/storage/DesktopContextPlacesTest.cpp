@@ -1,14 +1,14 @@
 // Places, completions and the selection in the desktop data set's slot
 // stream.
-#include "AppointmentRecord.h"
-#include "ByteIOStream.h"
-#include "CompletionRecord.h"
-#include "CompletionsByModStampEnumerator.h"
-#include "DesktopContext.h"
-#include "FixedClock.h"
-#include "PlaceRecord.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/CompletionRecord.h"
+#include "Engine/CompletionsByModStampEnumerator.h"
+#include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

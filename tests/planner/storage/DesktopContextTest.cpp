@@ -1,15 +1,15 @@
 // The desktop data set: its slot stream, documents written and read back,
 // slots it carries unread, the selection it restores and the documents it
 // refuses.
-#include "DesktopContext.h"
-#include "ByteIOStream.h"
-#include "DesktopWishDatabase.h"
-#include "FixedClock.h"
-#include "MWApplicationPrefs.h"
-#include "OutlineFixture.h"
-#include "SyncInfoRecord.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "storage/DesktopContext.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/FixedClock.h"
+#include "Engine/MWApplicationPrefs.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopWishDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Replays the desktop document reader's fuzz corpus (seeds and past
 // findings) as a regression test.
-#include "DesktopDocumentFuzzTarget.h"
+#include "planner/storage/DesktopDocumentFuzzTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Desktop documents as files: written through a safe save and loaded back,
 // also when the file may only be read.
-#include "DesktopContext.h"
-#include "ErrorCodeException.h"
-#include "FixedClock.h"
-#include "OutlineFixture.h"
-#include "ScratchFolder.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/FixedClock.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ErrorCodeException.h"
+#include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
 
 #include <CoreServices/FilesFaultInjection.h>
 

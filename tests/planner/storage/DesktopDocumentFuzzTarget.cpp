@@ -1,19 +1,19 @@
 // A desktop document from outside must be read or refused, never loop or
 // read out of bounds; what is read must survive every outline walk and
 // write back to a document that reads again.
-#include "DesktopDocumentFuzzTarget.h"
+#include "planner/storage/DesktopDocumentFuzzTarget.h"
 
-#include "AppointmentDatabase.h"
-#include "AppointmentEnumerator.h"
-#include "AppointmentRecord.h"
-#include "ByteIOStream.h"
-#include "ContextEventEnumerator.h"
-#include "DesktopAppointmentDatabase.h"
-#include "DesktopContext.h"
-#include "ErrorCodeException.h"
-#include "VectorOutputStream.h"
-#include "WishEnumerator.h"
-#include "WishRecord.h"
+#include "Engine/AppointmentDatabase.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/ContextEventEnumerator.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ErrorCodeException.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopAppointmentDatabase.h"
+#include "storage/DesktopContext.h"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
-#include "PlaceEventLog.h"
+#include "planner/storage/PlaceEventLog.h"
 
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "DesktopPlaceDatabase.h"
-#include "ErrorCodeException.h"
-#include "PlaceCursor.h"
-#include "PlaceRecord.h"
-#include "SanityChecker.h"
-#include "VectorOutputStream.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/PlaceCursor.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/VectorOutputStream.h"
+#include "Platform/ErrorCodeException.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopPlaceDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // tests can compare what was broadcast, and in which order.
 #pragma once
 
-#include "Context.h"
-#include "DualChannel.h"
-#include "PlaceMonitor.h"
-#include "PlaceRecord.h"
+#include "Engine/Context.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/PlaceRecord.h"
+#include "Platform/DualChannel.h"
 
 #include <string>
 #include <utility>

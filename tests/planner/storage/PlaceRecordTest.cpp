@@ -1,14 +1,14 @@
-#include "PlaceEventLog.h"
+#include "planner/storage/PlaceEventLog.h"
 
-#include "Action.h"
-#include "ActionQueue.h"
-#include "ByteIOStream.h"
-#include "DesktopContext.h"
-#include "DesktopPlaceDatabase.h"
-#include "PlaceRecord.h"
-#include "TimeStreaming.h"
-#include "VectorOutputStream.h"
-#include "WishRecord.h"
+#include "Engine/ByteIOStream.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/TimeStreaming.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "Platform/Action.h"
+#include "Platform/ActionQueue.h"
+#include "storage/DesktopContext.h"
+#include "storage/DesktopPlaceDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Selection.h"
-#include "AppointmentRecord.h"
-#include "ContextMonitor.h"
-#include "DesktopContext.h"
-#include "PlaceRecord.h"
-#include "WishRecord.h"
+#include "Engine/Selection.h"
+#include "Engine/ContextMonitor.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "OutlineFixture.h"
+#include "planner/support/OutlineFixture.h"
 
-#include "Context.h"
-#include "WishRecord.h"
+#include "Engine/Context.h"
+#include "Engine/WishRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // outline invariant.
 #pragma once
 
-#include "Wish.h"
+#include "Engine/Wish.h"
 
 #include <map>
 #include <string>

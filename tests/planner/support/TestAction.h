@@ -2,7 +2,7 @@
 // the mementos that records attached while it ran.
 #pragma once
 
-#include "Action.h"
+#include "Platform/Action.h"
 
 #include <functional>
 #include <utility>

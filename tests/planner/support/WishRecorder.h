@@ -2,10 +2,10 @@
 // name, with the task's name where there is one.
 #pragma once
 
-#include "FocusedChannel.h"
-#include "String.h"
-#include "WishMonitor.h"
-#include "WishRecord.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/String.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // UTF-16 to bytes through the Text Encoding Converter.
-#include "ConvertFromUnicode.h"
+#include "VantXML/ConvertFromUnicode.h"
 
-#include "ConverterStatus.h"
+#include "VantXML/ConverterStatus.h"
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // Bytes to UTF-16 through the Text Encoding Converter.
-#include "ConvertToUnicode.h"
+#include "VantXML/ConvertToUnicode.h"
 
-#include "ConverterStatus.h"
+#include "VantXML/ConverterStatus.h"
 
 namespace VantXML {
 

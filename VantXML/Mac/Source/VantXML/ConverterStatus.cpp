@@ -1,5 +1,5 @@
 // Statuses and creation of the XML converters.
-#include "ConverterStatus.h"
+#include "VantXML/ConverterStatus.h"
 
 #include <VantXML/TextEncoding.h>
 #include <VantXML/XMLException.h>

@@ -1,7 +1,7 @@
 // Reading a file's data fork.
-#include "FileInputStream.h"
+#include "VantXML/FileInputStream.h"
 
-#include "FileStreamSupport.h"
+#include "VantXML/FileStreamSupport.h"
 
 namespace VantXML {
 

@@ -1,7 +1,7 @@
 // Writing a file's data fork.
-#include "FileOutputStream.h"
+#include "VantXML/FileOutputStream.h"
 
-#include "FileStreamSupport.h"
+#include "VantXML/FileStreamSupport.h"
 
 namespace VantXML {
 

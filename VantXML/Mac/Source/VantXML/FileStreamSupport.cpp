@@ -1,5 +1,5 @@
 // Opening files for the XML streams.
-#include "FileStreamSupport.h"
+#include "VantXML/FileStreamSupport.h"
 
 #include <VantXML/XMLException.h>
 

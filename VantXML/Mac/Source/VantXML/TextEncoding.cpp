@@ -1,5 +1,5 @@
 // XML text encodings over the Text Encoding Converter.
-#include "TextEncoding.h"
+#include "VantXML/TextEncoding.h"
 
 #include <VantXML/XMLException.h>
 

@@ -1,5 +1,5 @@
 // Whole-string conversions, in chunks of 256 units or bytes.
-#include "UnicodeConversion.h"
+#include "VantXML/UnicodeConversion.h"
 
 #include <VantXML/ConvertFromUnicode.h>
 #include <VantXML/ConvertToUnicode.h>

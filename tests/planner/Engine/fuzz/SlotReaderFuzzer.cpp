@@ -1,5 +1,5 @@
 // libFuzzer entry for the binary slot reader.
-#include "../SlotReaderFuzzTarget.h"
+#include "planner/Engine/SlotReaderFuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ExerciseSlotReader(data, size);

@@ -1,5 +1,5 @@
 // libFuzzer entry for reading desktop documents.
-#include "../DesktopDocumentFuzzTarget.h"
+#include "planner/storage/DesktopDocumentFuzzTarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ExerciseDesktopDocument(data, size);
