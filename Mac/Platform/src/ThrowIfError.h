@@ -3,6 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
-// Throws unless the status is noErr.
+// Throws unless the status is noErr. The exception carries the caller's file
+// and line.
+void ThrowIfError(std::int32_t status,
+                  std::source_location where = std::source_location::current());
+
+// The older form that names the place by hand.
 void ThrowIfError(std::int32_t status, const char* file, std::int32_t line);
