@@ -34,3 +34,17 @@ using ConstStringPtr = const unsigned char*;
 using ConstStr255Param = const unsigned char*;
 
 enum { noErr = 0 };
+
+// Integer points and rectangles, the geometry that documents store as well as
+// the window toolbox draws with.
+struct Point {
+    short v;
+    short h;
+};
+
+struct Rect {
+    short top;
+    short left;
+    short bottom;
+    short right;
+};

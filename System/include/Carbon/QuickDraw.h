@@ -4,18 +4,6 @@
 #include <Carbon/CarbonErrors.h>
 #include <MacTypes.h>
 
-struct Point {
-    short v;
-    short h;
-};
-
-struct Rect {
-    short top;
-    short left;
-    short bottom;
-    short right;
-};
-
 // A region: an area made of rectangles, kept in one canonical form (bands
 // from top to bottom, each a row of disjoint spans), so that two regions
 // that cover the same pixels are equal.
