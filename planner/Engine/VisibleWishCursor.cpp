@@ -25,8 +25,8 @@ VisibleWishCursor::VisibleWishCursor(const VisibleWishCursor& other)
 
 VisibleWishCursor::~VisibleWishCursor() = default;
 
-WishCursor* VisibleWishCursor::Clone() const {
-    return new VisibleWishCursor(*this);
+std::unique_ptr<WishCursor> VisibleWishCursor::Clone() const {
+    return std::make_unique<VisibleWishCursor>(*this);
 }
 
 bool VisibleWishCursor::DisplayCollapsed(const Wish& wish) const {

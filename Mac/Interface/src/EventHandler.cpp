@@ -3,8 +3,8 @@
 #include "Interface/EventHandler.h"
 
 #include "Interface/EventParameter.h"
+#include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/StdAlert.h"
 #include "Platform/String.h"
 
 #include <Carbon/Menus.h>

@@ -1,10 +1,9 @@
 #include "Platform/ErrorMessages.h"
 
+#include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/StdAlert.h"
 #include "Platform/String.h"
 
-#include <memory>
 #include <new>
 
 namespace Vantrell {
@@ -40,8 +39,8 @@ MacFramework::String CreateErrorMessage(MacFramework::String action, const std::
 
 void DisplayErrorAlert(MacFramework::String action, const std::exception& error) {
     MacFramework::String message = CreateErrorMessage(action, error);
-    std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(kAlertStopAlert, MacFramework::String::Localized("Merrow error"), message);
+    DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
+                                 message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
 }
 
 } // namespace Vantrell

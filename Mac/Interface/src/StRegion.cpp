@@ -1,4 +1,4 @@
-#include "Platform/StRegion.h"
+#include "Interface/StRegion.h"
 
 #include "Platform/ErrorCodeException.h"
 

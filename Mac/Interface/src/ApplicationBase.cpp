@@ -1,4 +1,4 @@
-#include "Platform/ApplicationBase.h"
+#include "Interface/ApplicationBase.h"
 
 #include "Platform/ErrorCodeException.h"
 

@@ -1,4 +1,4 @@
-#include "Platform/StdAlert.h"
+#include "Interface/StdAlert.h"
 
 #include "Platform/ErrorCodeException.h"
 
