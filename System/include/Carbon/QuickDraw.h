@@ -1,7 +1,7 @@
 // QuickDraw's integer geometry: points, rectangles and regions.
 #pragma once
 
-#include <Carbon/CarbonErrors.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 struct Point {
