@@ -19,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr OSErr kMemFullErr = -108;
 constexpr FSIORefNum kLastForkRefNum = 0x7FFF;
 
 struct Fork {
@@ -148,7 +146,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* /
         fork = std::make_shared<Fork>(fd);
     } catch (const std::bad_alloc&) {
         ::close(fd);
-        return kMemFullErr;
+        return memFullErr;
     }
     ForkTable& table = Forks();
     std::lock_guard lock(table.mutex);

@@ -2,13 +2,11 @@
 
 #include "Platform/ErrorCodeException.h"
 
+#include <MacErrors.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-namespace {
-constexpr std::int32_t kEndOfFileErr = -39;
-}
 
 ByteInputStream::ByteInputStream(const unsigned char* buffer, std::uint32_t length)
     : mBuffer(buffer)
@@ -18,7 +16,7 @@ void ByteInputStream::ReadData(unsigned char* bytes, std::uint32_t count) {
     if (count == 0)
         return;
     if (count > RemainingBytes())
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, kEndOfFileErr, "Engine/ByteIOStream",
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr, "Engine/ByteIOStream",
                                 __LINE__);
     std::memcpy(bytes, mBuffer + mPosition, count);
     mPosition += count;

@@ -4,19 +4,16 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 
+#include <MacErrors.h>
+
 #include <new>
 
 namespace Vantrell {
-namespace {
-constexpr std::int32_t kPermissionErr = -54;
-constexpr std::int32_t kAccessDeniedErr = -5000;
-} // namespace
-
 MacFramework::String CreateErrorMessage(MacFramework::String action, const std::exception& error) {
     using MacFramework::String;
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
         std::int32_t code = exception->GetErrorCode();
-        if (code == kAccessDeniedErr || code == kPermissionErr)
+        if (code == afpAccessDenied || code == permErr)
             return String::Format(
                 String::Localized(
                     "Merrow was unable to %@ because a file permission error occurred. You may be "

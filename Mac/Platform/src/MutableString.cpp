@@ -22,7 +22,7 @@ MutableString::MutableString(const MutableString& other)
 
 MutableString& MutableString::operator=(CFStringRef text) {
     if (!text)
-        ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
+        ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
     if (text != mString)
         CFStringReplaceAll(*this, text);
     return *this;

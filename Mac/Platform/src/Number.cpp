@@ -4,12 +4,9 @@
 
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFNumberFormatter.h>
+#include <MacErrors.h>
 
 namespace MacFramework {
-namespace {
-constexpr std::int32_t kParamErr = -50;
-}
-
 Number::Number(CFNumberRef number)
     : mNumber(number) {}
 
@@ -33,7 +30,7 @@ Number::Number(CFStringRef text, CFNumberFormatterRef formatter)
                   ? CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0)
                   : nullptr) {
     if (!mNumber)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
 }
 
 Number::Number(const Number& other)
@@ -61,7 +58,7 @@ Number::~Number() {
 double Number::ToDouble() const {
     double value = 0;
     if (!mNumber || !CFNumberGetValue(mNumber, kCFNumberDoubleType, &value))
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     return value;
 }
 

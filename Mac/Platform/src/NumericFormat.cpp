@@ -5,18 +5,14 @@
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFNumberFormatter.h>
+#include <MacErrors.h>
 
 namespace MacFramework {
-namespace {
-constexpr std::int32_t kCoreFoundationUnknownErr = -4960;
-}
-
 NumericFormat::NumericFormat(CFStringRef pattern)
     : mFormatter(CFNumberFormatterCreate(nullptr, Vantrell::CFLocale::Locale(),
                                          kCFNumberFormatterDecimalStyle)) {
     if (!mFormatter)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kCoreFoundationUnknownErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
     CFNumberFormatterSetFormat(mFormatter, pattern);
 }
 

@@ -8,6 +8,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFNumberFormatter.h>
 #include <CoreFoundation/CFURL.h>
+#include <MacErrors.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -17,9 +18,6 @@
 
 namespace MacFramework {
 namespace {
-
-constexpr std::int32_t kMemFullErr = -108;
-constexpr std::int32_t kTextUnsupportedEncodingErr = -8738;
 
 // The units of wide text, characters above U+FFFF as surrogate pairs. A
 // value beyond Unicode becomes U+FFFD; a lone surrogate value stays as it is.
@@ -72,7 +70,7 @@ CFStringRef MakeKey(const char* key) {
 // undecodable text.
 String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
     if (!key)
-        ThrowErrorCodeException("CFStringCreateWithCString returned nil", __FILE__, __LINE__);
+        ThrowErrorCodeException("CFStringCreateWithCString returned nil");
     CFStringRef result = CFBundleCopyLocalizedString(bundle, key, key, table);
     CFRelease(key);
     return String(result);
@@ -83,7 +81,7 @@ String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
 String::String(CFStringRef string, Adopt, const char* nullMessage)
     : mString(string) {
     if (!mString)
-        ThrowErrorCodeException(nullMessage, __FILE__, __LINE__);
+        ThrowErrorCodeException(nullMessage);
 }
 
 String::String()
@@ -96,7 +94,7 @@ String::String(CFStringRef string)
 String::String(const String& other)
     : mString(other.mString ? CFStringCreateCopy(nullptr, other.mString) : nullptr) {
     if (!mString)
-        ThrowErrorCodeException("attempt to copy nil String", __FILE__, __LINE__);
+        ThrowErrorCodeException("attempt to copy nil String");
 }
 
 String::String(const std::string& bytes, CFStringEncoding encoding)
@@ -122,10 +120,10 @@ String::String(const char* bytes, std::int32_t length, CFStringEncoding encoding
 String::String(CFStringRef string, std::int32_t start, std::int32_t length)
     : mString(nullptr) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::String", __FILE__, __LINE__);
+        ThrowErrorCodeException("nil CFStringRef passed to String::String");
     mString = CFStringCreateWithSubstring(nullptr, string, CFRangeMake(start, length));
     if (!mString)
-        ThrowErrorCodeException("CFStringCreateWithSubstring returned nil", __FILE__, __LINE__);
+        ThrowErrorCodeException("CFStringCreateWithSubstring returned nil");
 }
 
 String::String(const UniChar* units)
@@ -137,7 +135,7 @@ String::String(const UniChar* units)
     }
     mString = CFStringCreateWithCharacters(nullptr, units, static_cast<CFIndex>(length));
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
 String::String(const UniChar* units, std::int32_t length)
@@ -148,7 +146,7 @@ String::String(const std::basic_string<UniChar>& units)
     : mString(
           CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()))) {
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
 String::String(const wchar_t* text)
@@ -158,7 +156,7 @@ String::String(const wchar_t* text)
 String::String(const std::wstring& text)
     : mString(CreateFromWide(text.data(), text.size())) {
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
 String::String(double value, CFNumberFormatterRef formatter)
@@ -167,8 +165,7 @@ String::String(double value, CFNumberFormatterRef formatter)
     mString =
         formatter ? CFNumberFormatterCreateStringWithNumber(nullptr, formatter, number) : nullptr;
     if (!mString)
-        ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil", __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil");
 }
 
 String::String(double value, const NumericFormat& format)
@@ -182,13 +179,13 @@ String::~String() {
 String String::Constant(const char* text) {
     CFStringRef constant = __CFStringMakeConstantString(text);
     if (!constant)
-        ThrowErrorCodeException("__CFStringMakeConstantString returned nil", __FILE__, __LINE__);
+        ThrowErrorCodeException("__CFStringMakeConstantString returned nil");
     return String(static_cast<CFStringRef>(CFRetain(constant)));
 }
 
 String String::Retain(CFStringRef string) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::Retain", __FILE__, __LINE__);
+        ThrowErrorCodeException("nil CFStringRef passed to String::Retain");
     return String(static_cast<CFStringRef>(CFRetain(string)));
 }
 
@@ -246,7 +243,7 @@ String& String::operator=(const String& other) {
 
 String& String::operator=(CFStringRef string) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
+        ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
     if (string == mString)
         return *this;
     CFRetain(string);
@@ -449,8 +446,7 @@ CFStringEncoding String::GetWindowsCPEncoding(int codePage) {
         if (entry.codePage == codePage)
             return entry.encoding;
     }
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr, __FILE__,
-                            __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr);
 }
 
 } // namespace MacFramework

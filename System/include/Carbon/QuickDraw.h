@@ -1,7 +1,7 @@
 // QuickDraw's integer geometry: points, rectangles and regions.
 #pragma once
 
-#include <Carbon/CarbonErrors.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 // A region: an area made of rectangles, kept in one canonical form (bands

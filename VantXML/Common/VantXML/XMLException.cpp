@@ -25,8 +25,8 @@ const char* XMLException::what() const noexcept {
     return mText->c_str();
 }
 
-void ThrowXMLException(int error, const char* file, std::int32_t line) {
-    throw XMLException(error, file, line);
+void ThrowXMLException(int error, std::source_location where) {
+    throw XMLException(error, where.file_name(), static_cast<std::int32_t>(where.line()));
 }
 
 void ThrowXMLException(int error, const char* message) {

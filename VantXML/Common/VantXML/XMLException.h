@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <source_location>
 #include <string>
 
 namespace VantXML {
@@ -35,7 +36,9 @@ private:
     std::shared_ptr<const std::string> mText;
 };
 
-[[noreturn]] void ThrowXMLException(int error, const char* file, std::int32_t line);
+// Throws from the caller's file and line.
+[[noreturn]] void ThrowXMLException(int error,
+                                    std::source_location where = std::source_location::current());
 [[noreturn]] void ThrowXMLException(int error, const char* message);
 
 } // namespace VantXML

@@ -558,7 +558,7 @@ bool XMLReader::ReadOrThrowAtEnd() {
     }
     if (mStopped) {
         // The document ends (or breaks) where more was expected.
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return false;
 }
@@ -623,21 +623,21 @@ bool XMLReader::IsStartElement(const char* localName, const char* namespaceURI) 
 
 void XMLReader::ReadStartElement() {
     if (!IsStartElement()) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
 
 void XMLReader::ReadStartElement(const char* name) {
     if (!StartElementMatches(name)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
 
 void XMLReader::ReadStartElement(const char* localName, const char* namespaceURI) {
     if (!StartElementMatches(localName, namespaceURI)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
@@ -674,7 +674,7 @@ bool XMLReader::IsNotEmptyElementRead() {
 
 void XMLReader::ReadEndElement() {
     if (MoveToContent() != kNodeEndElement) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
@@ -701,21 +701,21 @@ std::string XMLReader::ReadString(TextEncoding encoding) {
 
 UnicodeString XMLReader::ReadElementString() {
     if (!IsStartElement()) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
 
 UnicodeString XMLReader::ReadElementString(const char* name) {
     if (!StartElementMatches(name)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
 
 UnicodeString XMLReader::ReadElementString(const char* localName, const char* namespaceURI) {
     if (!StartElementMatches(localName, namespaceURI)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
@@ -744,7 +744,7 @@ bool XMLReader::MoveToSubElement() {
             return false;
         }
         if (mStopped) {
-            ThrowXMLException(0, __FILE__, __LINE__);
+            ThrowXMLException(0);
         }
         Skip();
     }
