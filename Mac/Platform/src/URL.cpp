@@ -45,27 +45,8 @@ URL::URL(const char* text)
                         : nullptr,
                    kParamErr, __FILE__, __LINE__)) {}
 
-URL::URL(const URL& other)
-    : mURL(other.mURL ? static_cast<CFURLRef>(CFRetain(other.mURL)) : nullptr) {}
-
-URL& URL::operator=(const URL& other) {
-    if (mURL == other.mURL)
-        return *this;
-    if (other.mURL)
-        CFRetain(other.mURL);
-    if (mURL)
-        CFRelease(mURL);
-    mURL = other.mURL;
-    return *this;
-}
-
-URL::~URL() {
-    if (mURL)
-        CFRelease(mURL);
-}
-
 URL URL::Retain(CFURLRef url) {
-    return URL(url ? static_cast<CFURLRef>(CFRetain(url)) : nullptr);
+    return URL(RetainedCFTypeRef<CFURLRef>::Retain(url));
 }
 
 URL URL::FindFolder(std::int16_t domain, OSType folderType, bool create) {
@@ -75,12 +56,12 @@ URL URL::FindFolder(std::int16_t domain, OSType folderType, bool create) {
 }
 
 String URL::GetString() const {
-    return String::Retain(CFURLGetString(Checked(mURL, kParamErr, __FILE__, __LINE__)));
+    return String::Retain(CFURLGetString(Checked(mURL.Get(), kParamErr, __FILE__, __LINE__)));
 }
 
 String URL::GetPosixPath() const {
-    CFStringRef path =
-        CFURLCopyFileSystemPath(Checked(mURL, kParamErr, __FILE__, __LINE__), kCFURLPOSIXPathStyle);
+    CFStringRef path = CFURLCopyFileSystemPath(Checked(mURL.Get(), kParamErr, __FILE__, __LINE__),
+                                               kCFURLPOSIXPathStyle);
     if (path == nullptr)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kCoreFoundationUnknownErr, __FILE__,
                                 __LINE__);
@@ -89,19 +70,20 @@ String URL::GetPosixPath() const {
 
 std::filesystem::path URL::GetBoostPath() const {
     UInt8 buffer[kLongestPath];
-    if (mURL == nullptr || !CFURLGetFileSystemRepresentation(mURL, true, buffer, sizeof buffer))
+    if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer))
         return {};
     return std::filesystem::path(reinterpret_cast<const char*>(buffer));
 }
 
 URL URL::operator/(CFStringRef component) const {
-    return URL(Checked(CFURLCreateCopyAppendingPathComponent(
-                           nullptr, Checked(mURL, kParamErr, __FILE__, __LINE__), component, false),
-                       kCoreFoundationUnknownErr, __FILE__, __LINE__));
+    return URL(
+        Checked(CFURLCreateCopyAppendingPathComponent(
+                    nullptr, Checked(mURL.Get(), kParamErr, __FILE__, __LINE__), component, false),
+                kCoreFoundationUnknownErr, __FILE__, __LINE__));
 }
 
 URL URL::Absolute() const {
-    return URL(CFURLCopyAbsoluteURL(Checked(mURL, kParamErr, __FILE__, __LINE__)));
+    return URL(CFURLCopyAbsoluteURL(Checked(mURL.Get(), kParamErr, __FILE__, __LINE__)));
 }
 
 } // namespace MacFramework
