@@ -1,5 +1,6 @@
 #include "Platform/String.h"
 
+#include "Platform/ConvertUTF.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/Number.h"
 #include "Platform/NumericFormat.h"
@@ -21,29 +22,14 @@ namespace {
 constexpr std::int32_t kMemFullErr = -108;
 constexpr std::int32_t kTextUnsupportedEncodingErr = -8738;
 
-// The units of wide text, characters above U+FFFF as surrogate pairs. A
+// The string of wide text, characters above U+FFFF as surrogate pairs. A
 // value beyond Unicode becomes U+FFFD; a lone surrogate value stays as it is.
-std::u16string WideToUnits(const wchar_t* text, std::size_t length) {
-    std::u16string units;
-    units.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<char32_t>(text[i]);
-        if (c > 0x10FFFF) {
-            units += u'\uFFFD';
-        } else if (c >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c);
-        }
-    }
-    return units;
-}
-
 CFStringRef CreateFromWide(const wchar_t* text, std::size_t length) {
-    std::u16string units = WideToUnits(text, length);
-    return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()),
-                                        static_cast<CFIndex>(units.size()));
+    std::basic_string<UniChar> units;
+    units.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        Vantrell::AppendUTF16(units, static_cast<Vantrell::UTF32>(text[i]));
+    return CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()));
 }
 
 // The units of the string: straight from its storage when it exposes it,
@@ -308,15 +294,9 @@ String::operator std::wstring() const {
     std::basic_string<UniChar> units = Units(mString.Get());
     std::wstring text;
     text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        text += static_cast<wchar_t>(c);
-    }
+    const UniChar* end = units.data() + units.size();
+    for (const UniChar* position = units.data(); position != end;)
+        text += static_cast<wchar_t>(Vantrell::DecodeUTF16(position, end));
     return text;
 }
 
