@@ -24,6 +24,7 @@ using OptionBits = UInt32;
 using Float32 = float;
 using Float64 = double;
 using UniChar = UInt16;
+using UTF32Char = UInt32;
 using UniCharCount = UInt32;
 using ByteCount = UInt32;
 using ItemCount = UInt32;

@@ -23,7 +23,7 @@ MutableString::MutableString(const MutableString& other)
 MutableString& MutableString::operator=(CFStringRef text) {
     if (!text)
         ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
-    if (text != mString)
+    if (text != mString.Get())
         CFStringReplaceAll(*this, text);
     return *this;
 }

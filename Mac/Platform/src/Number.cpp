@@ -33,31 +33,9 @@ Number::Number(CFStringRef text, CFNumberFormatterRef formatter)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
 }
 
-Number::Number(const Number& other)
-    : mNumber(other.mNumber) {
-    if (mNumber)
-        CFRetain(mNumber);
-}
-
-Number& Number::operator=(const Number& other) {
-    if (other.mNumber != mNumber) {
-        if (other.mNumber)
-            CFRetain(other.mNumber);
-        if (mNumber)
-            CFRelease(mNumber);
-        mNumber = other.mNumber;
-    }
-    return *this;
-}
-
-Number::~Number() {
-    if (mNumber)
-        CFRelease(mNumber);
-}
-
 double Number::ToDouble() const {
     double value = 0;
-    if (!mNumber || !CFNumberGetValue(mNumber, kCFNumberDoubleType, &value))
+    if (!mNumber || !CFNumberGetValue(mNumber.Get(), kCFNumberDoubleType, &value))
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     return value;
 }

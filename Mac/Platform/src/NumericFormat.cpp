@@ -13,30 +13,12 @@ NumericFormat::NumericFormat(CFStringRef pattern)
                                          kCFNumberFormatterDecimalStyle)) {
     if (!mFormatter)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
-    CFNumberFormatterSetFormat(mFormatter, pattern);
-}
-
-NumericFormat::NumericFormat(const NumericFormat& other)
-    : mFormatter(other.mFormatter) {
-    CFRetain(mFormatter);
-}
-
-NumericFormat& NumericFormat::operator=(const NumericFormat& other) {
-    if (other.mFormatter != mFormatter) {
-        CFRetain(other.mFormatter);
-        CFRelease(mFormatter);
-        mFormatter = other.mFormatter;
-    }
-    return *this;
-}
-
-NumericFormat::~NumericFormat() {
-    CFRelease(mFormatter);
+    CFNumberFormatterSetFormat(mFormatter.Get(), pattern);
 }
 
 String NumericFormat::Format(CFNumberRef number) const {
     return String::AlreadyRetained(
-        CFNumberFormatterCreateStringWithNumber(nullptr, mFormatter, number));
+        CFNumberFormatterCreateStringWithNumber(nullptr, mFormatter.Get(), number));
 }
 
 } // namespace MacFramework

@@ -43,27 +43,8 @@ URL::URL(const char* text)
                         : nullptr,
                    paramErr)) {}
 
-URL::URL(const URL& other)
-    : mURL(other.mURL ? static_cast<CFURLRef>(CFRetain(other.mURL)) : nullptr) {}
-
-URL& URL::operator=(const URL& other) {
-    if (mURL == other.mURL)
-        return *this;
-    if (other.mURL)
-        CFRetain(other.mURL);
-    if (mURL)
-        CFRelease(mURL);
-    mURL = other.mURL;
-    return *this;
-}
-
-URL::~URL() {
-    if (mURL)
-        CFRelease(mURL);
-}
-
 URL URL::Retain(CFURLRef url) {
-    return URL(url ? static_cast<CFURLRef>(CFRetain(url)) : nullptr);
+    return URL(RetainedCFTypeRef<CFURLRef>::Retain(url));
 }
 
 URL URL::FindFolder(std::int16_t domain, OSType folderType, bool create) {
@@ -73,11 +54,11 @@ URL URL::FindFolder(std::int16_t domain, OSType folderType, bool create) {
 }
 
 String URL::GetString() const {
-    return String::Retain(CFURLGetString(Checked(mURL, paramErr)));
+    return String::Retain(CFURLGetString(Checked(mURL.Get(), paramErr)));
 }
 
 String URL::GetPosixPath() const {
-    CFStringRef path = CFURLCopyFileSystemPath(Checked(mURL, paramErr), kCFURLPOSIXPathStyle);
+    CFStringRef path = CFURLCopyFileSystemPath(Checked(mURL.Get(), paramErr), kCFURLPOSIXPathStyle);
     if (path == nullptr)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
     return String::AlreadyRetained(path);
@@ -85,19 +66,19 @@ String URL::GetPosixPath() const {
 
 std::filesystem::path URL::GetBoostPath() const {
     UInt8 buffer[kLongestPath];
-    if (mURL == nullptr || !CFURLGetFileSystemRepresentation(mURL, true, buffer, sizeof buffer))
+    if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer))
         return {};
     return std::filesystem::path(reinterpret_cast<const char*>(buffer));
 }
 
 URL URL::operator/(CFStringRef component) const {
-    return URL(Checked(
-        CFURLCreateCopyAppendingPathComponent(nullptr, Checked(mURL, paramErr), component, false),
-        coreFoundationUnknownErr));
+    return URL(Checked(CFURLCreateCopyAppendingPathComponent(nullptr, Checked(mURL.Get(), paramErr),
+                                                             component, false),
+                       coreFoundationUnknownErr));
 }
 
 URL URL::Absolute() const {
-    return URL(CFURLCopyAbsoluteURL(Checked(mURL, paramErr)));
+    return URL(CFURLCopyAbsoluteURL(Checked(mURL.Get(), paramErr)));
 }
 
 } // namespace MacFramework

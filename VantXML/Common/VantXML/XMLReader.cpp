@@ -508,13 +508,7 @@ bool XMLReader::ReadReference(UnicodeString& value) {
         if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
             return false;
         }
-        if (code > 0xFFFF) {
-            code -= 0x10000;
-            value.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
-            value.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
-        } else {
-            value.push_back(static_cast<unsigned short>(code));
-        }
+        AppendCharacter(value, code);
         return true;
     }
     char entity[5] = {};

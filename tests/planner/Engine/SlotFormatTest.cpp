@@ -9,6 +9,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
+#include "Support/CharacterEncodingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,27 @@ TEST(DataStreams, PrimitiveEncodings) {
     EXPECT_TRUE(b);
     EXPECT_EQ(s, -2);
     EXPECT_EQ(text, "ab");
+}
+
+TEST(DataStreams, WideTextFollowsTheSharedEncodingRule) {
+    for (const CharacterEncodingCase& row : kCharacterEncodingCases) {
+        SCOPED_TRACE(row.name);
+        VectorOutputStream out;
+        out << WideTextOf(row);
+        const std::u16string units = ExpectedUnitsOf(row);
+        Bytes expected = {0, 0, 0, static_cast<unsigned char>(units.size())};
+        for (char16_t unit : units) {
+            expected.push_back(static_cast<unsigned char>(unit >> 8));
+            expected.push_back(static_cast<unsigned char>(unit & 0xFF));
+        }
+        EXPECT_EQ(out.GetData(), expected);
+        MemoryInput in(out.GetData());
+        std::wstring wide;
+        in >> wide;
+        const wchar_t read =
+            row.character <= 0x10FFFF ? static_cast<wchar_t>(row.character) : wchar_t(0xFFFD);
+        EXPECT_EQ(wide, (std::wstring{L'<', read, L'>'}));
+    }
 }
 
 TEST(DataStreams, StringsDropControlCharactersAndKeepSurrogatePairs) {

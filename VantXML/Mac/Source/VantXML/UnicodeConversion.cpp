@@ -4,6 +4,8 @@
 #include <VantXML/ConvertFromUnicode.h>
 #include <VantXML/ConvertToUnicode.h>
 
+#include <CoreFoundation/CFString.h>
+
 #include <cstring>
 
 namespace VantXML {
@@ -76,6 +78,12 @@ std::string FromUnicode(const UnicodeString& text, TextEncoding encoding) {
 
 std::string FromUnicode(const unsigned short* text, TextEncoding encoding) {
     return FromUnicode(text, text + UnicodeStringLength(text), encoding);
+}
+
+void AppendCharacter(UnicodeString& text, std::uint32_t character) {
+    UniChar units[2] = {};
+    const bool pair = CFStringGetSurrogatePairForLongCharacter(character, units);
+    text.append(units, units + (pair ? 2 : 1));
 }
 
 } // namespace VantXML

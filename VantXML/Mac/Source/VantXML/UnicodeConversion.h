@@ -1,9 +1,11 @@
-// Whole-string conversions between byte text in an encoding and UTF-16.
+// Whole-string conversions between byte text in an encoding and UTF-16,
+// and single characters to UTF-16.
 #pragma once
 
 #include <VantXML/TextEncoding.h>
 #include <VantXML/UnicodeString.h>
 
+#include <cstdint>
 #include <string>
 
 namespace VantXML {
@@ -18,5 +20,9 @@ std::string FromUnicode(const unsigned short* begin, const unsigned short* end,
                         TextEncoding encoding);
 std::string FromUnicode(const UnicodeString& text, TextEncoding encoding);
 std::string FromUnicode(const unsigned short* text, TextEncoding encoding);
+
+// Appends the character: a surrogate pair above U+FFFF, U+FFFD for a value
+// beyond U+10FFFF.
+void AppendCharacter(UnicodeString& text, std::uint32_t character);
 
 } // namespace VantXML
