@@ -1,5 +1,6 @@
 // The XML writer: its exact layout, escaping, numbers under any locale, the
 // round trip through the reader, and a stream that fails.
+#include "Support/TestData.h"
 #include "VantXML/TestText.h"
 
 #include <VantXML/StringInputStream.h>
@@ -23,11 +24,6 @@ using VantXML::XMLWriter;
 
 namespace {
 
-std::string DataPath(const char* name) {
-    const char* folder = std::getenv("MERROW_TEST_DATA");
-    return std::string(folder != nullptr ? folder : "data") + "/" + name;
-}
-
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -35,7 +31,7 @@ std::string Contents(const std::string& path) {
 
 // Compares with a golden file; MERROW_REGENERATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& text, const char* name) {
-    const std::string path = DataPath(name);
+    const std::string path = TestDataPath(name).string();
     if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << text;
     }

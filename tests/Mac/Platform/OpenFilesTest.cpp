@@ -2,11 +2,11 @@
 // streams) and folder listings, over real files.
 #include "Platform/OpenFileHandle.h"
 
-#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemIterator.h"
 #include "Platform/FileType.h"
 #include "Platform/SaveFileSafely.h"
+#include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +31,6 @@ protected:
         handle.Flush();
     }
 };
-
-std::int32_t CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ErrorCodeException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 } // namespace
 

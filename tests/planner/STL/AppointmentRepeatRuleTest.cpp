@@ -3,12 +3,12 @@
 // start adjustments, and stored rules the setters never produce.
 #include "STL/AppointmentRepeatRule.h"
 #include "Engine/Date.h"
+#include "Support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,8 +94,7 @@ struct Row {
 };
 
 std::vector<Row> ReadRows() {
-    const char* folder = std::getenv("MERROW_TEST_DATA");
-    std::ifstream file(std::string(folder ? folder : "data") + "/repeat-rules.txt");
+    std::ifstream file(TestDataPath("repeat-rules.txt"));
     EXPECT_TRUE(file) << "repeat-rules.txt not found";
     std::vector<Row> rows;
     std::string line;
