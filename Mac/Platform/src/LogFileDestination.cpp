@@ -23,8 +23,8 @@ bool LogFileDestination::IsOpen() {
         mOpeningTried = true;
         // Not through a symbolic link planted at the path, readable by the
         // user alone, and not inherited by child processes.
-        const int fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(mPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             mFile = ::fdopen(fd, "a+");
             if (mFile == nullptr)

@@ -50,10 +50,12 @@ MacFramework::String TemporaryName(const MacFramework::String& name) {
     if (kept > 0 && kept < name.size() && name[kept - 1] >= 0xD800 && name[kept - 1] <= 0xDBFF) {
         --kept; // half a surrogate pair is no name
     }
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    // Drawn from the system each time, so that no two processes (a forked
+    // one included) draw the same names.
+    std::random_device device;
+    const unsigned long long bits = (static_cast<unsigned long long>(device()) << 32) | device();
     char random[kRandomDigits + 1];
-    std::snprintf(random, sizeof random, "%016llx",
-                  static_cast<unsigned long long>(generator()));
+    std::snprintf(random, sizeof random, "%016llx", bits);
     return MacFramework::String::Format(CFSTR(".%@.%s%s%s"), MacFramework::String(name, 0, kept),
                                         TagOf(name).c_str(), random, kTemporarySuffix);
 }

@@ -119,8 +119,8 @@ std::vector<std::string> URI::PathSegments() const {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = mPath.find('/', start);
-        segments.push_back(Decoded(mPath.substr(start, slash == std::string::npos ? std::string::npos
-                                                                                 : slash - start)));
+        segments.push_back(Decoded(
+            mPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
         if (slash == std::string::npos)
             return segments;
         start = slash + 1;
