@@ -447,6 +447,10 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
         if (scheme != "file" || (!parts.authority.empty() && parts.authority != "localhost"))
             return false;
     }
+    // A file name cannot hold "/": an encoded one must not become a
+    // component boundary.
+    if (parts.path.find("%2F") != std::string::npos || parts.path.find("%2f") != std::string::npos)
+        return false;
     std::string path = Unescape(parts.path);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();

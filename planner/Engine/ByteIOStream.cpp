@@ -12,6 +12,13 @@ ByteInputStream::ByteInputStream(const unsigned char* buffer, std::uint32_t leng
     : mBuffer(buffer)
     , mLength(length) {}
 
+void ByteInputStream::SetMarker(std::uint32_t marker) {
+    if (marker > mLength)
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, kEndOfFileErr, "Engine/ByteIOStream",
+                                __LINE__);
+    mPosition = marker;
+}
+
 void ByteInputStream::ReadData(unsigned char* bytes, std::uint32_t count) {
     if (count == 0)
         return;
@@ -32,8 +39,8 @@ std::uint32_t ByteInputStream::ReadUpTo(unsigned char* bytes, std::uint32_t coun
 
 ByteInputStream& operator>>(ByteInputStream& stream, std::string& text) {
     const std::uint32_t start = stream.mPosition;
-    const std::uint32_t end = std::max(start, stream.mLength);
-    const unsigned char* begin = stream.mBuffer + std::min(start, stream.mLength);
+    const std::uint32_t end = stream.mLength;
+    const unsigned char* begin = stream.mBuffer + std::min(start, end);
     const unsigned char* last = stream.mBuffer + end;
     const unsigned char* nul = std::find(begin, last, 0);
     if (nul == last)

@@ -198,6 +198,44 @@ private:
 
 } // namespace
 
+// What XML cannot carry is written as U+FFFD, so the reader never refuses
+// what the writer wrote; the characters it can carry come back unchanged.
+TEST(XMLWriter, CharactersXMLCannotCarryBecomeReplacements) {
+    const VantXML::UnicodeString wide = {'a', 0x01, 'b', 0x00, 0xFFFF, 0xFFFE, '\t', '&', 0xE9};
+    const std::string bytes("c\x1F"
+                            "d\xC3\x28"
+                            "e\xEF\xBF\xBF"
+                            "f\xC3\xA9&",
+                            13);
+    const std::string text = Written([&](XMLWriter& writer) {
+        writer.StartElement("r");
+        writer.StartElement("w");
+        writer.WriteAttribute("v", wide);
+        writer.WriteString(wide);
+        writer.EndElement();
+        writer.StartElement("b");
+        writer.StartAttribute("v");
+        writer.WriteString(bytes.c_str());
+        writer.EndAttribute();
+        writer.WriteString(bytes.c_str());
+        writer.EndElement();
+    });
+    VantXML::StringInputStream input(text);
+    VantXML::XMLReader reader(input, TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    reader.ReadStartElement("r");
+    const std::u16string expectedWide = u"a\uFFFDb\uFFFD\uFFFD\uFFFD\t&\u00E9";
+    EXPECT_EQ(AsU16(reader.GetAttribute("v")), expectedWide);
+    EXPECT_EQ(AsU16(reader.ReadElementString("w")), expectedWide);
+    reader.ReadEndElement();
+    const std::u16string expectedBytes = u"c\uFFFDd\uFFFD(e\uFFFD\uFFFD\uFFFDf\u00E9&";
+    EXPECT_EQ(AsU16(reader.GetAttribute("v")), expectedBytes);
+    EXPECT_EQ(AsU16(reader.ReadElementString("b")), expectedBytes);
+    reader.ReadEndElement();
+    reader.ReadEndElement();
+    EXPECT_FALSE(reader.Read());
+}
+
 TEST(XMLWriter, DestroyingOverAFailingStreamDoesNotThrow) {
     FailingStream stream(16);
     EXPECT_NO_THROW({

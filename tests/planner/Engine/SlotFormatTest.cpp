@@ -186,8 +186,18 @@ TEST(DataStreams, ByteStreams) {
     EXPECT_EQ(in.GetMarker(), 4u);
     unsigned char rest[10];
     EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 2u);
-    in.SetMarker(100); // beyond the end: nothing to read, no wrap-around
+    // A marker beyond the end is refused, so no read (the string reader's
+    // included) can start outside the buffer; the end itself is a marker.
+    try {
+        in.SetMarker(7);
+        FAIL() << "marker past the end accepted";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -39);
+    }
+    EXPECT_EQ(in.GetMarker(), 6u);
+    in.SetMarker(6);
     EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 0u);
+    EXPECT_THROW(in >> text, ErrorCodeException);
     EXPECT_TRUE(in.EndOfFile());
 }
 

@@ -80,10 +80,18 @@ std::string FromUnicode(const unsigned short* text, TextEncoding encoding) {
     return FromUnicode(text, text + UnicodeStringLength(text), encoding);
 }
 
-void AppendCharacter(UnicodeString& text, std::uint32_t character) {
+std::uint32_t EncodeCharacter(std::uint32_t character, unsigned short* out) {
     UniChar units[2] = {};
     const bool pair = CFStringGetSurrogatePairForLongCharacter(character, units);
-    text.append(units, units + (pair ? 2 : 1));
+    out[0] = units[0];
+    if (pair)
+        out[1] = units[1];
+    return pair ? 2 : 1;
+}
+
+void AppendCharacter(UnicodeString& text, std::uint32_t character) {
+    unsigned short units[2] = {};
+    text.append(units, units + EncodeCharacter(character, units));
 }
 
 } // namespace VantXML

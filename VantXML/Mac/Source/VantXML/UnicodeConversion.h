@@ -25,4 +25,8 @@ std::string FromUnicode(const unsigned short* text, TextEncoding encoding);
 // beyond U+10FFFF.
 void AppendCharacter(UnicodeString& text, std::uint32_t character);
 
+// Writes the character's UTF-16 units at out (room for two) by the same rule;
+// returns how many it wrote, 1 or 2.
+std::uint32_t EncodeCharacter(std::uint32_t character, unsigned short* out);
+
 } // namespace VantXML
