@@ -14,7 +14,7 @@ ByteInputStream::ByteInputStream(const unsigned char* buffer, std::uint32_t leng
 
 void ByteInputStream::SetMarker(std::uint32_t marker) {
     if (marker > mLength)
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, kEndOfFileErr, "Engine/ByteIOStream",
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr, "Engine/ByteIOStream",
                                 __LINE__);
     mPosition = marker;
 }
