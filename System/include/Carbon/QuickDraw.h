@@ -1,4 +1,4 @@
-// QuickDraw's integer geometry: points, rectangles and regions.
+// QuickDraw's integer geometry (points, rectangles and regions) and colours.
 #pragma once
 
 #include <Carbon/CarbonErrors.h>
@@ -14,6 +14,13 @@ struct Rect {
     short left;
     short bottom;
     short right;
+};
+
+// A colour with 16-bit components (0..65535).
+struct RGBColor {
+    unsigned short red;
+    unsigned short green;
+    unsigned short blue;
 };
 
 // A region: an area made of rectangles, kept in one canonical form (bands

@@ -1,0 +1,201 @@
+#include "RasterBackEnd.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Carbon::Qt {
+
+namespace {
+
+QPainterPath ToQt(const DevicePath& path, const QTransform& map) {
+    QPainterPath out;
+    for (const DevicePath::Element& e : path.elements) {
+        QPointF p[3];
+        for (int i = 0; i < 3; ++i) {
+            p[i] = map.map(QPointF(e.points[i].x, e.points[i].y));
+        }
+        switch (e.op) {
+        case DevicePath::Op::kMove:
+            out.moveTo(p[0]);
+            break;
+        case DevicePath::Op::kLine:
+            out.lineTo(p[0]);
+            break;
+        case DevicePath::Op::kCurve:
+            out.cubicTo(p[0], p[1], p[2]);
+            break;
+        case DevicePath::Op::kClose:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+QTransform FromCG(const CGAffineTransform& t) {
+    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
+}
+
+QColor ToQt(const RGBA& c, CGFloat alpha) {
+    return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.b, 0.0, 1.0)),
+                            static_cast<float>(std::clamp(c.a * alpha, 0.0, 1.0)));
+}
+
+QPainter::CompositionMode ToQt(CGBlendMode mode) {
+    switch (mode) {
+    case kCGBlendModeMultiply:
+        return QPainter::CompositionMode_Multiply;
+    case kCGBlendModeScreen:
+        return QPainter::CompositionMode_Screen;
+    case kCGBlendModeOverlay:
+        return QPainter::CompositionMode_Overlay;
+    case kCGBlendModeDarken:
+        return QPainter::CompositionMode_Darken;
+    case kCGBlendModeLighten:
+        return QPainter::CompositionMode_Lighten;
+    case kCGBlendModeCopy:
+        return QPainter::CompositionMode_Source;
+    default:
+        return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+double Lum(double r, double g, double b) {
+    return 0.3 * r + 0.59 * g + 0.11 * b;
+}
+
+// The backdrop's hue and saturation with the source's luminosity, each
+// channel 0..1, clipped into range as the separable formula says.
+void SetLum(double& r, double& g, double& b, double l) {
+    double d = l - Lum(r, g, b);
+    r += d;
+    g += d;
+    b += d;
+    double lum = Lum(r, g, b);
+    double mn = std::min({r, g, b}), mx = std::max({r, g, b});
+    if (mn < 0) {
+        r = lum + (r - lum) * lum / (lum - mn);
+        g = lum + (g - lum) * lum / (lum - mn);
+        b = lum + (b - lum) * lum / (lum - mn);
+    }
+    if (mx > 1) {
+        r = lum + (r - lum) * (1 - lum) / (mx - lum);
+        g = lum + (g - lum) * (1 - lum) / (mx - lum);
+        b = lum + (b - lum) * (1 - lum) / (mx - lum);
+    }
+}
+
+// Composites a layer onto the image with the luminosity blend, per pixel:
+// co = cs·(1 − ab) + cb·(1 − as) + as·ab·B(cb, cs), premultiplied.
+void CompositeLuminosity(QImage& target, const QImage& layer) {
+    for (int y = 0; y < target.height(); ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < target.width(); ++x) {
+            double as = qAlpha(src[x]) / 255.0;
+            if (as == 0) {
+                continue;
+            }
+            double ab = qAlpha(dst[x]) / 255.0;
+            double sr = qRed(src[x]) / 255.0, sg = qGreen(src[x]) / 255.0,
+                   sb = qBlue(src[x]) / 255.0;
+            double br = qRed(dst[x]) / 255.0, bg = qGreen(dst[x]) / 255.0,
+                   bb = qBlue(dst[x]) / 255.0;
+            // Unpremultiplied colours for the blend function.
+            double ur = ab ? br / ab : 0, ug = ab ? bg / ab : 0, ub = ab ? bb / ab : 0;
+            double mr = ur, mg = ug, mb = ub;
+            SetLum(mr, mg, mb, Lum(sr / as, sg / as, sb / as));
+            auto channel = [&](double s, double b, double m) {
+                return std::clamp(s * (1 - ab) + b * (1 - as) + as * ab * m, 0.0, 1.0);
+            };
+            double ao = as + ab - as * ab;
+            dst[x] = qRgba(static_cast<int>(std::lround(channel(sr, br, mr) * 255)),
+                           static_cast<int>(std::lround(channel(sg, bg, mg) * 255)),
+                           static_cast<int>(std::lround(channel(sb, bb, mb) * 255)),
+                           static_cast<int>(std::lround(ao * 255)));
+        }
+    }
+}
+
+} // namespace
+
+template <typename PaintFunction>
+static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint) {
+    const QTransform flip(1, 0, 0, -1, 0, image.height());
+    bool layered = state.blend == kCGBlendModeLuminosity;
+    QImage layer;
+    if (layered) {
+        layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(::Qt::transparent);
+    }
+    {
+        QPainter painter(layered ? &layer : &image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const ClipPath& clip : state.clips) {
+            QPainterPath path = ToQt(clip.path, flip);
+            path.setFillRule(clip.evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
+            painter.setClipPath(path,
+                                painter.hasClipping() ? ::Qt::IntersectClip : ::Qt::ReplaceClip);
+        }
+        if (!layered) {
+            painter.setCompositionMode(ToQt(state.blend));
+        }
+        paint(painter, flip);
+    }
+    if (layered) {
+        CompositeLuminosity(image, layer);
+    }
+}
+
+void RasterBackEnd::FillPath(const DevicePath& path, bool evenOdd, const GraphicsState& state) {
+    Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
+        QPainterPath qtPath = ToQt(path, flip);
+        qtPath.setFillRule(evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
+        painter.fillPath(qtPath, ToQt(state.fill, state.alpha));
+    });
+    Painted();
+}
+
+void RasterBackEnd::StrokePath(const DevicePath& path, const GraphicsState& state) {
+    Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
+        // The pen lives in user space: draw the user-space path under the
+        // transform, so widths and dashes scale as the transform says.
+        QTransform ctm = FromCG(state.ctm);
+        bool invertible = false;
+        QTransform toUser = ctm.inverted(&invertible);
+        if (!invertible) {
+            return;
+        }
+        painter.setTransform(ctm * flip);
+        QPen pen(ToQt(state.stroke, state.alpha));
+        CGFloat width = state.lineWidth > 0 ? state.lineWidth : 0.0001;
+        pen.setWidthF(width);
+        pen.setCapStyle(state.cap == kCGLineCapRound    ? ::Qt::RoundCap
+                        : state.cap == kCGLineCapSquare ? ::Qt::SquareCap
+                                                        : ::Qt::FlatCap);
+        pen.setJoinStyle(state.join == kCGLineJoinRound   ? ::Qt::RoundJoin
+                         : state.join == kCGLineJoinBevel ? ::Qt::BevelJoin
+                                                          : ::Qt::MiterJoin);
+        if (!state.dashes.empty()) {
+            // Qt measures dashes in pen widths; an odd count repeats once.
+            QList<qreal> pattern;
+            for (int copy = 0; copy < (state.dashes.size() % 2 ? 2 : 1); ++copy) {
+                for (CGFloat length : state.dashes) {
+                    pattern.append(std::max(length, 0.0) / width);
+                }
+            }
+            pen.setDashPattern(pattern);
+            pen.setDashOffset(state.dashPhase / width);
+        }
+        painter.setPen(pen);
+        painter.drawPath(ToQt(path, toUser));
+    });
+    Painted();
+}
+
+} // namespace Carbon::Qt

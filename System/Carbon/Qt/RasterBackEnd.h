@@ -1,0 +1,28 @@
+// The raster back end: device-space primitives painted with QPainter on a
+// QImage, with dashes in pen-width units and the blend modes Qt lacks
+// computed per pixel.
+#pragma once
+
+#include <CoreGraphics/CGContextBackEnd.h>
+
+#include <QImage>
+
+namespace Carbon::Qt {
+
+class RasterBackEnd : public BackEnd {
+public:
+    // The image is y-down; the device is y-up, so row 0 is the device's top.
+    explicit RasterBackEnd(QImage* image)
+        : mImage(image) {}
+
+    void FillPath(const DevicePath& path, bool evenOdd, const GraphicsState& state) override;
+    void StrokePath(const DevicePath& path, const GraphicsState& state) override;
+
+protected:
+    // Called after each primitive has been painted.
+    virtual void Painted() {}
+
+    QImage* mImage;
+};
+
+} // namespace Carbon::Qt
