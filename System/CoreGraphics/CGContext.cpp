@@ -106,6 +106,10 @@ Carbon::BackEnd* Carbon::GetBackEnd(CGContextRef context) {
     return context ? context->backEnd.get() : nullptr;
 }
 
+const Carbon::GraphicsState& Carbon::GetGraphicsState(CGContextRef context) {
+    return context->State();
+}
+
 CGContextRef CGContextRetain(CGContextRef c) {
     if (c) {
         c->references.fetch_add(1);

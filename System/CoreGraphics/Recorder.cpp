@@ -2,6 +2,7 @@
 // numbers rounded to 1/1000, so tests can compare drawing as golden text.
 #include <CoreGraphics/CGContext.h>
 #include <CoreGraphics/CGContextBackEnd.h>
+#include <CoreGraphics/CGImage.h>
 
 #include <cmath>
 #include <cstdio>
@@ -59,6 +60,16 @@ public:
             }
         }
         Finish(path, state);
+    }
+
+    void DrawImage(CGImageRef image, CGRect rect, const Carbon::GraphicsState& state) override {
+        CGRect device = CGRectApplyAffineTransform(rect, state.ctm);
+        mText += "image " + std::to_string(CGImageGetWidth(image)) + "x" +
+                 std::to_string(CGImageGetHeight(image)) + " alpha " + Number(state.alpha);
+        Finish({}, state);
+        mText.pop_back();
+        mText += " at " + Point(device.origin) + "," + Number(device.size.width) + "," +
+                 Number(device.size.height) + "\n";
     }
 
     std::string mText;

@@ -1,5 +1,7 @@
 #include "RasterBackEnd.h"
 
+#include <CoreGraphics/CGImage.h>
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -194,6 +196,40 @@ void RasterBackEnd::StrokePath(const DevicePath& path, const GraphicsState& stat
         }
         painter.setPen(pen);
         painter.drawPath(ToQt(path, toUser));
+    });
+    Painted();
+}
+
+QImage RasterBackEnd::ToQImage(CGImageRef image) {
+    bool premultiplied = CGImageGetAlphaInfo(image) == kCGImageAlphaPremultipliedFirst;
+    int width = static_cast<int>(CGImageGetWidth(image));
+    int height = static_cast<int>(CGImageGetHeight(image));
+    QImage out(width, height,
+               premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    const auto* bytes =
+        static_cast<const unsigned char*>(CGDataProviderGetBytePtr(CGImageGetDataProvider(image)));
+    std::size_t stride = CGImageGetBytesPerRow(image);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bytes + y * stride;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * 4;
+            line[x] = qRgba(p[1], p[2], p[3], p[0]);
+        }
+    }
+    return out;
+}
+
+void RasterBackEnd::DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) {
+    QImage pixels = ToQImage(image);
+    Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
+        // The image's first row goes to the rectangle's top in y-up space.
+        QTransform upright(1, 0, 0, -1, 0, CGRectGetMinY(rect) + CGRectGetMaxY(rect));
+        painter.setTransform(upright * FromCG(state.ctm) * flip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(std::clamp(state.alpha, 0.0, 1.0));
+        painter.drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
+                          pixels);
     });
     Painted();
 }

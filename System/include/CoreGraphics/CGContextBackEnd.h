@@ -5,6 +5,8 @@
 
 #include <CoreGraphics/CGContext.h>
 
+typedef struct CGImage* CGImageRef;
+
 #include <array>
 #include <vector>
 
@@ -57,6 +59,9 @@ public:
     // The stroke's width and dashes are in user space: the back end applies
     // the state's transform to the pen.
     virtual void StrokePath(const DevicePath& path, const GraphicsState& state) = 0;
+    // The image scaled into the user-space rectangle under the state's
+    // transform, its first row at the rectangle's maximum y.
+    virtual void DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) = 0;
     virtual void Flush() {}
 };
 
@@ -65,5 +70,6 @@ public:
 CGContextRef CreateContext(BackEnd* backEnd, CGFloat width, CGFloat height,
                            CGAffineTransform initial = CGAffineTransformIdentity);
 BackEnd* GetBackEnd(CGContextRef context);
+const GraphicsState& GetGraphicsState(CGContextRef context);
 
 } // namespace Carbon
