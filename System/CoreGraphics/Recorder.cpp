@@ -3,6 +3,7 @@
 #include <CoreGraphics/CGContext.h>
 #include <CoreGraphics/CGContextBackEnd.h>
 #include <CoreGraphics/CGImage.h>
+#include <CoreGraphics/CGShading.h>
 
 #include <cmath>
 #include <cstdio>
@@ -70,6 +71,27 @@ public:
         mText.pop_back();
         mText += " at " + Point(device.origin) + "," + Number(device.size.width) + "," +
                  Number(device.size.height) + "\n";
+    }
+
+    void DrawShading(CGShadingRef shading, const Carbon::GraphicsState& state) override {
+        Carbon::ShadingGeometry g = Carbon::GetShadingGeometry(shading);
+        CGFloat scale = std::sqrt(std::abs(state.ctm.a * state.ctm.d - state.ctm.b * state.ctm.c));
+        mText += g.radial ? "shading radial " : "shading axial ";
+        mText += Point(CGPointApplyAffineTransform(g.start, state.ctm));
+        if (g.radial) {
+            mText += " r " + Number(g.startRadius * scale);
+        }
+        mText += " to " + Point(CGPointApplyAffineTransform(g.end, state.ctm));
+        if (g.radial) {
+            mText += " r " + Number(g.endRadius * scale);
+        }
+        mText += std::string(" extend ") + (g.extendStart ? "1" : "0") + (g.extendEnd ? "1" : "0");
+        CGFloat from[4], to[4];
+        Carbon::EvaluateShading(shading, 0, from);
+        Carbon::EvaluateShading(shading, 1, to);
+        mText += " " + Colour({from[0], from[1], from[2], from[3]}, state.alpha) + " " +
+                 Colour({to[0], to[1], to[2], to[3]}, state.alpha);
+        Finish({}, state);
     }
 
     std::string mText;

@@ -1,6 +1,10 @@
 #include "RasterBackEnd.h"
 
 #include <CoreGraphics/CGImage.h>
+#include <CoreGraphics/CGShading.h>
+
+#include <QLinearGradient>
+#include <QRadialGradient>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -230,6 +234,71 @@ void RasterBackEnd::DrawImage(CGImageRef image, CGRect rect, const GraphicsState
         painter.setOpacity(std::clamp(state.alpha, 0.0, 1.0));
         painter.drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
                           pixels);
+    });
+    Painted();
+}
+
+void RasterBackEnd::DrawShading(CGShadingRef shading, const GraphicsState& state) {
+    ShadingGeometry g = GetShadingGeometry(shading);
+    QGradientStops stops;
+    const int kSamples = 256;
+    for (int i = 0; i < kSamples; ++i) {
+        CGFloat t = static_cast<CGFloat>(i) / (kSamples - 1);
+        CGFloat rgba[4];
+        EvaluateShading(shading, t, rgba);
+        stops.append({t, ToQt(RGBA{rgba[0], rgba[1], rgba[2], rgba[3]}, 1)});
+    }
+    Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
+        QTransform ctm = FromCG(state.ctm);
+        bool invertible = false;
+        QTransform toUser = ctm.inverted(&invertible);
+        if (!invertible) {
+            return;
+        }
+        painter.setTransform(ctm * flip);
+        painter.setOpacity(std::clamp(state.alpha, 0.0, 1.0));
+        // Everything the device shows, in user space.
+        QRectF everything =
+            toUser.mapRect(QRectF(0, 0, mImage->width(), mImage->height())).adjusted(-1, -1, 1, 1);
+        QPainterPath area;
+        if (!g.radial) {
+            QPointF start(g.start.x, g.start.y), end(g.end.x, g.end.y);
+            QPointF d = end - start;
+            qreal length = std::hypot(d.x(), d.y());
+            if (length == 0) {
+                return;
+            }
+            // The band between the ends, open on each extended side.
+            qreal far = (std::abs(everything.width()) + std::abs(everything.height()) +
+                         std::hypot(start.x() - everything.center().x(),
+                                    start.y() - everything.center().y())) /
+                            length +
+                        2;
+            QPointF n(-d.y() / length * far * length, d.x() / length * far * length);
+            qreal from = g.extendStart ? -far : 0;
+            qreal to = g.extendEnd ? far : 1;
+            QPolygonF band({start + d * from + n, start + d * to + n, start + d * to - n,
+                            start + d * from - n});
+            area.addPolygon(band);
+            QLinearGradient gradient(start, end);
+            gradient.setStops(stops);
+            painter.fillPath(area, gradient);
+        } else {
+            QPointF start(g.start.x, g.start.y), end(g.end.x, g.end.y);
+            if (g.extendEnd) {
+                area.addRect(everything);
+            } else {
+                area.addEllipse(end, g.endRadius, g.endRadius);
+            }
+            if (!g.extendStart && g.startRadius > 0) {
+                QPainterPath inner;
+                inner.addEllipse(start, g.startRadius, g.startRadius);
+                area = area.subtracted(inner);
+            }
+            QRadialGradient gradient(end, g.endRadius, start, g.startRadius);
+            gradient.setStops(stops);
+            painter.fillPath(area, gradient);
+        }
     });
     Painted();
 }

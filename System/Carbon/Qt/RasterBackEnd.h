@@ -18,6 +18,7 @@ public:
     void FillPath(const DevicePath& path, bool evenOdd, const GraphicsState& state) override;
     void StrokePath(const DevicePath& path, const GraphicsState& state) override;
     void DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) override;
+    void DrawShading(CGShadingRef shading, const GraphicsState& state) override;
 
     // The image's pixels as a QImage (premultiplied when the image is).
     static QImage ToQImage(CGImageRef image);

@@ -6,6 +6,7 @@
 #include <CoreGraphics/CGContext.h>
 
 typedef struct CGImage* CGImageRef;
+typedef struct CGShading* CGShadingRef;
 
 #include <array>
 #include <vector>
@@ -62,6 +63,8 @@ public:
     // The image scaled into the user-space rectangle under the state's
     // transform, its first row at the rectangle's maximum y.
     virtual void DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) = 0;
+    // The shading over the clip, its geometry under the state's transform.
+    virtual void DrawShading(CGShadingRef shading, const GraphicsState& state) = 0;
     virtual void Flush() {}
 };
 

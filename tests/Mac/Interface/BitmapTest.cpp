@@ -6,6 +6,7 @@
 
 #include <CoreFoundation/CFURL.h>
 #include <CoreGraphics/CGImage.h>
+#include <CoreGraphics/CGShading.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,19 @@ std::int32_t CodeOf(const std::function<void()>& action) {
     }
     return 0;
 }
+
+// A recording context released at the end of the test.
+class Recording {
+public:
+    Recording()
+        : mContext(Carbon::CreateRecordingContext(100, 100)) {}
+    ~Recording() { CGContextRelease(mContext); }
+    operator CGContextRef() const { return mContext; }
+    std::string Text() const { return Carbon::GetRecording(mContext); }
+
+private:
+    CGContextRef mContext;
+};
 
 CFURLRef DataURL(const char* name) {
     std::string path = std::string(std::getenv("MERROW_TEST_DATA")) + "/" + name;
@@ -208,4 +222,50 @@ TEST(CGImage, ProvidersShorterThanTheirRowsMakeNoImage) {
     CGColorSpaceRelease(gray);
     CGColorSpaceRelease(rgb);
     CGDataProviderRelease(provider);
+}
+
+namespace {
+
+void Ramp(void*, const CGFloat* in, CGFloat* out) {
+    out[0] = in[0];
+    out[1] = 0.5;
+    out[2] = 1 - in[0];
+    out[3] = 1;
+}
+
+} // namespace
+
+TEST(Shading, AxialFollowsItsFunctionAndStopsAtAnUnextendedEnd) {
+    CGFunctionCallbacks callbacks{0, Ramp, nullptr};
+    CGFunctionRef ramp = CGFunctionCreate(nullptr, 1, nullptr, 4, nullptr, &callbacks);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    CGShadingRef shading =
+        CGShadingCreateAxial(rgb, CGPointMake(10, 0), CGPointMake(50, 0), ramp, false, true);
+    ASSERT_NE(shading, nullptr);
+
+    BitmapContext b(60, 2, 0);
+    CGContextDrawShading(b.GetContext(), shading);
+    ExpectPixel(b, 9, 0, {0, 0, 0, 0}, 0); // before the unextended start
+    for (std::uint32_t x = 10; x < 50; x += 3) {
+        double t = (x + 0.5 - 10) / 40;
+        ExpectPixel(b, x, 1,
+                    {255, static_cast<int>(std::lround(t * 255)), 128,
+                     static_cast<int>(std::lround((1 - t) * 255))},
+                    2);
+    }
+    ExpectPixel(b, 59, 0, {255, 255, 128, 0}); // the extended end's colour
+
+    Recording r;
+    CGContextScaleCTM(r, 2, 2);
+    CGContextDrawShading(r, shading);
+    CGShadingRef radial =
+        CGShadingCreateRadial(rgb, CGPointMake(5, 5), 1, CGPointMake(5, 5), 4, ramp, true, false);
+    CGContextDrawShading(r, radial);
+    EXPECT_EQ(r.Text(), "shading axial 20,0 to 100,0 extend 01 rgba(0,0.5,1,1) rgba(1,0.5,0,1)\n"
+                        "shading radial 10,10 r 2 to 10,10 r 8 extend 10 rgba(0,0.5,1,1) "
+                        "rgba(1,0.5,0,1)\n");
+    CGShadingRelease(radial);
+    CGShadingRelease(shading);
+    CGColorSpaceRelease(rgb);
+    CGFunctionRelease(ramp);
 }
