@@ -80,3 +80,8 @@ std::size_t CGBitmapContextGetHeight(CGContextRef context) {
     BitmapBackEnd* bitmap = Bitmap(context);
     return bitmap ? static_cast<std::size_t>(bitmap->mPixels.height()) : 0;
 }
+
+bool Carbon::WriteBitmapContextPNG(CGContextRef context, const char* path) {
+    BitmapBackEnd* bitmap = Bitmap(context);
+    return bitmap && path && bitmap->mPixels.save(QString::fromUtf8(path), "PNG");
+}

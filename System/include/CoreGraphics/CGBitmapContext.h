@@ -26,3 +26,11 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
 void* CGBitmapContextGetData(CGContextRef context);
 std::size_t CGBitmapContextGetWidth(CGContextRef context);
 std::size_t CGBitmapContextGetHeight(CGContextRef context);
+
+namespace Carbon {
+
+// Writes the bitmap context's pixels to a PNG file; false when the context
+// is not a bitmap context or the file cannot be written.
+bool WriteBitmapContextPNG(CGContextRef context, const char* path);
+
+} // namespace Carbon
