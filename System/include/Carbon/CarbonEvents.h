@@ -87,11 +87,14 @@ enum : UInt32 {
 };
 enum : UInt32 {
     kEventControlHitTest = 3,
+    kEventControlDraw = 4,
     kEventControlSetFocusPart = 7,
     kEventControlActivate = 9,
     kEventControlDeactivate = 10,
     kEventControlClick = 13,
     kEventControlTrack = 51,
+    kEventControlGetPartRegion = 101,
+    kEventControlGetPartBounds = 102,
     kEventControlBoundsChanged = 154,
     kEventControlVisibilityChanged = 157,
 };
@@ -136,6 +139,9 @@ enum : OSType {
     kEventParamOriginalBounds = 'orct',
     kEventParamPreviousBounds = 'prct',
     kEventParamCurrentBounds = 'crct',
+    kEventParamCGContextRef = 'cntx',
+    kEventParamShape = 'shap',
+    kEventParamControlPartBounds = 'cpbd',
 };
 
 // Parameter types.
@@ -157,6 +163,7 @@ enum : OSType {
     typeCGContextRef = 'cntx',
     typeDragRef = 'drag',
     typeControlPartCode = 'cprt',
+    typeHIShapeRef = 'shap',
     typeChar = 'TEXT',
     typeUnicodeText = 'utxt',
     typeUTF8Text = 'utf8',
