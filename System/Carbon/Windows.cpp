@@ -980,8 +980,18 @@ OSStatus HIViewAdvanceFocus(HIViewRef root, UInt32 modifiers) {
     if (at != candidates.end()) {
         start = static_cast<std::size_t>(at - candidates.begin()) + 1;
     }
-    LoseFocus(window);
     ControlPartCode asked = backward ? kControlFocusPrevPart : kControlFocusNextPart;
+    if (old) {
+        // A view with several parts moves through its own parts first; the
+        // focus leaves it only when it answers no part.
+        ControlPartCode next = SendFocusPart(old, asked);
+        if (next != kControlFocusNoPart) {
+            old->focusPart = next;
+            return noErr;
+        }
+        window->focus = nullptr;
+        old->focusPart = kControlFocusNoPart;
+    }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         ControlRef candidate = candidates[(start + i) % candidates.size()];
         ControlPartCode taken = SendFocusPart(candidate, asked);

@@ -238,14 +238,16 @@ TEST_F(WindowTest, TabMovesTheFocusWithPartNegotiation) {
 
     mDriver.PressKey(kVK_Tab, '\t');
     mDriver.PressKey(kVK_Tab, '\t');
-    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535", "a focus 0", "b focus 65535"}));
+    // The focused view is asked for its next part first, and lets go by
+    // answering none.
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535", "a focus 65535", "b focus 65535"}));
 
     // b declines the next time: shift-Tab from c goes past it to a.
     mLog.clear();
     mDriver.PressKey(kVK_Tab, '\t');
     pb.focusAnswer = kControlFocusNoPart;
     mDriver.PressKey(kVK_Tab, '\t', shiftKey);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"b focus 0", "c focus 65535", "c focus 0",
+    EXPECT_EQ(mLog, (std::vector<std::string>{"b focus 65535", "c focus 65535", "c focus 65534",
                                               "b focus 65534", "a focus 65534"}));
     ControlRef focus = nullptr;
     GetKeyboardFocus(window, &focus);
@@ -253,6 +255,17 @@ TEST_F(WindowTest, TabMovesTheFocusWithPartNegotiation) {
     ControlPartCode part = 0;
     HIViewGetFocusPart(a, &part);
     EXPECT_EQ(part, 1);
+
+    // A view with a second part keeps the focus and moves to that part.
+    mLog.clear();
+    pa.focusAnswer = 2;
+    mDriver.PressKey(kVK_Tab, '\t');
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535"}));
+    GetKeyboardFocus(window, &focus);
+    EXPECT_EQ(focus, a);
+    HIViewGetFocusPart(a, &part);
+    EXPECT_EQ(part, 2);
+    pa.focusAnswer = kUnset;
 
     // The focus belongs to the window and survives its deactivation.
     WindowRef other = NewWindow(kDocumentWindowClass, 600, 50);
