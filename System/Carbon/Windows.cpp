@@ -11,6 +11,7 @@
 #include "HIObjectInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -226,6 +227,27 @@ void CollectFocusable(ControlRef view, std::vector<ControlRef>& out) {
     }
 }
 
+// The mouse-down's click count: one more than the last when it comes within
+// half a second and 4 points of it, else 1. A count the event already
+// carries (from the presenter) is kept.
+UInt32 CountClick(EventRef event, HIPoint global) {
+    static EventTime lastTime = -1;
+    static HIPoint lastPoint{0, 0};
+    static UInt32 lastCount = 0;
+    UInt32 count = 0;
+    if (!GetParam(event, kEventParamClickCount, typeUInt32, count) || count == 0) {
+        EventTime when = GetEventTime(event);
+        bool near = std::abs(global.x - lastPoint.x) <= 4 && std::abs(global.y - lastPoint.y) <= 4;
+        count =
+            lastTime >= 0 && when - lastTime <= 0.5 && when >= lastTime && near ? lastCount + 1 : 1;
+        PutParam(event, kEventParamClickCount, typeUInt32, count);
+    }
+    lastTime = GetEventTime(event);
+    lastPoint = global;
+    lastCount = count;
+    return count;
+}
+
 // The click in a window's content: the deepest visible view under the point
 // that takes clicks is asked for its part, and a part gets the click.
 OSStatus StandardContentClick(WindowRef window, EventRef event) {
@@ -235,6 +257,7 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
         return eventNotHandledErr;
     }
     GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    const HIPoint windowWhere = where;
     HIViewRef view = nullptr;
     HIViewGetSubviewHit(window->root, &where, true, &view);
     if (!view || !IsControlEnabled(view) || !IsControlActive(view)) {
@@ -249,7 +272,11 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
     ScopedEvent click(kEventClassControl, kEventControlClick);
     PutParam(click, kEventParamDirectObject, typeControlRef, view);
     PutParam(click, kEventParamMouseLocation, typeHIPoint, where);
+    PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, windowWhere);
     PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
+    UInt32 clicks = 1;
+    GetParam(event, kEventParamClickCount, typeUInt32, clicks);
+    PutParam(click, kEventParamClickCount, typeUInt32, clicks);
     PutParam(click, kEventParamControlPart, typeControlPartCode, part);
     SendEventToEventTarget(click, view->target);
     return noErr;
@@ -371,6 +398,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         }
         GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
         gMouse = global;
+        UInt32 clicks = CountClick(event, global);
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         WindowPartCode part = FindWindow(where, &window);
@@ -391,6 +419,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamMouseLocation, typeHIPoint, global);
         PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
+        PutParam(click, kEventParamClickCount, typeUInt32, clicks);
         return SendEventToEventTarget(click, window->target);
     }
     if (eventClass == kEventClassKeyboard &&

@@ -131,6 +131,11 @@ void CarbonDriver::ClickAt(HIPoint global, UInt32 modifiers) {
     Pump();
 }
 
+void CarbonDriver::DoubleClick(HIViewRef view, HIPoint point, UInt32 modifiers) {
+    Click(view, point, modifiers);
+    Click(view, point, modifiers);
+}
+
 void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent,

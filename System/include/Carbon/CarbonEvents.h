@@ -129,6 +129,7 @@ enum : OSType {
     kEventParamPostTarget = 'ptrg',
     kEventParamMouseLocation = 'mloc',
     kEventParamWindowMouseLocation = 'wmou',
+    kEventParamClickCount = 'ccnt',
     kEventParamKeyCode = 'kcod',
     kEventParamKeyMacCharCodes = 'kchr',
     kEventParamKeyUnicodes = 'kuni',
