@@ -110,6 +110,12 @@ const Carbon::GraphicsState& Carbon::GetGraphicsState(CGContextRef context) {
     return context->State();
 }
 
+void Carbon::DrawTextRun(CGContextRef context, const TextRun& run) {
+    if (context && !run.text.empty()) {
+        context->backEnd->DrawText(run, context->State());
+    }
+}
+
 CGContextRef CGContextRetain(CGContextRef c) {
     if (c) {
         c->references.fetch_add(1);

@@ -94,6 +94,19 @@ public:
         Finish({}, state);
     }
 
+    void DrawText(const Carbon::TextRun& run, const Carbon::GraphicsState& state) override {
+        std::string utf8;
+        for (char16_t c : run.text) {
+            utf8 += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        mText += "text \"" + utf8 + "\" " + run.family + " " + Number(run.pixelSize) +
+                 (run.bold ? " bold" : "") + (run.italic ? " italic" : "") + " " +
+                 Colour(run.color, state.alpha);
+        Finish({}, state);
+        mText.pop_back();
+        mText += " at " + Point(CGPointApplyAffineTransform(run.origin, state.ctm)) + "\n";
+    }
+
     std::string mText;
 
 private:

@@ -3,6 +3,7 @@
 #include <CoreGraphics/CGImage.h>
 #include <CoreGraphics/CGShading.h>
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -299,6 +300,35 @@ void RasterBackEnd::DrawShading(CGShadingRef shading, const GraphicsState& state
             gradient.setStops(stops);
             painter.fillPath(area, gradient);
         }
+    });
+    Painted();
+}
+
+QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool italic) {
+    QFont font(QString::fromStdString(family));
+    // Sizes are pixels at 72 per inch: never point sizes.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    return font;
+}
+
+void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
+    Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
+        QTransform toDevice = FromCG(state.ctm) * flip;
+        painter.setTransform(toDevice);
+        painter.translate(run.origin.x, run.origin.y);
+        // A y-up user space would mirror the glyphs: flip locally at the
+        // baseline so the text stays upright and reads left to right.
+        if (toDevice.determinant() < 0) {
+            painter.scale(1, -1);
+        }
+        painter.setFont(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
+        painter.setPen(ToQt(run.color, state.alpha));
+        painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
+                                                                                run.text.size())));
     });
     Painted();
 }

@@ -7,7 +7,12 @@
 
 #include <QImage>
 
+class QFont;
+
 namespace Carbon::Qt {
+
+// The font of a family at a pixel size (72 per inch), unhinted.
+QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool italic);
 
 class RasterBackEnd : public BackEnd {
 public:
@@ -19,6 +24,7 @@ public:
     void StrokePath(const DevicePath& path, const GraphicsState& state) override;
     void DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) override;
     void DrawShading(CGShadingRef shading, const GraphicsState& state) override;
+    void DrawText(const TextRun& run, const GraphicsState& state) override;
 
     // The image's pixels as a QImage (premultiplied when the image is).
     static QImage ToQImage(CGImageRef image);

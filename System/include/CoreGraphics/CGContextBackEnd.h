@@ -9,6 +9,7 @@ typedef struct CGImage* CGImageRef;
 typedef struct CGShading* CGShadingRef;
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace Carbon {
@@ -53,6 +54,18 @@ struct GraphicsState {
     RGBA shadowColor;
 };
 
+// One line of text in one font, its baseline starting at the origin (user
+// space). Drawn upright whichever way the user space's y axis points.
+struct TextRun {
+    std::u16string text;
+    std::string family;
+    CGFloat pixelSize = 12;
+    bool bold = false;
+    bool italic = false;
+    CGPoint origin{0, 0};
+    RGBA color;
+};
+
 class BackEnd {
 public:
     virtual ~BackEnd() = default;
@@ -65,6 +78,7 @@ public:
     virtual void DrawImage(CGImageRef image, CGRect rect, const GraphicsState& state) = 0;
     // The shading over the clip, its geometry under the state's transform.
     virtual void DrawShading(CGShadingRef shading, const GraphicsState& state) = 0;
+    virtual void DrawText(const TextRun& run, const GraphicsState& state) = 0;
     virtual void Flush() {}
 };
 
@@ -74,5 +88,6 @@ CGContextRef CreateContext(BackEnd* backEnd, CGFloat width, CGFloat height,
                            CGAffineTransform initial = CGAffineTransformIdentity);
 BackEnd* GetBackEnd(CGContextRef context);
 const GraphicsState& GetGraphicsState(CGContextRef context);
+void DrawTextRun(CGContextRef context, const TextRun& run);
 
 } // namespace Carbon
