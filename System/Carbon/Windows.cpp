@@ -425,7 +425,18 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
     if (eventClass == kEventClassKeyboard &&
         (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat)) {
         WindowRef window = GetUserFocusWindow();
-        if (!window || !Carbon::WindowAcceptsInput(window)) {
+        if (!window) {
+            // With no window taking keys, menu key equivalents still work:
+            // their commands go to the application.
+            MenuRef menu = nullptr;
+            MenuItemIndex item = 0;
+            if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
+                Carbon::ChooseMenuItem(menu, item);
+                return noErr;
+            }
+            return eventNotHandledErr;
+        }
+        if (!Carbon::WindowAcceptsInput(window)) {
             return eventNotHandledErr;
         }
         return SendEventToEventTarget(event, window->target);
