@@ -30,11 +30,11 @@ public:
     std::size_t mBytesPerRow;
 
 private:
-    void Painted() override {
-        for (int y = 0; y < mPixels.height(); ++y) {
+    void Painted(const QRect& changed) override {
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
             unsigned char* row = mData + y * mBytesPerRow;
             const auto* in = reinterpret_cast<const QRgb*>(mPixels.constScanLine(y));
-            for (int x = 0; x < mPixels.width(); ++x) {
+            for (int x = changed.left(); x <= changed.right(); ++x) {
                 unsigned char* p = row + x * 4;
                 p[0] = static_cast<unsigned char>(qAlpha(in[x]));
                 p[1] = static_cast<unsigned char>(qRed(in[x]));

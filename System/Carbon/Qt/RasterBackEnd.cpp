@@ -159,13 +159,55 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
     }
 }
 
+namespace {
+
+CGRect DeviceBounds(const DevicePath& path, CGFloat outset) {
+    CGFloat minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const DevicePath::Element& e : path.elements) {
+        int count = e.op == DevicePath::Op::kCurve ? 3 : e.op == DevicePath::Op::kClose ? 0 : 1;
+        for (int i = 0; i < count; ++i) {
+            minX = std::min(minX, e.points[i].x);
+            minY = std::min(minY, e.points[i].y);
+            maxX = std::max(maxX, e.points[i].x);
+            maxY = std::max(maxY, e.points[i].y);
+        }
+    }
+    if (minX > maxX) {
+        return CGRectNull;
+    }
+    return CGRectMake(minX - outset, minY - outset, maxX - minX + 2 * outset,
+                      maxY - minY + 2 * outset);
+}
+
+} // namespace
+
+QRect RasterBackEnd::Reach(const GraphicsState& state, CGRect device) const {
+    CGRect reach = CGRectMake(0, 0, mImage->width(), mImage->height());
+    if (!state.clips.empty()) {
+        reach = CGRectIntersection(reach, state.clipBox);
+    }
+    if (!CGRectIsNull(device) && !state.hasShadow) {
+        reach = CGRectIntersection(reach, device);
+    }
+    if (CGRectIsNull(reach)) {
+        return QRect();
+    }
+    // Image rows run top down; the device's y runs up. One pixel more on
+    // each side covers antialiasing.
+    int left = static_cast<int>(std::floor(CGRectGetMinX(reach))) - 1;
+    int right = static_cast<int>(std::ceil(CGRectGetMaxX(reach))) + 1;
+    int top = mImage->height() - static_cast<int>(std::ceil(CGRectGetMaxY(reach))) - 1;
+    int bottom = mImage->height() - static_cast<int>(std::floor(CGRectGetMinY(reach))) + 1;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(mImage->rect());
+}
+
 void RasterBackEnd::FillPath(const DevicePath& path, bool evenOdd, const GraphicsState& state) {
     Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
         QPainterPath qtPath = ToQt(path, flip);
         qtPath.setFillRule(evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
         painter.fillPath(qtPath, ToQt(state.fill, state.alpha));
     });
-    Painted();
+    Painted(Reach(state, DeviceBounds(path, 0)));
 }
 
 void RasterBackEnd::StrokePath(const DevicePath& path, const GraphicsState& state) {
@@ -202,7 +244,9 @@ void RasterBackEnd::StrokePath(const DevicePath& path, const GraphicsState& stat
         painter.setPen(pen);
         painter.drawPath(ToQt(path, toUser));
     });
-    Painted();
+    CGFloat scale = std::sqrt(std::abs(state.ctm.a * state.ctm.d - state.ctm.b * state.ctm.c));
+    // Miter joins can reach several widths past the path.
+    Painted(Reach(state, DeviceBounds(path, state.lineWidth * scale * 5 + 1)));
 }
 
 QImage RasterBackEnd::ToQImage(CGImageRef image) {
@@ -236,7 +280,7 @@ void RasterBackEnd::DrawImage(CGImageRef image, CGRect rect, const GraphicsState
         painter.drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
                           pixels);
     });
-    Painted();
+    Painted(Reach(state, CGRectApplyAffineTransform(rect, state.ctm)));
 }
 
 void RasterBackEnd::DrawShading(CGShadingRef shading, const GraphicsState& state) {
@@ -301,7 +345,7 @@ void RasterBackEnd::DrawShading(CGShadingRef shading, const GraphicsState& state
             painter.fillPath(area, gradient);
         }
     });
-    Painted();
+    Painted(Reach(state, CGRectNull));
 }
 
 QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool italic) {
@@ -330,7 +374,7 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
         painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
                                                                                 run.text.size())));
     });
-    Painted();
+    Painted(Reach(state, CGRectNull));
 }
 
 } // namespace Carbon::Qt

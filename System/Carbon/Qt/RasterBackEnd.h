@@ -30,8 +30,12 @@ public:
     static QImage ToQImage(CGImageRef image);
 
 protected:
-    // Called after each primitive has been painted.
-    virtual void Painted() {}
+    // Called after each primitive with the part of the image it may have
+    // changed.
+    virtual void Painted(const QRect& changed) { (void)changed; }
+    // The part of the image a primitive can reach: its device bounds (null:
+    // everywhere) within the clip.
+    QRect Reach(const GraphicsState& state, CGRect deviceBounds) const;
 
     QImage* mImage;
 };
