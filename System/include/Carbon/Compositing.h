@@ -16,3 +16,11 @@ void RenderWindow(WindowRef window, CGContextRef context);
 void RenderWholeWindow(WindowRef window, CGContextRef context);
 
 } // namespace Carbon
+
+namespace Carbon {
+
+// Composites the whole window (structure size, y-down) into a new bitmap
+// and writes it as a PNG file; false when it cannot be written.
+bool WriteWindowPNG(WindowRef window, const char* path);
+
+} // namespace Carbon
