@@ -189,6 +189,14 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
     }
     Carbon::AlertPresenter* presenter = gPresenter;
     DialogItemIndex hit;
+    // While the alert waits for its answer, an application-modal window
+    // stands for it, so the other windows take no clicks or keys.
+    WindowRef blocker = nullptr;
+    Rect bounds{0, 0, 120, 420};
+    if (presenter && CreateNewWindow(kMovableAlertWindowClass, 0, &bounds, &blocker) == noErr) {
+        SetWindowModality(blocker, kWindowModalityAppModal, nullptr);
+        ShowWindow(blocker);
+    }
     if (presenter && presenter->PresentAlert(alert)) {
         Carbon::RunEventLoopUntil([alert] { return alert->answered; });
         presenter->DismissAlert(alert);
@@ -200,6 +208,9 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
         const Carbon::AlertDescription& d = alert->description;
         std::fprintf(stderr, "alert (%s): %s\n    %s\n    answered: %s\n", TypeName(d.type),
                      d.message.c_str(), d.explanation.c_str(), ButtonText(alert, hit).c_str());
+    }
+    if (blocker) {
+        DisposeWindow(blocker);
     }
     if (outItemHit) {
         *outItemHit = hit;

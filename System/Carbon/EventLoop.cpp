@@ -22,6 +22,9 @@ struct OpaqueEventLoopTimerRef {
     void* userData = nullptr;
     std::optional<EventTime> nextFire;
     EventTimerInterval interval = 0;
+    // While its routine runs, a timer does not fire again, even in a loop
+    // that the routine runs itself.
+    bool firing = false;
 };
 
 namespace {
@@ -67,7 +70,7 @@ bool QueueEmpty(const LoopState& state) {
 std::optional<EventTime> NextFire(const LoopState& state) {
     std::optional<EventTime> next;
     for (const auto& timer : state.timers) {
-        if (timer->nextFire && (!next || *timer->nextFire < *next)) {
+        if (!timer->firing && timer->nextFire && (!next || *timer->nextFire < *next)) {
             next = timer->nextFire;
         }
     }
@@ -82,7 +85,7 @@ bool ProcessOne() {
     std::unique_lock lock(state.mutex);
     std::shared_ptr<OpaqueEventLoopTimerRef> due;
     for (const auto& timer : state.timers) {
-        if (timer->nextFire && *timer->nextFire <= now &&
+        if (!timer->firing && timer->nextFire && *timer->nextFire <= now &&
             (!due || *timer->nextFire < *due->nextFire)) {
             due = timer;
         }
@@ -93,6 +96,7 @@ bool ProcessOne() {
         } else {
             due->nextFire.reset();
         }
+        due->firing = true;
         lock.unlock();
         try {
             due->proc(due.get(), due->userData);
@@ -101,6 +105,8 @@ bool ProcessOne() {
         } catch (...) {
             Carbon::Internal::LogFault("an exception escaped an event-loop timer");
         }
+        lock.lock();
+        due->firing = false;
         return true;
     }
     for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {

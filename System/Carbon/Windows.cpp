@@ -12,6 +12,7 @@
 #include "StringInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -227,6 +228,27 @@ void CollectFocusable(ControlRef view, std::vector<ControlRef>& out) {
     }
 }
 
+// The mouse-down's click count: one more than the last when it comes within
+// half a second and 4 points of it, else 1. A count the event already
+// carries (from the presenter) is kept.
+UInt32 CountClick(EventRef event, HIPoint global) {
+    static EventTime lastTime = -1;
+    static HIPoint lastPoint{0, 0};
+    static UInt32 lastCount = 0;
+    UInt32 count = 0;
+    if (!GetParam(event, kEventParamClickCount, typeUInt32, count) || count == 0) {
+        EventTime when = GetEventTime(event);
+        bool near = std::abs(global.x - lastPoint.x) <= 4 && std::abs(global.y - lastPoint.y) <= 4;
+        count =
+            lastTime >= 0 && when - lastTime <= 0.5 && when >= lastTime && near ? lastCount + 1 : 1;
+        PutParam(event, kEventParamClickCount, typeUInt32, count);
+    }
+    lastTime = GetEventTime(event);
+    lastPoint = global;
+    lastCount = count;
+    return count;
+}
+
 // The click in a window's content: the deepest visible view under the point
 // that takes clicks is asked for its part, and a part gets the click.
 OSStatus StandardContentClick(WindowRef window, EventRef event) {
@@ -236,6 +258,7 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
         return eventNotHandledErr;
     }
     GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    const HIPoint windowWhere = where;
     HIViewRef view = nullptr;
     HIViewGetSubviewHit(window->root, &where, true, &view);
     if (!view || !IsControlEnabled(view) || !IsControlActive(view)) {
@@ -250,7 +273,11 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
     ScopedEvent click(kEventClassControl, kEventControlClick);
     PutParam(click, kEventParamDirectObject, typeControlRef, view);
     PutParam(click, kEventParamMouseLocation, typeHIPoint, where);
+    PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, windowWhere);
     PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
+    UInt32 clicks = 1;
+    GetParam(event, kEventParamClickCount, typeUInt32, clicks);
+    PutParam(click, kEventParamClickCount, typeUInt32, clicks);
     PutParam(click, kEventParamControlPart, typeControlPartCode, part);
     SendEventToEventTarget(click, view->target);
     return noErr;
@@ -372,6 +399,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         }
         GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
         gMouse = global;
+        UInt32 clicks = CountClick(event, global);
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         WindowPartCode part = FindWindow(where, &window);
@@ -392,12 +420,24 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamMouseLocation, typeHIPoint, global);
         PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
+        PutParam(click, kEventParamClickCount, typeUInt32, clicks);
         return SendEventToEventTarget(click, window->target);
     }
     if (eventClass == kEventClassKeyboard &&
         (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat)) {
         WindowRef window = GetUserFocusWindow();
-        if (!window || !Carbon::WindowAcceptsInput(window)) {
+        if (!window) {
+            // With no window taking keys, menu key equivalents still work:
+            // their commands go to the application.
+            MenuRef menu = nullptr;
+            MenuItemIndex item = 0;
+            if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
+                Carbon::ChooseMenuItem(menu, item);
+                return noErr;
+            }
+            return eventNotHandledErr;
+        }
+        if (!Carbon::WindowAcceptsInput(window)) {
             return eventNotHandledErr;
         }
         return SendEventToEventTarget(event, window->target);
@@ -993,8 +1033,18 @@ OSStatus HIViewAdvanceFocus(HIViewRef root, UInt32 modifiers) {
     if (at != candidates.end()) {
         start = static_cast<std::size_t>(at - candidates.begin()) + 1;
     }
-    LoseFocus(window);
     ControlPartCode asked = backward ? kControlFocusPrevPart : kControlFocusNextPart;
+    if (old) {
+        // A view with several parts moves through its own parts first; the
+        // focus leaves it only when it answers no part.
+        ControlPartCode next = SendFocusPart(old, asked);
+        if (next != kControlFocusNoPart) {
+            old->focusPart = next;
+            return noErr;
+        }
+        window->focus = nullptr;
+        old->focusPart = kControlFocusNoPart;
+    }
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         ControlRef candidate = candidates[(start + i) % candidates.size()];
         ControlPartCode taken = SendFocusPart(candidate, asked);

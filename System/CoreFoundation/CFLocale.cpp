@@ -37,6 +37,12 @@ CFLocaleRef CFLocaleCopyCurrent() {
     return new __CFLocale(uloc_getDefault());
 }
 
+void CFLocaleSetCurrentIdentifier(const char* identifier) {
+    UErrorCode status = U_ZERO_ERROR;
+    // ICU reads the environment again when given null.
+    uloc_setDefault(identifier, &status);
+}
+
 CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef localeIdentifier) {
     if (!localeIdentifier)
         return nullptr;

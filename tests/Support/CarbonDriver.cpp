@@ -1,6 +1,8 @@
 // The headless driver of the toolbox core.
 #include "Support/CarbonDriver.h"
 
+#include <Carbon/Compositing.h>
+
 #include <cstdio>
 
 namespace {
@@ -129,6 +131,15 @@ void CarbonDriver::ClickAt(HIPoint global, UInt32 modifiers) {
     PostInput(MouseEvent(kEventMouseDown, global, modifiers));
     PostInput(MouseEvent(kEventMouseUp, global, modifiers));
     Pump();
+}
+
+void CarbonDriver::DoubleClick(HIViewRef view, HIPoint point, UInt32 modifiers) {
+    Click(view, point, modifiers);
+    Click(view, point, modifiers);
+}
+
+bool CarbonDriver::Snapshot(WindowRef window, const char* path) {
+    return Carbon::WriteWindowPNG(window, path);
 }
 
 void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {

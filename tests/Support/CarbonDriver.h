@@ -43,6 +43,11 @@ public:
     // coordinates (or on the screen), as a person's click arrives.
     void Click(HIViewRef view, HIPoint point, UInt32 modifiers = 0);
     void ClickAt(HIPoint global, UInt32 modifiers = 0);
+    // Two clicks at the point with no time between them: the second mouse-down
+    // carries click count 2.
+    void DoubleClick(HIViewRef view, HIPoint point, UInt32 modifiers = 0);
+    // The window composited as the screen shows it, written to a PNG file.
+    bool Snapshot(WindowRef window, const char* path);
     // A key press: a raw key-down with the key code, its character and the
     // modifiers, for the window that takes the keys.
     void PressKey(UInt32 keyCode, UniChar character = 0, UInt32 modifiers = 0);

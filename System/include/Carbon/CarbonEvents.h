@@ -87,11 +87,14 @@ enum : UInt32 {
 };
 enum : UInt32 {
     kEventControlHitTest = 3,
+    kEventControlDraw = 4,
     kEventControlSetFocusPart = 7,
     kEventControlActivate = 9,
     kEventControlDeactivate = 10,
     kEventControlClick = 13,
     kEventControlTrack = 51,
+    kEventControlGetPartRegion = 101,
+    kEventControlGetPartBounds = 102,
     kEventControlBoundsChanged = 154,
     kEventControlVisibilityChanged = 157,
 };
@@ -126,6 +129,7 @@ enum : OSType {
     kEventParamPostTarget = 'ptrg',
     kEventParamMouseLocation = 'mloc',
     kEventParamWindowMouseLocation = 'wmou',
+    kEventParamClickCount = 'ccnt',
     kEventParamKeyCode = 'kcod',
     kEventParamKeyMacCharCodes = 'kchr',
     kEventParamKeyUnicodes = 'kuni',
@@ -136,6 +140,9 @@ enum : OSType {
     kEventParamOriginalBounds = 'orct',
     kEventParamPreviousBounds = 'prct',
     kEventParamCurrentBounds = 'crct',
+    kEventParamCGContextRef = 'cntx',
+    kEventParamShape = 'shap',
+    kEventParamControlPartBounds = 'cpbd',
 };
 
 // Parameter types.
@@ -157,6 +164,7 @@ enum : OSType {
     typeCGContextRef = 'cntx',
     typeDragRef = 'drag',
     typeControlPartCode = 'cprt',
+    typeHIShapeRef = 'shap',
     typeChar = 'TEXT',
     typeUnicodeText = 'utxt',
     typeUTF8Text = 'utf8',

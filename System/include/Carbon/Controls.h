@@ -30,6 +30,8 @@ enum : ControlPartCode {
     kControlFocusNoPart = 0,
     kControlFocusNextPart = -1,
     kControlFocusPrevPart = -2,
+    // Everything the view draws, frames and focus rings included.
+    kControlStructureMetaPart = -1,
 };
 
 struct HIViewID {

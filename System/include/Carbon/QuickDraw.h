@@ -1,8 +1,15 @@
-// QuickDraw's integer geometry: points, rectangles and regions.
+// QuickDraw's integer geometry (points, rectangles and regions) and colours.
 #pragma once
 
 #include <MacErrors.h>
 #include <MacTypes.h>
+
+// A colour with 16-bit components (0..65535).
+struct RGBColor {
+    unsigned short red;
+    unsigned short green;
+    unsigned short blue;
+};
 
 // A region: an area made of rectangles, kept in one canonical form (bands
 // from top to bottom, each a row of disjoint spans), so that two regions

@@ -81,3 +81,46 @@ inline CGRect CGRectUnion(CGRect a, CGRect b) {
 inline CGRect CGRectOffset(CGRect r, CGFloat dx, CGFloat dy) {
     return CGRectMake(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
 }
+
+// The null rectangle: what an intersection of disjoint rectangles gives.
+inline constexpr CGRect CGRectNull{{__builtin_inf(), __builtin_inf()}, {0, 0}};
+inline bool CGRectIsNull(CGRect r) {
+    return r.origin.x == __builtin_inf() || r.origin.y == __builtin_inf();
+}
+inline bool CGPointEqualToPoint(CGPoint a, CGPoint b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline bool CGRectEqualToRect(CGRect a, CGRect b) {
+    return CGRectGetMinX(a) == CGRectGetMinX(b) && CGRectGetMinY(a) == CGRectGetMinY(b) &&
+           CGRectGetWidth(a) == CGRectGetWidth(b) && CGRectGetHeight(a) == CGRectGetHeight(b);
+}
+inline bool CGRectContainsRect(CGRect outer, CGRect inner) {
+    return !CGRectIsNull(outer) && !CGRectIsNull(inner) &&
+           CGRectGetMinX(inner) >= CGRectGetMinX(outer) &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) &&
+           CGRectGetMinY(inner) >= CGRectGetMinY(outer) &&
+           CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
+}
+// Each edge moved inward by dx, dy; a rectangle that turns inside out is null.
+inline CGRect CGRectInset(CGRect r, CGFloat dx, CGFloat dy) {
+    CGRect s = CGRectStandardize(r);
+    if (s.size.width < 2 * dx || s.size.height < 2 * dy) {
+        return CGRectNull;
+    }
+    return CGRectMake(s.origin.x + dx, s.origin.y + dy, s.size.width - 2 * dx,
+                      s.size.height - 2 * dy);
+}
+// The overlap, or the null rectangle when there is none.
+inline CGRect CGRectIntersection(CGRect a, CGRect b) {
+    if (CGRectIsNull(a) || CGRectIsNull(b)) {
+        return CGRectNull;
+    }
+    CGFloat minX = CGRectGetMinX(a) > CGRectGetMinX(b) ? CGRectGetMinX(a) : CGRectGetMinX(b);
+    CGFloat minY = CGRectGetMinY(a) > CGRectGetMinY(b) ? CGRectGetMinY(a) : CGRectGetMinY(b);
+    CGFloat maxX = CGRectGetMaxX(a) < CGRectGetMaxX(b) ? CGRectGetMaxX(a) : CGRectGetMaxX(b);
+    CGFloat maxY = CGRectGetMaxY(a) < CGRectGetMaxY(b) ? CGRectGetMaxY(a) : CGRectGetMaxY(b);
+    if (maxX < minX || maxY < minY) {
+        return CGRectNull;
+    }
+    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
+}

@@ -1,6 +1,7 @@
 // Coordinate systems between views, windows and the screen, and owned
 // colour spaces.
 #include "Interface/CoordinateSystem.h"
+#include "Interface/Bounds.h"
 #include "Interface/ColorSpace.h"
 #include "Platform/ErrorCodeException.h"
 
@@ -108,4 +109,19 @@ TEST(ColorSpace, CopiesShareTheSpaceAndSelfAssignmentKeepsTheCount) {
     } catch (const ErrorCodeException& e) {
         EXPECT_EQ(e.GetErrorCode(), paramErr);
     }
+}
+
+TEST_F(CoordinateSystemTest, BoundsAndLocationsCompareAfterConversion) {
+    CoordinateSystem field(mField);
+    CoordinateSystem panel(mPanel);
+    // The field's origin lies at (5, 40) in the panel.
+    MacFramework::Bounds inField(0, 0, 50, 20, field);
+    MacFramework::Bounds inPanel(5, 40, 50, 20, panel);
+    EXPECT_EQ(inField, inPanel);
+    EXPECT_NE(inField, MacFramework::Bounds(0, 0, 50, 20, panel));
+    EXPECT_TRUE(inPanel.Contains(MacFramework::Location(1, 1, field)));
+    MacFramework::Location corner(5, 40, panel);
+    EXPECT_EQ(corner, MacFramework::Location(0, 0, field));
+    MacFramework::Location converted(corner, field);
+    ExpectPoint(converted.mPoint, 0, 0);
 }

@@ -1,6 +1,7 @@
 // Standard alerts: who answers, and which button a lone alert takes.
 #include "Support/CarbonDriver.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>
 
@@ -84,6 +85,50 @@ TEST(StandardAlerts, TheDriverAnswersThroughTheButtonInsideTheAlertsOwnLoop) {
     RunStandardAlert(NewAlert(d), nullptr, &hit);
     EXPECT_EQ(hit, kAlertStdAlertOKButton);
     RemoveEventHandler(ref);
+}
+
+TEST(StandardAlerts, ARunningAlertBlocksClicksInOtherWindows) {
+    CarbonDriver driver;
+    Rect bounds{100, 100, 300, 400}; // top, left, bottom, right
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    int contentClicks = 0;
+    EventTypeSpec spec{kEventClassWindow, kEventWindowClickContentRgn};
+    EventHandlerRef ref = nullptr;
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* data) -> OSStatus {
+            ++*static_cast<int*>(data);
+            return noErr;
+        },
+        1, &spec, &contentClicks, &ref);
+    auto postClick = [] {
+        for (UInt32 kind : {kEventMouseDown, kEventMouseUp}) {
+            EventRef event = nullptr;
+            CreateEvent(nullptr, kEventClassMouse, kind, 0, kEventAttributeUserEvent, &event);
+            HIPoint where{200, 200};
+            SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof where, &where);
+            PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+            ReleaseEvent(event);
+        }
+    };
+    postClick();
+    driver.Pump();
+    ASSERT_EQ(contentClicks, 1);
+
+    // A click that waits in the queue runs inside the alert's loop: refused.
+    postClick();
+    Carbon::AlertDescription d;
+    d.message = "Delete?";
+    RunStandardAlert(NewAlert(d), nullptr, nullptr);
+    EXPECT_EQ(contentClicks, 1);
+    // Once the alert is gone, the window takes clicks again.
+    postClick();
+    driver.Pump();
+    EXPECT_EQ(contentClicks, 2);
+    RemoveEventHandler(ref);
+    DisposeWindow(window);
 }
 
 TEST(StandardAlerts, OnlyExistingButtonsAnswer) {

@@ -207,6 +207,29 @@ TEST(EventLoopTimers, NextFireTimeSuspendsAndRearms) {
     EXPECT_EQ(SetEventLoopTimerNextFireTime(timer, 1), paramErr);
 }
 
+TEST(EventLoopTimers, ATimerNeverFiresInsideItsOwnRoutinesLoop) {
+    CarbonDriver driver(0);
+    struct Context {
+        CarbonDriver* driver;
+        std::vector<EventTime> fired;
+    } context{&driver, {}};
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 1, 1,
+        [](EventLoopTimerRef, void* data) {
+            auto* c = static_cast<Context*>(data);
+            c->fired.push_back(c->driver->Now());
+            if (c->fired.size() == 1) {
+                c->driver->AdvanceClock(3); // a nested loop while the routine runs
+            }
+        },
+        &context, &timer);
+    driver.AdvanceClock(1);
+    // It fires again only once its routine has returned.
+    EXPECT_EQ(context.fired, (std::vector<EventTime>{1, 4}));
+    RemoveEventLoopTimer(timer);
+}
+
 TEST(EventLoopTimers, AThrowingTimerLeavesTheLoopRunning) {
     CarbonDriver driver(0);
     int calls = 0;

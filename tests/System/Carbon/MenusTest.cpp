@@ -187,6 +187,13 @@ TEST_F(MenuTest, KeyEquivalentsChooseTheirItemsFromTheWindowThatTakesTheKeys) {
     driver.PressKey(6, 'z');
     EXPECT_EQ(recorder.processed.size(), 1u);
     DisposeWindow(window);
+
+    // With no window at all, the equivalent still chooses its item, and the
+    // command reaches the application.
+    CommandRecorder application(GetApplicationEventTarget());
+    driver.PressKey(6, 'z', cmdKey);
+    ASSERT_EQ(application.processed.size(), 1u);
+    EXPECT_EQ(application.processed[0].commandID, MenuCommand('undo'));
 }
 
 TEST_F(MenuTest, CommandsEnableAndDisableAcrossTheMenuBar) {

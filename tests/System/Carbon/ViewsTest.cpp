@@ -238,14 +238,16 @@ TEST_F(WindowTest, TabMovesTheFocusWithPartNegotiation) {
 
     mDriver.PressKey(kVK_Tab, '\t');
     mDriver.PressKey(kVK_Tab, '\t');
-    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535", "a focus 0", "b focus 65535"}));
+    // The focused view is asked for its next part first, and lets go by
+    // answering none.
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535", "a focus 65535", "b focus 65535"}));
 
     // b declines the next time: shift-Tab from c goes past it to a.
     mLog.clear();
     mDriver.PressKey(kVK_Tab, '\t');
     pb.focusAnswer = kControlFocusNoPart;
     mDriver.PressKey(kVK_Tab, '\t', shiftKey);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"b focus 0", "c focus 65535", "c focus 0",
+    EXPECT_EQ(mLog, (std::vector<std::string>{"b focus 65535", "c focus 65535", "c focus 65534",
                                               "b focus 65534", "a focus 65534"}));
     ControlRef focus = nullptr;
     GetKeyboardFocus(window, &focus);
@@ -253,6 +255,17 @@ TEST_F(WindowTest, TabMovesTheFocusWithPartNegotiation) {
     ControlPartCode part = 0;
     HIViewGetFocusPart(a, &part);
     EXPECT_EQ(part, 1);
+
+    // A view with a second part keeps the focus and moves to that part.
+    mLog.clear();
+    pa.focusAnswer = 2;
+    mDriver.PressKey(kVK_Tab, '\t');
+    EXPECT_EQ(mLog, (std::vector<std::string>{"a focus 65535"}));
+    GetKeyboardFocus(window, &focus);
+    EXPECT_EQ(focus, a);
+    HIViewGetFocusPart(a, &part);
+    EXPECT_EQ(part, 2);
+    pa.focusAnswer = kUnset;
 
     // The focus belongs to the window and survives its deactivation.
     WindowRef other = NewWindow(kDocumentWindowClass, 600, 50);
@@ -595,4 +608,46 @@ TEST(Tracking, QueuedMouseEventsComeInPortCoordinates) {
     GetGlobalMouse(&where);
     EXPECT_EQ(where.h, 70);
     DisposeWindow(window);
+}
+
+namespace {
+
+// Logs the click count and window location of each control click.
+OSStatus LogClick(EventHandlerCallRef, EventRef event, void* data) {
+    UInt32 count = 0;
+    HIPoint inWindow{0, 0};
+    GetEventParameter(event, kEventParamClickCount, typeUInt32, nullptr, sizeof count, nullptr,
+                      &count);
+    GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof inWindow,
+                      nullptr, &inWindow);
+    static_cast<std::vector<std::string>*>(data)->push_back(std::to_string(count) + " at " +
+                                                            std::to_string(int(inWindow.x)) + "," +
+                                                            std::to_string(int(inWindow.y)));
+    return noErr;
+}
+
+} // namespace
+
+TEST_F(WindowTest, ClicksCountWithinHalfASecondAndFourPoints) {
+    WindowRef window = NewWindow(kDocumentWindowClass, 100, 100);
+    HIViewRef view = AddView(Content(window), CGRectMake(10, 10, 200, 100));
+    Probe probe(GetControlEventTarget(view), "view", mLog);
+    probe.hitPart = 1;
+    probe.view = view;
+    const EventTypeSpec click{kEventClassControl, kEventControlClick};
+    std::vector<std::string> clicks;
+    EventHandlerRef handler = nullptr;
+    InstallEventHandler(GetControlEventTarget(view), LogClick, 1, &click, &clicks, &handler);
+
+    mDriver.ClickAt(CGPointMake(900, 700)); // elsewhere: no earlier click counts
+    mDriver.DoubleClick(view, CGPointMake(5, 5));
+    mDriver.AdvanceClock(0.6);
+    mDriver.Click(view, CGPointMake(5, 5)); // too late
+    mDriver.AdvanceClock(0.4);
+    mDriver.Click(view, CGPointMake(9, 9));  // 4 points away: still counts
+    mDriver.Click(view, CGPointMake(14, 9)); // 5 points away: starts again
+    // The window location: the view's frame in the content, below the title bar.
+    EXPECT_EQ(clicks, (std::vector<std::string>{"1 at 15,37", "2 at 15,37", "1 at 15,37",
+                                                "2 at 19,41", "1 at 24,41"}));
+    RemoveEventHandler(handler);
 }

@@ -1,0 +1,95 @@
+#include "Interface/BitmapContext.h"
+
+#include "Interface/ColorSpace.h"
+#include "Platform/ThrowIfError.h"
+
+#include <CoreGraphics/CGBitmapContext.h>
+#include <CoreGraphics/CGImage.h>
+
+#include <new>
+
+namespace Vantrell::Graphics {
+
+namespace {
+
+constexpr std::int32_t kMemFullErr = -108;
+constexpr std::int32_t kFnfErr = -43;
+constexpr std::int32_t kBadFormatErr = -208;
+constexpr std::uint32_t kLargestSide = 16384;
+
+} // namespace
+
+BitmapContext::BitmapContext(std::uint32_t width, std::uint32_t height, std::uint32_t flags)
+    : mWidth(width)
+    , mHeight(height)
+    , mFlags(flags) {
+    if (width > kLargestSide || height > kLargestSide) {
+        ThrowIfError(kMemFullErr);
+    }
+    if (width == 0 || height == 0) {
+        return;
+    }
+    // At most 16384 × 16384 × 4 bytes: 64 bits hold it.
+    std::uint64_t size = std::uint64_t{width} * height * 4;
+    mPixels.reset(new (std::nothrow) unsigned char[size]());
+    if (!mPixels) {
+        ThrowIfError(kMemFullErr);
+    }
+    mContext = CGBitmapContextCreate(mPixels.get(), width, height, 8, std::size_t{width} * 4,
+                                     MacFramework::ColorSpace::DeviceRGB(),
+                                     kCGImageAlphaPremultipliedFirst);
+    if (!mContext) {
+        mPixels.reset();
+        ThrowIfError(kMemFullErr);
+    }
+    if (flags == 0) {
+        CGContextTranslateCTM(mContext, 0, height);
+        CGContextScaleCTM(mContext, 1, -1);
+    }
+}
+
+BitmapContext::~BitmapContext() {
+    CGContextRelease(mContext);
+}
+
+BitmapImage::BitmapImage(BitmapContext& context) {
+    if (!context.mContext) {
+        return;
+    }
+    std::size_t size = std::size_t{context.mWidth} * context.mHeight * 4;
+    CGDataProviderRef provider =
+        CGDataProviderCreateWithData(nullptr, context.mPixels.get(), size, nullptr);
+    if (!provider) {
+        ThrowIfError(kMemFullErr);
+    }
+    // The context draws premultiplied pixels, and the image says so.
+    mImage = CGImageCreate(context.mWidth, context.mHeight, 8, 32, std::size_t{context.mWidth} * 4,
+                           MacFramework::ColorSpace::DeviceRGB(), kCGImageAlphaPremultipliedFirst,
+                           provider, nullptr, false, kCGRenderingIntentDefault);
+    CGDataProviderRelease(provider);
+    if (!mImage) {
+        ThrowIfError(kMemFullErr);
+    }
+}
+
+BitmapImage::~BitmapImage() {
+    CGImageRelease(mImage);
+}
+
+PNGImage::PNGImage(CFURLRef url) {
+    CGDataProviderRef provider = CGDataProviderCreateWithURL(url);
+    if (!provider) {
+        ThrowIfError(kFnfErr);
+    }
+    mImage = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
+    CGDataProviderRelease(provider);
+    if (!mImage) {
+        ThrowIfError(kBadFormatErr);
+    }
+}
+
+PNGImage::~PNGImage() {
+    CGImageRelease(mImage);
+}
+
+} // namespace Vantrell::Graphics

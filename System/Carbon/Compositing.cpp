@@ -1,0 +1,119 @@
+// The compositor: the window's dirty area is gathered from its views in
+// root coordinates, then each view that meets it draws its share.
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Compositing.h>
+#include <Carbon/HIShape.h>
+
+#include "HIObjectInternal.h"
+
+#include <vector>
+
+namespace {
+
+using Rects = std::vector<CGRect>;
+
+void GatherDirty(ControlRef view, ControlRef root, Rects& dirty) {
+    if (!HIViewIsVisible(view)) {
+        return;
+    }
+    for (CGRect r : view->dirty) {
+        HIViewConvertRect(&r, view, root);
+        dirty.push_back(r);
+    }
+    for (ControlRef child : view->children) {
+        GatherDirty(child, root, dirty);
+    }
+}
+
+void ClearDirty(ControlRef view) {
+    view->dirty.clear();
+    for (ControlRef child : view->children) {
+        ClearDirty(child);
+    }
+}
+
+// The view's structure in its own coordinates.
+CGRect Structure(ControlRef view) {
+    HIRect bounds;
+    HIViewGetBounds(view, &bounds);
+    Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlGetPartBounds);
+    Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
+                               ControlPartCode{kControlStructureMetaPart});
+    HIRect structure = bounds;
+    if (SendEventToEventTarget(event, GetControlEventTarget(view)) == noErr &&
+        Carbon::Internal::GetParam(event, kEventParamControlPartBounds, typeHIRect, structure)) {
+        return structure;
+    }
+    return bounds;
+}
+
+void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
+          CGContextRef context) {
+    if (!HIViewIsVisible(view)) {
+        return;
+    }
+    CGRect structure = Structure(view);
+    HIViewConvertRect(&structure, view, root);
+    CGRect clip = CGRectIntersection(structure, ancestorsClip);
+    if (CGRectIsNull(clip)) {
+        return;
+    }
+    if (!(view->features & kHIViewFeatureDoesNotDraw)) {
+        HIMutableShapeRef shape = HIShapeCreateMutable();
+        bool drawn = false;
+        for (const CGRect& d : dirty) {
+            CGRect piece = CGRectIntersection(d, clip);
+            if (!CGRectIsNull(piece) && !CGRectIsEmpty(piece)) {
+                HIViewConvertRect(&piece, root, view);
+                HIShapeRef part = HIShapeCreateWithRect(&piece);
+                HIShapeUnion(shape, part, shape);
+                drawn = true;
+                HIShapeRelease(part);
+            }
+        }
+        if (drawn) {
+            HIPoint origin{0, 0};
+            HIViewConvertPoint(&origin, view, root);
+            CGContextSaveGState(context);
+            CGContextClipToRect(context, clip);
+            CGContextTranslateCTM(context, origin.x, origin.y);
+            Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);
+            Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
+                                       ControlPartCode{kControlNoPart});
+            Carbon::Internal::PutParam(event, kEventParamCGContextRef, typeCGContextRef, context);
+            Carbon::Internal::PutParam(event, kEventParamShape, typeHIShapeRef,
+                                       static_cast<HIShapeRef>(shape));
+            SendEventToEventTarget(event, GetControlEventTarget(view));
+            CGContextRestoreGState(context);
+        }
+        HIShapeRelease(shape);
+    }
+    // Children draw within this view's structure.
+    for (ControlRef child : view->children) {
+        Draw(child, root, clip, dirty, context);
+    }
+}
+
+} // namespace
+
+void Carbon::RenderWindow(WindowRef window, CGContextRef context) {
+    ControlRef root = window ? HIViewGetRoot(window) : nullptr;
+    if (!root || !context) {
+        return;
+    }
+    Rects dirty;
+    GatherDirty(root, root, dirty);
+    if (!dirty.empty()) {
+        CGRect everything = CGRectMake(-1e9, -1e9, 2e9, 2e9);
+        Draw(root, root, everything, dirty, context);
+    }
+    ClearDirty(root);
+}
+
+void Carbon::RenderWholeWindow(WindowRef window, CGContextRef context) {
+    ControlRef root = window ? HIViewGetRoot(window) : nullptr;
+    if (root) {
+        HIViewSetNeedsDisplay(root, true);
+        RenderWindow(window, context);
+    }
+}

@@ -1,0 +1,87 @@
+// Bitmap contexts: the raster back end paints an internal image and copies
+// each change into the caller's buffer as A, R, G, B bytes, premultiplied.
+#include "RasterBackEnd.h"
+
+#include <CoreGraphics/CGBitmapContext.h>
+
+#include <cstring>
+
+namespace {
+
+class BitmapBackEnd final : public Carbon::Qt::RasterBackEnd {
+public:
+    BitmapBackEnd(unsigned char* data, int width, int height, std::size_t bytesPerRow)
+        : RasterBackEnd(&mPixels)
+        , mPixels(width, height, QImage::Format_ARGB32_Premultiplied)
+        , mData(data)
+        , mBytesPerRow(bytesPerRow) {
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = mData + y * mBytesPerRow;
+            auto* out = reinterpret_cast<QRgb*>(mPixels.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = row + x * 4;
+                out[x] = qRgba(p[1], p[2], p[3], p[0]);
+            }
+        }
+    }
+
+    QImage mPixels;
+    unsigned char* mData;
+    std::size_t mBytesPerRow;
+
+private:
+    void Painted(const QRect& changed) override {
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            unsigned char* row = mData + y * mBytesPerRow;
+            const auto* in = reinterpret_cast<const QRgb*>(mPixels.constScanLine(y));
+            for (int x = changed.left(); x <= changed.right(); ++x) {
+                unsigned char* p = row + x * 4;
+                p[0] = static_cast<unsigned char>(qAlpha(in[x]));
+                p[1] = static_cast<unsigned char>(qRed(in[x]));
+                p[2] = static_cast<unsigned char>(qGreen(in[x]));
+                p[3] = static_cast<unsigned char>(qBlue(in[x]));
+            }
+        }
+    }
+};
+
+BitmapBackEnd* Bitmap(CGContextRef context) {
+    return dynamic_cast<BitmapBackEnd*>(Carbon::GetBackEnd(context));
+}
+
+} // namespace
+
+CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t height,
+                                   std::size_t bitsPerComponent, std::size_t bytesPerRow,
+                                   CGColorSpaceRef space, CGBitmapInfo info) {
+    const std::size_t kLargest = 1 << 15;
+    if (!data || !space || bitsPerComponent != 8 ||
+        (info & 0x1F) != kCGImageAlphaPremultipliedFirst || width == 0 || height == 0 ||
+        width > kLargest || height > kLargest || bytesPerRow < width * 4) {
+        return nullptr;
+    }
+    auto* backEnd = new BitmapBackEnd(static_cast<unsigned char*>(data), static_cast<int>(width),
+                                      static_cast<int>(height), bytesPerRow);
+    return Carbon::CreateContext(backEnd, static_cast<CGFloat>(width),
+                                 static_cast<CGFloat>(height));
+}
+
+void* CGBitmapContextGetData(CGContextRef context) {
+    BitmapBackEnd* bitmap = Bitmap(context);
+    return bitmap ? bitmap->mData : nullptr;
+}
+
+std::size_t CGBitmapContextGetWidth(CGContextRef context) {
+    BitmapBackEnd* bitmap = Bitmap(context);
+    return bitmap ? static_cast<std::size_t>(bitmap->mPixels.width()) : 0;
+}
+
+std::size_t CGBitmapContextGetHeight(CGContextRef context) {
+    BitmapBackEnd* bitmap = Bitmap(context);
+    return bitmap ? static_cast<std::size_t>(bitmap->mPixels.height()) : 0;
+}
+
+bool Carbon::WriteBitmapContextPNG(CGContextRef context, const char* path) {
+    BitmapBackEnd* bitmap = Bitmap(context);
+    return bitmap && path && bitmap->mPixels.save(QString::fromUtf8(path), "PNG");
+}

@@ -1,0 +1,15 @@
+// The one Qt application object of a process that has no other.
+#include <Carbon/GuiApplication.h>
+
+#include <QGuiApplication>
+
+void Carbon::EnsureGuiApplication() {
+    if (QGuiApplication::instance()) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "merrow";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = new QGuiApplication(argc, argv);
+    (void)application;
+}

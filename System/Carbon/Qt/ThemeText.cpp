@@ -1,0 +1,173 @@
+// Theme text over QTextLayout: the same layout measures and draws, so a
+// measured box holds exactly what is drawn into it.
+#include "RasterBackEnd.h"
+
+#include <Carbon/HITheme.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreGraphics/CGContextBackEnd.h>
+#include <MacErrors.h>
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Line {
+    QString text;
+    qsizetype start;
+    qreal top;
+    qreal ascent;
+    qreal height;
+    qreal width;
+};
+
+struct Laid {
+    std::vector<Line> lines;
+    qreal width = 0;
+    qreal height = 0;
+    bool truncated = false;
+};
+
+QString ToQString(CFTypeRef string) {
+    auto s = static_cast<CFStringRef>(string);
+    CFIndex length = CFStringGetLength(s);
+    std::vector<UniChar> units(static_cast<std::size_t>(length));
+    CFStringGetCharacters(s, CFRangeMake(0, length), units.data());
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(units.data()), length);
+    // Line ends break lines; QTextLayout breaks at line separators.
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+bool FontOf(ThemeFontID id, QFont& font) {
+    Str255 name;
+    SInt16 size = 0;
+    Style style = 0;
+    if (GetThemeFont(id, 0, name, &size, &style) != noErr) {
+        return false;
+    }
+    font = Carbon::Qt::MakeFont(std::string(reinterpret_cast<const char*>(name + 1), name[0]), size,
+                                style & 1, style & 2);
+    return true;
+}
+
+// Breaks the text into lines no wider than width (0: only at line ends);
+// words longer than a line break inside. With truncation, the last line
+// allowed takes the rest of the text, elided.
+Laid Lay(const QString& text, const QFont& font, qreal width, const HIThemeTextInfo& info) {
+    Laid laid;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width > 0 ? width : 1e9);
+        line.setPosition(QPointF(0, y));
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() &&
+               (piece.back().isSpace() || piece.back() == QChar::LineSeparator)) {
+            piece.chop(1);
+        }
+        laid.lines.push_back(
+            {piece, line.textStart(), y, line.ascent(), line.height(), line.naturalTextWidth()});
+        y += line.height();
+    }
+    layout.endLayout();
+
+    UInt32 maxLines = info.truncationMaxLines;
+    bool truncating = info.truncationPosition != kHIThemeTextTruncationNone && width > 0;
+    if (truncating && maxLines > 0 && laid.lines.size() > maxLines) {
+        // The last allowed line takes the rest of the text, elided.
+        QString remaining = text.mid(laid.lines[maxLines - 1].start);
+        remaining.replace(QChar::LineSeparator, QLatin1Char(' '));
+        QFontMetricsF metrics(font);
+        Line& last = laid.lines[maxLines - 1];
+        last.text = metrics.elidedText(remaining,
+                                       info.truncationPosition == kHIThemeTextTruncationMiddle
+                                           ? ::Qt::ElideMiddle
+                                           : ::Qt::ElideRight,
+                                       width);
+        last.width = metrics.horizontalAdvance(last.text);
+        laid.lines.resize(maxLines);
+        laid.truncated = true;
+    }
+    for (const Line& line : laid.lines) {
+        laid.width = std::max(laid.width, line.width);
+        laid.height = line.top + line.height;
+    }
+    return laid;
+}
+
+} // namespace
+
+OSStatus HIThemeGetTextDimensions(CFTypeRef string, CGFloat width, HIThemeTextInfo* info,
+                                  CGFloat* outWidth, CGFloat* outHeight, CGFloat* outBaseline) {
+    QFont font;
+    if (!string || !info || !QGuiApplication::instance() || !FontOf(info->fontID, font)) {
+        return paramErr;
+    }
+    Laid laid = Lay(ToQString(string), font, width, *info);
+    qreal ascent = laid.lines.empty() ? QFontMetricsF(font).ascent() : laid.lines.front().ascent;
+    qreal height = laid.lines.empty() ? QFontMetricsF(font).height() : laid.height;
+    if (outWidth) {
+        *outWidth = laid.width;
+    }
+    if (outHeight) {
+        *outHeight = height;
+    }
+    if (outBaseline) {
+        *outBaseline = ascent - height;
+    }
+    info->truncationHappened = laid.truncated;
+    return noErr;
+}
+
+OSStatus HIThemeDrawTextBox(CFTypeRef string, const CGRect* bounds, HIThemeTextInfo* info,
+                            CGContextRef context, HIThemeOrientation) {
+    QFont font;
+    if (!string || !bounds || !info || !context || !QGuiApplication::instance() ||
+        !FontOf(info->fontID, font)) {
+        return paramErr;
+    }
+    CGRect box = CGRectStandardize(*bounds);
+    Laid laid = Lay(ToQString(string), font, box.size.width, *info);
+    info->truncationHappened = laid.truncated;
+    qreal top = box.origin.y;
+    if (info->verticalFlushness == kHIThemeTextVerticalFlushCenter) {
+        top += (box.size.height - laid.height) / 2;
+    } else if (info->verticalFlushness == kHIThemeTextVerticalFlushBottom) {
+        top += box.size.height - laid.height;
+    }
+    Str255 name;
+    SInt16 size = 0;
+    Style style = 0;
+    GetThemeFont(info->fontID, 0, name, &size, &style);
+    const Carbon::GraphicsState& state = Carbon::GetGraphicsState(context);
+    for (const Line& line : laid.lines) {
+        qreal x = box.origin.x;
+        if (info->horizontalFlushness == kHIThemeTextHorizontalFlushCenter) {
+            x += (box.size.width - line.width) / 2;
+        } else if (info->horizontalFlushness == kHIThemeTextHorizontalFlushRight) {
+            x += box.size.width - line.width;
+        }
+        Carbon::TextRun run;
+        run.text = line.text.toStdU16String();
+        run.family.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+        run.pixelSize = size;
+        run.bold = style & 1;
+        run.italic = style & 2;
+        run.origin = CGPointMake(x, top + line.top + line.ascent);
+        run.color = state.fill;
+        Carbon::DrawTextRun(context, run);
+    }
+    return noErr;
+}

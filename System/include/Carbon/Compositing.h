@@ -1,0 +1,26 @@
+// Compositing a window's view tree into a Quartz context.
+#pragma once
+
+#include <Carbon/MacWindows.h>
+#include <CoreGraphics/CGContext.h>
+
+namespace Carbon {
+
+// Paints what needs display: parent before children in subview order, each
+// visible drawing view whose structure meets the dirty area gets 'cntl' 4
+// in a saved state, clipped to its structure (asked with 'cntl' 102, part
+// -1; its bounds by default) within its ancestors' clips. The context is
+// y-down with its origin at the root view's top left. Clears the dirty area.
+void RenderWindow(WindowRef window, CGContextRef context);
+// Marks the whole window as needing display, then renders it.
+void RenderWholeWindow(WindowRef window, CGContextRef context);
+
+} // namespace Carbon
+
+namespace Carbon {
+
+// Composites the whole window (structure size, y-down) into a new bitmap
+// and writes it as a PNG file; false when it cannot be written.
+bool WriteWindowPNG(WindowRef window, const char* path);
+
+} // namespace Carbon

@@ -1,0 +1,10 @@
+// The windowing system's application object, which fonts and text need.
+#pragma once
+
+namespace Carbon {
+
+// Creates the Qt application object unless one exists; it lives until the
+// process ends.
+void EnsureGuiApplication();
+
+} // namespace Carbon

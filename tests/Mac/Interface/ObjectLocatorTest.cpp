@@ -1,0 +1,54 @@
+// Rows of different heights by position and by identifier.
+#include "Interface/ObjectLocatorBase.h"
+
+#include <gtest/gtest.h>
+
+TEST(ObjectLocatorBase, PositionsGapsAndRowsByIdentifier) {
+    ObjectLocatorBase locator(2);
+    EXPECT_EQ(locator.GetTotalHeight(), 0);
+    locator.AddBase(45, 9); // added out of order
+    locator.AddBase(20, 7);
+    EXPECT_EQ(locator.GetTotalHeight(), 45);
+
+    struct Case {
+        std::int32_t y;
+        std::uint64_t id;
+        std::int32_t top, bottom;
+    };
+    const Case cases[] = {
+        {0, 7, 0, 20},   {19, 7, 0, 20},  {20, 0, 22, 45}, {21, 0, 22, 45},
+        {22, 9, 22, 45}, {44, 9, 22, 45}, {45, 0, -1, -1}, {1000, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        std::int32_t top = -1;
+        std::int32_t bottom = -1;
+        EXPECT_EQ(locator.LocationToIDBase(c.y, top, bottom), c.id) << c.y;
+        EXPECT_EQ(top, c.top) << c.y;
+        EXPECT_EQ(bottom, c.bottom) << c.y;
+    }
+
+    using Extent = std::pair<std::int32_t, std::int32_t>;
+    EXPECT_EQ(locator.IDToLocationBase(9), Extent(22, 45));
+    EXPECT_EQ(locator.IDToLocationBase(7), Extent(0, 20));
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(0, 0));
+
+    std::vector<std::uint64_t> walked;
+    for (auto i = locator.begin_base(); i != locator.end_base(); ++i) {
+        walked.push_back(i.IDBase());
+        if (i.IDBase() == 9) {
+            EXPECT_EQ(i.Low(), 22);
+            EXPECT_EQ(i.High(), 45);
+        }
+    }
+    EXPECT_EQ(walked, (std::vector<std::uint64_t>{7, 9}));
+
+    // A second row at a recorded bottom takes that bottom over; both
+    // identifiers still know it.
+    locator.AddBase(20, 8);
+    EXPECT_EQ(locator.LocationToIDBase(5), 8u);
+    EXPECT_EQ(locator.IDToLocationBase(7), Extent(0, 20));
+
+    locator.clear();
+    EXPECT_EQ(locator.GetTotalHeight(), 0);
+    EXPECT_EQ(locator.LocationToIDBase(5), 0u);
+}

@@ -1,0 +1,136 @@
+// Compositing a window: draw order, structure clips, dirty areas, recorded
+// as device-space primitives.
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Compositing.h>
+#include <Carbon/Controls.h>
+#include <Carbon/HIShape.h>
+#include <Carbon/MacWindows.h>
+#include <CoreGraphics/CGContext.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const EventTypeSpec kDrawing[] = {
+    {kEventClassControl, kEventControlDraw},
+    {kEventClassControl, kEventControlGetPartBounds},
+};
+
+// A view that fills its bounds grown by its ink margin, logs each draw
+// event with its dirty shape's bounds, and reports its structure grown by
+// its structure margin when it has one.
+struct Painter {
+    Painter(HIViewRef parent, const char* name, CGRect frame, std::vector<std::string>& log)
+        : name(name)
+        , log(&log) {
+        view = Carbon::CreateView();
+        HIViewSetFrame(view, &frame);
+        HIViewAddSubview(parent, view);
+        Carbon::ReleaseView(view);
+        InstallEventHandler(GetControlEventTarget(view), Handle, std::size(kDrawing), kDrawing,
+                            this, &handler);
+    }
+    ~Painter() { RemoveEventHandler(handler); }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* p = static_cast<Painter*>(data);
+        HIRect bounds;
+        HIViewGetBounds(p->view, &bounds);
+        if (GetEventKind(event) == kEventControlGetPartBounds) {
+            if (p->structureMargin == 0) {
+                return eventNotHandledErr;
+            }
+            HIRect structure = CGRectInset(bounds, -p->structureMargin, -p->structureMargin);
+            SetEventParameter(event, kEventParamControlPartBounds, typeHIRect, sizeof structure,
+                              &structure);
+            return noErr;
+        }
+        CGContextRef context = nullptr;
+        GetEventParameter(event, kEventParamCGContextRef, typeCGContextRef, nullptr, sizeof context,
+                          nullptr, &context);
+        HIShapeRef shape = nullptr;
+        GetEventParameter(event, kEventParamShape, typeHIShapeRef, nullptr, sizeof shape, nullptr,
+                          &shape);
+        CGRect dirty;
+        HIShapeGetBounds(shape, &dirty);
+        p->log->push_back(p->name + " " + std::to_string(int(dirty.origin.x)) + "," +
+                          std::to_string(int(dirty.origin.y)) + "," +
+                          std::to_string(int(dirty.size.width)) + "," +
+                          std::to_string(int(dirty.size.height)));
+        CGContextFillRect(context, CGRectInset(bounds, -p->ink, -p->ink));
+        return noErr;
+    }
+
+    HIViewRef view = nullptr;
+    std::string name;
+    std::vector<std::string>* log;
+    EventHandlerRef handler = nullptr;
+    CGFloat ink = 0;
+    CGFloat structureMargin = 0;
+};
+
+class CompositingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Rect bounds{100, 100, 300, 400}; // top, left, bottom, right
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &mWindow), noErr);
+        ShowWindow(mWindow);
+        HIViewFindByID(HIViewGetRoot(mWindow), kHIViewWindowContentID, &mContent);
+        mContext = Carbon::CreateRecordingContext(300, 200);
+    }
+    void TearDown() override {
+        CGContextRelease(mContext);
+        DisposeWindow(mWindow);
+    }
+    std::string Recording() const { return Carbon::GetRecording(mContext); }
+
+    WindowRef mWindow = nullptr;
+    HIViewRef mContent = nullptr;
+    CGContextRef mContext = nullptr;
+    std::vector<std::string> mLog;
+};
+
+} // namespace
+
+TEST_F(CompositingTest, ParentsBeforeChildrenInSubviewOrder) {
+    Painter a(mContent, "a", CGRectMake(10, 10, 100, 100), mLog);
+    Painter b(mContent, "b", CGRectMake(150, 10, 50, 50), mLog);
+    Painter child(a.view, "a.child", CGRectMake(5, 5, 20, 20), mLog);
+    HIViewSetBoundsOrigin(a.view, 0, 3); // scrolled: children move up by 3
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    EXPECT_EQ(mLog,
+              (std::vector<std::string>{"a 0,3,100,100", "a.child 0,0,20,20", "b 0,0,50,50"}));
+    // The context is the root's: the content view starts below the 22-point
+    // title bar. The child's corner: 10 + 5, 22 + 10 + 5 - 3.
+    EXPECT_NE(Recording().find("clip 15,34,20,20 M 15,34 L 35,34"), std::string::npos)
+        << Recording();
+    mLog.clear();
+    Carbon::RenderWindow(mWindow, mContext);
+    EXPECT_TRUE(mLog.empty()); // nothing left to draw
+}
+
+TEST_F(CompositingTest, InkOutsideTheFrameShowsWithinTheStructureOnly) {
+    Painter ring(mContent, "ring", CGRectMake(20, 20, 40, 40), mLog);
+    ring.ink = 3;
+    ring.structureMargin = 2;
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    // Filled 3 outside, clipped 2 outside (22 lower for the title bar).
+    EXPECT_NE(Recording().find("clip 18,40,44,44 M 17,39"), std::string::npos) << Recording();
+}
+
+TEST_F(CompositingTest, OnlyViewsMeetingTheDirtyAreaDraw) {
+    Painter left(mContent, "left", CGRectMake(0, 0, 50, 50), mLog);
+    Painter right(mContent, "right", CGRectMake(100, 0, 50, 50), mLog);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIRect spot = CGRectMake(10, 10, 5, 5);
+    HIViewSetNeedsDisplayInRect(left.view, &spot, true);
+    Carbon::RenderWindow(mWindow, mContext);
+    // The content view under it redraws the spot too; the right view does not.
+    ASSERT_EQ(mLog, (std::vector<std::string>{"left 10,10,5,5"}));
+}
