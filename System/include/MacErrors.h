@@ -106,6 +106,9 @@ enum : OSStatus {
     kIBCarbonRuntimeCantFindNibFile = -10960,
     kIBCarbonRuntimeCantFindObject = -10962,
 
+    // Image decoding
+    badFormatErr = -208,
+
     // URLs
     kURLInvalidURLReferenceError = -30770,
 };

@@ -5,6 +5,7 @@
 
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGImage.h>
+#include <MacErrors.h>
 
 #include <new>
 
@@ -12,9 +13,6 @@ namespace Vantrell::Graphics {
 
 namespace {
 
-constexpr std::int32_t kMemFullErr = -108;
-constexpr std::int32_t kFnfErr = -43;
-constexpr std::int32_t kBadFormatErr = -208;
 constexpr std::uint32_t kLargestSide = 16384;
 
 } // namespace
@@ -24,7 +22,7 @@ BitmapContext::BitmapContext(std::uint32_t width, std::uint32_t height, std::uin
     , mHeight(height)
     , mFlags(flags) {
     if (width > kLargestSide || height > kLargestSide) {
-        ThrowIfError(kMemFullErr);
+        ThrowIfError(memFullErr);
     }
     if (width == 0 || height == 0) {
         return;
@@ -33,14 +31,14 @@ BitmapContext::BitmapContext(std::uint32_t width, std::uint32_t height, std::uin
     std::uint64_t size = std::uint64_t{width} * height * 4;
     mPixels.reset(new (std::nothrow) unsigned char[size]());
     if (!mPixels) {
-        ThrowIfError(kMemFullErr);
+        ThrowIfError(memFullErr);
     }
     mContext = CGBitmapContextCreate(mPixels.get(), width, height, 8, std::size_t{width} * 4,
                                      MacFramework::ColorSpace::DeviceRGB(),
                                      kCGImageAlphaPremultipliedFirst);
     if (!mContext) {
         mPixels.reset();
-        ThrowIfError(kMemFullErr);
+        ThrowIfError(memFullErr);
     }
     if (flags == 0) {
         CGContextTranslateCTM(mContext, 0, height);
@@ -60,7 +58,7 @@ BitmapImage::BitmapImage(BitmapContext& context) {
     CGDataProviderRef provider =
         CGDataProviderCreateWithData(nullptr, context.mPixels.get(), size, nullptr);
     if (!provider) {
-        ThrowIfError(kMemFullErr);
+        ThrowIfError(memFullErr);
     }
     // The context draws premultiplied pixels, and the image says so.
     mImage = CGImageCreate(context.mWidth, context.mHeight, 8, 32, std::size_t{context.mWidth} * 4,
@@ -68,7 +66,7 @@ BitmapImage::BitmapImage(BitmapContext& context) {
                            provider, nullptr, false, kCGRenderingIntentDefault);
     CGDataProviderRelease(provider);
     if (!mImage) {
-        ThrowIfError(kMemFullErr);
+        ThrowIfError(memFullErr);
     }
 }
 
@@ -79,12 +77,12 @@ BitmapImage::~BitmapImage() {
 PNGImage::PNGImage(CFURLRef url) {
     CGDataProviderRef provider = CGDataProviderCreateWithURL(url);
     if (!provider) {
-        ThrowIfError(kFnfErr);
+        ThrowIfError(fnfErr);
     }
     mImage = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
     CGDataProviderRelease(provider);
     if (!mImage) {
-        ThrowIfError(kBadFormatErr);
+        ThrowIfError(badFormatErr);
     }
 }
 
