@@ -4,7 +4,10 @@
 // exhaust the stack.
 #include "Platform/URI.h"
 
+#include "Platform/ConvertUTF.h"
 #include "Platform/MalformedUTFString.h"
+
+#include <vector>
 
 namespace Vantrell {
 
@@ -12,36 +15,11 @@ namespace {
 
 // Whether the bytes are UTF-8: shortest forms of scalar values only.
 bool IsUTF8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        char32_t code;
-        char32_t minimum;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
+    std::vector<UTF32> scratch(text.size());
+    const auto* source = reinterpret_cast<const UTF8*>(text.data());
+    UTF32* target = scratch.data();
+    return ConvertUTF8toUTF32(&source, source + text.size(), &target, target + scratch.size(),
+                              kStrictConversion) == kConversionOK;
 }
 
 int HexDigit(char c) {

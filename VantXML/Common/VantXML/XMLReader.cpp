@@ -4,6 +4,7 @@
 #include "VantXML/XMLReader.h"
 
 #include <VantXML/InputStream.h>
+#include <VantXML/UTF8.h>
 #include <VantXML/UnicodeConversion.h>
 #include <VantXML/XMLException.h>
 
@@ -150,45 +151,17 @@ void XMLReader::DecodeUTF8() {
             ++in;
             continue;
         }
-        std::uint32_t length;
         char32_t code;
-        char32_t minimum;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            break;
-        }
-        if (static_cast<std::uint32_t>(inEnd - in) < length) {
+        std::size_t length;
+        const UTF8Status status = VantXML::DecodeUTF8(in, inEnd, code, length);
+        if (status == UTF8Status::kIncomplete) {
             // The rest of the character is still in the stream.
-            bool valid = true;
-            for (const unsigned char* next = in + 1; next < inEnd; ++next) {
-                valid = valid && (*next & 0xC0) == 0x80;
-            }
-            if (!valid) {
-                break;
-            }
             mInputPosition = static_cast<std::uint32_t>(
                 in - reinterpret_cast<const unsigned char*>(mInputBuffer));
             mTextEnd = static_cast<std::uint32_t>(out - mTextBuffer);
             return;
         }
-        bool valid = true;
-        for (std::uint32_t i = 1; i < length; ++i) {
-            valid = valid && (in[i] & 0xC0) == 0x80;
-            code = (code << 6) | (in[i] & 0x3F);
-        }
-        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
-            code == 0xFFFE || code == 0xFFFF) {
+        if (status == UTF8Status::kInvalid || code == 0xFFFE || code == 0xFFFF) {
             break;
         }
         if (code > 0xFFFF) {

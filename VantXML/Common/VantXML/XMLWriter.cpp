@@ -4,6 +4,7 @@
 #include "VantXML/XMLWriter.h"
 
 #include <VantXML/OutputStream.h>
+#include <VantXML/UTF8.h>
 
 #include <algorithm>
 #include <cassert>
@@ -30,34 +31,9 @@ std::size_t AllowedUTF8Length(const unsigned char* text, const unsigned char* te
     if (lead < 0x80) {
         return lead >= 0x20 || lead == 0x09 || lead == 0x0A || lead == 0x0D ? 1 : 0;
     }
-    std::size_t length;
     char32_t code;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(textEnd - text) < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (text[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+    std::size_t length;
+    if (DecodeUTF8(text, textEnd, code, length) != UTF8Status::kCharacter || code == 0xFFFE ||
         code == 0xFFFF) {
         return 0;
     }
