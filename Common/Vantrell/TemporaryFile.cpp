@@ -4,6 +4,7 @@
 #include "Platform/FileSpecification.h"
 
 #include <CoreServices/Folders.h>
+#include <MacErrors.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace Vantrell {
-
-namespace {
-constexpr std::int32_t kParamErr = -50;
-}
 
 std::filesystem::path UserDesktopDirectory() {
     VantPlatform::FileSpecification desktop = VantPlatform::FileSpecification::SystemDisk();
@@ -32,14 +29,14 @@ std::filesystem::path TemporaryFilesDirectory() {
 
 std::filesystem::path CreateTemporaryFile(const char* prefix) {
     if (prefix == nullptr || std::strchr(prefix, '/') != nullptr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     const std::string pattern =
         (TemporaryFilesDirectory() / (std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data()); // mode 0600, made here and now
     if (fd < 0)
-        ThrowErrorCodeException(ErrorCodeException::kErrno, errno, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
     ::close(fd);
     return std::filesystem::path(name.data());
 }

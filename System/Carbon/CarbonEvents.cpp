@@ -73,14 +73,19 @@ std::shared_ptr<OpaqueEventTargetRef> NewTarget(EventTargetRef container) {
     return target;
 }
 
+// Matches the entries of a handler's type list that name the event type.
+auto OfType(UInt32 eventClass, UInt32 eventKind) {
+    return [=](const EventTypeSpec& t) {
+        return t.eventClass == eventClass && t.eventKind == eventKind;
+    };
+}
+
 bool Takes(const OpaqueEventHandlerRef& handler, UInt32 eventClass, UInt32 eventKind) {
     std::lock_guard lock(RegistryMutex());
     if (handler.removed) {
         return false;
     }
-    return std::any_of(handler.types.begin(), handler.types.end(), [&](const EventTypeSpec& t) {
-        return t.eventClass == eventClass && t.eventKind == eventKind;
-    });
+    return std::any_of(handler.types.begin(), handler.types.end(), OfType(eventClass, eventKind));
 }
 
 OSStatus CallHandler(EventHandlerUPP proc, EventHandlerCallRef callRef, EventRef event,
@@ -272,8 +277,13 @@ OSStatus RemoveEventHandler(EventHandlerRef handlerRef) {
     return noErr;
 }
 
-OSStatus AddEventTypesToHandler(EventHandlerRef handlerRef, ItemCount numTypes,
-                                const EventTypeSpec* list) {
+namespace {
+
+// Validates the list and the handler, then applies the change to each type
+// of the list in turn, under the registry lock.
+template <typename Change>
+OSStatus ChangeHandlerTypes(EventHandlerRef handlerRef, ItemCount numTypes,
+                            const EventTypeSpec* list, Change change) {
     if (numTypes > 0 && !list) {
         return paramErr;
     }
@@ -284,36 +294,30 @@ OSStatus AddEventTypesToHandler(EventHandlerRef handlerRef, ItemCount numTypes,
     }
     auto& types = found->second->types;
     for (ItemCount i = 0; i < numTypes; ++i) {
-        bool known = std::any_of(types.begin(), types.end(), [&](const EventTypeSpec& t) {
-            return t.eventClass == list[i].eventClass && t.eventKind == list[i].eventKind;
-        });
-        if (!known) {
-            types.push_back(list[i]);
-        }
+        change(types, list[i]);
     }
     return noErr;
 }
 
+} // namespace
+
+OSStatus AddEventTypesToHandler(EventHandlerRef handlerRef, ItemCount numTypes,
+                                const EventTypeSpec* list) {
+    return ChangeHandlerTypes(
+        handlerRef, numTypes, list,
+        [](std::vector<EventTypeSpec>& types, const EventTypeSpec& type) {
+            if (std::none_of(types.begin(), types.end(), OfType(type.eventClass, type.eventKind))) {
+                types.push_back(type);
+            }
+        });
+}
+
 OSStatus RemoveEventTypesFromHandler(EventHandlerRef handlerRef, ItemCount numTypes,
                                      const EventTypeSpec* list) {
-    if (numTypes > 0 && !list) {
-        return paramErr;
-    }
-    std::lock_guard lock(RegistryMutex());
-    auto found = Handlers().find(handlerRef);
-    if (found == Handlers().end()) {
-        return paramErr;
-    }
-    auto& types = found->second->types;
-    for (ItemCount i = 0; i < numTypes; ++i) {
-        types.erase(std::remove_if(types.begin(), types.end(),
-                                   [&](const EventTypeSpec& t) {
-                                       return t.eventClass == list[i].eventClass &&
-                                              t.eventKind == list[i].eventKind;
-                                   }),
-                    types.end());
-    }
-    return noErr;
+    return ChangeHandlerTypes(handlerRef, numTypes, list,
+                              [](std::vector<EventTypeSpec>& types, const EventTypeSpec& type) {
+                                  std::erase_if(types, OfType(type.eventClass, type.eventKind));
+                              });
 }
 
 OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event) {

@@ -7,8 +7,10 @@
 #include "DialogInternal.h"
 #include "EventInternal.h"
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -62,6 +64,34 @@ OSStatus FinishSheet(DialogRef sheet, DialogItemIndex button) {
     SendEventToEventTarget(event, notify);
     ReleaseEvent(event);
     return noErr;
+}
+
+// The standard-alert responder: a test hook, which may be set from any
+// thread.
+std::mutex sResponderMutex;
+StandardAlertResponder sResponder = nullptr;
+void* sResponderContext = nullptr;
+
+// Asks the responder, when one is set, for the button that answers the
+// alert.
+bool AskStandardAlertResponder(DialogRef alert, DialogItemIndex& answer) {
+    StandardAlertResponder responder;
+    void* context;
+    {
+        std::lock_guard<std::mutex> lock(sResponderMutex);
+        responder = sResponder;
+        context = sResponderContext;
+    }
+    if (!responder) {
+        return false;
+    }
+    const Carbon::AlertDescription& d = alert->description;
+    CFStringRef error = Carbon::Internal::NewCFString(d.message);
+    CFStringRef explanation = Carbon::Internal::NewCFString(d.explanation);
+    answer = responder(context, d.type, error, explanation);
+    CFRelease(error);
+    CFRelease(explanation);
+    return true;
 }
 
 } // namespace
@@ -164,7 +194,7 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
         presenter->DismissAlert(alert);
         hit = alert->hit;
     } else {
-        if (!Carbon::Internal::AskStandardAlertResponder(alert, hit)) {
+        if (!AskStandardAlertResponder(alert, hit)) {
             hit = Carbon::GetAlertFallbackButton(alert);
         }
         const Carbon::AlertDescription& d = alert->description;
@@ -247,4 +277,84 @@ void Carbon::Internal::StandardSheetShown(DialogRef sheet) {
     SetEventParameter(press, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
     PostEventToQueue(GetMainEventQueue(), press, kEventPriorityStandard);
     ReleaseEvent(press);
+}
+
+// The CFString forms of the alert calls.
+
+OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UInt32 version) {
+    if (!param || version != kStdCFStringAlertVersionOne) {
+        return paramErr;
+    }
+    *param = AlertStdCFStringAlertParamRec{};
+    param->version = version;
+    param->movable = true;
+    param->defaultText = kAlertDefaultOKText;
+    param->defaultButton = kAlertStdAlertOKButton;
+    return noErr;
+}
+
+namespace {
+
+// A button text of the parameters: absent (null), one of the system's own
+// texts, or the caller's.
+std::string ParamButtonText(CFStringRef text, CFStringRef standard, const char* standardText) {
+    if (!text) {
+        return std::string();
+    }
+    return text == standard ? std::string(standardText) : Carbon::Internal::UTF8(text);
+}
+
+OSStatus Describe(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                  const AlertStdCFStringAlertParamRec* param,
+                  Carbon::AlertDescription& description) {
+    if (!error || alertType < kAlertStopAlert || alertType > kAlertPlainAlert) {
+        return paramErr;
+    }
+    AlertStdCFStringAlertParamRec params;
+    if (param) {
+        params = *param;
+    } else {
+        GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
+    }
+    if (params.defaultButton < 0 || params.cancelButton < 0) {
+        return paramErr;
+    }
+    description.type = alertType;
+    description.message = Carbon::Internal::UTF8(error);
+    description.explanation = Carbon::Internal::UTF8(explanation);
+    description.okText = params.defaultText && params.defaultText != kAlertDefaultOKText
+                             ? Carbon::Internal::UTF8(params.defaultText)
+                             : std::string("OK");
+    description.cancelText = ParamButtonText(params.cancelText, kAlertDefaultCancelText, "Cancel");
+    description.otherText = ParamButtonText(params.otherText, kAlertDefaultOtherText, "Don't Save");
+    description.defaultButton = static_cast<DialogItemIndex>(params.defaultButton);
+    description.cancelButton = static_cast<DialogItemIndex>(params.cancelButton);
+    description.movable = params.movable;
+    description.helpButton = params.helpButton;
+    return noErr;
+}
+
+} // namespace
+
+OSStatus CreateStandardAlert(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param, DialogRef* outAlert) {
+    Carbon::AlertDescription description;
+    OSStatus status =
+        outAlert ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
+    return status != noErr ? status : Carbon::CreateAlert(description, outAlert);
+}
+
+OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef explanation,
+                             const AlertStdCFStringAlertParamRec* param,
+                             EventTargetRef notifyTarget, DialogRef* outSheet) {
+    Carbon::AlertDescription description;
+    OSStatus status =
+        outSheet ? Describe(alertType, error, explanation, param, description) : OSStatus{paramErr};
+    return status != noErr ? status : Carbon::CreateSheet(description, notifyTarget, outSheet);
+}
+
+void SetStandardAlertResponder(StandardAlertResponder responder, void* context) {
+    std::lock_guard<std::mutex> lock(sResponderMutex);
+    sResponder = responder;
+    sResponderContext = context;
 }

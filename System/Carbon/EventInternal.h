@@ -3,12 +3,10 @@
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
-#include <Carbon/Dialogs.h>
 
 #include <atomic>
 #include <map>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,10 +31,5 @@ namespace Carbon::Internal {
 void DispatchPostedEvent(EventRef event);
 // Writes a line about a fault that the toolbox absorbs to standard error.
 void LogFault(const char* what);
-// Asks the standard-alert responder, when one is set, for the button that
-// answers the alert.
-bool AskStandardAlertResponder(DialogRef alert, DialogItemIndex& answer);
-// The main bundle's resources folder.
-std::string MainResourcesFolder();
 
 } // namespace Carbon::Internal

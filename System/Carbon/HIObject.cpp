@@ -50,7 +50,11 @@ OSStatus ReadProperty(const PropertyMap& map, OSType creator, OSType tag, ByteCo
     if (found == map.end()) {
         return notFound;
     }
-    const auto& bytes = found->second;
+    return CopyBytesOut(found->second, bufferSize, outActualSize, outBuffer);
+}
+
+OSStatus CopyBytesOut(const std::vector<unsigned char>& bytes, ByteCount bufferSize,
+                      ByteCount* outActualSize, void* outBuffer) {
     if (outActualSize) {
         *outActualSize = bytes.size();
     }

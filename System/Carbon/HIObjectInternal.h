@@ -32,6 +32,11 @@ using PropertyMap = std::map<std::pair<OSType, OSType>, std::vector<unsigned cha
 // for a missing property.
 OSStatus ReadProperty(const PropertyMap& map, OSType creator, OSType tag, ByteCount bufferSize,
                       ByteCount* outActualSize, void* outBuffer, OSStatus notFound);
+// Copies stored bytes (a property or control data) into the caller's
+// buffer, which must hold all of them; with no buffer, only their size is
+// given.
+OSStatus CopyBytesOut(const std::vector<unsigned char>& bytes, ByteCount bufferSize,
+                      ByteCount* outActualSize, void* outBuffer);
 OSStatus WriteProperty(PropertyMap& map, OSType creator, OSType tag, ByteCount size,
                        const void* data);
 

@@ -1,9 +1,12 @@
 // Menus, the menu list and menu bar, the standard Window and Font menus, and
 // a person's choice of a menu item. Menus are used on the loop's thread only.
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
 
 #include "EventInternal.h"
 #include "MenuDefinitions.h"
+#include "StringInternal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -680,7 +683,18 @@ void Carbon::SetResourceFolder(const std::string& folder) {
     gResourceFolder = folder;
 }
 std::string Carbon::GetResourceFolder() {
-    return gResourceFolder.empty() ? Internal::MainResourcesFolder() : gResourceFolder;
+    if (!gResourceFolder.empty()) {
+        return gResourceFolder;
+    }
+    // The main bundle's resources folder.
+    CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    CFRelease(url);
+    std::string folder = Internal::UTF8(path);
+    if (path) {
+        CFRelease(path);
+    }
+    return folder;
 }
 
 OSStatus Carbon::CreateNibReference(std::string_view name, IBNibRef* outNib) {
@@ -777,4 +791,44 @@ bool Carbon::ChooseMenuItem(MenuRef menu, MenuItemIndex index) {
     OSStatus status = PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
     ReleaseEvent(event);
     return status == noErr;
+}
+
+// The CFString forms of the menu and nib calls.
+
+OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
+                                        MenuItemAttributes attributes, MenuCommand command,
+                                        MenuItemIndex* outNewItem) {
+    return Carbon::AppendMenuItemText(menu, Carbon::Internal::UTF8(text), attributes, command,
+                                      outNewItem);
+}
+
+OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
+    return Carbon::SetMenuItemText(menu, item, Carbon::Internal::UTF8(text));
+}
+
+OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText) {
+    if (!outText || item < 1 || item > CountMenuItems(menu)) {
+        return menuItemNotFoundErr;
+    }
+    *outText = Carbon::Internal::NewCFString(Carbon::GetMenuItemText(menu, item));
+    return noErr;
+}
+
+OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title) {
+    return Carbon::SetMenuTitle(menu, Carbon::Internal::UTF8(title));
+}
+
+OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib) {
+    return Carbon::CreateNibReference(Carbon::Internal::UTF8(name), outNib);
+}
+
+OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib) {
+    if (bundle != CFBundleGetMainBundle()) {
+        return kIBCarbonRuntimeCantFindNibFile;
+    }
+    return Carbon::CreateNibReference(Carbon::Internal::UTF8(name), outNib);
+}
+
+OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu) {
+    return Carbon::CreateMenuFromNib(nib, Carbon::Internal::UTF8(name), outMenu);
 }

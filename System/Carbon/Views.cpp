@@ -6,9 +6,9 @@
 #include <Carbon/MacWindows.h>
 
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 
 #include <algorithm>
-#include <cstring>
 
 using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
@@ -240,6 +240,16 @@ bool Carbon::Internal::GlobalToView(ControlRef view, HIPoint& point) {
 
 ControlRef Carbon::CreateView() {
     return new OpaqueControlRef;
+}
+
+const CFStringRef kHIViewClassID = CFSTR("HIView");
+
+OSStatus HIObjectCreate(CFStringRef classID, EventRef, HIObjectRef* outObject) {
+    if (!classID || !outObject || !CFEqual(classID, kHIViewClassID)) {
+        return paramErr;
+    }
+    *outObject = Carbon::CreateView();
+    return noErr;
 }
 
 void Carbon::RetainView(HIViewRef view) {
@@ -550,20 +560,7 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, B
     if (found == control->data.end()) {
         return errDataNotSupported;
     }
-    const auto& bytes = found->second;
-    if (outActualSize) {
-        *outActualSize = bytes.size();
-    }
-    if (!outBuffer) {
-        return noErr;
-    }
-    if (bufferSize < bytes.size()) {
-        return errDataSizeMismatch;
-    }
-    if (!bytes.empty()) {
-        std::memcpy(outBuffer, bytes.data(), bytes.size());
-    }
-    return noErr;
+    return Carbon::Internal::CopyBytesOut(found->second, bufferSize, outActualSize, outBuffer);
 }
 
 OSStatus GetControlDataSize(ControlRef control, ControlPartCode part, ResType tag,
@@ -644,6 +641,18 @@ OSStatus Carbon::SetControlTitle(ControlRef control, std::string_view title) {
 
 std::string Carbon::GetControlTitle(ControlRef control) {
     return control ? control->title : std::string();
+}
+
+OSStatus SetControlTitleWithCFString(ControlRef control, CFStringRef title) {
+    return Carbon::SetControlTitle(control, Carbon::Internal::UTF8(title));
+}
+
+OSStatus CopyControlTitleAsCFString(ControlRef control, CFStringRef* outTitle) {
+    if (!control || !outTitle) {
+        return paramErr;
+    }
+    *outTitle = Carbon::Internal::NewCFString(Carbon::GetControlTitle(control));
+    return noErr;
 }
 
 // States.

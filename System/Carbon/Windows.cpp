@@ -9,6 +9,7 @@
 
 #include "DialogInternal.h"
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -646,6 +647,18 @@ OSStatus Carbon::SetWindowTitle(WindowRef window, std::string_view title) {
 
 std::string Carbon::GetWindowTitle(WindowRef window) {
     return window ? window->title : std::string();
+}
+
+OSStatus SetWindowTitleWithCFString(WindowRef window, CFStringRef title) {
+    return Carbon::SetWindowTitle(window, Carbon::Internal::UTF8(title));
+}
+
+OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle) {
+    if (!window || !outTitle) {
+        return errInvalidWindowRef;
+    }
+    *outTitle = Carbon::Internal::NewCFString(Carbon::GetWindowTitle(window));
+    return noErr;
 }
 
 // Visibility, order and activation.

@@ -2,6 +2,7 @@
 #include "CFRuntime.h"
 
 #include "CFStringObject.h"
+#include "CFUTF16.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -59,18 +60,15 @@ std::u16string FromUTF8(const std::string& text) {
                 length = extra + 1;
             }
         }
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
-        }
+        CFUTF16::Append(units, c);
         i += length;
     }
     return units;
 }
 
 void AppendUTF8(std::string& bytes, char32_t c) {
+    if (c > CFUTF16::kMaximumCharacter)
+        c = CFUTF16::kReplacementCharacter;
     if (c < 0x80) {
         bytes += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -91,15 +89,11 @@ void AppendUTF8(std::string& bytes, char32_t c) {
 std::string ToUTF8(const std::u16string& text) {
     std::string bytes;
     bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = CFUTF16::Decode(text, i);
+        // UTF-8 carries characters only: a lone surrogate cannot be encoded.
+        if (CFUTF16::IsSurrogate(c))
+            c = CFUTF16::kReplacementCharacter;
         AppendUTF8(bytes, c);
     }
     return bytes;

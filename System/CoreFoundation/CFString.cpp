@@ -2,6 +2,7 @@
 #include "CFStringObject.h"
 
 #include "CFStringEncodingConverter.h"
+#include "CFUTF16.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -46,15 +47,10 @@ std::vector<FoldedCharacter> Fold(std::u16string_view text, CFIndex base) {
     std::vector<FoldedCharacter> characters;
     characters.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        UChar32 c = text[i];
-        CFIndex length = 1;
-        if (U16_IS_LEAD(c) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-            c = U16_GET_SUPPLEMENTARY(c, text[i + 1]);
-            length = 2;
-        }
-        characters.push_back(
-            {u_foldCase(c, U_FOLD_CASE_DEFAULT), base + static_cast<CFIndex>(i), length});
-        i += length;
+        const std::size_t start = i;
+        const auto c = static_cast<UChar32>(CFUTF16::Decode(text, i));
+        characters.push_back({u_foldCase(c, U_FOLD_CASE_DEFAULT),
+                              base + static_cast<CFIndex>(start), static_cast<CFIndex>(i - start)});
     }
     return characters;
 }
@@ -242,6 +238,13 @@ void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer) {
 const UniChar* CFStringGetCharactersPtr(CFStringRef str) {
     const __CFString* string = __CFString::From(str, "CFStringGetCharactersPtr");
     return reinterpret_cast<const UniChar*>(string->mUnits.data());
+}
+
+Boolean CFStringGetSurrogatePairForLongCharacter(UTF32Char character, UniChar* surrogates) {
+    char16_t units[2] = {};
+    const int count = CFUTF16::Encode(character, units);
+    std::copy(units, units + count, surrogates);
+    return count == 2;
 }
 
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding) {

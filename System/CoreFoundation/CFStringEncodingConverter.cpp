@@ -2,6 +2,7 @@
 
 #include "CFRuntime.h"
 #include "CFStringEncodingTable.h"
+#include "CFUTF16.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -48,25 +49,6 @@ bool IsBigEndian(Order order) {
     return order == Order::kBig;
 }
 
-bool IsLead(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsTrail(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-bool IsSurrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-void AppendUnit(std::u16string& units, char32_t c) {
-    if (c >= 0x10000) {
-        units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-        units += static_cast<char16_t>(c);
-    }
-}
-
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -109,9 +91,9 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
         char32_t value = 0;
         for (std::size_t k = 0; k < width; ++k)
             value |= static_cast<char32_t>(bytes[i + k]) << (8 * (big ? width - 1 - k : k));
-        if (width == 4 && (value > 0x10FFFF || IsSurrogate(value)))
+        if (width == 4 && (value > CFUTF16::kMaximumCharacter || CFUTF16::IsSurrogate(value)))
             return false;
-        AppendUnit(units, value);
+        CFUTF16::Append(units, value);
     }
     return true;
 }
@@ -154,8 +136,8 @@ public:
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
         char32_t c = units[0];
         if (count == 2)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
-        else if (IsSurrogate(c))
+            c = CFUTF16::Combine(c, units[1]);
+        else if (CFUTF16::IsSurrogate(c))
             return false;
         bytes.clear();
         CFRuntime::AppendUTF8(bytes, c);
@@ -180,8 +162,8 @@ public:
         }
         char32_t c = units[0];
         if (count == 2)
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
-        else if (IsSurrogate(c))
+            c = CFUTF16::Combine(c, units[1]);
+        else if (CFUTF16::IsSurrogate(c))
             return false;
         Put(c, bytes);
         return true;
@@ -228,7 +210,7 @@ public:
     }
 
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
-        if (count == 1 && IsSurrogate(units[0]))
+        if (count == 1 && CFUTF16::IsSurrogate(units[0]))
             return false;
         char buffer[64];
         char* target = buffer;
@@ -320,9 +302,10 @@ EncodeResult Encode(const char16_t* units, CFIndex count, CFStringEncoding encod
     // The bytes that end the state reached after the last character taken.
     std::string closing;
     std::string piece;
+    const std::u16string_view text(units, static_cast<std::size_t>(count));
     CFIndex i = 0;
     while (i < count) {
-        int length = IsLead(units[i]) && i + 1 < count && IsTrail(units[i + 1]) ? 2 : 1;
+        const auto length = static_cast<int>(CFUTF16::LengthAt(text, static_cast<std::size_t>(i)));
         if (!encoder->Convert(units + i, length, piece)) {
             if (lossByte == 0)
                 break;

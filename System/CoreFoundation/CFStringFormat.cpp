@@ -3,6 +3,7 @@
 // once to learn the type of every argument (positions may come in any
 // order), then to write the text.
 #include "CFStringObject.h"
+#include "CFUTF16.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -271,15 +272,8 @@ bool ReadArguments(const std::vector<Directive>& directives, va_list arguments,
 
 std::u16string WideToUnits(const wchar_t* text) {
     std::u16string units;
-    for (; *text; ++text) {
-        auto c = static_cast<char32_t>(*text);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
-        }
-    }
+    for (; *text; ++text)
+        CFUTF16::Append(units, static_cast<char32_t>(*text));
     return units;
 }
 

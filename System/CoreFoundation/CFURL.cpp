@@ -2,6 +2,7 @@
 // percent escapes.
 #include "CFStringEncodingConverter.h"
 #include "CFStringObject.h"
+#include "CFUTF16.h"
 
 #include <CoreFoundation/CFURL.h>
 
@@ -320,10 +321,7 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef 
     std::u16string result;
     result.reserve(units.size());
     for (std::size_t i = 0; i < units.size();) {
-        std::size_t length = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size() &&
-                                     units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF
-                                 ? 2
-                                 : 1;
+        const std::size_t length = CFUTF16::LengthAt(units, i);
         std::u16string_view character(units.data() + i, length);
         bool escape = IsLegalURLCharacter(units[i])
                           ? Contains(legalURLCharactersToBeEscaped, character)
@@ -449,6 +447,10 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
         if (scheme != "file" || (!parts.authority.empty() && parts.authority != "localhost"))
             return false;
     }
+    // A file name cannot hold "/": an encoded one must not become a
+    // component boundary.
+    if (parts.path.find("%2F") != std::string::npos || parts.path.find("%2f") != std::string::npos)
+        return false;
     std::string path = Unescape(parts.path);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();

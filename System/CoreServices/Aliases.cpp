@@ -22,6 +22,47 @@ constexpr UInt16 kVersion = 1;
 constexpr UInt16 kFolderFlag = 0x0001;
 constexpr std::size_t kLongestText = 4095;
 
+// One name in a folder: valid UTF-8, no "/" or NUL, not "." or "..".
+bool IsPathComponent(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size();) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        std::size_t length;
+        char32_t code;
+        char32_t minimum;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, code = lead & 0x1F, minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, code = lead & 0x0F, minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, code = lead & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (name.size() - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(name[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 struct Record {
     UInt16 flags = 0;
     UInt64 device = 0;
@@ -107,11 +148,22 @@ std::optional<Record> Decode(AliasHandle alias) {
         !reader.Text(record.relative) || !reader.Text(record.name) || !reader.AtEnd()) {
         return std::nullopt;
     }
-    if (record.path.empty() || record.path[0] != '/' || record.name.empty()) {
+    if (record.path.empty() || record.path[0] != '/' || !IsPathComponent(record.name)) {
         return std::nullopt;
     }
     record.flags = static_cast<UInt16>(flags);
     return record;
+}
+
+// What an alias names must be what the alias says: a regular file, or a
+// folder for a folder's alias. A FIFO, a device, a socket or a link that
+// leads nowhere (a loop) is not the item, so it is not found.
+bool IsTargetKind(const Record& record, const std::string& path, const struct stat& item) {
+    struct stat status = item;
+    if (S_ISLNK(item.st_mode) && ::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    return (record.flags & kFolderFlag) != 0 ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
 }
 
 // Replaces the handle's bytes.
@@ -202,7 +254,7 @@ OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, F
     std::optional<std::string> found;
     struct stat status {};
     for (const std::string& candidate : candidates) {
-        if (::lstat(candidate.c_str(), &status) == 0) {
+        if (::lstat(candidate.c_str(), &status) == 0 && IsTargetKind(*record, candidate, status)) {
             found = candidate;
             break;
         }
@@ -210,7 +262,8 @@ OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, F
     if (!found) {
         std::string renamed;
         if (SystemFiles::FindInFolder(SystemFiles::ParentPath(record->path), record->device,
-                                      record->node, renamed, status) != noErr) {
+                                      record->node, renamed, status) != noErr ||
+            !IsTargetKind(*record, renamed, status)) {
             return fnfErr;
         }
         found = std::move(renamed);

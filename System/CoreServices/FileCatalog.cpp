@@ -383,7 +383,7 @@ OSErr FSOpenIterator(const FSRef* container, FSIteratorFlags iteratorFlags, FSIt
     auto* opened = new (std::nothrow) OpaqueFSIterator;
     if (opened == nullptr) {
         ::closedir(directory);
-        return -108; // memFullErr
+        return memFullErr;
     }
     opened->folder = folder;
     while (const dirent* entry = ::readdir(directory)) {

@@ -26,8 +26,16 @@ constexpr std::size_t kMaximumNameBytes = 255;
 std::atomic<UInt32> sFailAt{0};
 std::atomic<UInt32> sChanges{0};
 std::atomic<OSErr> sInjectedError{ioErr};
+std::atomic<UInt32> sCrashAt{0};
+std::atomic<int> sCrashStatus{0};
 
 } // namespace
+
+void CrashAtNthFileChange(UInt32 n, int status) {
+    sCrashStatus = status;
+    sChanges = 0;
+    sCrashAt = n;
+}
 
 void FailNthFileChange(UInt32 n, OSErr error) {
     sInjectedError = error;
@@ -41,6 +49,9 @@ UInt32 CountedFileChanges() {
 
 OSErr CountChange() {
     const UInt32 count = ++sChanges;
+    if (const UInt32 crashAt = sCrashAt; crashAt != 0 && count == crashAt) {
+        ::_exit(sCrashStatus);
+    }
     const UInt32 failAt = sFailAt;
     return failAt != 0 && count == failAt ? sInjectedError.load() : OSErr{noErr};
 }

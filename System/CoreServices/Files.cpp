@@ -19,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr OSErr kMemFullErr = -108;
 constexpr FSIORefNum kLastForkRefNum = 0x7FFF;
 
 struct Fork {
@@ -130,16 +128,26 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* /
     default:
         return paramErr;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    // A FIFO, a device or a socket is refused at once: the open does not
+    // block (O_NONBLOCK) and fstat must find a regular file before the
+    // descriptor goes back to blocking. An item that is not a link is opened
+    // without following one, so that nothing put in its place is followed.
+    if (S_ISFIFO(item.st_mode) || S_ISCHR(item.st_mode) || S_ISBLK(item.st_mode) ||
+        S_ISSOCK(item.st_mode) || S_ISDIR(item.st_mode)) {
+        return notAFileErr;
+    }
+    flags |= O_CLOEXEC | O_NONBLOCK | (S_ISLNK(item.st_mode) ? 0 : O_NOFOLLOW);
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0 && (permissions & 0x7) == fsCurPerm &&
         (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), (flags & ~(O_RDWR | O_WRONLY)) | O_RDONLY);
     }
     if (fd < 0) {
-        return LastError();
+        return errno == ELOOP || errno == ENXIO ? OSErr{notAFileErr} : LastError();
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return notAFileErr;
     }
@@ -148,7 +156,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* /
         fork = std::make_shared<Fork>(fd);
     } catch (const std::bad_alloc&) {
         ::close(fd);
-        return kMemFullErr;
+        return memFullErr;
     }
     ForkTable& table = Forks();
     std::lock_guard lock(table.mutex);

@@ -45,7 +45,7 @@ bool IsAbsoluteURL(const std::string& text) {
 
 OSStatus ICStart(ICInstance* inst, OSType signature) {
     if (inst == nullptr) {
-        return -50; // paramErr
+        return paramErr;
     }
     *inst = new (std::nothrow) OpaqueICInstance{signature};
     return *inst != nullptr ? OSStatus{noErr} : OSStatus{-108};
@@ -59,12 +59,12 @@ OSStatus ICStop(ICInstance inst) {
 OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32 len,
                      SInt32* selStart, SInt32* selEnd) {
     if (inst == nullptr || data == nullptr || len < 0) {
-        return -50;
+        return paramErr;
     }
     SInt32 start = selStart != nullptr ? *selStart : 0;
     SInt32 end = selEnd != nullptr ? *selEnd : len;
     if (start < 0 || end > len || start > end) {
-        return -50;
+        return paramErr;
     }
     const std::string url(static_cast<const char*>(data) + start,
                           static_cast<std::size_t>(end - start));

@@ -36,7 +36,7 @@ OSErr OSErrFromErrno(int error) {
     case EBADF:
         return rfNumErr;
     case EINVAL:
-        return -50; // paramErr
+        return paramErr;
     default:
         return ioErr;
     }

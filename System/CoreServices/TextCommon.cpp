@@ -8,7 +8,6 @@
 #include <cstring>
 
 namespace {
-constexpr OSStatus kParamErr = -50;
 constexpr UInt32 kBaseMask = 0xFFFF;
 constexpr UInt32 kVariantMask = 0x3FF;
 constexpr UInt32 kFormatMask = 0x3F;
@@ -40,7 +39,7 @@ OSStatus GetTextEncodingName(TextEncoding iEncoding, TextEncodingNameSelector iN
                              RegionCode* oActualRegion, TextEncoding* oActualEncoding,
                              UInt8* oEncodingName) {
     if (oNameLength == nullptr || (oEncodingName == nullptr && iOutputBufLen > 0)) {
-        return kParamErr;
+        return paramErr;
     }
     if (iNamePartSelector != kTextEncodingFullName) {
         return kTECItemUnavailableErr;
@@ -81,7 +80,7 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode iTextScriptID, LangCode iTex
                                          ConstStr255Param /*iTextFontname*/,
                                          TextEncoding* oEncoding) {
     if (oEncoding == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     // The system script, and so the current one, is Roman here.
     ScriptCode script = iTextScriptID;
@@ -90,7 +89,7 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode iTextScriptID, LangCode iTex
     }
     // Mac script codes 0 to 32 are the base numbers of their Mac encodings.
     if (script < 0 || script > 32) {
-        return kParamErr;
+        return paramErr;
     }
     TextEncodingBase base = static_cast<TextEncodingBase>(script);
     // Languages whose Mac encoding differs from their script's.

@@ -20,8 +20,6 @@
 #include <new>
 
 namespace {
-constexpr OSStatus kParamErr = -50;
-constexpr OSStatus kMemFullErr = -108;
 // More than the bytes of any one character in any encoding (ICU keeps at
 // most 32 bytes of a character that did not fit).
 constexpr std::size_t kMargin = 32;
@@ -282,7 +280,7 @@ OSStatus Run(OpaqueTECObjectRef* converter, const UInt8* input, ByteCount inputL
 OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inputEncoding,
                             TextEncoding outputEncoding) {
     if (newEncodingConverter == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     *newEncodingConverter = nullptr;
     const CFStringEncodingTable::Entry* from = CFStringEncodingTable::Find(inputEncoding);
@@ -292,7 +290,7 @@ OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inp
     }
     auto* converter = new (std::nothrow) OpaqueTECObjectRef;
     if (converter == nullptr) {
-        return kMemFullErr;
+        return memFullErr;
     }
     converter->source = OpenConverter(*from);
     converter->target = OpenConverter(*to);
@@ -326,7 +324,7 @@ OSStatus TECConvertText(TECObjectRef encodingConverter, const UInt8* inputBuffer
     if (encodingConverter == nullptr || actualInputLength == nullptr ||
         actualOutputLength == nullptr || (inputBuffer == nullptr && inputBufferLength > 0) ||
         (outputBuffer == nullptr && outputBufferLength > 0)) {
-        return kParamErr;
+        return paramErr;
     }
     return Run(encodingConverter, inputBuffer, inputBufferLength, actualInputLength, outputBuffer,
                outputBufferLength, actualOutputLength, false);
@@ -336,7 +334,7 @@ OSStatus TECFlushText(TECObjectRef encodingConverter, UInt8* outputBuffer,
                       ByteCount outputBufferLength, ByteCount* actualOutputLength) {
     if (encodingConverter == nullptr || actualOutputLength == nullptr ||
         (outputBuffer == nullptr && outputBufferLength > 0)) {
-        return kParamErr;
+        return paramErr;
     }
     const OSStatus status = Run(encodingConverter, nullptr, 0, nullptr, outputBuffer,
                                 outputBufferLength, actualOutputLength, true);
@@ -350,7 +348,7 @@ OSStatus TECFlushText(TECObjectRef encodingConverter, UInt8* outputBuffer,
 
 OSStatus TECDisposeConverter(TECObjectRef newEncodingConverter) {
     if (newEncodingConverter == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     delete newEncodingConverter;
     return noErr;
@@ -358,7 +356,7 @@ OSStatus TECDisposeConverter(TECObjectRef newEncodingConverter) {
 
 OSStatus TECCountDestinationTextEncodings(TextEncoding inputEncoding, ItemCount* numberEncodings) {
     if (numberEncodings == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     *numberEncodings = 0;
     if (CFStringEncodingTable::Find(inputEncoding) == nullptr) {
@@ -377,7 +375,7 @@ OSStatus TECCountDestinationTextEncodings(TextEncoding inputEncoding, ItemCount*
 OSStatus TECGetTextEncodingFromInternetName(TextEncoding* textEncoding,
                                             ConstStr255Param encodingName) {
     if (textEncoding == nullptr || encodingName == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     char name[256];
     const std::size_t length = encodingName[0];

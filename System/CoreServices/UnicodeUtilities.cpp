@@ -2,6 +2,8 @@
 // the process, as the system's locale references are.
 #include <CoreServices/UnicodeUtilities.h>
 
+#include <MacErrors.h>
+
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 
@@ -13,8 +15,6 @@
 #include <string>
 
 namespace {
-constexpr OSStatus kParamErr = -50;
-constexpr OSStatus kMemFullErr = -108;
 constexpr std::size_t kMaximumLocaleLength = ULOC_FULLNAME_CAPACITY - 1;
 } // namespace
 
@@ -53,13 +53,13 @@ void SetAttribute(UCollator* collator, UColAttribute attribute, UColAttributeVal
 OSStatus LocaleRefFromLocaleString(const char* localeString, LocaleRef* locale) {
     if (localeString == nullptr || locale == nullptr || *localeString == '\0' ||
         std::char_traits<char>::length(localeString) > kMaximumLocaleLength) {
-        return kParamErr;
+        return paramErr;
     }
     char canonical[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
     uloc_canonicalize(localeString, canonical, sizeof canonical, &status);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
-        return kParamErr;
+        return paramErr;
     }
     LocaleRegistry& registry = Registry();
     std::lock_guard lock(registry.mutex);
@@ -74,7 +74,7 @@ OSStatus LocaleRefFromLocaleString(const char* localeString, LocaleRef* locale) 
 OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/,
                           UCCollateOptions options, CollatorRef* collatorRef) {
     if (collatorRef == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     *collatorRef = nullptr;
     // Null means the user's locale, which ICU takes from the environment.
@@ -87,7 +87,7 @@ OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open(identifier, &status);
     if (U_FAILURE(status)) {
-        return kParamErr;
+        return paramErr;
     }
 
     const bool caseInsensitive = options & kUCCollateCaseInsensitiveMask;
@@ -117,12 +117,12 @@ OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/
                  options & kUCCollateComposeInsensitiveMask ? UCOL_ON : UCOL_OFF, &status);
     if (U_FAILURE(status)) {
         ucol_close(collator);
-        return kParamErr;
+        return paramErr;
     }
     auto* result = new (std::nothrow) OpaqueCollatorRef;
     if (result == nullptr) {
         ucol_close(collator);
-        return kMemFullErr;
+        return memFullErr;
     }
     result->collator = collator;
     *collatorRef = result;
@@ -135,7 +135,7 @@ OSStatus UCCompareText(CollatorRef collatorRef, const UniChar* text1Ptr, UniChar
     if (collatorRef == nullptr || (text1Ptr == nullptr && text1Length > 0) ||
         (text2Ptr == nullptr && text2Length > 0) || text1Length > INT32_MAX ||
         text2Length > INT32_MAX) {
-        return kParamErr;
+        return paramErr;
     }
     static const UChar kEmpty = 0;
     // UniChar and UChar are both 16-bit code units.
@@ -156,7 +156,7 @@ OSStatus UCCompareText(CollatorRef collatorRef, const UniChar* text1Ptr, UniChar
 
 OSStatus UCDisposeCollator(CollatorRef* collatorRef) {
     if (collatorRef == nullptr || *collatorRef == nullptr) {
-        return kParamErr;
+        return paramErr;
     }
     delete *collatorRef;
     *collatorRef = nullptr;

@@ -24,6 +24,7 @@ using OptionBits = UInt32;
 using Float32 = float;
 using Float64 = double;
 using UniChar = UInt16;
+using UTF32Char = UInt32;
 using UniCharCount = UInt32;
 using ByteCount = UInt32;
 using ItemCount = UInt32;
@@ -34,3 +35,17 @@ using ConstStringPtr = const unsigned char*;
 using ConstStr255Param = const unsigned char*;
 
 enum { noErr = 0 };
+
+// Integer points and rectangles, the geometry that documents store as well as
+// the window toolbox draws with.
+struct Point {
+    short v;
+    short h;
+};
+
+struct Rect {
+    short top;
+    short left;
+    short bottom;
+    short right;
+};

@@ -12,8 +12,8 @@ AccomplishmentsCursor::AccomplishmentsCursor(Context& context, WishID section)
 
 AccomplishmentsCursor::~AccomplishmentsCursor() = default;
 
-WishCursor* AccomplishmentsCursor::Clone() const {
-    return new AccomplishmentsCursor(*this);
+std::unique_ptr<WishCursor> AccomplishmentsCursor::Clone() const {
+    return std::make_unique<AccomplishmentsCursor>(*this);
 }
 
 bool AccomplishmentsCursor::Passes(const Wish& wish) {

@@ -20,9 +20,9 @@ bool AlarmCursor::IsCursorValid() const {
     return GetWish() && !mIterator.IsAtEnd();
 }
 
-WishCursor* AlarmCursor::Clone() const {
-    return new AlarmCursor(mList, mFilter.GetPlace(), mFilter.GetWindowStart(),
-                           mFilter.GetWindowEnd());
+std::unique_ptr<WishCursor> AlarmCursor::Clone() const {
+    return std::make_unique<AlarmCursor>(mList, mFilter.GetPlace(), mFilter.GetWindowStart(),
+                                         mFilter.GetWindowEnd());
 }
 
 bool AlarmCursor::PassesTest(const PriorityList::PriorityPair& entry, Wish& wish) const {

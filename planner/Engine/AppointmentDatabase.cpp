@@ -17,14 +17,6 @@ constexpr std::uint32_t kAppointmentSlot = 'ADAP';
 constexpr std::uint32_t kAnnotationSlot = 'ADAN';
 } // namespace
 
-template <typename Index>
-Time AppointmentDatabase::IndexEnumerator<Index>::GetAppointmentStartTime() const {
-    return mPosition->second->GetStartTime();
-}
-
-template class AppointmentDatabase::IndexEnumerator<AppointmentDatabase::IDIndex>;
-template class AppointmentDatabase::IndexEnumerator<AppointmentDatabase::WishIndex>;
-
 // The occurrence iterator.
 
 AppointmentDatabase::Iterator::Iterator(AppointmentDatabase& database, Time from, Time to,

@@ -7,6 +7,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/AppointmentMonitor.h"
 #include "Engine/MWDatabase.h"
+#include "Engine/RangeEnumerator.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/StorableObject.h"
@@ -33,26 +34,13 @@ public:
     using IDIndex = std::map<AppointmentID, Appointment>;
     using AnnotationIndex = std::multimap<AppointmentID, Appointment>;
 
-    // Walks a stretch of one of the indexes.
-    template <typename Index>
-    class IndexEnumerator : public AppointmentEnumerator {
-    public:
-        using Position = typename Index::const_iterator;
-        IndexEnumerator(Position begin, Position end)
-            : mPosition(begin)
-            , mEnd(end) {}
-        bool IsValid() const override { return mPosition != mEnd; }
-        void Next() override { ++mPosition; }
-        AppointmentRecord* GetAppointment() const override { return mPosition->second.Get(); }
-        Time GetAppointmentStartTime() const override;
-
-    private:
-        Position mPosition;
-        Position mEnd;
-    };
-    using AppointmentsByIDEnumerator = IndexEnumerator<IDIndex>;
-    using AppointmentsByWishIDEnumerator = IndexEnumerator<WishIndex>;
-    using AnnotationsEnumerator = IndexEnumerator<AnnotationIndex>;
+    // Each walks a stretch of one of the indexes.
+    using AppointmentsByIDEnumerator =
+        RangeEnumerator<AppointmentEnumerator, IDIndex::const_iterator>;
+    using AppointmentsByWishIDEnumerator =
+        RangeEnumerator<AppointmentEnumerator, WishIndex::const_iterator>;
+    using AnnotationsEnumerator =
+        RangeEnumerator<AppointmentEnumerator, AnnotationIndex::const_iterator>;
 
     // Which tasks' appointments an iterator yields.
     class WishFilter {

@@ -2,23 +2,28 @@
 
 #include "Platform/ErrorCodeException.h"
 
+#include <MacErrors.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-
-namespace {
-constexpr std::int32_t kEndOfFileErr = -39;
-}
 
 ByteInputStream::ByteInputStream(const unsigned char* buffer, std::uint32_t length)
     : mBuffer(buffer)
     , mLength(length) {}
 
+void ByteInputStream::SetMarker(std::uint32_t marker) {
+    if (marker > mLength)
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr, "Engine/ByteIOStream",
+                                __LINE__);
+    mPosition = marker;
+}
+
 void ByteInputStream::ReadData(unsigned char* bytes, std::uint32_t count) {
     if (count == 0)
         return;
     if (count > RemainingBytes())
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, kEndOfFileErr, "Engine/ByteIOStream",
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr, "Engine/ByteIOStream",
                                 __LINE__);
     std::memcpy(bytes, mBuffer + mPosition, count);
     mPosition += count;
@@ -34,8 +39,8 @@ std::uint32_t ByteInputStream::ReadUpTo(unsigned char* bytes, std::uint32_t coun
 
 ByteInputStream& operator>>(ByteInputStream& stream, std::string& text) {
     const std::uint32_t start = stream.mPosition;
-    const std::uint32_t end = std::max(start, stream.mLength);
-    const unsigned char* begin = stream.mBuffer + std::min(start, stream.mLength);
+    const std::uint32_t end = stream.mLength;
+    const unsigned char* begin = stream.mBuffer + std::min(start, end);
     const unsigned char* last = stream.mBuffer + end;
     const unsigned char* nul = std::find(begin, last, 0);
     if (nul == last)

@@ -12,7 +12,9 @@ public:
     ByteInputStream(const unsigned char* buffer, std::uint32_t length);
 
     std::uint32_t GetMarker() override { return mPosition; }
-    void SetMarker(std::uint32_t marker) override { mPosition = marker; }
+    // A marker past the end of the data throws the end-of-file error (-39)
+    // and leaves the position as it was.
+    void SetMarker(std::uint32_t marker) override;
     // Reading past the end throws the end-of-file error (-39) and copies
     // nothing.
     void ReadData(unsigned char* bytes, std::uint32_t count) override;

@@ -5,6 +5,7 @@
 
 #include "Engine/CompletionRecord.h"
 #include "Engine/CompletionsByModStampEnumerator.h"
+#include "Engine/RangeEnumerator.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/StorableObject.h"
@@ -22,19 +23,7 @@ public:
     using Completion = RefcountedReference<CompletionRecord>;
     using StampIndex = std::multimap<std::uint32_t, Completion>;
 
-    class Enumerator : public CompletionsByModStampEnumerator {
-    public:
-        Enumerator(StampIndex::const_iterator begin, StampIndex::const_iterator end)
-            : mCurrent(begin)
-            , mEnd(end) {}
-        bool IsValid() const override { return mCurrent != mEnd; }
-        void Next() override { ++mCurrent; }
-        CompletionRecord* GetCompletion() const override { return mCurrent->second.Get(); }
-
-    private:
-        StampIndex::const_iterator mCurrent;
-        StampIndex::const_iterator mEnd;
-    };
+    using Enumerator = RangeEnumerator<CompletionsByModStampEnumerator, StampIndex::const_iterator>;
 
     explicit CompletionDatabase(Context& context);
     ~CompletionDatabase() override;

@@ -19,14 +19,8 @@ CompletionRecord::CompletionRecord(Context& context, std::uint32_t stamp, WishID
 CompletionRecord::CompletionRecord(Context& context, DataInputStream& stream)
     : mContext(context) {
     // Handles made while reading must not destroy the half-read record.
-    AddReference();
-    try {
-        Read(stream);
-    } catch (...) {
-        RemoveReferenceWithoutDestruction();
-        throw;
-    }
-    RemoveReferenceWithoutDestruction();
+    const SelfReference reading(*this);
+    Read(stream);
 }
 
 CompletionRecord::~CompletionRecord() = default;

@@ -1,6 +1,7 @@
 #include "Engine/DataInputStream.h"
 
 #include "Engine/StorableObject.h"
+#include "Platform/ConvertUTF.h"
 #include "Platform/String.h"
 
 #include <bit>
@@ -112,17 +113,9 @@ std::u16string DataInputStream::ReadUTF16String() {
 DataInputStream& DataInputStream::operator>>(std::wstring& text) {
     const std::u16string units = ReadUTF16String();
     text.clear();
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint32_t unit = units[i];
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            text.push_back(
-                static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            text.push_back(static_cast<wchar_t>(unit));
-        }
-    }
+    const char16_t* end = units.data() + units.size();
+    for (const char16_t* position = units.data(); position != end;)
+        text.push_back(static_cast<wchar_t>(Vantrell::DecodeUTF16(position, end)));
     return *this;
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/DataOutputStream.h"
 
 #include "Engine/DataInputStream.h"
+#include "Platform/ConvertUTF.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFString.h>
@@ -102,15 +103,8 @@ DataOutputStream& DataOutputStream::operator<<(const std::string& text) {
 DataOutputStream& DataOutputStream::operator<<(const std::wstring& text) {
     std::vector<std::uint16_t> units;
     units.reserve(text.size());
-    for (wchar_t c : text) {
-        const auto code = static_cast<std::uint32_t>(c);
-        if (code > 0xFFFF && code <= 0x10FFFF) {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(code));
-        }
-    }
+    for (wchar_t c : text)
+        Vantrell::AppendUTF16(units, static_cast<Vantrell::UTF32>(c));
     *this << static_cast<std::uint32_t>(units.size());
     WriteUTF16Units(units.data(), units.size());
     return *this;

@@ -45,7 +45,8 @@ public:
     // A u32 byte count, then the bytes.
     DataOutputStream& operator<<(const std::string& text);
     // A u32 count of UTF-16 units, then each unit big-endian; characters
-    // above U+FFFF are written as surrogate pairs.
+    // above U+FFFF are written as surrogate pairs, values beyond Unicode as
+    // U+FFFD.
     DataOutputStream& operator<<(const std::wstring& text);
     DataOutputStream& operator<<(const wchar_t* text);
     // A u32 count of UTF-16 units, then each unit big-endian.

@@ -20,7 +20,7 @@ std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowErrorCodeException(ErrorCodeException::kErrno, errno, __FILE__, __LINE__);
+            ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
         }
         filled += static_cast<std::size_t>(got);
     }

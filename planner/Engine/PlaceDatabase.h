@@ -8,6 +8,7 @@
 #include "Engine/Place.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceMonitor.h"
+#include "Engine/RangeEnumerator.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
 #include "Platform/DualChannel.h"
@@ -28,50 +29,12 @@ public:
     static constexpr int kRecentPlaceCount = 5;
     static constexpr std::uint16_t kNotRecent = 0xFFFF;
 
-    class PlacesByIDEnumerator : public PlaceEnumerator {
-    public:
-        using Iterator = std::map<PlaceID, Place>::const_iterator;
-        PlacesByIDEnumerator(Iterator begin, Iterator end)
-            : mCurrent(begin)
-            , mEnd(end) {}
-        bool IsValid() const override { return mCurrent != mEnd; }
-        void Next() override { ++mCurrent; }
-        PlaceRecord* GetPlace() const override { return mCurrent->second.Get(); }
-
-    private:
-        Iterator mCurrent;
-        Iterator mEnd;
-    };
-
-    class AnnotationsEnumerator : public PlaceEnumerator {
-    public:
-        using Iterator = std::multimap<PlaceID, Place>::const_iterator;
-        AnnotationsEnumerator(Iterator begin, Iterator end)
-            : mCurrent(begin)
-            , mEnd(end) {}
-        bool IsValid() const override { return mCurrent != mEnd; }
-        void Next() override { ++mCurrent; }
-        PlaceRecord* GetPlace() const override { return mCurrent->second.Get(); }
-
-    private:
-        Iterator mCurrent;
-        Iterator mEnd;
-    };
-
-    class PlacesByNameEnumerator : public PlaceEnumerator {
-    public:
-        using Iterator = std::vector<Place>::const_iterator;
-        PlacesByNameEnumerator(Iterator begin, Iterator end)
-            : mCurrent(begin)
-            , mEnd(end) {}
-        bool IsValid() const override { return mCurrent != mEnd; }
-        void Next() override { ++mCurrent; }
-        PlaceRecord* GetPlace() const override { return mCurrent->Get(); }
-
-    private:
-        Iterator mCurrent;
-        Iterator mEnd;
-    };
+    using PlacesByIDEnumerator =
+        RangeEnumerator<PlaceEnumerator, std::map<PlaceID, Place>::const_iterator>;
+    using AnnotationsEnumerator =
+        RangeEnumerator<PlaceEnumerator, std::multimap<PlaceID, Place>::const_iterator>;
+    using PlacesByNameEnumerator =
+        RangeEnumerator<PlaceEnumerator, std::vector<Place>::const_iterator>;
 
     explicit PlaceDatabase(Context& context);
     ~PlaceDatabase() override;

@@ -63,14 +63,8 @@ PlaceRecord::PlaceRecord(Context& context, PlaceID id, ContextID partner)
 PlaceRecord::PlaceRecord(Context& context, DataInputStream& stream)
     : PlaceRecord(context) {
     // Handles made while reading must not destroy the half-read record.
-    AddReference();
-    try {
-        Read(stream);
-    } catch (...) {
-        RemoveReferenceWithoutDestruction();
-        throw;
-    }
-    RemoveReferenceWithoutDestruction();
+    const SelfReference reading(*this);
+    Read(stream);
 }
 
 PlaceRecord::~PlaceRecord() = default;

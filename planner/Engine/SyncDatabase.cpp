@@ -2,27 +2,13 @@
 
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/RangeEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
 
 namespace {
 constexpr std::uint32_t kStampSlot = 'SDda';
 constexpr std::uint32_t kRecordSlot = 'SDSY';
 } // namespace
-
-class SyncDatabase::ByContextIDEnumerator : public SyncInfoEnumerator {
-public:
-    ByContextIDEnumerator(Map::const_iterator current, Map::const_iterator end)
-        : mCurrent(current)
-        , mEnd(end) {}
-
-    bool IsValid() const override { return mCurrent != mEnd; }
-    void Next() override { ++mCurrent; }
-    SyncInfoRecord* GetSyncInfo() const override { return mCurrent->second.Get(); }
-
-private:
-    Map::const_iterator mCurrent;
-    Map::const_iterator mEnd;
-};
 
 SyncDatabase::SyncDatabase(Context& context)
     : mContext(context) {}

@@ -13,6 +13,8 @@
 
 class Context;
 class SyncInfoRecord;
+template <typename Interface, typename Iterator>
+class RangeEnumerator;
 
 class SyncDatabase : public StorableObject {
 public:
@@ -46,7 +48,7 @@ protected:
 
 private:
     using Map = std::map<ContextID, RefcountedReference<SyncInfoRecord>>;
-    class ByContextIDEnumerator;
+    using ByContextIDEnumerator = RangeEnumerator<SyncInfoEnumerator, Map::const_iterator>;
 
     Context& mContext;
     std::uint32_t mCurrentModificationStamp = 1;

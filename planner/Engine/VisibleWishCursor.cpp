@@ -4,6 +4,8 @@
 #include "Engine/WishRecord.h"
 #include "Engine/WishVisibility.h"
 
+#include <limits>
+
 VisibleWishCursor::VisibleWishCursor(Context& context, int maxLevel, WishVisibility& visibility,
                                      DisplayLevel displayLevel)
     : WishCursor(context.GetWishDataChannel())
@@ -25,8 +27,8 @@ VisibleWishCursor::VisibleWishCursor(const VisibleWishCursor& other)
 
 VisibleWishCursor::~VisibleWishCursor() = default;
 
-WishCursor* VisibleWishCursor::Clone() const {
-    return new VisibleWishCursor(*this);
+std::unique_ptr<WishCursor> VisibleWishCursor::Clone() const {
+    return std::make_unique<VisibleWishCursor>(*this);
 }
 
 bool VisibleWishCursor::DisplayCollapsed(const Wish& wish) const {
@@ -71,12 +73,10 @@ void VisibleWishCursor::InternalNext() {
     SetCurrent(wish);
 }
 
-void VisibleWishCursor::InternalPrev() {
-    const Wish current = GetWish();
-    const int floor = current ? current->GetLevel() - 1 : 0;
-    Wish result = current ? current->Prev() : mContext.FindLastExistingWish();
+Wish VisibleWishCursor::ShownRowFor(Wish start, int floorLevel) const {
+    Wish result = start;
     Wish examined = result;
-    while (examined && examined->GetLevel() > floor) {
+    while (examined && examined->GetLevel() > floorLevel) {
         switch (GetDisplayStatus(examined)) {
         case kShownCollapsed:
             result = examined;
@@ -91,7 +91,13 @@ void VisibleWishCursor::InternalPrev() {
             break;
         }
     }
-    SetCurrent(result);
+    return result;
+}
+
+void VisibleWishCursor::InternalPrev() {
+    const Wish current = GetWish();
+    const int floor = current ? current->GetLevel() - 1 : 0;
+    SetCurrent(ShownRowFor(current ? current->Prev() : mContext.FindLastExistingWish(), floor));
 }
 
 void VisibleWishCursor::Next() {
@@ -114,23 +120,7 @@ void VisibleWishCursor::Goto(WishID id) {
 }
 
 void VisibleWishCursor::BackUpToVisibleWish() {
-    Wish result = GetWish();
-    Wish examined = result;
-    while (examined) {
-        switch (GetDisplayStatus(examined)) {
-        case kShownCollapsed:
-            result = examined;
-            examined = examined->Parent();
-            break;
-        case kNotShown:
-            result = examined->Prev();
-            examined = result;
-            break;
-        default:
-            examined = examined->Parent();
-            break;
-        }
-    }
+    const Wish result = ShownRowFor(GetWish(), std::numeric_limits<int>::min());
     if (!(result == GetWish())) {
         SetCurrent(result);
         mIndex = -1;

@@ -30,7 +30,7 @@ public:
     VisibleWishCursor(const VisibleWishCursor& other);
     ~VisibleWishCursor() override;
 
-    WishCursor* Clone() const override;
+    std::unique_ptr<WishCursor> Clone() const override;
     void Next() override;
     void Prev() override;
     void Goto(WishID id) override;
@@ -58,6 +58,10 @@ private:
     bool DisplayCollapsed(const Wish& wish) const;
     void InternalNext();
     void InternalPrev();
+    // The row that shows `start`: climbing while the rows are deeper than
+    // floorLevel, the highest collapsed ancestor, or for a hidden row the
+    // shown row before it.
+    Wish ShownRowFor(Wish start, int floorLevel) const;
     Wish InternalExpandedNext(const Wish& wish) const;
 
     Context& mContext;

@@ -11,6 +11,7 @@
 #include "Platform/UIChannel.h"
 
 #include <cstdint>
+#include <memory>
 
 class WishRecord;
 
@@ -27,8 +28,8 @@ public:
     void RemoveMonitor(Monitor* monitor) override;
 
     virtual bool IsCursorValid() const;
-    // A new cursor at the same position, owned by the caller.
-    virtual WishCursor* Clone() const = 0;
+    // A new cursor at the same position.
+    virtual std::unique_ptr<WishCursor> Clone() const = 0;
     virtual void Next() = 0;
     virtual void Prev() = 0;
     virtual void Goto(WishID id) = 0;

@@ -3,6 +3,7 @@
 #include "Engine/Context.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
+#include "Engine/RangeEnumerator.h"
 #include "Engine/TimeStreaming.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -19,22 +20,6 @@ constexpr std::uint32_t kAnnotationSlot = 'WDan';
 // made (or first read without one).
 constexpr int kThisPlatform = 4;
 } // namespace
-
-template <typename Iterator>
-class WishDatabase::RangeEnumerator : public WishEnumerator {
-public:
-    RangeEnumerator(Iterator current, Iterator end)
-        : mCurrent(current)
-        , mEnd(end) {}
-
-    bool IsValid() const override { return mCurrent != mEnd; }
-    void Next() override { ++mCurrent; }
-    Wish GetWish() const override { return mCurrent->second; }
-
-private:
-    Iterator mCurrent;
-    Iterator mEnd;
-};
 
 WishDatabase::WishDatabase(Context& context)
     : MWDatabase(context)
@@ -89,18 +74,19 @@ std::uint32_t WishDatabase::CountExisting() const {
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllWishes() const {
-    return std::make_unique<RangeEnumerator<RecordMap::const_iterator>>(mRecords.begin(),
-                                                                        mRecords.end());
+    return std::make_unique<RangeEnumerator<WishEnumerator, RecordMap::const_iterator>>(
+        mRecords.begin(), mRecords.end());
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllAnnotations() const {
-    return std::make_unique<RangeEnumerator<AnnotationMap::const_iterator>>(mAnnotations.begin(),
-                                                                            mAnnotations.end());
+    return std::make_unique<RangeEnumerator<WishEnumerator, AnnotationMap::const_iterator>>(
+        mAnnotations.begin(), mAnnotations.end());
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::FindAnnotations(WishID id) const {
     auto [begin, end] = mAnnotations.equal_range(id);
-    return std::make_unique<RangeEnumerator<AnnotationMap::const_iterator>>(begin, end);
+    return std::make_unique<RangeEnumerator<WishEnumerator, AnnotationMap::const_iterator>>(begin,
+                                                                                            end);
 }
 
 Time WishDatabase::GetCreationTime(int platform) const {

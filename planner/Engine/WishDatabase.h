@@ -86,8 +86,6 @@ protected:
 private:
     using RecordMap = std::map<WishID, Wish>;
     using AnnotationMap = std::multimap<WishID, Wish>;
-    template <typename Iterator>
-    class RangeEnumerator;
 
     RecordMap mRecords;
     // The same records by ID, for lookups; it holds no references, as

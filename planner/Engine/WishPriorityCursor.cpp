@@ -42,8 +42,8 @@ bool WishPriorityCursor::IsCursorValid() const {
     return GetWish() && !mBeforeFirst && !mIterator.IsAtEnd();
 }
 
-WishCursor* WishPriorityCursor::Clone() const {
-    return new WishPriorityCursor(*this);
+std::unique_ptr<WishCursor> WishPriorityCursor::Clone() const {
+    return std::make_unique<WishPriorityCursor>(*this);
 }
 
 void WishPriorityCursor::InternalNext() {

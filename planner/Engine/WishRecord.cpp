@@ -65,14 +65,8 @@ WishRecord::WishRecord(Context& context, DataInputStream& stream)
     : WishRecord(context, 0, 0) {
     // Handles made while reading (a broadcast of the recomputed schedule)
     // must not destroy the half-read record when they go.
-    AddReference();
-    try {
-        Read(stream);
-    } catch (...) {
-        RemoveReferenceWithoutDestruction();
-        throw;
-    }
-    RemoveReferenceWithoutDestruction();
+    const SelfReference reading(*this);
+    Read(stream);
 }
 
 WishRecord::~WishRecord() = default;

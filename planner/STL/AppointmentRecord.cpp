@@ -113,14 +113,8 @@ AppointmentRecord::AppointmentRecord(Context& context, DataInputStream& stream)
     : AppointmentRecord(0, context, 0) {
     // The record holds a reference of its own while it reads, so that code
     // the reading hands it to may take and drop handles.
-    AddReference();
-    try {
-        Read(stream);
-    } catch (...) {
-        RemoveReferenceWithoutDestruction();
-        throw;
-    }
-    RemoveReferenceWithoutDestruction();
+    const SelfReference reading(*this);
+    Read(stream);
 }
 
 AppointmentRecord::AppointmentRecord(Context& context, AppointmentID id, ContextID partner)

@@ -219,12 +219,12 @@ std::int64_t PrevCandidate(const AppointmentRepeatRule& rule, std::int64_t z, st
         const std::int8_t occurrence = Occurrence(rule);
         const std::uint8_t mask = DayMask(rule);
         const std::int64_t baseMonth = MonthIndex(Date(Time(static_cast<std::int32_t>(b))));
-        const std::int64_t beforeMonth = MonthIndex(Date(Time(static_cast<std::int32_t>(z))));
-        std::int64_t month = baseMonth + f * FloorDiv(beforeMonth - baseMonth, f);
-        for (; month >= baseMonth; month -= f) {
+        const std::int64_t beforeMonth = MonthIndex(Date(Time(static_cast<std::int32_t>(z - 1))));
+        // The last day of the month's window before z, or 0.
+        const auto lastInWindow = [&](std::int64_t month) -> std::int64_t {
             const std::int64_t windowStart = WindowStart(month, occurrence);
             if (z <= windowStart) {
-                continue;
+                return 0;
             }
             std::uint8_t days =
                 AppointmentRepeatRule::RelativeDaysOfWeek(mask, DayOfWeek(windowStart));
@@ -232,16 +232,26 @@ std::int64_t PrevCandidate(const AppointmentRepeatRule& rule, std::int64_t z, st
                 const int p = (DayOfWeek(z) - DayOfWeek(windowStart) + 7) % 7;
                 days = PositionsBefore(days, p, TimeOnly(b) < TimeOnly(z));
             }
-            if (days != 0) {
-                return windowStart + HighestBit(days) * kDay + TimeOnly(b);
+            return days != 0 ? windowStart + HighestBit(days) * kDay + TimeOnly(b) : 0;
+        };
+        for (std::int64_t month = baseMonth + f * FloorDiv(beforeMonth - baseMonth, f);
+             month >= baseMonth; month -= f) {
+            if (const std::int64_t c = lastInWindow(month); c != 0) {
+                return c;
             }
+        }
+        // The fifth week's window runs into the next month: a start moved
+        // there lies in the window of the month before its own.
+        const std::int64_t previousWindow = WindowStart(baseMonth - 1, occurrence);
+        if (b >= previousWindow && b < previousWindow + kWeek) {
+            return lastInWindow(baseMonth - 1);
         }
         return 0;
     }
     case kRepeatMonthlyByDate: {
         const Date base(Time(static_cast<std::int32_t>(b)));
         const std::int64_t m =
-            MonthIndex(Date(Time(static_cast<std::int32_t>(z)))) - MonthIndex(base);
+            MonthIndex(Date(Time(static_cast<std::int32_t>(z - 1)))) - MonthIndex(base);
         std::int64_t n = f * FloorDiv(m, f);
         if (SameDayInMonth(base, MonthIndex(base) + n) >= z) {
             n -= f;
@@ -250,7 +260,7 @@ std::int64_t PrevCandidate(const AppointmentRepeatRule& rule, std::int64_t z, st
     }
     case kRepeatYearly: {
         const Date base(Time(static_cast<std::int32_t>(b)));
-        const std::int64_t y = Date(Time(static_cast<std::int32_t>(z))).mYear - base.mYear;
+        const std::int64_t y = Date(Time(static_cast<std::int32_t>(z - 1))).mYear - base.mYear;
         std::int64_t n = f * FloorDiv(y, f);
         if (SameDayInMonth(base, MonthIndex(base) + 12 * n) >= z) {
             n -= f;

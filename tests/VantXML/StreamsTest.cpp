@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 using namespace VantXML;
 
@@ -111,6 +112,9 @@ TEST_F(XMLFileStreams, MissingFileThrowsFromTheConstructor) {
         FAIL() << "no exception";
     } catch (const XMLException& error) {
         EXPECT_EQ(error.GetError(), -43);
+        // The place is the file call that failed, not the throwing helper.
+        EXPECT_TRUE(std::string_view(error.GetFile()).ends_with("FileStreamSupport.cpp"))
+            << error.GetFile();
     }
     EXPECT_THROW(FileOutputStream(missing.c_str()), XMLException);
 }

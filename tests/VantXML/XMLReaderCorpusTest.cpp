@@ -1,10 +1,10 @@
 // Replays the XML reader's fuzz corpus (seeds and past findings) as a
 // regression test.
+#include "Support/TestData.h"
 #include "VantXML/XMLReaderFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +12,7 @@
 #include <vector>
 
 TEST(XMLReaderCorpus, EveryInputEndsCleanly) {
-    const char* data = std::getenv("MERROW_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::filesystem::path corpus = std::filesystem::path(data) / "XMLReaderCorpus";
+    const std::filesystem::path corpus = TestDataPath("XMLReaderCorpus");
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         SCOPED_TRACE(entry.path().string());

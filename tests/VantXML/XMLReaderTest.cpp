@@ -47,19 +47,6 @@ std::u16string TextOfRoot(const std::string& document,
     return AsU16(reader.ReadElementString("e"));
 }
 
-// Reads node by node; true when the element "end" is reached.
-bool ReadsToTheEnd(const std::string& document) {
-    VantXML::StringInputStream stream(document);
-    XMLReader reader(stream, TextEncoding::UTF8());
-    while (reader.Read()) {
-        if (reader.GetNodeType() == XMLReader::kNodeElement &&
-            XMLReader::Equals(reader.GetName().qualifiedName, "end")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(XMLReader, DetectsTheEncoding) {
@@ -245,28 +232,139 @@ TEST(XMLReader, WhitespaceAndText) {
     EXPECT_EQ(kinds, expected);
 }
 
-TEST(XMLReader, UnsupportedOrMalformedInputStopsReading) {
+namespace {
+
+std::u16string AsU16Ascii(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// Reads every node; the error's line and message, or line 0 when the
+// document reads to its end.
+struct ReadOutcome {
+    std::int32_t line = 0;
+    std::string message;
+    std::u16string text; // the text nodes, joined
+};
+
+ReadOutcome ReadAll(const std::string& document) {
+    VantXML::StringInputStream stream(document);
+    XMLReader reader(stream, TextEncoding::UTF8());
+    ReadOutcome outcome;
+    try {
+        while (reader.Read()) {
+            if (reader.GetNodeType() == XMLReader::kNodeText) {
+                outcome.text += AsU16(reader.GetValue());
+            }
+        }
+    } catch (const XMLException& error) {
+        EXPECT_EQ(error.GetError(), 0);
+        EXPECT_GT(error.GetColumn(), 0);
+        outcome.line = error.GetLine();
+        outcome.message = error.GetMessage();
+        // The error stays: reading on throws it again.
+        EXPECT_THROW(reader.Read(), XMLException);
+    }
+    return outcome;
+}
+
+} // namespace
+
+TEST(XMLReader, HostileInputIsAnErrorWithItsLine) {
+    struct Case {
+        const char* name;
+        std::string document;
+        std::int32_t line;
+        const char* message;
+    };
+    const std::string u0001("\x01", 1);
+    const std::string nul("\0", 1);
+    const Case cases[] = {
+        {"comment", "<a>\n<!-- note --><b/></a>", 2, "comments"},
+        {"comment before the root", "<!-- note --><a/>", 1, "comments"},
+        {"processing instruction", "<a>\n\n<?pi x?></a>", 3, "processing instructions"},
+        {"CDATA", "<a><![CDATA[x]]></a>", 1, "CDATA"},
+        {"DOCTYPE", "<?xml version=\"1.0\"?>\n<!DOCTYPE a><a/>", 2, "document type"},
+        {"U+FFFF ends nothing", "<a>before\xEF\xBF\xBF after</a><b/>", 1, "U+FFFF"},
+        {"U+FFFE", "<a>\n\xEF\xBF\xBE</a>", 2, "U+FFFE"},
+        {"NUL", "<a>x" + nul + "y</a>", 1, "U+0000"},
+        {"U+0001 in a value", "<a v=\"" + u0001 + "\"/>", 1, "U+0001"},
+        {"reference to U+0001", "<a>&#1;</a>", 1, "character reference"},
+        {"reference to U+FFFF", "<a>&#xFFFF;</a>", 1, "character reference"},
+        {"invalid UTF-8", "<a>\n\n\n\xC3\x28</a>", 4, "invalid UTF-8"},
+        {"overlong UTF-8", "<a>\xC0\xAF</a>", 1, "invalid UTF-8"},
+        {"encoded surrogate", "<a>\xED\xA0\x80</a>", 1, "invalid UTF-8"},
+        {"UTF-8 cut at the end", "<a>\xE2\x82", 1, "invalid UTF-8"},
+        {"duplicate attribute", "<a x=\"1\" y=\"2\" x=\"3\"/>", 1, "twice"},
+        {"duplicate among many", "<a a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a5=''/>",
+         1, "twice"},
+        {"second root", "<a/>\n<b/>", 2, "second root"},
+        {"text after the root", "<a/>\ntail", 2, "after the root"},
+        {"text before the root", "lead<a/>", 1, "before the root"},
+        {"no root", "  \n ", 2, "no root"},
+        {"truncated inside an element", "<a><b>text", 1, "ends inside an element"},
+        {"truncated inside a tag", "<a><b x=", 1, "quoted"},
+        {"attributes without space", "<a x=\"1\"y=\"2\"/>", 1, "whitespace"},
+        {"unquoted value", "<a x=1/>", 1, "quoted"},
+        {"less-than in a value", "<a x=\"<\"/>", 1, "\"<\""},
+        {"mismatched end tag", "<a><b></a>", 1, "does not match"},
+        {"end tag first", "</a>", 1, "end tag"},
+        {"bad name", "<1a/>", 1, "name"},
+        {"undeclared entity", "<a>&nbsp;</a>", 1, "entity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome outcome = ReadAll(c.document);
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+    }
+    // Before the refused U+FFFF the text is read; nothing after it passes.
+    EXPECT_EQ(ReadAll("<a>before\xEF\xBF\xBF after</a><b/>").text, u"before");
+}
+
+TEST(XMLReader, WellFormedDocumentsReadToTheEnd) {
     const char* documents[] = {
-        "<a><!-- note --><end/></a>",
-        "<!-- note --><a><end/></a>",
-        "<a><?pi x?><end/></a>",
-        "<a><![CDATA[x]]><end/></a>",
-        "<!DOCTYPE a><a><end/></a>",
-        "<a x=\"1\"\ty=\"2\"><end/></a>",
-        "<a x=\"1\"y=\"2\"><end/></a>",
-        "<a x=1><end/></a>",
-        "<a x=\"<\"><end/></a>",
-        "<a><b></a><end/>",
-        "</a><end/>",
-        "<a></b><end/>",
-        "<1a><end/></1a>",
-        "text<end/>",
+        "<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/>t</a>\n",
+        "<a x=\"1\"\ty=\"2\"\n\tz='3'\t/>",
+        "<?xml\tversion=\"1.0\"\t?>\t<a>\t</a>\t\n",
+        "\xEF\xBB\xBF<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80&#x9;</a>",
     };
     for (const char* document : documents) {
         SCOPED_TRACE(document);
-        EXPECT_FALSE(ReadsToTheEnd(document));
+        EXPECT_EQ(ReadAll(document).line, 0) << ReadAll(document).message;
     }
-    EXPECT_TRUE(ReadsToTheEnd("<?xml version=\"1.0\"?>\n<a x='1' y = \"2\"><b/>t</a><end/>"));
+    EXPECT_EQ(ReadAll("<a>\xC3\xA9\xF0\x9F\x98\x80</a>").text, u"\u00E9\U0001F600");
+}
+
+// Each of many nested elements declares its own prefix: every name is
+// resolved against the innermost declaration, and the declarations end with
+// their elements.
+TEST(XMLReader, DeeplyNestedNamespaceDeclarationsRead) {
+    constexpr int kDepth = 20000;
+    std::string document;
+    for (int i = 0; i < kDepth; ++i) {
+        document += "<p" + std::to_string(i) + ":e xmlns:p" + std::to_string(i) + "=\"u" +
+                    std::to_string(i) + "\" xmlns:q=\"q" + std::to_string(i) + "\" q:a=\"\">";
+    }
+    for (int i = kDepth - 1; i >= 0; --i) {
+        document += "</p" + std::to_string(i) + ":e>";
+    }
+    VantXML::StringInputStream stream(document);
+    XMLReader reader(stream, TextEncoding::UTF8());
+    int elements = 0;
+    while (reader.Read()) {
+        if (reader.GetNodeType() == XMLReader::kNodeElement) {
+            ASSERT_EQ(AsU16(reader.GetName().namespaceURI),
+                      u"u" + AsU16Ascii(std::to_string(elements)));
+            ASSERT_EQ(AsU16(reader.GetAttributes().back().namespaceURI),
+                      u"q" + AsU16Ascii(std::to_string(elements)));
+            ++elements;
+        } else if (reader.GetNodeType() == XMLReader::kNodeEndElement) {
+            --elements;
+            ASSERT_EQ(AsU16(reader.GetName().namespaceURI),
+                      u"u" + AsU16Ascii(std::to_string(elements)));
+        }
+    }
+    EXPECT_EQ(elements, 0);
 }
 
 TEST(XMLReader, ElementOperationsThrowWhenTheStructureDiffers) {

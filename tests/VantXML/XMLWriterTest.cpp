@@ -1,5 +1,6 @@
 // The XML writer: its exact layout, escaping, numbers under any locale, the
 // round trip through the reader, and a stream that fails.
+#include "Support/TestData.h"
 #include "VantXML/TestText.h"
 
 #include <VantXML/StringInputStream.h>
@@ -23,11 +24,6 @@ using VantXML::XMLWriter;
 
 namespace {
 
-std::string DataPath(const char* name) {
-    const char* folder = std::getenv("MERROW_TEST_DATA");
-    return std::string(folder != nullptr ? folder : "data") + "/" + name;
-}
-
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -35,7 +31,7 @@ std::string Contents(const std::string& path) {
 
 // Compares with a golden file; MERROW_REGENERATE_GOLDEN=1 rewrites it.
 void ExpectGolden(const std::string& text, const char* name) {
-    const std::string path = DataPath(name);
+    const std::string path = TestDataPath(name).string();
     if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -201,6 +197,44 @@ private:
 };
 
 } // namespace
+
+// What XML cannot carry is written as U+FFFD, so the reader never refuses
+// what the writer wrote; the characters it can carry come back unchanged.
+TEST(XMLWriter, CharactersXMLCannotCarryBecomeReplacements) {
+    const VantXML::UnicodeString wide = {'a', 0x01, 'b', 0x00, 0xFFFF, 0xFFFE, '\t', '&', 0xE9};
+    const std::string bytes("c\x1F"
+                            "d\xC3\x28"
+                            "e\xEF\xBF\xBF"
+                            "f\xC3\xA9&",
+                            13);
+    const std::string text = Written([&](XMLWriter& writer) {
+        writer.StartElement("r");
+        writer.StartElement("w");
+        writer.WriteAttribute("v", wide);
+        writer.WriteString(wide);
+        writer.EndElement();
+        writer.StartElement("b");
+        writer.StartAttribute("v");
+        writer.WriteString(bytes.c_str());
+        writer.EndAttribute();
+        writer.WriteString(bytes.c_str());
+        writer.EndElement();
+    });
+    VantXML::StringInputStream input(text);
+    VantXML::XMLReader reader(input, TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    reader.ReadStartElement("r");
+    const std::u16string expectedWide = u"a\uFFFDb\uFFFD\uFFFD\uFFFD\t&\u00E9";
+    EXPECT_EQ(AsU16(reader.GetAttribute("v")), expectedWide);
+    EXPECT_EQ(AsU16(reader.ReadElementString("w")), expectedWide);
+    reader.ReadEndElement();
+    const std::u16string expectedBytes = u"c\uFFFDd\uFFFD(e\uFFFD\uFFFD\uFFFDf\u00E9&";
+    EXPECT_EQ(AsU16(reader.GetAttribute("v")), expectedBytes);
+    EXPECT_EQ(AsU16(reader.ReadElementString("b")), expectedBytes);
+    reader.ReadEndElement();
+    reader.ReadEndElement();
+    EXPECT_FALSE(reader.Read());
+}
 
 TEST(XMLWriter, DestroyingOverAFailingStreamDoesNotThrow) {
     FailingStream stream(16);

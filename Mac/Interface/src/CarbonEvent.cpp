@@ -12,7 +12,7 @@ CarbonEvent::CarbonEvent(UInt32 eventClass, UInt32 eventKind)
     : mEvent(nullptr) {
     OSStatus status = CreateEvent(nullptr, eventClass, eventKind, 0, kEventAttributeNone, &mEvent);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 
@@ -24,7 +24,7 @@ void CarbonEvent::SetParameter(EventParamName name, EventParamType type, ByteCou
                                const void* data) {
     OSStatus status = SetEventParameter(mEvent, name, type, size, data);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 

@@ -38,7 +38,7 @@ void CarbonEventHandler::Install(EventTargetRef target, UInt32 eventClass, UInt3
     EventTypeSpec spec{eventClass, eventKind};
     OSStatus status = InstallEventHandler(target, GetHandler(), 1, &spec, this, &mHandler);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 

@@ -2,14 +2,14 @@
 
 #include "Platform/ErrorCodeException.h"
 
-#include <Carbon/CarbonErrors.h>
+#include <MacErrors.h>
 
 namespace MacFramework {
 
 ColorSpace::ColorSpace(CGColorSpaceRef space)
     : mSpace(space) {
     if (!mSpace) {
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
     }
 }
 

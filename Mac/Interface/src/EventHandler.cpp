@@ -3,9 +3,10 @@
 #include "Interface/EventHandler.h"
 
 #include "Interface/EventParameter.h"
+#include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/StdAlert.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 
 #include <Carbon/Menus.h>
 
@@ -14,12 +15,6 @@
 
 namespace MacFramework {
 namespace {
-
-void ThrowIfFailed(OSStatus status, const char* file, int line) {
-    if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
-    }
-}
 
 // Shows what escaped a handler; the alert itself must not throw on.
 void ShowUnhandledException(const String& explanation) {
@@ -68,8 +63,7 @@ void EventHandler::InstallEventHandler(EventTargetRef target) {
         return;
     }
     static const EventHandlerUPP sCallback = NewEventHandlerUPP(HandleEventCallback);
-    ThrowIfFailed(::InstallEventHandler(target, sCallback, 0, nullptr, this, &mHandler), __FILE__,
-                  __LINE__);
+    ThrowIfError(::InstallEventHandler(target, sCallback, 0, nullptr, this, &mHandler));
 }
 
 void EventHandler::RemoveEventHandler() {
@@ -80,7 +74,7 @@ void EventHandler::RemoveEventHandler() {
 }
 
 void EventHandler::AddEventTypes(UInt32 count, const EventTypeSpec* table) {
-    ThrowIfFailed(AddEventTypesToHandler(mHandler, count, table), __FILE__, __LINE__);
+    ThrowIfError(AddEventTypesToHandler(mHandler, count, table));
 }
 
 OSStatus EventHandler::HandleEventCallback(EventHandlerCallRef callRef, EventRef event,

@@ -6,7 +6,7 @@
 namespace MacFramework::EventParameterDetail {
 
 void ThrowReadError(OSStatus status) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
 }
 
 } // namespace MacFramework::EventParameterDetail

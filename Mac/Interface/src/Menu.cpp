@@ -2,27 +2,22 @@
 #include "Interface/Menu.h"
 
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
 
 #include <atomic>
 
 namespace MacFramework {
 namespace {
 
-void ThrowIfFailed(OSStatus status, const char* file, int line) {
-    if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
-    }
-}
-
 MenuRef Retained(MenuRef menu) {
-    ThrowIfFailed(RetainMenu(menu), __FILE__, __LINE__);
+    ThrowIfError(RetainMenu(menu));
     return menu;
 }
 
 MenuRef ExistingMenu(short menuID) {
     MenuRef menu = GetMenuHandle(menuID);
     if (!menu) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
     }
     return Retained(menu);
 }
@@ -31,13 +26,13 @@ MenuRef ExistingMenu(short menuID) {
 
 MenuRef Menu::CreateMenu(short menuID, MenuAttributes attributes) {
     MenuRef menu = nullptr;
-    ThrowIfFailed(CreateNewMenu(menuID, attributes, &menu), __FILE__, __LINE__);
+    ThrowIfError(CreateNewMenu(menuID, attributes, &menu));
     return menu;
 }
 
 MenuRef Menu::CreateMenu(IBNibRef nib, CFStringRef name) {
     MenuRef menu = nullptr;
-    ThrowIfFailed(CreateMenuFromNib(nib, name, &menu), __FILE__, __LINE__);
+    ThrowIfError(CreateMenuFromNib(nib, name, &menu));
     return menu;
 }
 
@@ -62,17 +57,16 @@ Menu::~Menu() {
 MenuItemIndex Menu::AppendItem(CFStringRef text, MenuItemAttributes attributes,
                                MenuCommand command) {
     MenuItemIndex item = 0;
-    ThrowIfFailed(AppendMenuItemTextWithCFString(GetMenuRef(), text, attributes, command, &item),
-                  __FILE__, __LINE__);
+    ThrowIfError(AppendMenuItemTextWithCFString(GetMenuRef(), text, attributes, command, &item));
     return item;
 }
 
 void Menu::SetHierarchicalMenu(MenuItemIndex item, MenuRef submenu) {
-    ThrowIfFailed(SetMenuItemHierarchicalMenu(GetMenuRef(), item, submenu), __FILE__, __LINE__);
+    ThrowIfError(SetMenuItemHierarchicalMenu(GetMenuRef(), item, submenu));
 }
 
 void Menu::SetTitle(CFStringRef title) {
-    ThrowIfFailed(SetMenuTitleWithCFString(GetMenuRef(), title), __FILE__, __LINE__);
+    ThrowIfError(SetMenuTitleWithCFString(GetMenuRef(), title));
 }
 
 void Menu::AppendToMenuBar() {

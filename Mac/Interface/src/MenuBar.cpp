@@ -2,17 +2,9 @@
 #include "Interface/MenuBar.h"
 
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
 
 namespace MacFramework {
-namespace {
-
-void ThrowIfFailed(OSStatus status, const char* file, int line) {
-    if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
-    }
-}
-
-} // namespace
 
 short MenuBar::sFontMenuResID = 0;
 ItemCount MenuBar::sHierFontMenuCount = 0;
@@ -21,7 +13,7 @@ UInt32 MenuBar::sCurrentGeneration = 0;
 MenuBar::MenuBar(short id)
     : mMenuBar(GetNewMBar(id)) {
     if (!mMenuBar) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
     }
 }
 
@@ -36,7 +28,7 @@ void MenuBar::Install() {
 void MenuBar::AddSubMenu(short id) {
     MenuRef menu = GetMenu(id);
     if (!menu) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
     }
     InsertMenu(menu, kInsertHierarchicalMenu);
     ReleaseMenu(menu); // the menu list holds it
@@ -44,7 +36,7 @@ void MenuBar::AddSubMenu(short id) {
 
 MenuRef MenuBar::AddStandardWindowMenu() {
     MenuRef menu = nullptr;
-    ThrowIfFailed(CreateStandardWindowMenu(0, &menu), __FILE__, __LINE__);
+    ThrowIfError(CreateStandardWindowMenu(0, &menu));
     InsertMenu(menu, 0);
     ReleaseMenu(menu); // the menu bar holds it
     return menu;
@@ -52,9 +44,8 @@ MenuRef MenuBar::AddStandardWindowMenu() {
 
 void MenuBar::AddStandardFontMenu(short menuID) {
     sFontMenuResID = menuID;
-    ThrowIfFailed(CreateStandardFontMenu(GetMenuHandle(menuID), 0, kFirstHierarchicalFontMenuID,
-                                         kHierarchicalFontMenuOption, &sHierFontMenuCount),
-                  __FILE__, __LINE__);
+    ThrowIfError(CreateStandardFontMenu(GetMenuHandle(menuID), 0, kFirstHierarchicalFontMenuID,
+                                        kHierarchicalFontMenuOption, &sHierFontMenuCount));
     sCurrentGeneration = FMGetGeneration();
 }
 
@@ -65,7 +56,7 @@ void MenuBar::EnableFontMenu() {
     }
     UInt32 generation = FMGetGeneration();
     if (generation != sCurrentGeneration) {
-        ThrowIfFailed(UpdateStandardFontMenu(menu, &sHierFontMenuCount), __FILE__, __LINE__);
+        ThrowIfError(UpdateStandardFontMenu(menu, &sHierFontMenuCount));
         sCurrentGeneration = generation;
     }
     EnableMenuItem(menu, 0);

@@ -8,14 +8,14 @@ namespace MacFramework {
 NibReference::NibReference(CFStringRef name) {
     OSStatus status = CreateNibReference(name, &mNib);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 
 NibReference::NibReference(CFBundleRef bundle, CFStringRef name) {
     OSStatus status = CreateNibReferenceWithCFBundle(bundle, name, &mNib);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 

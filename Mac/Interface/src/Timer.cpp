@@ -1,18 +1,14 @@
 // Event-loop timers that call a delegate.
 #include "Interface/Timer.h"
 
-#include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 
 namespace MacFramework {
 namespace {
-
-void ThrowIfFailed(OSStatus status, const char* file, int line) {
-    if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
-    }
-}
 
 EventLoopTimerUPP SharedCallback(EventLoopTimerProcPtr proc) {
     static const EventLoopTimerUPP sCallback = NewEventLoopTimerUPP(proc);
@@ -32,9 +28,8 @@ void Timer::StartTimer(double delay, double interval) {
     if (mTimer) {
         return;
     }
-    ThrowIfFailed(InstallEventLoopTimer(GetCurrentEventLoop(), delay, interval,
-                                        SharedCallback(TimerCallback), this, &mTimer),
-                  __FILE__, __LINE__);
+    ThrowIfError(InstallEventLoopTimer(GetCurrentEventLoop(), delay, interval,
+                                       SharedCallback(TimerCallback), this, &mTimer));
     mNextFireTime = delay == kEventDurationForever ? -1.0 : GetCurrentEventTime() + delay;
     mInterval = interval;
 }
@@ -43,7 +38,7 @@ void Timer::ResetTimer(double delay) {
     if (!mTimer) {
         return;
     }
-    ThrowIfFailed(SetEventLoopTimerNextFireTime(mTimer, delay), __FILE__, __LINE__);
+    ThrowIfError(SetEventLoopTimerNextFireTime(mTimer, delay));
     mNextFireTime = delay == kEventDurationForever ? -1.0 : GetCurrentEventTime() + delay;
 }
 
@@ -61,7 +56,7 @@ void Timer::Suspend() {
     if (!mTimer) {
         return;
     }
-    ThrowIfFailed(SetEventLoopTimerNextFireTime(mTimer, kEventDurationForever), __FILE__, __LINE__);
+    ThrowIfError(SetEventLoopTimerNextFireTime(mTimer, kEventDurationForever));
 }
 
 void Timer::Resume() {
@@ -69,7 +64,7 @@ void Timer::Resume() {
         return;
     }
     double delay = std::max(mNextFireTime - GetCurrentEventTime(), 0.001);
-    ThrowIfFailed(SetEventLoopTimerNextFireTime(mTimer, delay), __FILE__, __LINE__);
+    ThrowIfError(SetEventLoopTimerNextFireTime(mTimer, delay));
 }
 
 void Timer::TimerCallback(EventLoopTimerRef, void* userData) {
@@ -84,8 +79,12 @@ void Timer::Fire() {
         if (mCallback) {
             mCallback();
         }
+    } catch (const std::exception& e) {
+        // A failing delegate must not stop the loop or the timer, but what
+        // went wrong is logged, as the event loop logs its own timers' faults.
+        std::fprintf(stderr, "Timer: %s\n", e.what());
     } catch (...) {
-        // A failing delegate must not stop the loop or the timer.
+        std::fprintf(stderr, "Timer: an exception escaped a timer's delegate\n");
     }
 }
 

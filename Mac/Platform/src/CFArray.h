@@ -38,10 +38,10 @@ public:
     // conversion loses precision.
     bool Get(std::int32_t index, std::int32_t& value) const;
 
-    operator CFArrayRef() const { return static_cast<CFArrayRef>(mArray.Get()); }
+    operator CFArrayRef() const { return mArray.Get(); }
 
 private:
-    RetainedCFTypeRef mArray;
+    RetainedCFTypeRef<CFArrayRef> mArray;
 };
 
 class CFMutableArray {
@@ -59,12 +59,10 @@ public:
     bool Get(std::int32_t index, MacFramework::String& value) const;
 
     // Serves also where an immutable reference is asked for.
-    operator CFMutableArrayRef() const {
-        return static_cast<CFMutableArrayRef>(const_cast<void*>(mArray.Get()));
-    }
+    operator CFMutableArrayRef() const { return mArray.Get(); }
 
 private:
-    RetainedCFTypeRef mArray;
+    RetainedCFTypeRef<CFMutableArrayRef> mArray;
 };
 
 } // namespace Vantrell

@@ -11,7 +11,7 @@ CFData::CFData(const void* bytes, std::int32_t length)
     : mData(CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), length)) {}
 
 CFData CFData::Retain(CFDataRef data) {
-    return CFData(RetainedCFTypeRef(data ? CFRetain(data) : nullptr));
+    return CFData(RetainedCFTypeRef<CFDataRef>::Retain(data));
 }
 
 CFMutableData::CFMutableData()

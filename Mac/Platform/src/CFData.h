@@ -7,6 +7,7 @@
 #include <CoreFoundation/CFBase.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace Vantrell {
 
@@ -19,13 +20,13 @@ public:
     // Holds the data with a retain of its own.
     static CFData Retain(CFDataRef data);
 
-    operator CFDataRef() const { return static_cast<CFDataRef>(mData.Get()); }
+    operator CFDataRef() const { return mData.Get(); }
 
 private:
-    explicit CFData(RetainedCFTypeRef data)
-        : mData(data) {}
+    explicit CFData(RetainedCFTypeRef<CFDataRef> data)
+        : mData(std::move(data)) {}
 
-    RetainedCFTypeRef mData;
+    RetainedCFTypeRef<CFDataRef> mData;
 };
 
 class CFMutableData {
@@ -34,12 +35,10 @@ public:
     CFMutableData();
 
     // Serves also where an immutable reference is asked for.
-    operator CFMutableDataRef() const {
-        return static_cast<CFMutableDataRef>(const_cast<void*>(mData.Get()));
-    }
+    operator CFMutableDataRef() const { return mData.Get(); }
 
 private:
-    RetainedCFTypeRef mData;
+    RetainedCFTypeRef<CFMutableDataRef> mData;
 };
 
 } // namespace Vantrell

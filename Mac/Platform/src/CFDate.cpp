@@ -12,7 +12,7 @@ CFDate CFDate::Now() {
 }
 
 CFDate CFDate::Retain(CFDateRef date) {
-    return CFDate(RetainedCFTypeRef(date ? CFRetain(date) : nullptr));
+    return CFDate(RetainedCFTypeRef<CFDateRef>::Retain(date));
 }
 
 } // namespace Vantrell

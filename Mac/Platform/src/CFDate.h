@@ -6,6 +6,7 @@
 #include <CoreFoundation/CFBase.h>
 
 #include <limits>
+#include <utility>
 
 namespace Vantrell {
 
@@ -23,13 +24,13 @@ public:
     // Holds the date with a retain of its own.
     static CFDate Retain(CFDateRef date);
 
-    operator CFDateRef() const { return static_cast<CFDateRef>(mDate.Get()); }
+    operator CFDateRef() const { return mDate.Get(); }
 
 private:
-    explicit CFDate(RetainedCFTypeRef date)
-        : mDate(date) {}
+    explicit CFDate(RetainedCFTypeRef<CFDateRef> date)
+        : mDate(std::move(date)) {}
 
-    RetainedCFTypeRef mDate;
+    RetainedCFTypeRef<CFDateRef> mDate;
 };
 
 } // namespace Vantrell

@@ -48,7 +48,7 @@ Collator::Collator(std::uint32_t options, LocaleRef locale, std::uint32_t varian
     CollatorRef collator = nullptr;
     const OSStatus status = UCCreateCollator(locale, variant, options, &collator);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     mImp = std::make_shared<Imp>(collator);
 }
@@ -62,7 +62,7 @@ bool Collator::operator()(const std::wstring& a, const std::wstring& b) const {
         UCCompareText(mImp->Get(), first.data(), static_cast<UniCharCount>(first.size()),
                       second.data(), static_cast<UniCharCount>(second.size()), &equivalent, &order);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     return order < 0;
 }

@@ -8,16 +8,7 @@
 namespace Vantrell {
 namespace {
 
-constexpr UTF32 kReplacementCharacter = 0xFFFD;
 constexpr UTF32 kMaximumBMP = 0xFFFF;
-constexpr UTF32 kMaximumLegal = 0x10FFFF;
-constexpr UTF32 kHighSurrogateFirst = 0xD800;
-constexpr UTF32 kHighSurrogateLast = 0xDBFF;
-constexpr UTF32 kLowSurrogateFirst = 0xDC00;
-constexpr UTF32 kLowSurrogateLast = 0xDFFF;
-constexpr UTF32 kSupplementaryBase = 0x10000;
-constexpr int kHalfShift = 10;
-constexpr UTF32 kHalfMask = 0x3FF;
 
 // How many bytes follow each lead byte. Bytes 0x80 to 0xBF cannot lead a
 // sequence; they count as single bytes, which the legality check rejects.
@@ -41,18 +32,6 @@ constexpr UTF32 offsetsFromUTF8[6] = {0x00000000, 0x00003080, 0x000E2080,
 
 // The marker bits of a lead byte, by sequence length.
 constexpr UTF8 firstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-
-bool IsSurrogate(UTF32 c) {
-    return c >= kHighSurrogateFirst && c <= kLowSurrogateLast;
-}
-
-bool IsHighSurrogate(UTF32 c) {
-    return c >= kHighSurrogateFirst && c <= kHighSurrogateLast;
-}
-
-bool IsLowSurrogate(UTF32 c) {
-    return c >= kLowSurrogateFirst && c <= kLowSurrogateLast;
-}
 
 // The code point of a legal sequence of extra + 1 bytes.
 UTF32 DecodeUTF8(const UTF8* source, int extra) {
@@ -89,8 +68,7 @@ bool ReadUTF16(const UTF16*& source, const UTF16* sourceEnd, ConversionFlags fla
         }
         const UTF32 low = source[1];
         if (IsLowSurrogate(low)) {
-            c = ((c - kHighSurrogateFirst) << kHalfShift) + (low - kLowSurrogateFirst) +
-                kSupplementaryBase;
+            c = CombineSurrogates(c, low);
             source += 2;
             return true;
         }
@@ -136,7 +114,7 @@ ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* source
         if (!ReadUTF8(source, sourceEnd, c, result)) {
             break;
         }
-        if (c > kMaximumLegal || IsSurrogate(c)) {
+        if (c > kMaximumLegalCharacter || IsSurrogate(c)) {
             if (flags == kStrictConversion) {
                 source = start;
                 result = kSourceIllegal;
@@ -144,18 +122,15 @@ ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* source
             }
             c = kReplacementCharacter;
         }
-        const std::ptrdiff_t units = c > kMaximumBMP ? 2 : 1;
-        if (targetEnd - target < units) {
+        UTF16 units[2] = {};
+        const int count = EncodeUTF16(c, units);
+        if (targetEnd - target < count) {
             source = start;
             result = kTargetExhausted;
             break;
         }
-        if (units == 1) {
-            *target++ = static_cast<UTF16>(c);
-        } else {
-            c -= kSupplementaryBase;
-            *target++ = static_cast<UTF16>((c >> kHalfShift) + kHighSurrogateFirst);
-            *target++ = static_cast<UTF16>((c & kHalfMask) + kLowSurrogateFirst);
+        for (int i = 0; i < count; ++i) {
+            *target++ = units[i];
         }
     }
     *sourceStart = source;
@@ -179,7 +154,7 @@ ConversionResult ConvertUTF8toUTF32(const UTF8** sourceStart, const UTF8* source
             result = kTargetExhausted;
             break;
         }
-        if (IsSurrogate(c) || c > kMaximumLegal) {
+        if (IsSurrogate(c) || c > kMaximumLegalCharacter) {
             if (flags == kStrictConversion) {
                 source = start;
                 result = kSourceIllegal;
@@ -254,7 +229,7 @@ ConversionResult ConvertUTF32toUTF8(const UTF32** sourceStart, const UTF32* sour
             break;
         }
         int bytes;
-        if (c <= kMaximumLegal) {
+        if (c <= kMaximumLegalCharacter) {
             bytes = UTF8Length(c);
         } else {
             // Beyond Unicode: written as U+FFFD, and the result says so.
@@ -295,7 +270,7 @@ ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sou
                 c = kReplacementCharacter;
             }
             *target++ = static_cast<UTF16>(c);
-        } else if (c > kMaximumLegal) {
+        } else if (c > kMaximumLegalCharacter) {
             // Beyond Unicode: dropped in strict mode, U+FFFD otherwise.
             if (flags == kStrictConversion) {
                 result = kSourceIllegal;
@@ -307,9 +282,7 @@ ConversionResult ConvertUTF32toUTF16(const UTF32** sourceStart, const UTF32* sou
                 result = kTargetExhausted;
                 break;
             }
-            c -= kSupplementaryBase;
-            *target++ = static_cast<UTF16>((c >> kHalfShift) + kHighSurrogateFirst);
-            *target++ = static_cast<UTF16>((c & kHalfMask) + kLowSurrogateFirst);
+            target += EncodeUTF16(c, target);
         }
         ++source;
     }

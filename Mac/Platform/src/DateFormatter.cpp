@@ -6,10 +6,10 @@
 
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFString.h>
+#include <MacErrors.h>
 
 namespace Vantrell::CFLocale {
 namespace {
-constexpr std::int32_t kParamErr = -50;
 
 CFDateFormatterRef CreateFormatter(CFIndex dateStyle, CFIndex timeStyle, CFStringRef pattern,
                                    CFTimeZoneRef zone) {
@@ -36,14 +36,14 @@ MacFramework::String FormatInGMT(double absoluteTime, CFStringRef pattern) {
 
 MacFramework::String MonthName(int month, CFStringRef pattern) {
     if (month < 1 || month > 12)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     return FormatInGMT(MidnightGMT(2000, static_cast<SInt8>(month), 15), pattern);
 }
 
 // 2007-06-10 was a Sunday.
 MacFramework::String DayName(int day, CFStringRef pattern) {
     if (day < 0 || day > 6)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     return FormatInGMT(MidnightGMT(2007, 6, static_cast<SInt8>(10 + day)), pattern);
 }
 } // namespace

@@ -32,12 +32,10 @@ public:
     // The pattern in use.
     MacFramework::String GetFormat() const;
 
-    operator CFDateFormatterRef() const {
-        return static_cast<CFDateFormatterRef>(const_cast<void*>(mFormatter.Get()));
-    }
+    operator CFDateFormatterRef() const { return mFormatter.Get(); }
 
 private:
-    RetainedCFTypeRef mFormatter;
+    RetainedCFTypeRef<CFDateFormatterRef> mFormatter;
 };
 
 // The instant formatted with a temporary formatter of the pattern, or of

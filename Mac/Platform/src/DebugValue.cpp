@@ -6,8 +6,8 @@ namespace Vantrell::Debugging {
 
 const B B::sNull;
 
-B* B::clone() const {
-    return new B();
+std::unique_ptr<B> B::clone() const {
+    return std::make_unique<B>();
 }
 
 const char* B::c_str() const {
@@ -27,8 +27,8 @@ void B::Write(const VantPlatform::DebugFormat&) const {}
 S::S(const char* text)
     : mText(text ? text : "") {}
 
-S* S::clone() const {
-    return new S(*this);
+std::unique_ptr<B> S::clone() const {
+    return std::make_unique<S>(*this);
 }
 
 const char* S::c_str() const {
@@ -42,7 +42,7 @@ void S::Write(const VantPlatform::DebugFormat& format) const {
 V::V(const V& other)
     : B(other) {
     mItems.reserve(other.mItems.size());
-    for (const B* item : other.mItems)
+    for (const auto& item : other.mItems)
         Add(*item);
 }
 
@@ -53,20 +53,15 @@ V::V(const std::vector<const B*>& items) {
 }
 
 V& V::operator=(const V& other) {
-    if (&other == this)
-        return *this;
-    Clear();
-    for (const B* item : other.mItems)
-        Add(*item);
+    if (&other != this) {
+        V copy(other);
+        mItems.swap(copy.mItems);
+    }
     return *this;
 }
 
-V::~V() {
-    Clear();
-}
-
-V* V::clone() const {
-    return new V(*this);
+std::unique_ptr<B> V::clone() const {
+    return std::make_unique<V>(*this);
 }
 
 std::uint32_t V::size() const {
@@ -91,17 +86,11 @@ void V::Write(const VantPlatform::DebugFormat& format) const {
 }
 
 void V::Add(const char* text) {
-    mItems.push_back(new S(text));
+    mItems.push_back(std::make_unique<S>(text));
 }
 
 void V::Add(const B& value) {
     mItems.push_back(value.clone());
-}
-
-void V::Clear() {
-    for (const B* item : mItems)
-        delete item;
-    mItems.clear();
 }
 
 } // namespace Vantrell::Debugging

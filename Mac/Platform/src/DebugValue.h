@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,8 +22,8 @@ public:
     B& operator=(const B&) = default;
     virtual ~B() = default;
 
-    // A new copy on the heap, owned by the caller.
-    virtual B* clone() const;
+    // A new copy on the heap.
+    virtual std::unique_ptr<B> clone() const;
     // Null for a value without text.
     virtual const char* c_str() const;
     virtual std::uint32_t size() const;
@@ -38,7 +39,7 @@ class S : public B {
 public:
     explicit S(const char* text);
 
-    S* clone() const override;
+    std::unique_ptr<B> clone() const override;
     const char* c_str() const override;
     void Write(const VantPlatform::DebugFormat& format) const override;
 
@@ -49,8 +50,9 @@ private:
 class V : public B {
 public:
     V() = default;
+    // A clone of each item; a clone that throws leaves nothing made.
     V(const V& other);
-    // A clone of each pointed-to value.
+    // A clone of each pointed-to value; the pointers are not owned.
     explicit V(const std::vector<const B*>& items);
     // One item per argument, in order: a text becomes an S, a value a clone.
     template <typename... Items>
@@ -60,10 +62,11 @@ public:
         mItems.reserve(sizeof...(Items));
         (Add(items), ...);
     }
+    // The other list's clones replace the items only once all are made: a
+    // clone that throws leaves this list as it was.
     V& operator=(const V& other);
-    ~V() override;
 
-    V* clone() const override;
+    std::unique_ptr<B> clone() const override;
     std::uint32_t size() const override;
     const B& operator[](std::uint32_t index) const override;
     // "{", the items' texts separated by ", ", "}".
@@ -72,9 +75,8 @@ public:
 private:
     void Add(const char* text);
     void Add(const B& value);
-    void Clear();
 
-    std::vector<const B*> mItems;
+    std::vector<std::unique_ptr<const B>> mItems;
 };
 
 } // namespace Vantrell::Debugging

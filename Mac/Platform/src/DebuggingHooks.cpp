@@ -1,71 +1,17 @@
 #include "Platform/DebuggingHooks.h"
 
-#include "Platform/ApplicationBase.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/StdAlert.h"
-#include "Platform/String.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace DebuggingHooks {
 
 std::atomic<Hooks*> gHooks{nullptr};
 MacHooks gMacDebuggingHooks;
-
-namespace {
-
-short CarbonAlertType(AlertType type) {
-    switch (type) {
-    case kNoteAlert:
-        return kAlertNoteAlert;
-    case kCautionAlert:
-        return kAlertCautionAlert;
-    case kStopAlert:
-        return kAlertStopAlert;
-    default:
-        return kAlertPlainAlert;
-    }
-}
-
-// UTF-8 text; bytes that are not UTF-8 are read as ISO Latin 1 so that an
-// alert is never lost to its text.
-MacFramework::String AlertText(const char* text) {
-    if (!text)
-        return MacFramework::String();
-    try {
-        return MacFramework::String::UTF8(text);
-    } catch (const ErrorCodeException&) {
-        return MacFramework::String(text, kCFStringEncodingISOLatin1);
-    }
-}
-
-// An alert on its way to the main thread. Each request has its own, so
-// alerts from several threads are neither lost nor mixed; it deletes itself
-// once shown.
-class PendingAlert {
-public:
-    PendingAlert(const char* title, const char* message, AlertType type)
-        : mTitle(title ? title : "")
-        , mMessage(message ? message : "")
-        , mType(type) {}
-
-    void Display() {
-        std::unique_ptr<PendingAlert> self(this);
-        DebuggingHooks::DisplayAlert(mTitle.c_str(), mMessage.c_str(), mType);
-    }
-
-private:
-    std::string mTitle;
-    std::string mMessage;
-    AlertType mType;
-};
-
-} // namespace
 
 Hooks::Hooks()
     : mPreviousHooks(gHooks.exchange(this)) {}
@@ -93,16 +39,9 @@ void MacHooks::AssertionFailed(const char* file, std::int32_t line) {
     }
 }
 
-void MacHooks::DisplayAlert(const char* title, const char* message, AlertType type) {
-    if (GetCurrentEventLoop() == GetMainEventLoop()) {
-        MacFramework::StdAlert alert;
-        alert.DisplayAlert(CarbonAlertType(type), AlertText(title), AlertText(message));
-        return;
-    }
-    auto pending = std::make_unique<PendingAlert>(title, message, type);
-    MacFramework::ApplicationBase::CallDelegateInMainThread(
-        fastdelegate::FastDelegate0<void>(pending.get(), &PendingAlert::Display));
-    pending.release();
+void MacHooks::DisplayAlert(const char* title, const char* message, AlertType) {
+    // One call per alert, so that alerts from several threads keep their lines.
+    std::fprintf(stderr, "%s: %s\n", title ? title : "", message ? message : "");
 }
 
 void MacHooks::Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) {

@@ -50,9 +50,9 @@ public:
     // (type 1), after the thread's open debug blocks; the first failure of
     // the run is also shown in a caution alert. The program goes on.
     void AssertionFailed(const char* file, std::int32_t line) override;
-    // On the main thread: a modal standard alert with the title as its text
-    // and the message as its explanation (both UTF-8). On any other thread the
-    // alert is handed to the main thread and the call returns at once.
+    // Writes "<title>: <message>" to standard error, from any thread: a
+    // program without windows has nowhere else to show it. The application
+    // makes InterfaceHooks (Mac/Interface) current, which show standard alerts.
     void DisplayAlert(const char* title, const char* message, AlertType type) override;
     // The C library's abort().
     void Abort(const char* file, std::int32_t line, const char* expression, const char* message,

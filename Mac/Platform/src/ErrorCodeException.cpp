@@ -153,6 +153,16 @@ const char* ErrorCodeException::ErrorTypeToString(ErrorType type) {
 }
 
 void ThrowErrorCodeException(ErrorCodeException::ErrorType type, std::int32_t code,
+                             std::source_location where) {
+    throw ErrorCodeException(type, code, where.file_name(),
+                             static_cast<std::int32_t>(where.line()));
+}
+
+void ThrowErrorCodeException(const std::string& message, std::source_location where) {
+    throw ErrorCodeException(message, where.file_name(), static_cast<std::int32_t>(where.line()));
+}
+
+void ThrowErrorCodeException(ErrorCodeException::ErrorType type, std::int32_t code,
                              const char* file, std::int32_t line) {
     throw ErrorCodeException(type, code, file, line);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 
 namespace Vantrell::Debugging {
@@ -75,6 +76,15 @@ private:
     std::int32_t mLine = 0;
 };
 
+// Throw from the caller's file and line.
+[[noreturn]] void
+ThrowErrorCodeException(ErrorCodeException::ErrorType type, std::int32_t code,
+                        std::source_location where = std::source_location::current());
+[[noreturn]] void
+ThrowErrorCodeException(const std::string& message,
+                        std::source_location where = std::source_location::current());
+// Throw from a place the caller names, for errors whose reported place is
+// fixed whatever the build.
 [[noreturn]] void ThrowErrorCodeException(ErrorCodeException::ErrorType type, std::int32_t code,
                                           const char* file, std::int32_t line);
 [[noreturn]] void ThrowErrorCodeException(const std::string& message, const char* file,

@@ -1,23 +1,19 @@
 #include "Platform/ErrorMessages.h"
 
+#include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/StdAlert.h"
 #include "Platform/String.h"
 
-#include <memory>
+#include <MacErrors.h>
+
 #include <new>
 
 namespace Vantrell {
-namespace {
-constexpr std::int32_t kPermissionErr = -54;
-constexpr std::int32_t kAccessDeniedErr = -5000;
-} // namespace
-
 MacFramework::String CreateErrorMessage(MacFramework::String action, const std::exception& error) {
     using MacFramework::String;
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
         std::int32_t code = exception->GetErrorCode();
-        if (code == kAccessDeniedErr || code == kPermissionErr)
+        if (code == afpAccessDenied || code == permErr)
             return String::Format(
                 String::Localized(
                     "Merrow was unable to %@ because a file permission error occurred. You may be "
@@ -40,8 +36,8 @@ MacFramework::String CreateErrorMessage(MacFramework::String action, const std::
 
 void DisplayErrorAlert(MacFramework::String action, const std::exception& error) {
     MacFramework::String message = CreateErrorMessage(action, error);
-    std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(kAlertStopAlert, MacFramework::String::Localized("Merrow error"), message);
+    DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
+                                 message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
 }
 
 } // namespace Vantrell

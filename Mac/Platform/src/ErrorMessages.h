@@ -14,8 +14,10 @@ namespace Vantrell {
 // The action is a localized verb phrase, such as the text for opening a
 // document.
 MacFramework::String CreateErrorMessage(MacFramework::String action, const std::exception& error);
-// Shows the sentence in a modal stop alert titled "Merrow error" and returns
-// when the user dismisses it. A failure of the alert itself throws.
+// Shows the sentence in a stop alert titled "Merrow error" through the
+// current debugging hooks: with the application's InterfaceHooks, a modal
+// alert on the main thread that returns when the user dismisses it. A failure
+// of the alert itself throws.
 void DisplayErrorAlert(MacFramework::String action, const std::exception& error);
 
 } // namespace Vantrell

@@ -1,5 +1,6 @@
 #include "Platform/FileNameGenerator.h"
 
+#include "Platform/ConvertUTF.h"
 #include "Platform/FileType.h"
 
 namespace VantPlatform {
@@ -19,8 +20,8 @@ void FileNameGenerator::ShortenFileName() {
         return;
     // Half a surrogate pair would make a name no file system accepts.
     const UniChar last = mBaseName[length - 1];
-    const bool pair = length >= 2 && last >= 0xDC00 && last <= 0xDFFF &&
-                      mBaseName[length - 2] >= 0xD800 && mBaseName[length - 2] <= 0xDBFF;
+    const bool pair = length >= 2 && Vantrell::IsLowSurrogate(last) &&
+                      Vantrell::IsHighSurrogate(mBaseName[length - 2]);
     length -= pair ? 2 : 1;
     mBaseName = MacFramework::String(mBaseName, 0, length);
 }

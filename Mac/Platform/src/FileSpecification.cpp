@@ -12,6 +12,7 @@
 #include <CoreFoundation/CFURL.h>
 #include <CoreServices/Folders.h>
 #include <CoreServices/LaunchServices.h>
+#include <MacErrors.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,6 @@ namespace VantPlatform {
 
 namespace {
 
-constexpr std::int32_t kURLNamesNoFileErr = -30770;
-constexpr std::int32_t kResourceMissingErr = -192;
 constexpr std::int32_t kFirstPathBuffer = 1024;
 constexpr int kNameAttempts = 100;
 
@@ -39,8 +38,7 @@ UInt32 MountFlags(FileSpecification::UserInterface userInterface) {
 FSRef MakeRef(CFURLRef url) {
     FSRef ref;
     if (url == nullptr || !CFURLGetFSRef(url, &ref))
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLNamesNoFileErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLInvalidURLReferenceError);
     return ref;
 }
 
@@ -58,12 +56,12 @@ FileSpecification& FileSpecification::operator=(CFURLRef url) {
 }
 
 FileSpecification::FileSpecification(const FSSpec& spec) {
-    ThrowIfError(FSpMakeFSRef(&spec, &mRef), __FILE__, __LINE__);
+    ThrowIfError(FSpMakeFSRef(&spec, &mRef));
 }
 
 FileSpecification& FileSpecification::operator=(const FSSpec& spec) {
     FSRef ref;
-    ThrowIfError(FSpMakeFSRef(&spec, &ref), __FILE__, __LINE__);
+    ThrowIfError(FSpMakeFSRef(&spec, &ref));
     mRef = ref;
     return *this;
 }
@@ -100,8 +98,7 @@ FileSpecification::FileSpecification(const MacFramework::URL& url, const FileTyp
     std::vector<UInt8> path(sizeof mRef.path);
     if (file == nullptr || !CFURLGetFileSystemRepresentation(file, true, path.data(),
                                                              static_cast<CFIndex>(path.size())))
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLNamesNoFileErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLInvalidURLReferenceError);
     const std::filesystem::path whole(reinterpret_cast<const char*>(path.data()));
     FileSpecification folder(whole.parent_path());
     const std::string name = whole.filename().string();
@@ -147,8 +144,7 @@ FileSpecification FileSpecification::ResolveAlias(AliasHandle alias, bool& wasUp
 void FileSpecification::ResolveAliasInto(AliasHandle alias, Boolean* wasUpdated,
                                          const FSRef* relativeTo, UserInterface userInterface) {
     ThrowIfError(FSResolveAliasWithMountFlags(relativeTo, alias, &mRef, wasUpdated,
-                                              MountFlags(userInterface)),
-                 __FILE__, __LINE__);
+                                              MountFlags(userInterface)));
 }
 
 FileSpecification FileSpecification::BundleResource(const MacFramework::String& name,
@@ -157,14 +153,13 @@ FileSpecification FileSpecification::BundleResource(const MacFramework::String& 
     RetainedCFTypeRef release(url);
     FileSpecification resource;
     if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef))
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kResourceMissingErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, resNotFound);
     return resource;
 }
 
 void FileSpecification::FindFolder(std::int16_t domainOrVolume, OSType folderType, bool create) {
     FSRef folder;
-    ThrowIfError(FSFindFolder(domainOrVolume, folderType, create, &folder), __FILE__, __LINE__);
+    ThrowIfError(FSFindFolder(domainOrVolume, folderType, create, &folder));
     mRef = folder;
 }
 
@@ -224,8 +219,7 @@ bool FileSpecification::operator==(const FileSpecification& other) const {
 }
 
 void FileSpecification::GetFSSpec(FSSpec& spec) const {
-    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr),
-                 __FILE__, __LINE__);
+    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr));
 }
 
 std::int16_t FileSpecification::GetVolumeRefNum() const {
@@ -258,8 +252,7 @@ bool FileSpecification::IsRoot() const {
 MacFramework::String FileSpecification::GetName() const {
     DebugBlock block('File', "FileSpecification::GetName");
     HFSUniStr255 name;
-    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, &name, nullptr, nullptr),
-                 __FILE__, __LINE__);
+    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, &name, nullptr, nullptr));
     return MacFramework::String(name.unicode, name.length);
 }
 
@@ -282,7 +275,7 @@ std::string FileSpecification::GetAnsiPath() const {
         if (status == noErr)
             return std::string(reinterpret_cast<const char*>(buffer.data()));
         if (status != pathTooLongErr && status != buffersTooSmall)
-            ThrowIfError(status, __FILE__, __LINE__);
+            ThrowIfError(status);
         buffer.resize(buffer.size() * 5 / 3);
     }
 }
@@ -294,8 +287,8 @@ std::filesystem::path FileSpecification::AsBoostPath() const {
 
 void FileSpecification::GetFinderInfo(FInfo& info) const {
     FSCatalogInfo catalog;
-    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoFinderInfo, &catalog, nullptr, nullptr, nullptr),
-                 __FILE__, __LINE__);
+    ThrowIfError(
+        FSGetCatalogInfo(&mRef, kFSCatInfoFinderInfo, &catalog, nullptr, nullptr, nullptr));
     std::memcpy(&info, catalog.finderInfo, sizeof info);
 }
 
@@ -307,7 +300,7 @@ OSType FileSpecification::GetMacFileType() const {
 
 AliasHandle FileSpecification::CreateAlias(const FSRef* from) const {
     AliasHandle alias = nullptr;
-    ThrowIfError(FSNewAlias(from, &mRef, &alias), __FILE__, __LINE__);
+    ThrowIfError(FSNewAlias(from, &mRef, &alias));
     return alias;
 }
 
@@ -321,8 +314,7 @@ AliasHandle FileSpecification::CreateAlias() const {
 
 void FileSpecification::Parent() {
     FSRef parent;
-    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, nullptr, nullptr, &parent),
-                 __FILE__, __LINE__);
+    ThrowIfError(FSGetCatalogInfo(&mRef, kFSCatInfoNone, nullptr, nullptr, nullptr, &parent));
     mRef = parent;
 }
 
@@ -330,8 +322,7 @@ void FileSpecification::Child(const MacFramework::String& name) {
     const std::basic_string<UniChar> units = Units(name);
     FSRef child;
     ThrowIfError(FSMakeFSRefUnicode(&mRef, units.size(), units.data(),
-                                    MacFramework::String::GetSystemEncoding(), &child),
-                 __FILE__, __LINE__);
+                                    MacFramework::String::GetSystemEncoding(), &child));
     mRef = child;
 }
 
@@ -344,8 +335,7 @@ void FileSpecification::CreateFile(const MacFramework::String& name, OSType crea
     std::memcpy(info.finderInfo, &finder, sizeof finder);
     FSRef file;
     ThrowIfError(FSCreateFileUnicode(&mRef, units.size(), units.data(), kFSCatInfoFinderInfo, &info,
-                                     &file, nullptr),
-                 __FILE__, __LINE__);
+                                     &file, nullptr));
     mRef = file;
 }
 
@@ -364,7 +354,7 @@ void FileSpecification::CreateFile(FileNameGenerator& generator) {
                 throw;
         }
     }
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr, __FILE__, __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
 }
 
 void FileSpecification::CreateTemporaryFile() {
@@ -393,7 +383,7 @@ void FileSpecification::CreateTemporaryFile() {
                 throw;
         }
     }
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr, __FILE__, __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
 }
 
 void FileSpecification::CreateFolder(const MacFramework::String& name) {
@@ -404,47 +394,43 @@ void FileSpecification::CreateFolder(const MacFramework::String& name) {
     if (found == noErr) {
         FileSpecification existing(child);
         if (!existing.IsDirectory())
-            ThrowErrorCodeException(ErrorCodeException::kUnknown, errFSNotAFolder, __FILE__,
-                                    __LINE__);
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, errFSNotAFolder);
         mRef = child;
         return;
     }
     if (found != fnfErr)
-        ThrowIfError(found, __FILE__, __LINE__);
+        ThrowIfError(found);
     ThrowIfError(FSCreateDirectoryUnicode(&mRef, units.size(), units.data(), kFSCatInfoNone,
-                                          nullptr, &child, nullptr, nullptr),
-                 __FILE__, __LINE__);
+                                          nullptr, &child, nullptr, nullptr));
     mRef = child;
 }
 
 void FileSpecification::Rename(const MacFramework::String& newName) {
     const std::basic_string<UniChar> units = Units(newName);
     FSRef renamed;
-    ThrowIfError(FSRenameUnicode(&mRef, units.size(), units.data(), 0 /* no hint */, &renamed),
-                 __FILE__, __LINE__);
+    ThrowIfError(FSRenameUnicode(&mRef, units.size(), units.data(), 0 /* no hint */, &renamed));
     mRef = renamed;
 }
 
 void FileSpecification::Delete() {
-    ThrowIfError(FSDeleteObject(&mRef), __FILE__, __LINE__);
+    ThrowIfError(FSDeleteObject(&mRef));
 }
 
 void FileSpecification::ExchangeWith(const FileSpecification& other) const {
-    ThrowIfError(FSExchangeObjects(&mRef, &other.mRef), __FILE__, __LINE__);
+    ThrowIfError(FSExchangeObjects(&mRef, &other.mRef));
 }
 
 void FileSpecification::ReplaceWith(FileSpecification& other) {
     FSRef result;
     ThrowIfError(FSReplaceObject(&mRef, &other.mRef, nullptr, nullptr, nullptr,
-                                 kFSReplaceObjectDefaultOptions, &result),
-                 __FILE__, __LINE__);
+                                 kFSReplaceObjectDefaultOptions, &result));
     mRef = result;
 }
 
 void FileSpecification::SetFinderInfo(const FInfo& info) {
     FSCatalogInfo catalog{};
     std::memcpy(catalog.finderInfo, &info, sizeof info);
-    ThrowIfError(FSSetCatalogInfo(&mRef, kFSCatInfoFinderInfo, &catalog), __FILE__, __LINE__);
+    ThrowIfError(FSSetCatalogInfo(&mRef, kFSCatInfoFinderInfo, &catalog));
 }
 
 void FileSpecification::SetMacFileType(OSType creator, OSType type) {

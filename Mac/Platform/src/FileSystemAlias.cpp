@@ -16,7 +16,7 @@ Handle AsHandle(AliasHandle alias) {
 
 AliasHandle NewAlias(const FSRef* from, const FSRef& target) {
     AliasHandle alias = nullptr;
-    ThrowIfError(FSNewAlias(from, &target, &alias), __FILE__, __LINE__);
+    ThrowIfError(FSNewAlias(from, &target, &alias));
     return alias;
 }
 
@@ -24,7 +24,7 @@ AliasHandle Copy(AliasHandle alias) {
     if (alias == nullptr)
         return nullptr;
     Handle copy = AsHandle(alias);
-    ThrowIfError(HandToHand(&copy), __FILE__, __LINE__);
+    ThrowIfError(HandToHand(&copy));
     return reinterpret_cast<AliasHandle>(copy);
 }
 
@@ -45,8 +45,7 @@ FileSystemAlias::FileSystemAlias(const FSRef& target, const FSRef& from)
 
 FileSystemAlias::FileSystemAlias(CFDataRef data) {
     Handle handle = nullptr;
-    ThrowIfError(PtrToHand(CFDataGetBytePtr(data), &handle, CFDataGetLength(data)), __FILE__,
-                 __LINE__);
+    ThrowIfError(PtrToHand(CFDataGetBytePtr(data), &handle, CFDataGetLength(data)));
     mAlias = reinterpret_cast<AliasHandle>(handle);
 }
 
@@ -96,8 +95,7 @@ MacFramework::String FileSystemAlias::GetUnicodeName() const {
     if (mAlias == nullptr)
         return MacFramework::String();
     HFSUniStr255 name;
-    ThrowIfError(FSCopyAliasInfo(mAlias, &name, nullptr, nullptr, nullptr, nullptr), __FILE__,
-                 __LINE__);
+    ThrowIfError(FSCopyAliasInfo(mAlias, &name, nullptr, nullptr, nullptr, nullptr));
     return MacFramework::String(name.unicode, name.length);
 }
 

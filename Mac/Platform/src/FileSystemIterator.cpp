@@ -13,7 +13,7 @@ constexpr FSCatalogInfoBitmap kWantedInfo = kFSCatInfoNodeFlags | kFSCatInfoFind
 }
 
 FileSystemIterator::FileSystemIterator(const FSRef* folder, std::uint32_t flags) {
-    ThrowIfError(FSOpenIterator(folder, flags, &mIterator), __FILE__, __LINE__);
+    ThrowIfError(FSOpenIterator(folder, flags, &mIterator));
 }
 
 FileSystemIterator::~FileSystemIterator() {
@@ -30,7 +30,7 @@ bool FileSystemIterator::Next() {
     const OSErr result = FSGetCatalogInfoBulk(mIterator, kBatchSize, &count, nullptr, kWantedInfo,
                                               mCatalogInfos, mRefs, nullptr, nullptr);
     if (result != noErr && result != errFSNoMoreItems)
-        ThrowIfError(result, __FILE__, __LINE__);
+        ThrowIfError(result);
     mCount = count;
     return mCount > 0;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t kBufferSize = 512;
 
 [[noreturn]] void Throw(OSStatus status) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 InternetConfiguration::InternetConfiguration(OSType creator) {
-    ThrowIfError(ICStart(&mInstance, creator), __FILE__, __LINE__);
+    ThrowIfError(ICStart(&mInstance, creator));
 }
 
 InternetConfiguration::~InternetConfiguration() {

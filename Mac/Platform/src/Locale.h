@@ -2,6 +2,8 @@
 // share it.
 #pragma once
 
+#include "Platform/RetainedCFTypeRef.h"
+
 #include <CoreFoundation/CFBase.h>
 
 namespace Vantrell::CFLocale {
@@ -10,14 +12,11 @@ class Locale {
 public:
     // The current locale.
     Locale();
-    Locale(const Locale& other);
-    Locale& operator=(const Locale& other);
-    ~Locale();
 
-    operator CFLocaleRef() const { return mLocale; }
+    operator CFLocaleRef() const { return mLocale.Get(); }
 
 private:
-    CFLocaleRef mLocale;
+    RetainedCFTypeRef<CFLocaleRef> mLocale;
 };
 
 } // namespace Vantrell::CFLocale

@@ -1,5 +1,8 @@
 #include "Platform/LogFileDestination.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace Vantrell::Debugging {
 
 LogFileDestination::LogFileDestination(DebugMessageTypes mask, const std::filesystem::path& path)
@@ -18,8 +21,15 @@ bool LogFileDestination::IsOpen() {
     std::lock_guard lock(GetMutex());
     if (!mOpeningTried) {
         mOpeningTried = true;
-        // "e": child processes do not inherit the log file.
-        mFile = std::fopen(mPath.c_str(), "a+e");
+        // Not through a symbolic link planted at the path, readable by the
+        // user alone, and not inherited by child processes.
+        const int fd =
+            ::open(mPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            mFile = ::fdopen(fd, "a+");
+            if (mFile == nullptr)
+                ::close(fd);
+        }
     }
     return mFile != nullptr;
 }

@@ -8,8 +8,6 @@
 namespace Vantrell {
 namespace {
 constexpr std::size_t kBufferSize = 512;
-constexpr UTF32 kMaximumLegal = 0x10FFFF;
-constexpr UTF32 kReplacementCharacter = 0xFFFD;
 } // namespace
 
 const char* MalformedUTFString::what() const noexcept {
@@ -46,7 +44,7 @@ std::string wstring_to_utf8(const std::wstring& text) {
         std::size_t count = 0;
         for (; count < codePoints.size() && next < text.size(); ++count, ++next) {
             const auto c = static_cast<UTF32>(text[next]);
-            codePoints[count] = c > kMaximumLegal ? kReplacementCharacter : c;
+            codePoints[count] = c > kMaximumLegalCharacter ? kReplacementCharacter : c;
         }
         const UTF32* source = codePoints.data();
         const UTF32* sourceEnd = source + count;

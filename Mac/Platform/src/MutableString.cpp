@@ -22,8 +22,8 @@ MutableString::MutableString(const MutableString& other)
 
 MutableString& MutableString::operator=(CFStringRef text) {
     if (!text)
-        ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
-    if (text != mString)
+        ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
+    if (text != mString.Get())
         CFStringReplaceAll(*this, text);
     return *this;
 }

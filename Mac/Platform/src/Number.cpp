@@ -4,12 +4,9 @@
 
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFNumberFormatter.h>
+#include <MacErrors.h>
 
 namespace MacFramework {
-namespace {
-constexpr std::int32_t kParamErr = -50;
-}
-
 Number::Number(CFNumberRef number)
     : mNumber(number) {}
 
@@ -33,35 +30,13 @@ Number::Number(CFStringRef text, CFNumberFormatterRef formatter)
                   ? CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0)
                   : nullptr) {
     if (!mNumber)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
-}
-
-Number::Number(const Number& other)
-    : mNumber(other.mNumber) {
-    if (mNumber)
-        CFRetain(mNumber);
-}
-
-Number& Number::operator=(const Number& other) {
-    if (other.mNumber != mNumber) {
-        if (other.mNumber)
-            CFRetain(other.mNumber);
-        if (mNumber)
-            CFRelease(mNumber);
-        mNumber = other.mNumber;
-    }
-    return *this;
-}
-
-Number::~Number() {
-    if (mNumber)
-        CFRelease(mNumber);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
 }
 
 double Number::ToDouble() const {
     double value = 0;
-    if (!mNumber || !CFNumberGetValue(mNumber, kCFNumberDoubleType, &value))
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+    if (!mNumber || !CFNumberGetValue(mNumber.Get(), kCFNumberDoubleType, &value))
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     return value;
 }
 

@@ -1,6 +1,8 @@
 // MacFramework::Number: an owned CFNumber. Copies share the number.
 #pragma once
 
+#include "Platform/RetainedCFTypeRef.h"
+
 #include <CoreFoundation/CFBase.h>
 
 #include <cstdint>
@@ -19,17 +21,14 @@ public:
     // The whole text parsed by the formatter; text that is not a number
     // throws ErrorCodeException with code -50.
     Number(CFStringRef text, CFNumberFormatterRef formatter);
-    Number(const Number& other);
-    Number& operator=(const Number& other);
-    ~Number();
 
     // Throws code -50 when the value cannot be read as a double exactly.
     double ToDouble() const;
 
-    operator CFNumberRef() const { return mNumber; }
+    operator CFNumberRef() const { return mNumber.Get(); }
 
 private:
-    CFNumberRef mNumber;
+    RetainedCFTypeRef<CFNumberRef> mNumber;
 };
 
 } // namespace MacFramework

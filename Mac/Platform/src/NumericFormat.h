@@ -2,6 +2,8 @@
 // (such as "#,##0.00") in the user's locale. Copies share the formatter.
 #pragma once
 
+#include "Platform/RetainedCFTypeRef.h"
+
 #include <CoreFoundation/CFBase.h>
 
 namespace MacFramework {
@@ -13,16 +15,13 @@ public:
     // A decimal-style formatter of the current locale with the pattern.
     // Throws ErrorCodeException (-4960) when the formatter cannot be made.
     explicit NumericFormat(CFStringRef pattern);
-    NumericFormat(const NumericFormat& other);
-    NumericFormat& operator=(const NumericFormat& other);
-    ~NumericFormat();
 
     String Format(CFNumberRef number) const;
 
-    operator CFNumberFormatterRef() const { return mFormatter; }
+    operator CFNumberFormatterRef() const { return mFormatter.Get(); }
 
 private:
-    CFNumberFormatterRef mFormatter;
+    RetainedCFTypeRef<CFNumberFormatterRef> mFormatter;
 };
 
 } // namespace MacFramework

@@ -2,11 +2,30 @@
 
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
-#include "Platform/FileNameGenerator.h"
+#include "Platform/OpenFileHandle.h"
+
+#include <CoreServices/Files.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
 
 namespace VantPlatform {
 
 namespace {
+
+// A temporary not changed for this long belongs to no save still running.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(10);
+constexpr const char* kTemporarySuffix = ".saving";
+// The hex digits between the name and the suffix: 8 of the tag, 16 random.
+constexpr std::size_t kTagDigits = 8;
+constexpr std::size_t kRandomDigits = 16;
+// The document's name is kept this short in a temporary's name, so that the
+// temporary's name is never too long where the document's is not.
+constexpr std::int32_t kNameUnitsKept = 40;
 
 FileSpecification ParentOf(const FileSpecification& item) {
     FileSpecification folder(item);
@@ -14,14 +33,81 @@ FileSpecification ParentOf(const FileSpecification& item) {
     return folder;
 }
 
-// A new file in the folder under a name the generator makes from the
-// target's name.
-FileSpecification NewFileBeside(const FileSpecification& folder, const MacFramework::String& name,
-                                const FileType& type) {
-    FileNameGenerator generator(name, type);
-    FileSpecification file(folder);
-    file.CreateFile(generator);
-    return file;
+// Ties a temporary to the document's whole name, however short the name in
+// the temporary is kept.
+std::string TagOf(const MacFramework::String& name) {
+    std::uint32_t hash = 2166136261u;
+    for (std::int32_t i = 0; i < name.size(); ++i) {
+        hash = (hash ^ name[i]) * 16777619u;
+    }
+    char text[kTagDigits + 1];
+    std::snprintf(text, sizeof text, "%08x", hash);
+    return text;
+}
+
+MacFramework::String TemporaryName(const MacFramework::String& name) {
+    std::int32_t kept = name.size() < kNameUnitsKept ? name.size() : kNameUnitsKept;
+    if (kept > 0 && kept < name.size() && name[kept - 1] >= 0xD800 && name[kept - 1] <= 0xDBFF) {
+        --kept; // half a surrogate pair is no name
+    }
+    // Drawn from the system each time, so that no two processes (a forked
+    // one included) draw the same names.
+    std::random_device device;
+    const unsigned long long bits = (static_cast<unsigned long long>(device()) << 32) | device();
+    char random[kRandomDigits + 1];
+    std::snprintf(random, sizeof random, "%016llx", bits);
+    return MacFramework::String::Format(CFSTR(".%@.%s%s%s"), MacFramework::String(name, 0, kept),
+                                        TagOf(name).c_str(), random, kTemporarySuffix);
+}
+
+bool IsHex(const std::string& text, std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a file name is one of our temporaries for the document whose tag
+// is given: ".", the name kept, ".", the tag, 16 random digits, the suffix.
+bool IsTemporaryOf(const std::string& fileName, const std::string& tag) {
+    const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
+    const std::size_t digits = kTagDigits + kRandomDigits;
+    if (fileName.size() < 2 + digits + suffix || fileName[0] != '.' ||
+        fileName.compare(fileName.size() - suffix, suffix, kTemporarySuffix) != 0) {
+        return false;
+    }
+    const std::size_t start = fileName.size() - suffix - digits;
+    return fileName[start - 1] == '.' && fileName.compare(start, kTagDigits, tag) == 0 &&
+           IsHex(fileName, start, digits);
+}
+
+// A new, hidden temporary in the folder, created exclusively under a random
+// name: a name in use is never reused, and another one is drawn.
+FileSpecification NewTemporaryBeside(const FileSpecification& folder,
+                                     const MacFramework::String& name, const FileType& type) {
+    for (int attempt = 0;; ++attempt) {
+        FileSpecification file(folder);
+        try {
+            file.CreateFile(TemporaryName(name), type.GetCreator(), type.GetType());
+            return file;
+        } catch (const ErrorCodeException& error) {
+            if (error.GetErrorCode() != dupFNErr || attempt == 8) {
+                throw;
+            }
+        }
+    }
+}
+
+std::uint32_t OwnerOf(const FileSpecification& file) {
+    FSCatalogInfo info{};
+    if (FSGetCatalogInfo(&file.GetFSRef(), kFSCatInfoPermissions, &info, nullptr, nullptr,
+                         nullptr) != noErr) {
+        return static_cast<std::uint32_t>(-1);
+    }
+    return info.permissions.userID;
 }
 
 } // namespace
@@ -32,8 +118,10 @@ SaveFileSafely::SaveFileSafely(const FileSpecification& target, const FileType& 
     , mNewFile(target)
     , mFolder(ParentOf(target)) {
     DebugBlock block('SFSf', "SaveFileSafely::SaveFileSafely");
-    mNewFile = NewFileBeside(mFolder, target.GetName(), type);
+    mTargetName = target.GetName();
+    mNewFile = NewTemporaryBeside(mFolder, mTargetName, type);
     mNewFileName = mNewFile.GetName();
+    mOwner = OwnerOf(mNewFile);
 }
 
 SaveFileSafely::SaveFileSafely(const FileSpecification& folder, const MacFramework::String& name,
@@ -43,21 +131,21 @@ SaveFileSafely::SaveFileSafely(const FileSpecification& folder, const MacFramewo
     , mNewFile(folder)
     , mFolder(folder) {
     DebugBlock block('SFSf', "SaveFileSafely::SaveFileSafely");
+    mTargetName = name;
+    // A first save goes through a temporary too: a crash must not leave the
+    // document's name holding part of a document.
     try {
-        mNewFile.CreateFile(name, type.GetCreator(), type.GetType());
-        mReplacing = false;
-        mTarget = mNewFile;
-    } catch (const ErrorCodeException& creating) {
-        // The name is taken: replace what has it. When nothing has it, the
-        // creation's own error says what went wrong.
-        try {
-            mTarget.Child(name);
-        } catch (const ErrorCodeException&) {
-            throw creating;
+        mTarget.Child(name);
+    } catch (const ErrorCodeException& error) {
+        if (error.GetErrorCode() != fnfErr) {
+            throw;
         }
-        mNewFile = NewFileBeside(mFolder, name, type);
+        mReplacing = false;
+        mTarget = folder;
     }
+    mNewFile = NewTemporaryBeside(mFolder, name, type);
     mNewFileName = mNewFile.GetName();
+    mOwner = OwnerOf(mNewFile);
 }
 
 SaveFileSafely::~SaveFileSafely() {
@@ -91,25 +179,62 @@ void SaveFileSafely::Close() {
             return; // nothing left to remove
         }
         mNewFile = again;
-        if (!mReplacing)
-            mTarget = again;
     }
     if (!mSuccess) {
         RemoveNewFile();
         return;
     }
-    if (mReplacing) {
-        try {
-            mTarget.ReplaceWith(mNewFile);
-        } catch (...) {
+    try {
+        if (!mReplacing) {
+            // The data reaches the disk before the name does.
+            OpenFileHandle(mNewFile, fsRdWrPerm).Flush();
             try {
-                RemoveNewFile();
-            } catch (...) {
+                FileSpecification renamed(mNewFile);
+                renamed.Rename(mTargetName);
+                mTarget = renamed;
+            } catch (const ErrorCodeException& error) {
+                // The name was taken meanwhile: replace what took it.
+                if (error.GetErrorCode() != dupFNErr)
+                    throw;
+                mTarget = mFolder;
+                mTarget.Child(mTargetName);
+                mReplacing = true;
             }
-            throw;
         }
+        if (mReplacing)
+            mTarget.ReplaceWith(mNewFile);
+    } catch (...) {
+        try {
+            RemoveNewFile();
+        } catch (...) {
+        }
+        throw;
     }
     mTarget.SetMacFileType(mFileType.GetCreator(), mFileType.GetType());
+    RemoveStaleTemporaries();
+}
+
+void SaveFileSafely::RemoveStaleTemporaries() const {
+    const std::string tag = TagOf(mTargetName);
+    const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(mFolder.AsBoostPath(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& path = entries->path();
+        if (!IsTemporaryOf(path.filename().string(), tag))
+            continue;
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
+            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored)
+            continue;
+        try {
+            FileSpecification file(path);
+            if (OwnerOf(file) == mOwner)
+                file.Delete();
+        } catch (const ErrorCodeException&) {
+            // Gone meanwhile or not ours to remove: the save itself succeeded.
+        }
+    }
 }
 
 void SaveFileSafely::RemoveNewFile() {

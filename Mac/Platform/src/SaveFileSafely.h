@@ -3,7 +3,9 @@
 // only when the writer declares success does that file take the target's
 // place, in one rename after its data reached the disk. A save that fails
 // at any point, or is abandoned, leaves the target as it was and removes
-// the new file.
+// the new file. The new file is hidden and named at random (created
+// exclusively, so no name can run out); a successful save removes what
+// saves of the same document interrupted by a crash left behind.
 #pragma once
 
 #include "Platform/FileSpecification.h"
@@ -14,13 +16,12 @@ namespace VantPlatform {
 
 class SaveFileSafely {
 public:
-    // Saving over an existing file: the new file gets a free generated name
-    // beside it (Plan-1.mwd for Plan.mwd, or Plan-2.mwd when a Plan-1.mwd is
-    // left from an earlier save, which is left alone).
+    // Saving over an existing file: the new file is a temporary beside it
+    // (".Plan.mwd.<tag><random>.saving" for Plan.mwd).
     SaveFileSafely(const FileSpecification& target, const FileType& type);
-    // Saving into a folder under a name: a new file of that name is written
-    // directly; when the name is taken, the existing item is replaced as
-    // above.
+    // Saving into a folder under a name: when the name is free, the
+    // temporary takes it on success (until then the target is the folder);
+    // when it is taken, the existing item is replaced as above.
     SaveFileSafely(const FileSpecification& folder, const MacFramework::String& name,
                    const FileType& type);
     // Closes; a failure here is not thrown.
@@ -45,6 +46,10 @@ public:
 private:
     // Removes the new file by its name, if it is still there.
     void RemoveNewFile();
+    // Removes the temporaries that interrupted saves of this document left:
+    // names of our pattern for its name, regular files of our owner, not
+    // changed for some minutes (another save may be writing a newer one).
+    void RemoveStaleTemporaries() const;
 
     FileType mFileType;
     bool mSuccess = false;
@@ -54,6 +59,9 @@ private:
     FileSpecification mFolder;
     MacFramework::String mNewFileName;
     bool mClosed = false;
+    // The document's name in the folder (the target's, or the one it takes).
+    MacFramework::String mTargetName;
+    std::uint32_t mOwner = 0; // of the new file: ours
 };
 
 } // namespace VantPlatform

@@ -3,15 +3,14 @@
 #include "Platform/ErrorCodeException.h"
 
 #include <CoreServices/Resources.h>
+#include <MacErrors.h>
 
 #include <cstring>
 
 namespace {
-constexpr std::int32_t kMemFullErr = -108;
-
-void ThrowMemoryError(OSErr error, const char* file, std::int32_t line) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, error != noErr ? error : kMemFullErr,
-                            file, line);
+void ThrowMemoryError(OSErr error, std::source_location where = std::source_location::current()) {
+    ThrowErrorCodeException(ErrorCodeException::kUnknown,
+                            error != noErr ? error : OSErr{memFullErr}, where);
 }
 } // namespace
 
@@ -29,7 +28,7 @@ StHandleBlock::StHandleBlock(std::int32_t size, bool throwOnFailure, bool useTem
     if (mHandle == nullptr && useTemporaryMemory)
         mHandle = TempNewHandle(size, &error);
     if (mHandle == nullptr && throwOnFailure)
-        ThrowMemoryError(error, __FILE__, __LINE__);
+        ThrowMemoryError(error);
     mOwned = mHandle != nullptr;
 }
 
@@ -64,7 +63,7 @@ Handle StHandleBlock::GetCopy() const {
         return nullptr;
     Handle copy = mHandle;
     if (OSErr error = HandToHand(&copy); error != noErr)
-        ThrowMemoryError(error, __FILE__, __LINE__);
+        ThrowMemoryError(error);
     return copy;
 }
 
@@ -95,6 +94,6 @@ StTempHandle::StTempHandle(std::int32_t size, bool throwOnFailure) {
     OSErr error = noErr;
     mHandle = TempNewHandle(size, &error);
     if (mHandle == nullptr && throwOnFailure && error != noErr)
-        ThrowMemoryError(error, __FILE__, __LINE__);
+        ThrowMemoryError(error);
     mOwned = mHandle != nullptr;
 }

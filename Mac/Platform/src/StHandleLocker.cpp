@@ -18,7 +18,7 @@ void StHandleLocker::Adopt(Handle h) {
         return;
     const SInt8 state = HGetState(h);
     if (OSErr error = MemError(); error != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, error, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, error);
     mHandle = h;
     if ((state & (1 << kHandleLockedBit)) == 0) {
         HLock(h);

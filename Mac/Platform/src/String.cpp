@@ -1,5 +1,6 @@
 #include "Platform/String.h"
 
+#include "Platform/ConvertUTF.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/Number.h"
 #include "Platform/NumericFormat.h"
@@ -8,6 +9,7 @@
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFNumberFormatter.h>
 #include <CoreFoundation/CFURL.h>
+#include <MacErrors.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -18,32 +20,14 @@
 namespace MacFramework {
 namespace {
 
-constexpr std::int32_t kMemFullErr = -108;
-constexpr std::int32_t kTextUnsupportedEncodingErr = -8738;
-
-// The units of wide text, characters above U+FFFF as surrogate pairs. A
+// The string of wide text, characters above U+FFFF as surrogate pairs. A
 // value beyond Unicode becomes U+FFFD; a lone surrogate value stays as it is.
-std::u16string WideToUnits(const wchar_t* text, std::size_t length) {
-    std::u16string units;
-    units.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<char32_t>(text[i]);
-        if (c > 0x10FFFF) {
-            units += u'\uFFFD';
-        } else if (c >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(c);
-        }
-    }
-    return units;
-}
-
 CFStringRef CreateFromWide(const wchar_t* text, std::size_t length) {
-    std::u16string units = WideToUnits(text, length);
-    return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()),
-                                        static_cast<CFIndex>(units.size()));
+    std::basic_string<UniChar> units;
+    units.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        Vantrell::AppendUTF16(units, static_cast<Vantrell::UTF32>(text[i]));
+    return CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()));
 }
 
 // The units of the string: straight from its storage when it exposes it,
@@ -64,18 +48,17 @@ std::basic_string<UniChar> Units(CFStringRef string) {
     return units;
 }
 
-CFStringRef MakeKey(const char* key) {
-    return CFStringCreateWithCString(nullptr, key ? key : "", kCFStringEncodingUTF8);
+RetainedCFTypeRef<CFStringRef> MakeKey(const char* key) {
+    return RetainedCFTypeRef(
+        CFStringCreateWithCString(nullptr, key ? key : "", kCFStringEncodingUTF8));
 }
 
 // A key that is not UTF-8 cannot be looked up: it throws like any other
 // undecodable text.
-String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
+String LookUp(CFBundleRef bundle, const RetainedCFTypeRef<CFStringRef>& key, CFStringRef table) {
     if (!key)
-        ThrowErrorCodeException("CFStringCreateWithCString returned nil", __FILE__, __LINE__);
-    CFStringRef result = CFBundleCopyLocalizedString(bundle, key, key, table);
-    CFRelease(key);
-    return String(result);
+        ThrowErrorCodeException("CFStringCreateWithCString returned nil");
+    return String(CFBundleCopyLocalizedString(bundle, key.Get(), key.Get(), table));
 }
 
 } // namespace
@@ -83,7 +66,7 @@ String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
 String::String(CFStringRef string, Adopt, const char* nullMessage)
     : mString(string) {
     if (!mString)
-        ThrowErrorCodeException(nullMessage, __FILE__, __LINE__);
+        ThrowErrorCodeException(nullMessage);
 }
 
 String::String()
@@ -94,9 +77,9 @@ String::String(CFStringRef string)
     : String(string, Adopt(), "nil CFStringRef passed to String::String") {}
 
 String::String(const String& other)
-    : mString(other.mString ? CFStringCreateCopy(nullptr, other.mString) : nullptr) {
+    : mString(other.mString ? CFStringCreateCopy(nullptr, other.mString.Get()) : nullptr) {
     if (!mString)
-        ThrowErrorCodeException("attempt to copy nil String", __FILE__, __LINE__);
+        ThrowErrorCodeException("attempt to copy nil String");
 }
 
 String::String(const std::string& bytes, CFStringEncoding encoding)
@@ -119,25 +102,23 @@ String::String(const char* bytes, std::int32_t length, CFStringEncoding encoding
                                      encoding, false),
              Adopt(), "CFStringCreateWithBytes returned nil") {}
 
-String::String(CFStringRef string, std::int32_t start, std::int32_t length)
-    : mString(nullptr) {
+String::String(CFStringRef string, std::int32_t start, std::int32_t length) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::String", __FILE__, __LINE__);
-    mString = CFStringCreateWithSubstring(nullptr, string, CFRangeMake(start, length));
+        ThrowErrorCodeException("nil CFStringRef passed to String::String");
+    mString.Reset(CFStringCreateWithSubstring(nullptr, string, CFRangeMake(start, length)));
     if (!mString)
-        ThrowErrorCodeException("CFStringCreateWithSubstring returned nil", __FILE__, __LINE__);
+        ThrowErrorCodeException("CFStringCreateWithSubstring returned nil");
 }
 
-String::String(const UniChar* units)
-    : mString(nullptr) {
+String::String(const UniChar* units) {
     std::size_t length = 0;
     if (units) {
         while (units[length])
             ++length;
     }
-    mString = CFStringCreateWithCharacters(nullptr, units, static_cast<CFIndex>(length));
+    mString.Reset(CFStringCreateWithCharacters(nullptr, units, static_cast<CFIndex>(length)));
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
 String::String(const UniChar* units, std::int32_t length)
@@ -148,7 +129,7 @@ String::String(const std::basic_string<UniChar>& units)
     : mString(
           CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()))) {
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
 String::String(const wchar_t* text)
@@ -158,37 +139,30 @@ String::String(const wchar_t* text)
 String::String(const std::wstring& text)
     : mString(CreateFromWide(text.data(), text.size())) {
     if (!mString)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
 }
 
-String::String(double value, CFNumberFormatterRef formatter)
-    : mString(nullptr) {
+String::String(double value, CFNumberFormatterRef formatter) {
     Number number(value);
-    mString =
-        formatter ? CFNumberFormatterCreateStringWithNumber(nullptr, formatter, number) : nullptr;
+    mString.Reset(formatter ? CFNumberFormatterCreateStringWithNumber(nullptr, formatter, number)
+                            : nullptr);
     if (!mString)
-        ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil", __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil");
 }
 
 String::String(double value, const NumericFormat& format)
     : String(value, static_cast<CFNumberFormatterRef>(format)) {}
 
-String::~String() {
-    if (mString)
-        CFRelease(mString);
-}
-
 String String::Constant(const char* text) {
     CFStringRef constant = __CFStringMakeConstantString(text);
     if (!constant)
-        ThrowErrorCodeException("__CFStringMakeConstantString returned nil", __FILE__, __LINE__);
+        ThrowErrorCodeException("__CFStringMakeConstantString returned nil");
     return String(static_cast<CFStringRef>(CFRetain(constant)));
 }
 
 String String::Retain(CFStringRef string) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::Retain", __FILE__, __LINE__);
+        ThrowErrorCodeException("nil CFStringRef passed to String::Retain");
     return String(static_cast<CFStringRef>(CFRetain(string)));
 }
 
@@ -231,27 +205,20 @@ String String::LocalizedFromTable(const char* key, const char* table) {
 
 String String::Localized(const wchar_t* key, const char* /*comment*/) {
     String keyString(key ? key : L"");
-    return LookUp(CFBundleGetMainBundle(),
-                  static_cast<CFStringRef>(CFRetain(static_cast<CFStringRef>(keyString))), nullptr);
+    return LookUp(CFBundleGetMainBundle(), RetainedCFTypeRef<CFStringRef>::Retain(keyString),
+                  nullptr);
 }
 
 String& String::operator=(const String& other) {
-    if (other.mString == mString)
-        return *this;
-    CFStringRef copy = CFStringCreateCopy(nullptr, other.mString);
-    CFRelease(mString);
-    mString = copy;
+    if (other.mString.Get() != mString.Get())
+        mString.Reset(CFStringCreateCopy(nullptr, other.mString.Get()));
     return *this;
 }
 
 String& String::operator=(CFStringRef string) {
     if (!string)
-        ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
-    if (string == mString)
-        return *this;
-    CFRetain(string);
-    CFRelease(mString);
-    mString = string;
+        ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
+    mString = RetainedCFTypeRef<CFStringRef>::Retain(string);
     return *this;
 }
 
@@ -264,16 +231,16 @@ String& String::operator=(const std::wstring& text) {
 }
 
 std::string String::to_string(CFStringEncoding encoding) const {
-    if (const char* direct = CFStringGetCStringPtr(mString, encoding))
+    if (const char* direct = CFStringGetCStringPtr(mString.Get(), encoding))
         return direct;
     std::string result;
     CFIndex position = 0;
-    CFIndex remaining = CFStringGetLength(mString);
+    CFIndex remaining = CFStringGetLength(mString.Get());
     while (remaining > 0) {
         UInt8 buffer[512];
         CFIndex used = 0;
-        CFIndex converted = CFStringGetBytes(mString, CFRangeMake(position, remaining), encoding,
-                                             '?', false, buffer, sizeof buffer, &used);
+        CFIndex converted = CFStringGetBytes(mString.Get(), CFRangeMake(position, remaining),
+                                             encoding, '?', false, buffer, sizeof buffer, &used);
         result.append(reinterpret_cast<const char*>(buffer), used);
         // A character that cannot be converted at all is skipped.
         if (converted == 0)
@@ -289,7 +256,7 @@ std::string String::to_string(CFStringEncoding encoding, std::uint32_t limit,
     truncated = false;
     std::string result;
     CFIndex position = 0;
-    CFIndex remaining = CFStringGetLength(mString);
+    CFIndex remaining = CFStringGetLength(mString.Get());
     while (remaining > 0) {
         std::uint32_t room = limit - static_cast<std::uint32_t>(result.size());
         CFIndex step = static_cast<CFIndex>(std::min<std::uint32_t>(512, room));
@@ -299,8 +266,8 @@ std::string String::to_string(CFStringEncoding encoding, std::uint32_t limit,
         }
         UInt8 buffer[512];
         CFIndex used = 0;
-        CFIndex converted = CFStringGetBytes(mString, CFRangeMake(position, remaining), encoding,
-                                             '?', false, buffer, step, &used);
+        CFIndex converted = CFStringGetBytes(mString.Get(), CFRangeMake(position, remaining),
+                                             encoding, '?', false, buffer, step, &used);
         if (converted == 0) {
             truncated = true;
             break;
@@ -317,35 +284,29 @@ std::string String::to_utf8() const {
 }
 
 String::operator std::basic_string<UniChar>() const {
-    return Units(mString);
+    return Units(mString.Get());
 }
 
 String::operator std::wstring() const {
-    std::basic_string<UniChar> units = Units(mString);
+    std::basic_string<UniChar> units = Units(mString.Get());
     std::wstring text;
     text.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        text += static_cast<wchar_t>(c);
-    }
+    const UniChar* end = units.data() + units.size();
+    for (const UniChar* position = units.data(); position != end;)
+        text += static_cast<wchar_t>(Vantrell::DecodeUTF16(position, end));
     return text;
 }
 
 std::filesystem::path String::AsBoostPath() const {
-    CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation(mString);
+    CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation(mString.Get());
     std::vector<char> buffer(size);
-    if (CFStringGetFileSystemRepresentation(mString, buffer.data(), size))
+    if (CFStringGetFileSystemRepresentation(mString.Get(), buffer.data(), size))
         return std::filesystem::path(std::string(buffer.data()));
     return std::filesystem::path(to_string(GetSystemEncoding()));
 }
 
 double String::ToDouble(CFNumberFormatterRef formatter) const {
-    return Number(mString, formatter).ToDouble();
+    return Number(mString.Get(), formatter).ToDouble();
 }
 
 double String::ToDouble(const NumericFormat& format) const {
@@ -353,19 +314,19 @@ double String::ToDouble(const NumericFormat& format) const {
 }
 
 String String::EncodeURL() const {
-    return AlreadyRetained(CFURLCreateStringByAddingPercentEscapes(nullptr, mString, nullptr,
+    return AlreadyRetained(CFURLCreateStringByAddingPercentEscapes(nullptr, mString.Get(), nullptr,
                                                                    nullptr, kCFStringEncodingUTF8));
 }
 
 int String::Compare(const String& a, CFStringRef b) {
-    return static_cast<int>(CFStringCompare(a.mString, b, 0));
+    return static_cast<int>(CFStringCompare(a.mString.Get(), b, 0));
 }
 
 int String::compare(std::int32_t start, std::int32_t length, const String& other) const {
     if (length == -1)
         length = size() - start;
-    return static_cast<int>(
-        CFStringCompareWithOptions(mString, other.mString, CFRangeMake(start, length), 0));
+    return static_cast<int>(CFStringCompareWithOptions(mString.Get(), other.mString.Get(),
+                                                       CFRangeMake(start, length), 0));
 }
 
 int String::compare_case_insensitive(std::int32_t start, std::int32_t length,
@@ -373,35 +334,36 @@ int String::compare_case_insensitive(std::int32_t start, std::int32_t length,
     if (length == -1)
         length = size() - start;
     return static_cast<int>(CFStringCompareWithOptions(
-        mString, other.mString, CFRangeMake(start, length), kCFCompareCaseInsensitive));
+        mString.Get(), other.mString.Get(), CFRangeMake(start, length), kCFCompareCaseInsensitive));
 }
 
 bool String::find_case_insensitive(const String& what, Range& found, std::int32_t start) const {
     if (start < 0 || size() - start < 1)
         return false;
     CFRange result;
-    if (!CFStringFindWithOptions(mString, what.mString, CFRangeMake(start, size() - start),
-                                 kCFCompareCaseInsensitive, &result))
+    if (!CFStringFindWithOptions(mString.Get(), what.mString.Get(),
+                                 CFRangeMake(start, size() - start), kCFCompareCaseInsensitive,
+                                 &result))
         return false;
     found = Range{result.location, result.length};
     return true;
 }
 
 String::Range String::rfind(const String& what) const {
-    CFRange result = CFStringFind(mString, what.mString, kCFCompareBackwards);
+    CFRange result = CFStringFind(mString.Get(), what.mString.Get(), kCFCompareBackwards);
     return Range{result.location, result.length};
 }
 
 bool String::empty() const {
-    return CFStringGetLength(mString) == 0;
+    return CFStringGetLength(mString.Get()) == 0;
 }
 
 std::int32_t String::size() const {
-    return CFStringGetLength(mString);
+    return CFStringGetLength(mString.Get());
 }
 
 UniChar String::operator[](std::int32_t index) const {
-    return CFStringGetCharacterAtIndex(mString, index);
+    return CFStringGetCharacterAtIndex(mString.Get(), index);
 }
 
 CFStringEncoding String::GetSystemEncoding() {
@@ -449,8 +411,7 @@ CFStringEncoding String::GetWindowsCPEncoding(int codePage) {
         if (entry.codePage == codePage)
             return entry.encoding;
     }
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr, __FILE__,
-                            __LINE__);
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr);
 }
 
 } // namespace MacFramework

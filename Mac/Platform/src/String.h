@@ -5,6 +5,8 @@
 // units; a character above U+FFFF is a surrogate pair.
 #pragma once
 
+#include "Platform/RetainedCFTypeRef.h"
+
 #include <CoreFoundation/CFString.h>
 
 #include <cstdint>
@@ -51,7 +53,6 @@ public:
     // The number as the formatter writes it.
     String(double value, CFNumberFormatterRef formatter);
     String(double value, const NumericFormat& format);
-    ~String();
 
     // The uniqued constant CFString of an ASCII text, never freed.
     static String Constant(const char* text);
@@ -83,7 +84,7 @@ public:
     String& operator=(const wchar_t* text);
     String& operator=(const std::wstring& text);
 
-    operator CFStringRef() const { return mString; }
+    operator CFStringRef() const { return mString.Get(); }
 
     // The text in the encoding; a character the encoding lacks becomes "?".
     std::string to_string(CFStringEncoding encoding) const;
@@ -145,12 +146,12 @@ protected:
     // Holds the reference as it is; a null one throws the message.
     String(CFStringRef string, Adopt, const char* nullMessage);
 
-    CFStringRef mString;
+    RetainedCFTypeRef<CFStringRef> mString;
 
 private:
     static int Compare(const String& a, CFStringRef b);
     static String FormatArguments(CFStringRef format, ...);
-    static CFStringRef FormatArgument(const String& text) { return text.mString; }
+    static CFStringRef FormatArgument(const String& text) { return text.mString.Get(); }
     template <typename T>
     requires(!std::is_base_of_v<String, T>) static T FormatArgument(T value) {
         static_assert(std::is_trivially_copyable_v<T>, "pass plain values or Strings to Format");

@@ -13,7 +13,7 @@ std::uint32_t ScriptEncoding(ScriptCode script) {
     const OSStatus status = UpgradeScriptInfoToTextEncoding(
         script, kTextLanguageDontCare, kTextRegionDontCare, nullptr, &encoding);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     return encoding;
 }
@@ -24,7 +24,7 @@ TextConverter::TextConverter(std::uint32_t from, std::uint32_t to)
     : mConverter(nullptr) {
     const OSStatus status = TECCreateConverter(&mConverter, from, to);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
 }
 

@@ -136,7 +136,7 @@ MacFramework::String TextEncoding::Name() const {
         GetTextEncodingName(mValue, kTextEncodingFullName, kTextRegionDontCare, UTF16(),
                             sizeof name, &length, &region, &actual, reinterpret_cast<UInt8*>(name));
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     return MacFramework::String(name, static_cast<std::int32_t>(length / sizeof(UniChar)));
 }
@@ -297,8 +297,7 @@ TextEncoding TextEncoding::Palm(unsigned char id) {
         return Plain(kTextEncodingISO_2022_CN);
     default:
         // 0, 11, 29, 50, 62, 63, 65, 74, 78, 87 and everything above 89.
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr);
     }
 }
 

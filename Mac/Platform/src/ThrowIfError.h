@@ -9,6 +9,3 @@
 // and line.
 void ThrowIfError(std::int32_t status,
                   std::source_location where = std::source_location::current());
-
-// The older form that names the place by hand.
-void ThrowIfError(std::int32_t status, const char* file, std::int32_t line);

@@ -19,10 +19,10 @@ public:
     // The zone named "GMT", or "UTC" when there is no "GMT".
     static TimeZone GMT();
 
-    operator CFTimeZoneRef() const { return static_cast<CFTimeZoneRef>(mZone.Get()); }
+    operator CFTimeZoneRef() const { return mZone.Get(); }
 
 private:
-    RetainedCFTypeRef mZone;
+    RetainedCFTypeRef<CFTimeZoneRef> mZone;
 };
 
 } // namespace Vantrell

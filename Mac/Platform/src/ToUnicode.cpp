@@ -38,7 +38,7 @@ UTF16String ToUnicode::Convert(const unsigned char* bytes, std::uint32_t length)
         status =
             TECConvertText(mConverter, bytes, length, &consumed, buffer, sizeof buffer, &produced);
         if (status != noErr && status != kTECOutputBufferFullStatus) {
-            ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
         }
         AppendUnits(result, buffer, produced);
         bytes += consumed;
@@ -47,7 +47,7 @@ UTF16String ToUnicode::Convert(const unsigned char* bytes, std::uint32_t length)
     ByteCount produced = 0;
     status = TECFlushText(mConverter, buffer, sizeof buffer, &produced);
     if (status != noErr) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     AppendUnits(result, buffer, produced);
     return result;

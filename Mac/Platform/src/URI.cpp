@@ -10,6 +10,40 @@ namespace Vantrell {
 
 namespace {
 
+// Whether the bytes are UTF-8: shortest forms of scalar values only.
+bool IsUTF8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length;
+        char32_t code;
+        char32_t minimum;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, code = lead & 0x1F, minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, code = lead & 0x0F, minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, code = lead & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -80,8 +114,37 @@ URI::URI(const char* path, const char* query)
     : mPath(path ? path : "")
     , mQuery(query ? query : "") {}
 
+std::vector<std::string> URI::PathSegments() const {
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = mPath.find('/', start);
+        segments.push_back(Decoded(
+            mPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
+        if (slash == std::string::npos)
+            return segments;
+        start = slash + 1;
+    }
+}
+
 std::string URI::Path() const {
-    return Decoded(mPath);
+    const std::vector<std::string> segments = PathSegments();
+    std::string path;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::size_t slash = mPath.find('/', start);
+        const std::string raw =
+            mPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        start = slash + 1;
+        const std::string& segment = segments[i];
+        const bool dots = segment == "." || segment == "..";
+        if (segment.find('/') != std::string::npos || (dots && raw != segment))
+            throw InvalidURISyntax();
+        if (i > 0)
+            path += '/';
+        path += segment;
+    }
+    return path;
 }
 
 std::string URI::Fragment() const {
@@ -135,7 +198,7 @@ bool url_decode(const std::string& text, std::string& result) {
             result += c;
         }
     }
-    return true;
+    return IsUTF8(result);
 }
 
 bool url_decode(const std::string& text, std::wstring& result) {

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace Vantrell {
 
@@ -33,9 +34,17 @@ public:
     const std::string& Query() const { return mQuery; }
     const std::string& RawPath() const { return mPath; }
     const std::string& RawFragment() const { return mFragment; }
-    // The path and fragment percent-decoded; a malformed escape throws
+    // The path split at its "/" first, then each segment percent-decoded:
+    // an encoded "/" stays in its segment's text. "/a/b%2Fc" gives "", "a"
+    // and "b/c". A malformed escape or text that is not UTF-8 throws
     // InvalidURISyntax.
+    std::vector<std::string> PathSegments() const;
+    // The path decoded segment by segment and joined again. A path whose
+    // decoding would change its structure (an encoded "/", or a segment that
+    // decodes to "." or "..") throws InvalidURISyntax, as does what
+    // PathSegments refuses.
     std::string Path() const;
+    // The fragment percent-decoded (UTF-8); errors as for Path.
     std::string Fragment() const;
 
 private:
@@ -54,8 +63,9 @@ std::string url_encode(const std::string& text, bool encodeReserved);
 std::string url_encode(const std::wstring& text, bool encodeReserved);
 
 // Decodes "+" as a blank and "%" with exactly two hexadecimal digits as the
-// byte they denote; false (result unspecified) for any other "%" and for
-// "%00", which would cut the text short wherever it is used.
+// byte they denote; false (result unspecified) for any other "%", for
+// "%00", which would cut the text short wherever it is used, and for a
+// result that is not valid UTF-8.
 bool url_decode(const std::string& text, std::string& result);
 // Decodes, then reads the bytes as UTF-8; false when either fails. The
 // result is set only on success.

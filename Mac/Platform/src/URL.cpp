@@ -8,34 +8,32 @@
 #include <CoreFoundation/CFURL.h>
 #include <CoreServices/Files.h>
 #include <CoreServices/Folders.h>
+#include <MacErrors.h>
 
 #include <cstring>
 
 namespace MacFramework {
 
 namespace {
-constexpr std::int32_t kParamErr = -50;
-constexpr std::int32_t kResourceMissingErr = -192;
-constexpr std::int32_t kCoreFoundationUnknownErr = -4960;
 constexpr CFIndex kLongestPath = 4096; // as long as any path here
 
-CFURLRef Checked(CFURLRef url, std::int32_t error, const char* file, std::int32_t line) {
+CFURLRef Checked(CFURLRef url, std::int32_t error,
+                 std::source_location where = std::source_location::current()) {
     if (url == nullptr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, error, file, line);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, error, where);
     return url;
 }
 } // namespace
 
 URL::URL(CFBundleRef bundle)
-    : mURL(Checked(bundle ? CFBundleCopyBundleURL(bundle) : nullptr, kParamErr, __FILE__,
-                   __LINE__)) {}
+    : mURL(Checked(bundle ? CFBundleCopyBundleURL(bundle) : nullptr, paramErr)) {}
 
 URL::URL(CFBundleRef bundle, CFStringRef name, CFStringRef type, CFStringRef subfolder)
     : mURL(Checked(bundle ? CFBundleCopyResourceURL(bundle, name, type, subfolder) : nullptr,
-                   kResourceMissingErr, __FILE__, __LINE__)) {}
+                   resNotFound)) {}
 
 URL::URL(const VantPlatform::FileSpecification& file)
-    : mURL(Checked(CFURLCreateFromFSRef(nullptr, &file.GetFSRef()), -43, __FILE__, __LINE__)) {}
+    : mURL(Checked(CFURLCreateFromFSRef(nullptr, &file.GetFSRef()), -43)) {}
 
 URL::URL(const char* text)
     : mURL(Checked(text ? CFURLCreateAbsoluteURLWithBytes(nullptr,
@@ -43,65 +41,44 @@ URL::URL(const char* text)
                                                           static_cast<CFIndex>(std::strlen(text)),
                                                           kCFStringEncodingUTF8, nullptr, true)
                         : nullptr,
-                   kParamErr, __FILE__, __LINE__)) {}
-
-URL::URL(const URL& other)
-    : mURL(other.mURL ? static_cast<CFURLRef>(CFRetain(other.mURL)) : nullptr) {}
-
-URL& URL::operator=(const URL& other) {
-    if (mURL == other.mURL)
-        return *this;
-    if (other.mURL)
-        CFRetain(other.mURL);
-    if (mURL)
-        CFRelease(mURL);
-    mURL = other.mURL;
-    return *this;
-}
-
-URL::~URL() {
-    if (mURL)
-        CFRelease(mURL);
-}
+                   paramErr)) {}
 
 URL URL::Retain(CFURLRef url) {
-    return URL(url ? static_cast<CFURLRef>(CFRetain(url)) : nullptr);
+    return URL(RetainedCFTypeRef<CFURLRef>::Retain(url));
 }
 
 URL URL::FindFolder(std::int16_t domain, OSType folderType, bool create) {
     FSRef folder;
-    ThrowIfError(FSFindFolder(domain, folderType, create, &folder), __FILE__, __LINE__);
-    return URL(Checked(CFURLCreateFromFSRef(nullptr, &folder), -43, __FILE__, __LINE__));
+    ThrowIfError(FSFindFolder(domain, folderType, create, &folder));
+    return URL(Checked(CFURLCreateFromFSRef(nullptr, &folder), -43));
 }
 
 String URL::GetString() const {
-    return String::Retain(CFURLGetString(Checked(mURL, kParamErr, __FILE__, __LINE__)));
+    return String::Retain(CFURLGetString(Checked(mURL.Get(), paramErr)));
 }
 
 String URL::GetPosixPath() const {
-    CFStringRef path =
-        CFURLCopyFileSystemPath(Checked(mURL, kParamErr, __FILE__, __LINE__), kCFURLPOSIXPathStyle);
+    CFStringRef path = CFURLCopyFileSystemPath(Checked(mURL.Get(), paramErr), kCFURLPOSIXPathStyle);
     if (path == nullptr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, kCoreFoundationUnknownErr, __FILE__,
-                                __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
     return String::AlreadyRetained(path);
 }
 
 std::filesystem::path URL::GetBoostPath() const {
     UInt8 buffer[kLongestPath];
-    if (mURL == nullptr || !CFURLGetFileSystemRepresentation(mURL, true, buffer, sizeof buffer))
+    if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer))
         return {};
     return std::filesystem::path(reinterpret_cast<const char*>(buffer));
 }
 
 URL URL::operator/(CFStringRef component) const {
-    return URL(Checked(CFURLCreateCopyAppendingPathComponent(
-                           nullptr, Checked(mURL, kParamErr, __FILE__, __LINE__), component, false),
-                       kCoreFoundationUnknownErr, __FILE__, __LINE__));
+    return URL(Checked(CFURLCreateCopyAppendingPathComponent(nullptr, Checked(mURL.Get(), paramErr),
+                                                             component, false),
+                       coreFoundationUnknownErr));
 }
 
 URL URL::Absolute() const {
-    return URL(CFURLCopyAbsoluteURL(Checked(mURL, kParamErr, __FILE__, __LINE__)));
+    return URL(CFURLCopyAbsoluteURL(Checked(mURL.Get(), paramErr)));
 }
 
 } // namespace MacFramework

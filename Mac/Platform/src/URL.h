@@ -1,8 +1,8 @@
 // MacFramework::URL: the owner of one CoreFoundation URL, for files and
-// bundle resources. Null is allowed. Copying retains; assignment retains
-// the new URL before releasing the old; the destructor releases.
+// bundle resources. Null is allowed; copies share the URL.
 #pragma once
 
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFBase.h>
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <utility>
 
 namespace VantPlatform {
 class FileSpecification;
@@ -31,9 +32,6 @@ public:
     explicit URL(const VantPlatform::FileSpecification& file);
     // The UTF-8 text as an absolute URL; -50 when it is none.
     explicit URL(const char* text);
-    URL(const URL& other);
-    URL& operator=(const URL& other);
-    ~URL();
 
     static URL AlreadyRetained(CFURLRef url) { return URL(url); }
     // Holds the reference with a retain of its own (null allowed).
@@ -41,8 +39,8 @@ public:
     // The special folder's URL; the Folder Manager's error is thrown.
     static URL FindFolder(std::int16_t domain, OSType folderType, bool create);
 
-    operator CFURLRef() const { return mURL; }
-    bool IsNull() const { return mURL == nullptr; }
+    operator CFURLRef() const { return mURL.Get(); }
+    bool IsNull() const { return !mURL; }
 
     // The URL's text.
     String GetString() const;
@@ -57,7 +55,10 @@ public:
     URL Absolute() const;
 
 private:
-    CFURLRef mURL = nullptr;
+    explicit URL(RetainedCFTypeRef<CFURLRef> url)
+        : mURL(std::move(url)) {}
+
+    RetainedCFTypeRef<CFURLRef> mURL;
 };
 
 } // namespace MacFramework

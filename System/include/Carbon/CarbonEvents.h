@@ -7,8 +7,8 @@
 // thread.
 #pragma once
 
-#include <Carbon/CarbonErrors.h>
 #include <Carbon/HIGeometry.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 #include <functional>

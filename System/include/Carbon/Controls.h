@@ -13,6 +13,7 @@
 #include <Carbon/HIObject.h>
 #include <Carbon/HIShape.h>
 #include <CoreFoundation/CFBase.h>
+#include <MacErrors.h>
 
 #include <string>
 #include <string_view>
@@ -50,18 +51,6 @@ enum : OptionBits {
     kHIViewFeatureDoesNotDraw = 1 << 27,
     kHIViewFeatureDoesNotUseSpecialParts = 1 << 28,
     kHIViewFeatureIgnoresClicks = 1 << 29,
-};
-
-enum : OSStatus {
-    controlPropertyInvalid = -5603,
-    controlPropertyNotFoundErr = -5604,
-    errDataNotSupported = -30581,
-    errControlDoesntSupportFocus = -30582,
-    errUnknownControl = -30584,
-    errCouldntSetFocus = -30585,
-    errControlIsNotEmbedder = -30590,
-    errCantEmbedIntoSelf = -30594,
-    errDataSizeMismatch = -30591,
 };
 
 enum : UInt32 { kHIViewZOrderAbove = 1, kHIViewZOrderBelow = 2 };

@@ -2,9 +2,9 @@
 // counted by references like every toolbox object.
 #pragma once
 
-#include <Carbon/CarbonErrors.h>
 #include <Carbon/HIGeometry.h>
 #include <Carbon/QuickDraw.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 typedef const struct OpaqueHIShape* HIShapeRef;

@@ -17,6 +17,7 @@
 #include <Carbon/HIObject.h>
 #include <Carbon/QuickDraw.h>
 #include <CoreFoundation/CFBase.h>
+#include <MacErrors.h>
 
 #include <string>
 #include <string_view>
@@ -77,13 +78,6 @@ enum : WindowPartCode {
     inMenuBar = 1,
     inContent = 3,
     inDrag = 4,
-};
-
-enum : OSStatus {
-    errInvalidWindowRef = -5600,
-    errWindowPropertyNotFound = -5604,
-    errUnrecognizedWindowClass = -5615,
-    errWindowDoesNotFitOnscreen = -5616,
 };
 
 // Mouse tracking results.

@@ -1,20 +1,8 @@
 // QuickDraw's integer geometry: points, rectangles and regions.
 #pragma once
 
-#include <Carbon/CarbonErrors.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
-
-struct Point {
-    short v;
-    short h;
-};
-
-struct Rect {
-    short top;
-    short left;
-    short bottom;
-    short right;
-};
 
 // A region: an area made of rectangles, kept in one canonical form (bands
 // from top to bottom, each a row of disjoint spans), so that two regions

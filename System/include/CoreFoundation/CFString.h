@@ -83,6 +83,10 @@ UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex index);
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer);
 // The UTF-16 storage itself, valid until the string changes or is freed.
 const UniChar* CFStringGetCharactersPtr(CFStringRef str);
+// Whether the character takes a surrogate pair (U+10000 to U+10FFFF), which
+// goes into surrogates[0] and [1]; any other value goes into surrogates[0]
+// alone, as U+FFFD when it is beyond U+10FFFF.
+Boolean CFStringGetSurrogatePairForLongCharacter(UTF32Char character, UniChar* surrogates);
 // Strings are stored as UTF-16 only, so there is never a C string to point at:
 // always null, and callers convert with CFStringGetBytes or CFStringGetCString.
 const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);

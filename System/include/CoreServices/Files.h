@@ -8,6 +8,7 @@
 
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/TextCommon.h>
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 // Names an existing file or folder. Opaque to callers: make one with
@@ -50,36 +51,6 @@ enum : UInt16 {
     fsFromStart = 1,
     fsFromLEOF = 2,
     fsFromMark = 3,
-};
-
-// Status codes of the File Manager.
-enum : OSErr {
-    dskFulErr = -34,
-    ioErr = -36,
-    bdNamErr = -37,
-    eofErr = -39,
-    posErr = -40,
-    tmfoErr = -42,
-    fnfErr = -43,
-    dupFNErr = -48,
-    rfNumErr = -51,
-    wrPermErr = -61,
-    fBsyErr = -47,
-    paramErr = -50,
-    dirNFErr = -120,
-    diffVolErr = -123,
-    buffersTooSmall = -210,
-    pathTooLongErr = -2110,
-    notAFileErr = -1302,
-    errFSBadFSRef = -1401,
-    errFSBadBuffer = -1404,
-    errFSBadItemCount = -1406,
-    errFSNotAFolder = -1407,
-    errFSForkNotFound = -1409,
-    errFSNameTooLong = -1410,
-    errFSNoMoreItems = -1417,
-    errFSRefsDifferent = -1420,
-    afpAccessDenied = -5000,
 };
 
 // Makes a reference to the existing item at a UTF-8 path (relative paths

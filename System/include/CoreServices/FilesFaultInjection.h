@@ -12,6 +12,10 @@ namespace SystemFiles {
 // From now on, the nth counted change (1 = the next one) fails with the
 // error and changes nothing; 0 turns the hook off. Resets the count.
 void FailNthFileChange(UInt32 n, OSErr error);
+// From now on, the nth counted change ends the process at once with the
+// status (_exit: no destructor, no clean-up), as a crash or kill -9 there
+// would; for a test's child process. 0 turns it off. Resets the count.
+void CrashAtNthFileChange(UInt32 n, int status);
 // The counted changes since the last FailNthFileChange.
 UInt32 CountedFileChanges();
 

@@ -1,11 +1,11 @@
 // Gestalt: answers questions about the running system by selector code.
 #pragma once
 
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 enum {
     gestaltSystemVersion = 'sysv',
-    gestaltUndefSelectorErr = -5551,
 };
 
 // Stores the answer for the selector in *response and returns noErr, or

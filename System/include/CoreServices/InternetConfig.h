@@ -2,14 +2,10 @@
 // its scheme, which on this desktop is what xdg-open chooses.
 #pragma once
 
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 using ICInstance = struct OpaqueICInstance*;
-
-enum : OSStatus {
-    icNoURLErr = -673,
-    icConfigNotFoundErr = -674,
-};
 
 OSStatus ICStart(ICInstance* inst, OSType signature);
 OSStatus ICStop(ICInstance inst);

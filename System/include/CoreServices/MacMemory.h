@@ -4,18 +4,12 @@
 // moves. A handle larger than 256 MB is refused with memFullErr.
 #pragma once
 
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 using Ptr = char*;
 using Handle = Ptr*;
 using Size = SInt32;
-
-enum : OSErr {
-    memFullErr = -108,
-    nilHandleErr = -109,
-    memWZErr = -111,
-    memLockedErr = -117,
-};
 
 // Handle state bits (HGetState, HSetState).
 enum : SInt8 {

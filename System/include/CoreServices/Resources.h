@@ -3,8 +3,7 @@
 #pragma once
 
 #include <CoreServices/MacMemory.h>
-
-enum : OSErr { resNotFound = -192 };
+#include <MacErrors.h>
 
 // The error of the calling thread's last Resource Manager call.
 OSErr ResError();

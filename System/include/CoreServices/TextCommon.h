@@ -3,6 +3,7 @@
 // CoreFoundation uses for its string encodings, so the two agree.
 #pragma once
 
+#include <MacErrors.h>
 #include <MacTypes.h>
 
 using TextEncoding = UInt32;
@@ -165,18 +166,6 @@ enum : LangCode {
 
 enum : RegionCode {
     kTextRegionDontCare = -128,
-};
-
-// Status codes of the text-encoding calls.
-enum : OSStatus {
-    kTextUnsupportedEncodingErr = -8738,
-    kTextMalformedInputErr = -8739,
-    kTECArrayFullErr = -8751,
-    kTECPartialCharErr = -8753,
-    kTECIncompleteElementErr = -8755,
-    kTECItemUnavailableErr = -8771,
-    kTECUsedFallbacksStatus = -8783,
-    kTECOutputBufferFullStatus = -8785,
 };
 
 TextEncoding CreateTextEncoding(TextEncodingBase encodingBase, TextEncodingVariant encodingVariant,

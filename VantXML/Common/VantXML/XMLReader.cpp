@@ -7,12 +7,19 @@
 #include <VantXML/UnicodeConversion.h>
 #include <VantXML/XMLException.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace VantXML {
 namespace {
 
 const UnicodeString kNoNamespace;
+
+bool IsUTF8(TextEncoding encoding) {
+    return encoding.GetBase() == TextEncoding::UTF8().GetBase() &&
+           encoding.GetFormat() == TextEncoding::UTF8().GetFormat();
+}
 
 bool IsUTF16WithoutOrder(TextEncoding encoding) {
     return encoding.GetBase() == TextEncoding::UTF16().GetBase() &&
@@ -69,18 +76,18 @@ XMLReader::~XMLReader() = default;
 // ---------------------------------------------------------------------------
 // Buffers
 
-unsigned short XMLReader::Peek() {
+char32_t XMLReader::Peek() {
     if (mTextPosition < mTextEnd) {
         return mTextBuffer[mTextPosition];
     }
-    return Fill(1) ? mTextBuffer[mTextPosition] : kEnd;
+    return Fill(1) ? char32_t{mTextBuffer[mTextPosition]} : kEnd;
 }
 
-unsigned short XMLReader::PeekAt(std::uint32_t offset) {
+char32_t XMLReader::PeekAt(std::uint32_t offset) {
     if (mTextEnd - mTextPosition > offset) {
         return mTextBuffer[mTextPosition + offset];
     }
-    return Fill(offset + 1) ? mTextBuffer[mTextPosition + offset] : kEnd;
+    return Fill(offset + 1) ? char32_t{mTextBuffer[mTextPosition + offset]} : kEnd;
 }
 
 bool XMLReader::Fill(std::uint32_t wanted) {
@@ -88,28 +95,154 @@ bool XMLReader::Fill(std::uint32_t wanted) {
         return true;
     }
     if (mTextPosition > 0) {
+        CountLines();
         std::memmove(mTextBuffer, mTextBuffer + mTextPosition,
                      (mTextEnd - mTextPosition) * sizeof(unsigned short));
         mTextEnd -= mTextPosition;
         mTextPosition = 0;
+        mCountedPosition = 0;
     }
-    while (mTextEnd < kTextBufferSize) {
+    // Two units of room at least: a character beyond U+FFFF needs both.
+    while (mTextEnd + 1 < kTextBufferSize && !mBadInput) {
         if (mInputPosition == mInputEnd) {
             ReadInput();
         }
-        const char* in = mInputBuffer + mInputPosition;
-        unsigned short* out = mTextBuffer + mTextEnd;
-        mConverter.Convert(in, mInputBuffer + mInputEnd, out, mTextBuffer + kTextBufferSize);
-        const auto consumed = static_cast<std::uint32_t>(in - (mInputBuffer + mInputPosition));
-        const auto produced = static_cast<std::uint32_t>(out - (mTextBuffer + mTextEnd));
-        mInputPosition += consumed;
-        mTextEnd += produced;
+        const std::uint32_t inputBefore = mInputPosition;
+        const std::uint32_t textBefore = mTextEnd;
+        if (mDecodeUTF8) {
+            DecodeUTF8();
+        } else {
+            ConvertInput();
+        }
         // Without progress only more bytes can help.
-        if (consumed == 0 && produced == 0 && !ReadInput()) {
+        if (mInputPosition == inputBefore && mTextEnd == textBefore && !mBadInput && !ReadInput()) {
+            if (mDecodeUTF8 && mInputPosition < mInputEnd) {
+                // The input ends inside a character.
+                mBadInput = true;
+                mBadCharacter = static_cast<unsigned char>(mInputBuffer[mInputPosition]);
+                mBadWhat = "invalid UTF-8";
+            }
             break;
         }
     }
     return mTextEnd - mTextPosition >= wanted;
+}
+
+// Strict UTF-8: a byte sequence that is not the shortest form of a scalar
+// value is refused where it stands, as is a character XML does not allow.
+void XMLReader::DecodeUTF8() {
+    const auto* in = reinterpret_cast<const unsigned char*>(mInputBuffer) + mInputPosition;
+    const auto* const inEnd = reinterpret_cast<const unsigned char*>(mInputBuffer) + mInputEnd;
+    unsigned short* out = mTextBuffer + mTextEnd;
+    unsigned short* const outEnd = mTextBuffer + kTextBufferSize;
+    while (in < inEnd && out < outEnd) {
+        const unsigned char lead = *in;
+        if (lead >= 0x20 && lead < 0x80) {
+            *out++ = lead;
+            ++in;
+            continue;
+        }
+        if (lead < 0x20) {
+            if (lead != 0x09 && lead != 0x0A && lead != 0x0D) {
+                break; // refused below
+            }
+            *out++ = lead;
+            ++in;
+            continue;
+        }
+        std::uint32_t length;
+        char32_t code;
+        char32_t minimum;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+            minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            minimum = 0x10000;
+        } else {
+            break;
+        }
+        if (static_cast<std::uint32_t>(inEnd - in) < length) {
+            // The rest of the character is still in the stream.
+            bool valid = true;
+            for (const unsigned char* next = in + 1; next < inEnd; ++next) {
+                valid = valid && (*next & 0xC0) == 0x80;
+            }
+            if (!valid) {
+                break;
+            }
+            mInputPosition = static_cast<std::uint32_t>(
+                in - reinterpret_cast<const unsigned char*>(mInputBuffer));
+            mTextEnd = static_cast<std::uint32_t>(out - mTextBuffer);
+            return;
+        }
+        bool valid = true;
+        for (std::uint32_t i = 1; i < length; ++i) {
+            valid = valid && (in[i] & 0xC0) == 0x80;
+            code = (code << 6) | (in[i] & 0x3F);
+        }
+        if (!valid || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) ||
+            code == 0xFFFE || code == 0xFFFF) {
+            break;
+        }
+        if (code > 0xFFFF) {
+            if (outEnd - out < 2) {
+                break; // no room for the pair: the next fill takes it
+            }
+            out += EncodeCharacter(code, out);
+        } else {
+            *out++ = static_cast<unsigned short>(code);
+        }
+        in += length;
+    }
+    mInputPosition =
+        static_cast<std::uint32_t>(in - reinterpret_cast<const unsigned char*>(mInputBuffer));
+    mTextEnd = static_cast<std::uint32_t>(out - mTextBuffer);
+    if (in < inEnd && out < outEnd && !(*in >= 0xF0 && *in <= 0xF4 && outEnd - out < 2)) {
+        // Stopped at a byte that starts no valid character.
+        const unsigned char lead = *in;
+        if (lead < 0x20) {
+            RefuseAt(mTextEnd, lead, "a character XML does not allow");
+        } else if (lead == 0xEF && inEnd - in >= 3 && in[1] == 0xBF && (in[2] & 0xFE) == 0xBE) {
+            RefuseAt(mTextEnd, 0xFFFEu | (in[2] & 1u), "a character XML does not allow");
+        } else {
+            RefuseAt(mTextEnd, lead, "invalid UTF-8");
+        }
+    }
+}
+
+// Other encodings go through the converter; what it gives is checked for
+// the characters XML does not allow.
+void XMLReader::ConvertInput() {
+    const char* in = mInputBuffer + mInputPosition;
+    unsigned short* out = mTextBuffer + mTextEnd;
+    mConverter.Convert(in, mInputBuffer + mInputEnd, out, mTextBuffer + kTextBufferSize);
+    const auto consumed = static_cast<std::uint32_t>(in - (mInputBuffer + mInputPosition));
+    const auto produced = static_cast<std::uint32_t>(out - (mTextBuffer + mTextEnd));
+    mInputPosition += consumed;
+    for (std::uint32_t i = mTextEnd; i < mTextEnd + produced; ++i) {
+        const unsigned short c = mTextBuffer[i];
+        if ((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF) {
+            RefuseAt(i, c, "a character XML does not allow");
+            return;
+        }
+    }
+    mTextEnd += produced;
+}
+
+// The text buffer ends before the refused character: reading stops there
+// with the error.
+void XMLReader::RefuseAt(std::uint32_t position, char32_t character, const char* what) {
+    mTextEnd = position;
+    mBadInput = true;
+    mBadCharacter = character;
+    mBadWhat = what;
 }
 
 bool XMLReader::ReadInput() {
@@ -153,7 +286,18 @@ void XMLReader::Consume(const char* literal) {
 
 bool XMLReader::SkipWhitespace() {
     bool skipped = false;
-    while (IsWhitespace(Peek())) {
+    for (char32_t c = Peek(); c != kEnd && IsWhitespace(static_cast<unsigned short>(c));
+         c = Peek()) {
+        Advance();
+        skipped = true;
+    }
+    return skipped;
+}
+
+// Inside tags a tab separates too, as XML has it.
+bool XMLReader::SkipMarkupWhitespace() {
+    bool skipped = false;
+    for (char32_t c = Peek(); c == ' ' || c == '\n' || c == '\r' || c == '\t'; c = Peek()) {
         Advance();
         skipped = true;
     }
@@ -166,11 +310,74 @@ void XMLReader::RestartInput(TextEncoding encoding) {
     mInputPosition = mInputEnd = 0;
     mTextPosition = mTextEnd = 0;
     mInputEnded = false;
+    mDecodeUTF8 = IsUTF8(encoding);
+    mBadInput = false;
+    mCountedPosition = 0;
+    mLine = 1;
+    mColumn = 0;
 }
 
-// The end of the input or a syntax error: no node is current any more, so
-// the element-level operations cannot mistake the last good node for the
-// one they expect.
+void XMLReader::CountLines() {
+    for (std::uint32_t i = mCountedPosition; i < mTextPosition; ++i) {
+        if (mTextBuffer[i] == '\n') {
+            ++mLine;
+            mColumn = 0;
+        } else {
+            ++mColumn;
+        }
+    }
+    mCountedPosition = mTextPosition;
+}
+
+// The document is not well formed at the read position: reading stops and
+// every later Read throws the same error.
+void XMLReader::Fail(const char* what) {
+    if (mBadInput && mTextPosition == mTextEnd) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%s (U+%04X)", mBadWhat,
+                      static_cast<unsigned int>(mBadCharacter));
+        if (std::strcmp(mBadWhat, "invalid UTF-8") == 0) {
+            std::snprintf(text, sizeof text, "invalid UTF-8 (byte 0x%02X)",
+                          static_cast<unsigned int>(mBadCharacter));
+        }
+        mErrorText = text;
+    } else {
+        mErrorText = what;
+    }
+    CountLines();
+    mFailed = true;
+    mStopped = true;
+    mErrorLine = mLine;
+    mErrorColumn = mColumn + 1;
+    mNodeType = kNodeNone;
+    mName.Clear();
+    mValue.clear();
+    mAttributes.clear();
+    mEmptyElement = false;
+    throw XMLException(0, mErrorText.c_str(), mErrorLine, mErrorColumn);
+}
+
+// "<!" or "<?" where only elements may start.
+void XMLReader::FailUnsupported() {
+    const char32_t next = PeekAt(1);
+    if (next == '?') {
+        Fail("processing instructions are not read");
+    }
+    if (LookingAt("<!--")) {
+        Fail("comments are not read");
+    }
+    if (LookingAt("<![CDATA[")) {
+        Fail("CDATA sections are not read");
+    }
+    if (LookingAt("<!DOCTYPE")) {
+        Fail("document type declarations are not read");
+    }
+    Fail("a name is expected after \"<\"");
+}
+
+// The end of the document: no node is current any more, so the
+// element-level operations cannot mistake the last good node for the one
+// they expect.
 bool XMLReader::Stop() {
     mStopped = true;
     mNodeType = kNodeNone;
@@ -196,6 +403,9 @@ bool XMLReader::Read() {
 }
 
 bool XMLReader::ReadNode() {
+    if (mFailed) {
+        throw XMLException(0, mErrorText.c_str(), mErrorLine, mErrorColumn);
+    }
     if (mStopped) {
         return false;
     }
@@ -207,8 +417,34 @@ bool XMLReader::ReadNode() {
     if (mNodeType == kNodeDocument) {
         return ReadProlog();
     }
-    if (Peek() == '<') {
-        return PeekAt(1) == '/' ? ReadEndTag() : ReadStartTag();
+    const char32_t c = Peek();
+    if (c == kEnd) {
+        if (mBadInput) {
+            Fail("");
+        }
+        if (!mTags.empty()) {
+            Fail("the document ends inside an element");
+        }
+        if (!mRootStarted) {
+            Fail("the document has no root element");
+        }
+        return Stop();
+    }
+    if (c == '<') {
+        const char32_t next = PeekAt(1);
+        if (next == '/') {
+            return ReadEndTag();
+        }
+        if (next == '!' || next == '?') {
+            FailUnsupported();
+        }
+        if (mRootEnded) {
+            Fail("a second root element");
+        }
+        return ReadStartTag();
+    }
+    if (mTags.empty()) {
+        return ReadOutsideRoot();
     }
     return ReadText();
 }
@@ -229,6 +465,7 @@ bool XMLReader::DetectEncoding() {
             mConverter.Reset(detected);
         }
     }
+    mDecodeUTF8 = IsUTF8(mConverter.GetEncoding());
     mNodeType = kNodeDocument;
     return true;
 }
@@ -241,31 +478,40 @@ bool XMLReader::ReadProlog() {
     if (LookingAt("<?xml")) {
         return ReadDeclaration();
     }
-    if (SkipWhitespace()) {
+    if (SkipMarkupWhitespace()) {
         return true;
     }
-    if (Peek() == '<') {
+    const char32_t c = Peek();
+    if (c == '<') {
+        const char32_t next = PeekAt(1);
+        if (next == '!' || next == '?') {
+            FailUnsupported();
+        }
+        if (next == '/') {
+            Fail("an end tag before the root element");
+        }
         return ReadStartTag();
     }
-    return Stop();
+    if (c == kEnd) {
+        Fail("the document has no root element");
+    }
+    Fail("text before the root element");
 }
 
 bool XMLReader::ReadDeclaration() {
     Consume("<?xml");
     mAttributes.clear();
     for (;;) {
-        const bool space = SkipWhitespace();
+        const bool space = SkipMarkupWhitespace();
         if (LookingAt("?>")) {
             Consume("?>");
             break;
         }
         if (!space) {
-            return Stop();
+            Fail("the XML declaration is malformed");
         }
         Attribute attribute;
-        if (!ReadAttribute(attribute)) {
-            return Stop();
-        }
+        ReadAttribute(attribute);
         mAttributes.push_back(std::move(attribute));
     }
     mNodeType = kNodeXmlDeclaration;
@@ -285,7 +531,7 @@ bool XMLReader::ReadDeclaration() {
                 Advance();
             }
             if (!LookingAt("<?xml")) {
-                return Stop();
+                Fail("the XML declaration does not read in the encoding it declares");
             }
             return ReadDeclaration();
         }
@@ -297,17 +543,17 @@ bool XMLReader::ReadStartTag() {
     Advance(); // "<"
     Name name;
     if (!ReadName(name)) {
-        return Stop();
+        Fail("a name is expected after \"<\"");
     }
     mAttributes.clear();
     bool empty = false;
     for (;;) {
-        const bool space = SkipWhitespace();
-        const unsigned short c = Peek();
+        const bool space = SkipMarkupWhitespace();
+        const char32_t c = Peek();
         if (c == '/') {
             Advance();
             if (Peek() != '>') {
-                return Stop();
+                Fail("\">\" is expected after \"/\"");
             }
             Advance();
             empty = true;
@@ -317,22 +563,24 @@ bool XMLReader::ReadStartTag() {
             Advance();
             break;
         }
+        if (c == kEnd) {
+            Fail("the document ends inside a start tag");
+        }
         if (!space) {
-            return Stop();
+            Fail("whitespace is expected before an attribute");
         }
         Attribute attribute;
-        if (!ReadAttribute(attribute)) {
-            return Stop();
-        }
+        ReadAttribute(attribute);
         mAttributes.push_back(std::move(attribute));
     }
+    CheckDuplicateAttributes();
 
     const std::size_t namespaceCount = mNamespaces.size();
     for (const Attribute& attribute : mAttributes) {
         if (Equals(attribute.qualifiedName, "xmlns")) {
-            mNamespaces.push_back({UnicodeString(), attribute.value});
+            PushNamespace(UnicodeString(), attribute.value);
         } else if (Equals(attribute.prefix, "xmlns")) {
-            mNamespaces.push_back({attribute.localName, attribute.value});
+            PushNamespace(attribute.localName, attribute.value);
         }
     }
     // An unprefixed attribute takes the default namespace, as the element does.
@@ -341,13 +589,15 @@ bool XMLReader::ReadStartTag() {
         attribute.namespaceURI = LookUpNamespace(attribute.prefix);
     }
     if (empty) {
-        mNamespaces.resize(namespaceCount);
+        PopNamespaces(namespaceCount);
     } else {
         Tag tag;
         static_cast<Name&>(tag) = name;
         tag.namespaceCount = namespaceCount;
         mTags.push_back(std::move(tag));
     }
+    mRootStarted = true;
+    mRootEnded = mTags.empty();
     mEmptyElement = empty;
     mName = std::move(name);
     mValue.clear();
@@ -355,23 +605,58 @@ bool XMLReader::ReadStartTag() {
     return true;
 }
 
+// An attribute may appear once on an element. Few attributes are compared
+// pairwise; many are sorted first, so that a tag costs n log n at most.
+void XMLReader::CheckDuplicateAttributes() {
+    const std::size_t count = mAttributes.size();
+    if (count < 2) {
+        return;
+    }
+    bool duplicate = false;
+    if (count <= 8) {
+        for (std::size_t i = 0; i < count && !duplicate; ++i) {
+            for (std::size_t j = i + 1; j < count && !duplicate; ++j) {
+                duplicate = mAttributes[i].qualifiedName == mAttributes[j].qualifiedName;
+            }
+        }
+    } else {
+        std::vector<const UnicodeString*> names;
+        names.reserve(count);
+        for (const Attribute& attribute : mAttributes) {
+            names.push_back(&attribute.qualifiedName);
+        }
+        std::sort(names.begin(), names.end(),
+                  [](const UnicodeString* a, const UnicodeString* b) { return *a < *b; });
+        for (std::size_t i = 1; i < count && !duplicate; ++i) {
+            duplicate = *names[i - 1] == *names[i];
+        }
+    }
+    if (duplicate) {
+        Fail("an attribute appears twice in a start tag");
+    }
+}
+
 bool XMLReader::ReadEndTag() {
     Consume("</");
     Name name;
     if (!ReadName(name)) {
-        return Stop();
+        Fail("a name is expected after \"</\"");
     }
-    SkipWhitespace();
+    SkipMarkupWhitespace();
     if (Peek() != '>') {
-        return Stop();
+        Fail("\">\" is expected to end the end tag");
+    }
+    if (mTags.empty()) {
+        Fail("an end tag without an open element");
+    }
+    if (mTags.back().qualifiedName != name.qualifiedName) {
+        Fail("the end tag does not match the open element");
     }
     Advance();
-    if (mTags.empty() || mTags.back().qualifiedName != name.qualifiedName) {
-        return Stop();
-    }
-    mNamespaces.resize(mTags.back().namespaceCount);
+    PopNamespaces(mTags.back().namespaceCount);
     mName = static_cast<Name&&>(std::move(mTags.back()));
     mTags.pop_back();
+    mRootEnded = mTags.empty();
     mValue.clear();
     mNodeType = kNodeEndElement;
     return true;
@@ -383,50 +668,76 @@ bool XMLReader::ReadText() {
     mName.Clear();
     bool consumed = false;
     for (;;) {
-        const unsigned short c = Peek();
-        if (c == '<' || c == kEnd) {
+        if (mTextPosition == mTextEnd && !Fill(1)) {
+            break; // the next Read reports the end or the refused character
+        }
+        // A run of plain characters straight from the buffer.
+        const unsigned short* const start = mTextBuffer + mTextPosition;
+        const unsigned short* const end = mTextBuffer + mTextEnd;
+        const unsigned short* p = start;
+        bool text = false;
+        while (p < end && *p != '<' && *p != '&') {
+            text = text || !IsWhitespace(*p);
+            ++p;
+        }
+        if (p != start) {
+            consumed = true;
+            if (!mSkippingContent) {
+                mValue.append(start, p);
+            }
+            if (text) {
+                mNodeType = kNodeText;
+            }
+            mTextPosition += static_cast<std::uint32_t>(p - start);
+            continue;
+        }
+        if (*p == '<') {
             break;
         }
         consumed = true;
-        Advance();
-        if (c == '&') {
-            const std::size_t before = mValue.size();
-            if (!ReadReference(mValue)) {
-                return Stop();
-            }
-            for (std::size_t i = before; i < mValue.size(); ++i) {
-                if (!IsWhitespace(mValue[i])) {
-                    mNodeType = kNodeText;
-                }
-            }
-        } else {
-            if (!mSkippingContent) {
-                mValue.push_back(c);
-            }
-            if (!IsWhitespace(c)) {
+        Advance(); // "&"
+        const std::size_t before = mValue.size();
+        ReadReference(mValue);
+        for (std::size_t i = before; i < mValue.size(); ++i) {
+            if (!IsWhitespace(mValue[i])) {
                 mNodeType = kNodeText;
             }
         }
     }
     if (mValue.empty()) {
-        // Nothing at all: the end of the input. Text passed over while
-        // skipping reports false too, but reading can go on.
+        // Text passed over while skipping reports false, but reading can go
+        // on.
         return consumed ? false : Stop();
     }
     return true;
 }
 
+// Before and after the root element only whitespace may stand.
+bool XMLReader::ReadOutsideRoot() {
+    mNodeType = kNodeWhitespace;
+    mValue.clear();
+    mName.Clear();
+    for (char32_t c = Peek(); c != '<' && c != kEnd; c = Peek()) {
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            Fail(mRootEnded ? "text after the root element" : "text before the root element");
+        }
+        mValue.push_back(static_cast<unsigned short>(c));
+        Advance();
+    }
+    return true;
+}
+
 bool XMLReader::ReadName(Name& name) {
-    unsigned short c = Peek();
-    if (!IsLetter(c) && c != '_' && c != ':') {
+    char32_t c = Peek();
+    if (c == kEnd || !(IsLetter(static_cast<unsigned short>(c)) || c == '_' || c == ':')) {
         return false;
     }
     UnicodeString qualified;
     do {
-        qualified.push_back(c);
+        qualified.push_back(static_cast<unsigned short>(c));
         Advance();
         c = Peek();
-    } while (IsNameChar(c));
+    } while (c != kEnd && IsNameChar(static_cast<unsigned short>(c)));
     const std::size_t colon = qualified.find(':');
     if (colon == UnicodeString::npos) {
         name.prefix.clear();
@@ -440,46 +751,47 @@ bool XMLReader::ReadName(Name& name) {
     return true;
 }
 
-bool XMLReader::ReadAttribute(Attribute& attribute) {
+void XMLReader::ReadAttribute(Attribute& attribute) {
     if (!ReadName(attribute)) {
-        return false;
+        Fail("an attribute name is expected");
     }
-    SkipWhitespace();
+    SkipMarkupWhitespace();
     if (Peek() != '=') {
-        return false;
+        Fail("\"=\" is expected after an attribute name");
     }
     Advance();
-    SkipWhitespace();
-    return ReadAttributeValue(attribute.value);
+    SkipMarkupWhitespace();
+    ReadAttributeValue(attribute.value);
 }
 
-bool XMLReader::ReadAttributeValue(UnicodeString& value) {
-    const unsigned short quote = Peek();
+void XMLReader::ReadAttributeValue(UnicodeString& value) {
+    const char32_t quote = Peek();
     if (quote != '"' && quote != '\'') {
-        return false;
+        Fail("an attribute value must be quoted");
     }
     Advance();
     for (;;) {
-        const unsigned short c = Peek();
+        const char32_t c = Peek();
         if (c == quote) {
             Advance();
-            return true;
+            return;
         }
-        if (c == '<' || c == 0 || c == kEnd) {
-            return false;
+        if (c == kEnd) {
+            Fail("the document ends inside an attribute value");
+        }
+        if (c == '<') {
+            Fail("\"<\" in an attribute value");
         }
         Advance();
         if (c == '&') {
-            if (!ReadReference(value)) {
-                return false;
-            }
+            ReadReference(value);
         } else {
-            value.push_back(c);
+            value.push_back(static_cast<unsigned short>(c));
         }
     }
 }
 
-bool XMLReader::ReadReference(UnicodeString& value) {
+void XMLReader::ReadReference(UnicodeString& value) {
     if (Peek() == '#') {
         Advance();
         int base = 10;
@@ -490,41 +802,37 @@ bool XMLReader::ReadReference(UnicodeString& value) {
         std::uint32_t code = 0;
         std::uint32_t digits = 0;
         for (;;) {
-            const int digit = DigitValue(Peek());
+            const char32_t c = Peek();
+            const int digit = c == kEnd ? -1 : DigitValue(static_cast<unsigned short>(c));
             if (digit < 0 || digit >= base) {
                 break;
             }
             code = code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
             if (code > 0x10FFFF) {
-                return false; // beyond Unicode (and no overflow can follow)
+                Fail("a character reference beyond Unicode"); // and no overflow can follow
             }
             ++digits;
             Advance();
         }
         if (digits == 0 || Peek() != ';') {
-            return false;
+            Fail("a malformed character reference");
         }
         Advance();
-        if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
+        if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
+            Fail("a character reference to a character XML does not allow");
         }
-        if (code > 0xFFFF) {
-            code -= 0x10000;
-            value.push_back(static_cast<unsigned short>(0xD800 + (code >> 10)));
-            value.push_back(static_cast<unsigned short>(0xDC00 + (code & 0x3FF)));
-        } else {
-            value.push_back(static_cast<unsigned short>(code));
-        }
-        return true;
+        AppendCharacter(value, code);
+        return;
     }
     char entity[5] = {};
     std::uint32_t length = 0;
-    for (unsigned short c = Peek(); length < 4 && c >= 'a' && c <= 'z'; c = Peek()) {
+    for (char32_t c = Peek(); length < 4 && c >= 'a' && c <= 'z'; c = Peek()) {
         entity[length++] = static_cast<char>(c);
         Advance();
     }
     if (Peek() != ';') {
-        return false;
+        Fail("an entity reference that is not read (only amp, quot, apos, lt, gt)");
     }
     Advance();
     static const struct {
@@ -534,19 +842,48 @@ bool XMLReader::ReadReference(UnicodeString& value) {
     for (const auto& known : kEntities) {
         if (std::strcmp(entity, known.name) == 0) {
             value.push_back(known.character);
-            return true;
+            return;
         }
     }
-    return false;
+    Fail("an entity reference that is not read (only amp, quot, apos, lt, gt)");
+}
+
+std::size_t XMLReader::UnicodeStringHash::operator()(const UnicodeString& text) const noexcept {
+    std::size_t hash = 14695981039346656037ull;
+    for (unsigned short unit : text) {
+        hash = (hash ^ unit) * 1099511628211ull;
+    }
+    return hash;
 }
 
 const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) const {
-    for (auto mapping = mNamespaces.rbegin(); mapping != mNamespaces.rend(); ++mapping) {
-        if (mapping->prefix == prefix) {
-            return mapping->namespaceURI;
-        }
+    if (mBindings.empty()) {
+        return kNoNamespace;
     }
-    return kNoNamespace;
+    const auto binding = mBindings.find(prefix);
+    return binding != mBindings.end() ? mNamespaces[binding->second].namespaceURI : kNoNamespace;
+}
+
+void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI) {
+    const std::size_t index = mNamespaces.size();
+    mNamespaces.push_back({prefix, namespaceURI});
+    const auto [binding, inserted] = mBindings.try_emplace(prefix, index);
+    mHidden.push_back(inserted ? kNoBinding : binding->second);
+    binding->second = index;
+}
+
+// Ends the declarations above count, uncovering those they hid.
+void XMLReader::PopNamespaces(std::size_t count) {
+    while (mNamespaces.size() > count) {
+        const std::size_t hidden = mHidden.back();
+        if (hidden == kNoBinding) {
+            mBindings.erase(mNamespaces.back().prefix);
+        } else {
+            mBindings[mNamespaces.back().prefix] = hidden;
+        }
+        mNamespaces.pop_back();
+        mHidden.pop_back();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -558,7 +895,7 @@ bool XMLReader::ReadOrThrowAtEnd() {
     }
     if (mStopped) {
         // The document ends (or breaks) where more was expected.
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return false;
 }
@@ -623,21 +960,21 @@ bool XMLReader::IsStartElement(const char* localName, const char* namespaceURI) 
 
 void XMLReader::ReadStartElement() {
     if (!IsStartElement()) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
 
 void XMLReader::ReadStartElement(const char* name) {
     if (!StartElementMatches(name)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
 
 void XMLReader::ReadStartElement(const char* localName, const char* namespaceURI) {
     if (!StartElementMatches(localName, namespaceURI)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
@@ -674,7 +1011,7 @@ bool XMLReader::IsNotEmptyElementRead() {
 
 void XMLReader::ReadEndElement() {
     if (MoveToContent() != kNodeEndElement) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     Read();
 }
@@ -701,21 +1038,21 @@ std::string XMLReader::ReadString(TextEncoding encoding) {
 
 UnicodeString XMLReader::ReadElementString() {
     if (!IsStartElement()) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
 
 UnicodeString XMLReader::ReadElementString(const char* name) {
     if (!StartElementMatches(name)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
 
 UnicodeString XMLReader::ReadElementString(const char* localName, const char* namespaceURI) {
     if (!StartElementMatches(localName, namespaceURI)) {
-        ThrowXMLException(0, __FILE__, __LINE__);
+        ThrowXMLException(0);
     }
     return ReadString();
 }
@@ -744,7 +1081,7 @@ bool XMLReader::MoveToSubElement() {
             return false;
         }
         if (mStopped) {
-            ThrowXMLException(0, __FILE__, __LINE__);
+            ThrowXMLException(0);
         }
         Skip();
     }

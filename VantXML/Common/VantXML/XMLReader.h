@@ -1,8 +1,10 @@
 // A small pull parser for the subset of XML the system's own files use: an
 // optional declaration, elements, attributes, text and references. The
 // caller reads one node at a time or walks an expected structure with the
-// element-level operations. Comments, processing instructions, CDATA
-// sections and document types end the reading as a syntax error does.
+// element-level operations. A document that is not well formed, or that
+// uses a construct the reader does not read (comments, processing
+// instructions, CDATA sections, document types), makes Read throw
+// XMLException with the line and column where it went wrong.
 #pragma once
 
 #include <VantXML/ConvertToUnicode.h>
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VantXML {
@@ -86,8 +89,10 @@ public:
     // When 1, Read passes over whitespace nodes.
     std::int32_t mSkipWhitespace = 0;
 
-    // Reads the next node; false at the end of the input or when the input
-    // is not well formed (and from then on).
+    // Reads the next node; false at the end of a complete document (and from
+    // then on). A document that is not well formed, breaks off or holds a
+    // character XML does not allow throws XMLException (error 0, the line
+    // and column), again on every later Read.
     bool Read();
     // Passes over the current node; on a start element that is not empty,
     // reads on to the node after its end element. Text inside is not kept.
@@ -151,7 +156,9 @@ public:
     bool IsEmptyElement() const { return mEmptyElement; }
 
     // Character classes of XML 1.0 (Second Edition), Appendix B. Whitespace
-    // is space, line feed and carriage return only.
+    // is space, line feed and carriage return only: a tab in text makes the
+    // text a text node. Inside tags and outside the root element a tab
+    // separates as the others do.
     static bool IsWhitespace(unsigned short c);
     static bool IsLetter(unsigned short c);
     static bool IsBaseChar(unsigned short c);
@@ -173,18 +180,33 @@ public:
 private:
     static constexpr std::uint32_t kInputBufferSize = 512;
     static constexpr std::uint32_t kTextBufferSize = 512;
-    static constexpr unsigned short kEnd = 0xFFFF;
+    // What Peek gives past the last character that may be read: the end of
+    // the input, or a character that is refused (mBadInput). It lies
+    // outside the character space, so no character can pose as it.
+    static constexpr char32_t kEnd = 0x110000;
+
+    // Hashes a prefix for the namespace bindings.
+    struct UnicodeStringHash {
+        std::size_t operator()(const UnicodeString& text) const noexcept;
+    };
 
     // The text buffer and its refill from the input.
-    unsigned short Peek();
-    unsigned short PeekAt(std::uint32_t offset);
+    char32_t Peek();
+    char32_t PeekAt(std::uint32_t offset);
     void Advance() { ++mTextPosition; }
     bool Fill(std::uint32_t wanted);
+    void DecodeUTF8();
+    void ConvertInput();
+    void RefuseAt(std::uint32_t position, char32_t character, const char* what);
     bool ReadInput();
     bool LookingAt(const char* literal);
     void Consume(const char* literal);
     bool SkipWhitespace();
+    bool SkipMarkupWhitespace();
     void RestartInput(TextEncoding encoding);
+    void CountLines();
+    [[noreturn]] void Fail(const char* what);
+    [[noreturn]] void FailUnsupported();
 
     bool ReadNode();
     bool DetectEncoding();
@@ -193,11 +215,15 @@ private:
     bool ReadStartTag();
     bool ReadEndTag();
     bool ReadText();
+    bool ReadOutsideRoot();
+    void CheckDuplicateAttributes();
     bool ReadName(Name& name);
-    bool ReadAttribute(Attribute& attribute);
-    bool ReadAttributeValue(UnicodeString& value);
-    bool ReadReference(UnicodeString& value);
+    void ReadAttribute(Attribute& attribute);
+    void ReadAttributeValue(UnicodeString& value);
+    void ReadReference(UnicodeString& value);
     const UnicodeString& LookUpNamespace(const UnicodeString& prefix) const;
+    void PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI);
+    void PopNamespaces(std::size_t count);
     bool Stop();
 
     bool StartElementMatches(const char* name);
@@ -223,9 +249,36 @@ private:
     ConvertToUnicode mConverter;
     bool mSkippingContent = false;
 
+    // For each prefix in scope, the index in mNamespaces of its innermost
+    // declaration; for each declaration, the one it hides (or kNoBinding).
+    // A name is looked up in constant time however deep the document is.
+    static constexpr std::size_t kNoBinding = static_cast<std::size_t>(-1);
+    std::unordered_map<UnicodeString, std::size_t, UnicodeStringHash> mBindings;
+    std::vector<std::size_t> mHidden;
+
     bool mInputEnded = false; // the stream has given its last byte
-    bool mStopped = false;    // the end or a syntax error was reached
+    bool mStopped = false;    // the end of the document was reached
     bool mSwitchedEncoding = false;
+    bool mDecodeUTF8 = false; // UTF-8 is decoded here, strictly
+    bool mRootStarted = false;
+    bool mRootEnded = false;
+
+    // The text buffer ends before a character that is refused.
+    bool mBadInput = false;
+    char32_t mBadCharacter = 0;
+    const char* mBadWhat = nullptr;
+
+    // Where the read position is: lines are counted over the units consumed
+    // up to mCountedPosition.
+    std::uint32_t mCountedPosition = 0;
+    std::int32_t mLine = 1;
+    std::int32_t mColumn = 0; // units since the last line feed
+
+    // The error that stopped reading, thrown again by every later Read.
+    bool mFailed = false;
+    std::string mErrorText;
+    std::int32_t mErrorLine = 0;
+    std::int32_t mErrorColumn = 0;
 };
 
 } // namespace VantXML

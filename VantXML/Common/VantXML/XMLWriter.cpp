@@ -15,6 +15,55 @@ namespace {
 constexpr std::size_t kChunk = 256;
 constexpr const char* kSpecialCharacters = "<>\"&";
 
+// Written in place of a character XML cannot carry, so that nothing is
+// written that a reader must refuse.
+constexpr const char* kReplacementUTF8 = "\xEF\xBF\xBD";
+
+bool IsRefusedUnit(unsigned short c) {
+    return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The length of the valid UTF-8 sequence of a character XML allows at text,
+// or 0.
+std::size_t AllowedUTF8Length(const unsigned char* text, const unsigned char* textEnd) {
+    const unsigned char lead = *text;
+    if (lead < 0x80) {
+        return lead >= 0x20 || lead == 0x09 || lead == 0x0A || lead == 0x0D ? 1 : 0;
+    }
+    std::size_t length;
+    char32_t code;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(textEnd - text) < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((text[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (text[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+        code == 0xFFFF) {
+        return 0;
+    }
+    return length;
+}
+
 const char* EntityFor(unsigned int c) {
     switch (c) {
     case '<':
@@ -254,28 +303,40 @@ void XMLWriter::WriteString(const UnicodeString& text) {
     WriteUTF8(nullptr, nullptr);
 }
 
+// UTF-8 text byte for byte, but a byte that starts no valid character or a
+// character XML does not allow becomes U+FFFD.
 void XMLWriter::WriteBytes(const char* text, const char* textEnd) {
+    const auto* const end = reinterpret_cast<const unsigned char*>(textEnd);
+    const char* run = text;
     while (text < textEnd) {
-        const char* special = Scan(text, textEnd, kSpecialCharacters);
-        Write(text, static_cast<std::size_t>(special - text));
-        if (special == textEnd) {
-            break;
+        const auto* at = reinterpret_cast<const unsigned char*>(text);
+        const std::size_t length = AllowedUTF8Length(at, end);
+        const bool special = length == 1 && std::strchr(kSpecialCharacters, *text) != nullptr;
+        if (length != 0 && !special) {
+            text += length;
+            continue;
         }
-        Write(EntityFor(static_cast<unsigned char>(*special)));
-        text = special + 1;
+        Write(run, static_cast<std::size_t>(text - run));
+        Write(length == 0 ? kReplacementUTF8 : EntityFor(*at));
+        text += 1;
+        run = text;
     }
+    Write(run, static_cast<std::size_t>(text - run));
 }
 
 void XMLWriter::WriteEscaped(const unsigned short* text, const unsigned short* textEnd) {
-    while (text < textEnd) {
-        const unsigned short* special = Scan(text, textEnd, kSpecialCharacters);
-        WriteUTF8(text, special);
-        if (special == textEnd) {
-            break;
+    const unsigned short* run = text;
+    for (; text < textEnd; ++text) {
+        const unsigned short c = *text;
+        const bool special = c < 0x80 && c != 0 && std::strchr(kSpecialCharacters, c) != nullptr;
+        if (!special && !IsRefusedUnit(c)) {
+            continue;
         }
-        Write(EntityFor(*special));
-        text = special + 1;
+        WriteUTF8(run, text);
+        Write(special ? EntityFor(c) : kReplacementUTF8);
+        run = text + 1;
     }
+    WriteUTF8(run, textEnd);
 }
 
 // Converts UTF-16 to UTF-8 and writes it; with no text, flushes what the

@@ -1,5 +1,5 @@
 // Work handed to the main thread runs on the event loop.
-#include "Platform/ApplicationBase.h"
+#include "Interface/ApplicationBase.h"
 #include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>

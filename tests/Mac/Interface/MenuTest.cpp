@@ -5,10 +5,9 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/TestData.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using MacFramework::Menu;
 using MacFramework::MenuBar;
@@ -19,7 +18,7 @@ namespace {
 
 class MenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { Carbon::SetResourceFolder(std::getenv("MERROW_TEST_DATA")); }
+    void SetUp() override { Carbon::SetResourceFolder(TestDataFolder().string()); }
     void TearDown() override {
         ClearMenuBar();
         Carbon::SetResourceFolder("");

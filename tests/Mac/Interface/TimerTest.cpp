@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using MacFramework::Timer;
@@ -124,13 +125,16 @@ TEST(Timer, AOneShotTimerStaysQuietAfterFiring) {
     EXPECT_EQ(counter.fired, (std::vector<double>{1}));
 }
 
-TEST(Timer, AThrowingDelegateShowsNothingAndKeepsTheTimerRunning) {
+TEST(Timer, AThrowingDelegateIsLoggedShowsNothingAndKeepsTheTimerRunning) {
     CarbonDriver driver(0);
     Counter counter(&driver);
     counter.fail = true;
     Timer timer(fastdelegate::FastDelegate0<void>(&counter, &Counter::Fire));
     timer.StartTimer(1, 1);
+    testing::internal::CaptureStderr();
     driver.AdvanceClock(3);
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(counter.fired.size(), 3u);
     EXPECT_TRUE(driver.GetShownAlerts().empty());
+    EXPECT_EQ(log, "Timer: delegate trouble\nTimer: delegate trouble\nTimer: delegate trouble\n");
 }

@@ -1,6 +1,5 @@
-// Collation of wide strings, and the retained CoreFoundation reference.
+// Collation of wide strings.
 #include "Platform/Collator.h"
-#include "Platform/RetainedCFTypeRef.h"
 
 #include <CoreFoundation/CFString.h>
 
@@ -29,29 +28,4 @@ TEST(Collator, SortsWithTheLocalesCollation) {
                                       nullptr, 0);
     EXPECT_FALSE(caseBlind(L"ABC", L"abc"));
     EXPECT_FALSE(caseBlind(L"abc", L"ABC"));
-}
-
-TEST(RetainedCFTypeRef, AssignmentRetainsTheNewBeforeReleasingTheOld) {
-    CFStringRef first = CFStringCreateWithCString(nullptr, "first", kCFStringEncodingUTF8);
-    CFStringRef second = CFStringCreateWithCString(nullptr, "second", kCFStringEncodingUTF8);
-    {
-        RetainedCFTypeRef a(CFRetain(first));
-        RetainedCFTypeRef b(CFRetain(second));
-        const RetainedCFTypeRef& sameRef = a;
-        a = sameRef; // self-assignment
-        EXPECT_EQ(CFGetRetainCount(first), 2);
-        a = b;
-        EXPECT_EQ(a.Get(), second);
-        EXPECT_EQ(CFGetRetainCount(first), 1);
-        EXPECT_EQ(CFGetRetainCount(second), 3);
-        const RetainedCFTypeRef c(a);
-        EXPECT_EQ(CFGetRetainCount(second), 4);
-        a = RetainedCFTypeRef();
-        EXPECT_EQ(a.Get(), nullptr);
-        EXPECT_EQ(CFGetRetainCount(second), 3);
-    }
-    EXPECT_EQ(CFGetRetainCount(first), 1);
-    EXPECT_EQ(CFGetRetainCount(second), 1);
-    CFRelease(first);
-    CFRelease(second);
 }

@@ -1,6 +1,7 @@
 // The UTF conversion routines and the whole-string conversions built on them.
 #include "Platform/ConvertUTF.h"
 #include "Platform/MalformedUTFString.h"
+#include "Support/CharacterEncodingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,28 @@ TEST(ConvertUTF, WholeStrings) {
     const std::wstring wide = utf8_to_wstring(text);
     EXPECT_EQ(wide.size(), 1600u);
     EXPECT_EQ(wstring_to_utf8(wide), text);
+}
+
+TEST(ConvertUTF, SingleCharactersFollowTheSharedRule) {
+    for (const CharacterEncodingCase& row : kCharacterEncodingCases) {
+        SCOPED_TRACE(row.name);
+        std::u16string units;
+        AppendUTF16(units, row.character);
+        EXPECT_EQ(units, row.units);
+        // Decoding gives back the character, or U+FFFD where it had none.
+        const char16_t* position = units.data();
+        const UTF32 decoded = DecodeUTF16(position, units.data() + units.size());
+        EXPECT_EQ(position, units.data() + units.size());
+        EXPECT_EQ(decoded,
+                  row.character > kMaximumLegalCharacter ? kReplacementCharacter : row.character);
+    }
+    // A high surrogate joins only with a low one that follows it.
+    const std::u16string units = {0xD83D, 0x41, 0xDE00, 0xD83D};
+    const char16_t* position = units.data();
+    const char16_t* end = units.data() + units.size();
+    std::vector<UTF32> decoded;
+    while (position != end) {
+        decoded.push_back(DecodeUTF16(position, end));
+    }
+    EXPECT_EQ(decoded, (std::vector<UTF32>{0xD83D, 0x41, 0xDE00, 0xD83D}));
 }

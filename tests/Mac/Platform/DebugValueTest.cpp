@@ -5,9 +5,33 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace Vantrell::Debugging;
+
+namespace {
+// A value that counts its live instances and whose clones throw once the
+// budget is spent.
+class Fragile : public B {
+public:
+    Fragile() { ++sLive; }
+    Fragile(const Fragile&)
+        : B() {
+        ++sLive;
+    }
+    ~Fragile() override { --sLive; }
+    std::unique_ptr<B> clone() const override {
+        if (sClonesLeft-- <= 0)
+            throw std::runtime_error("no clone");
+        return std::make_unique<Fragile>(*this);
+    }
+
+    static inline int sLive = 0;
+    static inline int sClonesLeft = 0;
+};
+} // namespace
 
 TEST(DebugValue, ListsHoldTextsAndClonesInOrder) {
     V pair("a", "b");
@@ -39,6 +63,38 @@ TEST(DebugValue, CopiesOwnTheirItems) {
     EXPECT_STREQ(copy[1].c_str(), "b");
     EXPECT_STREQ(assigned[0].c_str(), "a");
     EXPECT_EQ(clone->size(), 2u);
+}
+
+TEST(DebugValue, AFailedCloneLeavesNothingBehindAndTheTargetAsItWas) {
+    Fragile::sClonesLeft = 2;
+    {
+        const Fragile fragile;
+        const V list("a", fragile, fragile);
+        V assigned("x");
+        const int live = Fragile::sLive;
+        const struct {
+            const char* name;
+            std::function<void()> make;
+        } rows[] = {
+            {"copy", [&] { V copy(list); }},
+            {"clone", [&] { list.clone(); }},
+            {"assignment", [&] { assigned = list; }},
+            {"arguments", [&] { V("b", fragile, fragile); }},
+            {"pointers",
+             [&] {
+                 V(std::vector<const B*>{&fragile, &fragile});
+             }},
+        };
+        for (const auto& row : rows) {
+            // The first clone is made, the second throws.
+            Fragile::sClonesLeft = 1;
+            EXPECT_THROW(row.make(), std::runtime_error) << row.name;
+            EXPECT_EQ(Fragile::sLive, live) << row.name;
+        }
+        ASSERT_EQ(assigned.size(), 1u);
+        EXPECT_STREQ(assigned[0].c_str(), "x");
+    }
+    EXPECT_EQ(Fragile::sLive, 0);
 }
 
 TEST(DebugValue, BaseAndTextValues) {

@@ -4,9 +4,11 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DebugContext.h"
 #include "Platform/ErrorContext.h"
+#include "Platform/ThrowIfError.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -45,6 +47,33 @@ TEST(ErrorCodeException, DescriptionsAreBuiltFromTheirPieces) {
               String::UTF8("ErrorCodeException -108, file Memory.cpp, line 77"));
     EXPECT_EQ(ErrorCodeException("m", nullptr, 2).GetCompleteDescription(),
               String::UTF8("ErrorCodeException 0, file (Unknown), line 2"));
+}
+
+TEST(ErrorCodeException, ThrowHelpersReportTheirCallersPlace) {
+    struct Row {
+        const char* name;
+        std::function<void()> raise;
+        int line;
+        std::int32_t code;
+    };
+    // Each call sits on the line its row records.
+    const Row rows[] = {
+        {"ThrowIfError", [] { ThrowIfError(-43); }, __LINE__, -43},
+        {"type and code", [] { ThrowErrorCodeException(ErrorCodeException::kErrno, 2); }, __LINE__,
+         2},
+        {"message", [] { ThrowErrorCodeException("bad"); }, __LINE__, 0},
+    };
+    for (const Row& row : rows) {
+        try {
+            row.raise();
+            ADD_FAILURE() << row.name << ": nothing thrown";
+        } catch (const ErrorCodeException& e) {
+            EXPECT_STREQ(e.GetFile(), "ErrorCodeExceptionTest.cpp") << row.name;
+            EXPECT_EQ(e.GetLine(), row.line) << row.name;
+            EXPECT_EQ(e.GetErrorCode(), row.code) << row.name;
+        }
+    }
+    EXPECT_NO_THROW(ThrowIfError(0));
 }
 
 TEST(ErrorCodeException, TypeNames) {

@@ -1,7 +1,7 @@
-// The error sentences for each kind of cause, and the alert that shows one.
+// The error sentences for each kind of cause.
 #include "Platform/ErrorMessages.h"
-#include "Mac/Platform/AlertRecorder.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +52,4 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
     for (const Row& row : rows)
         EXPECT_EQ(Vantrell::CreateErrorMessage(action, row.error).to_utf8(), row.sentence)
             << row.name;
-}
-
-TEST(ErrorMessages, TheAlertIsAStopAlertTitledMerrowError) {
-    AlertRecorder recorder;
-    Vantrell::DisplayErrorAlert(String::UTF8("save the document"),
-                                std::runtime_error("no space left"));
-    std::vector<RecordedAlert> alerts = recorder.Alerts();
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].type, kAlertStopAlert);
-    EXPECT_EQ(alerts[0].message, "Merrow error");
-    EXPECT_EQ(alerts[0].explanation, "Merrow was unable to save the document because an error "
-                                     "occurred.\r\rThe error message was: no space left");
 }

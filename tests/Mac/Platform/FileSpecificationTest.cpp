@@ -2,10 +2,10 @@
 // generated names, refused names, renaming, deletion and special folders.
 #include "Platform/FileSpecification.h"
 
-#include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileType.h"
 #include "Platform/URL.h"
+#include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"
 
 #include <CoreServices/Folders.h>
@@ -25,15 +25,6 @@ class FileSpecifications : public ScratchFolder {
 protected:
     FileSpecification Folder() const { return FileSpecification(mFolder); }
 };
-
-std::int32_t CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ErrorCodeException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 } // namespace
 

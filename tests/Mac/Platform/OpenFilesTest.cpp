@@ -2,17 +2,25 @@
 // streams) and folder listings, over real files.
 #include "Platform/OpenFileHandle.h"
 
-#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemIterator.h"
 #include "Platform/FileType.h"
 #include "Platform/SaveFileSafely.h"
+#include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <CoreServices/FilesFaultInjection.h>
+
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -31,15 +39,6 @@ protected:
         handle.Flush();
     }
 };
-
-std::int32_t CodeOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ErrorCodeException& e) {
-        return e.GetErrorCode();
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -60,13 +59,19 @@ TEST_F(OpenFiles, ReadsAtTheEndOfTheFile) {
     EXPECT_EQ(CodeOf([&] { OpenFileHandle(PathOf("missing"), fsRdWrPerm); }), -43);
 }
 
-TEST_F(OpenFiles, SavingANewDocumentWritesItDirectly) {
+bool IsHiddenTemporary(const String& name) {
+    const std::string text = name.to_utf8();
+    return text.size() > 7 && text[0] == '.' && text.ends_with(".saving");
+}
+
+TEST_F(OpenFiles, SavingANewDocumentGoesThroughATemporary) {
     {
         SaveFileSafely save(FileSpecification(mFolder), String::UTF8("Plan.mwd"),
                             FileType::MerrowDocument());
         EXPECT_FALSE(save.IsReplacing());
-        EXPECT_EQ(save.GetNewFile(), save.GetTarget());
+        EXPECT_TRUE(IsHiddenTemporary(save.GetNewFile().GetName()));
         WriteThrough(save.GetNewFile(), "new");
+        EXPECT_FALSE(std::filesystem::exists(PathOf("Plan.mwd"))); // the name waits for success
         EXPECT_EQ(save.SaveWasSuccessful().GetName(), String::UTF8("Plan.mwd"));
     }
     EXPECT_EQ(Listing(), "Plan.mwd");
@@ -91,7 +96,7 @@ TEST_F(OpenFiles, SavingOverADocumentReplacesItOnce) {
     {
         SaveFileSafely save(target, FileType::MerrowDocument());
         EXPECT_TRUE(save.IsReplacing());
-        EXPECT_EQ(save.GetNewFile().GetName(), String::UTF8("Plan-2.mwd"));
+        EXPECT_TRUE(IsHiddenTemporary(save.GetNewFile().GetName()));
         WriteThrough(save.GetNewFile(), "new");
         EXPECT_EQ(Read(PathOf("Plan.mwd")), "old"); // untouched until success
         const FileSpecification saved = save.SaveWasSuccessful();
@@ -123,6 +128,143 @@ TEST_F(OpenFiles, SavingOverADocumentReplacesItOnce) {
     }
     EXPECT_EQ(Read(PathOf("Plan.mwd")), "newer");
     EXPECT_EQ(Listing(), "Plan-1.mwd Plan.mwd");
+}
+
+namespace {
+
+constexpr int kCrashed = 86;
+
+// Runs the save in a child process that the nth file change ends at once,
+// as a crash would there; the child's exit status (kCrashed when it crashed).
+int SaveCrashingAt(UInt32 n, const std::function<void()>& save) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        SystemFiles::CrashAtNthFileChange(n, kCrashed);
+        try {
+            save();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
+    Write("Plan.mwd", "old");
+    Write("Plan-2.mwd", "the user's own");
+    const std::string document(3000, 'n');
+    const auto save = [&] {
+        SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
+        WriteThrough(save.GetNewFile(), document);
+        save.SaveWasSuccessful();
+    };
+    // Crash at every change of the save, many times over.
+    SystemFiles::FailNthFileChange(0, noErr);
+    save();
+    const UInt32 changes = SystemFiles::CountedFileChanges();
+    int crashes = 0;
+    for (int round = 0; round < 15; ++round) {
+        for (UInt32 n = 1; n <= changes; ++n) {
+            crashes += SaveCrashingAt(n, save) == kCrashed;
+            const std::string text = Read(PathOf("Plan.mwd"));
+            ASSERT_TRUE(text == document) << "after a crash at change " << n;
+        }
+    }
+    EXPECT_EQ(crashes, 15 * static_cast<int>(changes));
+    std::vector<std::filesystem::path> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+        if (IsHiddenTemporary(String::UTF8(entry.path().filename().string())))
+            leftovers.push_back(entry.path());
+    }
+    ASSERT_GE(leftovers.size(), 15u);
+    // A save still runs beside them, and succeeds.
+    save();
+    EXPECT_EQ(Read(PathOf("Plan.mwd")), document);
+
+    // Once they are old, the next save removes them; a fresh one (another
+    // save may be writing it), a link and the user's own files stay.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& path : leftovers)
+        std::filesystem::last_write_time(path, old);
+    const std::filesystem::path fresh = leftovers.front();
+    std::filesystem::last_write_time(fresh, std::filesystem::file_time_type::clock::now());
+    const std::filesystem::path link = PathOf(".Plan.mwd.0000000000000000000000ff.saving");
+    std::filesystem::create_symlink(PathOf("Plan-2.mwd"), link);
+    save();
+    std::vector<std::string> kept = {fresh.filename().string(), link.filename().string(),
+                                     "Plan-2.mwd", "Plan.mwd"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Listing(), kept[0] + " " + kept[1] + " " + kept[2] + " " + kept[3]);
+    EXPECT_EQ(Read(PathOf("Plan-2.mwd")), "the user's own");
+}
+
+TEST_F(OpenFiles, AFirstSaveInterruptedAtEveryStepLeavesNoDocumentOrTheWholeOne) {
+    const std::string document(3000, 'n');
+    const auto save = [&] {
+        SaveFileSafely save(FileSpecification(mFolder), String::UTF8("Plan.mwd"),
+                            FileType::MerrowDocument());
+        WriteThrough(save.GetNewFile(), document);
+        save.SaveWasSuccessful();
+    };
+    SystemFiles::FailNthFileChange(0, noErr);
+    save();
+    const UInt32 changes = SystemFiles::CountedFileChanges();
+    for (UInt32 n = 1; n <= changes; ++n) {
+        SCOPED_TRACE("crash at change " + std::to_string(n));
+        std::filesystem::remove(PathOf("Plan.mwd"));
+        EXPECT_EQ(SaveCrashingAt(n, save), kCrashed);
+        if (std::filesystem::exists(PathOf("Plan.mwd"))) {
+            EXPECT_EQ(Read(PathOf("Plan.mwd")), document);
+        }
+    }
+}
+
+// A FIFO, a device, a socket or a link loop is answered at once, as a
+// document or as an alias's target; none blocks the open.
+TEST_F(OpenFiles, SpecialFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, PathOf("socket").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink(PathOf("loop-b"), PathOf("loop-a"));
+    std::filesystem::create_symlink(PathOf("loop-a"), PathOf("loop-b"));
+    Write("file", "x");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+    };
+    const Case cases[] = {
+        {"FIFO", PathOf("fifo")},
+        {"device", "/dev/zero"},
+        {"socket", PathOf("socket")},
+        {"link loop", PathOf("loop-a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(CodeOf([&] { OpenFileHandle(c.path, fsRdPerm); }), 0);
+        // An alias made to a file whose place the special item then took.
+        FileSpecification file(PathOf("file"));
+        AliasHandle alias = file.CreateAlias();
+        std::filesystem::remove(PathOf("file"));
+        std::filesystem::create_symlink(c.path, PathOf("file"));
+        bool updated = false;
+        EXPECT_NE(CodeOf([&] {
+                      FileSpecification resolved(alias, updated,
+                                                 FileSpecification::kNoUserInterface);
+                  }),
+                  0);
+        DisposeHandle(reinterpret_cast<Handle>(alias));
+        std::filesystem::remove(PathOf("file"));
+        Write("file", "x");
+    }
+    ::close(socket);
 }
 
 TEST_F(OpenFiles, FolderListingsInBatches) {

@@ -5,6 +5,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/MutableString.h"
 #include "Platform/NumericFormat.h"
+#include "Support/CharacterEncodingCases.h"
 
 #include <CoreFoundation/CFNumber.h>
 
@@ -130,6 +131,23 @@ TEST(String, CharactersAboveUFFFFSurviveEveryConversion) {
     EXPECT_EQ(assigned, fromWide);
     EXPECT_EQ(String::Localized(L"\U0001F600 key", "comment"),
               String::UTF8("\xF0\x9F\x98\x80 key"));
+}
+
+TEST(String, WideTextFollowsTheSharedEncodingRule) {
+    for (const CharacterEncodingCase& row : kCharacterEncodingCases) {
+        SCOPED_TRACE(row.name);
+        const std::wstring wide = WideTextOf(row);
+        const std::u16string expected = ExpectedUnitsOf(row);
+        const std::basic_string<UniChar> units(expected.begin(), expected.end());
+        EXPECT_EQ(std::basic_string<UniChar>(String(wide)), units);
+        EXPECT_EQ(std::basic_string<UniChar>(String(wide.c_str())), units);
+        MutableString appended;
+        appended.append(wide);
+        EXPECT_EQ(std::basic_string<UniChar>(appended), units);
+        if (row.character <= 0x10FFFF) {
+            EXPECT_EQ(std::wstring(String(wide)), wide);
+        }
+    }
 }
 
 TEST(String, LimitedConversionKeepsWholeCharacters) {

@@ -90,3 +90,42 @@ TEST(URI, Decoding) {
     EXPECT_EQ(wide, L"unchanged");
     EXPECT_FALSE(Vantrell::url_decode("%zz", wide));
 }
+
+// The path is split at its "/" before anything is decoded: an encoded "/"
+// or encoded dots never become path structure.
+TEST(URI, PathSegmentsAreDecodedOneByOne) {
+    using Segments = std::vector<std::string>;
+    const struct {
+        const char* target;
+        Segments segments; // empty: refused
+        const char* path;  // null: Path refuses
+    } rows[] = {
+        {"/sync/Plan", {"", "sync", "Plan"}, "/sync/Plan"},
+        {"/a%20b/c%C3%A9", {"", "a b", "c\xC3\xA9"}, "/a b/c\xC3\xA9"},
+        {"/sync/%2e%2e%2F%2e%2e%2Fetc%2Fpasswd", {"", "sync", "../../etc/passwd"}, nullptr},
+        {"/sync/a%2fb", {"", "sync", "a/b"}, nullptr},
+        {"/sync/%2e%2e/x", {"", "sync", "..", "x"}, nullptr},
+        {"/sync/%2E", {"", "sync", "."}, nullptr},
+        {"/sync/../x", {"", "sync", "..", "x"}, "/sync/../x"},
+        {"/sync/%C3%28", {}, nullptr},
+        {"/sync/%FF", {}, nullptr},
+        {"/sync/%ED%A0%80", {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        const URI uri(row.target, URI::PathQueryFragment());
+        if (row.segments.empty()) {
+            EXPECT_THROW(uri.PathSegments(), InvalidURISyntax);
+        } else {
+            EXPECT_EQ(uri.PathSegments(), row.segments);
+        }
+        if (row.path == nullptr) {
+            EXPECT_THROW(uri.Path(), InvalidURISyntax);
+        } else {
+            EXPECT_EQ(uri.Path(), row.path);
+        }
+    }
+    std::string decoded;
+    EXPECT_FALSE(Vantrell::url_decode("a%C3", decoded));
+    EXPECT_TRUE(Vantrell::url_decode("a%C3%A9", decoded));
+}

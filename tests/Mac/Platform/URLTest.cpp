@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -51,6 +52,19 @@ TEST_F(URLs, FileURLsAndPaths) {
     EXPECT_TRUE(web.GetBoostPath().empty());
     EXPECT_THROW(URL("not a url"), ErrorCodeException);
     EXPECT_THROW(URL("relative/only"), ErrorCodeException);
+}
+
+// A file name cannot hold "/": an encoded one does not make a component.
+TEST_F(URLs, EncodedSlashesMakeNoFileSystemComponent) {
+    const auto path = [](const char* text) {
+        return URL(CFURLCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text),
+                                        static_cast<CFIndex>(std::strlen(text)),
+                                        kCFStringEncodingUTF8, nullptr))
+            .GetBoostPath();
+    };
+    EXPECT_EQ(path("file:///tmp/a%20b/c"), std::filesystem::path("/tmp/a b/c"));
+    EXPECT_EQ(path("file:///tmp/a%2Fb"), std::filesystem::path());
+    EXPECT_EQ(path("file:///tmp/%2e%2e%2fetc%2Fpasswd"), std::filesystem::path());
 }
 
 TEST_F(URLs, OwnershipAndBundles) {

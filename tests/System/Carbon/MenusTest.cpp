@@ -1,24 +1,21 @@
 // Menus from resource definitions, the menu list, item state, the font menu
 // and a person's menu choice travelling as commands.
 #include "Support/CarbonDriver.h"
+#include "Support/TestData.h"
 
 #include <Carbon/Menus.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string DataFolder() {
-    return std::getenv("MERROW_TEST_DATA");
-}
-
 class MenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { Carbon::SetResourceFolder(DataFolder()); }
+    void SetUp() override { Carbon::SetResourceFolder(TestDataFolder().string()); }
     void TearDown() override {
         ClearMenuBar();
         Carbon::SetResourceFolder("");
@@ -117,6 +114,14 @@ TEST_F(MenuTest, NibMenusAreFoundByName) {
     DisposeNibReference(nib);
     EXPECT_EQ(Carbon::CreateNibReference("Absent", &nib), kIBCarbonRuntimeCantFindNibFile);
     EXPECT_EQ(Carbon::CreateNibReference("../Menus/Popups", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+TEST(MenuResources, WithoutAFolderSetComeFromTheMainBundle) {
+    Carbon::SetResourceFolder("");
+    const std::string folder = Carbon::GetResourceFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/Menus")) << folder;
 }
 
 TEST_F(MenuTest, ChoosingAnItemUpdatesStatusFromTheMenuThenProcessesAtTheFocus) {

@@ -1,5 +1,6 @@
 // CFString's own logic: constants, comparison with and without case,
 // searching, editing and formatting.
+#include "Support/CharacterEncodingCases.h"
 #include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFNumber.h>
@@ -166,4 +167,21 @@ TEST(CFStringCreateWithFormat, PrintfWithObjectsAndPositions) {
     EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%"), 1), nullptr);
     EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%2$d"), 1, 2), nullptr)
         << "a skipped position has no type";
+}
+
+TEST(CFString, WideCharactersFollowTheSharedEncodingRule) {
+    for (const CharacterEncodingCase& row : kCharacterEncodingCases) {
+        SCOPED_TRACE(row.name);
+        const std::wstring wide = WideTextOf(row);
+        Owned<CFStringRef> formatted(
+            CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%ls"), wide.c_str()));
+        ASSERT_NE(formatted.get(), nullptr);
+        EXPECT_EQ(UnitsOf(formatted), ExpectedUnitsOf(row));
+
+        UniChar units[2] = {0x2A, 0x2A};
+        const Boolean pair = CFStringGetSurrogatePairForLongCharacter(row.character, units);
+        EXPECT_EQ(pair, row.units.size() == 2);
+        EXPECT_EQ(units[0], row.units[0]);
+        EXPECT_EQ(units[1], pair ? row.units[1] : 0x2A) << "one unit leaves the second alone";
+    }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,40 @@ OSStatus ConvertAll(TextEncoding from, TextEncoding to, const Bytes& input, Byte
     }
     TECDisposeConverter(converter);
     return status;
+}
+
+// Converts through an output buffer of `room` bytes, calling again while
+// the converter reports it full, and shows each call's result so far to
+// `eachCall`.
+Bytes ConvertInPieces(TECObjectRef converter, const Bytes& input, std::size_t room,
+                      const std::function<void(const Bytes& soFar, int call)>& eachCall = {}) {
+    const UInt8* in = reinterpret_cast<const UInt8*>(input.data());
+    ByteCount left = static_cast<ByteCount>(input.size());
+    std::vector<UInt8> out(room);
+    Bytes result;
+    OSStatus status;
+    int calls = 0;
+    do {
+        ByteCount consumed = 0;
+        ByteCount produced = 0;
+        status = TECConvertText(converter, in, left, &consumed, out.data(),
+                                static_cast<ByteCount>(room), &produced);
+        if (status != noErr && status != kTECOutputBufferFullStatus) {
+            ADD_FAILURE() << "status " << status;
+            break;
+        }
+        result.append(reinterpret_cast<const char*>(out.data()), produced);
+        if (eachCall) {
+            eachCall(result, calls);
+        }
+        in += consumed;
+        left -= consumed;
+        if (++calls == 20) {
+            ADD_FAILURE() << "the conversion does not end";
+            break;
+        }
+    } while (status == kTECOutputBufferFullStatus);
+    return result;
 }
 
 Bytes AsBytes(const Units& units) {
@@ -167,24 +202,7 @@ TEST(TextEncodingConverter, FullOutputBufferResumesWhereItStopped) {
     ASSERT_EQ(TECCreateConverter(&converter, CreateTextEncoding(kTextEncodingISOLatin1, 0, 0),
                                  Unicode16()),
               noErr);
-    const Bytes input = "abcdefghij";
-    const UInt8* in = reinterpret_cast<const UInt8*>(input.data());
-    ByteCount left = static_cast<ByteCount>(input.size());
-    Bytes result;
-    OSStatus status;
-    int calls = 0;
-    do {
-        UInt8 out[6];
-        ByteCount consumed = 0;
-        ByteCount produced = 0;
-        status = TECConvertText(converter, in, left, &consumed, out, sizeof out, &produced);
-        ASSERT_TRUE(status == noErr || status == kTECOutputBufferFullStatus) << status;
-        result.append(reinterpret_cast<const char*>(out), produced);
-        in += consumed;
-        left -= consumed;
-        ASSERT_LT(++calls, 20);
-    } while (status == kTECOutputBufferFullStatus);
-    EXPECT_EQ(AsUnits(result), u"abcdefghij");
+    EXPECT_EQ(AsUnits(ConvertInPieces(converter, "abcdefghij", 6)), u"abcdefghij");
     TECDisposeConverter(converter);
 }
 
@@ -210,27 +228,13 @@ TEST(TextEncodingConverter, OutputHoldsWholeCharactersOnly) {
         SCOPED_TRACE(c.name);
         TECObjectRef converter = nullptr;
         ASSERT_EQ(TECCreateConverter(&converter, Unicode16(), c.encoding), noErr);
-        const Bytes input = AsBytes(c.text);
-        // Four bytes of room each time: a character that does not fit waits.
-        const UInt8* in = reinterpret_cast<const UInt8*>(input.data());
-        ByteCount left = static_cast<ByteCount>(input.size());
-        Bytes result;
-        OSStatus status;
-        int calls = 0;
-        do {
-            UInt8 out[4];
-            ByteCount consumed = 0;
-            ByteCount produced = 0;
-            status = TECConvertText(converter, in, left, &consumed, out, sizeof out, &produced);
-            ASSERT_TRUE(status == noErr || status == kTECOutputBufferFullStatus) << status;
-            result.append(reinterpret_cast<const char*>(out), produced);
-            // Every piece ends on a character boundary.
-            Bytes decoded;
-            EXPECT_EQ(ConvertAll(c.encoding, Unicode16(), result, decoded), noErr) << calls;
-            in += consumed;
-            left -= consumed;
-            ASSERT_LT(++calls, 20);
-        } while (status == kTECOutputBufferFullStatus);
+        // Four bytes of room each time: a character that does not fit waits,
+        // so every piece ends on a character boundary.
+        const Bytes result =
+            ConvertInPieces(converter, AsBytes(c.text), 4, [&](const Bytes& soFar, int call) {
+                Bytes decoded;
+                EXPECT_EQ(ConvertAll(c.encoding, Unicode16(), soFar, decoded), noErr) << call;
+            });
         EXPECT_EQ(result, c.expected);
         TECDisposeConverter(converter);
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -63,24 +64,32 @@ TEST(RefcountedReference, AssignmentTakesTheNewRecordBeforeReleasingTheOld) {
     EXPECT_EQ(destroyed, 2);
 }
 
+// The way a record read from a stream hands itself to code that makes and
+// drops handles, and may then find the stream bad.
+class StreamedRecord : public TestRecord {
+public:
+    StreamedRecord(int& destroyed, bool fail)
+        : TestRecord(destroyed) {
+        const SelfReference reading(*this);
+        { Handle temporary(this); }
+        if (fail)
+            throw std::runtime_error("bad stream");
+    }
+};
+
 TEST(RefcountedObject, RecordSurvivesHandlesMadeDuringItsOwnConstruction) {
-    // The way a record read from a stream hands itself to code that makes
-    // and drops handles.
-    class StreamedRecord : public TestRecord {
-    public:
-        explicit StreamedRecord(int& destroyed)
-            : TestRecord(destroyed) {
-            AddReference();
-            { Handle temporary(this); }
-            RemoveReferenceWithoutDestruction();
-        }
-    };
     int destroyed = 0;
-    auto* record = new StreamedRecord(destroyed);
+    auto* record = new StreamedRecord(destroyed, false);
     EXPECT_EQ(destroyed, 0);
     EXPECT_EQ(record->GetReferenceCount(), 0);
     Handle handle(record);
     handle = nullptr;
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(RefcountedObject, ConstructionThatThrowsDestroysTheRecordOnce) {
+    int destroyed = 0;
+    EXPECT_THROW(static_cast<void>(new StreamedRecord(destroyed, true)), std::runtime_error);
     EXPECT_EQ(destroyed, 1);
 }
 

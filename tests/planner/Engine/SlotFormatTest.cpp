@@ -9,6 +9,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
+#include "Support/CharacterEncodingCases.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,27 @@ TEST(DataStreams, PrimitiveEncodings) {
     EXPECT_EQ(text, "ab");
 }
 
+TEST(DataStreams, WideTextFollowsTheSharedEncodingRule) {
+    for (const CharacterEncodingCase& row : kCharacterEncodingCases) {
+        SCOPED_TRACE(row.name);
+        VectorOutputStream out;
+        out << WideTextOf(row);
+        const std::u16string units = ExpectedUnitsOf(row);
+        Bytes expected = {0, 0, 0, static_cast<unsigned char>(units.size())};
+        for (char16_t unit : units) {
+            expected.push_back(static_cast<unsigned char>(unit >> 8));
+            expected.push_back(static_cast<unsigned char>(unit & 0xFF));
+        }
+        EXPECT_EQ(out.GetData(), expected);
+        MemoryInput in(out.GetData());
+        std::wstring wide;
+        in >> wide;
+        const wchar_t read =
+            row.character <= 0x10FFFF ? static_cast<wchar_t>(row.character) : wchar_t(0xFFFD);
+        EXPECT_EQ(wide, (std::wstring{L'<', read, L'>'}));
+    }
+}
+
 TEST(DataStreams, StringsDropControlCharactersAndKeepSurrogatePairs) {
     VectorOutputStream out;
     out << std::wstring(L"a\x01"
@@ -164,8 +186,18 @@ TEST(DataStreams, ByteStreams) {
     EXPECT_EQ(in.GetMarker(), 4u);
     unsigned char rest[10];
     EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 2u);
-    in.SetMarker(100); // beyond the end: nothing to read, no wrap-around
+    // A marker beyond the end is refused, so no read (the string reader's
+    // included) can start outside the buffer; the end itself is a marker.
+    try {
+        in.SetMarker(7);
+        FAIL() << "marker past the end accepted";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -39);
+    }
+    EXPECT_EQ(in.GetMarker(), 6u);
+    in.SetMarker(6);
     EXPECT_EQ(in.ReadUpTo(rest, sizeof rest), 0u);
+    EXPECT_THROW(in >> text, ErrorCodeException);
     EXPECT_TRUE(in.EndOfFile());
 }
 

@@ -1,19 +1,17 @@
 // Replays the slot reader's fuzz corpus (seeds and past findings) as a
 // regression test.
+#include "Support/TestData.h"
 #include "planner/Engine/SlotReaderFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 TEST(SlotReaderCorpus, EveryInputEndsCleanly) {
-    const char* data = std::getenv("MERROW_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::filesystem::path corpus = std::filesystem::path(data) / "SlotReaderCorpus";
+    const std::filesystem::path corpus = TestDataPath("SlotReaderCorpus");
     std::size_t count = 0;
     std::size_t records = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

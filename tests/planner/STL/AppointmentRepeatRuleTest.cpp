@@ -3,12 +3,12 @@
 // start adjustments, and stored rules the setters never produce.
 #include "STL/AppointmentRepeatRule.h"
 #include "Engine/Date.h"
+#include "Support/TestData.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -94,8 +94,7 @@ struct Row {
 };
 
 std::vector<Row> ReadRows() {
-    const char* folder = std::getenv("MERROW_TEST_DATA");
-    std::ifstream file(std::string(folder ? folder : "data") + "/repeat-rules.txt");
+    std::ifstream file(TestDataPath("repeat-rules.txt"));
     EXPECT_TRUE(file) << "repeat-rules.txt not found";
     std::vector<Row> rows;
     std::string line;
@@ -169,6 +168,12 @@ TEST(AppointmentRepeatRule, TableOfRules) {
         const auto& rule = row.rule;
         EXPECT_EQ(WalkForward(rule, row.from, row.to), row.expected);
         EXPECT_EQ(WalkBack(rule, row.from, row.to), row.expected);
+        // A window that reaches past the series' end: walking back from no
+        // time at all starts at the last occurrence.
+        if (rule.mRepeatLastTime.IsSet() && !row.expected.empty() &&
+            row.to >= rule.GetEffectiveRepeatLastTime(kNine)) {
+            EXPECT_EQ(Text(rule.PrevOccurrence(Time(), kNine)), row.expected.back());
+        }
 
         // Every day of the window at the series' time of day (any time of the
         // day for an all-day series) occurs exactly when it is expected.
@@ -265,6 +270,9 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         std::uint8_t startOfWeek;
         std::int8_t occurrence;
         const char* second; // the occurrence after the start (a Monday)
+        // The start lies in the window of the month before its own (the
+        // fifth week of December runs to 4 January): an occurrence there.
+        bool startInWindowBefore = false;
     };
     const Case cases[] = {
         {"daily, frequency 0", kRepeatDaily, 0, 0, 0, 0, "2024-01-02 09:00"},
@@ -275,7 +283,7 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         {"monthly by week, frequency 0", kRepeatMonthlyByWeek, 0, 1 << 1, 0, 0, "2024-02-05 09:00"},
         {"monthly by week, empty mask", kRepeatMonthlyByWeek, 1, 0, 0, 0, "2024-02-05 09:00"},
         {"monthly by week, week 100 (the fifth)", kRepeatMonthlyByWeek, 1, 1 << 1, 0, 100,
-         "2024-01-29 09:00"},
+         "2024-01-29 09:00", true},
         {"monthly by week, week -100 (the last)", kRepeatMonthlyByWeek, 1, 1 << 1, 0, -100,
          "2024-01-29 09:00"},
         {"monthly by date, frequency 0", kRepeatMonthlyByDate, 0, 0, 0, 0, "2024-02-01 09:00"},
@@ -297,9 +305,10 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         EXPECT_EQ(Text(second), c.second);
         // Before the second lies the start, or nothing when the stored rule
         // does not hit the start itself.
-        const bool startOnRule = AppointmentRepeatRule::RepeatHitsStartTime(
-            c.type, rule.mStart, (c.days & 0x7F) ? c.days & 0x7F : 1 << 1,
-            std::clamp<std::int8_t>(c.occurrence, -1, 4));
+        const bool startOnRule = c.startInWindowBefore ||
+                                 AppointmentRepeatRule::RepeatHitsStartTime(
+                                     c.type, rule.mStart, (c.days & 0x7F) ? c.days & 0x7F : 1 << 1,
+                                     std::clamp<std::int8_t>(c.occurrence, -1, 4));
         if (second.IsSet()) {
             EXPECT_EQ(rule.PrevOccurrence(second, kNine), startOnRule ? rule.mStart : Time());
         }

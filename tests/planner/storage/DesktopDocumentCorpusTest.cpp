@@ -1,19 +1,17 @@
 // Replays the desktop document reader's fuzz corpus (seeds and past
 // findings) as a regression test.
+#include "Support/TestData.h"
 #include "planner/storage/DesktopDocumentFuzzTarget.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 TEST(DesktopDocumentCorpus, EveryInputEndsCleanly) {
-    const char* data = std::getenv("MERROW_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::filesystem::path corpus = std::filesystem::path(data) / "DesktopDocumentCorpus";
+    const std::filesystem::path corpus = TestDataPath("DesktopDocumentCorpus");
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
         SCOPED_TRACE(entry.path().string());

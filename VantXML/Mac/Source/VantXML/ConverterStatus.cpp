@@ -16,7 +16,7 @@ bool IsProgress(OSStatus status) {
     case kTECOutputBufferFullStatus:
         return true;
     default:
-        ThrowXMLException(status, __FILE__, __LINE__);
+        ThrowXMLException(status);
     }
 }
 
@@ -24,7 +24,7 @@ TECObjectRef CreateConverter(TextEncoding from, TextEncoding to) {
     TECObjectRef converter = nullptr;
     const OSStatus status = TECCreateConverter(&converter, from.GetValue(), to.GetValue());
     if (status != noErr) {
-        ThrowXMLException(status, __FILE__, __LINE__);
+        ThrowXMLException(status);
     }
     return converter;
 }

@@ -26,20 +26,20 @@ std::uint32_t FileInputStream::ReadUpTo(char* buffer, std::uint32_t length) {
     ByteCount count = 0;
     const OSErr status = FSReadFork(mFork, fsAtMark, 0, length, buffer, &count);
     if (status != eofErr) {
-        ThrowIfError(status, __FILE__, __LINE__);
+        ThrowIfError(status);
     }
     return count;
 }
 
 void FileInputStream::Restart() {
-    ThrowIfError(FSSetForkPosition(mFork, fsFromStart, 0), __FILE__, __LINE__);
+    ThrowIfError(FSSetForkPosition(mFork, fsFromStart, 0));
 }
 
 bool FileInputStream::EndOfFile() {
     SInt64 position = 0;
     SInt64 size = 0;
-    ThrowIfError(FSGetForkPosition(mFork, &position), __FILE__, __LINE__);
-    ThrowIfError(FSGetForkSize(mFork, &size), __FILE__, __LINE__);
+    ThrowIfError(FSGetForkPosition(mFork, &position));
+    ThrowIfError(FSGetForkSize(mFork, &size));
     return position >= size;
 }
 

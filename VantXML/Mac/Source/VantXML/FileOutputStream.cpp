@@ -19,7 +19,7 @@ void FileOutputStream::Open(const FSRef* file) {
     const OSErr status = FSSetForkSize(mFork, fsFromStart, 0);
     if (status != noErr) {
         FSCloseFork(mFork);
-        ThrowIfError(status, __FILE__, __LINE__);
+        ThrowIfError(status);
     }
 }
 
@@ -28,7 +28,7 @@ FileOutputStream::~FileOutputStream() {
 }
 
 void FileOutputStream::WriteData(const char* data, std::uint32_t length) {
-    ThrowIfError(FSWriteFork(mFork, fsAtMark, 0, length, data, nullptr), __FILE__, __LINE__);
+    ThrowIfError(FSWriteFork(mFork, fsAtMark, 0, length, data, nullptr));
 }
 
 } // namespace VantXML

@@ -5,25 +5,23 @@
 
 namespace VantXML {
 
-void ThrowIfError(OSStatus status, const char* file, int line) {
+void ThrowIfError(OSStatus status, std::source_location where) {
     if (status != noErr) {
-        ThrowXMLException(status, file, line);
+        ThrowXMLException(status, where);
     }
 }
 
 FSRef MakeFileReference(const char* path) {
     FSRef file;
-    ThrowIfError(FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &file, nullptr), __FILE__,
-                 __LINE__);
+    ThrowIfError(FSPathMakeRef(reinterpret_cast<const UInt8*>(path), &file, nullptr));
     return file;
 }
 
 FSIORefNum OpenDataFork(const FSRef* file, SInt8 permissions) {
     HFSUniStr255 dataFork;
-    ThrowIfError(FSGetDataForkName(&dataFork), __FILE__, __LINE__);
+    ThrowIfError(FSGetDataForkName(&dataFork));
     FSIORefNum fork = 0;
-    ThrowIfError(FSOpenFork(file, dataFork.length, dataFork.unicode, permissions, &fork), __FILE__,
-                 __LINE__);
+    ThrowIfError(FSOpenFork(file, dataFork.length, dataFork.unicode, permissions, &fork));
     return fork;
 }
 

@@ -4,6 +4,8 @@
 
 #include <CoreServices/Files.h>
 
+#include <source_location>
+
 namespace VantXML {
 
 FSRef MakeFileReference(const char* path);
@@ -11,6 +13,6 @@ FSIORefNum OpenDataFork(const FSRef* file, SInt8 permissions);
 
 // Throws XMLException with the status and the caller's place when the status
 // is an error.
-void ThrowIfError(OSStatus status, const char* file, int line);
+void ThrowIfError(OSStatus status, std::source_location where = std::source_location::current());
 
 } // namespace VantXML

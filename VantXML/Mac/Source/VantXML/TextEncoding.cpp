@@ -125,7 +125,7 @@ TextEncoding TextEncoding::WebCharset(const unsigned short* name) {
     for (; name[length] != 0 && length < kMaximumNameLength; ++length) {
         if (name[length] > 0x7F) {
             // Charset names are ASCII; a wider unit must not alias one.
-            ThrowXMLException(kTextUnsupportedEncodingErr, __FILE__, __LINE__);
+            ThrowXMLException(kTextUnsupportedEncodingErr);
         }
         pascalName[length + 1] = static_cast<unsigned char>(name[length]);
     }
@@ -133,7 +133,7 @@ TextEncoding TextEncoding::WebCharset(const unsigned short* name) {
     TextEncoding encoding;
     const OSStatus status = TECGetTextEncodingFromInternetName(&encoding.mValue, pascalName);
     if (status != noErr) {
-        ThrowXMLException(status, __FILE__, __LINE__);
+        ThrowXMLException(status);
     }
     return encoding;
 }

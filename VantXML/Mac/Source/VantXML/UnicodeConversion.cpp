@@ -4,6 +4,8 @@
 #include <VantXML/ConvertFromUnicode.h>
 #include <VantXML/ConvertToUnicode.h>
 
+#include <CoreFoundation/CFString.h>
+
 #include <cstring>
 
 namespace VantXML {
@@ -76,6 +78,20 @@ std::string FromUnicode(const UnicodeString& text, TextEncoding encoding) {
 
 std::string FromUnicode(const unsigned short* text, TextEncoding encoding) {
     return FromUnicode(text, text + UnicodeStringLength(text), encoding);
+}
+
+std::uint32_t EncodeCharacter(std::uint32_t character, unsigned short* out) {
+    UniChar units[2] = {};
+    const bool pair = CFStringGetSurrogatePairForLongCharacter(character, units);
+    out[0] = units[0];
+    if (pair)
+        out[1] = units[1];
+    return pair ? 2 : 1;
+}
+
+void AppendCharacter(UnicodeString& text, std::uint32_t character) {
+    unsigned short units[2] = {};
+    text.append(units, units + EncodeCharacter(character, units));
 }
 
 } // namespace VantXML

@@ -1,4 +1,4 @@
-// The part of the application object that code below the UI framework uses:
+// The part of the application object that works before there is one:
 // handing work to the main thread. MacFramework::Application derives from
 // it, so the hand-off is also reached as Application::CallDelegateInMainThread.
 #pragma once

@@ -1,4 +1,4 @@
-#include "Platform/StdAlert.h"
+#include "Interface/StdAlert.h"
 
 #include "Platform/ErrorCodeException.h"
 
@@ -7,7 +7,7 @@ namespace MacFramework {
 StdAlert::StdAlert() {
     OSStatus status = GetStandardAlertDefaultParams(&mParams, kStdCFStringAlertVersionOne);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
 }
 
 StdAlert* StdAlert::Create() {
@@ -55,11 +55,11 @@ DialogItemIndex StdAlert::DisplayAlert(short alertType, String message, String e
     DialogRef alert = nullptr;
     OSStatus status = CreateStandardAlert(alertType, message, explanation, &mParams, &alert);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     DialogItemIndex item = 0;
     status = RunStandardAlert(alert, nullptr, &item);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     return item;
 }
 
@@ -69,13 +69,13 @@ void StdAlert::DisplaySheet(short alertType, String message, String explanation,
     OSStatus status =
         CreateStandardSheet(alertType, message, explanation, &mParams, notify, &sheet);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     WindowRef window = GetDialogWindow(sheet);
     status = ShowSheetWindow(window, parent);
     if (status != noErr) {
         // Never shown, so never answered: nobody else would dispose of it.
         DisposeDialog(sheet);
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     }
     mDialog = sheet;
     BringToFront(window);

@@ -1,5 +1,5 @@
 // StRegion: ownership of the region on every way out, and the algebra.
-#include "Platform/StRegion.h"
+#include "Interface/StRegion.h"
 
 #include "Platform/ErrorCodeException.h"
 

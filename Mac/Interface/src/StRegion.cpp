@@ -1,4 +1,4 @@
-#include "Platform/StRegion.h"
+#include "Interface/StRegion.h"
 
 #include "Platform/ErrorCodeException.h"
 
@@ -9,7 +9,7 @@ namespace {
 RgnHandle MakeRegion() {
     RgnHandle region = NewRgn();
     if (!region) {
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, memFullErr, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, memFullErr);
     }
     return region;
 }
@@ -21,7 +21,7 @@ void CheckQD(RgnHandle disposeOnFailure) {
         if (disposeOnFailure) {
             DisposeRgn(disposeOnFailure);
         }
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, error, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, error);
     }
 }
 
@@ -80,7 +80,7 @@ StRegion::StRegion(HIShapeRef shape) {
     OSStatus status = HIShapeGetAsQDRgn(shape, made);
     if (status != noErr) {
         DisposeRgn(made);
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kOSStatus, status);
     }
     mRegion = made;
     mOwner = true;

@@ -1,4 +1,4 @@
-#include "Platform/ApplicationBase.h"
+#include "Interface/ApplicationBase.h"
 
 #include "Platform/ErrorCodeException.h"
 
@@ -32,7 +32,7 @@ void InstallDelegateHandler() {
                                               NewEventHandlerUPP(HandleDelegateEvent), 1, &spec,
                                               nullptr, nullptr);
         if (status != noErr)
-            ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     });
 }
 } // namespace
@@ -45,17 +45,17 @@ void ApplicationBase::CallDelegateInMainThread(Delegate delegate) {
     OSStatus status = CreateEvent(nullptr, kDelegateEventClass, kDelegateEventKind,
                                   GetCurrentEventTime(), kEventAttributeNone, &event);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     EventReleaser releaser{event};
     status = SetEventParameter(event, kDelegateParameter, kDelegateParameterType, sizeof delegate,
                                &delegate);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     EventTargetRef target = GetApplicationEventTarget();
     status =
         SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
     if (status != noErr)
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
 }
 

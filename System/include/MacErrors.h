@@ -1,0 +1,111 @@
+// Every status code that the stand-ins answer and the program raises, in one
+// place, so that any set of interface headers can be included together.
+// noErr (0) is in MacTypes.h.
+#pragma once
+
+#include <MacTypes.h>
+
+enum : OSStatus {
+    // General and File Manager
+    dskFulErr = -34,
+    ioErr = -36,
+    bdNamErr = -37,
+    eofErr = -39,
+    posErr = -40,
+    tmfoErr = -42,
+    fnfErr = -43,
+    fBsyErr = -47,
+    dupFNErr = -48,
+    paramErr = -50,
+    rfNumErr = -51,
+    permErr = -54,
+    wrPermErr = -61,
+    dirNFErr = -120,
+    diffVolErr = -123,
+    buffersTooSmall = -210,
+    notAFileErr = -1302,
+    errFSBadFSRef = -1401,
+    errFSBadBuffer = -1404,
+    errFSBadItemCount = -1406,
+    errFSNotAFolder = -1407,
+    errFSForkNotFound = -1409,
+    errFSNameTooLong = -1410,
+    errFSNoMoreItems = -1417,
+    errFSRefsDifferent = -1420,
+    pathTooLongErr = -2110,
+    afpAccessDenied = -5000,
+
+    // Memory Manager
+    memFullErr = -108,
+    nilHandleErr = -109,
+    memWZErr = -111,
+    memLockedErr = -117,
+
+    // Resource Manager
+    resNotFound = -192,
+
+    // User interaction
+    userCanceledErr = -128,
+
+    // Internet Config
+    icNoURLErr = -673,
+    icConfigNotFoundErr = -674,
+
+    // Apple Event Manager
+    errAECoercionFail = -1700,
+
+    // CoreFoundation
+    coreFoundationUnknownErr = -4960,
+
+    // Gestalt
+    gestaltUndefSelectorErr = -5551,
+
+    // Window Manager
+    errInvalidWindowRef = -5600,
+    errWindowPropertyNotFound = -5604,
+    errUnrecognizedWindowClass = -5615,
+    errWindowDoesNotFitOnscreen = -5616,
+
+    // Control Manager and HIView
+    controlPropertyInvalid = -5603,
+    controlPropertyNotFoundErr = -5604,
+    errDataNotSupported = -30581,
+    errControlDoesntSupportFocus = -30582,
+    errUnknownControl = -30584,
+    errCouldntSetFocus = -30585,
+    errControlIsNotEmbedder = -30590,
+    errDataSizeMismatch = -30591,
+    errCantEmbedIntoSelf = -30594,
+
+    // Menu Manager
+    menuNotFoundErr = -5620,
+    menuItemNotFoundErr = -5622,
+    menuInvalidErr = -5623,
+
+    // Text Encoding Converter
+    kTextUnsupportedEncodingErr = -8738,
+    kTextMalformedInputErr = -8739,
+    kTECArrayFullErr = -8751,
+    kTECPartialCharErr = -8753,
+    kTECIncompleteElementErr = -8755,
+    kTECItemUnavailableErr = -8771,
+    kTECUsedFallbacksStatus = -8783,
+    kTECOutputBufferFullStatus = -8785,
+
+    // Carbon Event Manager
+    eventAlreadyPostedErr = -9860,
+    eventClassInvalidErr = -9862,
+    eventInternalErr = -9868,
+    eventKindIncorrectErr = -9869,
+    eventParameterNotFoundErr = -9870,
+    eventNotHandledErr = -9874,
+    eventLoopTimedOutErr = -9875,
+    eventLoopQuitErr = -9876,
+
+    // Interface Builder files
+    kIBCarbonRuntimeCantFindNibFile = -10960,
+    kIBCarbonRuntimeCantFindObject = -10962,
+
+    // URLs
+    kURLInvalidURLReferenceError = -30770,
+};
