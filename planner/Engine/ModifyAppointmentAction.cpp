@@ -123,6 +123,7 @@ void ModifyAppointmentAction::Do() {
     if (mCreatingAction) {
         mCreatingAction->Do();
         mTarget = mCreatingAction->GetNewAppointment();
+        mCreatedSchedule.reset(mTarget->CreateScheduleMemento());
     }
     if (mSaveSchedule)
         mScheduleMemento.reset(mAppointment->CreateScheduleMemento());
@@ -140,6 +141,7 @@ void ModifyAppointmentAction::Redo() {
     if (mCreatingAction) {
         mCreatingAction->Redo();
         mTarget = mCreatingAction->GetNewAppointment();
+        mCreatedSchedule->Restore();
     }
 }
 

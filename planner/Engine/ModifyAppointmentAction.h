@@ -131,6 +131,9 @@ protected:
     std::unique_ptr<AppointmentCreatingAction> mCreatingAction;
     bool mSaveSchedule;
     std::unique_ptr<Action::Memento> mScheduleMemento;
+    // The schedule of the event the cut created, as created: undoing the edit
+    // changes it before it is destroyed, and redo starts again from here.
+    std::unique_ptr<Action::Memento> mCreatedSchedule;
     Appointment mTarget;
 };
 

@@ -59,7 +59,9 @@ void SetWishScheduleTypeAction::Do() {
         mWish->GetContext().ExistingAppointmentsForWish(mWish->GetWishID(), mAppointments);
         mWish->DeleteAppointments();
     }
+    mOldScheduledTime = mWish->GetScheduledTime();
     mWish->SetWishScheduleType(mNew);
+    mNewScheduledTime = mWish->GetScheduledTime();
 }
 
 void SetWishScheduleTypeAction::Redo() {
@@ -68,6 +70,7 @@ void SetWishScheduleTypeAction::Redo() {
             appointment->Delete();
     }
     mWish->SetWishScheduleType(mNew);
+    mWish->SetWishScheduledTime(mNewScheduledTime);
 }
 
 void SetWishScheduleTypeAction::Undo() {
@@ -76,6 +79,7 @@ void SetWishScheduleTypeAction::Undo() {
         for (const auto& appointment : mAppointments)
             appointment->Undelete();
     }
+    mWish->SetWishScheduledTime(mOldScheduledTime);
 }
 
 // Last done.

@@ -112,7 +112,9 @@ using SetWishScheduledTimeAction =
     SetWishPropertyAction<Time, &WishProperty::ScheduledTime, &WishRecord::SetWishScheduledTime>;
 
 // Leaving the by-calendar schedule deletes the task's events; undo brings
-// back exactly those.
+// back exactly those. A new schedule type recomputes the scheduled time (or
+// sets it to now), so the action keeps the times from before and after Do and
+// puts the matching one back.
 class SetWishScheduleTypeAction : public Action {
 public:
     SetWishScheduleTypeAction(Wish wish, ScheduleType type);
@@ -128,6 +130,8 @@ private:
     Wish mWish;
     ScheduleType mOld;
     ScheduleType mNew;
+    Time mOldScheduledTime;
+    Time mNewScheduledTime;
     std::vector<RefcountedReference<AppointmentRecord>> mAppointments;
 };
 

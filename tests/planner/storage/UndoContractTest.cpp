@@ -469,11 +469,7 @@ std::string Describe(const std::vector<Step>& script) {
     return text.str();
 }
 
-// Disabled until the remaining inexact undo is mended: a new task followed by
-// a schedule-type change of a task scheduled by due date, both undone, leaves
-// that task's scheduled time changed (seed 2608643103, script {5, ...},
-// {22, ...}).
-TEST(UndoContract, DISABLED_RandomSequencesUndoExactly) {
+TEST(UndoContract, RandomSequencesUndoExactly) {
     ScopedTimeZone zone("Europe/Berlin");
     std::mt19937 random(19);
     auto next = [&] { return static_cast<unsigned>(random()); };
