@@ -219,7 +219,7 @@ TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
     EXPECT_EQ(copy.GetData(), source);
 }
 
-TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
+TEST(DataStreams, BufferedStreamWritesItsTargetWhenFlushedAndWhenDestroyed) {
     VectorOutputStream target;
     {
         BufferedOutputStream buffered(target);
@@ -227,9 +227,9 @@ TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
         EXPECT_TRUE(target.empty());
         buffered.Flush();
         EXPECT_EQ(target.GetData(), (Bytes{0, 0, 0, 5, 0, 6}));
-        buffered << std::uint16_t(7); // not flushed: dropped quietly
+        buffered << std::uint16_t(7); // delivered by the destructor
     }
-    EXPECT_EQ(target.size(), 6u);
+    EXPECT_EQ(target.GetData(), (Bytes{0, 0, 0, 5, 0, 6, 0, 7}));
 }
 
 TEST(DataStreams, ReadingPastTheEndFails) {
