@@ -7,8 +7,8 @@
 class BufferedOutputStream : public VectorOutputStream {
 public:
     explicit BufferedOutputStream(DataOutputStream& target);
-    // Never throws: a buffer not flushed is dropped. Callers that must know
-    // whether the data arrived call Flush() first.
+    // Writes what is left to the target. Never throws: a failure is logged.
+    // Callers that must know whether the data arrived call Flush() first.
     ~BufferedOutputStream() override;
 
     // Writes the whole buffer to the target with one WriteData and empties

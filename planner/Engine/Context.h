@@ -27,6 +27,7 @@ class CompletionRecord;
 class CompletionsByModStampEnumerator;
 class PlaceEnumerator;
 class PlaceMonitor;
+class ProgressMonitor;
 class PlaceRecord;
 class AppointmentEnumerator;
 class AppointmentMonitor;
@@ -180,6 +181,35 @@ public:
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }
+
+    // One entry of the purge walk's stack: a task on the path from the top
+    // level to the task being visited.
+    struct PurgeInfo {
+        PurgeInfo() = default;
+        explicit PurgeInfo(Wish wish)
+            : mWish(std::move(wish)) {}
+
+        Wish mWish;
+        // The task will come up again, so it is never purged.
+        bool mRecurring = false;
+        // A subtask of it stays, so it stays too.
+        bool mHasKeptDescendant = false;
+    };
+
+    // Deletes (mode kRecordDeleted) or archives (kRecordArchived) the done
+    // tasks whose last completion lies at or before now less the purge
+    // horizon and that will not come up again, with none of their subtasks
+    // kept. PurgedWishes is broadcast once when anything was purged, even
+    // when the monitor or the storage throws half-way.
+    virtual void PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode);
+    Wish FirstWishToPurge(RecordExistence mode);
+    Wish NextWishToPurge(const Wish& wish, RecordExistence mode);
+    // Decides the entries above the depth, children before their parent.
+    void PopPurgeInfo(std::vector<PurgeInfo>& stack, size_t depth, Time horizon, bool& purged,
+                      RecordExistence mode);
+    // Destroys for good the deleted (and, when forced, archived) places,
+    // appointments and tasks that no sync partner still needs.
+    void DestroyUnnecessaryRecords(bool force);
 
     // Whether a record of that existence, created and deleted at those
     // stamps, may now be destroyed for good: no sync partner that received

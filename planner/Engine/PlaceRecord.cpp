@@ -33,7 +33,11 @@ PlaceRecord::IncludedPlaceMemento::IncludedPlaceMemento(PlaceRecord* place)
     , mIncludedPlaces(place->mIncludedPlaces) {}
 
 void PlaceRecord::IncludedPlaceMemento::Restore() {
-    mPlace->SetIncludedPlaces(mIncludedPlaces);
+    // The set changed without a stamp (another place's deletion); putting it
+    // back stamps nothing either.
+    const std::set<PlaceID> copy = mIncludedPlaces;
+    mPlace->StoreIncludedPlaces(copy);
+    mPlace->BroadcastChange(&PlaceMonitor::ChangedIncludedPlaces);
 }
 
 PlaceRecord::PlaceRecord(Context& context)

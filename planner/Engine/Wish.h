@@ -19,4 +19,11 @@ public:
 
     // 0 for an empty handle.
     WishID GetWishID() const;
+
+    // Steps to the next or previous task in outline order; empty past either
+    // end, and an empty handle stays empty.
+    Wish& operator++();
+    Wish operator++(int);
+    Wish& operator--();
+    Wish operator--(int);
 };

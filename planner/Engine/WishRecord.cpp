@@ -48,6 +48,30 @@ WishID Wish::GetWishID() const {
     return Get() ? Get()->GetWishID() : 0;
 }
 
+Wish& Wish::operator++() {
+    if (Get())
+        *this = Get()->Next();
+    return *this;
+}
+
+Wish Wish::operator++(int) {
+    Wish previous = *this;
+    ++*this;
+    return previous;
+}
+
+Wish& Wish::operator--() {
+    if (Get())
+        *this = Get()->Prev();
+    return *this;
+}
+
+Wish Wish::operator--(int) {
+    Wish previous = *this;
+    --*this;
+    return previous;
+}
+
 WishRecord::WishRecord(Context& context)
     : WishRecord(context, 0, 0) {}
 

@@ -39,5 +39,7 @@ WishRecord::PlaceMemento::PlaceMemento(const Wish& wish)
 WishRecord::PlaceMemento::~PlaceMemento() = default;
 
 void WishRecord::PlaceMemento::Restore() {
-    mWish->SetWishPlaceID(mPlace);
+    // The place moved without a stamp (a place's deletion); moving it back
+    // stamps nothing either.
+    mWish->SetWishPlaceIDWithoutModification(mPlace);
 }

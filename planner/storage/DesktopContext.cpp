@@ -512,3 +512,8 @@ void DesktopContext::WriteSelection(DataOutputStream& stream) {
     stream << GetSelectedWish().GetWishID() << GetSelectedPlace().GetPlaceID()
            << (appointment ? appointment->GetAppointmentID() : AppointmentID(0));
 }
+
+void DesktopContext::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) {
+    Context::PurgeCompletedTasks(progress, mode);
+    GetCompletionDB().PurgeCompletions(Time::Now() - GetPurgeHorizon());
+}

@@ -114,6 +114,8 @@ public:
     void Destroy(AppointmentRecord* appointment) override;
     void Undestroy(AppointmentRecord* appointment) override;
     void SanityCheckAppointments(SanityChecker& checker) override;
+    // The data set's purge, then the completions older than the horizon.
+    void PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) override;
     std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
 

@@ -60,6 +60,26 @@ TEST_F(OutlineTest, Navigation) {
     EXPECT_EQ(mContext.CountExistingWishes(), 5u);
 }
 
+TEST_F(OutlineTest, HandlesStepThroughTheOutlineInOrder) {
+    std::string forward;
+    for (Wish w = W("A"); w; ++w)
+        forward += w->GetName().to_utf8();
+    EXPECT_EQ(forward, "ABCDE");
+    std::string backward;
+    for (Wish w = W("E"); w; --w)
+        backward += w->GetName().to_utf8();
+    EXPECT_EQ(backward, "EDCBA");
+
+    Wish w = W("B");
+    EXPECT_EQ(w++, W("B"));
+    EXPECT_EQ(w, W("C"));
+    EXPECT_EQ(w--, W("C"));
+    EXPECT_EQ(w, W("B"));
+    Wish none;
+    EXPECT_FALSE(++none);
+    EXPECT_FALSE(--none);
+}
+
 struct MoveCase {
     const char* name;
     const char* moved;

@@ -3,6 +3,8 @@
 #include "Engine/BufferedOutputStream.h"
 #include "Engine/ByteIOStream.h"
 #include "Engine/DataInputStream.h"
+#include "Engine/PathStreaming.h"
+#include "Engine/RectStreaming.h"
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/TimeStreaming.h"
@@ -10,6 +12,8 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CharacterEncodingCases.h"
+
+#include <MacTypes.h>
 
 #include <gtest/gtest.h>
 
@@ -219,7 +223,7 @@ TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
     EXPECT_EQ(copy.GetData(), source);
 }
 
-TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
+TEST(DataStreams, BufferedStreamWritesItsTargetWhenFlushedAndWhenDestroyed) {
     VectorOutputStream target;
     {
         BufferedOutputStream buffered(target);
@@ -227,9 +231,37 @@ TEST(DataStreams, BufferedStreamWritesItsTargetOnlyWhenFlushed) {
         EXPECT_TRUE(target.empty());
         buffered.Flush();
         EXPECT_EQ(target.GetData(), (Bytes{0, 0, 0, 5, 0, 6}));
-        buffered << std::uint16_t(7); // not flushed: dropped quietly
+        buffered << std::uint16_t(7); // delivered by the destructor
     }
-    EXPECT_EQ(target.size(), 6u);
+    EXPECT_EQ(target.GetData(), (Bytes{0, 0, 0, 5, 0, 6, 0, 7}));
+}
+
+TEST(DataStreams, RectanglesAndPaths) {
+    VectorOutputStream out;
+    out << Rect{-1, 2, 300, -32768}
+        << std::filesystem::path("/home/b\xC3\xA9"
+                                 "a/x\ty");
+    const Bytes rect{0xFF, 0xFF, 0, 2, 1, 0x2C, 0x80, 0};
+    Bytes expected = rect;
+    const Bytes path{0,   0,   0,    14,   '/', 'h', 'o', 'm',  'e',
+                     '/', 'b', 0xC3, 0xA9, 'a', '/', 'x', '\t', 'y'};
+    expected.insert(expected.end(), path.begin(), path.end());
+    EXPECT_EQ(out.GetData(), expected);
+
+    MemoryInput in(out.GetData());
+    Rect r{};
+    std::filesystem::path p;
+    in >> r >> p;
+    EXPECT_EQ((std::vector<short>{r.top, r.left, r.bottom, r.right}),
+              (std::vector<short>{-1, 2, 300, -32768}));
+    // Every byte comes back, control characters and UTF-8 alike.
+    EXPECT_EQ(p.native(), "/home/b\xC3\xA9"
+                          "a/x\ty");
+
+    MemoryInput tooLong(Bytes{0, 0, 0, 9, 'a'});
+    std::filesystem::path kept("kept");
+    EXPECT_THROW(tooLong >> kept, StorableObject::DataFormatError);
+    EXPECT_EQ(kept, "kept");
 }
 
 TEST(DataStreams, ReadingPastTheEndFails) {

@@ -1,0 +1,463 @@
+#include "Engine/ModifyAppointmentAction.h"
+
+#include "Engine/Context.h"
+#include "STL/AppointmentRecord.h"
+
+#include <utility>
+
+using MacFramework::String;
+
+AppointmentCreatingAction::AppointmentCreatingAction() = default;
+
+AppointmentCreatingAction::~AppointmentCreatingAction() = default;
+
+// Creating an event.
+
+CreateAppointmentAction::CreateAppointmentAction(Context& context, Wish wish, Time start,
+                                                 bool specificTime)
+    : mContext(context)
+    , mWish(wish)
+    , mStart(specificTime ? start : start.DateOnly() + context.GetDefaultAppointmentStartTime())
+    , mSpecificTime(specificTime)
+    , mScheduleType(std::move(wish), kScheduleByCalendar)
+    , mPreviousSelection(context.GetSelection()) {}
+
+String CreateAppointmentAction::GetName() const {
+    return String::Localized("Create Event", "undo/redo name for Create Event action");
+}
+
+void CreateAppointmentAction::Do() {
+    mScheduleType.Do();
+    mNewAppointment = mContext.CreateAppointment(mWish->GetWishID(), mStart, mSpecificTime, 0);
+    mContext.Select(mNewAppointment, mStart, false);
+}
+
+void CreateAppointmentAction::Undo() {
+    mContext.Select(mPreviousSelection);
+    mNewAppointment->Destroy();
+    mScheduleType.Undo();
+}
+
+void CreateAppointmentAction::Redo() {
+    mScheduleType.Redo();
+    mNewAppointment->Undestroy();
+    mContext.Select(mNewAppointment, mStart, false);
+}
+
+// Cutting one occurrence out.
+
+CreateExceptionAppointmentAction::CreateExceptionAppointmentAction(Context& context,
+                                                                   Appointment appointment,
+                                                                   Time occurrence)
+    : mContext(context)
+    , mAppointment(std::move(appointment))
+    , mOccurrence(occurrence) {}
+
+void CreateExceptionAppointmentAction::Do() {
+    mNewAppointment =
+        mContext.CreateExceptionAppointment(mContext.NewAppointmentID(), mAppointment, mOccurrence);
+    mContext.Select(mNewAppointment, mOccurrence, true);
+}
+
+void CreateExceptionAppointmentAction::Undo() {
+    mNewAppointment->Destroy();
+    mAppointment->RemoveException(mOccurrence);
+    mContext.Select(mAppointment, mOccurrence, true);
+}
+
+void CreateExceptionAppointmentAction::Redo() {
+    mAppointment->AddException(mOccurrence);
+    mNewAppointment->Undestroy();
+    mContext.Select(mNewAppointment, mOccurrence, true);
+}
+
+// Splitting a series.
+
+CreateSplitAppointmentAction::CreateSplitAppointmentAction(Context& context,
+                                                           Appointment appointment, Time occurrence)
+    : mContext(context)
+    , mAppointment(std::move(appointment))
+    , mOccurrence(occurrence)
+    , mOldRepeatEnd(mAppointment->GetRepeatLastTime()) {}
+
+void CreateSplitAppointmentAction::Do() {
+    mNewAppointment =
+        mContext.CreateSplitAppointment(mContext.NewAppointmentID(), mAppointment, mOccurrence);
+    mNewRepeatEnd = mAppointment->GetRepeatLastTime();
+    mContext.Select(mNewAppointment, mOccurrence, true);
+}
+
+void CreateSplitAppointmentAction::Undo() {
+    mNewAppointment->Destroy();
+    mAppointment->SetRepeatLastTime(mOldRepeatEnd);
+    mContext.Select(mAppointment, mOccurrence, true);
+}
+
+void CreateSplitAppointmentAction::Redo() {
+    mAppointment->SetRepeatLastTime(mNewRepeatEnd);
+    mNewAppointment->Undestroy();
+    mContext.Select(mNewAppointment, mOccurrence, true);
+}
+
+// The modification base.
+
+ModifyAppointmentAction::ModifyAppointmentAction(Context& context, Appointment appointment,
+                                                 Time occurrence, bool saveSchedule,
+                                                 AppointmentModificationFlag flag)
+    : mContext(context)
+    , mAppointment(appointment)
+    , mOccurrence(occurrence)
+    , mFlag(flag)
+    , mSaveSchedule(saveSchedule)
+    , mTarget(std::move(appointment)) {}
+
+ModifyAppointmentAction::~ModifyAppointmentAction() = default;
+
+void ModifyAppointmentAction::Do() {
+    if (mFlag == kModifyThisOccurrence)
+        mCreatingAction =
+            std::make_unique<CreateExceptionAppointmentAction>(mContext, mAppointment, mOccurrence);
+    else if (mFlag == kModifyThisAndLater)
+        mCreatingAction =
+            std::make_unique<CreateSplitAppointmentAction>(mContext, mAppointment, mOccurrence);
+    if (mCreatingAction) {
+        mCreatingAction->Do();
+        mTarget = mCreatingAction->GetNewAppointment();
+        mCreatedSchedule.reset(mTarget->CreateScheduleMemento());
+    }
+    if (mSaveSchedule)
+        mScheduleMemento.reset(mAppointment->CreateScheduleMemento());
+}
+
+void ModifyAppointmentAction::Undo() {
+    if (mScheduleMemento)
+        mScheduleMemento->Restore();
+    if (mCreatingAction)
+        mCreatingAction->Undo();
+    mTarget = mAppointment;
+}
+
+void ModifyAppointmentAction::Redo() {
+    if (mCreatingAction) {
+        mCreatingAction->Redo();
+        mTarget = mCreatingAction->GetNewAppointment();
+        mCreatedSchedule->Restore();
+    }
+}
+
+void ModifyAppointmentAction::Commit() {
+    if (mCreatingAction)
+        mCreatingAction->Commit();
+}
+
+void ModifyAppointmentAction::Rollback() {
+    if (mCreatingAction)
+        mCreatingAction->Rollback();
+}
+
+bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) const {
+    // An edit of one occurrence, or of the later ones, would otherwise change
+    // the whole target.
+    const bool whole = next.mFlag == kModifyNotAsked || next.mFlag == kModifyWholeSeries ||
+                       mTarget->GetRepeatType() == kRepeatNone;
+    return whole && next.mAppointment.Get() == mTarget.Get();
+}
+
+// Start time.
+
+SetAppointmentStartTimeAction::SetAppointmentStartTimeAction(Context& context,
+                                                             Appointment appointment,
+                                                             Time occurrence, Time newStart,
+                                                             bool specificTime,
+                                                             AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, appointment, occurrence, true, flag)
+    , mOldStart(appointment->GetStartTime())
+    , mOldSpecificTime(appointment->IsSpecificTime())
+    , mNewStart(newStart)
+    , mNewSpecificTime(specificTime)
+    , mPreviousSelection(context.GetSelection()) {}
+
+void SetAppointmentStartTimeAction::Apply() {
+    mTarget->SetStartTime(mNewStart, mNewSpecificTime);
+    mContext.Select(mTarget, mNewStart, true);
+}
+
+void SetAppointmentStartTimeAction::Do() {
+    ModifyAppointmentAction::Do();
+    Apply();
+}
+
+void SetAppointmentStartTimeAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    Apply();
+}
+
+void SetAppointmentStartTimeAction::Undo() {
+    mContext.Select(mPreviousSelection);
+    mTarget->SetStartTime(mOldStart, mOldSpecificTime);
+    ModifyAppointmentAction::Undo();
+}
+
+bool SetAppointmentStartTimeAction::Merge(Action* next) {
+    auto* other = dynamic_cast<SetAppointmentStartTimeAction*>(next);
+    if (!other || !CanAbsorb(*other))
+        return false;
+    mNewStart = other->mNewStart;
+    mNewSpecificTime = other->mNewSpecificTime;
+    Apply();
+    return true;
+}
+
+// Duration.
+
+SetAppointmentDurationAction::SetAppointmentDurationAction(Context& context,
+                                                           Appointment appointment, Time occurrence,
+                                                           Minutes duration,
+                                                           AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, appointment, occurrence, false, flag)
+    , mOld(appointment->GetDuration())
+    , mNew(duration) {}
+
+void SetAppointmentDurationAction::Do() {
+    ModifyAppointmentAction::Do();
+    mTarget->SetDuration(mNew);
+}
+
+void SetAppointmentDurationAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetDuration(mNew);
+}
+
+void SetAppointmentDurationAction::Undo() {
+    mTarget->SetDuration(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+bool SetAppointmentDurationAction::Merge(Action* next) {
+    auto* other = dynamic_cast<SetAppointmentDurationAction*>(next);
+    if (!other || !CanAbsorb(*other))
+        return false;
+    mNew = other->mNew;
+    mTarget->SetDuration(mNew);
+    return true;
+}
+
+// Repeat type.
+
+SetAppointmentRepeatTypeAction::SetAppointmentRepeatTypeAction(Context& context,
+                                                               Appointment appointment,
+                                                               Time occurrence,
+                                                               std::int32_t repeatType,
+                                                               AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
+    , mNew(repeatType) {}
+
+String SetAppointmentRepeatTypeAction::GetName() const {
+    return String::Localized("Change Repeat Type", "undo/redo name for Change Repeat Type action");
+}
+
+void SetAppointmentRepeatTypeAction::Do() {
+    ModifyAppointmentAction::Do();
+    mOld = static_cast<std::int32_t>(mTarget->GetRepeatType());
+    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mNew));
+}
+
+void SetAppointmentRepeatTypeAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mNew));
+}
+
+void SetAppointmentRepeatTypeAction::Undo() {
+    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mOld));
+    ModifyAppointmentAction::Undo();
+}
+
+// Frequency.
+
+SetAppointmentFrequencyAction::SetAppointmentFrequencyAction(Context& context,
+                                                             Appointment appointment,
+                                                             Time occurrence,
+                                                             std::uint16_t frequency,
+                                                             AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, false, flag)
+    , mNew(frequency) {}
+
+void SetAppointmentFrequencyAction::Do() {
+    ModifyAppointmentAction::Do();
+    mOld = mTarget->GetRepeatFrequency();
+    mTarget->SetRepeatFrequency(mNew);
+}
+
+void SetAppointmentFrequencyAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRepeatFrequency(mNew);
+}
+
+void SetAppointmentFrequencyAction::Undo() {
+    mTarget->SetRepeatFrequency(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+bool SetAppointmentFrequencyAction::Merge(Action* next) {
+    auto* other = dynamic_cast<SetAppointmentFrequencyAction*>(next);
+    if (!other || !CanAbsorb(*other))
+        return false;
+    mNew = other->mNew;
+    mTarget->SetRepeatFrequency(mNew);
+    return true;
+}
+
+// Days of week.
+
+SetAppointmentDaysOfWeekAction::SetAppointmentDaysOfWeekAction(Context& context,
+                                                               Appointment appointment,
+                                                               Time occurrence, std::uint8_t days,
+                                                               AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
+    , mNew(days) {}
+
+void SetAppointmentDaysOfWeekAction::Do() {
+    ModifyAppointmentAction::Do();
+    mOld = mTarget->GetRepeatDaysOfWeek();
+    mTarget->SetRepeatDaysOfWeek(mNew);
+}
+
+void SetAppointmentDaysOfWeekAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRepeatDaysOfWeek(mNew);
+}
+
+void SetAppointmentDaysOfWeekAction::Undo() {
+    mTarget->SetRepeatDaysOfWeek(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+// Week of month.
+
+SetAppointmentRepeatOccurrenceAction::SetAppointmentRepeatOccurrenceAction(
+    Context& context, Appointment appointment, Time occurrence, std::int8_t weekOfMonth,
+    AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
+    , mNew(weekOfMonth) {}
+
+void SetAppointmentRepeatOccurrenceAction::Do() {
+    ModifyAppointmentAction::Do();
+    mOld = mTarget->GetRepeatOccurrence();
+    mTarget->SetRepeatOccurrence(mNew);
+}
+
+void SetAppointmentRepeatOccurrenceAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRepeatOccurrence(mNew);
+}
+
+void SetAppointmentRepeatOccurrenceAction::Undo() {
+    mTarget->SetRepeatOccurrence(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+// Delete.
+
+DeleteAppointmentAction::DeleteAppointmentAction(Context& context, Appointment appointment,
+                                                 Time occurrence, AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, false, flag)
+    , mPreviousSelection(context.GetSelection()) {}
+
+void DeleteAppointmentAction::Apply() {
+    mContext.Deselect();
+    mTarget->Delete();
+}
+
+void DeleteAppointmentAction::Do() {
+    ModifyAppointmentAction::Do();
+    Apply();
+}
+
+void DeleteAppointmentAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    Apply();
+}
+
+void DeleteAppointmentAction::Undo() {
+    mTarget->Undelete();
+    mContext.Select(mPreviousSelection);
+    ModifyAppointmentAction::Undo();
+}
+
+void DeleteAppointmentAction::Commit() {
+    ModifyAppointmentAction::Commit();
+    mTarget->DestroyIfPossible(false);
+}
+
+// Whole-appointment edits.
+
+SetAppointmentNotesAction::SetAppointmentNotesAction(
+    Context& context, RefcountedReference<AppointmentRecord> appointment, String notes)
+    : mContext(context)
+    , mAppointment(std::move(appointment))
+    , mNew(std::move(notes)) {}
+
+String SetAppointmentNotesAction::GetName() const {
+    return String::Localized("Change Event Notes", "");
+}
+
+void SetAppointmentNotesAction::Do() {
+    mOld = mAppointment->GetNotes();
+    mAppointment->SetNotes(mNew);
+}
+
+void SetAppointmentNotesAction::Redo() {
+    mAppointment->SetNotes(mNew);
+}
+
+void SetAppointmentNotesAction::Undo() {
+    mAppointment->SetNotes(mOld);
+}
+
+SetAppointmentRepeatLastTimeAction::SetAppointmentRepeatLastTimeAction(
+    Context& context, RefcountedReference<AppointmentRecord> appointment, Time last)
+    : mContext(context)
+    , mAppointment(std::move(appointment))
+    , mNew(last) {}
+
+void SetAppointmentRepeatLastTimeAction::Do() {
+    mOld = mAppointment->GetRepeatLastTime();
+    mAppointment->SetRepeatLastTime(mNew);
+}
+
+void SetAppointmentRepeatLastTimeAction::Redo() {
+    mAppointment->SetRepeatLastTime(mNew);
+}
+
+void SetAppointmentRepeatLastTimeAction::Undo() {
+    mAppointment->SetRepeatLastTime(mOld);
+}
+
+bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
+    auto* other = dynamic_cast<SetAppointmentRepeatLastTimeAction*>(next);
+    if (!other || other->mAppointment.Get() != mAppointment.Get())
+        return false;
+    mNew = other->mNew;
+    mAppointment->SetRepeatLastTime(mNew);
+    return true;
+}
+
+SetAppointmentExceptionsAction::SetAppointmentExceptionsAction(
+    RefcountedReference<AppointmentRecord> appointment, const std::vector<Time>& exceptions)
+    : mAppointment(std::move(appointment))
+    , mOld(mAppointment->GetExceptions())
+    , mNew(exceptions) {}
+
+void SetAppointmentExceptionsAction::Do() {
+    mAppointment->SetExceptions(mNew);
+}
+
+void SetAppointmentExceptionsAction::Undo() {
+    mAppointment->SetExceptions(mOld);
+}
+
+SetAppointmentNotesAction::~SetAppointmentNotesAction() = default;
+
+SetAppointmentRepeatLastTimeAction::~SetAppointmentRepeatLastTimeAction() = default;
+
+SetAppointmentExceptionsAction::~SetAppointmentExceptionsAction() = default;
