@@ -308,8 +308,12 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
                                  kTextEncodingUnicodeDefault, nullptr) == noErr;
         }
     }
+    // By its path: after a rename the reference would follow the file to
+    // its new name, and deleting it there would lose the preferences.
     if (!ok)
-        FSDeleteObject(&temp);
+        ::unlink((file.parent_path() / ("." + file.filename().string() + ".saving-" +
+                                        std::to_string(::getpid())))
+                     .c_str());
     return ok;
 }
 
