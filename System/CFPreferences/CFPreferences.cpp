@@ -40,9 +40,9 @@ std::string UTF8(CFStringRef text) {
 }
 
 std::u16string UTF16(const std::string& text) {
-    CFStringRef string = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
-                                                 static_cast<CFIndex>(text.size()),
-                                                 kCFStringEncodingUTF8, false);
+    CFStringRef string =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
     std::u16string units(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
     CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
                           reinterpret_cast<UniChar*>(units.data()));
@@ -126,8 +126,8 @@ CFMutableDictionaryRef ReadFile(const std::string& path, bool& missing) {
     }
     struct stat status {};
     std::vector<UInt8> bytes;
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-              status.st_size <= kMaximumFileSize;
+    bool ok =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaximumFileSize;
     while (ok) {
         UInt8 buffer[65536];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -231,11 +231,11 @@ Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostNa
         return nullptr;
     const std::string name = UTF8(applicationID);
     const bool nameOK = !name.empty() && name[0] != '.' && name.size() <= 200 &&
-                        name.find('/') == std::string::npos &&
-                        name.find('\0') == std::string::npos;
+                        name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     const std::string fileName = name + (anyHost ? "" : "." + HostName()) + ".plist";
-    const std::string path = !nameOK ? std::string() : anyUser ? AnyUserPath(fileName)
-                                                               : UserFolder() + "/" + fileName;
+    const std::string path = !nameOK   ? std::string()
+                             : anyUser ? AnyUserPath(fileName)
+                                       : UserFolder() + "/" + fileName;
     // Keyed by path (and by name for a domain without a file).
     const std::string key = path.empty() ? "\n" + name + (anyUser ? "\nany" : "") : path;
     Domain& domain = sDomains[key];
@@ -279,8 +279,8 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
         UTF16("." + file.filename().string() + ".saving-" + std::to_string(::getpid()));
     const auto* tempUnits = reinterpret_cast<const UniChar*>(tempName.data());
     FSRef temp;
-    if (FSMakeFSRefUnicode(&folder, tempName.size(), tempUnits, kTextEncodingUnicodeDefault, &temp) ==
-        noErr)
+    if (FSMakeFSRefUnicode(&folder, tempName.size(), tempUnits, kTextEncodingUnicodeDefault,
+                           &temp) == noErr)
         FSDeleteObject(&temp); // left by a program that died while saving
     if (FSCreateFileUnicode(&folder, tempName.size(), tempUnits, 0, nullptr, &temp, nullptr) !=
         noErr)
@@ -311,8 +311,8 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
     // By its path: after a rename the reference would follow the file to
     // its new name, and deleting it there would lose the preferences.
     if (!ok)
-        ::unlink((file.parent_path() / ("." + file.filename().string() + ".saving-" +
-                                        std::to_string(::getpid())))
+        ::unlink((file.parent_path() /
+                  ("." + file.filename().string() + ".saving-" + std::to_string(::getpid())))
                      .c_str());
     return ok;
 }

@@ -13,9 +13,9 @@
 
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -412,9 +412,8 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleVersionKey);
     if (!value || CFGetTypeID(value) != CFStringGetTypeID())
         return 0;
-    const std::string text = CFRuntime::ToUTF8(__CFString::From(static_cast<CFStringRef>(value),
-                                                                "CFBundleGetVersionNumber")
-                                                   ->mUnits);
+    const std::string text = CFRuntime::ToUTF8(
+        __CFString::From(static_cast<CFStringRef>(value), "CFBundleGetVersionNumber")->mUnits);
     unsigned major = 0, minor = 0, bug = 0, build = 0;
     std::size_t at = 0;
     auto number = [&](unsigned& out, unsigned limit) {

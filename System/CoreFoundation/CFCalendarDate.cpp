@@ -29,8 +29,8 @@ struct __CFCalendarDate : CFRuntime::Object {
         char text[80];
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02ld%02ld",
                       static_cast<int>(date.year), date.month, date.day, date.hour, date.minute,
-                      static_cast<int>(date.second), offset < 0 ? '-' : '+',
-                      std::labs(offset) / 60, std::labs(offset) % 60);
+                      static_cast<int>(date.second), offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                      std::labs(offset) % 60);
         return CFRuntime::FromUTF8(text);
     }
 

@@ -41,8 +41,8 @@ const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
     0, RetainValue, ReleaseValue, CFCopyDescription, EqualValues, HashValue};
 const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {
     0, CopyStringKey, ReleaseValue, CFCopyDescription, EqualValues, HashValue};
-const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
-    0, RetainValue, ReleaseValue, CFCopyDescription, EqualValues};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {0, RetainValue, ReleaseValue,
+                                                                    CFCopyDescription, EqualValues};
 
 struct __CFDictionary : CFRuntime::Object {
     struct Entry {
@@ -244,8 +244,7 @@ Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef theDict, const void* key,
     return entry != nullptr;
 }
 
-void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void** keys,
-                                  const void** values) {
+void CFDictionaryGetKeysAndValues(CFDictionaryRef theDict, const void** keys, const void** values) {
     const __CFDictionary* dictionary = From(theDict, "CFDictionaryGetKeysAndValues");
     for (std::size_t i = 0; i < dictionary->mEntries.size(); ++i) {
         if (keys)
@@ -274,8 +273,7 @@ void CFDictionarySetValue(CFMutableDictionaryRef theDict, const void* key, const
     FromMutable(theDict, "CFDictionarySetValue")->Set(key, value);
 }
 
-void CFDictionaryReplaceValue(CFMutableDictionaryRef theDict, const void* key,
-                              const void* value) {
+void CFDictionaryReplaceValue(CFMutableDictionaryRef theDict, const void* key, const void* value) {
     __CFDictionary* dictionary = FromMutable(theDict, "CFDictionaryReplaceValue");
     if (auto* entry = dictionary->Find(key))
         dictionary->Replace(*entry, value);

@@ -39,11 +39,14 @@ bool ParseDate(const std::string& text, CFAbsoluteTime& at) {
     if (std::sscanf(text.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &day, &hour,
                     &minute, &second, &zone, &consumed) != 7 ||
         zone != 'Z' || static_cast<std::size_t>(consumed) != text.size() || month < 1 ||
-        month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 ||
-        hour < 0 || minute < 0 || second < 0)
+        month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
+        minute < 0 || second < 0)
         return false;
-    CFGregorianDate date{year, static_cast<SInt8>(month), static_cast<SInt8>(day),
-                         static_cast<SInt8>(hour), static_cast<SInt8>(minute),
+    CFGregorianDate date{year,
+                         static_cast<SInt8>(month),
+                         static_cast<SInt8>(day),
+                         static_cast<SInt8>(hour),
+                         static_cast<SInt8>(minute),
                          static_cast<double>(second)};
     at = CFGregorianDateGetAbsoluteTime(date, nullptr);
     return true;
@@ -52,9 +55,8 @@ bool ParseDate(const std::string& text, CFAbsoluteTime& at) {
 std::string FormatDate(CFAbsoluteTime at) {
     const CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(std::floor(at), nullptr);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year), date.month, date.day, date.hour, date.minute,
-                  static_cast<int>(date.second));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", static_cast<int>(date.year),
+                  date.month, date.day, date.hour, date.minute, static_cast<int>(date.second));
     return text;
 }
 
@@ -225,8 +227,8 @@ struct Reader {
         for (std::size_t i = 0; i < children.size(); i += 2) {
             if (std::strcmp(reinterpret_cast<const char*>(children[i]->name), "key") != 0 ||
                 i + 1 >= children.size())
-                return CFRelease(dictionary), Fail("a dictionary entry without key or value",
-                                                   children[i]);
+                return CFRelease(dictionary),
+                       Fail("a dictionary entry without key or value", children[i]);
             CFTypeRef key = Read(children[i], depth + 1);
             CFTypeRef value = key ? Read(children[i + 1], depth + 1) : nullptr;
             if (value)
@@ -319,14 +321,17 @@ struct Writer {
             Indent(depth);
             out += CFBooleanGetValue(static_cast<CFBooleanRef>(value)) ? "<true/>\n" : "<false/>\n";
         } else if (type == CFRuntime::kDateTypeID) {
-            Element(depth, "date", FormatDate(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value))));
+            Element(depth, "date",
+                    FormatDate(CFDateGetAbsoluteTime(static_cast<CFDateRef>(value))));
         } else if (type == CFRuntime::kCalendarDateTypeID) {
-            Element(depth, "date", FormatDate(CFCalendarDateGetAbsoluteTime(
-                                       static_cast<CFCalendarDateRef>(value))));
+            Element(
+                depth, "date",
+                FormatDate(CFCalendarDateGetAbsoluteTime(static_cast<CFCalendarDateRef>(value))));
         } else if (type == CFRuntime::kDataTypeID) {
             auto data = static_cast<CFDataRef>(value);
             Element(depth, "data",
-                    EncodeBase64(CFDataGetBytePtr(data), static_cast<std::size_t>(CFDataGetLength(data))));
+                    EncodeBase64(CFDataGetBytePtr(data),
+                                 static_cast<std::size_t>(CFDataGetLength(data))));
         } else if (type == CFRuntime::kArrayTypeID) {
             auto array = static_cast<CFArrayRef>(value);
             const CFIndex count = CFArrayGetCount(array);
@@ -357,7 +362,8 @@ struct Writer {
                 if (!keys[i] || CFGetTypeID(keys[i]) != CFRuntime::kStringTypeID)
                     return false;
                 std::string text;
-                AppendEscaped(text, __CFString::From(static_cast<CFStringRef>(keys[i]), "")->mUnits);
+                AppendEscaped(text,
+                              __CFString::From(static_cast<CFStringRef>(keys[i]), "")->mUnits);
                 Element(depth + 1, "key", text);
                 if (!Write(values[i], depth + 1))
                     return false;

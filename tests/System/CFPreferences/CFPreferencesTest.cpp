@@ -142,7 +142,8 @@ TEST_F(CFPreferencesFiles, DamagedFilesReadAsEmptyAndAreKeptAside) {
         const std::string domain = "test.damaged" + std::to_string(n++);
         std::filesystem::create_directories(PathOf("config/Merrow"));
         Write("config/Merrow/" + domain + ".plist", bytes);
-        CFStringRef name = CFStringCreateWithCString(nullptr, domain.c_str(), kCFStringEncodingUTF8);
+        CFStringRef name =
+            CFStringCreateWithCString(nullptr, domain.c_str(), kCFStringEncodingUTF8);
         EXPECT_EQ(GetNumber("a", name), -1);
         CFRelease(name);
         EXPECT_FALSE(std::filesystem::exists(PathOf("config/Merrow/" + domain + ".plist")));

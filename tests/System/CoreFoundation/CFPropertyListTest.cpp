@@ -64,9 +64,9 @@ CFDictionaryRef Sample() {
     CFTypeRef empty = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
     CFArrayAppendValue(list, empty);
     CFRelease(empty);
-    CFTypeRef inner = CFDictionaryCreate(nullptr, nullptr, nullptr, 0,
-                                         &kCFTypeDictionaryKeyCallBacks,
-                                         &kCFTypeDictionaryValueCallBacks);
+    CFTypeRef inner =
+        CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                           &kCFTypeDictionaryValueCallBacks);
     CFArrayAppendValue(list, inner);
     CFRelease(inner);
     Put(root, "nested", list);
@@ -103,8 +103,8 @@ TEST(CFPropertyList, EveryTypeRoundTrips) {
 TEST(CFPropertyList, CharactersXMLCannotHoldBecomeReplacementCharacters) {
     Owned<CFStringRef> text(
         MakeString(std::u16string(u"a\u0001b") + char16_t(0xD800) + u"c\r\n\r"));
-    Owned<CFArrayRef> list(CFArrayCreate(nullptr, reinterpret_cast<const void**>(&text), 1,
-                                         &kCFTypeArrayCallBacks));
+    Owned<CFArrayRef> list(
+        CFArrayCreate(nullptr, reinterpret_cast<const void**>(&text), 1, &kCFTypeArrayCallBacks));
     Owned<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, list));
     Owned<CFPropertyListRef> back(Parse(TextOf(xml)));
     ASSERT_NE(back.get(), nullptr);
@@ -179,8 +179,9 @@ TEST(CFPropertyList, AcceptsTheUsualDocumentTypeWithoutFetchingIt) {
 TEST(CFPropertyList, NonPropertyListValuesAreRefused) {
     const void* keys[] = {CFSTR("a")};
     const void* values[] = {kCFNull};
-    Owned<CFDictionaryRef> withNull(CFDictionaryCreate(
-        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    Owned<CFDictionaryRef> withNull(CFDictionaryCreate(nullptr, keys, values, 1,
+                                                       &kCFTypeDictionaryKeyCallBacks,
+                                                       &kCFTypeDictionaryValueCallBacks));
     EXPECT_FALSE(CFPropertyListIsValid(withNull, kCFPropertyListXMLFormat_v1_0));
     EXPECT_EQ(CFPropertyListCreateXMLData(nullptr, withNull), nullptr);
 }
@@ -193,8 +194,8 @@ TEST_F(CFPropertyListPeers, XmllintAndPlistlibAgree) {
     Owned<CFDictionaryRef> sample(Sample());
     Owned<CFDataRef> xml(CFPropertyListCreateXMLData(nullptr, sample));
     const auto ours = Write("ours.plist", TextOf(xml));
-    EXPECT_EQ(RunCommand("xmllint --noout --nonet --relaxng '" + TestDataPath("plist.rng").string() +
-                  "' '" + ours.string() + "' 2>&1"),
+    EXPECT_EQ(RunCommand("xmllint --noout --nonet --relaxng '" +
+                         TestDataPath("plist.rng").string() + "' '" + ours.string() + "' 2>&1"),
               ours.string() + " validates\n");
 
     const auto theirs = PathOf("theirs.plist");
@@ -211,7 +212,7 @@ TEST_F(CFPropertyListPeers, XmllintAndPlistlibAgree) {
         "print('ok')\n";
     Write("check.py", script);
     EXPECT_EQ(RunCommand("python3 '" + PathOf("check.py").string() + "' '" + ours.string() + "' '" +
-                  theirs.string() + "' 2>&1"),
+                         theirs.string() + "' 2>&1"),
               "ok\n");
     Owned<CFPropertyListRef> back(Parse(Read(theirs)));
     ASSERT_NE(back.get(), nullptr) << Read(theirs);
