@@ -6,10 +6,14 @@
 #include "CFStringObject.h"
 
 #include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFPropertyList.h>
 #include <CoreFoundation/CFURL.h>
 
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,7 +30,30 @@ using Table = std::map<std::u16string, std::u16string>;
 struct __CFBundle : CFRuntime::Object {
     explicit __CFBundle(fs::path folder)
         : Object(CFRuntime::kBundleTypeID)
-        , mFolder(std::move(folder)) {}
+        , mFolder(std::move(folder))
+        , mInfo(ReadInfo(mFolder)) {}
+    ~__CFBundle() override;
+
+    // The folder's Info.plist as a dictionary; null when there is none or it
+    // is not a dictionary.
+    static CFDictionaryRef ReadInfo(const fs::path& folder) {
+        std::ifstream in(folder / "Info.plist", std::ios::binary);
+        if (!in)
+            return nullptr;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string text = bytes.str();
+        CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                      static_cast<CFIndex>(text.size()));
+        CFPropertyListRef list =
+            CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
+        CFRelease(data);
+        if (list && CFGetTypeID(list) != CFDictionaryGetTypeID()) {
+            CFRelease(list);
+            list = nullptr;
+        }
+        return static_cast<CFDictionaryRef>(list);
+    }
 
     std::u16string Description() const override { return CFRuntime::FromUTF8(mFolder.string()); }
 
@@ -67,9 +94,26 @@ struct __CFBundle : CFRuntime::Object {
     }
 
     const fs::path mFolder;
+    const CFDictionaryRef mInfo;
     std::mutex mMutex;
     std::map<std::u16string, Table> mTables;
 };
+
+namespace {
+// The bundles made by CFBundleCreate that are alive, for
+// CFBundleGetBundleWithIdentifier.
+std::mutex sLiveMutex;
+std::vector<__CFBundle*> sLive;
+} // namespace
+
+__CFBundle::~__CFBundle() {
+    {
+        std::lock_guard<std::mutex> lock(sLiveMutex);
+        sLive.erase(std::remove(sLive.begin(), sLive.end(), this), sLive.end());
+    }
+    if (mInfo)
+        CFRelease(mInfo);
+}
 
 namespace {
 
@@ -310,4 +354,95 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
             return CreateURL(candidate, fs::is_directory(status));
     }
     return nullptr;
+}
+
+namespace {
+const __CFBundle* FromBundle(CFBundleRef bundle, const char* function) {
+    return CFRuntime::Checked<const __CFBundle>(bundle, CFRuntime::kBundleTypeID, function);
+}
+} // namespace
+
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
+    UInt8 path[4096];
+    if (!bundleURL || !CFURLGetFileSystemRepresentation(bundleURL, true, path, sizeof path))
+        return nullptr;
+    auto* bundle = new __CFBundle(fs::path(reinterpret_cast<const char*>(path)));
+    if (!bundle->mInfo) {
+        CFRelease(bundle);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(sLiveMutex);
+    sLive.push_back(bundle);
+    return bundle;
+}
+
+CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
+    CFBundleRef main = CFBundleGetMainBundle();
+    CFStringRef mainID = CFBundleGetIdentifier(main);
+    if (mainID && CFEqual(mainID, bundleID))
+        return main;
+    std::lock_guard<std::mutex> lock(sLiveMutex);
+    for (__CFBundle* bundle : sLive) {
+        CFStringRef identifier = CFBundleGetIdentifier(bundle);
+        if (identifier && CFEqual(identifier, bundleID))
+            return bundle;
+    }
+    return nullptr;
+}
+
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleIdentifierKey);
+    return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                              : nullptr;
+}
+
+CFDictionaryRef CFBundleGetInfoDictionary(CFBundleRef bundle) {
+    static const CFDictionaryRef sEmpty =
+        CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                           &kCFTypeDictionaryValueCallBacks);
+    const __CFBundle* object = FromBundle(bundle, "CFBundleGetInfoDictionary");
+    return object->mInfo ? object->mInfo : sEmpty;
+}
+
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key) {
+    return CFDictionaryGetValue(CFBundleGetInfoDictionary(bundle), key);
+}
+
+UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleVersionKey);
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID())
+        return 0;
+    const std::string text = CFRuntime::ToUTF8(
+        __CFString::From(static_cast<CFStringRef>(value), "CFBundleGetVersionNumber")->mUnits);
+    unsigned major = 0, minor = 0, bug = 0, build = 0;
+    std::size_t at = 0;
+    auto number = [&](unsigned& out, unsigned limit) {
+        const std::size_t start = at;
+        out = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4)
+            out = out * 10 + static_cast<unsigned>(text[at++] - '0');
+        return at > start && out <= limit;
+    };
+    if (!number(major, 99))
+        return 0;
+    if (at < text.size() && text[at] == '.' && (++at, !number(minor, 9)))
+        return 0;
+    if (at < text.size() && text[at] == '.' && (++at, !number(bug, 9)))
+        return 0;
+    unsigned stage = 0x80;
+    if (at < text.size()) {
+        const char letter = text[at++];
+        stage = letter == 'd' ? 0x20 : letter == 'a' ? 0x40 : letter == 'b' ? 0x60 : 0;
+        if (!stage || !number(build, 255))
+            return 0;
+    }
+    if (at != text.size())
+        return 0;
+    const unsigned bcd = (major / 10) << 4 | (major % 10);
+    return bcd << 24 | minor << 20 | bug << 16 | stage << 8 | build;
+}
+
+CFURLRef CFBundleCopySharedSupportURL(CFBundleRef bundle) {
+    return CreateURL(FromBundle(bundle, "CFBundleCopySharedSupportURL")->mFolder / "SharedSupport",
+                     true);
 }

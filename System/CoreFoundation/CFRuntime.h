@@ -24,6 +24,8 @@ enum TypeID : CFTypeID {
     kBundleTypeID,
     kDateFormatterTypeID,
     kURLTypeID,
+    kDictionaryTypeID,
+    kCalendarDateTypeID,
 };
 
 class Object {

@@ -43,6 +43,7 @@ enum : OSStatus {
 
     // Resource Manager
     resNotFound = -192,
+    resFNotFound = -193,
 
     // User interaction
     userCanceledErr = -128,

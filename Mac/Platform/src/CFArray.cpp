@@ -42,6 +42,12 @@ CFArray::CFArray(CFStringRef string)
 CFArray::CFArray(const CFMutableArray& array)
     : mArray(CFArrayCreateCopy(nullptr, array)) {}
 
+CFArray CFArray::Retain(CFArrayRef array) {
+    CFArray result;
+    result.mArray = RetainedCFTypeRef<CFArrayRef>::Retain(array);
+    return result;
+}
+
 bool CFArray::Get(std::int32_t index, MacFramework::String& value) const {
     return GetString(*this, index, value);
 }

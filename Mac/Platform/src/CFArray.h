@@ -30,6 +30,8 @@ public:
     explicit CFArray(CFStringRef string);
     // An immutable copy of the mutable array's elements.
     explicit CFArray(const CFMutableArray& array);
+    // Holds the array with a retain of its own.
+    static CFArray Retain(CFArrayRef array);
 
     bool Get(std::int32_t index, MacFramework::String& value) const;
     bool Get(std::int32_t index, CFDate& value) const;
