@@ -125,6 +125,13 @@ enum : UInt32 {
 // Parameter names.
 enum : OSType {
     kEventParamDirectObject = '----',
+    // The font panel's selection.
+    kEventParamATSUFontID = 'auid',
+    kEventParamATSUFontSize = 'ausz',
+    kEventParamFMFontFamily = 'fmfm',
+    kEventParamFMFontStyle = 'fmst',
+    kEventParamFMFontSize = 'fmsz',
+    kEventParamFontColor = 'fclr',
     kEventParamKeyModifiers = 'kmod',
     kEventParamPostTarget = 'ptrg',
     kEventParamMouseLocation = 'mloc',
@@ -158,6 +165,10 @@ enum : OSType {
     typeEventRef = 'evrf',
     typeUInt32 = 'magn',
     typeSInt16 = 'shor',
+    typeFixed = 'fixd',
+    typeRGBColor = 'cRGB',
+    typeATSUFontID = 'auid',
+    typeATSUSize = 'fixd',
     typeWindowRef = 'wind',
     typeControlRef = 'ctrl',
     typeMenuRef = 'menu',
