@@ -117,3 +117,13 @@ void Carbon::RenderWholeWindow(WindowRef window, CGContextRef context) {
         RenderWindow(window, context);
     }
 }
+
+bool Carbon::WindowNeedsDisplay(WindowRef window) {
+    ControlRef root = window ? HIViewGetRoot(window) : nullptr;
+    if (!root) {
+        return false;
+    }
+    Rects dirty;
+    GatherDirty(root, root, dirty);
+    return !dirty.empty();
+}

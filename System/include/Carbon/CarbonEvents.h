@@ -68,6 +68,7 @@ enum : UInt32 {
     kEventMouseUp = 2,
     kEventMouseMoved = 5,
     kEventMouseDragged = 6,
+    kEventMouseWheelMoved = 10,
 };
 enum : UInt32 {
     kEventRawKeyDown = 1,
@@ -80,6 +81,7 @@ enum : UInt32 {
     kEventWindowDeactivated = 6,
     kEventWindowBoundsChanged = 27,
     kEventWindowClickContentRgn = 37,
+    kEventWindowClose = 72,
     kEventWindowFocusAcquired = 200,
     kEventWindowFocusRelinquish = 201,
     kEventWindowSheetOpening = 210,
@@ -137,6 +139,9 @@ enum : OSType {
     kEventParamMouseLocation = 'mloc',
     kEventParamWindowMouseLocation = 'wmou',
     kEventParamClickCount = 'ccnt',
+    kEventParamMouseButton = 'mbtn',
+    kEventParamMouseWheelAxis = 'mwax',
+    kEventParamMouseWheelDelta = 'mwdl',
     kEventParamKeyCode = 'kcod',
     kEventParamKeyMacCharCodes = 'kchr',
     kEventParamKeyUnicodes = 'kuni',
