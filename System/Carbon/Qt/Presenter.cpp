@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 
@@ -315,6 +316,11 @@ public:
         }
     }
 
+    QWindow* Find(WindowRef window) const {
+        auto found = mWindows.find(window);
+        return found != mWindows.end() ? found->second.get() : nullptr;
+    }
+
 private:
     QThread* mThread;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
@@ -335,4 +341,13 @@ void Carbon::StartPresenter() {
 void Carbon::StopPresenter() {
     SetEventLoopHooks(nullptr);
     gPresenter.reset();
+}
+
+bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {
+    QWindow* shown = gPresenter ? gPresenter->Find(window) : nullptr;
+    if (!shown || !shown->screen()) {
+        return false;
+    }
+    QPixmap grab = shown->screen()->grabWindow(shown->winId());
+    return !grab.isNull() && grab.save(QString::fromUtf8(path), "PNG");
 }

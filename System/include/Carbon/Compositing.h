@@ -29,6 +29,9 @@ namespace Carbon {
 // thread. Stopping closes the shown windows and removes the loop hooks.
 void StartPresenter();
 void StopPresenter();
+// Writes what the screen shows of the window's presented Qt window as a PNG
+// file; false when the window is not presented or cannot be written.
+bool GrabPresentedWindowPNG(WindowRef window, const char* path);
 
 // Composites the whole window (structure size, y-down) into a new bitmap
 // and writes it as a PNG file; false when it cannot be written.
