@@ -53,6 +53,7 @@ enum : OSType {
     kEventClassMenu = 'menu',
     kEventClassWindow = 'wind',
     kEventClassControl = 'cntl',
+    kEventClassHIObject = 'hiob',
     kEventClassKeyboard = 'keyb',
     kEventClassMouse = 'mous',
     kEventClassTextInput = 'text',
@@ -76,6 +77,7 @@ enum : UInt32 {
     kEventRawKeyUp = 3,
 };
 enum : UInt32 { kEventTextInputUnicodeForKeyEvent = 2 };
+enum : UInt32 { kEventHIObjectInitialize = 2 };
 enum : UInt32 {
     kEventWindowActivated = 5,
     kEventWindowDeactivated = 6,
@@ -127,6 +129,7 @@ enum : UInt32 {
 // Parameter names.
 enum : OSType {
     kEventParamDirectObject = '----',
+    kEventParamBounds = 'boun',
     // The font panel's selection.
     kEventParamATSUFontID = 'auid',
     kEventParamATSUFontSize = 'ausz',
