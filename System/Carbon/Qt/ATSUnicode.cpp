@@ -18,6 +18,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
@@ -180,7 +181,16 @@ Look LookOf(ATSUStyle style) {
     look.bold = Read<Boolean>(table, kATSUQDBoldfaceTag, 0) != 0;
     look.italic = Read<Boolean>(table, kATSUQDItalicTag, 0) != 0;
     if (look.face) {
-        look.font = FaceFont(*look.face, look.pixelSize, look.bold, look.italic);
+        // Fonts are made once per face, size and synthetic style.
+        using Key = std::tuple<ATSUFontID, double, bool, bool>;
+        thread_local std::map<Key, QFont> fonts;
+        Key key{look.face->id, look.pixelSize, look.bold, look.italic};
+        auto found = fonts.find(key);
+        if (found == fonts.end()) {
+            found = fonts.emplace(key, FaceFont(*look.face, look.pixelSize, look.bold, look.italic))
+                        .first;
+        }
+        look.font = found->second;
         look.bold = look.bold || look.face->bold;
         look.italic = look.italic || look.face->italic;
     }
