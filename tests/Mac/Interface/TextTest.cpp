@@ -11,6 +11,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
+#include <Carbon/MacTextEditor.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreGraphics/CGBitmapContext.h>
@@ -428,4 +429,34 @@ TEST_F(TextTest, FontsFamiliesAndTheirIterators) {
         ++count;
     }
     EXPECT_EQ(count, 6);
+}
+
+TEST_F(TextTest, TextEditorBoxesMeasureAndDraw) {
+    TextFontStyle program(kThemeSystemFont, kThemeTextColorBlack);
+    program.SetQDFontSize(13);
+    // Measured only, with fallback: the bottom moves to the text's end.
+    TXNTextBoxOptionsData measure{kTXNUseFontFallBackMask | kTXNDontDrawTextMask, 0, 0, 0, nullptr};
+    Rect one{0, 0, 32767, 200};
+    ASSERT_EQ(TXNDrawCFStringTextBox(CFSTR("short"), &one, program.GetATSUStyle(), &measure),
+              noErr);
+    Rect three{0, 0, 32767, 60};
+    ASSERT_EQ(TXNDrawCFStringTextBox(CFSTR("one two three four"), &three, program.GetATSUStyle(),
+                                     &measure),
+              noErr);
+    EXPECT_GT(one.bottom, 12);
+    EXPECT_LT(one.bottom, 20);
+    EXPECT_GE(three.bottom, 2 * one.bottom);
+
+    // Drawn into a y-down context from the box's top.
+    Bitmap bitmap(100, 40);
+    TXNTextBoxOptionsData draw{kTXNUseCGContextRefMask, 0, 0, 0, bitmap.context};
+    Rect box{5, 10, 35, 90};
+    ASSERT_EQ(TXNDrawCFStringTextBox(CFSTR("Hello"), &box, program.GetATSUStyle(), &draw), noErr);
+    auto e = bitmap.Extent();
+    EXPECT_GE(e[1], 5);
+    EXPECT_LE(e[3], 5 + one.bottom + 1);
+    EXPECT_GE(e[0], 10);
+    // Nothing to draw into.
+    Rect none{0, 0, 20, 20};
+    EXPECT_EQ(TXNDrawCFStringTextBox(CFSTR("x"), &none, program.GetATSUStyle(), nullptr), paramErr);
 }
