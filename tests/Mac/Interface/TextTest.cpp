@@ -279,6 +279,30 @@ TEST_F(TextTest, FacesFontIDsAndSyntheticStyles) {
     SInt16 bits = -1;
     atsuGetQDStyleBits(emphasized.GetATSUStyle(), &bits);
     EXPECT_EQ(bits, 0);
+    // A face the family lacks is synthesized: an italic "l" slants across
+    // more columns than the plain one. An unknown font draws as the
+    // application font.
+    auto inkColumns = [](ATSUFontID font, bool italic) {
+        ATSUStyle style = nullptr;
+        ATSUCreateStyle(&style);
+        atsuSetIntAttribute(style, static_cast<SInt32>(font), kATSUFontTag);
+        atsuSetFixedAttribute(style, Long2Fix(40), kATSUSizeTag);
+        atsuSetBooleanAttribute(style, italic, kATSUQDItalicTag);
+        std::basic_string<UniChar> text = Units("l");
+        UniCharCount length = 1;
+        ATSUTextLayout layout = nullptr;
+        ATSUCreateTextLayoutWithTextPtr(text.data(), 0, 1, 1, 1, &length, &style, &layout);
+        Bitmap bitmap(60, 60);
+        atsuSetPtrLayoutControl(layout, bitmap.context, kATSUCGContextTag);
+        EXPECT_EQ(ATSUDrawText(layout, 0, 1, Long2Fix(10), Long2Fix(50)), noErr);
+        ATSUDisposeTextLayout(layout);
+        ATSUDisposeStyle(style);
+        auto e = bitmap.Extent();
+        return e[2] - e[0];
+    };
+    EXPECT_GT(inkColumns(plain, true), inkColumns(plain, false) + 3);
+    EXPECT_EQ(inkColumns(9999, false), inkColumns(plain, false));
+
     // The installed list feeds the Font menu.
     auto families = Carbon::InstalledFontList().GetFontFamilies();
     auto found = std::find_if(families.begin(), families.end(),
