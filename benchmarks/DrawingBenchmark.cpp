@@ -2,6 +2,7 @@
 // content holds 1,000 rows of a text, a box and a shading view, composited
 // whole, one row at a time and into the recorder; and 10,000 strings
 // measured plain and wrapped.
+#include <Carbon/ATSUnicode.h>
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
@@ -180,6 +181,36 @@ void BM_Measure10000Wrapped(benchmark::State& state) {
     Measure(state, 200);
 }
 BENCHMARK(BM_Measure10000Wrapped)->Unit(benchmark::kMillisecond);
+
+// The program-font path: one layout per string, broken at its line ends and
+// measured by its glyph bounds.
+void BM_MeasureATSUI10000(benchmark::State& state) {
+    TheScene();
+    std::vector<std::u16string> strings;
+    for (int i = 0; i < 10000; ++i) {
+        std::string text = "Task number " + std::to_string(i) + " with a name about forty";
+        strings.emplace_back(text.begin(), text.end());
+    }
+    ATSUStyle style = nullptr;
+    ATSUCreateStyle(&style);
+    for (auto _ : state) {
+        for (const std::u16string& s : strings) {
+            auto length = static_cast<UniCharCount>(s.size());
+            ATSUTextLayout layout = nullptr;
+            ATSUCreateTextLayoutWithTextPtr(reinterpret_cast<const UniChar*>(s.data()), 0, length,
+                                            length, 1, &length, &style, &layout);
+            ATSUBatchBreakLines(layout, 0, length, 0x7FFFFFFF, nullptr);
+            ATSTrapezoid bounds{};
+            ItemCount count = 0;
+            ATSUGetGlyphBounds(layout, 0, 0, 0, length, kATSUseFractionalOrigins, 1, &bounds,
+                               &count);
+            benchmark::DoNotOptimize(bounds);
+            ATSUDisposeTextLayout(layout);
+        }
+    }
+    ATSUDisposeStyle(style);
+}
+BENCHMARK(BM_MeasureATSUI10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -33,7 +33,7 @@ void ClearDirty(ControlRef view) {
 }
 
 // The view's structure in its own coordinates.
-CGRect Structure(ControlRef view) {
+CGRect AskStructure(ControlRef view) {
     HIRect bounds;
     HIViewGetBounds(view, &bounds);
     Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlGetPartBounds);
@@ -45,6 +45,15 @@ CGRect Structure(ControlRef view) {
         return structure;
     }
     return bounds;
+}
+
+// Asked once, then remembered.
+CGRect Structure(ControlRef view) {
+    if (view->structure) {
+        return *view->structure;
+    }
+    view->structure = AskStructure(view);
+    return *view->structure;
 }
 
 void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
@@ -116,4 +125,14 @@ void Carbon::RenderWholeWindow(WindowRef window, CGContextRef context) {
         HIViewSetNeedsDisplay(root, true);
         RenderWindow(window, context);
     }
+}
+
+bool Carbon::WindowNeedsDisplay(WindowRef window) {
+    ControlRef root = window ? HIViewGetRoot(window) : nullptr;
+    if (!root) {
+        return false;
+    }
+    Rects dirty;
+    GatherDirty(root, root, dirty);
+    return !dirty.empty();
 }

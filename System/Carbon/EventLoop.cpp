@@ -2,6 +2,7 @@
 // timers and the event clock.
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/EventClock.h>
+#include <Carbon/EventLoopHooks.h>
 
 #include "EventInternal.h"
 
@@ -55,6 +56,18 @@ struct LoopState {
 LoopState& State() {
     static LoopState state;
     return state;
+}
+
+std::atomic<Carbon::EventLoopHooks*> gHooks{nullptr};
+using EventLoopHooksRef = Carbon::EventLoopHooks*;
+
+// Wakes waiters on the condition and, when hooks are installed, the
+// windowing system's wait.
+void NotifyAll(LoopState& state) {
+    state.wake.notify_all();
+    if (Carbon::EventLoopHooks* hooks = gHooks.load()) {
+        hooks->Wake();
+    }
 }
 
 bool QueueEmpty(const LoopState& state) {
@@ -140,6 +153,15 @@ void Wait(Frame& frame, std::optional<EventTime> deadline) {
     }
     std::optional<double> seconds =
         until ? Carbon::GetEventClock().RealSecondsUntil(*until) : std::nullopt;
+    if (Carbon::EventLoopHooks* hooks = gHooks.load()) {
+        // Painting may post events or start timers: look again before
+        // waiting in the windowing system.
+        lock.unlock();
+        if (!seconds || *seconds > 0) {
+            hooks->Wait(seconds);
+        }
+        return;
+    }
     if (!seconds) {
         state.wake.wait(lock, woken);
     } else if (*seconds > 0) {
@@ -160,6 +182,7 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
         state.frames.push_back(&frame);
     }
     OSStatus result = noErr;
+    bool idled = false;
     for (;;) {
         if (done && done()) {
             break;
@@ -172,6 +195,14 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
             }
         }
         if (ProcessOne()) {
+            idled = false;
+            continue;
+        }
+        // Nothing to do: the windowing system paints, which may post
+        // events or start timers, so look again before waiting.
+        if (EventLoopHooksRef hooks = gHooks.load(); hooks && !idled) {
+            idled = true;
+            hooks->Idle();
             continue;
         }
         if (deadline && GetCurrentEventTime() >= *deadline) {
@@ -179,6 +210,7 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
             break;
         }
         Wait(frame, deadline);
+        idled = false;
     }
     std::lock_guard lock(state.mutex);
     state.frames.pop_back();
@@ -217,7 +249,12 @@ void Carbon::WakeEventLoop() {
         std::lock_guard lock(state.mutex);
         ++state.wakeups;
     }
-    state.wake.notify_all();
+    NotifyAll(state);
+}
+
+void Carbon::SetEventLoopHooks(EventLoopHooks* hooks) {
+    gHooks.store(hooks);
+    WakeEventLoop();
 }
 
 EventTime GetCurrentEventTime() {
@@ -246,7 +283,7 @@ OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority pri
         state.queues[priority].push_back(event);
         ++state.posts;
     }
-    state.wake.notify_all();
+    NotifyAll(state);
     return noErr;
 }
 
@@ -325,6 +362,15 @@ OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTi
         auto changed = [&] { return state.posts != posts || state.wakeups != wakeups; };
         std::optional<double> seconds =
             deadline ? Carbon::GetEventClock().RealSecondsUntil(*deadline) : std::nullopt;
+        if (Carbon::EventLoopHooks* hooks = gHooks.load()) {
+            // The windowing system's input arrives while it waits.
+            lock.unlock();
+            if (!seconds || *seconds > 0) {
+                hooks->Wait(seconds);
+            }
+            lock.lock();
+            continue;
+        }
         if (!seconds) {
             state.wake.wait(lock, changed);
         } else if (*seconds > 0) {
@@ -364,7 +410,7 @@ void QuitApplicationEventLoop() {
             state.pendingApplicationQuit = true;
         }
     }
-    state.wake.notify_all();
+    NotifyAll(state);
 }
 
 OSStatus RunCurrentEventLoop(EventTimeout timeout) {
@@ -387,7 +433,7 @@ OSStatus QuitEventLoop(EventLoopRef loop) {
             state.frames.back()->quit = true;
         }
     }
-    state.wake.notify_all();
+    NotifyAll(state);
     return noErr;
 }
 
@@ -415,7 +461,7 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay,
         state.timers.push_back(timer);
         ++state.wakeups;
     }
-    state.wake.notify_all();
+    NotifyAll(state);
     *outTimer = timer.get();
     return noErr;
 }
@@ -451,7 +497,7 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timerRef, EventTimerInt
         }
         ++state.wakeups;
     }
-    state.wake.notify_all();
+    NotifyAll(state);
     return noErr;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,9 @@ struct OpaqueControlRef : OpaqueHIObjectRef {
     bool enabled = true, active = true, visible = true;
     ControlPartCode focusPart = kControlFocusNoPart;
     std::vector<CGRect> dirty;
+    // The structure the view answered last, in its own coordinates, until
+    // its frame or bounds origin changes or it reshapes its structure.
+    std::optional<HIRect> structure;
 };
 
 namespace Carbon::Internal {

@@ -1,6 +1,7 @@
 // The theme fonts: one table, every face DejaVu Sans, sizes in pixels.
 #include <Carbon/HITheme.h>
 
+#include <Carbon/QuickDraw.h>
 #include <MacErrors.h>
 
 #include <cstring>
@@ -46,4 +47,18 @@ OSStatus GetThemeFont(ThemeFontID fontID, SInt16, Str255 outName, SInt16* outSiz
         }
     }
     return paramErr;
+}
+
+OSStatus GetThemeTextColor(ThemeTextColor color, SInt16, Boolean, RGBColor* outColor) {
+    if (!outColor) {
+        return paramErr;
+    }
+    if (color == kThemeTextColorWhite) {
+        *outColor = {0xFFFF, 0xFFFF, 0xFFFF};
+    } else if (color == kThemeTextColorBlack || color <= 0 || color % 2 == 1) {
+        *outColor = {0, 0, 0};
+    } else {
+        *outColor = {0x7FFF, 0x7FFF, 0x7FFF};
+    }
+    return noErr;
 }

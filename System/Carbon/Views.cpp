@@ -244,11 +244,20 @@ ControlRef Carbon::CreateView() {
 
 const CFStringRef kHIViewClassID = CFSTR("HIView");
 
-OSStatus HIObjectCreate(CFStringRef classID, EventRef, HIObjectRef* outObject) {
+OSStatus HIObjectCreate(CFStringRef classID, EventRef constructData, HIObjectRef* outObject) {
     if (!classID || !outObject || !CFEqual(classID, kHIViewClassID)) {
         return paramErr;
     }
-    *outObject = Carbon::CreateView();
+    HIViewRef view = Carbon::CreateView();
+    // An initialization event may give the view its first frame.
+    HIRect bounds{};
+    if (constructData && GetEventClass(constructData) == kEventClassHIObject &&
+        GetEventKind(constructData) == kEventHIObjectInitialize &&
+        GetEventParameter(constructData, kEventParamBounds, typeHIRect, nullptr, sizeof(bounds),
+                          nullptr, &bounds) == noErr) {
+        HIViewSetFrame(view, &bounds);
+    }
+    *outObject = view;
     return noErr;
 }
 
@@ -422,6 +431,7 @@ OSStatus HIViewSetFrame(HIViewRef view, const HIRect* frame) {
     }
     HIViewSetNeedsDisplay(view, false);
     view->frame = current;
+    view->structure.reset();
     HIViewSetNeedsDisplay(view, true);
     UInt32 attributes = 0;
     if (previous.size.width != current.size.width || previous.size.height != current.size.height) {
@@ -471,7 +481,22 @@ OSStatus HIViewSetBoundsOrigin(HIViewRef view, CGFloat x, CGFloat y) {
         return paramErr;
     }
     view->boundsOrigin = CGPointMake(x, y);
+    view->structure.reset();
     HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
+OSStatus HIViewReshapeStructure(HIViewRef view) {
+    if (!view) {
+        return paramErr;
+    }
+    // The old structure's area (where a focus ring may have been) and the
+    // view need drawing.
+    HIViewSetNeedsDisplay(view, true);
+    if (view->structure) {
+        MarkDirty(view, {*view->structure}, true);
+    }
+    view->structure.reset();
     return noErr;
 }
 

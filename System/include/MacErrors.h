@@ -7,6 +7,7 @@
 
 enum : OSStatus {
     // General and File Manager
+    unimpErr = -4,
     dskFulErr = -34,
     ioErr = -36,
     bdNamErr = -37,
@@ -92,6 +93,27 @@ enum : OSStatus {
     kTECItemUnavailableErr = -8771,
     kTECUsedFallbacksStatus = -8783,
     kTECOutputBufferFullStatus = -8785,
+
+    // Type services: text layout, fonts and their iteration
+    kATSIterationCompleted = -980,
+    kATSInvalidFontFamilyAccess = -981,
+    kATSInvalidFontAccess = -982,
+    kATSIterationScopeModified = -983,
+    kFMInvalidFontFamilyErr = -985,
+    kFMInvalidFontErr = -986,
+    kATSUInvalidTextLayoutErr = -8790,
+    kATSUInvalidStyleErr = -8791,
+    kATSUInvalidTextRangeErr = -8792,
+    kATSUFontsMatched = -8793,
+    kATSUFontsNotMatched = -8794,
+    kATSUNoCorrespondingFontErr = -8795,
+    kATSUInvalidFontErr = -8796,
+    kATSUInvalidAttributeValueErr = -8797,
+    kATSUInvalidAttributeSizeErr = -8798,
+    kATSUInvalidAttributeTagErr = -8799,
+    kATSUNotSetErr = -8801,
+    kATSUNoStyleRunsAssignedErr = -8802,
+    kATSULineBreakInWord = -8808,
 
     // Carbon Event Manager
     eventAlreadyPostedErr = -9860,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Carbon::Qt {
 
@@ -131,10 +132,96 @@ void CompositeLuminosity(QImage& target, const QImage& layer) {
 
 } // namespace
 
+namespace {
+
+// One pass of a box blur of the given radius over the alpha channel, along
+// rows (or columns).
+void BoxBlur(std::vector<float>& alpha, int width, int height, int radius, bool rows) {
+    std::vector<float> out(alpha.size());
+    int length = rows ? width : height;
+    int lines = rows ? height : width;
+    float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> float& {
+            return rows ? alpha[static_cast<std::size_t>(line * width + i)]
+                        : alpha[static_cast<std::size_t>(i * width + line)];
+        };
+        float sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            sum += (i >= 0 && i < length) ? at(i) : 0;
+        }
+        for (int i = 0; i < length; ++i) {
+            std::size_t index = rows ? static_cast<std::size_t>(line * width + i)
+                                     : static_cast<std::size_t>(i * width + line);
+            out[index] = sum * scale;
+            int leaving = i - radius;
+            int entering = i + radius + 1;
+            sum -= (leaving >= 0 && leaving < length) ? at(leaving) : 0;
+            sum += (entering >= 0 && entering < length) ? at(entering) : 0;
+        }
+    }
+    alpha.swap(out);
+}
+
+// The shadow of a layer: its coverage in the shadow colour, blurred (three
+// box passes each way, close to a Gaussian of half the blur as its
+// deviation) and moved by the offset, which is in device space (y up).
+QImage Shadow(const QImage& layer, const GraphicsState& state, QPoint* outOffset) {
+    int width = layer.width();
+    int height = layer.height();
+    std::vector<float> alpha(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            alpha[static_cast<std::size_t>(y * width + x)] = qAlpha(row[x]) / 255.0f;
+        }
+    }
+    double sigma = std::max(0.0, static_cast<double>(state.shadowBlur)) / 2;
+    int radius = static_cast<int>(std::lround(sigma * std::sqrt(3.0)));
+    if (radius > 0) {
+        for (int pass = 0; pass < 3; ++pass) {
+            BoxBlur(alpha, width, height, radius, true);
+            BoxBlur(alpha, width, height, radius, false);
+        }
+    }
+    const RGBA& c = state.shadowColor;
+    double a = std::clamp(c.a * state.alpha, 0.0, 1.0);
+    QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            double coverage =
+                std::clamp(alpha[static_cast<std::size_t>(y * width + x)] * a, 0.0, 1.0);
+            row[x] = qRgba(static_cast<int>(std::lround(c.r * coverage * 255)),
+                           static_cast<int>(std::lround(c.g * coverage * 255)),
+                           static_cast<int>(std::lround(c.b * coverage * 255)),
+                           static_cast<int>(std::lround(coverage * 255)));
+        }
+    }
+    *outOffset = QPoint(static_cast<int>(std::lround(state.shadowOffset.width)),
+                        -static_cast<int>(std::lround(state.shadowOffset.height)));
+    return shadow;
+}
+
+void SetClips(QPainter& painter, const GraphicsState& state, const QTransform& flip) {
+    for (const ClipPath& clip : state.clips) {
+        QPainterPath path = ToQt(clip.path, flip);
+        path.setFillRule(clip.evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
+        painter.setClipPath(path, painter.hasClipping() ? ::Qt::IntersectClip : ::Qt::ReplaceClip);
+    }
+}
+
+} // namespace
+
+// Paints straight onto the image, or, for the blends Qt lacks and for
+// shadows, into a layer that is then composited: first its shadow, then
+// the layer itself, both within the clip.
 template <typename PaintFunction>
 static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint) {
     const QTransform flip(1, 0, 0, -1, 0, image.height());
-    bool layered = state.blend == kCGBlendModeLuminosity;
+    bool luminosity = state.blend == kCGBlendModeLuminosity;
+    bool shadowed = state.hasShadow && state.shadowColor.a > 0;
+    bool layered = luminosity || shadowed;
     QImage layer;
     if (layered) {
         layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
@@ -143,18 +230,41 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
     {
         QPainter painter(layered ? &layer : &image);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (const ClipPath& clip : state.clips) {
-            QPainterPath path = ToQt(clip.path, flip);
-            path.setFillRule(clip.evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
-            painter.setClipPath(path,
-                                painter.hasClipping() ? ::Qt::IntersectClip : ::Qt::ReplaceClip);
+        // A shadow falls from the whole shape; the clip applies when the
+        // layer is composited.
+        if (!shadowed) {
+            SetClips(painter, state, flip);
         }
         if (!layered) {
             painter.setCompositionMode(ToQt(state.blend));
         }
         paint(painter, flip);
     }
-    if (layered) {
+    if (!layered) {
+        return;
+    }
+    if (shadowed) {
+        QPoint offset;
+        QImage shadow = Shadow(layer, state, &offset);
+        QPainter painter(&image);
+        SetClips(painter, state, flip);
+        painter.drawImage(offset, shadow);
+        if (luminosity) {
+            // The luminosity blend composites the layer unclipped: clip it
+            // here first.
+            QImage clipped(image.size(), QImage::Format_ARGB32_Premultiplied);
+            clipped.fill(::Qt::transparent);
+            QPainter clipper(&clipped);
+            SetClips(clipper, state, flip);
+            clipper.drawImage(0, 0, layer);
+            clipper.end();
+            layer = clipped;
+        } else {
+            painter.setCompositionMode(ToQt(state.blend));
+            painter.drawImage(0, 0, layer);
+        }
+    }
+    if (luminosity) {
         CompositeLuminosity(image, layer);
     }
 }

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -128,6 +129,26 @@ OSStatus HIThemeGetTextDimensions(CFTypeRef string, CGFloat width, HIThemeTextIn
         *outBaseline = ascent - height;
     }
     info->truncationHappened = laid.truncated;
+    return noErr;
+}
+
+OSStatus GetThemeTextDimensions(CFTypeRef string, ThemeFontID fontID, ThemeDrawState state,
+                                Boolean wrapToWidth, Point* ioBounds, SInt16* outBaseline) {
+    if (!ioBounds) {
+        return paramErr;
+    }
+    HIThemeTextInfo info{0, state, fontID, 0, 0, 0, kHIThemeTextTruncationNone, 0, false};
+    CGFloat width = 0, height = 0, baseline = 0;
+    OSStatus status = HIThemeGetTextDimensions(string, wrapToWidth ? ioBounds->h : 0, &info, &width,
+                                               &height, &baseline);
+    if (status != noErr) {
+        return status;
+    }
+    ioBounds->h = static_cast<short>(std::ceil(width));
+    ioBounds->v = static_cast<short>(std::ceil(height));
+    if (outBaseline) {
+        *outBaseline = static_cast<SInt16>(std::floor(baseline));
+    }
     return noErr;
 }
 

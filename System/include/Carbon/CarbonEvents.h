@@ -53,6 +53,7 @@ enum : OSType {
     kEventClassMenu = 'menu',
     kEventClassWindow = 'wind',
     kEventClassControl = 'cntl',
+    kEventClassHIObject = 'hiob',
     kEventClassKeyboard = 'keyb',
     kEventClassMouse = 'mous',
     kEventClassTextInput = 'text',
@@ -68,6 +69,7 @@ enum : UInt32 {
     kEventMouseUp = 2,
     kEventMouseMoved = 5,
     kEventMouseDragged = 6,
+    kEventMouseWheelMoved = 10,
 };
 enum : UInt32 {
     kEventRawKeyDown = 1,
@@ -75,11 +77,13 @@ enum : UInt32 {
     kEventRawKeyUp = 3,
 };
 enum : UInt32 { kEventTextInputUnicodeForKeyEvent = 2 };
+enum : UInt32 { kEventHIObjectInitialize = 2 };
 enum : UInt32 {
     kEventWindowActivated = 5,
     kEventWindowDeactivated = 6,
     kEventWindowBoundsChanged = 27,
     kEventWindowClickContentRgn = 37,
+    kEventWindowClose = 72,
     kEventWindowFocusAcquired = 200,
     kEventWindowFocusRelinquish = 201,
     kEventWindowSheetOpening = 210,
@@ -125,11 +129,22 @@ enum : UInt32 {
 // Parameter names.
 enum : OSType {
     kEventParamDirectObject = '----',
+    kEventParamBounds = 'boun',
+    // The font panel's selection.
+    kEventParamATSUFontID = 'auid',
+    kEventParamATSUFontSize = 'ausz',
+    kEventParamFMFontFamily = 'fmfm',
+    kEventParamFMFontStyle = 'fmst',
+    kEventParamFMFontSize = 'fmsz',
+    kEventParamFontColor = 'fclr',
     kEventParamKeyModifiers = 'kmod',
     kEventParamPostTarget = 'ptrg',
     kEventParamMouseLocation = 'mloc',
     kEventParamWindowMouseLocation = 'wmou',
     kEventParamClickCount = 'ccnt',
+    kEventParamMouseButton = 'mbtn',
+    kEventParamMouseWheelAxis = 'mwax',
+    kEventParamMouseWheelDelta = 'mwdl',
     kEventParamKeyCode = 'kcod',
     kEventParamKeyMacCharCodes = 'kchr',
     kEventParamKeyUnicodes = 'kuni',
@@ -158,6 +173,10 @@ enum : OSType {
     typeEventRef = 'evrf',
     typeUInt32 = 'magn',
     typeSInt16 = 'shor',
+    typeFixed = 'fixd',
+    typeRGBColor = 'cRGB',
+    typeATSUFontID = 'auid',
+    typeATSUSize = 'fixd',
     typeWindowRef = 'wind',
     typeControlRef = 'ctrl',
     typeMenuRef = 'menu',

@@ -12,12 +12,26 @@ namespace Carbon {
 // -1; its bounds by default) within its ancestors' clips. The context is
 // y-down with its origin at the root view's top left. Clears the dirty area.
 void RenderWindow(WindowRef window, CGContextRef context);
+// Whether some view of the window needs display.
+bool WindowNeedsDisplay(WindowRef window);
 // Marks the whole window as needing display, then renders it.
 void RenderWholeWindow(WindowRef window, CGContextRef context);
 
 } // namespace Carbon
 
 namespace Carbon {
+
+// Shows every visible window in a window of the windowing system (Qt),
+// painted when the event loop idles, and turns its input into raw events
+// on the main queue: mouse (global location, modifiers, Control as the
+// command key), wheel, keys with their Mac key codes, and close requests
+// as kEventWindowClose. Needs the Qt application object; runs on the main
+// thread. Stopping closes the shown windows and removes the loop hooks.
+void StartPresenter();
+void StopPresenter();
+// Writes what the screen shows of the window's presented Qt window as a PNG
+// file; false when the window is not presented or cannot be written.
+bool GrabPresentedWindowPNG(WindowRef window, const char* path);
 
 // Composites the whole window (structure size, y-down) into a new bitmap
 // and writes it as a PNG file; false when it cannot be written.

@@ -160,6 +160,9 @@ Boolean IsControlVisible(ControlRef control);
 // Invalidation: marks the view (or a part, in its own coordinates) for
 // redrawing; a view that is not visible is never marked. False clears.
 OSStatus HIViewSetNeedsDisplay(HIViewRef view, Boolean needsDisplay);
+// The view's structure changed: the compositor asks for it again (it keeps
+// the answer until then, or until the frame or bounds origin changes).
+OSStatus HIViewReshapeStructure(HIViewRef view);
 OSStatus HIViewSetNeedsDisplayInRect(HIViewRef view, const HIRect* rect, Boolean needsDisplay);
 OSStatus HIViewSetNeedsDisplayInShape(HIViewRef view, HIShapeRef shape, Boolean needsDisplay);
 Boolean HIViewGetNeedsDisplay(HIViewRef view);

@@ -62,6 +62,19 @@ struct HIThemeTextInfo {
     Boolean truncationHappened;
 };
 
+struct RGBColor;
+typedef SInt16 ThemeTextColor;
+enum : ThemeTextColor {
+    kThemeTextColorWhite = -2,
+    kThemeTextColorBlack = -1,
+    kThemeTextColorDialogActive = 1,
+    kThemeTextColorDialogInactive = 2,
+};
+// The colour of theme text: black, white, or for the kinds of text black
+// when active (odd kinds) and grey when inactive (even kinds).
+OSStatus GetThemeTextColor(ThemeTextColor color, SInt16 depth, Boolean colorDevice,
+                           RGBColor* outColor);
+
 // The theme font's name (a Pascal string; may be null), size in pixels and
 // style. Unknown IDs give paramErr.
 OSStatus GetThemeFont(ThemeFontID fontID, SInt16 script, Str255 outName, SInt16* outSize,
@@ -72,6 +85,10 @@ OSStatus GetThemeFont(ThemeFontID fontID, SInt16 script, Str255 outName, SInt16*
 // text. Needs the Qt application object (paramErr without it).
 OSStatus HIThemeGetTextDimensions(CFTypeRef string, CGFloat width, HIThemeTextInfo* info,
                                   CGFloat* outWidth, CGFloat* outHeight, CGFloat* outBaseline);
+// The same in whole pixels: ioBounds.h is the wrap width when wrapping and
+// gets the width, ioBounds.v the height; outBaseline is negative.
+OSStatus GetThemeTextDimensions(CFTypeRef string, ThemeFontID fontID, ThemeDrawState state,
+                                Boolean wrapToWidth, Point* ioBounds, SInt16* outBaseline);
 // Draws the text wrapped into the box, in the context's y-down space, in
 // the context's fill colour, flushed and truncated as the info says; sets
 // the info's truncation-happened flag.

@@ -269,3 +269,43 @@ TEST(Shading, AxialFollowsItsFunctionAndStopsAtAnUnextendedEnd) {
     CGColorSpaceRelease(rgb);
     CGFunctionRelease(ramp);
 }
+
+TEST(BitmapContext, ShadowsFallBehindTheShapeBlurredAndClipped) {
+    // Offset (6, −6) in device space moves the shadow right and down.
+    struct Case {
+        const char* name;
+        CGFloat blur;
+        bool clipped;
+    };
+    const Case cases[] = {{"hard", 0, false}, {"blurred", 8, false}, {"clipped", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapContext b(40, 40, 0);
+        CGContextRef context = b.GetContext();
+        FillRect(context, CGRectMake(0, 0, 40, 40), QuartzColor(1, 1));
+        if (c.clipped) {
+            CGContextClipToRect(context, CGRectMake(0, 0, 15, 40));
+        }
+        const CGFloat black[4] = {0, 0, 0, 1};
+        CGContextSetShadowWithRGBA(context, CGSizeMake(6, -6), c.blur, black);
+        CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+        CGContextFillRect(context, CGRectMake(5, 5, 10, 10));
+        ExpectPixel(b, 8, 8, {255, 255, 0, 0}); // the shape covers its shadow
+        ExpectPixel(b, 35, 35, {255, 255, 255, 255});
+        std::array<int, 4> inside = Pixel(b, 18, 18);
+        std::array<int, 4> edge = Pixel(b, 20, 20);
+        if (c.clipped) {
+            ExpectPixel(b, 18, 18, {255, 255, 255, 255});
+        } else if (c.blur == 0) {
+            ExpectPixel(b, 18, 18, {255, 0, 0, 0});
+            ExpectPixel(b, 20, 20, {255, 0, 0, 0});
+            ExpectPixel(b, 22, 22, {255, 255, 255, 255});
+        } else {
+            // Blurred: darkest inside, graded towards the edge, light beyond.
+            EXPECT_LT(inside[1], edge[1]);
+            EXPECT_GT(edge[1], 60);
+            EXPECT_LT(edge[1], 230);
+            EXPECT_GT(Pixel(b, 24, 24)[1], edge[1]);
+        }
+    }
+}

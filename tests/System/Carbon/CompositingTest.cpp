@@ -134,3 +134,48 @@ TEST_F(CompositingTest, OnlyViewsMeetingTheDirtyAreaDraw) {
     // The content view under it redraws the spot too; the right view does not.
     ASSERT_EQ(mLog, (std::vector<std::string>{"left 10,10,5,5"}));
 }
+
+TEST_F(CompositingTest, StructuresAreAskedOnceUntilTheyMayHaveChanged) {
+    Painter ringed(mContent, "ringed", CGRectMake(20, 20, 40, 40), mLog);
+    Painter other(mContent, "other", CGRectMake(100, 20, 40, 40), mLog);
+    ringed.structureMargin = 2;
+    int asked = 0;
+    const EventTypeSpec partBounds{kEventClassControl, kEventControlGetPartBounds};
+    EventHandlerRef counter = nullptr;
+    InstallEventHandler(
+        GetControlEventTarget(ringed.view),
+        [](EventHandlerCallRef next, EventRef event, void* data) -> OSStatus {
+            ++*static_cast<int*>(data);
+            return CallNextEventHandler(next, event);
+        },
+        1, &partBounds, &asked, &counter);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    EXPECT_EQ(asked, 1);
+    // Another view's redraw costs the ringed view nothing.
+    HIViewSetNeedsDisplay(other.view, true);
+    Carbon::RenderWindow(mWindow, mContext);
+    EXPECT_EQ(asked, 1);
+    struct Change {
+        const char* name;
+        void (*apply)(HIViewRef);
+    };
+    const Change changes[] = {
+        {"reshaped", [](HIViewRef v) { HIViewReshapeStructure(v); }},
+        {"moved", [](HIViewRef v) { HIViewMoveBy(v, 1, 0); }},
+        {"scrolled", [](HIViewRef v) { HIViewSetBoundsOrigin(v, 0, 2); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        int before = asked;
+        change.apply(ringed.view);
+        Carbon::RenderWindow(mWindow, mContext);
+        EXPECT_EQ(asked, before + 1);
+    }
+    // A reshaped structure repaints where the old one reached.
+    mLog.clear();
+    HIViewReshapeStructure(ringed.view);
+    Carbon::RenderWindow(mWindow, mContext);
+    ASSERT_FALSE(mLog.empty());
+    EXPECT_EQ(mLog.front(), "ringed -2,0,44,44") << mLog.front();
+    RemoveEventHandler(counter);
+}

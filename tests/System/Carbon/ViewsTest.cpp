@@ -501,6 +501,18 @@ TEST(Views, TreeOrderPropertiesDataValuesAndStates) {
     ASSERT_EQ(HIObjectCreate(kHIViewClassID, nullptr, &object), noErr);
     auto* parent = reinterpret_cast<HIViewRef>(object);
     EXPECT_EQ(HIObjectCreate(CFSTR("Other"), nullptr, &object), paramErr);
+    // The initialization event's bounds become the new view's frame.
+    EventRef init = nullptr;
+    CreateEvent(nullptr, kEventClassHIObject, kEventHIObjectInitialize, 0, 0, &init);
+    HIRect bounds = CGRectMake(3, 4, 50, 20);
+    SetEventParameter(init, kEventParamBounds, typeHIRect, sizeof(bounds), &bounds);
+    HIObjectRef framed = nullptr;
+    ASSERT_EQ(HIObjectCreate(kHIViewClassID, init, &framed), noErr);
+    ReleaseEvent(init);
+    HIRect frame{};
+    HIViewGetFrame(reinterpret_cast<HIViewRef>(framed), &frame);
+    EXPECT_TRUE(CGRectEqualToRect(frame, bounds));
+    Carbon::ReleaseView(reinterpret_cast<HIViewRef>(framed));
     HIViewRef a = AddView(parent, CGRectMake(0, 0, 1, 1));
     HIViewRef b = AddView(parent, CGRectMake(0, 0, 1, 1));
     HIViewRef c = AddView(parent, CGRectMake(0, 0, 1, 1));

@@ -1,0 +1,353 @@
+// The presenter: one frameless Qt window per visible toolbox window, showing
+// its composited view tree, and the event loop's wait, wake and idle hooks
+// over Qt's event dispatcher, so Qt input and posts from other threads both
+// wake the loop.
+#include "RasterBackEnd.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Compositing.h>
+#include <Carbon/EventLoopHooks.h>
+#include <Carbon/HIGeometry.h>
+#include <Carbon/MacWindows.h>
+#include <CoreGraphics/CGContextBackEnd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+UInt32 Modifiers(::Qt::KeyboardModifiers modifiers) {
+    UInt32 result = 0;
+    // Control stands in for the command key; Meta for control.
+    if (modifiers & ::Qt::ControlModifier) {
+        result |= cmdKey;
+    }
+    if (modifiers & ::Qt::ShiftModifier) {
+        result |= shiftKey;
+    }
+    if (modifiers & ::Qt::AltModifier) {
+        result |= optionKey;
+    }
+    if (modifiers & ::Qt::MetaModifier) {
+        result |= controlKey;
+    }
+    return result;
+}
+
+// The Mac virtual key code of a key (0, the code of "a", for keys without
+// one of their own: their text says what they are).
+UInt32 KeyCode(const QKeyEvent& event) {
+    bool keypad = event.modifiers() & ::Qt::KeypadModifier;
+    switch (event.key()) {
+    case ::Qt::Key_Tab:
+    case ::Qt::Key_Backtab:
+        return 48;
+    case ::Qt::Key_Return:
+        return 36;
+    case ::Qt::Key_Enter:
+        return keypad ? 76 : 36;
+    case ::Qt::Key_Escape:
+        return 53;
+    case ::Qt::Key_Backspace:
+        return 51;
+    case ::Qt::Key_Delete:
+        return 117;
+    case ::Qt::Key_Space:
+        return 49;
+    case ::Qt::Key_Left:
+        return 123;
+    case ::Qt::Key_Right:
+        return 124;
+    case ::Qt::Key_Down:
+        return 125;
+    case ::Qt::Key_Up:
+        return 126;
+    case ::Qt::Key_Home:
+        return 115;
+    case ::Qt::Key_End:
+        return 119;
+    case ::Qt::Key_PageUp:
+        return 116;
+    case ::Qt::Key_PageDown:
+        return 121;
+    default:
+        return 0;
+    }
+}
+
+// The character a key without text stands for, as the toolbox gives it.
+UniChar KeyCharacter(UInt32 code) {
+    switch (code) {
+    case 48:
+        return '\t';
+    case 36:
+        return '\r';
+    case 76:
+        return 0x03;
+    case 53:
+        return 0x1B;
+    case 51:
+        return 0x08;
+    case 117:
+        return 0x7F;
+    case 123:
+        return 0x1C;
+    case 124:
+        return 0x1D;
+    case 125:
+        return 0x1F;
+    case 126:
+        return 0x1E;
+    default:
+        return 0;
+    }
+}
+
+void Post(EventRef event) {
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+class PresenterWindow : public QRasterWindow {
+public:
+    explicit PresenterWindow(WindowRef window)
+        : mWindow(window) {
+        setFlags(::Qt::Window | ::Qt::FramelessWindowHint);
+    }
+
+    // Places the window at its structure bounds and paints what needs it.
+    void Refresh() {
+        Rect structure{};
+        GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+        QRect frame(structure.left, structure.top, std::max(1, structure.right - structure.left),
+                    std::max(1, structure.bottom - structure.top));
+        bool whole = false;
+        if (geometry() != frame) {
+            setGeometry(frame);
+        }
+        if (mImage.size() != frame.size()) {
+            mImage = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+            whole = true;
+        }
+        if (!isVisible()) {
+            show();
+        }
+        if (!whole && !Carbon::WindowNeedsDisplay(mWindow)) {
+            return;
+        }
+        CGContextRef context = Carbon::CreateContext(new Carbon::Qt::RasterBackEnd(&mImage),
+                                                     mImage.width(), mImage.height());
+        CGContextTranslateCTM(context, 0, mImage.height());
+        CGContextScaleCTM(context, 1, -1);
+        if (whole) {
+            CGContextSetRGBFillColor(context, 0.93, 0.93, 0.93, 1);
+            CGContextFillRect(context, CGRectMake(0, 0, mImage.width(), mImage.height()));
+            Carbon::RenderWholeWindow(mWindow, context);
+        } else {
+            Carbon::RenderWindow(mWindow, context);
+        }
+        CGContextRelease(context);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, mImage);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override { Mouse(kEventMouseDown, *event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Mouse(kEventMouseUp, *event); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        // Qt reports the second press of a double click apart; the toolbox
+        // counts clicks itself.
+        Mouse(kEventMouseDown, *event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        Mouse(event->buttons() ? kEventMouseDragged : kEventMouseMoved, *event);
+    }
+
+    void wheelEvent(QWheelEvent* event) override {
+        QPoint steps = event->angleDelta() / 120;
+        bool horizontal = steps.x() != 0 && steps.y() == 0;
+        SInt32 delta = horizontal ? steps.x() : steps.y();
+        if (delta == 0) {
+            return;
+        }
+        EventRef carbon =
+            NewMouseEvent(kEventMouseWheelMoved, event->position(), event->modifiers());
+        UInt16 axis = horizontal ? 0 : 1;
+        SetEventParameter(carbon, kEventParamMouseWheelAxis, 'mwax', sizeof(axis), &axis);
+        SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(delta), &delta);
+        Post(carbon);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        Key(event->isAutoRepeat() ? kEventRawKeyRepeat : kEventRawKeyDown, *event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat()) {
+            Key(kEventRawKeyUp, *event);
+        }
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            // The toolbox decides whether the window closes.
+            event->ignore();
+            EventRef close = nullptr;
+            CreateEvent(nullptr, kEventClassWindow, kEventWindowClose, GetCurrentEventTime(),
+                        kEventAttributeUserEvent, &close);
+            SetEventParameter(close, kEventParamDirectObject, typeWindowRef, sizeof(mWindow),
+                              &mWindow);
+            EventTargetRef target = GetWindowEventTarget(mWindow);
+            SetEventParameter(close, kEventParamPostTarget, typeEventTargetRef, sizeof(target),
+                              &target);
+            Post(close);
+            return true;
+        }
+        return QRasterWindow::event(event);
+    }
+
+private:
+    EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
+        Rect structure{};
+        GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+        HIPoint global = CGPointMake(structure.left + local.x(), structure.top + local.y());
+        UInt32 mods = Modifiers(modifiers);
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassMouse, kind, GetCurrentEventTime(),
+                    kEventAttributeUserEvent, &event);
+        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof(global), &global);
+        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(mods), &mods);
+        return event;
+    }
+
+    void Mouse(UInt32 kind, const QMouseEvent& qt) {
+        EventRef event = NewMouseEvent(kind, qt.position(), qt.modifiers());
+        UInt16 button = qt.button() == ::Qt::RightButton    ? 2
+                        : qt.button() == ::Qt::MiddleButton ? 3
+                                                            : 1;
+        SetEventParameter(event, kEventParamMouseButton, 'mbtn', sizeof(button), &button);
+        Post(event);
+    }
+
+    void Key(UInt32 kind, const QKeyEvent& qt) {
+        UInt32 code = KeyCode(qt);
+        UInt32 mods = Modifiers(qt.modifiers());
+        QString text = qt.text();
+        UniChar character = KeyCharacter(code);
+        if (character == 0 && !text.isEmpty() && text[0].isPrint()) {
+            character = text[0].unicode();
+        }
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassKeyboard, kind, GetCurrentEventTime(),
+                    kEventAttributeUserEvent, &event);
+        SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof(code), &code);
+        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(mods), &mods);
+        if (character != 0) {
+            SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof(character),
+                              &character);
+            char mac = character < 0x80 ? static_cast<char>(character) : '?';
+            SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
+        }
+        Post(event);
+    }
+
+    WindowRef mWindow;
+    QImage mImage;
+};
+
+class Presenter : public Carbon::EventLoopHooks {
+public:
+    Presenter()
+        : mThread(QThread::currentThread()) {}
+
+    void Idle() override {
+        std::map<WindowRef, bool> visible;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            visible[window] = IsWindowVisible(window);
+        }
+        for (auto it = mWindows.begin(); it != mWindows.end();) {
+            auto found = visible.find(it->first);
+            if (found == visible.end() || !found->second) {
+                it = mWindows.erase(it); // disposed of or hidden
+            } else {
+                ++it;
+            }
+        }
+        for (auto [window, shown] : visible) {
+            if (!shown) {
+                continue;
+            }
+            auto& presented = mWindows[window];
+            if (!presented) {
+                presented = std::make_unique<PresenterWindow>(window);
+            }
+            presented->Refresh();
+        }
+    }
+
+    void Wait(std::optional<double> seconds) override {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(mThread);
+        if (!dispatcher) {
+            return;
+        }
+        QTimer timeout;
+        if (seconds) {
+            timeout.setSingleShot(true);
+            timeout.start(static_cast<int>(std::clamp(*seconds * 1000, 0.0, 1e9)));
+        }
+        dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+
+    void Wake() override {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(mThread)) {
+            dispatcher->wakeUp();
+        }
+    }
+
+    QWindow* Find(WindowRef window) const {
+        auto found = mWindows.find(window);
+        return found != mWindows.end() ? found->second.get() : nullptr;
+    }
+
+private:
+    QThread* mThread;
+    std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
+};
+
+std::unique_ptr<Presenter> gPresenter;
+
+} // namespace
+
+void Carbon::StartPresenter() {
+    if (gPresenter || !QGuiApplication::instance()) {
+        return;
+    }
+    gPresenter = std::make_unique<Presenter>();
+    SetEventLoopHooks(gPresenter.get());
+}
+
+void Carbon::StopPresenter() {
+    SetEventLoopHooks(nullptr);
+    gPresenter.reset();
+}
+
+bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {
+    QWindow* shown = gPresenter ? gPresenter->Find(window) : nullptr;
+    if (!shown || !shown->screen()) {
+        return false;
+    }
+    QPixmap grab = shown->screen()->grabWindow(shown->winId());
+    return !grab.isNull() && grab.save(QString::fromUtf8(path), "PNG");
+}

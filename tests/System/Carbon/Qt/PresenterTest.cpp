@@ -1,0 +1,140 @@
+// The presenter under the offscreen platform: shown windows, Qt input turned
+// into raw toolbox events, and a loop woken by posts from another thread.
+#include "GuiApplication.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Compositing.h>
+#include <Carbon/Controls.h>
+#include <Carbon/MacWindows.h>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    std::vector<HIPoint> mouseDowns;
+    std::vector<UInt32> modifiers;
+    std::vector<UInt32> keyCodes;
+    int closes = 0;
+    int wakes = 0;
+};
+
+OSStatus Record(EventHandlerCallRef next, EventRef event, void* data) {
+    auto seen = static_cast<Seen*>(data);
+    if (GetEventClass(event) == kEventClassMouse) {
+        HIPoint point{};
+        UInt32 modifiers = 0;
+        GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr, sizeof(point),
+                          nullptr, &point);
+        GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers),
+                          nullptr, &modifiers);
+        seen->mouseDowns.push_back(point);
+        seen->modifiers.push_back(modifiers);
+    } else if (GetEventClass(event) == kEventClassKeyboard) {
+        UInt32 code = 0;
+        GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof(code), nullptr,
+                          &code);
+        seen->keyCodes.push_back(code);
+    } else if (GetEventClass(event) == kEventClassWindow) {
+        ++seen->closes;
+        return noErr;
+    } else {
+        ++seen->wakes;
+        QuitEventLoop(GetCurrentEventLoop());
+        return noErr;
+    }
+    return CallNextEventHandler(next, event);
+}
+
+QWindow* Shown() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
+    EnsureGuiApplication();
+    Rect bounds{100, 120, 300, 420};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    Seen seen;
+    const EventTypeSpec appTypes[] = {
+        {kEventClassMouse, kEventMouseDown}, {kEventClassKeyboard, kEventRawKeyDown}, {'Test', 1}};
+    EventHandlerRef appHandler = nullptr;
+    InstallEventHandler(GetApplicationEventTarget(), Record, 3, appTypes, &seen, &appHandler);
+    const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
+    InstallEventHandler(GetWindowEventTarget(window), Record, 1, &close, &seen, nullptr);
+
+    Carbon::StartPresenter();
+    RunCurrentEventLoop(kEventDurationNoWait);
+    QWindow* shown = Shown();
+    ASSERT_NE(shown, nullptr);
+    Rect structure{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    EXPECT_EQ(shown->geometry(),
+              QRect(structure.left, structure.top, structure.right - structure.left,
+                    structure.bottom - structure.top));
+
+    // A press arrives as a raw mouse-down at its global point; Control is
+    // the command key.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(30, 40), QPointF(30, 40), ::Qt::LeftButton,
+                      ::Qt::LeftButton, ::Qt::ControlModifier);
+    QCoreApplication::sendEvent(shown, &press);
+    struct Key {
+        int qt;
+        ::Qt::KeyboardModifiers modifiers;
+        UInt32 code;
+    };
+    const Key keys[] = {{::Qt::Key_Tab, {}, 48},
+                        {::Qt::Key_Return, {}, 36},
+                        {::Qt::Key_Enter, ::Qt::KeypadModifier, 76},
+                        {::Qt::Key_Escape, {}, 53}};
+    for (const Key& key : keys) {
+        QKeyEvent event(QEvent::KeyPress, key.qt, key.modifiers);
+        QCoreApplication::sendEvent(shown, &event);
+    }
+    QCloseEvent closing;
+    QCoreApplication::sendEvent(shown, &closing);
+    RunCurrentEventLoop(kEventDurationNoWait);
+    ASSERT_EQ(seen.mouseDowns.size(), 1u);
+    EXPECT_EQ(seen.mouseDowns[0].x, structure.left + 30);
+    EXPECT_EQ(seen.mouseDowns[0].y, structure.top + 40);
+    EXPECT_EQ(seen.modifiers[0], UInt32{cmdKey});
+    EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53}));
+    EXPECT_EQ(seen.closes, 1);
+    EXPECT_TRUE(shown->isVisible()); // the toolbox decides about closing
+
+    // A post from another thread wakes the loop waiting in Qt.
+    std::thread poster([] {
+        EventRef event = nullptr;
+        CreateEvent(nullptr, 'Test', 1, 0, 0, &event);
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+        ReleaseEvent(event);
+    });
+    EXPECT_EQ(RunCurrentEventLoop(60), eventLoopQuitErr);
+    poster.join();
+    EXPECT_EQ(seen.wakes, 1);
+
+    // A hidden window's Qt window goes.
+    HideWindow(window);
+    RunCurrentEventLoop(kEventDurationNoWait);
+    EXPECT_EQ(Shown(), nullptr);
+    Carbon::StopPresenter();
+    RemoveEventHandler(appHandler);
+    DisposeWindow(window);
+}
