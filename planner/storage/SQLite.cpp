@@ -159,11 +159,11 @@ int Statement::GetBlobLength(const char* name) const {
 // Database.
 
 Database::Database(const char* path) {
-    const int result = sqlite3_open_v2(path, &mHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+    const int result =
+        sqlite3_open_v2(path, &mHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result != SQLITE_OK || !mHandle) {
-        const std::string message = mHandle ? sqlite3_errmsg(mHandle)
-                                            : "Error creating SQLite database: out of memory";
+        const std::string message =
+            mHandle ? sqlite3_errmsg(mHandle) : "Error creating SQLite database: out of memory";
         sqlite3_close(mHandle);
         mHandle = nullptr;
         throw Exception(result != SQLITE_OK ? result : SQLITE_NOMEM, message);

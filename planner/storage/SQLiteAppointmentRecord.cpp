@@ -87,8 +87,7 @@ SQLiteAppointmentRecord::SQLiteAppointmentRecord(AppointmentID id, SQLiteContext
 }
 
 SQLiteAppointmentRecord::SQLiteAppointmentRecord(SQLiteContext& context, AppointmentID id,
-                                                 const AppointmentRecord& source,
-                                                 ContextID partner)
+                                                 const AppointmentRecord& source, ContextID partner)
     : AppointmentRecord(context, id, source, partner) {
     context.AddToCache(this);
 }
@@ -289,8 +288,7 @@ MERROW_STORE(StoreSpecificTime, bool, kUpdateSpecificTime, s.Bind(1, AsInt(value
 MERROW_STORE(StoreRepeatType, RepeatType, kUpdateRepeatType, s.Bind(1, AsInt(value)))
 MERROW_STORE(StoreRepeatLastTime, Time, kUpdateRepeatLastTime, BindTime(s, 1, value))
 MERROW_STORE(StoreRepeatFrequency, std::uint16_t, kUpdateRepeatFrequency, s.Bind(1, AsInt(value)))
-MERROW_STORE(StoreRepeatDaysOfWeek, std::uint8_t, kUpdateRepeatDaysOfWeek,
-             s.Bind(1, AsInt(value)))
+MERROW_STORE(StoreRepeatDaysOfWeek, std::uint8_t, kUpdateRepeatDaysOfWeek, s.Bind(1, AsInt(value)))
 MERROW_STORE(StoreRepeatStartOfWeek, std::uint8_t, kUpdateRepeatStartOfWeek,
              s.Bind(1, AsInt(value)))
 MERROW_STORE(StoreRepeatOccurrence, std::int8_t, kUpdateRepeatOccurrence, s.Bind(1, AsInt(value)))

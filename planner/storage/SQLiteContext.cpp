@@ -65,8 +65,7 @@ constexpr char kMostRecentCompletion[] =
     "SELECT modStamp, wishID, completionTime FROM completions WHERE wishID = ? ORDER BY "
     "completionTime DESC LIMIT 1";
 constexpr char kDeleteCompletionsOfWish[] = "DELETE FROM completions WHERE wishID = ?";
-constexpr char kSelectCreationTime[] =
-    "SELECT creationTime FROM platforms WHERE platformIndex = ?";
+constexpr char kSelectCreationTime[] = "SELECT creationTime FROM platforms WHERE platformIndex = ?";
 constexpr char kInsertCreationTime[] =
     "INSERT INTO platforms (platformIndex, creationTime) VALUES (?, ?)";
 constexpr char kSelectAlphabeticPlaces[] =
@@ -238,8 +237,8 @@ void WriteGlobal(Vantrell::SQLite::Database& database, int id, Bind bindValue,
 } // namespace
 
 void SQLiteContext::SetGlobal(Global id, int value) {
-    WriteGlobal(mDatabase, id, [&](auto& s) { s.Bind(2, static_cast<std::int32_t>(value)); },
-                nullptr);
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, static_cast<std::int32_t>(value)); }, nullptr);
 }
 
 void SQLiteContext::SetGlobal(Global id, Minutes value) {
@@ -251,19 +250,23 @@ void SQLiteContext::SetGlobal(Global id, Time value) {
 }
 
 void SQLiteContext::SetGlobal(Global id, std::uint64_t value) {
-    WriteGlobal(mDatabase, id, [&](auto& s) { BindID(s, 2, value); }, nullptr);
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { BindID(s, 2, value); }, nullptr);
 }
 
 void SQLiteContext::SetGlobal(Global id, double value) {
-    WriteGlobal(mDatabase, id, [&](auto& s) { s.Bind(2, value); }, nullptr);
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, value); }, nullptr);
 }
 
 void SQLiteContext::SetGlobal(Global id, double value, std::uint32_t stamp) {
-    WriteGlobal(mDatabase, id, [&](auto& s) { s.Bind(2, value); }, &stamp);
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, value); }, &stamp);
 }
 
 void SQLiteContext::SetGlobal(Global id, const MacFramework::String& value) {
-    WriteGlobal(mDatabase, id, [&](auto& s) { BindText(s, 2, value); }, nullptr);
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { BindText(s, 2, value); }, nullptr);
 }
 
 void SQLiteContext::LoadGlobals() {
@@ -806,8 +809,8 @@ bool SQLiteContext::HasPlaceAnnotations(PlaceID id) {
 
 void SQLiteContext::AddToAlphabeticPlaces(SQLitePlaceRecord* place) {
     RemoveFromAlphabeticPlaces(place);
-    auto at = std::upper_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(),
-                               place->GetName(), Vantrell::Merrow::PlaceNameLessThan());
+    auto at = std::upper_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), place->GetName(),
+                               Vantrell::Merrow::PlaceNameLessThan());
     mAlphabeticPlaces.insert(at, Place(place));
 }
 
@@ -968,8 +971,7 @@ UIChannel<AppointmentMonitor>& SQLiteContext::GetAppointmentUIChannel() {
     return mChannels->mAppointments;
 }
 
-Context::Appointment SQLiteContext::FindAppointmentAnnotation(AppointmentID id,
-                                                              ContextID partner) {
+Context::Appointment SQLiteContext::FindAppointmentAnnotation(AppointmentID id, ContextID partner) {
     if (id == 0)
         return Appointment();
     return Lookup<Appointment>(*this, mAppointments.mRecords, id, partner);

@@ -4,8 +4,8 @@
 #include "Engine/CompletionsByModStampEnumerator.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/SyncInfoRecord.h"
 #include "Engine/SyncInfoEnumerator.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
@@ -23,8 +23,7 @@ constexpr char kAllWishes[] =
 constexpr char kAllWishAnnotations[] = "SELECT wishID, contextID FROM wishes WHERE contextID <> 0";
 constexpr char kWishAnnotations[] =
     "SELECT wishID, contextID FROM wishes WHERE (wishID = ?) AND (contextID <> 0)";
-constexpr char kAllPlaces[] =
-    "SELECT placeID, 0 FROM places WHERE contextID = 0 ORDER BY placeID";
+constexpr char kAllPlaces[] = "SELECT placeID, 0 FROM places WHERE contextID = 0 ORDER BY placeID";
 constexpr char kAllPlaceAnnotations[] =
     "SELECT placeID, contextID FROM places WHERE contextID <> 0";
 constexpr char kPlaceAnnotations[] =
@@ -88,8 +87,7 @@ public:
 };
 
 template <typename Make>
-class AppointmentRows
-    : public SQLEnumerator<AppointmentEnumerator, Context::Appointment, Make> {
+class AppointmentRows : public SQLEnumerator<AppointmentEnumerator, Context::Appointment, Make> {
 public:
     using SQLEnumerator<AppointmentEnumerator, Context::Appointment, Make>::SQLEnumerator;
     AppointmentRecord* GetAppointment() const override { return this->mCurrent.Get(); }

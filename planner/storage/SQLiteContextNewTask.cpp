@@ -142,9 +142,8 @@ void SQLiteContext::NormalizeNewTaskRepeatDetails() {
     const Time start = GetNewTaskStartTime();
     const auto weekdayBit = static_cast<std::uint8_t>(1 << start.DayOfWeek());
     if (type == kRepeatWeekly) {
-        if (!AppointmentRecord::RepeatHitsStartTime(kRepeatWeekly, start,
-                                                    GetNewTaskRepeatDaysOfWeek(),
-                                                    GetNewTaskRepeatOccurrence()))
+        if (!AppointmentRecord::RepeatHitsStartTime(
+                kRepeatWeekly, start, GetNewTaskRepeatDaysOfWeek(), GetNewTaskRepeatOccurrence()))
             SetNewTaskRepeatDaysOfWeek(weekdayBit);
     } else if (type == kRepeatMonthlyByWeek) {
         SetNewTaskRepeatDaysOfWeek(weekdayBit);

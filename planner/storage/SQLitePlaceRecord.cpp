@@ -30,7 +30,8 @@ constexpr char kMoveIncluded[] = "UPDATE includedPlaces SET parentPlaceID = ?, p
 constexpr char kUpdateName[] = "UPDATE places SET name = ? WHERE (placeID = ?) AND (contextID = ?)";
 constexpr char kUpdateNotes[] =
     "UPDATE places SET notes = ? WHERE (placeID = ?) AND (contextID = ?)";
-constexpr char kUpdateHours[] = "UPDATE places SET hours = ? WHERE (contextID = ?) AND (placeID = ?)";
+constexpr char kUpdateHours[] =
+    "UPDATE places SET hours = ? WHERE (contextID = ?) AND (placeID = ?)";
 constexpr char kUpdateModificationStamp[] =
     "UPDATE places SET modificationStamp = ? WHERE (contextID = ?) AND (placeID = ?)";
 constexpr char kUpdateSubstitute[] =
@@ -295,8 +296,9 @@ void SQLitePlaceRecord::StoreLocation(double latitude, double longitude) {
 }
 
 void SQLitePlaceRecord::StoreExistence(RecordExistence existence) {
-    Update(kUpdateExistence, 1, false,
-           [&](Vantrell::SQLite::Statement& s) { s.Bind(1, static_cast<std::int32_t>(existence)); });
+    Update(kUpdateExistence, 1, false, [&](Vantrell::SQLite::Statement& s) {
+        s.Bind(1, static_cast<std::int32_t>(existence));
+    });
     PlaceRecord::StoreExistence(existence);
     UpdateAlphabeticList();
 }

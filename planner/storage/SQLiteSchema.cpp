@@ -87,8 +87,7 @@ constexpr char kSelectColumns[] =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 constexpr char kSelectIndexColumns[] =
     "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno";
-constexpr char kSelectIndexUnique[] =
-    "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?";
+constexpr char kSelectIndexUnique[] = "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?";
 
 std::string Text(sqlite3_stmt* statement, int column) {
     const auto* text = sqlite3_column_text(statement, column);

@@ -17,8 +17,7 @@ constexpr char kUpdateDescription[] =
     "UPDATE sync SET remoteDescription = ? WHERE remoteContextID = ?";
 constexpr char kUpdateLocalStamp[] = "UPDATE sync SET localStamp = ? WHERE remoteContextID = ?";
 constexpr char kUpdateRemoteStamp[] = "UPDATE sync SET remoteStamp = ? WHERE remoteContextID = ?";
-constexpr char kUpdateLastSyncTime[] =
-    "UPDATE sync SET lastSyncTime = ? WHERE remoteContextID = ?";
+constexpr char kUpdateLastSyncTime[] = "UPDATE sync SET lastSyncTime = ? WHERE remoteContextID = ?";
 constexpr char kUpdateRemoteContextID[] =
     "UPDATE sync SET remoteContextID = ? WHERE remoteContextID = ?";
 

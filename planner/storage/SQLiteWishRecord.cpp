@@ -258,8 +258,7 @@ MERROW_STORE(StoreCreditIncrement, double, kUpdateCreditIncrement, s.Bind(1, val
 MERROW_STORE(StoreHue, std::uint16_t, kUpdateHue, s.Bind(1, static_cast<std::int32_t>(value)))
 MERROW_STORE(StoreHueIsUserDefined, bool, kUpdateHueIsUserDefined,
              s.Bind(1, static_cast<std::int32_t>(value)))
-MERROW_STORE(StoreModificationStamp, std::uint32_t, kUpdateModificationStamp,
-             BindU32(s, 1, value))
+MERROW_STORE(StoreModificationStamp, std::uint32_t, kUpdateModificationStamp, BindU32(s, 1, value))
 MERROW_STORE(StoreRecordExistence, RecordExistence, kUpdateExistence,
              s.Bind(1, static_cast<std::int32_t>(value)))
 MERROW_STORE(StoreCreationStamp, std::uint32_t, kUpdateCreationStamp, BindU32(s, 1, value))

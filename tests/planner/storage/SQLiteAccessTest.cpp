@@ -161,8 +161,8 @@ TEST_F(SQLiteAccessTest, ErrorsCarryTheirCodeAndMessage) {
         mDatabase->Execute("SELECT nothing FROM nowhere");
         FAIL();
     } catch (const Exception& error) {
-        EXPECT_NE(std::string(error.what()).find(
-                      " when preparing statement \"SELECT nothing FROM nowhere\""),
+        EXPECT_NE(std::string(error.what())
+                      .find(" when preparing statement \"SELECT nothing FROM nowhere\""),
                   std::string::npos)
             << error.what();
     }

@@ -1,11 +1,11 @@
 // The SQLite data set on real files, with the sqlite3 program as the other
 // side: the schema a new file gets, upgraded, untouched and refused files,
 // identifiers and texts as stored, and the data set's caches.
+#include "Engine/PlaceRecord.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
-#include "Engine/PlaceRecord.h"
 #include "SQLiteDocumentFixture.h"
 #include "storage/SQLiteContext.h"
 
@@ -140,7 +140,8 @@ TEST_F(SQLiteDocumentTest, TasksAreLinkedAndCachedOneObjectPerRow) {
     const Wish first = context.CreateBlankWish(11);
     const Wish second = context.CreateBlankWish(12);
     const Wish third = context.CreateBlankWish(13);
-    const auto rows = Rows(path, "SELECT wishID, nextID, prevID, level FROM wishes ORDER BY wishID");
+    const auto rows =
+        Rows(path, "SELECT wishID, nextID, prevID, level FROM wishes ORDER BY wishID");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].at("nextID"), "12");
     EXPECT_EQ(rows[1].at("prevID"), "11");

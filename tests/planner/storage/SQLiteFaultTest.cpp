@@ -3,9 +3,9 @@
 // Afterwards the file passes its integrity check, holds what it held
 // before, and the records held in memory equal their rows.
 #include "Engine/PlaceRecord.h"
-#include "Engine/WishRecord.h"
 #include "Engine/Transaction.h"
 #include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
 #include "storage/SQLiteContext.h"
 
@@ -93,15 +93,47 @@ struct FaultyVFS {
         if (sReal)
             return;
         sReal = sqlite3_vfs_find(nullptr);
-        sMethods = {1,        &Close,       &Read,        &WriteBlock,        &Truncate,
-                    &Sync,    &FileSize,    &Lock,        &Unlock,            &CheckReservedLock,
-                    &FileControl, &SectorSize, &DeviceCharacteristics, nullptr, nullptr,
-                    nullptr,  nullptr,      nullptr,      nullptr};
-        sVFS = {1,        static_cast<int>(sizeof(File)), sReal->mxPathname, nullptr, "faulty",
-                nullptr,  &Open,          &Delete,       &Access,      &FullPathname,
-                nullptr,  nullptr,        nullptr,       nullptr,      &Randomness,
-                &Sleep,   &CurrentTime,   &LastError,    nullptr,      nullptr,
-                nullptr,  nullptr};
+        sMethods = {1,
+                    &Close,
+                    &Read,
+                    &WriteBlock,
+                    &Truncate,
+                    &Sync,
+                    &FileSize,
+                    &Lock,
+                    &Unlock,
+                    &CheckReservedLock,
+                    &FileControl,
+                    &SectorSize,
+                    &DeviceCharacteristics,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr,
+                    nullptr};
+        sVFS = {1,
+                static_cast<int>(sizeof(File)),
+                sReal->mxPathname,
+                nullptr,
+                "faulty",
+                nullptr,
+                &Open,
+                &Delete,
+                &Access,
+                &FullPathname,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                &Randomness,
+                &Sleep,
+                &CurrentTime,
+                &LastError,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr};
         sqlite3_vfs_register(&sVFS, 1);
     }
 };
@@ -148,10 +180,10 @@ protected:
             EXPECT_EQ(Dump(path), before);
             for (auto all = context.AllWishes(); all->IsValid(); all->Next()) {
                 const Wish wish = all->GetWish();
-                EXPECT_EQ(One(path, "SELECT name FROM wishes WHERE contextID = 0 AND wishID = " +
-                                        std::to_string(static_cast<std::int64_t>(
-                                            wish->GetWishID()))),
-                          wish->GetName().to_utf8());
+                EXPECT_EQ(
+                    One(path, "SELECT name FROM wishes WHERE contextID = 0 AND wishID = " +
+                                  std::to_string(static_cast<std::int64_t>(wish->GetWishID()))),
+                    wish->GetName().to_utf8());
             }
             ASSERT_LT(failAt, 200);
         }
@@ -183,8 +215,7 @@ TEST_F(SQLiteFaultTest, AnEditRollsBackWhole) {
 }
 
 TEST_F(SQLiteFaultTest, ATodoListUpdateRollsBackWhole) {
-    RunUnderEveryFault(TwoTasksAndAPlace,
-                       [](SQLiteContext& context) { context.UpdateToDoList(); });
+    RunUnderEveryFault(TwoTasksAndAPlace, [](SQLiteContext& context) { context.UpdateToDoList(); });
 }
 
 TEST_F(SQLiteFaultTest, ARepairRollsBackWhole) {

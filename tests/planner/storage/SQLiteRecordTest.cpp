@@ -4,9 +4,9 @@
 // held records equal to the file.
 #include "Engine/CompletionRecord.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Engine/Transaction.h"
 #include "Engine/WishRecord.h"
-#include "Engine/SyncInfoRecord.h"
 #include "SQLiteDocumentFixture.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/SQLiteContext.h"
@@ -129,8 +129,9 @@ TEST_F(SQLiteRecordTest, ExceptionsAreDaysAndCompletionsAreRows) {
     const Wish task = mContext->CreateBlankWish(71);
     const std::int32_t day = 100000 * 1440;
     { mContext->CreateAppointment(71, Time(day), true, 72)->StoreRepeatType(kRepeatDaily); }
-    Sql(mPath, "INSERT INTO appointmentExceptions VALUES (72, 0, " + std::to_string(day + 2 * 1440 + 630) +
-                   "), (72, 0, " + std::to_string(day + 2 * 1440 + 30) + ");");
+    Sql(mPath, "INSERT INTO appointmentExceptions VALUES (72, 0, " +
+                   std::to_string(day + 2 * 1440 + 630) + "), (72, 0, " +
+                   std::to_string(day + 2 * 1440 + 30) + ");");
     const auto appointment = mContext->FindAppointment(72);
     ASSERT_EQ(appointment->GetExceptions().size(), 1u);
     EXPECT_EQ(appointment->GetExceptions()[0], Time(day + 2 * 1440));

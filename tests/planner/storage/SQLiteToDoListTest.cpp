@@ -43,8 +43,9 @@ TEST_F(SQLiteToDoListTest, TheListIsReadForThePlace) {
         std::int32_t order;
     };
     const Task tasks[] = {
-        {1, 0, 3.0, 100, 1},  {2, kTopBitPlace, 2.0, 100, 2}, {3, 20, 1.0, 100, 4},
-        {4, 20, 1.0, 100, 3}, {5, 0, 0.0, 0, 5},
+        {1, 0, 3.0, 100, 1},  {2, kTopBitPlace, 2.0, 100, 2},
+        {3, 20, 1.0, 100, 4}, {4, 20, 1.0, 100, 3},
+        {5, 0, 0.0, 0, 5},
     };
     for (const auto& task : tasks) {
         const Wish wish = mContext->CreateBlankWish(task.id);
