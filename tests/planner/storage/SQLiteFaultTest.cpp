@@ -154,8 +154,11 @@ protected:
     }
 
     // Runs the scenario once per write and sync it makes, failing that one.
+    // Records the scenario holds across it are let go by release before
+    // their data set ends.
     void RunUnderEveryFault(const std::function<void(SQLiteContext&)>& prepare,
-                            const std::function<void(SQLiteContext&)>& scenario) {
+                            const std::function<void(SQLiteContext&)>& scenario,
+                            const std::function<void()>& release = [] {}) {
         const auto path = PathOf("faults.mwsql");
         for (int failAt = 1;; ++failAt) {
             SCOPED_TRACE(failAt);
@@ -173,6 +176,7 @@ protected:
             }
             FaultyVFS::sFailAt = 0;
             if (!failed) {
+                release();
                 EXPECT_GT(failAt, 1) << "the scenario wrote nothing";
                 return;
             }
@@ -185,6 +189,7 @@ protected:
                                   std::to_string(static_cast<std::int64_t>(wish->GetWishID()))),
                     wish->GetName().to_utf8());
             }
+            release();
             ASSERT_LT(failAt, 200);
         }
     }
@@ -210,8 +215,8 @@ TEST_F(SQLiteFaultTest, AnEditRollsBackWhole) {
             context.FindPlace(PlaceID{10})->SetIncludedPlaces({1, 2, 3});
             context.FindPlace(PlaceID{10})->StorePlaceID(11);
             transaction->Commit();
-        });
-    held = Wish();
+        },
+        [&] { held = Wish(); });
 }
 
 TEST_F(SQLiteFaultTest, ATodoListUpdateRollsBackWhole) {
