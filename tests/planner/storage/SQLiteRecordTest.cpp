@@ -47,8 +47,8 @@ protected:
 };
 
 TEST_F(SQLiteRecordTest, EachTaskStoreChangesItsColumnOfItsRowOnly) {
-    const Wish task = mContext->CreateBlankWish(21);
-    const Wish annotation = mContext->AddAnnotation(task.Get(), 77);
+    Wish task = mContext->CreateBlankWish(21);
+    Wish annotation = mContext->AddAnnotation(task.Get(), 77);
     struct Case {
         const char* column;
         std::function<void(WishRecord&)> store;
@@ -78,6 +78,8 @@ TEST_F(SQLiteRecordTest, EachTaskStoreChangesItsColumnOfItsRowOnly) {
         EXPECT_EQ(after[1], before[1]) << "the annotation's row changed";
     }
     // Read back by a fresh record, the bit patterns are the values.
+    task = Wish();
+    annotation = Wish();
     mContext.reset();
     mContext = std::make_unique<SQLiteContext>(mPath.c_str(), false);
     const Wish again = mContext->FindWish(21);
