@@ -156,9 +156,10 @@ protected:
     // Runs the scenario once per write and sync it makes, failing that one.
     // Records the scenario holds across it are let go by release before
     // their data set ends.
-    void RunUnderEveryFault(const std::function<void(SQLiteContext&)>& prepare,
-                            const std::function<void(SQLiteContext&)>& scenario,
-                            const std::function<void()>& release = [] {}) {
+    void RunUnderEveryFault(
+        const std::function<void(SQLiteContext&)>& prepare,
+        const std::function<void(SQLiteContext&)>& scenario,
+        const std::function<void()>& release = [] {}) {
         const auto path = PathOf("faults.mwsql");
         for (int failAt = 1;; ++failAt) {
             SCOPED_TRACE(failAt);
