@@ -1,0 +1,1035 @@
+#include "storage/SQLiteContext.h"
+
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/CompletionRecord.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/PlaceNameLessThan.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishVisibilityMonitor.h"
+#include "Platform/Action.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/DualChannel.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/UIChannel.h"
+#include "storage/SQLiteAppointmentRecord.h"
+#include "storage/SQLiteCompletionRecord.h"
+#include "storage/SQLitePlaceRecord.h"
+#include "storage/SQLiteSchema.h"
+#include "storage/SQLiteSyncInfoRecord.h"
+#include "storage/SQLiteTransaction.h"
+#include "storage/SQLiteValues.h"
+#include "storage/SQLiteWishRecord.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace SQLiteValues;
+using Vantrell::SQLite::PreparedStatement;
+
+namespace {
+
+constexpr char kSelectGlobal[] = "SELECT value, modstamp FROM globals WHERE id = ?";
+constexpr char kInsertGlobal[] = "INSERT INTO globals (id, value, modstamp) VALUES(?, ?, ?)";
+constexpr char kCountWishes[] = "SELECT count(*) FROM wishes WHERE contextID = 0";
+constexpr char kHasWishAnnotations[] =
+    "SELECT count(*) FROM wishes WHERE (wishID = ?) AND (contextID <> 0) LIMIT 1";
+constexpr char kHasAnyWishAnnotations[] =
+    "SELECT count(*) FROM wishes WHERE contextID <> 0 LIMIT 1";
+constexpr char kDeleteWishAnnotations[] =
+    "DELETE FROM wishes WHERE (wishID = ?) AND (contextID <> 0)";
+constexpr char kDeleteWishAnnotation[] =
+    "DELETE FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
+constexpr char kDeletePlaceAnnotations[] =
+    "DELETE FROM places WHERE (placeID = ?) AND (contextID <> 0)";
+constexpr char kDeleteIncludedAnnotations[] =
+    "DELETE FROM includedPlaces WHERE (parentPlaceID = ?) AND (parentContextID <> 0)";
+constexpr char kDeletePlaceAnnotation[] =
+    "DELETE FROM places WHERE (placeID = ?) AND (contextID = ?)";
+constexpr char kDeleteIncludedAnnotation[] =
+    "DELETE FROM includedPlaces WHERE (parentPlaceID = ?) AND (parentContextID = ?)";
+constexpr char kHasPlaceAnnotations[] =
+    "SELECT count(*) FROM places WHERE (placeID = ?) AND (contextID <> 0)";
+constexpr char kDeleteAppointmentAnnotations[] =
+    "DELETE FROM appointments WHERE (appointmentID = ?) AND (contextID <> 0)";
+constexpr char kDeleteExceptionAnnotations[] =
+    "DELETE FROM appointmentExceptions WHERE (parentAppointmentID = ?) AND (parentContextID <> 0)";
+constexpr char kDeleteAppointmentAnnotation[] =
+    "DELETE FROM appointments WHERE (appointmentID = ?) AND (contextID = ?)";
+constexpr char kDeleteExceptionAnnotation[] =
+    "DELETE FROM appointmentExceptions WHERE (parentAppointmentID = ?) AND (parentContextID = ?)";
+constexpr char kHasAppointmentAnnotations[] =
+    "SELECT count(*) FROM appointments WHERE (appointmentID = ?) AND (contextID <> 0)";
+constexpr char kCountAppointments[] = "SELECT count(*) FROM appointments WHERE contextID = 0";
+constexpr char kMostRecentCompletion[] =
+    "SELECT modStamp, wishID, completionTime FROM completions WHERE wishID = ? ORDER BY "
+    "completionTime DESC LIMIT 1";
+constexpr char kDeleteCompletionsOfWish[] = "DELETE FROM completions WHERE wishID = ?";
+constexpr char kSelectCreationTime[] = "SELECT creationTime FROM platforms WHERE platformIndex = ?";
+constexpr char kInsertCreationTime[] =
+    "INSERT INTO platforms (platformIndex, creationTime) VALUES (?, ?)";
+constexpr char kSelectAlphabeticPlaces[] =
+    "SELECT placeID FROM places WHERE (contextID = 0) AND (existence = 0)";
+constexpr const char* kDestroyPartner[] = {
+    "DELETE FROM places WHERE contextID = ?",
+    "DELETE FROM includedPlaces WHERE parentContextID = ?",
+    "DELETE FROM appointments WHERE contextID = ?",
+    "DELETE FROM appointmentExceptions WHERE parentContextID = ?",
+    "DELETE FROM wishes WHERE contextID = ?",
+};
+
+constexpr std::uint64_t kLastPartner = std::numeric_limits<std::uint64_t>::max();
+
+} // namespace
+
+struct SQLiteContext::Channels {
+    DualChannel<::WishMonitor> mWishes;
+    DualChannel<PlaceMonitor> mPlaces;
+    UIChannel<AppointmentMonitor> mAppointments;
+};
+
+// Construction.
+
+SQLiteContext::SQLiteContext()
+    : mDatabase(":memory:") {
+    Open();
+}
+
+SQLiteContext::SQLiteContext(const char* path, bool createInitialData)
+    : mDatabase(path) {
+    Open();
+    if (createInitialData)
+        CreateInitialData();
+}
+
+void SQLiteContext::Open() {
+    mChannels = std::make_unique<Channels>();
+    mVisibilityChannel = std::make_unique<FocusedChannel<WishVisibilityMonitor>>();
+    InitializeDatabase();
+    mDatabase.SetRollbackObserver(this);
+    InitializeContext();
+}
+
+SQLiteContext::~SQLiteContext() {
+    PrepareContextForDestruction();
+    mDatabase.SetRollbackObserver(nullptr);
+    mAlphabeticPlaces.clear();
+    mWishes.mSetAside.clear();
+    mPlaces.mSetAside.clear();
+    mAppointments.mSetAside.clear();
+    mSyncInfo.mSetAside.clear();
+}
+
+void SQLiteContext::InitializeDatabase() {
+    // Nothing is written before the file passed the check.
+    const int version = SQLiteSchema::Verify(mDatabase);
+    mDatabase.Execute(SQLiteSchema::kCreateGlobals);
+    if (version == 0) {
+        Vantrell::SQLite::Transaction transaction(mDatabase);
+        SQLiteSchema::CreateTables(mDatabase);
+        SetGlobal(kSchemaVersion, kCurrentSchemaVersion);
+        SetGlobal(kRepairLevel, 2);
+        transaction.Commit();
+    } else if (version == 1) {
+        Vantrell::SQLite::Transaction transaction(mDatabase);
+        SQLiteSchema::UpgradeFromVersion1(mDatabase);
+        SetGlobal(kSchemaVersion, kCurrentSchemaVersion);
+        transaction.Commit();
+    }
+    LoadGlobals();
+    LoadAlphabeticPlaces();
+}
+
+void SQLiteContext::CreateInitialData() {
+    // The sample outline joins the SQLite store together with the shared
+    // sample builder; until then a new file starts empty.
+}
+
+// Settings.
+
+bool SQLiteContext::ReadGlobal(Global id, std::int64_t* integer, double* real,
+                               std::uint32_t* stamp) {
+    PreparedStatement statement(mDatabase, kSelectGlobal);
+    statement->Bind(1, static_cast<std::int32_t>(id));
+    if (!statement->Step())
+        return false;
+    if (integer)
+        *integer = sqlite3_column_int64(statement.GetHandle(), 0);
+    if (real)
+        *real = sqlite3_column_double(statement.GetHandle(), 0);
+    if (stamp)
+        *stamp = ReadU32(statement.GetHandle(), 1);
+    return true;
+}
+
+int SQLiteContext::GetGlobal(Global id, int missing) {
+    std::int64_t value = 0;
+    return ReadGlobal(id, &value, nullptr, nullptr) ? static_cast<std::int32_t>(value) : missing;
+}
+
+Minutes SQLiteContext::GetGlobal(Global id, Minutes missing) {
+    return Minutes(GetGlobal(id, missing.GetValue()));
+}
+
+Time SQLiteContext::GetGlobal(Global id, Time missing) {
+    return Time(GetGlobal(id, missing.GetValue()));
+}
+
+std::uint64_t SQLiteContext::GetGlobal(Global id, std::uint64_t missing) {
+    std::int64_t value = 0;
+    return ReadGlobal(id, &value, nullptr, nullptr) ? static_cast<std::uint64_t>(value) : missing;
+}
+
+double SQLiteContext::GetGlobal(Global id, double missing) {
+    double value = 0;
+    return ReadGlobal(id, nullptr, &value, nullptr) ? value : missing;
+}
+
+MacFramework::String SQLiteContext::GetGlobal(Global id, const MacFramework::String& missing) {
+    PreparedStatement statement(mDatabase, kSelectGlobal);
+    statement->Bind(1, static_cast<std::int32_t>(id));
+    if (!statement->Step())
+        return missing;
+    return ReadText(statement.GetHandle(), 0);
+}
+
+bool SQLiteContext::GetGlobalAndModStamp(Global id, double& value, std::uint32_t& stamp) {
+    return ReadGlobal(id, nullptr, &value, &stamp);
+}
+
+bool SQLiteContext::GetGlobalAndModStamp(Global id, Minutes& value, std::uint32_t& stamp) {
+    std::int64_t integer = 0;
+    std::uint32_t readStamp = 0;
+    if (!ReadGlobal(id, &integer, nullptr, &readStamp))
+        return false;
+    PreparedStatement statement(mDatabase, kSelectGlobal);
+    statement->Bind(1, static_cast<std::int32_t>(id));
+    statement->Step();
+    // A real holding whole minutes reads through the 32-bit reader.
+    value = Minutes(sqlite3_column_int(statement.GetHandle(), 0));
+    stamp = readStamp;
+    return true;
+}
+
+bool SQLiteContext::GetGlobalIfSet(Global id, Minutes& value) {
+    std::int64_t integer = 0;
+    if (!ReadGlobal(id, &integer, nullptr, nullptr))
+        return false;
+    value = Minutes(static_cast<std::int32_t>(integer));
+    return true;
+}
+
+namespace {
+
+template <typename Bind>
+void WriteGlobal(Vantrell::SQLite::Database& database, int id, Bind bindValue,
+                 const std::uint32_t* stamp) {
+    PreparedStatement statement(database, kInsertGlobal);
+    statement->Bind(1, static_cast<std::int32_t>(id));
+    bindValue(*statement);
+    if (stamp)
+        BindU32(*statement, 3, *stamp);
+    else
+        statement->BindNull(3);
+    statement->Step();
+}
+
+} // namespace
+
+void SQLiteContext::SetGlobal(Global id, int value) {
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, static_cast<std::int32_t>(value)); }, nullptr);
+}
+
+void SQLiteContext::SetGlobal(Global id, Minutes value) {
+    SetGlobal(id, static_cast<int>(value.GetValue()));
+}
+
+void SQLiteContext::SetGlobal(Global id, Time value) {
+    SetGlobal(id, static_cast<int>(value.GetValue()));
+}
+
+void SQLiteContext::SetGlobal(Global id, std::uint64_t value) {
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { BindID(s, 2, value); }, nullptr);
+}
+
+void SQLiteContext::SetGlobal(Global id, double value) {
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, value); }, nullptr);
+}
+
+void SQLiteContext::SetGlobal(Global id, double value, std::uint32_t stamp) {
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { s.Bind(2, value); }, &stamp);
+}
+
+void SQLiteContext::SetGlobal(Global id, const MacFramework::String& value) {
+    WriteGlobal(
+        mDatabase, id, [&](auto& s) { BindText(s, 2, value); }, nullptr);
+}
+
+void SQLiteContext::LoadGlobals() {
+    MerrowPrefs::SetIncludeClosedPlaces(GetGlobal(kIncludeClosedPlaces, 1) != 0);
+    double weight = 0;
+    std::uint32_t stamp = 0;
+    if (GetGlobalAndModStamp(kRebalanceWeight, weight, stamp))
+        MerrowPrefs::SetRebalanceWeight(weight, stamp);
+    Minutes minutes;
+    if (GetGlobalAndModStamp(kCreditHalfLife, minutes, stamp))
+        MerrowPrefs::SetCreditHalfLife(minutes, stamp);
+    if (GetGlobalIfSet(kPurgeHorizon, minutes))
+        MerrowPrefs::SetPurgeHorizon(minutes);
+    if (GetGlobalAndModStamp(kDefaultAppointmentStartTime, minutes, stamp))
+        MerrowPrefs::SetDefaultAppointmentStartTime(minutes, stamp);
+    if (GetGlobalAndModStamp(kDefaultAppointmentDuration, minutes, stamp))
+        MerrowPrefs::SetDefaultAppointmentDuration(minutes, stamp);
+    mFirstWishID = GetGlobal(kFirstWishID, std::uint64_t{0});
+    mLastWishID = GetGlobal(kLastWishID, std::uint64_t{0});
+    mModificationStamp = static_cast<std::uint32_t>(GetGlobal(kModificationStamp, 1));
+    MerrowPrefs::SetToDoListPlaceID(GetGlobal(kToDoListPlaceID, std::uint64_t{kPlaceAnyOpen}));
+    const ContextID id = GetGlobal(kContextID, std::uint64_t{0});
+    if (id != 0)
+        Context::SetContextID(id);
+}
+
+void SQLiteContext::SetRebalanceWeight(double weight, std::uint32_t stamp) {
+    if (weight == GetRebalanceWeight())
+        return;
+    SetGlobal(kRebalanceWeight, weight, stamp);
+    MerrowPrefs::SetRebalanceWeight(weight, stamp);
+}
+
+void SQLiteContext::SetCreditHalfLife(Minutes halfLife, std::uint32_t stamp) {
+    if (halfLife.GetValue() == GetCreditHalfLife().GetValue())
+        return;
+    SetGlobal(kCreditHalfLife, static_cast<double>(halfLife.GetValue()), stamp);
+    MerrowPrefs::SetCreditHalfLife(halfLife, stamp);
+}
+
+void SQLiteContext::SetPurgeHorizon(Minutes horizon) {
+    SetGlobal(kPurgeHorizon, horizon);
+    MerrowPrefs::SetPurgeHorizon(horizon);
+}
+
+void SQLiteContext::SetIncludeClosedPlaces(bool include) {
+    if (include == GetIncludeClosedPlaces())
+        return;
+    SetGlobal(kIncludeClosedPlaces, include ? 1 : 0);
+    MerrowPrefs::SetIncludeClosedPlaces(include);
+}
+
+void SQLiteContext::SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) {
+    if (start.GetValue() == GetDefaultAppointmentStartTime().GetValue())
+        return;
+    SetGlobal(kDefaultAppointmentStartTime, static_cast<double>(start.GetValue()), stamp);
+    MerrowPrefs::SetDefaultAppointmentStartTime(start, stamp);
+}
+
+void SQLiteContext::SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp) {
+    if (duration.GetValue() == GetDefaultAppointmentDuration().GetValue())
+        return;
+    SetGlobal(kDefaultAppointmentDuration, static_cast<double>(duration.GetValue()), stamp);
+    MerrowPrefs::SetDefaultAppointmentDuration(duration, stamp);
+}
+
+void SQLiteContext::SetToDoListPlaceID(PlaceID place) {
+    if (place == GetToDoListPlaceID())
+        return;
+    SetGlobal(kToDoListPlaceID, std::uint64_t{place});
+    MerrowPrefs::SetToDoListPlaceID(place);
+}
+
+void SQLiteContext::SetContextID(ContextID id) {
+    if (id == GetContextID())
+        return;
+    SetGlobal(kContextID, std::uint64_t{id});
+    Context::SetContextID(id);
+}
+
+void SQLiteContext::SetFirstWishID(WishID id) {
+    if (id == mFirstWishID)
+        return;
+    SetGlobal(kFirstWishID, std::uint64_t{id});
+    mFirstWishID = id;
+}
+
+void SQLiteContext::SetLastWishID(WishID id) {
+    if (id == mLastWishID)
+        return;
+    SetGlobal(kLastWishID, std::uint64_t{id});
+    mLastWishID = id;
+}
+
+void SQLiteContext::IncrementCurrentModificationStamp() {
+    SetGlobal(kModificationStamp, static_cast<int>(mModificationStamp + 1));
+    ++mModificationStamp;
+}
+
+std::uint32_t SQLiteContext::CountRows(const char* sql, std::int64_t parameter, bool bind) {
+    PreparedStatement statement(mDatabase, sql);
+    if (bind)
+        statement->Bind(1, parameter);
+    statement->Step();
+    return static_cast<std::uint32_t>(sqlite3_column_int64(statement.GetHandle(), 0));
+}
+
+// Caches.
+
+namespace {
+
+template <typename Record>
+SQLiteContext::Key KeyOf(const Record* record);
+
+template <>
+SQLiteContext::Key KeyOf(const SQLiteWishRecord* record) {
+    return {record->GetWishID(), record->GetContextID()};
+}
+template <>
+SQLiteContext::Key KeyOf(const SQLitePlaceRecord* record) {
+    return {record->GetPlaceID(), record->GetContextID()};
+}
+template <>
+SQLiteContext::Key KeyOf(const SQLiteAppointmentRecord* record) {
+    return {record->GetAppointmentID(), record->GetContextID()};
+}
+template <>
+SQLiteContext::Key KeyOf(const SQLiteSyncInfoRecord* record) {
+    return {record->GetRemoteContextID(), 0};
+}
+
+template <typename Record>
+Record* Find(const std::map<SQLiteContext::Key, Record*>& records, const SQLiteContext::Key& key) {
+    auto found = records.find(key);
+    return found == records.end() ? nullptr : found->second;
+}
+
+} // namespace
+
+template <typename Record>
+void SQLiteContext::SetAside(Cache<Record>& cache, Record* record, const Key& key) {
+    // A record whose count is already zero is being destroyed: nothing can
+    // come back to it.
+    if (mDatabase.InTransaction() && record->GetReferenceCount() > 0)
+        cache.mSetAside.emplace_back(record, key);
+}
+
+SQLiteWishRecord* SQLiteContext::FindInCache(WishID id, ContextID partner,
+                                             const SQLiteWishRecord*) const {
+    return Find(mWishes.mRecords, {id, partner});
+}
+SQLitePlaceRecord* SQLiteContext::FindInCache(PlaceID id, ContextID partner,
+                                              const SQLitePlaceRecord*) const {
+    return Find(mPlaces.mRecords, {id, partner});
+}
+SQLiteAppointmentRecord* SQLiteContext::FindInCache(AppointmentID id, ContextID partner,
+                                                    const SQLiteAppointmentRecord*) const {
+    return Find(mAppointments.mRecords, {id, partner});
+}
+SQLiteSyncInfoRecord* SQLiteContext::FindInCache(ContextID partner) const {
+    return Find(mSyncInfo.mRecords, {partner, 0});
+}
+
+void SQLiteContext::AddToCache(SQLiteWishRecord* record) {
+    mWishes.mRecords[KeyOf(record)] = record;
+}
+void SQLiteContext::AddToCache(SQLitePlaceRecord* record) {
+    mPlaces.mRecords[KeyOf(record)] = record;
+}
+void SQLiteContext::AddToCache(SQLiteAppointmentRecord* record) {
+    mAppointments.mRecords[KeyOf(record)] = record;
+}
+void SQLiteContext::AddToCache(SQLiteSyncInfoRecord* record) {
+    mSyncInfo.mRecords[KeyOf(record)] = record;
+}
+
+namespace {
+
+template <typename Record>
+bool Erase(std::map<SQLiteContext::Key, Record*>& records, Record* record) {
+    auto found = records.find(KeyOf(record));
+    if (found == records.end() || found->second != record)
+        return false;
+    records.erase(found);
+    return true;
+}
+
+} // namespace
+
+void SQLiteContext::RemoveFromCache(SQLiteWishRecord* record) {
+    if (Erase(mWishes.mRecords, record))
+        SetAside(mWishes, record, KeyOf(record));
+}
+void SQLiteContext::RemoveFromCache(SQLitePlaceRecord* record) {
+    if (Erase(mPlaces.mRecords, record))
+        SetAside(mPlaces, record, KeyOf(record));
+}
+void SQLiteContext::RemoveFromCache(SQLiteAppointmentRecord* record) {
+    if (Erase(mAppointments.mRecords, record))
+        SetAside(mAppointments, record, KeyOf(record));
+}
+void SQLiteContext::RemoveFromCache(SQLiteSyncInfoRecord* record) {
+    if (Erase(mSyncInfo.mRecords, record))
+        SetAside(mSyncInfo, record, KeyOf(record));
+}
+
+namespace {
+
+// The cached lookup: the held record, or a new one loaded from its row.
+template <typename Handle, typename Record>
+Handle Lookup(SQLiteContext& context, std::map<SQLiteContext::Key, Record*>& records,
+              std::uint64_t id, ContextID partner) {
+    if (Record* cached = Find(records, {id, partner}))
+        return Handle(cached);
+    RefcountedReference<Record> record(new Record(context, id, partner));
+    if (!record->LoadFromDatabase())
+        return Handle();
+    return Handle(record.Get());
+}
+
+} // namespace
+
+// Rollback: what memory holds is read from the file again.
+
+namespace {
+
+template <typename Record>
+void Restore(Record* record, const SQLiteContext::Key& key);
+
+template <>
+void Restore(SQLiteWishRecord* record, const SQLiteContext::Key& key) {
+    record->WishRecord::StoreWishID(key.first);
+    record->WishRecord::StoreContextID(key.second);
+}
+template <>
+void Restore(SQLitePlaceRecord* record, const SQLiteContext::Key& key) {
+    record->PlaceRecord::StorePlaceID(key.first);
+    record->PlaceRecord::StoreContextID(key.second);
+}
+template <>
+void Restore(SQLiteAppointmentRecord* record, const SQLiteContext::Key& key) {
+    record->AppointmentRecord::StoreAppointmentID(key.first);
+    record->AppointmentRecord::StoreContextID(key.second);
+}
+template <>
+void Restore(SQLiteSyncInfoRecord* record, const SQLiteContext::Key& key) {
+    record->SyncInfoRecord::StoreRemoteContextID(key.first);
+}
+
+} // namespace
+
+template <typename Record>
+void SQLiteContext::ReloadCache(Cache<Record>& cache) {
+    // Records the transaction took out come back under the key they had,
+    // when their row is back.
+    auto setAside = std::move(cache.mSetAside);
+    cache.mSetAside.clear();
+    for (auto& [record, key] : setAside) {
+        Erase(cache.mRecords, record.Get());
+        Restore(record.Get(), key);
+        if (record->LoadFromDatabase() && !Find(cache.mRecords, key))
+            cache.mRecords[key] = record.Get();
+        else
+            record->MarkRowGone();
+    }
+    std::vector<RefcountedReference<Record>> held;
+    for (auto& [key, record] : cache.mRecords)
+        held.emplace_back(record);
+    for (auto& record : held) {
+        if (!record->LoadFromDatabase()) {
+            record->MarkRowGone();
+            Erase(cache.mRecords, record.Get());
+        }
+    }
+}
+
+void SQLiteContext::RolledBack() {
+    LoadGlobals();
+    ReloadCache(mWishes);
+    ReloadCache(mPlaces);
+    ReloadCache(mAppointments);
+    ReloadCache(mSyncInfo);
+    LoadAlphabeticPlaces();
+}
+
+void SQLiteContext::TransactionEnded() {
+    mWishes.mSetAside.clear();
+    mPlaces.mSetAside.clear();
+    mAppointments.mSetAside.clear();
+    mSyncInfo.mSetAside.clear();
+}
+
+template <typename Record>
+void SQLiteContext::PurgeAnnotations(Cache<Record>& cache, std::uint64_t id) {
+    auto first = cache.mRecords.lower_bound({id, 1});
+    auto last = cache.mRecords.upper_bound({id, kLastPartner});
+    std::vector<RefcountedReference<Record>> annotations;
+    for (auto it = first; it != last; ++it)
+        annotations.emplace_back(it->second);
+    for (auto& annotation : annotations) {
+        annotation->MarkRowGone();
+        RemoveFromCache(annotation.Get());
+    }
+}
+
+template <typename Record>
+void SQLiteContext::DropPartner(Cache<Record>& cache, ContextID partner) {
+    std::vector<RefcountedReference<Record>> annotations;
+    for (auto& [key, record] : cache.mRecords) {
+        if (key.second == partner)
+            annotations.emplace_back(record);
+    }
+    for (auto& annotation : annotations) {
+        annotation->MarkRowGone();
+        RemoveFromCache(annotation.Get());
+    }
+}
+
+namespace {
+
+void RunWithID(Vantrell::SQLite::Database& database, const char* sql, std::uint64_t id) {
+    PreparedStatement statement(database, sql);
+    BindID(*statement, 1, id);
+    statement->Step();
+}
+
+void RunWithKey(Vantrell::SQLite::Database& database, const char* sql, std::uint64_t id,
+                ContextID partner) {
+    PreparedStatement statement(database, sql);
+    BindID(*statement, 1, id);
+    BindID(*statement, 2, partner);
+    statement->Step();
+}
+
+bool RunCount(Vantrell::SQLite::Database& database, const char* sql, std::uint64_t id) {
+    PreparedStatement statement(database, sql);
+    BindID(*statement, 1, id);
+    statement->Step();
+    return sqlite3_column_int64(statement.GetHandle(), 0) > 0;
+}
+
+} // namespace
+
+// Tasks.
+
+Wish SQLiteContext::CreateBlankWish(WishID id) {
+    if (id == 0)
+        id = NewWishID();
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Wish wish(new SQLiteWishRecord(*this, id, 0));
+    static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
+    wish->SetWishImportance(GetDefaultImportance());
+    const WishID formerLast = GetLastWishID();
+    wish->SetPrevWish(formerLast);
+    Wish previous;
+    if (formerLast != 0) {
+        previous = FindWish(formerLast);
+        if (previous)
+            previous->SetNextWish(id);
+    }
+    if (GetFirstWishID() == 0)
+        SetFirstWishID(id);
+    SetLastWishID(id);
+    WishRecord::SetNextSectionBefore(1, previous, id);
+    transaction.Commit();
+    GetWishDualChannel().Broadcast(&::WishMonitor::ChangedWishSectionExistence, wish,
+                                   kRecordDestroyed, kRecordExists);
+    return wish;
+}
+
+std::uint32_t SQLiteContext::CountWishes() const {
+    return const_cast<SQLiteContext*>(this)->CountRows(kCountWishes, 0, false);
+}
+
+Wish SQLiteContext::AddAnnotation(WishRecord* wish, ContextID partner) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Wish annotation(new SQLiteWishRecord(*this, wish->GetWishID(), partner));
+    static_cast<SQLiteWishRecord*>(annotation.Get())->InsertIntoDatabase();
+    annotation->CopyDataFrom(Wish(wish));
+    annotation->CopyRawPlacementFrom(Wish(wish));
+    transaction.Commit();
+    return annotation;
+}
+
+bool SQLiteContext::HasAnnotations(WishID id) {
+    return RunCount(mDatabase, kHasWishAnnotations, id);
+}
+
+bool SQLiteContext::HasAnyWishAnnotations() {
+    return CountRows(kHasAnyWishAnnotations, 0, false) > 0;
+}
+
+Wish SQLiteContext::FindAnnotation(WishID id, ContextID partner) {
+    if (id == 0)
+        return Wish();
+    return Lookup<Wish>(*this, mWishes.mRecords, id, partner);
+}
+
+void SQLiteContext::RemoveAllAnnotationsFor(WishRecord* wish) {
+    RunWithID(mDatabase, kDeleteWishAnnotations, wish->GetWishID());
+    PurgeAnnotations(mWishes, wish->GetWishID());
+}
+
+void SQLiteContext::RemoveAnnotation(WishRecord* wish, ContextID partner) {
+    RunWithKey(mDatabase, kDeleteWishAnnotation, wish->GetWishID(), partner);
+}
+
+Wish SQLiteContext::FindWish(WishID id) {
+    return FindAnnotation(id, 0);
+}
+
+DualChannel<::WishMonitor>& SQLiteContext::GetWishDualChannel() {
+    return mChannels->mWishes;
+}
+
+void SQLiteContext::RemoveReferencesTo(WishRecord* wish) {
+    static_cast<SQLiteWishRecord*>(wish)->DeleteFromDatabase();
+}
+
+bool SQLiteContext::CollapseExpand(Wish wish) {
+    if (!wish->HasExistingChildren())
+        return false;
+    if (wish->GetBulletType() != kBulletExpanded) {
+        wish->SetWishBulletType(kBulletExpanded);
+        mVisibilityChannel->Broadcast(&WishVisibilityMonitor::ExpandedWishes);
+    } else {
+        wish->SetWishBulletType(kBulletCollapsed);
+        mVisibilityChannel->Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+    }
+    return true;
+}
+
+FocusedChannel<WishVisibilityMonitor>& SQLiteContext::GetWishVisibilityChannel() {
+    return *mVisibilityChannel;
+}
+
+// Places.
+
+std::uint16_t SQLiteContext::CountExistingPlaces() const {
+    return static_cast<std::uint16_t>(mAlphabeticPlaces.size());
+}
+
+std::uint16_t SQLiteContext::AlphabeticIndexOf(PlaceID id) {
+    for (std::size_t i = 0; i < mAlphabeticPlaces.size(); ++i) {
+        if (mAlphabeticPlaces[i]->GetPlaceID() == id)
+            return static_cast<std::uint16_t>(i);
+    }
+    // Callers rely on the same answer as the desktop store gives.
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, 1003);
+}
+
+Place SQLiteContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
+    if (id == kPlaceAnywhere || id == kPlaceAnyOpen)
+        id = NewPlaceID();
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Place place(new SQLitePlaceRecord(*this, id, 0));
+    static_cast<SQLitePlaceRecord*>(place.Get())->InsertIntoDatabase();
+    place->SetName(name);
+    transaction.Commit();
+    return place;
+}
+
+Place SQLiteContext::FindPlace(PlaceID id) {
+    if (id == kPlaceAnywhere || id == kPlaceAnyOpen)
+        return Place();
+    return FindPlaceAnnotation(id, 0);
+}
+
+Place SQLiteContext::FindPlace(const MacFramework::String& name) {
+    auto found = std::lower_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), name,
+                                  Vantrell::Merrow::PlaceNameLessThan());
+    if (found != mAlphabeticPlaces.end() &&
+        Vantrell::Merrow::CaseInsensitiveUnicodeCompare((*found)->GetName(), name) == 0)
+        return *found;
+    return Place();
+}
+
+Place SQLiteContext::FindPlaceByAlphabeticIndex(std::uint16_t index) {
+    return index < mAlphabeticPlaces.size() ? mAlphabeticPlaces[index] : Place();
+}
+
+Place SQLiteContext::FindPlaceAnnotation(PlaceID id, ContextID partner) {
+    if (id == 0)
+        return Place();
+    return Lookup<Place>(*this, mPlaces.mRecords, id, partner);
+}
+
+DualChannel<PlaceMonitor>& SQLiteContext::GetPlaceDualChannel() {
+    return mChannels->mPlaces;
+}
+
+void SQLiteContext::RemoveAllAnnotationsForPlace(PlaceRecord* place) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    RunWithID(mDatabase, kDeletePlaceAnnotations, place->GetPlaceID());
+    RunWithID(mDatabase, kDeleteIncludedAnnotations, place->GetPlaceID());
+    transaction.Commit();
+    PurgeAnnotations(mPlaces, place->GetPlaceID());
+}
+
+Place SQLiteContext::AddAnnotation(PlaceRecord* place, ContextID partner) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Place annotation(new SQLitePlaceRecord(*this, place->GetPlaceID(), partner));
+    static_cast<SQLitePlaceRecord*>(annotation.Get())->InsertIntoDatabase();
+    annotation->CopyFrom(Place(place));
+    annotation->MakeAnnotation(partner);
+    transaction.Commit();
+    return annotation;
+}
+
+void SQLiteContext::RemoveAnnotation(PlaceRecord* place, ContextID partner) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    RunWithKey(mDatabase, kDeletePlaceAnnotation, place->GetPlaceID(), partner);
+    RunWithKey(mDatabase, kDeleteIncludedAnnotation, place->GetPlaceID(), partner);
+    transaction.Commit();
+}
+
+void SQLiteContext::ReplaceDatabaseReferences(PlaceID from, PlaceID to) {
+    GetPlaceDualChannel().Broadcast(&PlaceMonitor::DeletingPlace, from, to);
+    auto found = std::find_if(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(),
+                              [&](const Place& place) { return place->GetPlaceID() == from; });
+    if (found != mAlphabeticPlaces.end())
+        mAlphabeticPlaces.erase(found);
+    // Collected first: replacing writes rows while the walk's statement
+    // would still be reading them.
+    std::vector<Place> places;
+    for (auto all = AllPlaces(); all->IsValid(); all->Next())
+        places.emplace_back(all->GetPlace());
+    for (auto& place : places)
+        place->ReplaceReferences(from, to);
+    GetPlaceDualChannel().Broadcast(&PlaceMonitor::DeletedPlace, from, to);
+}
+
+void SQLiteContext::RemoveFromAnnotationIndex(PlaceRecord* place) {
+    static_cast<SQLitePlaceRecord*>(place)->DeleteFromDatabase();
+}
+
+bool SQLiteContext::HasPlaceAnnotations(PlaceID id) {
+    return RunCount(mDatabase, kHasPlaceAnnotations, id);
+}
+
+void SQLiteContext::AddToAlphabeticPlaces(SQLitePlaceRecord* place) {
+    RemoveFromAlphabeticPlaces(place);
+    auto at = std::upper_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), place->GetName(),
+                               Vantrell::Merrow::PlaceNameLessThan());
+    mAlphabeticPlaces.insert(at, Place(place));
+}
+
+void SQLiteContext::RemoveFromAlphabeticPlaces(SQLitePlaceRecord* place) {
+    auto found = std::find(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), Place(place));
+    if (found != mAlphabeticPlaces.end())
+        mAlphabeticPlaces.erase(found);
+}
+
+void SQLiteContext::Rename(PlaceRecord* place, const MacFramework::String& name) {
+    RemoveFromAlphabeticPlaces(static_cast<SQLitePlaceRecord*>(place));
+    if (place->GetContextID() != 0 || place->GetRecordExistence() != kRecordExists)
+        return;
+    auto at = std::upper_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), name,
+                               Vantrell::Merrow::PlaceNameLessThan());
+    mAlphabeticPlaces.insert(at, Place(place));
+}
+
+void SQLiteContext::LoadAlphabeticPlaces() {
+    std::vector<PlaceID> ids;
+    {
+        Vantrell::SQLite::Statement statement(mDatabase, kSelectAlphabeticPlaces);
+        while (statement.Step())
+            ids.push_back(ReadID(statement.GetHandle(), 0));
+    }
+    std::vector<Place> places;
+    for (PlaceID id : ids) {
+        Place place = FindPlace(id);
+        if (!place)
+            continue;
+        auto at = std::upper_bound(places.begin(), places.end(), place,
+                                   Vantrell::Merrow::PlaceNameLessThan());
+        places.insert(at, place);
+    }
+    mAlphabeticPlaces = std::move(places);
+}
+
+// Completions.
+
+Context::Completion SQLiteContext::CreateCompletion(std::uint32_t stamp, WishID wish) {
+    RefcountedReference<SQLiteCompletionRecord> completion(
+        new SQLiteCompletionRecord(*this, stamp, wish, Time::Now()));
+    completion->InsertIntoDatabase();
+    return Completion(completion.Get());
+}
+
+Context::Completion SQLiteContext::FindMostRecentCompletion(WishID wish) {
+    PreparedStatement statement(mDatabase, kMostRecentCompletion);
+    BindID(*statement, 1, wish);
+    if (!statement->Step())
+        return Completion();
+    sqlite3_stmt* row = statement.GetHandle();
+    return Completion(
+        new SQLiteCompletionRecord(*this, ReadU32(row, 0), ReadID(row, 1), ReadTime(row, 2)));
+}
+
+void SQLiteContext::AttachCompletion(Completion completion) {
+    SQLiteCompletionRecord(*this, completion->GetStamp(), completion->GetWishID(),
+                           completion->GetTime())
+        .InsertIntoDatabase();
+}
+
+void SQLiteContext::DetachCompletion(Completion completion) {
+    SQLiteCompletionRecord(*this, completion->GetStamp(), completion->GetWishID(),
+                           completion->GetTime())
+        .DeleteFromDatabase();
+}
+
+void SQLiteContext::DestroyCompletionsOfWish(WishID id) {
+    RunWithID(mDatabase, kDeleteCompletionsOfWish, id);
+}
+
+// Sync partners.
+
+RefcountedReference<SyncInfoRecord> SQLiteContext::LookupSyncInfo(ContextID partner) {
+    if (SQLiteSyncInfoRecord* cached = FindInCache(partner))
+        return RefcountedReference<SyncInfoRecord>(cached);
+    RefcountedReference<SQLiteSyncInfoRecord> record(new SQLiteSyncInfoRecord(*this, partner));
+    if (!record->LoadFromDatabase())
+        record->InsertIntoDatabase();
+    return RefcountedReference<SyncInfoRecord>(record.Get());
+}
+
+// Bookkeeping.
+
+Time SQLiteContext::GetCreationTime(int platform) {
+    PreparedStatement statement(mDatabase, kSelectCreationTime);
+    statement->Bind(1, static_cast<std::int32_t>(platform));
+    return statement->Step() ? ReadTime(statement.GetHandle(), 0) : Time();
+}
+
+void SQLiteContext::SetCreationTime(int platform, Time time) {
+    PreparedStatement statement(mDatabase, kInsertCreationTime);
+    statement->Bind(1, static_cast<std::int32_t>(platform));
+    BindTime(*statement, 2, time);
+    statement->Step();
+}
+
+std::unique_ptr<Vantrell::Merrow::Transaction> SQLiteContext::NewTransaction() {
+    return std::make_unique<SQLiteTransaction>(mDatabase);
+}
+
+void SQLiteContext::Perform(std::unique_ptr<Action> action) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Context::Perform(std::move(action));
+    transaction.Commit();
+}
+
+void SQLiteContext::Perform(MacFramework::String name, std::unique_ptr<Action> action) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Context::Perform(std::move(name), std::move(action));
+    transaction.Commit();
+}
+
+void SQLiteContext::DestroyAnnotationsForContext(ContextID partner) {
+    {
+        Vantrell::SQLite::Transaction transaction(mDatabase);
+        for (const char* sql : kDestroyPartner) {
+            Vantrell::SQLite::Statement statement(mDatabase, sql);
+            BindID(statement, 1, partner);
+            statement.Step();
+        }
+        transaction.Commit();
+    }
+    DropPartner(mPlaces, partner);
+    DropPartner(mAppointments, partner);
+    DropPartner(mWishes, partner);
+}
+
+// Appointments.
+
+Context::Appointment SQLiteContext::CreateAppointment(WishID wish, Time start, bool specificTime,
+                                                      AppointmentID id) {
+    if (id == 0)
+        id = NewAppointmentID();
+    Appointment appointment(new SQLiteAppointmentRecord(id, *this, wish, start, specificTime));
+    static_cast<SQLiteAppointmentRecord*>(appointment.Get())->InsertIntoDatabase();
+    BroadcastChangedWishSchedule(appointment);
+    GetAppointmentUIChannel().Broadcast(&AppointmentMonitor::CreatedAppointment, appointment);
+    return appointment;
+}
+
+Context::Appointment SQLiteContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
+    if (id == 0)
+        id = NewAppointmentID();
+    Appointment appointment(new SQLiteAppointmentRecord(*this, id, *source, 0));
+    static_cast<SQLiteAppointmentRecord*>(appointment.Get())->InsertIntoDatabase();
+    BroadcastChangedWishSchedule(appointment);
+    GetAppointmentUIChannel().Broadcast(&AppointmentMonitor::CreatedAppointment, appointment);
+    return appointment;
+}
+
+Context::Appointment SQLiteContext::FindAppointment(AppointmentID id) {
+    return FindAppointmentAnnotation(id, 0);
+}
+
+UIChannel<AppointmentMonitor>& SQLiteContext::GetAppointmentUIChannel() {
+    return mChannels->mAppointments;
+}
+
+Context::Appointment SQLiteContext::FindAppointmentAnnotation(AppointmentID id, ContextID partner) {
+    if (id == 0)
+        return Appointment();
+    return Lookup<Appointment>(*this, mAppointments.mRecords, id, partner);
+}
+
+void SQLiteContext::RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    RunWithID(mDatabase, kDeleteAppointmentAnnotations, appointment->GetAppointmentID());
+    RunWithID(mDatabase, kDeleteExceptionAnnotations, appointment->GetAppointmentID());
+    transaction.Commit();
+    PurgeAnnotations(mAppointments, appointment->GetAppointmentID());
+}
+
+Context::Appointment SQLiteContext::AddAnnotation(AppointmentRecord* appointment,
+                                                  ContextID partner) {
+    Appointment annotation(
+        new SQLiteAppointmentRecord(*this, appointment->GetAppointmentID(), *appointment, partner));
+    static_cast<SQLiteAppointmentRecord*>(annotation.Get())->InsertIntoDatabase();
+    return annotation;
+}
+
+bool SQLiteContext::HasAppointmentAnnotations(AppointmentID id) {
+    return RunCount(mDatabase, kHasAppointmentAnnotations, id);
+}
+
+void SQLiteContext::RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    RunWithKey(mDatabase, kDeleteAppointmentAnnotation, appointment->GetAppointmentID(), partner);
+    RunWithKey(mDatabase, kDeleteExceptionAnnotation, appointment->GetAppointmentID(), partner);
+    transaction.Commit();
+}
+
+void SQLiteContext::Destroy(AppointmentRecord* appointment) {
+    static_cast<SQLiteAppointmentRecord*>(appointment)->DeleteFromDatabase();
+}
+
+void SQLiteContext::Undestroy(AppointmentRecord* appointment) {
+    static_cast<SQLiteAppointmentRecord*>(appointment)->InsertIntoDatabase();
+}
+
+std::uint32_t SQLiteContext::CountAllAppointments() {
+    return CountRows(kCountAppointments, 0, false);
+}
+
+// Repair.
+
+bool SQLiteContext::IsRepairNecessary() {
+    return GetGlobal(kRepairLevel, 0) < 2;
+}
+
+void SQLiteContext::PerformRepair() {
+    const int level = GetGlobal(kRepairLevel, 0);
+    if (level >= 2)
+        return;
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    // The consistency check of level 0 joins here once the data set offers
+    // one; the desired credits are normalised at levels 0 and 1.
+    NormalizeDesiredCredits();
+    SetGlobal(kRepairLevel, 2);
+    transaction.Commit();
+}

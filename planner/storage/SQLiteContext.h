@@ -1,0 +1,314 @@
+// The data set whose records live in a SQLite document (.mwsql). Every
+// record value is written through to its row at once, so the file is always
+// current; records are read on demand and cached while something holds
+// them, one object per row. When an outermost transaction rolls back, the
+// data set reads again what it holds, so held records equal the file.
+#pragma once
+
+#include "Engine/Context.h"
+#include "Engine/Minutes.h"
+#include "storage/SQLite.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class SQLiteWishRecord;
+class SQLitePlaceRecord;
+class SQLiteAppointmentRecord;
+class SQLiteSyncInfoRecord;
+class WishVisibilityMonitor;
+template <typename T>
+class FocusedChannel;
+
+class SQLiteContext : public Context, private Vantrell::SQLite::Database::RollbackObserver {
+public:
+    // The rows of the settings table.
+    enum Global : int {
+        kSchemaVersion = 1,
+        kIncludeClosedPlaces = 2,
+        kRebalanceWeight = 3,
+        kCreditHalfLife = 4,
+        kPurgeHorizon = 5,
+        kDefaultAppointmentStartTime = 6,
+        kDefaultAppointmentDuration = 7,
+        kFirstWishID = 8,
+        kLastWishID = 9,
+        kModificationStamp = 10,
+        kToDoListPlaceID = 11,
+        kContextID = 12,
+        kRepairLevel = 13,
+        kToDoListFilterTime = 14,
+        kNewTaskName = 15,
+        kNewTaskParentID = 16,
+        kNewTaskImportance = 17,
+        kNewTaskPlaceID = 18,
+        kNewTaskNotes = 19,
+        kNewTaskEffort = 20,
+        kNewTaskScheduleType = 21,
+        kNewTaskStartTime = 22,
+        kNewTaskLeadTime = 23,
+        kNewTaskPeriod = 24,
+        kNewTaskRepeatType = 25,
+        kNewTaskRepeatFrequency = 26,
+        kNewTaskRepeatLastTime = 27,
+        kNewTaskRepeatDaysOfWeek = 28,
+        kNewTaskRepeatOccurrence = 29,
+        kNewTaskRepeatStartOfWeek = 30,
+        kNewTaskIsStaged = 31,
+        kNewTaskIsSpecificTime = 32,
+        kNewTaskDuration = 33,
+        kNewTaskPreviousRepeatType = 34,
+    };
+    static constexpr int kCurrentSchemaVersion = 2;
+
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+
+    // A private in-memory database.
+    SQLiteContext();
+    // Opens or creates the document; the flag asks for sample data. A file
+    // whose schema is not ours throws StorableObject::DataFormatError and
+    // is left untouched.
+    SQLiteContext(const char* path, bool createInitialData);
+    ~SQLiteContext() override;
+
+    Vantrell::SQLite::Database& GetDatabase() { return mDatabase; }
+
+    // Preferences kept in the file.
+    void SetRebalanceWeight(double weight, std::uint32_t stamp) override;
+    void SetCreditHalfLife(Minutes halfLife, std::uint32_t stamp) override;
+    void SetPurgeHorizon(Minutes horizon) override;
+    void SetIncludeClosedPlaces(bool include) override;
+    void SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) override;
+    void SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp) override;
+    void SetToDoListPlaceID(PlaceID place) override;
+    void SetContextID(ContextID id) override;
+
+    // Tasks.
+    Wish CreateBlankWish(WishID id) override;
+    std::uint32_t CountWishes() const override;
+    std::unique_ptr<WishEnumerator> AllWishes() override;
+    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
+    Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
+    bool HasAnnotations(WishID id) override;
+    bool HasAnyWishAnnotations() override;
+    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
+    Wish FindAnnotation(WishID id, ContextID partner) override;
+    void RemoveAllAnnotationsFor(WishRecord* wish) override;
+    void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
+    Wish FindWish(WishID id) override;
+    DualChannel<::WishMonitor>& GetWishDualChannel() override;
+    void RemoveReferencesTo(WishRecord* wish) override;
+
+    // Places.
+    std::uint16_t CountExistingPlaces() const override;
+    std::uint16_t AlphabeticIndexOf(PlaceID id) override;
+    Place CreatePlace(const MacFramework::String& name, PlaceID id) override;
+    Place FindPlace(PlaceID id) override;
+    Place FindPlace(const MacFramework::String& name) override;
+    Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
+    Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
+    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
+    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
+    DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
+    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
+    void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
+    Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
+    void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
+    void ReplaceDatabaseReferences(PlaceID from, PlaceID to) override;
+    void RemoveFromAnnotationIndex(PlaceRecord* place) override;
+    bool HasPlaceAnnotations(PlaceID id) override;
+
+    // Completions.
+    Completion CreateCompletion(std::uint32_t stamp, WishID wish) override;
+    Completion FindMostRecentCompletion(WishID wish) override;
+    void AttachCompletion(Completion completion) override;
+    void DetachCompletion(Completion completion) override;
+    void DestroyCompletionsOfWish(WishID id) override;
+    std::unique_ptr<CompletionsByModStampEnumerator>
+    NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
+
+    // Sync partners and the modification stamp.
+    void IncrementCurrentModificationStamp() override;
+    std::uint32_t GetCurrentModificationStamp() const override { return mModificationStamp; }
+    RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
+    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
+
+    // Bookkeeping.
+    Time GetCreationTime(int platform) override;
+    void SetCreationTime(int platform, Time time) override;
+    WishID GetFirstWishID() override { return mFirstWishID; }
+    WishID GetLastWishID() override { return mLastWishID; }
+    void SetFirstWishID(WishID id) override;
+    void SetLastWishID(WishID id) override;
+    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    // Each action is one transaction of the file.
+    void Perform(std::unique_ptr<Action> action) override;
+    void Perform(MacFramework::String name, std::unique_ptr<Action> action) override;
+    // Deletes the partner's rows; its records held in memory are marked
+    // destroyed and leave the caches.
+    void DestroyAnnotationsForContext(ContextID partner) override;
+
+    // Appointments.
+    Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
+                                  AppointmentID id) override;
+    Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
+    Appointment FindAppointment(AppointmentID id) override;
+    UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
+    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
+    Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
+    Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    bool HasAppointmentAnnotations(AppointmentID id) override;
+    void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
+    void Destroy(AppointmentRecord* appointment) override;
+    void Undestroy(AppointmentRecord* appointment) override;
+    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
+    std::uint32_t CountAllAppointments() override;
+
+    // Settings rows; a getter returns the default when the row is missing.
+    int GetGlobal(Global id, int missing);
+    Minutes GetGlobal(Global id, Minutes missing);
+    Time GetGlobal(Global id, Time missing);
+    std::uint64_t GetGlobal(Global id, std::uint64_t missing);
+    double GetGlobal(Global id, double missing);
+    MacFramework::String GetGlobal(Global id, const MacFramework::String& missing);
+    // Change their arguments only when the row exists.
+    bool GetGlobalAndModStamp(Global id, double& value, std::uint32_t& stamp);
+    bool GetGlobalAndModStamp(Global id, Minutes& value, std::uint32_t& stamp);
+    bool GetGlobalIfSet(Global id, Minutes& value);
+    void SetGlobal(Global id, int value);
+    void SetGlobal(Global id, Minutes value);
+    void SetGlobal(Global id, Time value);
+    void SetGlobal(Global id, std::uint64_t value);
+    void SetGlobal(Global id, double value);
+    void SetGlobal(Global id, double value, std::uint32_t stamp);
+    void SetGlobal(Global id, const MacFramework::String& value);
+
+    // The new-task settings.
+    MacFramework::String GetNewTaskName();
+    void SetNewTaskName(const MacFramework::String& name);
+    WishID GetNewTaskParentID();
+    void SetNewTaskParentID(WishID id);
+    double GetNewTaskImportance();
+    void SetNewTaskImportance(double importance);
+    PlaceID GetNewTaskPlaceID();
+    void SetNewTaskPlaceID(PlaceID id);
+    MacFramework::String GetNewTaskNotes();
+    void SetNewTaskNotes(const MacFramework::String& notes);
+    double GetNewTaskEffort();
+    void SetNewTaskEffort(double effort);
+    ScheduleType GetNewTaskScheduleType();
+    void SetNewTaskScheduleType(ScheduleType type);
+    Time GetNewTaskStartTime();
+    void SetNewTaskStartTime(Time start);
+    Minutes GetNewTaskLeadTime();
+    void SetNewTaskLeadTime(Minutes lead);
+    Minutes GetNewTaskPeriod();
+    void SetNewTaskPeriod(Minutes period);
+    int GetNewTaskRepeatType();
+    void SetNewTaskRepeatType(int type);
+    std::uint16_t GetNewTaskRepeatFrequency();
+    void SetNewTaskRepeatFrequency(std::uint16_t frequency);
+    Time GetNewTaskRepeatLastTime();
+    void SetNewTaskRepeatLastTime(Time last);
+    std::uint8_t GetNewTaskRepeatDaysOfWeek();
+    void SetNewTaskRepeatDaysOfWeek(std::uint8_t days);
+    std::int8_t GetNewTaskRepeatOccurrence();
+    void SetNewTaskRepeatOccurrence(std::int8_t occurrence);
+    std::uint8_t GetNewTaskRepeatStartOfWeek();
+    void SetNewTaskRepeatStartOfWeek(std::uint8_t day);
+    bool GetNewTaskIsStaged();
+    void SetNewTaskIsStaged(bool staged);
+    bool GetNewTaskIsSpecificTime();
+    void SetNewTaskIsSpecificTime(bool specific);
+    Minutes GetNewTaskDuration();
+    void SetNewTaskDuration(Minutes duration);
+    int GetNewTaskPreviousRepeatType();
+    void SetNewTaskPreviousRepeatType(int type);
+    Time GetToDoListFilterTime();
+    void SetToDoListFilterTime(Time time);
+    // Keeps the stored new-task repetition consistent with its start.
+    void NormalizeNewTaskRepeatDetails();
+
+    // The repair a file from elsewhere needs once.
+    bool IsRepairNecessary();
+    void PerformRepair();
+
+    // The stored To Do list.
+    void UpdateToDoList();
+    void ClearToDoList();
+    void RetrieveToDoList(std::vector<WishID>& out);
+
+    // Expands or collapses a task with existing children.
+    bool CollapseExpand(Wish wish);
+    FocusedChannel<WishVisibilityMonitor>& GetWishVisibilityChannel();
+
+    // Record caches, kept by the record classes.
+    SQLiteWishRecord* FindInCache(WishID id, ContextID partner, const SQLiteWishRecord*) const;
+    SQLitePlaceRecord* FindInCache(PlaceID id, ContextID partner, const SQLitePlaceRecord*) const;
+    SQLiteAppointmentRecord* FindInCache(AppointmentID id, ContextID partner,
+                                         const SQLiteAppointmentRecord*) const;
+    SQLiteSyncInfoRecord* FindInCache(ContextID partner) const;
+    void AddToCache(SQLiteWishRecord* record);
+    void AddToCache(SQLitePlaceRecord* record);
+    void AddToCache(SQLiteAppointmentRecord* record);
+    void AddToCache(SQLiteSyncInfoRecord* record);
+    // Only an entry that names this record goes.
+    void RemoveFromCache(SQLiteWishRecord* record);
+    void RemoveFromCache(SQLitePlaceRecord* record);
+    void RemoveFromCache(SQLiteAppointmentRecord* record);
+    void RemoveFromCache(SQLiteSyncInfoRecord* record);
+
+    // The alphabetic list of the live, existing places.
+    void AddToAlphabeticPlaces(SQLitePlaceRecord* place);
+    void RemoveFromAlphabeticPlaces(SQLitePlaceRecord* place);
+    // Called before the place's new name is stored.
+    void Rename(PlaceRecord* place, const MacFramework::String& name);
+    void LoadAlphabeticPlaces();
+
+private:
+    struct Channels;
+    template <typename Record>
+    struct Cache {
+        std::map<Key, Record*> mRecords;
+        // Records a running transaction took out of the cache, with the key
+        // they had: a rollback may bring their rows back.
+        std::vector<std::pair<RefcountedReference<Record>, Key>> mSetAside;
+    };
+
+    void Open();
+    void CreateInitialData();
+    void InitializeDatabase();
+    void LoadGlobals();
+    // Finds a row by the statement's one parameter; false without a row.
+    bool ReadGlobal(Global id, std::int64_t* integer, double* real, std::uint32_t* stamp);
+    template <typename Record>
+    void SetAside(Cache<Record>& cache, Record* record, const Key& key);
+    template <typename Record>
+    void PurgeAnnotations(Cache<Record>& cache, std::uint64_t id);
+    template <typename Record>
+    void DropPartner(Cache<Record>& cache, ContextID partner);
+    template <typename Record>
+    void ReloadCache(Cache<Record>& cache);
+    void RolledBack() override;
+    void TransactionEnded() override;
+    std::uint32_t CountRows(const char* sql, std::int64_t parameter, bool bind);
+
+    Vantrell::SQLite::Database mDatabase;
+    std::unique_ptr<Channels> mChannels;
+    std::unique_ptr<FocusedChannel<WishVisibilityMonitor>> mVisibilityChannel;
+    Cache<SQLiteWishRecord> mWishes;
+    WishID mFirstWishID = 0;
+    WishID mLastWishID = 0;
+    std::uint32_t mModificationStamp = 1;
+    Cache<SQLitePlaceRecord> mPlaces;
+    std::vector<Place> mAlphabeticPlaces;
+    Cache<SQLiteAppointmentRecord> mAppointments;
+    Cache<SQLiteSyncInfoRecord> mSyncInfo;
+};

@@ -1,0 +1,63 @@
+// The To Do list a SQLite document carries: the computed order stored in
+// three columns of every task row, read back with one ordered SELECT.
+#include "Engine/IncludedPlaceFilter.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/ProgressMonitor.h"
+#include "storage/SQLiteContext.h"
+#include "storage/SQLitePrioritizerClient.h"
+#include "storage/SQLiteValues.h"
+#include "storage/SQLiteWishRecord.h"
+
+#include <string>
+
+namespace {
+
+constexpr char kClearToDoList[] =
+    "UPDATE wishes SET priority = 0.0, priorityTime = 0, priorityOrder = 0";
+
+} // namespace
+
+void SQLiteContext::UpdateToDoList() {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    const Time now = Time::Now();
+    ClearToDoList();
+    SQLitePrioritizerClient client(*this);
+    Prioritizer prioritizer(*this, client);
+    ProgressMonitor quiet;
+    prioritizer.UpdatePrioritiesNow(quiet, now, true);
+    transaction.Commit();
+}
+
+void SQLiteContext::ClearToDoList() {
+    mDatabase.Execute(kClearToDoList);
+    for (auto& [key, record] : mWishes.mRecords)
+        record->ClearPriority();
+}
+
+void SQLiteContext::RetrieveToDoList(std::vector<WishID>& out) {
+    // The text holds only numbers the data set formats itself.
+    std::string sql = "SELECT wishID FROM wishes WHERE (contextID = 0) AND (priority > 0.0)";
+    const PlaceID place = GetToDoListPlaceID();
+    const bool includeClosed = GetIncludeClosedPlaces();
+    if (place == kPlaceAnywhere) {
+        sql += " AND (placeID = 0)";
+    } else if (!(place == kPlaceAnyOpen && includeClosed)) {
+        const Time filterTime = GetToDoListFilterTime();
+        Vantrell::Merrow::IncludedPlaceFilter filter(*this, place, includeClosed, filterTime,
+                                                     filterTime);
+        sql += " AND (placeID IN (";
+        bool first = true;
+        for (PlaceID id : filter.GetIncludedPlaces()) {
+            if (!first)
+                sql += ", ";
+            sql += std::to_string(static_cast<std::int64_t>(id));
+            first = false;
+        }
+        sql += "))";
+    }
+    sql += " ORDER BY priority DESC, priorityTime, priorityOrder";
+    Vantrell::SQLite::Statement statement(mDatabase, sql.c_str());
+    out.clear();
+    while (statement.Step())
+        out.push_back(SQLiteValues::ReadID(statement.GetHandle(), 0));
+}

@@ -1,0 +1,210 @@
+#include "storage/SQLiteSchema.h"
+
+#include "Engine/StorableObject.h"
+#include "storage/SQLite.h"
+
+#include <sqlite3.h>
+
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace SQLiteSchema {
+
+const char kCreateGlobals[] =
+    "CREATE TABLE IF NOT EXISTS globals (id INTEGER PRIMARY KEY ON CONFLICT REPLACE, value, "
+    "modstamp INTEGER)";
+
+namespace {
+
+constexpr const char* kCreateStatements[] = {
+    "CREATE TABLE wishes (wishID INTEGER NOT NULL, name TEXT NOT NULL, notes TEXT, nextID INTEGER "
+    "NOT NULL DEFAULT 0, prevID INTEGER NOT NULL DEFAULT 0, importance REAL NOT NULL DEFAULT 1.0, "
+    "level INTEGER NOT NULL DEFAULT 1, isDone INTEGER NOT NULL DEFAULT 0, isStaged INTEGER NOT "
+    "NULL DEFAULT 0, bulletType INTEGER NOT NULL DEFAULT 0, scheduleType INTEGER NOT NULL DEFAULT "
+    "0, placeID INTEGER NOT NULL DEFAULT 0, scheduledTime INTEGER NOT NULL DEFAULT 0, lastDone "
+    "INTEGER NOT NULL DEFAULT 0, prevDone INTEGER NOT NULL DEFAULT 0, leadTime INTEGER NOT NULL "
+    "DEFAULT 480, period INTEGER NOT NULL DEFAULT 1440, credits REAL NOT NULL DEFAULT 0.0, "
+    "creditsBaseTime INTEGER NOT NULL DEFAULT 0, prevCredits REAL NOT NULL DEFAULT 0.0, "
+    "prevCreditsBaseTime INTEGER NOT NULL DEFAULT 0, desiredCredits REAL NOT NULL DEFAULT 1.0, "
+    "parentID INTEGER NOT NULL DEFAULT 0, nextSectionID INTEGER NOT NULL DEFAULT 0, "
+    "creditIncrement REAL NOT NULL DEFAULT 1.0, hue INTEGER NOT NULL DEFAULT 0, hueIsUserDefined "
+    "INTEGER NOT NULL DEFAULT 0, modificationStamp INTEGER NOT NULL DEFAULT 0, existence INTEGER "
+    "NOT NULL DEFAULT 0, creationStamp INTEGER NOT NULL DEFAULT 0, deletionStamp INTEGER NOT NULL "
+    "DEFAULT 0, structuralModificationStamp INTEGER NOT NULL DEFAULT 0, contextID INTEGER NOT "
+    "NULL DEFAULT 0, dueFlag INTEGER NOT NULL DEFAULT 0, priority REAL NOT NULL DEFAULT 0.0, "
+    "priorityTime INTEGER NOT NULL DEFAULT 0, priorityOrder INTEGER NOT NULL DEFAULT 0)",
+    "CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)",
+    "CREATE INDEX toDoList ON wishes (priority DESC, priorityTime, priorityOrder)",
+    "CREATE TABLE platforms (platformIndex INTEGER PRIMARY KEY ON CONFLICT REPLACE, creationTime "
+    "INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE places (placeID INTEGER NOT NULL, contextID INTEGER NOT NULL DEFAULT 0, name "
+    "TEXT NOT NULL, notes TEXT NOT NULL, hours BLOB NOT NULL, modificationStamp INTEGER NOT NULL "
+    "DEFAULT 0, existence INTEGER NOT NULL DEFAULT 0, substitutePlace INTEGER NOT NULL DEFAULT 0, "
+    "creationStamp INTEGER NOT NULL DEFAULT 0, deletionStamp INTEGER NOT NULL DEFAULT 0, latitude "
+    "REAL NOT NULL DEFAULT 1000.0, longitude REAL NOT NULL DEFAULT 1000.0, radius REAL NOT NULL "
+    "DEFAULT 50.0)",
+    "CREATE TABLE includedPlaces (parentPlaceID INTEGER NOT NULL, parentContextID INTEGER NOT "
+    "NULL DEFAULT 0, includedPlaceID INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX placeIDs ON places (placeID, contextID)",
+    "CREATE INDEX parentPlaceIDs ON includedPlaces (parentPlaceID, parentContextID)",
+    "CREATE TABLE appointments (appointmentID INTEGER NOT NULL, contextID INTEGER NOT NULL "
+    "DEFAULT 0, wishID INTEGER NOT NULL, startTime INTEGER NOT NULL, duration INTEGER NOT NULL "
+    "DEFAULT 60, specificTime INTEGER NOT NULL default 1, repeatType INTEGER NOT NULL DEFAULT 0, "
+    "repeatLastTime INTEGER NOT NULL DEFAULT 0, repeatFrequency INTEGER NOT NULL DEFAULT 1, "
+    "repeatDaysOfWeek INTEGER NOT NULL DEFAULT 0, repeatStartOfWeek INTEGER NOT NULL DEFAULT 0, "
+    "repeatOccurrence INTEGER NOT NULL DEFAULT 0, notes TEXT NOT NULL, modificationStamp INTEGER "
+    "NOT NULL DEFAULT 0, existence INTEGER NOT NULL DEFAULT 0, creationStamp INTEGER NOT NULL "
+    "DEFAULT 0, deletionStamp INTEGER NOT NULL DEFAULT 0, previousRepeatType INTEGER NOT NULL "
+    "DEFAULT 1)",
+    "CREATE UNIQUE INDEX appointmentIDs ON appointments (appointmentID, contextID)",
+    "CREATE INDEX appointmentsByWishID ON appointments (wishID, contextID)",
+    "CREATE TABLE appointmentExceptions (parentAppointmentID INTEGER NOT NULL, parentContextID "
+    "INTEGER NOT NULL DEFAULT 0, exception INTEGER NOT NULL)",
+    "CREATE INDEX parentAppointmentIDs ON appointmentExceptions (parentAppointmentID, "
+    "parentContextID)",
+    "CREATE TABLE sync (remoteContextID INTEGER NOT NULL PRIMARY KEY, remoteDescription TEXT NOT "
+    "NULL DEFAULT 0, localStamp INTEGER NOT NULL DEFAULT 0, remoteStamp INTEGER NOT NULL DEFAULT "
+    "0, lastSyncTime INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE completions (modStamp INTEGER NOT NULL, wishID INTEGER NOT NULL, "
+    "completionTime INTEGER NOT NULL)",
+    "CREATE INDEX completionsByWishID ON completions (wishID)",
+    "CREATE INDEX completionsByCompletionTime ON completions (completionTime)",
+};
+
+constexpr const char* kUpgradeStatements[] = {
+    "ALTER TABLE places ADD COLUMN latitude REAL NOT NULL DEFAULT 1000.0",
+    "ALTER TABLE places ADD COLUMN longitude REAL NOT NULL DEFAULT 1000.0",
+    "ALTER TABLE places ADD COLUMN radius REAL NOT NULL DEFAULT 50.0",
+};
+// The columns version 1's places table lacks, all at its end.
+constexpr std::size_t kVersion1MissingPlaceColumns = std::size(kUpgradeStatements);
+
+constexpr char kSelectVersion[] = "SELECT value FROM globals WHERE id = 1";
+constexpr char kSelectObjects[] = "SELECT type, name, tbl_name FROM sqlite_master";
+constexpr char kSelectColumns[] =
+    "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
+constexpr char kSelectIndexColumns[] =
+    "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno";
+constexpr char kSelectIndexUnique[] = "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?";
+
+std::string Text(sqlite3_stmt* statement, int column) {
+    const auto* text = sqlite3_column_text(statement, column);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string("\x01null");
+}
+
+// One object's layout as text rows, so that two layouts compare as
+// vectors.
+struct Layout {
+    std::string mType;
+    std::string mTable;
+    std::vector<std::string> mRows;
+};
+
+std::vector<std::string> Rows(Vantrell::SQLite::Database& database, const char* sql,
+                              const std::string& name, int columns) {
+    Vantrell::SQLite::Statement statement(database, sql);
+    statement.Bind(1, name);
+    std::vector<std::string> rows;
+    while (statement.Step()) {
+        std::string row;
+        for (int i = 0; i < columns; ++i)
+            row += Text(statement.GetHandle(), i) + '\x1f';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
+                                          bool& hasTriggerOrView) {
+    std::map<std::string, Layout> layouts;
+    hasTriggerOrView = false;
+    {
+        Vantrell::SQLite::Statement objects(database, kSelectObjects);
+        while (objects.Step()) {
+            Layout layout{Text(objects.GetHandle(), 0), Text(objects.GetHandle(), 2), {}};
+            if (layout.mType == "trigger" || layout.mType == "view")
+                hasTriggerOrView = true;
+            layouts.emplace(Text(objects.GetHandle(), 1), std::move(layout));
+        }
+    }
+    for (auto& [name, layout] : layouts) {
+        if (layout.mType == "table") {
+            layout.mRows = Rows(database, kSelectColumns, name, 5);
+        } else if (layout.mType == "index") {
+            layout.mRows = Rows(database, kSelectIndexColumns, name, 2);
+            Vantrell::SQLite::Statement unique(database, kSelectIndexUnique);
+            unique.Bind(1, layout.mTable);
+            unique.Bind(2, name);
+            layout.mRows.push_back(unique.Step() ? Text(unique.GetHandle(), 0) : "?");
+        }
+    }
+    return layouts;
+}
+
+// Our own layout, read back from a scratch database that the same
+// statements built.
+const std::map<std::string, Layout>& ExpectedLayouts() {
+    static const std::map<std::string, Layout> layouts = [] {
+        Vantrell::SQLite::Database scratch(":memory:");
+        scratch.Execute(kCreateGlobals);
+        for (const char* sql : kCreateStatements)
+            scratch.Execute(sql);
+        bool unused = false;
+        return ReadLayouts(scratch, unused);
+    }();
+    return layouts;
+}
+
+bool Matches(const Layout& expected, const Layout& actual, const std::string& name, int version) {
+    if (expected.mType != actual.mType || expected.mTable != actual.mTable)
+        return false;
+    std::vector<std::string> rows = expected.mRows;
+    if (name == "places" && version == 1)
+        rows.resize(rows.size() - kVersion1MissingPlaceColumns);
+    // A newer version may have added columns at the end of our tables.
+    if (version > 2 && expected.mType == "table" && actual.mRows.size() > rows.size())
+        return std::equal(rows.begin(), rows.end(), actual.mRows.begin());
+    return rows == actual.mRows;
+}
+
+} // namespace
+
+int Verify(Vantrell::SQLite::Database& database) {
+    bool hasTriggerOrView = false;
+    const auto actual = ReadLayouts(database, hasTriggerOrView);
+    if (hasTriggerOrView)
+        throw StorableObject::DataFormatError();
+    int version = 0;
+    if (auto globals = actual.find("globals"); globals != actual.end()) {
+        if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2))
+            throw StorableObject::DataFormatError();
+        Vantrell::SQLite::Statement read(database, kSelectVersion);
+        if (read.Step())
+            version = sqlite3_column_int(read.GetHandle(), 0);
+    }
+    for (const auto& [name, expected] : ExpectedLayouts()) {
+        auto found = actual.find(name);
+        if (found != actual.end() && !Matches(expected, found->second, name, version))
+            throw StorableObject::DataFormatError();
+    }
+    Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
+    if (!check.Step() || Text(check.GetHandle(), 0) != "ok")
+        throw StorableObject::DataFormatError();
+    return version;
+}
+
+void CreateTables(Vantrell::SQLite::Database& database) {
+    for (const char* sql : kCreateStatements)
+        database.Execute(sql);
+    database.SchemaChanged();
+}
+
+void UpgradeFromVersion1(Vantrell::SQLite::Database& database) {
+    for (const char* sql : kUpgradeStatements)
+        database.Execute(sql);
+    database.SchemaChanged();
+}
+
+} // namespace SQLiteSchema

@@ -1,0 +1,25 @@
+// The tables and indexes of a SQLite document, their creation and upgrade,
+// and the check a file passes before anything is written to it.
+#pragma once
+
+namespace Vantrell::SQLite {
+class Database;
+}
+
+namespace SQLiteSchema {
+
+extern const char kCreateGlobals[];
+
+// Returns the file's schema version (0 for a new file). Throws
+// StorableObject::DataFormatError unless every table and index of ours that
+// the file has is laid out as that version says, the file holds no trigger
+// and no view, and its quick check passes. Tables it does not know are left
+// alone. Only reads.
+int Verify(Vantrell::SQLite::Database& database);
+
+// Creates the tables of a new file (version 0) or adds what version 1
+// lacks, in the caller's transaction.
+void CreateTables(Vantrell::SQLite::Database& database);
+void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
+
+} // namespace SQLiteSchema

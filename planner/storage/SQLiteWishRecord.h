@@ -1,0 +1,77 @@
+// A task, or a sync partner's annotation of one, kept in one row of the
+// wishes table. Every raw store writes its column of that row before the
+// value changes in memory, so a failing write leaves both as they were.
+#pragma once
+
+#include "Engine/WishRecord.h"
+
+class SQLiteContext;
+class SanityChecker;
+namespace Vantrell::SQLite {
+class Database;
+}
+
+class SQLiteWishRecord : public WishRecord {
+public:
+    explicit SQLiteWishRecord(SQLiteContext& context);
+    SQLiteWishRecord(SQLiteContext& context, DataInputStream& stream);
+    SQLiteWishRecord(SQLiteContext& context, WishID id, ContextID owner);
+    ~SQLiteWishRecord() override;
+
+    SQLiteContext& GetContext() const;
+    Vantrell::SQLite::Database& GetDatabase() const;
+
+    // Reads the row into the record without stores or broadcasts; false,
+    // and nothing changed, without a row.
+    bool LoadFromDatabase();
+    void InsertIntoDatabase();
+    // Removes this row only. Until the row is inserted again, stores change
+    // memory alone.
+    void DeleteFromDatabase();
+    // The file's priorities were cleared by one statement: memory follows.
+    void ClearPriority();
+    // Marks the record destroyed in memory only: its row is gone.
+    void MarkRowGone();
+    void SanityCheck(SanityChecker& checker);
+
+    void StoreName(const MacFramework::String& name) override;
+    void StoreNotes(const MacFramework::String& notes) override;
+    void StoreWishID(WishID id) override;
+    void StoreNextWishID(WishID id) override;
+    void StorePrevWishID(WishID id) override;
+    void StoreImportance(double importance) override;
+    void StoreLevel(short level) override;
+    void StoreBulletType(BulletType bullet) override;
+    void StoreIsDone(bool done) override;
+    void StoreIsStaged(bool staged) override;
+    void StoreScheduleType(ScheduleType type) override;
+    void StorePlaceID(PlaceID place) override;
+    void StoreScheduledTime(Time time) override;
+    void StoreLastDone(Time time) override;
+    void StorePrevDone(Time time) override;
+    void StoreLeadTime(Minutes leadTime) override;
+    void StorePeriod(Minutes period) override;
+    void StoreCredits(const Credits& credits) override;
+    void StorePrevCredits(const Credits& credits) override;
+    void StoreDesiredCredits(double desired) override;
+    void StoreParentID(WishID id) override;
+    void StoreNextSectionID(WishID id) override;
+    void StoreCreditIncrement(double increment) override;
+    void StoreHue(std::uint16_t hue) override;
+    void StoreHueIsUserDefined(bool userDefined) override;
+    void StoreModificationStamp(std::uint32_t stamp) override;
+    void StoreRecordExistence(RecordExistence existence) override;
+    void StoreCreationStamp(std::uint32_t stamp) override;
+    void StoreDeletionStamp(std::uint32_t stamp) override;
+    void StoreStructuralModificationStamp(std::uint32_t stamp) override;
+    void StoreContextID(ContextID owner) override;
+    void StoreDueFlag(DueFlag flag) override;
+    void StorePriority(double priority, Time time, std::int32_t order) override;
+
+private:
+    template <typename Bind>
+    void Update(const char* sql, int values, Bind bind);
+
+    // Set while the data set has removed the row on purpose.
+    bool mRowRemoved = false;
+};

@@ -1,0 +1,107 @@
+// The To Do list stored in a SQLite document: the computation's order in
+// three columns of each task row, and the list read back for a place.
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "SQLiteDocumentFixture.h"
+#include "storage/SQLiteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class SQLiteToDoListTest : public SQLiteDocumentFixture {
+protected:
+    void SetUp() override {
+        SQLiteDocumentFixture::SetUp();
+        mPath = PathOf("todo.mwsql");
+        mContext = std::make_unique<SQLiteContext>(mPath.c_str(), false);
+    }
+    void TearDown() override {
+        mContext.reset();
+        SQLiteDocumentFixture::TearDown();
+    }
+
+    std::filesystem::path mPath;
+    std::unique_ptr<SQLiteContext> mContext;
+};
+
+TEST_F(SQLiteToDoListTest, TheListIsReadForThePlace) {
+    constexpr PlaceID kTopBitPlace = 0x8000000000000007ull;
+    const Place topBit = mContext->CreatePlace(MacFramework::String::UTF8("Top"), kTopBitPlace);
+    const Place other = mContext->CreatePlace(MacFramework::String::UTF8("Other"), 20);
+    std::vector<WishID> list;
+    mContext->RetrieveToDoList(list);
+    EXPECT_TRUE(list.empty()) << "a list never computed is empty";
+
+    struct Task {
+        WishID id;
+        PlaceID place;
+        double priority;
+        std::int32_t time;
+        std::int32_t order;
+    };
+    const Task tasks[] = {
+        {1, 0, 3.0, 100, 1},  {2, kTopBitPlace, 2.0, 100, 2},
+        {3, 20, 1.0, 100, 4}, {4, 20, 1.0, 100, 3},
+        {5, 0, 0.0, 0, 5},
+    };
+    for (const auto& task : tasks) {
+        const Wish wish = mContext->CreateBlankWish(task.id);
+        wish->StorePlaceID(task.place);
+        wish->SetPriority(task.priority, Time(task.time), task.order);
+    }
+    struct Case {
+        const char* name;
+        PlaceID place;
+        bool includeClosed;
+        std::vector<WishID> expected;
+    };
+    const Case cases[] = {
+        {"anywhere", kPlaceAnywhere, false, {1}},
+        {"any place, closed ones too", kPlaceAnyOpen, true, {1, 2, 4, 3}},
+        // Tasks to be done anywhere are on every place's list.
+        {"a place whose ID has the top bit", kTopBitPlace, true, {1, 2}},
+        {"an ordinary place, ties by order", 20, true, {1, 4, 3}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        mContext->SetIncludeClosedPlaces(row.includeClosed);
+        mContext->SetToDoListPlaceID(row.place);
+        mContext->RetrieveToDoList(list);
+        EXPECT_EQ(list, row.expected);
+    }
+}
+
+TEST_F(SQLiteToDoListTest, AnUpdateStoresTheComputedOrder) {
+    const Wish parent = mContext->CreateWish(MacFramework::String::UTF8("Parent"), Wish(), 1);
+    const Wish child = mContext->CreateWish(MacFramework::String::UTF8("Child"), parent, 1);
+    const Wish single = mContext->CreateWish(MacFramework::String::UTF8("Single"), Wish(), 1);
+    mContext->UpdateToDoList();
+    const auto rows =
+        Rows(mPath, "SELECT name, priority, priorityTime, priorityOrder FROM wishes ORDER BY "
+                    "priorityOrder");
+    ASSERT_EQ(rows.size(), 3u);
+    std::set<std::string> orders;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at("name"));
+        orders.insert(row.at("priorityOrder"));
+        if (row.at("name") == "\"Parent\"") {
+            EXPECT_EQ(row.at("priority"), "0.0");
+            EXPECT_EQ(row.at("priorityTime"), "0");
+        } else {
+            EXPECT_NE(row.at("priority"), "0.0");
+            EXPECT_EQ(row.at("priorityTime"), "2147483647") << "an unset time sorts last";
+        }
+    }
+    EXPECT_EQ(orders.size(), 3u) << "every task has an order of its own";
+    EXPECT_EQ(parent->GetPriority(), 0.0);
+    EXPECT_EQ(child->GetPriorityTime(), Time::DistantFuture());
+
+    mContext->ClearToDoList();
+    EXPECT_EQ(single->GetPriorityOrder(), 0);
+    EXPECT_EQ(One(mPath, "SELECT max(priorityOrder) FROM wishes"), "0");
+}
+
+} // namespace
