@@ -18,10 +18,11 @@ FileInputStream::FileInputStream(VantPlatform::OpenFileHandle& file)
     const std::int64_t size = mFile.GetEOF();
     if (size < 0 || size > kLargestFile)
         throw StorableObject::DataFormatError();
-    mData.assign(static_cast<std::size_t>(size), 0);
+    mSize = static_cast<std::uint32_t>(size);
+    mData = std::make_unique_for_overwrite<unsigned char[]>(mSize);
     mFile.SetPosition(0, fsFromStart);
-    if (!mData.empty())
-        mFile.ReadExactly(mData.data(), static_cast<std::uint32_t>(mData.size()));
+    if (mSize > 0)
+        mFile.ReadExactly(mData.get(), mSize);
 }
 
 void FileInputStream::SetMarker(std::uint32_t marker) {
@@ -34,14 +35,14 @@ void FileInputStream::ReadData(unsigned char* bytes, std::uint32_t count) {
     if (count > RemainingBytes())
         ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr, "Desktop/FileInputStream",
                                 __LINE__);
-    std::memcpy(bytes, mData.data() + mPosition, count);
+    std::memcpy(bytes, mData.get() + mPosition, count);
     mPosition += count;
 }
 
 std::uint32_t FileInputStream::ReadUpTo(unsigned char* bytes, std::uint32_t count) {
     count = std::min(count, RemainingBytes());
     if (count > 0)
-        std::memcpy(bytes, mData.data() + mPosition, count);
+        std::memcpy(bytes, mData.get() + mPosition, count);
     mPosition += count;
     return count;
 }

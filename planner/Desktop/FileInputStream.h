@@ -4,7 +4,7 @@
 
 #include "Engine/DataInputStream.h"
 
-#include <vector>
+#include <memory>
 
 namespace VantPlatform {
 class OpenFileHandle;
@@ -12,7 +12,8 @@ class OpenFileHandle;
 
 class FileInputStream : public DataInputStream {
 public:
-    // Reads the file with one read. A file too large for 32-bit markers is
+    // Reads the file with one read into a buffer that is not cleared first
+    // (every byte of it is read from the file). A file too large for 32-bit markers is
     // refused with StorableObject::DataFormatError; the file's own errors
     // are thrown.
     explicit FileInputStream(VantPlatform::OpenFileHandle& file);
@@ -28,9 +29,10 @@ public:
     std::uint32_t RemainingBytes() const override { return Size() - mPosition; }
 
 private:
-    std::uint32_t Size() const { return static_cast<std::uint32_t>(mData.size()); }
+    std::uint32_t Size() const { return mSize; }
 
     VantPlatform::OpenFileHandle& mFile;
-    std::vector<unsigned char> mData;
+    std::unique_ptr<unsigned char[]> mData;
+    std::uint32_t mSize = 0;
     std::uint32_t mPosition = 0;
 };

@@ -69,9 +69,11 @@ String::String(CFStringRef string, Adopt, const char* nullMessage)
         ThrowErrorCodeException(nullMessage);
 }
 
+// Records hold several strings each, so the empty string is made without
+// any encoding conversion.
 String::String()
-    : String(CFStringCreateWithCString(nullptr, "", kCFStringEncodingASCII), Adopt(),
-             "CFStringCreateWithCString returned nil") {}
+    : String(CFStringCreateWithCharacters(nullptr, nullptr, 0), Adopt(),
+             "CFStringCreateWithCharacters returned nil") {}
 
 String::String(CFStringRef string)
     : String(string, Adopt(), "nil CFStringRef passed to String::String") {}
