@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -183,8 +184,15 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
     }
     case kRecordSlot: {
         Wish wish = NewWishRecord(stream);
-        mRecords[wish->GetWishID()] = wish;
-        mRecordsByID[wish->GetWishID()] = wish.Get();
+        const WishID id = wish->GetWishID();
+        // Records are written in the order of their IDs, so each one read
+        // normally goes at the end; a record that repeats an ID replaces the
+        // earlier one.
+        if (mRecords.empty() || std::prev(mRecords.end())->first < id)
+            mRecords.emplace_hint(mRecords.end(), id, wish);
+        else
+            mRecords[id] = wish;
+        mRecordsByID[id] = wish.Get();
         break;
     }
     case kAnnotationSlot: {
