@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace CFStringEncodingConverter {
 namespace {
@@ -54,6 +56,8 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
+// A converter that stops at the first character it cannot convert, either
+// way; null when ICU lacks the encoding.
 Converter OpenConverter(CFStringEncoding encoding) {
     const char* name = CFStringEncodingTable::ICUConverterName(encoding);
     if (!name)
@@ -62,8 +66,93 @@ Converter OpenConverter(CFStringEncoding encoding) {
     Converter converter(ucnv_open(name, &status));
     if (U_FAILURE(status))
         return nullptr;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &status);
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &status);
+    if (U_FAILURE(status))
+        return nullptr;
     return converter;
 }
+
+// Opening an ICU converter costs far more than converting a short string,
+// so converters are kept open for reuse: each thread keeps its own idle
+// ones (a converter holds conversion state and must not be shared). A
+// converter is taken out of the cache while in use, so a conversion nested
+// in another of the same encoding opens one of its own.
+class ConverterCache {
+public:
+    ConverterCache() = default;
+    ~ConverterCache();
+    ConverterCache(const ConverterCache&) = delete;
+    ConverterCache& operator=(const ConverterCache&) = delete;
+
+    Converter Take(CFStringEncoding encoding) {
+        for (auto entry = mIdle.begin(); entry != mIdle.end(); ++entry) {
+            if (entry->first == encoding) {
+                Converter converter = std::move(entry->second);
+                mIdle.erase(entry);
+                ucnv_reset(converter.get());
+                return converter;
+            }
+        }
+        return OpenConverter(encoding);
+    }
+
+    void Give(CFStringEncoding encoding, Converter converter) {
+        if (!converter)
+            return;
+        if (mIdle.size() == kMostIdle)
+            mIdle.erase(mIdle.begin());
+        mIdle.emplace_back(encoding, std::move(converter));
+    }
+
+private:
+    static constexpr std::size_t kMostIdle = 8;
+    std::vector<std::pair<CFStringEncoding, Converter>> mIdle;
+};
+
+// Set when this thread's cache is gone: conversions made later while the
+// thread ends (by destructors of other thread or static objects) open and
+// close their own converters.
+thread_local bool tCacheGone = false;
+
+ConverterCache::~ConverterCache() {
+    tCacheGone = true;
+}
+
+ConverterCache* ThreadConverters() {
+    if (tCacheGone)
+        return nullptr;
+    thread_local ConverterCache cache;
+    return &cache;
+}
+
+// A converter taken from this thread's cache, given back when done.
+class CachedConverter {
+public:
+    explicit CachedConverter(CFStringEncoding encoding)
+        : mEncoding(encoding)
+        , mConverter(Take(encoding)) {}
+    ~CachedConverter() {
+        if (ConverterCache* cache = ThreadConverters())
+            cache->Give(mEncoding, std::move(mConverter));
+    }
+    CachedConverter(const CachedConverter&) = delete;
+    CachedConverter& operator=(const CachedConverter&) = delete;
+
+    UConverter* get() const { return mConverter.get(); }
+    explicit operator bool() const { return mConverter != nullptr; }
+
+private:
+    static Converter Take(CFStringEncoding encoding) {
+        ConverterCache* cache = ThreadConverters();
+        return cache ? cache->Take(encoding) : OpenConverter(encoding);
+    }
+
+    CFStringEncoding mEncoding;
+    Converter mConverter;
+};
 
 // UTF-16 and UTF-32 bytes, with the byte order given or, for the generic
 // forms, taken from a leading byte-order mark (which is dropped).
@@ -100,12 +189,10 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
 
 bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
                    std::u16string& units) {
-    Converter converter = OpenConverter(encoding);
+    const CachedConverter converter(encoding);
     if (!converter)
         return false;
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
     // Every byte gives at most one character, and so at most two units.
     units.assign(2 * count + 2, u'\0');
     const char* source = reinterpret_cast<const char*>(bytes);
@@ -189,11 +276,10 @@ private:
 
 class ICUEncoder : public Encoder {
 public:
-    explicit ICUEncoder(Converter converter)
-        : mConverter(std::move(converter)) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(mConverter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr,
-                              nullptr, &status);
+    explicit ICUEncoder(CFStringEncoding encoding)
+        : mConverter(encoding) {
+        if (!mConverter)
+            return;
         switch (ucnv_getType(mConverter.get())) {
         case UCNV_ISO_2022:
         case UCNV_HZ:
@@ -241,9 +327,11 @@ public:
         return U_FAILURE(status) ? std::string() : std::string(buffer, target);
     }
 
+    bool IsOpen() const { return bool(mConverter); }
+
 private:
-    Converter mConverter;
-    bool mStateful;
+    CachedConverter mConverter;
+    bool mStateful = false;
 };
 
 std::unique_ptr<Encoder> MakeEncoder(CFStringEncoding encoding, bool externalRepresentation) {
@@ -257,16 +345,16 @@ std::unique_ptr<Encoder> MakeEncoder(CFStringEncoding encoding, bool externalRep
     case Form::kICU:
         break;
     }
-    Converter converter = OpenConverter(encoding);
-    if (!converter)
+    auto encoder = std::make_unique<ICUEncoder>(encoding);
+    if (!encoder->IsOpen())
         return nullptr;
-    return std::make_unique<ICUEncoder>(std::move(converter));
+    return encoder;
 }
 
 } // namespace
 
 bool IsAvailable(CFStringEncoding encoding) {
-    return KindOf(encoding).form != Form::kICU || OpenConverter(encoding) != nullptr;
+    return KindOf(encoding).form != Form::kICU || bool(CachedConverter(encoding));
 }
 
 bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,

@@ -5,15 +5,14 @@
 #include "Platform/String.h"
 
 #include <bit>
+#include <cstddef>
 
 namespace {
 template <typename Unsigned>
-Unsigned ReadBigEndian(DataInputStream& stream) {
-    unsigned char bytes[sizeof(Unsigned)];
-    stream.ReadData(bytes, sizeof bytes);
+Unsigned DecodeBigEndian(const unsigned char* bytes) {
     Unsigned value = 0;
-    for (unsigned char byte : bytes)
-        value = static_cast<Unsigned>((value << 8) | byte);
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
+        value = static_cast<Unsigned>((value << 8) | bytes[i]);
     return value;
 }
 
@@ -22,63 +21,77 @@ bool IsKeptUnit(std::uint32_t unit) {
 }
 } // namespace
 
+template <typename Unsigned>
+Unsigned DataInputStream::ReadBigEndian() {
+    // Straight from the stream's bytes when they are in view; otherwise
+    // through ReadData, which checks the end and refills.
+    if (mViewLimit - mViewNext >= static_cast<std::ptrdiff_t>(sizeof(Unsigned))) {
+        const Unsigned value = DecodeBigEndian<Unsigned>(mViewNext);
+        mViewNext += sizeof(Unsigned);
+        return value;
+    }
+    unsigned char bytes[sizeof(Unsigned)];
+    ReadData(bytes, sizeof bytes);
+    return DecodeBigEndian<Unsigned>(bytes);
+}
+
 void DataInputStream::RequireRemaining(std::uint64_t count) const {
     if (count > RemainingBytes())
         throw StorableObject::DataFormatError();
 }
 
 DataInputStream& DataInputStream::operator>>(unsigned char& value) {
-    ReadData(&value, 1);
+    value = ReadBigEndian<std::uint8_t>();
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(char& value) {
-    value = static_cast<char>(ReadBigEndian<std::uint8_t>(*this));
+    value = static_cast<char>(ReadBigEndian<std::uint8_t>());
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(signed char& value) {
-    value = static_cast<signed char>(ReadBigEndian<std::uint8_t>(*this));
+    value = static_cast<signed char>(ReadBigEndian<std::uint8_t>());
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::int16_t& value) {
-    value = static_cast<std::int16_t>(ReadBigEndian<std::uint16_t>(*this));
+    value = static_cast<std::int16_t>(ReadBigEndian<std::uint16_t>());
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::uint16_t& value) {
-    value = ReadBigEndian<std::uint16_t>(*this);
+    value = ReadBigEndian<std::uint16_t>();
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::int32_t& value) {
-    value = static_cast<std::int32_t>(ReadBigEndian<std::uint32_t>(*this));
+    value = static_cast<std::int32_t>(ReadBigEndian<std::uint32_t>());
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::uint32_t& value) {
-    value = ReadBigEndian<std::uint32_t>(*this);
+    value = ReadBigEndian<std::uint32_t>();
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::uint64_t& value) {
-    value = ReadBigEndian<std::uint64_t>(*this);
+    value = ReadBigEndian<std::uint64_t>();
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(unsigned long long& value) {
-    value = ReadBigEndian<std::uint64_t>(*this);
+    value = ReadBigEndian<std::uint64_t>();
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(float& value) {
-    value = std::bit_cast<float>(ReadBigEndian<std::uint32_t>(*this));
+    value = std::bit_cast<float>(ReadBigEndian<std::uint32_t>());
     return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(double& value) {
-    value = std::bit_cast<double>(ReadBigEndian<std::uint64_t>(*this));
+    value = std::bit_cast<double>(ReadBigEndian<std::uint64_t>());
     return *this;
 }
 
@@ -88,8 +101,7 @@ DataInputStream& DataInputStream::operator>>(std::string& text) {
     RequireRemaining(count);
     text.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
-        unsigned char byte = 0;
-        ReadData(&byte, 1);
+        const unsigned char byte = ReadBigEndian<std::uint8_t>();
         if (IsKeptUnit(byte))
             text.push_back(static_cast<char>(byte));
     }
@@ -103,7 +115,7 @@ std::u16string DataInputStream::ReadUTF16String() {
     std::u16string units;
     units.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint16_t unit = ReadBigEndian<std::uint16_t>(*this);
+        const std::uint16_t unit = ReadBigEndian<std::uint16_t>();
         if (IsKeptUnit(unit))
             units.push_back(static_cast<char16_t>(unit));
     }

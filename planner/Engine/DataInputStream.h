@@ -47,6 +47,19 @@ public:
 
     // Reads a u32 count and that many UTF-16 units, dropping control units.
     std::u16string ReadUTF16String();
+
+protected:
+    // A stream that holds the bytes after its position in memory shows them
+    // here (from next up to limit), so that fixed-width fields are decoded in
+    // place rather than through a ReadData call each. Such a stream counts
+    // its marker from mViewNext, which these reads move on. Streams that
+    // keep no bytes leave the view empty.
+    const unsigned char* mViewNext = nullptr;
+    const unsigned char* mViewLimit = nullptr;
+
+private:
+    template <typename Unsigned>
+    Unsigned ReadBigEndian();
 };
 
 DataInputStream& operator>>(DataInputStream& stream, bool& value);

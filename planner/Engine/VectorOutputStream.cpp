@@ -1,5 +1,6 @@
 #include "Engine/VectorOutputStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -7,10 +8,16 @@ void VectorOutputStream::WriteData(const unsigned char* bytes, std::uint32_t cou
     const std::uint64_t end = std::uint64_t(mMarker) + count;
     if (end > 0xFFFFFFFFu)
         throw std::length_error("VectorOutputStream: data beyond 4 GB");
-    if (end > mData.size())
-        mData.resize(end, 0);
-    if (count > 0)
-        std::memcpy(mData.data() + mMarker, bytes, count);
+    // A marker moved past the end leaves a gap of zeros.
+    if (mMarker > mData.size())
+        mData.resize(mMarker, 0);
+    // What falls within the data overwrites it; the rest is appended, with
+    // no clearing of the new bytes first.
+    const std::size_t within = std::min<std::size_t>(count, mData.size() - mMarker);
+    if (within > 0)
+        std::memcpy(mData.data() + mMarker, bytes, within);
+    if (within < count)
+        mData.insert(mData.end(), bytes + within, bytes + count);
     mMarker = static_cast<std::uint32_t>(end);
 }
 

@@ -12,6 +12,8 @@ public:
     void SetMarker(std::uint32_t marker) override { mMarker = marker; }
     void WriteData(const unsigned char* bytes, std::uint32_t count) override;
 
+    // Sets room aside for this many bytes in all.
+    void Reserve(std::size_t bytes) { mData.reserve(bytes); }
     void clear();
     const std::vector<unsigned char>& GetData() const { return mData; }
     std::uint32_t size() const { return static_cast<std::uint32_t>(mData.size()); }

@@ -8,8 +8,12 @@
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kEndsSlot = 'WDda';
@@ -180,8 +184,15 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
     }
     case kRecordSlot: {
         Wish wish = NewWishRecord(stream);
-        mRecords[wish->GetWishID()] = wish;
-        mRecordsByID[wish->GetWishID()] = wish.Get();
+        const WishID id = wish->GetWishID();
+        // Records are written in the order of their IDs, so each one read
+        // normally goes at the end; a record that repeats an ID replaces the
+        // earlier one.
+        if (mRecords.empty() || std::prev(mRecords.end())->first < id)
+            mRecords.emplace_hint(mRecords.end(), id, wish);
+        else
+            mRecords[id] = wish;
+        mRecordsByID[id] = wish.Get();
         break;
     }
     case kAnnotationSlot: {
@@ -213,53 +224,74 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
 }
 
 void WishDatabase::CheckOutlineLinks() const {
-    auto known = [this](WishID id) { return id == 0 || mRecords.count(id) != 0; };
-    if (!known(mFirstWish) || !known(mLastWish))
-        throw DataFormatError();
+    // Each record gets a dense index and each of its links is resolved to an
+    // index once, through one hash lookup; the cycle search then works on
+    // plain arrays, so the whole check is linear in the number of records.
+    constexpr std::uint32_t kNoRecord = UINT32_MAX;
+    const std::size_t count = mRecords.size();
+    std::unordered_map<WishID, std::uint32_t> indexOf;
+    indexOf.reserve(count);
+    std::vector<const WishRecord*> records;
+    records.reserve(count);
     for (auto& [id, wish] : mRecords) {
-        if (id == 0 || !known(wish->GetNextWishID()) || !known(wish->GetPrevWishID()) ||
-            !known(wish->GetParentID()) || !known(wish->GetNextSectionID()))
+        if (id == 0)
             throw DataFormatError();
+        indexOf.emplace(id, static_cast<std::uint32_t>(records.size()));
+        records.push_back(wish.Get());
+    }
+    auto resolve = [&indexOf](WishID id) {
+        if (id == 0)
+            return kNoRecord;
+        auto found = indexOf.find(id);
+        if (found == indexOf.end())
+            throw DataFormatError();
+        return found->second;
+    };
+    resolve(mFirstWish);
+    resolve(mLastWish);
+    // Per record: next, next section, previous, parent.
+    std::vector<std::array<std::uint32_t, 4>> links(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const WishRecord& record = *records[i];
+        links[i] = {resolve(record.GetNextWishID()), resolve(record.GetNextSectionID()),
+                    resolve(record.GetPrevWishID()), resolve(record.GetParentID())};
     }
 
     // Forward walks follow next and next-section links, backward walks
     // previous and parent links: each of the two graphs must be free of
     // cycles. A depth-first search colours each record while it is on the
     // search path; meeting such a record again closes a cycle.
-    auto checkAcyclic = [this](auto firstLink, auto secondLink) {
-        enum Colour : unsigned char { kOnPath = 1, kDone = 2 };
-        std::unordered_map<WishID, unsigned char> colour;
-        colour.reserve(mRecords.size());
-        std::vector<std::pair<WishID, int>> path;
-        for (auto& [root, rootWish] : mRecords) {
-            if (colour[root] == kDone)
+    enum Colour : unsigned char { kUnseen = 0, kOnPath = 1, kDone = 2 };
+    std::vector<unsigned char> colour(count);
+    std::vector<std::pair<std::uint32_t, int>> path;
+    auto checkAcyclic = [&](std::size_t firstLink) {
+        std::fill(colour.begin(), colour.end(), kUnseen);
+        for (std::uint32_t root = 0; root < count; ++root) {
+            if (colour[root] != kUnseen)
                 continue;
             colour[root] = kOnPath;
             path.emplace_back(root, 0);
             while (!path.empty()) {
-                auto& [id, edge] = path.back();
+                auto& [index, edge] = path.back();
                 if (edge == 2) {
-                    colour[id] = kDone;
+                    colour[index] = kDone;
                     path.pop_back();
                     continue;
                 }
-                const WishRecord& record = *mRecords.at(id);
-                const WishID target = edge == 0 ? firstLink(record) : secondLink(record);
+                const std::uint32_t target = links[index][firstLink + edge];
                 ++edge;
-                if (target == 0)
+                if (target == kNoRecord)
                     continue;
                 unsigned char& state = colour[target];
                 if (state == kOnPath)
                     throw DataFormatError();
-                if (state == 0) {
+                if (state == kUnseen) {
                     state = kOnPath;
                     path.emplace_back(target, 0);
                 }
             }
         }
     };
-    checkAcyclic([](const WishRecord& r) { return r.GetNextWishID(); },
-                 [](const WishRecord& r) { return r.GetNextSectionID(); });
-    checkAcyclic([](const WishRecord& r) { return r.GetPrevWishID(); },
-                 [](const WishRecord& r) { return r.GetParentID(); });
+    checkAcyclic(0);
+    checkAcyclic(2);
 }

@@ -280,6 +280,7 @@ void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
     VantPlatform::OpenFileHandle file(path, fsRdPerm);
     FileInputStream stream(file);
     Read(stream);
+    mDocumentSize = stream.GetMarker();
 }
 
 void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
@@ -289,8 +290,11 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
     {
         VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
         FileOutputStream stream(file);
+        // Documents change little between saves; a little room for growth.
+        stream.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
         Write(stream);
         stream.Commit();
+        mDocumentSize = stream.size();
     }
     save.SaveWasSuccessful();
 }

@@ -161,4 +161,8 @@ private:
     WishID mReadSelectedWish = 0;
     PlaceID mReadSelectedPlace = 0;
     AppointmentID mReadSelectedAppointment = 0;
+
+    // The size of the document file last read or written, so that the next
+    // save sets its buffer aside at once rather than growing it step by step.
+    std::uint32_t mDocumentSize = 0;
 };

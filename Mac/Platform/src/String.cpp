@@ -61,6 +61,11 @@ String LookUp(CFBundleRef bundle, const RetainedCFTypeRef<CFStringRef>& key, CFS
     return String(CFBundleCopyLocalizedString(bundle, key.Get(), key.Get(), table));
 }
 
+CFStringRef EmptyString() {
+    static const CFStringRef empty = CFSTR("");
+    return empty;
+}
+
 } // namespace
 
 String::String(CFStringRef string, Adopt, const char* nullMessage)
@@ -69,9 +74,10 @@ String::String(CFStringRef string, Adopt, const char* nullMessage)
         ThrowErrorCodeException(nullMessage);
 }
 
+// Records hold several strings each, and most start out empty: they all
+// share one immutable empty string, which lives for the whole run.
 String::String()
-    : String(CFStringCreateWithCString(nullptr, "", kCFStringEncodingASCII), Adopt(),
-             "CFStringCreateWithCString returned nil") {}
+    : mString(RetainedCFTypeRef<CFStringRef>::Retain(EmptyString())) {}
 
 String::String(CFStringRef string)
     : String(string, Adopt(), "nil CFStringRef passed to String::String") {}

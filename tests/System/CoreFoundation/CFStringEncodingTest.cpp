@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 struct RoundTrip {
@@ -196,4 +200,56 @@ TEST(CFStringFileSystemRepresentation, IsPlainUTF8) {
     EXPECT_FALSE(CFStringGetFileSystemRepresentation(name, buffer, 5));
     Owned<CFStringRef> lone(MakeString(u"a\xDC00"));
     EXPECT_FALSE(CFStringGetFileSystemRepresentation(lone, buffer, sizeof buffer));
+}
+
+// Converters are kept open between strings, one set per thread: each
+// conversion must start in the initial state whatever the one before left
+// (a shift into two-byte mode, a failure halfway), and threads converting at
+// once must not disturb each other.
+TEST(CFStringEncoding, KeptConvertersStartEachStringAfreshOnEveryThread) {
+    struct Row {
+        const char* name;
+        CFStringEncoding encoding;
+        std::string bytes;
+        const char16_t* text; // null: the bytes are refused
+    };
+    const Row rows[] = {
+        {"HZ left in two-byte mode", kCFStringEncodingHZ_GB_2312, "~{VP", u"\u4E2D"},
+        {"HZ read afresh", kCFStringEncodingHZ_GB_2312, "VP", u"VP"},
+        {"Shift-JIS cut off", kCFStringEncodingDOSJapanese, "\x82", nullptr},
+        {"Shift-JIS after a failure", kCFStringEncodingDOSJapanese, "\xB1", u"\uFF71"},
+        {"Mac Roman", kCFStringEncodingMacRoman, "caf\x8E", u"caf\u00e9"},
+        {"ASCII high byte", kCFStringEncodingASCII, "\xE9", nullptr},
+        {"ASCII", kCFStringEncodingASCII, "plain", u"plain"},
+    };
+    auto convertAll = [&rows](int rounds) {
+        std::vector<std::string> failures;
+        for (int round = 0; round < rounds; ++round) {
+            for (const Row& row : rows) {
+                Owned<CFStringRef> decoded(CFStringCreateWithBytes(
+                    nullptr, reinterpret_cast<const UInt8*>(row.bytes.data()),
+                    static_cast<CFIndex>(row.bytes.size()), row.encoding, false));
+                const bool right = row.text ? decoded.get() && UnitsOf(decoded) == row.text
+                                            : decoded.get() == nullptr;
+                if (!right)
+                    failures.push_back(row.name);
+            }
+            Owned<CFStringRef> mixed(MakeString(u"a\u4E2Db"));
+            if (BytesOf(mixed, kCFStringEncodingHZ_GB_2312, 0) != "~}a~{VP~}b")
+                failures.push_back("HZ written");
+        }
+        return failures;
+    };
+
+    EXPECT_EQ(convertAll(1), std::vector<std::string>());
+    std::vector<std::string> results[4];
+    {
+        std::vector<std::thread> threads;
+        for (auto& result : results)
+            threads.emplace_back([&result, &convertAll] { result = convertAll(200); });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    for (const auto& result : results)
+        EXPECT_EQ(result, std::vector<std::string>());
 }

@@ -114,6 +114,43 @@ TEST_F(FileStreams, ReadingWholeFiles) {
     EXPECT_EQ(bytes[0], 0x55);
 }
 
+// Files larger than the piece the stream holds at once: numbers that
+// straddle the pieces, markers moved back and forth, and a read larger than
+// a piece all see the file's own bytes.
+TEST_F(FileStreams, ReadingFilesLargerThanTheStreamHolds) {
+    std::string content(700000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 7919) >> 3);
+    Write("large", content);
+    auto u32At = [&content](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(content[at + i]);
+        return value;
+    };
+    OpenFileHandle file(PathOf("large"), fsRdWrPerm);
+    FileInputStream in(file);
+    std::uint32_t value = 0;
+    for (std::uint32_t at : {0u, 262142u, 262143u, 524286u, 100u, 699996u, 10u}) {
+        in.SetMarker(at);
+        in >> value;
+        EXPECT_EQ(value, u32At(at)) << at;
+        EXPECT_EQ(in.GetMarker(), at + 4) << at;
+    }
+    std::string middle(300000, '\0');
+    in.SetMarker(5);
+    in.ReadData(reinterpret_cast<unsigned char*>(middle.data()), 300000);
+    EXPECT_TRUE(middle == content.substr(5, 300000));
+    in >> value;
+    EXPECT_EQ(value, u32At(300005));
+    in.SetMarker(699998);
+    EXPECT_THROW(in >> value, ErrorCodeException);
+    EXPECT_EQ(in.GetMarker(), 699998u);
+    unsigned char tail[8] = {};
+    EXPECT_EQ(in.ReadUpTo(tail, sizeof tail), 2u);
+    EXPECT_TRUE(in.EndOfFile());
+}
+
 TEST_F(FileStreams, FilesBeyondThirtyTwoBitMarkersAreRefused) {
     Write("huge", "");
     std::filesystem::resize_file(PathOf("huge"), 0x100000001ull); // sparse

@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 constexpr Time kNow{221000000};
@@ -111,4 +114,45 @@ TEST_F(DesktopDocumentFile, MissingOrDamagedFilesAreErrors) {
     Write("Damaged.mwd", damaged);
     DesktopContext other(false);
     EXPECT_ANY_THROW(other.LoadMWDFile(PathOf("Damaged.mwd")));
+}
+
+// A document several times larger than the piece the reader holds at once,
+// with text longer than that piece, loads field for field wherever the
+// pieces break; two threads loading it at once read what one does.
+TEST_F(DesktopDocumentFile, LargeDocumentsLoadTheSameOnSeveralThreadsAtOnce) {
+    Wish previous = mOutline["Work"];
+    for (int i = 0; i < 3000; ++i) {
+        Wish wish = mContext.CreateBlankWish(0);
+        wish->PlaceAfter(previous, 2);
+        wish->StoreName(MacFramework::String::UTF8("T\xC3\xA2"
+                                                   "che \xF0\x9F\x93\x8C " +
+                                                   std::to_string(i)));
+        wish->StoreNotes(MacFramework::String::UTF8(std::string(i % 97, 'n')));
+        previous = wish;
+    }
+    // Notes longer than the reader's whole piece are read straight through.
+    mOutline["Weed"]->StoreNotes(MacFramework::String::UTF8(std::string(300000, 'w')));
+    mContext.WriteMWDFile(PathOf("Large.mwd"));
+    const std::string expected = Bytes(mContext);
+    ASSERT_GT(expected.size(), 1000000u);
+
+    std::string loaded[2];
+    {
+        std::vector<std::thread> threads;
+        for (std::string& bytes : loaded) {
+            threads.emplace_back([this, &bytes] {
+                try {
+                    DesktopContext context(false);
+                    context.LoadMWDFile(PathOf("Large.mwd"));
+                    bytes = Bytes(context);
+                } catch (...) {
+                    bytes = "threw";
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_TRUE(loaded[0] == expected);
+    EXPECT_TRUE(loaded[1] == expected);
 }
