@@ -211,6 +211,12 @@ public:
     // cannot hold, or an interval beyond 16 bits, throws
     // ErrorCodeException and changes nothing.
     void SetRecurrence(const xCal::Recur& recur);
+    // The repeat type and frequency the rule gives; throws as SetRecurrence
+    // does for a rule the record cannot hold.
+    static RepeatType CheckRecurrence(const xCal::Recur& recur, std::uint16_t& frequency);
+    // Parses non-empty text into the rule and checks it, throwing as
+    // SetRecurrence does.
+    static void CheckRecurrence(const MacFramework::String& text, xCal::Recur& recur);
     // Empty text stops the repeat; text that is not a rule throws
     // ErrorCodeException and changes nothing.
     void SetRecurrence(const MacFramework::String& text);

@@ -91,17 +91,9 @@ MacFramework::String AppointmentRecord::GetRecurrence() const {
     return ToString(recur.Format());
 }
 
-void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
-    // Everything is checked before the first change, so a refused rule
-    // leaves the record as it was.
-    std::int32_t frequency = recur.interval >= 1 ? recur.interval : 1;
-    const xCal::Recur::ByDayInfo* numbered = nullptr;
-    for (const auto& entry : recur.byDay) {
-        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
-            numbered = &entry;
-            break;
-        }
-    }
+AppointmentRecord::RepeatType AppointmentRecord::CheckRecurrence(const xCal::Recur& recur,
+                                                                std::uint16_t& frequency) {
+    std::int32_t interval = recur.interval >= 1 ? recur.interval : 1;
     RepeatType type = kRepeatNone;
     switch (recur.frequency) {
     case xCal::Recur::kDaily: type = kRepeatDaily; break;
@@ -113,8 +105,10 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
         if (recur.byDay.empty()) {
             type = kRepeatYearly;
         } else {
+            // A yearly rule on a weekday is a monthly-by-week rule every
+            // twelve intervals; the start's month decides.
             type = kRepeatMonthlyByWeek;
-            frequency = frequency > kLargestFrequency ? frequency : frequency * 12;
+            interval = interval > kLargestFrequency ? interval : interval * 12;
         }
         break;
     case xCal::Recur::kOnce: type = kRepeatNone; break;
@@ -124,12 +118,35 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
                 "The recurrence rule does not have a frequency which Merrow supports.")
                 .to_utf8());
     }
-    if (frequency > kLargestFrequency)
+    if (interval > kLargestFrequency)
         ThrowErrorCodeException(
             MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    frequency = static_cast<std::uint16_t>(interval);
+    return type;
+}
 
+void AppointmentRecord::CheckRecurrence(const MacFramework::String& text, xCal::Recur& recur) {
+    if (!recur.Parse(ToUnicode(text)))
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    std::uint16_t frequency = 0;
+    CheckRecurrence(recur, frequency);
+}
+
+void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
+    // Everything is checked before the first change, so a refused rule
+    // leaves the record as it was.
+    std::uint16_t frequency = 0;
+    const RepeatType type = CheckRecurrence(recur, frequency);
+    const xCal::Recur::ByDayInfo* numbered = nullptr;
+    for (const auto& entry : recur.byDay) {
+        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
+            numbered = &entry;
+            break;
+        }
+    }
     WithDelayedAppointmentChanges scope(this);
-    SetRepeatFrequency(static_cast<std::uint16_t>(frequency));
+    SetRepeatFrequency(frequency);
     SetRepeatType(type);
     if (type == kRepeatWeekly) {
         std::uint8_t mask = 0;
@@ -153,9 +170,7 @@ void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
         return;
     }
     xCal::Recur recur;
-    if (!recur.Parse(ToUnicode(text)))
-        ThrowErrorCodeException(
-            MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    CheckRecurrence(text, recur);
     SetRecurrence(recur);
 }
 
