@@ -17,18 +17,54 @@
 #include <VantXML/XMLWriter.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace Vantrell::Merrow;
+
+namespace {
+
+// Gathers the writer's many small writes into large ones for the file.
+class BufferedFileOutput : public VantXML::OutputStream {
+public:
+    explicit BufferedFileOutput(VantXML::OutputStream& file)
+        : mFile(file) {
+        mBuffer.reserve(kSize);
+    }
+    void WriteData(const char* data, std::uint32_t length) override {
+        if (mBuffer.size() + length > kSize)
+            Flush();
+        if (length >= kSize)
+            mFile.WriteData(data, length);
+        else
+            mBuffer.append(data, length);
+    }
+    // Throws what the file throws; call before declaring the save done.
+    void Flush() {
+        if (!mBuffer.empty()) {
+            mFile.WriteData(mBuffer.data(), static_cast<std::uint32_t>(mBuffer.size()));
+            mBuffer.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t kSize = 1 << 16;
+    VantXML::OutputStream& mFile;
+    std::string mBuffer;
+};
+
+} // namespace
 
 void Context::WriteExchangeFile(const std::filesystem::path& path, bool wholeDocument) {
     VantPlatform::SaveFileSafely save(VantPlatform::FileSpecification(path.parent_path()),
                                       MacFramework::String::UTF8(path.filename().string()),
                                       VantPlatform::FileType::MerrowExchangeFile());
     {
-        VantXML::FileOutputStream stream(&save.GetNewFile().GetFSRef());
+        VantXML::FileOutputStream file(&save.GetNewFile().GetFSRef());
+        BufferedFileOutput stream(file);
         VantXML::XMLWriter writer(stream, VantXML::TextEncoding::UTF8());
         WriteExchangeFile(writer, wholeDocument);
         writer.EndDocument();
+        stream.Flush();
     }
     save.SaveWasSuccessful();
 }
