@@ -1,0 +1,86 @@
+// The benchmarks' generated document.
+#include "GeneratedDocument.h"
+
+#include "Engine/Hours.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
+
+#include <random>
+#include <string>
+
+namespace {
+constexpr int kSections = 50;
+constexpr int kPlaces = 10;
+} // namespace
+
+void GenerateDocument(DesktopContext& context, int tasks, Time kNow, std::vector<Place>& places) {
+    std::mt19937 random(12345);
+    for (int p = 0; p < kPlaces; ++p) {
+        Place place = context.CreatePlace(
+            MacFramework::String::UTF8(("Place " + std::to_string(p)).c_str()), 0);
+        Hours hours;
+        if (p % 3 == 1) {
+            hours.SetAlwaysClosed();
+            hours.SetRange(1, 5, 9 * 60, 17 * 60, true);
+        }
+        place->SetHours(hours);
+        if (p > 0)
+            place->AddIncludedPlace(places.back().GetPlaceID());
+        places.push_back(place);
+    }
+
+    const int perSection = tasks / kSections;
+    static const short kLevels[] = {2, 3, 3, 4, 2, 3, 2, 2, 3, 4, 4, 2};
+    Wish previous;
+    for (int s = 0; s < kSections; ++s) {
+        Wish section = context.CreateBlankWish(0);
+        section->StoreName(MacFramework::String::UTF8(("Section " + std::to_string(s)).c_str()));
+        section->StoreDesiredCredits(1.0 + s % 4);
+        section->StoreCredits(Credits(1.0 + s % 7, kNow - 600 * (s % 5)));
+        section->StoreIsStaged(s % 10 == 9);
+        previous = section;
+        for (int i = 1; i < perSection; ++i) {
+            Wish wish = context.CreateBlankWish(0);
+            wish->StoreName(MacFramework::String::UTF8("Task"));
+            wish->PlaceAfter(previous, kLevels[i % 12]);
+            previous = wish;
+            wish->StoreImportance(0.5 + (random() % 100) / 50.0);
+            wish->StorePlaceID(i % 12 < kPlaces ? places[i % 12].GetPlaceID() : kPlaceAnywhere);
+            const int offset = static_cast<int>(random() % 20000) - 10000;
+            switch (i % 10) {
+            case 0:
+                wish->StoreScheduleType(kScheduleRoutinely);
+                wish->StorePeriod(1440);
+                wish->StoreLastDone(kNow + offset - 1440);
+                wish->StoreScheduledTime(kNow + offset);
+                wish->StoreIsDone(offset > 0);
+                break;
+            case 1: {
+                wish->StoreScheduleType(kScheduleByCalendar);
+                wish->StoreLeadTime(60);
+                wish->StoreLastDone(kNow - 1440);
+                auto appointment =
+                    context.CreateAppointment(wish.GetWishID(), kNow - 20000 + offset, true, 0);
+                appointment->StoreRepeatType(i % 20 == 1 ? kRepeatWeekly : kRepeatDaily);
+                appointment->StoreRepeatFrequency(1);
+                wish->UpdateScheduledTime();
+                break;
+            }
+            case 2:
+            case 3:
+                wish->StoreScheduleType(kScheduleByDueDate);
+                wish->StoreScheduledTime(kNow + offset);
+                wish->StoreLeadTime(480);
+                break;
+            case 4:
+                wish->StoreIsDone(true);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
