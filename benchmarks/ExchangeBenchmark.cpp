@@ -34,8 +34,8 @@ struct IgnoringHandler : InsertExchangeFileErrorHandler {
 // A generated document and its exchange file, made once per size.
 struct ExchangeDocument {
     explicit ExchangeDocument(int tasks)
-        : mFile(Vantrell::TemporaryFilesDirectory() / ("exchange-benchmark-" +
-                                                       std::to_string(tasks) + ".mwe")) {
+        : mFile(Vantrell::TemporaryFilesDirectory() /
+                ("exchange-benchmark-" + std::to_string(tasks) + ".mwe")) {
         GenerateDocument(mContext, tasks, kNow, mPlaces);
         mContext.WriteExchangeFile(mFile, true);
     }

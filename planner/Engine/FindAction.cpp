@@ -97,8 +97,8 @@ void FindAction::NextObject(Selection& selection) {
             std::vector<Context::Appointment> appointments;
             mContext.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
             if (!appointments.empty()) {
-                selection.Select(appointments.front(), AppointmentTime(appointments.front()), 2,
-                                 -1, -1);
+                selection.Select(appointments.front(), AppointmentTime(appointments.front()), 2, -1,
+                                 -1);
                 return;
             }
         }
@@ -166,10 +166,10 @@ void FindAction::Find(const Selection& start) {
     }
     // Every field is visited at most once before the walk is back at its
     // mark; the bound stops it even if the data set changed under it.
-    const std::uint64_t limit = 2 * (std::uint64_t(mContext.CountExistingWishes()) +
-                                     mContext.CountExistingPlaces() +
-                                     mContext.CountExistingAppointments()) +
-                                4;
+    const std::uint64_t limit =
+        2 * (std::uint64_t(mContext.CountExistingWishes()) + mContext.CountExistingPlaces() +
+             mContext.CountExistingAppointments()) +
+        4;
     const Selection mark = position;
     for (std::uint64_t step = 0; step <= limit; ++step) {
         if (SearchField(position, 0))

@@ -102,7 +102,8 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
     std::vector<Place> included;
     for (PlaceID id : mIncludedPlaces) {
         Place place = mContext.FindPlace(id);
-        if (place && std::find(writtenPlaces.begin(), writtenPlaces.end(), place) != writtenPlaces.end())
+        if (place &&
+            std::find(writtenPlaces.begin(), writtenPlaces.end(), place) != writtenPlaces.end())
             included.push_back(place);
     }
     std::stable_sort(included.begin(), included.end(), PlaceNameLessThan());
@@ -139,7 +140,8 @@ void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& create
     while (reader.MoveToSubElement()) {
         auto is = [&](const char* local) { return IsElement(reader, kExchangeNamespace, local); };
         if (is("includes")) {
-            const MacFramework::String name = ToString(reader.GetAttribute("place", kExchangeNamespace));
+            const MacFramework::String name =
+                ToString(reader.GetAttribute("place", kExchangeNamespace));
             if (!name.empty())
                 AddIncludedPlace(FindOrCreatePlace(mContext, name, createdPlaces)->GetPlaceID());
             reader.Skip();
@@ -184,8 +186,10 @@ void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& create
                 hours.SetAlwaysClosed();
                 firstOpen = false;
             }
-            const auto start = VantPlatform::XercesParseTime(reader.GetAttribute("startTime", kExchangeNamespace));
-            const auto end = VantPlatform::XercesParseTime(reader.GetAttribute("endTime", kExchangeNamespace));
+            const auto start =
+                VantPlatform::XercesParseTime(reader.GetAttribute("startTime", kExchangeNamespace));
+            const auto end =
+                VantPlatform::XercesParseTime(reader.GetAttribute("endTime", kExchangeNamespace));
             if (start && end) {
                 int from = *start == 1440 ? 0 : start->GetValue();
                 int to = *end == 0 ? 1440 : end->GetValue();

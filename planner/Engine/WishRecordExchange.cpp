@@ -141,7 +141,8 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         WriteLeadTime(writer, "leadTime", mLeadTime);
         writer.EndElement();
         break;
-    default: break;
+    default:
+        break;
     }
     if (!mNotes.empty()) {
         writer.StartElement("note");
@@ -182,7 +183,8 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
             wish.SetWishPlaceID(kPlaceAnywhere);
             reader.Skip();
         } else if (is("place")) {
-            const MacFramework::String name = ToString(reader.GetAttribute("name", kExchangeNamespace));
+            const MacFramework::String name =
+                ToString(reader.GetAttribute("name", kExchangeNamespace));
             if (!name.empty())
                 wish.SetWishPlaceID(FindOrCreatePlace(mContext, name, places)->GetPlaceID());
             reader.Skip();

@@ -85,13 +85,27 @@ std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
             return std::nullopt;
         std::int64_t factor = 0;
         switch (text[i++]) {
-        case 'Y': factor = timePart ? -1 : 525600; break;
-        case 'M': factor = timePart ? 1 : 43200; break;
-        case 'W': factor = timePart ? -1 : 10080; break;
-        case 'D': factor = timePart ? -1 : 1440; break;
-        case 'H': factor = timePart ? 60 : -1; break;
-        case 'S': factor = timePart ? 0 : -1; break;
-        default: factor = -1; break;
+        case 'Y':
+            factor = timePart ? -1 : 525600;
+            break;
+        case 'M':
+            factor = timePart ? 1 : 43200;
+            break;
+        case 'W':
+            factor = timePart ? -1 : 10080;
+            break;
+        case 'D':
+            factor = timePart ? -1 : 1440;
+            break;
+        case 'H':
+            factor = timePart ? 60 : -1;
+            break;
+        case 'S':
+            factor = timePart ? 0 : -1;
+            break;
+        default:
+            factor = -1;
+            break;
         }
         if (factor < 0)
             return std::nullopt;
@@ -183,8 +197,8 @@ VantXML::UnicodeString XercesString(const char* ascii) {
 VantXML::UnicodeString XercesString(double value) {
     // Six decimals with "." whatever the process locale.
     char text[400];
-    const auto result = std::to_chars(text, text + sizeof text - 1, value,
-                                      std::chars_format::fixed, 6);
+    const auto result =
+        std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
     *result.ptr = 0;
     return XercesString(text);
 }

@@ -46,8 +46,9 @@ void Append(Text& text, const char* ascii) {
 }
 
 std::int32_t Clamp32(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        value, -std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, -std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
@@ -195,15 +196,26 @@ bool ScanDuration(Position& p, Duration& duration) {
         std::int64_t number = 0;
         for (; IsDigit(*q); ++q)
             number = std::min<std::int64_t>(number * 10 + (*q - '0'),
-                                             std::numeric_limits<std::int32_t>::max());
+                                            std::numeric_limits<std::int32_t>::max());
         const auto value = static_cast<std::int32_t>(number);
         switch (*q++) {
-        case 'D': result.days = value; break;
-        case 'H': result.hours = value; break;
-        case 'M': result.minutes = value; break;
-        case 'S': result.seconds = value; break;
-        case 'W': result.weeks = value; break;
-        default: return false;
+        case 'D':
+            result.days = value;
+            break;
+        case 'H':
+            result.hours = value;
+            break;
+        case 'M':
+            result.minutes = value;
+            break;
+        case 'S':
+            result.seconds = value;
+            break;
+        case 'W':
+            result.weeks = value;
+            break;
+        default:
+            return false;
         }
     }
     const std::int64_t total = std::int64_t(result.days) * 1440 + std::int64_t(result.hours) * 60 +
@@ -285,7 +297,8 @@ Text FormatDuration(const Duration& d) {
     }
     if (d.hours || d.minutes || d.seconds)
         text.push_back('T');
-    const std::pair<std::int32_t, char> parts[] = {{d.hours, 'H'}, {d.minutes, 'M'}, {d.seconds, 'S'}};
+    const std::pair<std::int32_t, char> parts[] = {
+        {d.hours, 'H'}, {d.minutes, 'M'}, {d.seconds, 'S'}};
     for (auto [value, unit] : parts) {
         if (value) {
             AppendDigits(text, value, 1);

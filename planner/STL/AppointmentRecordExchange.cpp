@@ -53,8 +53,12 @@ int LowestBit(std::uint8_t mask) {
 void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
     const AppointmentRepeatRule& rule = mSchedule;
     switch (rule.mRepeatType) {
-    case kRepeatNone: recur.frequency = xCal::Recur::kOnce; break;
-    case kRepeatDaily: recur.frequency = xCal::Recur::kDaily; break;
+    case kRepeatNone:
+        recur.frequency = xCal::Recur::kOnce;
+        break;
+    case kRepeatDaily:
+        recur.frequency = xCal::Recur::kDaily;
+        break;
     case kRepeatWeekly:
         recur.frequency = xCal::Recur::kWeekly;
         for (int day = 0; day < 7; ++day)
@@ -63,13 +67,18 @@ void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
         break;
     case kRepeatMonthlyByWeek:
         recur.frequency = xCal::Recur::kMonthly;
-        recur.byDay.push_back(
-            {rule.mRepeatOccurrence < 0 ? -1 : rule.mRepeatOccurrence + 1,
-             static_cast<xCal::Weekday>(LowestBit(rule.mRepeatDaysOfWeek))});
+        recur.byDay.push_back({rule.mRepeatOccurrence < 0 ? -1 : rule.mRepeatOccurrence + 1,
+                               static_cast<xCal::Weekday>(LowestBit(rule.mRepeatDaysOfWeek))});
         break;
-    case kRepeatMonthlyByDate: recur.frequency = xCal::Recur::kMonthly; break;
-    case kRepeatYearly: recur.frequency = xCal::Recur::kYearly; break;
-    default: recur.frequency = xCal::Recur::kUnset; break;
+    case kRepeatMonthlyByDate:
+        recur.frequency = xCal::Recur::kMonthly;
+        break;
+    case kRepeatYearly:
+        recur.frequency = xCal::Recur::kYearly;
+        break;
+    default:
+        recur.frequency = xCal::Recur::kUnset;
+        break;
     }
     recur.interval = rule.mRepeatFrequency;
     if (rule.mRepeatLastTime.IsSet() && !rule.mRepeatLastTime.IsNever()) {
@@ -92,12 +101,16 @@ MacFramework::String AppointmentRecord::GetRecurrence() const {
 }
 
 AppointmentRecord::RepeatType AppointmentRecord::CheckRecurrence(const xCal::Recur& recur,
-                                                                std::uint16_t& frequency) {
+                                                                 std::uint16_t& frequency) {
     std::int32_t interval = recur.interval >= 1 ? recur.interval : 1;
     RepeatType type = kRepeatNone;
     switch (recur.frequency) {
-    case xCal::Recur::kDaily: type = kRepeatDaily; break;
-    case xCal::Recur::kWeekly: type = kRepeatWeekly; break;
+    case xCal::Recur::kDaily:
+        type = kRepeatDaily;
+        break;
+    case xCal::Recur::kWeekly:
+        type = kRepeatWeekly;
+        break;
     case xCal::Recur::kMonthly:
         type = recur.byDay.empty() ? kRepeatMonthlyByDate : kRepeatMonthlyByWeek;
         break;
@@ -111,7 +124,9 @@ AppointmentRecord::RepeatType AppointmentRecord::CheckRecurrence(const xCal::Rec
             interval = interval > kLargestFrequency ? interval : interval * 12;
         }
         break;
-    case xCal::Recur::kOnce: type = kRepeatNone; break;
+    case xCal::Recur::kOnce:
+        type = kRepeatNone;
+        break;
     default:
         ThrowErrorCodeException(
             MacFramework::String::Localized(
@@ -159,7 +174,8 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
         SetRepeatOccurrence(OccurrenceOf(numbered->number));
     }
     if (recur.untilDate.day >= 1)
-        SetRepeatLastTime(Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 9, 0));
+        SetRepeatLastTime(
+            Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 9, 0));
     if (recur.weekStart <= xCal::kSaturday)
         SetRepeatStartOfWeek(static_cast<std::uint8_t>(recur.weekStart));
 }
@@ -187,13 +203,14 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
     for (Time exception : mSchedule.mExceptions) {
         const Date date(exception);
         WriteXCalElement(writer, "exdate",
-                         xCal::FormatDateOptionalTime(xCal::Date{date.mYear, date.mMonth, date.mDay},
-                                                      TimeOf(date, true)));
+                         xCal::FormatDateOptionalTime(
+                             xCal::Date{date.mYear, date.mMonth, date.mDay}, TimeOf(date, true)));
     }
     writer.EndElement();
 }
 
-void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler) {
+void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
+                                InsertExchangeFileErrorHandler& handler) {
     WithDelayedAppointmentChanges scope(this);
     if (!reader.IsNotEmptyElementRead())
         return;

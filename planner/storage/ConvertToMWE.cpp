@@ -37,7 +37,8 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
         if (!std::filesystem::is_regular_file(path, error))
             return {};
         const bool isDocument = VantPlatform::FileType::MerrowDocument().Matches(path);
-        const bool isExchange = !isDocument && VantPlatform::FileType::MerrowExchangeFile().Matches(path);
+        const bool isExchange =
+            !isDocument && VantPlatform::FileType::MerrowExchangeFile().Matches(path);
         if (!isDocument && !isExchange)
             return {};
         temporary = CreateTemporaryFile("mwexml");

@@ -37,23 +37,22 @@ TEST_P(RuleTexts, ParseAndFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleTexts,
-    testing::Values(RuleRow{"FREQ=MONTHLY;BYDAY=1MO,-1FR;WKST=SU", true, nullptr},
-                    RuleRow{"FREQ=DAILY;X-NAME=abc;INTERVAL=2", true, "FREQ=DAILY;INTERVAL=2"},
-                    RuleRow{"FREQ=DAILY;X-NAME=abc", true, "FREQ=DAILY"},
-                    RuleRow{"FREQ=DAILY;FOO=1", false, nullptr},
-                    RuleRow{"FREQ=DAILY;BYHOUR=24", false, nullptr},
-                    RuleRow{"FREQ=DAILY;BYHOUR=0,23", true, nullptr},
-                    RuleRow{"FREQ=daily", false, nullptr},
-                    RuleRow{"FREQ=DAILY;interval=2", false, nullptr},
-                    RuleRow{"FREQ=YEARLY;UNTIL=20080229T120000Z", true, nullptr},
-                    RuleRow{"FREQ=YEARLY;UNTIL=20070229", false, nullptr},
-                    RuleRow{"FREQ=WEEKLY;INTERVAL=0", true, "FREQ=WEEKLY"},
-                    RuleRow{"FREQ=WEEKLY;INTERVAL=65536", true, nullptr},
-                    RuleRow{"FREQ=WEEKLY;INTERVAL=4294967296", false, nullptr},
-                    RuleRow{"FREQ=WEEKLY;COUNT=10;UNTIL=20080101", true, "FREQ=WEEKLY;UNTIL=20080101"},
-                    RuleRow{"FREQ=MONTHLY;BYMONTHDAY=-31,31;BYMONTH=12;BYSETPOS=-1", true, nullptr},
-                    RuleRow{"FREQ=MONTHLY;BYDAY=54MO", false, nullptr},
-                    RuleRow{"WEEKLY", true, nullptr}));
+    testing::Values(
+        RuleRow{"FREQ=MONTHLY;BYDAY=1MO,-1FR;WKST=SU", true, nullptr},
+        RuleRow{"FREQ=DAILY;X-NAME=abc;INTERVAL=2", true, "FREQ=DAILY;INTERVAL=2"},
+        RuleRow{"FREQ=DAILY;X-NAME=abc", true, "FREQ=DAILY"},
+        RuleRow{"FREQ=DAILY;FOO=1", false, nullptr},
+        RuleRow{"FREQ=DAILY;BYHOUR=24", false, nullptr},
+        RuleRow{"FREQ=DAILY;BYHOUR=0,23", true, nullptr}, RuleRow{"FREQ=daily", false, nullptr},
+        RuleRow{"FREQ=DAILY;interval=2", false, nullptr},
+        RuleRow{"FREQ=YEARLY;UNTIL=20080229T120000Z", true, nullptr},
+        RuleRow{"FREQ=YEARLY;UNTIL=20070229", false, nullptr},
+        RuleRow{"FREQ=WEEKLY;INTERVAL=0", true, "FREQ=WEEKLY"},
+        RuleRow{"FREQ=WEEKLY;INTERVAL=65536", true, nullptr},
+        RuleRow{"FREQ=WEEKLY;INTERVAL=4294967296", false, nullptr},
+        RuleRow{"FREQ=WEEKLY;COUNT=10;UNTIL=20080101", true, "FREQ=WEEKLY;UNTIL=20080101"},
+        RuleRow{"FREQ=MONTHLY;BYMONTHDAY=-31,31;BYMONTH=12;BYSETPOS=-1", true, nullptr},
+        RuleRow{"FREQ=MONTHLY;BYDAY=54MO", false, nullptr}, RuleRow{"WEEKLY", true, nullptr}));
 
 TEST(RuleFormat, RefusesRulesWithoutAFrequency) {
     xCal::Recur unset;
@@ -107,9 +106,9 @@ TEST(DateTexts, CheckTheCalendar) {
     struct Row {
         const char* text;
         bool scans;
-    } rows[] = {{"20070229", false}, {"20080229", true}, {"20081301", false}, {"20080001", false},
-                {"2008011", false},  {"20080115T093060", true}, {"20080115T240000", false},
-                {"20080115T0930", false}};
+    } rows[] = {{"20070229", false},        {"20080229", true},      {"20081301", false},
+                {"20080001", false},        {"2008011", false},      {"20080115T093060", true},
+                {"20080115T240000", false}, {"20080115T0930", false}};
     for (const Row& row : rows) {
         xCal::Date date;
         xCal::Time time;
@@ -152,11 +151,13 @@ TEST(XercesValues, Durations) {
 
 TEST(XercesValues, TimesAndDateTimes) {
     EXPECT_EQ(VantPlatform::XercesParseTime(VantPlatform::XercesString("07:45"))->GetValue(), 465);
-    EXPECT_EQ(VantPlatform::XercesParseTime(VantPlatform::XercesString("24:00:00"))->GetValue(), 1440);
+    EXPECT_EQ(VantPlatform::XercesParseTime(VantPlatform::XercesString("24:00:00"))->GetValue(),
+              1440);
     for (const char* bad : {"7:45", "07:60", "0a:45", "07", "24:30"})
         EXPECT_FALSE(VantPlatform::XercesParseTime(VantPlatform::XercesString(bad))) << bad;
 
-    const auto date = VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-03-14T09:30:00"));
+    const auto date =
+        VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-03-14T09:30:00"));
     ASSERT_TRUE(date);
     EXPECT_EQ(*date, Date(2008, 3, 14, 9, 30));
     for (const char* bad : {"2008-13-14T09:30:00", "2008-00-14T09:30", "2007-02-29T09:30",
@@ -172,7 +173,8 @@ TEST(XercesValues, UTCDateTimesComeToLocalTime) {
     const std::string saved = previous ? previous : "";
     setenv("TZ", "America/New_York", 1);
     CFTimeZoneResetSystem();
-    const auto date = VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-01-15T14:30:00Z"));
+    const auto date =
+        VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-01-15T14:30:00Z"));
     const Time converted = xCal::ToVantTime({2008, 7, 1}, {12, 0, 0, true, true});
     if (previous)
         setenv("TZ", saved.c_str(), 1);

@@ -37,8 +37,8 @@ protected:
 TEST_P(RuleMapping, BothWays) {
     const MappingRow& row = GetParam();
     TestSupport::OutlineFixture outline(mContext, "Task1");
-    auto appointment = mContext.CreateAppointment(outline["Task"]->GetWishID(),
-                                                  Date(2008, 1, 14, 9, 0), true, 0);
+    auto appointment =
+        mContext.CreateAppointment(outline["Task"]->GetWishID(), Date(2008, 1, 14, 9, 0), true, 0);
     appointment->SetRecurrence(String::UTF8(row.rule));
     EXPECT_EQ(appointment->GetRepeatType(), row.type);
     EXPECT_EQ(appointment->GetRepeatFrequency(), row.frequency);
@@ -83,8 +83,8 @@ TEST(RuleRefusal, LeavesTheAppointmentAsItWas) {
     FixedClock clock{Date(2008, 1, 10, 12, 0)};
     DesktopContext context(false);
     TestSupport::OutlineFixture outline(context, "Task1");
-    auto appointment = context.CreateAppointment(outline["Task"]->GetWishID(),
-                                                 Date(2008, 1, 14, 9, 0), true, 0);
+    auto appointment =
+        context.CreateAppointment(outline["Task"]->GetWishID(), Date(2008, 1, 14, 9, 0), true, 0);
     appointment->SetRecurrence(String::UTF8("FREQ=DAILY;INTERVAL=3"));
     for (const char* rule : {"FREQ=HOURLY", "WEEKLY", "FREQ=WEEKLY;INTERVAL=65536",
                              "FREQ=YEARLY;INTERVAL=5462;BYDAY=1MO", "FREQ=DAILY;BYHOUR=24",
@@ -99,8 +99,8 @@ TEST(RuleRefusal, LeavesTheAppointmentAsItWas) {
 class RecurrenceAction : public testing::Test {
 protected:
     void SetUp() override {
-        mSeries = mContext.CreateAppointment(mOutline["Task"]->GetWishID(),
-                                             Date(2008, 1, 14, 9, 0), true, 0);
+        mSeries = mContext.CreateAppointment(mOutline["Task"]->GetWishID(), Date(2008, 1, 14, 9, 0),
+                                             true, 0);
         mSeries->SetRecurrence(String::UTF8("FREQ=DAILY"));
     }
     std::size_t CountAppointments() { return mContext.CountExistingAppointments(); }
@@ -139,10 +139,10 @@ TEST_F(RecurrenceAction, OneOccurrenceIsCutOutAndPutBack) {
 
 TEST_F(RecurrenceAction, InvalidRuleCutsNothing) {
     for (auto flag : {kModifyThisOccurrence, kModifyThisAndLaterOccurrences}) {
-        EXPECT_THROW(mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
-                         mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8("FREQ=HOURLY"),
-                         flag)),
-                     ErrorCodeException);
+        EXPECT_THROW(
+            mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
+                mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8("FREQ=HOURLY"), flag)),
+            ErrorCodeException);
         EXPECT_EQ(CountAppointments(), 1u);
         EXPECT_TRUE(mSeries->GetExceptions().empty());
         EXPECT_FALSE(mSeries->GetRepeatLastTime().IsSet());

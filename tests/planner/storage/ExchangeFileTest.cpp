@@ -161,7 +161,8 @@ void BuildSample(DesktopContext& context) {
     auto allDay = AddAppointment(context, work, Date(2008, 1, 15, 0, 0), false, 60);
     (void)allDay;
     auto weekly = AddAppointment(context, work, Date(2008, 1, 14, 9, 30), true, 90);
-    weekly->SetRecurrence(String::UTF8("FREQ=WEEKLY;UNTIL=20080331;INTERVAL=2;BYDAY=MO,WE;WKST=MO"));
+    weekly->SetRecurrence(
+        String::UTF8("FREQ=WEEKLY;UNTIL=20080331;INTERVAL=2;BYDAY=MO,WE;WKST=MO"));
     weekly->AddException(Date(2008, 1, 28, 0, 0));
     auto lastFriday = AddAppointment(context, work, Date(2008, 1, 25, 23, 0), true, 60);
     lastFriday->SetRecurrence(String::UTF8("FREQ=MONTHLY;BYDAY=-1FR"));
@@ -256,12 +257,15 @@ public:
                 wish->SetWishLeadTime(Pick(-60, 3000));
                 wish->SetWishPeriod(Pick(1, 50000));
                 break;
-            case 2: AddAppointments(context, wish); break;
+            case 2:
+                AddAppointments(context, wish);
+                break;
             case 3:
                 wish->SetWishScheduleType(kScheduleByDueDate);
                 wish->SetWishScheduledTime(kNow + Pick(-100000, 100000));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -272,8 +276,8 @@ private:
     // Names and notes with markup characters, wide characters and a
     // character XML cannot carry.
     std::string Text() {
-        static const char* const kPieces[] = {"a", "Bo", " ", "&", "<", ">", "\"", "'",
-                                              "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\x02"};
+        static const char* const kPieces[] = {
+            "a", "Bo", " ", "&", "<", ">", "\"", "'", "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\x02"};
         std::string text = "t";
         const int count = Pick(0, 6);
         for (int i = 0; i < count; ++i)
@@ -282,10 +286,14 @@ private:
     }
 
     void AddAppointments(DesktopContext& context, Wish wish) {
-        static const char* const kRules[] = {
-            "", "FREQ=DAILY", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;WKST=TU",
-            "FREQ=MONTHLY;BYDAY=2TH", "FREQ=MONTHLY;BYDAY=-1SU;UNTIL=20090101",
-            "FREQ=MONTHLY;INTERVAL=6", "FREQ=YEARLY;BYDAY=1MO", "FREQ=YEARLY;INTERVAL=2"};
+        static const char* const kRules[] = {"",
+                                             "FREQ=DAILY",
+                                             "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;WKST=TU",
+                                             "FREQ=MONTHLY;BYDAY=2TH",
+                                             "FREQ=MONTHLY;BYDAY=-1SU;UNTIL=20090101",
+                                             "FREQ=MONTHLY;INTERVAL=6",
+                                             "FREQ=YEARLY;BYDAY=1MO",
+                                             "FREQ=YEARLY;INTERVAL=2"};
         const int count = Pick(0, 3);
         for (int i = 0; i < count; ++i) {
             auto appointment = AddAppointment(context, wish, kNow + Pick(-50000, 50000) * 10,
@@ -410,7 +418,8 @@ TEST_F(ExchangeFile, FailedImportsLeaveTheDataSetAsItWas) {
     const std::string bad = "<xcal:duration>PT1X</xcal:duration>";
     file.insert(file.find("<xcal:rrule>"), bad + bad);
     const std::string before = Bytes(mContext);
-    for (std::size_t cut = file.find('<', 1); cut != std::string::npos; cut = file.find('<', cut + 1)) {
+    for (std::size_t cut = file.find('<', 1); cut != std::string::npos;
+         cut = file.find('<', cut + 1)) {
         EXPECT_THROW(Import(mContext, file.substr(0, cut)), VantXML::XMLException) << cut;
         ASSERT_EQ(Bytes(mContext), before) << "cut at " << cut;
     }
@@ -492,7 +501,8 @@ TEST_F(InsertAction, UndoRedoAndRollback) {
     EXPECT_EQ(mContext.GetSelectedWish(), insert->GetInsertedWishes().front());
     EXPECT_EQ(Export(mContext).find("Keep"), Export(mContext).find("Keep"));
     mContext.GetActionQueue().Undo();
-    mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, PathOf("none.mwe"), mHandler));
+    mContext.Perform(
+        std::make_unique<InsertExchangeFileAction>(mContext, PathOf("none.mwe"), mHandler));
     EXPECT_EQ(TestSupport::DescribeExisting(mContext), before);
     EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
 }
@@ -501,8 +511,9 @@ TEST_F(InsertAction, FailedInsertLeavesNothingAndNoUndo) {
     TestSupport::OutlineFixture outline(mContext, "Keep1");
     const std::string before = Bytes(mContext);
     const auto path = Write("Bad.mwe", Document("<task><name>x</name></task>").substr(0, 150));
-    EXPECT_THROW(mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler)),
-                 VantXML::XMLException);
+    EXPECT_THROW(
+        mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler)),
+        VantXML::XMLException);
     EXPECT_EQ(Bytes(mContext), before);
     String name;
     EXPECT_FALSE(mContext.GetActionQueue().CurrentUndoActionName(name));

@@ -4,8 +4,8 @@
 
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/WishRecord.h"
 #include "Engine/StorableObject.h"
+#include "Engine/WishRecord.h"
 #include "Engine/xCalRecur.h"
 #include "Platform/ErrorCodeException.h"
 #include "planner/support/OutlineFixture.h"
@@ -15,8 +15,8 @@
 #include <VantXML/XMLException.h>
 #include <VantXML/XMLReader.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -76,8 +76,9 @@ void ExerciseXCalTexts(const std::uint8_t* data, std::size_t size) {
     if (xCal::ScanDateOptionalTime(text, date, time)) {
         xCal::Date date2;
         xCal::Time time2;
-        Require(xCal::ScanDateOptionalTime(xCal::FormatDateOptionalTime(date, time), date2, time2) &&
-                    date2 == date && time2 == time,
-                "date changed by a round trip");
+        Require(
+            xCal::ScanDateOptionalTime(xCal::FormatDateOptionalTime(date, time), date2, time2) &&
+                date2 == date && time2 == time,
+            "date changed by a round trip");
     }
 }

@@ -1,6 +1,6 @@
 // Finding text across tasks, appointments and places.
-#include "Engine/Date.h"
 #include "Engine/FindAction.h"
+#include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
@@ -31,7 +31,7 @@ protected:
         FindAction find(mContext, String::UTF8(text), false);
         find.Find(from);
         const Selection& s = mContext.GetSelection();
-        std::string where = s.GetWish() ? s.GetWish()->GetName().to_utf8()
+        std::string where = s.GetWish()    ? s.GetWish()->GetName().to_utf8()
                             : s.GetPlace() ? "place"
                                            : "event";
         return where + "/" + std::to_string(s.GetField()) + "@" + std::to_string(s.GetStart());
