@@ -18,10 +18,16 @@
 #include "Platform/UIChannel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 class Action;
+class InsertExchangeFileErrorHandler;
+namespace VantXML {
+class XMLReader;
+class XMLWriter;
+} // namespace VantXML
 class ActionQueue;
 class CompletionRecord;
 class CompletionsByModStampEnumerator;
@@ -347,6 +353,19 @@ public:
     std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, bool effectiveStart);
     // Only the task's appointments; all of them for task 0.
     std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, WishID wish);
+
+    // The exchange file. The path form writes through a safe save, so a
+    // failure leaves an existing file as it was. Without wholeDocument and
+    // with a task selected, only the task's section and the places it uses
+    // are written.
+    void WriteExchangeFile(const std::filesystem::path& path, bool wholeDocument);
+    void WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument);
+    // Reads a whole exchange file into the data set after the selected
+    // task's section, appending the top-level tasks and the places it
+    // creates. When reading fails, everything it created is destroyed
+    // before the error passes on, so the data set is as it was.
+    void InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
+                            std::vector<Wish>& wishes, InsertExchangeFileErrorHandler& handler);
 
 protected:
     // The implementation's constructor calls it once its storage exists:

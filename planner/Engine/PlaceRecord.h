@@ -16,11 +16,16 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class Context;
 class DataInputStream;
 class DataOutputStream;
 class PlaceMonitor;
+namespace VantXML {
+class XMLReader;
+class XMLWriter;
+} // namespace VantXML
 
 class PlaceRecord : public RefcountedObject, public StorableObject {
 public:
@@ -123,6 +128,15 @@ public:
     bool SyncIfNeeded(Place other);
     void DescribeChangesSince(std::uint32_t stamp) const;
 
+    // The exchange file's "place" element. Only included places among the
+    // written ones are named, in name order.
+    void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags,
+                  const std::vector<Place>& writtenPlaces) const;
+    // Reads the element the reader stands on (its name already taken) into
+    // this place; places named by "includes" that do not exist are created
+    // and appended. A location that is not a pair of finite numbers throws
+    // StorableObject::DataFormatError.
+    void ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces);
     // Raw stores: only write the field (storage variants write through).
     virtual void StoreName(MacFramework::String name);
     virtual void StoreNotes(MacFramework::String notes);

@@ -19,6 +19,7 @@
 
 #include "Engine/Credits.h"
 #include "Engine/Minutes.h"
+#include "Engine/Place.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedObject.h"
 #include "Engine/StorableObject.h"
@@ -28,8 +29,14 @@
 #include "Platform/String.h"
 
 #include <cstdint>
+#include <vector>
 
 class Context;
+class InsertExchangeFileErrorHandler;
+namespace VantXML {
+class XMLReader;
+class XMLWriter;
+} // namespace VantXML
 
 namespace VantPlatform {
 class DebugFormat;
@@ -179,6 +186,15 @@ public:
     virtual void Destroy();
 
     // Queries.
+    // The exchange file's "task" element with the task's subtree; with the
+    // head flag, inherited values are written in full.
+    void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
+    // Reads the "task" element the reader stands on, with every task nested
+    // in it, into this new task; places it names that do not exist are
+    // created and appended. Reads iteratively, so depth costs no stack;
+    // tasks nested below the deepest level become siblings there.
+    void ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
+                 InsertExchangeFileErrorHandler& handler);
     bool IsToplevel() const { return mLevel == 1; }
     bool Exists() const;
     bool IsCompletelyDone() const;

@@ -21,6 +21,14 @@
 
 class Context;
 class DataInputStream;
+class InsertExchangeFileErrorHandler;
+namespace VantXML {
+class XMLReader;
+class XMLWriter;
+} // namespace VantXML
+namespace xCal {
+class Recur;
+}
 class DataOutputStream;
 class SanityChecker;
 
@@ -194,6 +202,30 @@ public:
     // Sorted and freed of duplicates before it is compared and stored.
     void SetExceptions(const std::vector<Time>& exceptions);
     void UpdateModificationStamp();
+    // The repeat fields as a recurrence rule: a once-only rule for an
+    // appointment that does not repeat.
+    void GetRecurrence(xCal::Recur& recur) const;
+    // The rule's text; empty when the appointment does not repeat.
+    MacFramework::String GetRecurrence() const;
+    // Applies the rule in one change scope; a frequency the repeat types
+    // cannot hold, or an interval beyond 16 bits, throws
+    // ErrorCodeException and changes nothing.
+    void SetRecurrence(const xCal::Recur& recur);
+    // The repeat type and frequency the rule gives; throws as SetRecurrence
+    // does for a rule the record cannot hold.
+    static RepeatType CheckRecurrence(const xCal::Recur& recur, std::uint16_t& frequency);
+    // Parses non-empty text into the rule and checks it, throwing as
+    // SetRecurrence does.
+    static void CheckRecurrence(const MacFramework::String& text, xCal::Recur& recur);
+    // Empty text stops the repeat; text that is not a rule throws
+    // ErrorCodeException and changes nothing.
+    void SetRecurrence(const MacFramework::String& text);
+    // The xCal "vevent" element of the exchange file.
+    void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
+    // Reads the children of the "vevent" element the reader stands on (and
+    // its end tag). Unreadable values go to the handler; an invalid rule
+    // throws.
+    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
 

@@ -1,0 +1,32 @@
+// Small reading helpers shared by the exchange file's element readers.
+#include "Engine/ExchangeReading.h"
+
+#include <VantXML/XMLReader.h>
+
+namespace Vantrell::Merrow {
+
+bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const char* localName) {
+    return reader.GetNodeType() == VantXML::XMLReader::kNodeElement &&
+           VantXML::XMLReader::Equals(reader.GetName().localName, localName) &&
+           VantXML::XMLReader::Equals(reader.GetName().namespaceURI, namespaceURI);
+}
+
+VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
+    if (!reader.IsNotEmptyElementRead())
+        return {};
+    VantXML::UnicodeString text = reader.ReadString();
+    while (reader.MoveToSubElement())
+        reader.Skip();
+    return text;
+}
+
+MacFramework::String ToString(const VantXML::UnicodeString& text) {
+    return MacFramework::String(std::basic_string<UniChar>(text.begin(), text.end()));
+}
+
+VantXML::UnicodeString ToUnicode(const MacFramework::String& text) {
+    const std::basic_string<UniChar> units = text;
+    return VantXML::UnicodeString(units.begin(), units.end());
+}
+
+} // namespace Vantrell::Merrow

@@ -1,0 +1,21 @@
+// Small reading helpers shared by the exchange file's element readers.
+#pragma once
+
+#include "Platform/String.h"
+
+#include <VantXML/UnicodeString.h>
+
+namespace VantXML {
+class XMLReader;
+}
+
+namespace Vantrell::Merrow {
+
+// Whether the reader stands on a start tag of that name in the namespace.
+bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const char* localName);
+// The text of the element the reader stands on; reads past its end tag.
+VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader);
+MacFramework::String ToString(const VantXML::UnicodeString& text);
+VantXML::UnicodeString ToUnicode(const MacFramework::String& text);
+
+} // namespace Vantrell::Merrow

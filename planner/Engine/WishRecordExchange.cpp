@@ -1,0 +1,238 @@
+// A task as the exchange file's "task" element, with its subtree.
+#include "Engine/WishRecord.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/ExchangeNamespaces.h"
+#include "Engine/ExchangeReading.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/XMLOutputFlags.h"
+#include "Engine/XercesValues.h"
+#include "Engine/xCalValues.h"
+#include "STL/AppointmentRecord.h"
+
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
+
+#include <algorithm>
+
+using namespace Vantrell::Merrow;
+
+namespace {
+
+void WriteLeadTime(VantXML::XMLWriter& writer, const char* name, Minutes minutes) {
+    writer.StartAttribute(name);
+    writer.WriteString(xCal::FormatDuration(xCal::Duration(minutes)));
+    writer.EndAttribute();
+}
+
+const VantXML::XMLReader::Attribute* FindByLocalName(const VantXML::XMLReader& reader,
+                                                     const char* localName) {
+    for (const auto& attribute : reader.GetAttributes())
+        if (VantXML::XMLReader::Equals(attribute.localName, localName))
+            return &attribute;
+    return nullptr;
+}
+
+const VantXML::XMLReader::Attribute* FindAttribute(const VantXML::XMLReader& reader,
+                                                   const char* localName) {
+    for (const auto& attribute : reader.GetAttributes())
+        if (VantXML::XMLReader::Equals(attribute.localName, localName) &&
+            VantXML::XMLReader::Equals(attribute.namespaceURI, kExchangeNamespace))
+            return &attribute;
+    return nullptr;
+}
+
+bool IsTrue(const VantXML::UnicodeString& text) {
+    return VantXML::XMLReader::Equals(text, "true") || VantXML::XMLReader::Equals(text, "1");
+}
+
+// The attributes of a "task" start tag; returns whether it gave a
+// last-done time.
+bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish) {
+    if (const auto* a = FindAttribute(reader, "importance"))
+        if (const auto value = VantPlatform::XercesParseDouble(a->value))
+            wish.SetWishImportance(std::clamp(*value, 0.0, 1.0));
+    if (const auto* a = FindAttribute(reader, "effort"))
+        if (const auto value = VantPlatform::XercesParseDouble(a->value))
+            wish.SetCreditIncrement(*value);
+    if (const auto* a = FindAttribute(reader, "subtasksInOrder"); a && IsTrue(a->value))
+        wish.SetWishIsStaged(true);
+    if (const auto* a = FindByLocalName(reader, "done"); a && IsTrue(a->value))
+        wish.SetWishIsDone(true);
+    if (const auto* a = FindAttribute(reader, "completed")) {
+        if (const auto date = VantPlatform::XercesParseDateTime(a->value)) {
+            wish.SetWishLastDone(*date);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReadLeadTime(const VantXML::XMLReader& reader, WishRecord& wish) {
+    if (const auto* a = FindAttribute(reader, "leadTime"))
+        if (const auto value = VantPlatform::XercesParseDuration(a->value))
+            wish.SetWishLeadTime(*value);
+}
+
+Place FindOrCreatePlace(Context& context, const MacFramework::String& name,
+                        std::vector<Place>& places) {
+    Place place = context.FindPlace(name);
+    if (!place) {
+        place = context.CreatePlace(name, 0);
+        places.push_back(place);
+    }
+    return place;
+}
+
+} // namespace
+
+void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const {
+    const bool head = (flags & kXMLOutputHead) != 0;
+    const Wish parent = Parent();
+    writer.StartElement("task");
+    if (mLastDone.IsSet())
+        writer.WriteAttribute("completed", Date(mLastDone));
+    if (mDone)
+        writer.WriteAttribute("done", "true");
+    if (head || (parent && parent->GetCreditIncrement() != mCreditIncrement))
+        writer.WriteAttribute("effort", mCreditIncrement);
+    if (mImportance != 1.0)
+        writer.WriteAttribute("importance", mImportance);
+    if (mStaged)
+        writer.WriteAttribute("subtasksInOrder", "true");
+    writer.StartElement("name");
+    writer.WriteString(ToUnicode(mName));
+    writer.EndElement();
+    if (head || (parent && parent->GetPlaceID() != mPlace)) {
+        if (mPlace == kPlaceAnywhere) {
+            writer.WriteElement("anywhere");
+        } else if (Place place = mContext.FindPlace(mPlace)) {
+            writer.StartElement("place");
+            writer.StartAttribute("name");
+            writer.WriteString(ToUnicode(place->GetName()));
+            writer.EndAttribute();
+            writer.EndElement();
+        }
+    }
+    switch (mScheduleType) {
+    case kScheduleRoutinely:
+        writer.StartElement("routinely");
+        WriteLeadTime(writer, "leadTime", mLeadTime);
+        WriteLeadTime(writer, "period", mPeriod);
+        writer.EndElement();
+        break;
+    case kScheduleByCalendar: {
+        writer.StartElement("byCalendar");
+        WriteLeadTime(writer, "leadTime", mLeadTime);
+        for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
+             appointments->Next()) {
+            const AppointmentRecord* appointment = appointments->GetAppointment();
+            if (appointment->GetExistence() == kRecordExists)
+                appointment->WriteXML(writer, flags);
+        }
+        writer.EndElement();
+        break;
+    }
+    case kScheduleByDueDate:
+        writer.StartElement("byDueDate");
+        writer.WriteAttribute("dueDate", Date(mScheduledTime));
+        WriteLeadTime(writer, "leadTime", mLeadTime);
+        writer.EndElement();
+        break;
+    default:
+        break;
+    }
+    if (!mNotes.empty()) {
+        writer.StartElement("note");
+        writer.WriteString(ToUnicode(mNotes));
+        writer.EndElement();
+    }
+    for (Wish child = NextExisting(); child && child->Exists() && child->GetLevel() > mLevel;
+         child = child->NextExistingSection())
+        child->WriteXML(writer, flags & ~kXMLOutputHead);
+    writer.EndElement();
+}
+
+void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
+                         InsertExchangeFileErrorHandler& handler) {
+    struct Open {
+        Wish wish;
+        bool completed;
+    };
+    std::vector<Open> open;
+    {
+        const bool completed = ReadTaskAttributes(reader, *this);
+        if (!reader.IsNotEmptyElementRead())
+            return;
+        open.push_back({Wish(this), completed});
+    }
+    while (!open.empty()) {
+        if (!reader.MoveToSubElement()) {
+            open.pop_back();
+            continue;
+        }
+        WishRecord& wish = *open.back().wish;
+        auto is = [&](const char* local) { return IsElement(reader, kExchangeNamespace, local); };
+        if (is("name")) {
+            wish.SetName(ToString(ReadElementText(reader)));
+        } else if (is("note")) {
+            wish.SetNotes(ToString(ReadElementText(reader)));
+        } else if (is("anywhere")) {
+            wish.SetWishPlaceID(kPlaceAnywhere);
+            reader.Skip();
+        } else if (is("place")) {
+            const MacFramework::String name =
+                ToString(reader.GetAttribute("name", kExchangeNamespace));
+            if (!name.empty())
+                wish.SetWishPlaceID(FindOrCreatePlace(mContext, name, places)->GetPlaceID());
+            reader.Skip();
+        } else if (is("task")) {
+            Wish child = mContext.CreateWish(MacFramework::String(), open.back().wish, 1);
+            const bool completed = ReadTaskAttributes(reader, *child);
+            if (reader.IsNotEmptyElementRead())
+                open.push_back({child, completed});
+        } else if (is("routinely")) {
+            ReadLeadTime(reader, wish);
+            wish.SetWishScheduleType(kScheduleRoutinely);
+            if (const auto* a = FindAttribute(reader, "period"))
+                if (const auto value = VantPlatform::XercesParseDuration(a->value))
+                    wish.SetWishPeriod(*value);
+            reader.Skip();
+        } else if (is("byDueDate")) {
+            ReadLeadTime(reader, wish);
+            wish.SetWishScheduleType(kScheduleByDueDate);
+            if (const auto* a = FindAttribute(reader, "dueDate"))
+                if (const auto date = VantPlatform::XercesParseDateTime(a->value))
+                    wish.SetWishScheduledTime(*date);
+            reader.Skip();
+        } else if (is("byCalendar")) {
+            ReadLeadTime(reader, wish);
+            wish.SetWishScheduleType(kScheduleByCalendar);
+            if (reader.IsNotEmptyElementRead()) {
+                while (reader.MoveToSubElement()) {
+                    if (IsElement(reader, kXCalNamespace, "vevent"))
+                        mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
+                            ->ReadXML(reader, handler);
+                    else
+                        reader.Skip();
+                }
+                // A task without its last-done time is taken as done at
+                // its last occurrence, so it does not come due at once.
+                if (!open.back().completed) {
+                    const Time now = Time::Now();
+                    Time t = mContext.NextOccurrence(wish.GetWishID(), now);
+                    if (!t.IsSet()) {
+                        Context::Appointment unused;
+                        t = mContext.PrevOccurrence(wish.GetWishID(), now, unused);
+                    }
+                    Context::Appointment unused;
+                    wish.SetWishLastDone(mContext.PrevOccurrence(wish.GetWishID(), t, unused));
+                }
+            }
+        } else {
+            reader.Skip();
+        }
+    }
+}

@@ -1,0 +1,206 @@
+// The exchange file's date-time, time-of-day and duration texts.
+#include "Engine/XercesValues.h"
+
+#include "Engine/Date.h"
+#include "Platform/ConvertUTF.h"
+
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFTimeZone.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+namespace VantPlatform {
+
+namespace {
+
+bool IsDigit(unsigned short c) {
+    return c >= '0' && c <= '9';
+}
+
+bool Digits(const VantXML::UnicodeString& text, std::size_t at, std::size_t count, int& value) {
+    if (text.size() < at + count)
+        return false;
+    int result = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!IsDigit(text[i]))
+            return false;
+        result = result * 10 + (text[i] - '0');
+    }
+    value = result;
+    return true;
+}
+
+bool At(const VantXML::UnicodeString& text, std::size_t at, char c) {
+    return at < text.size() && text[at] == static_cast<unsigned short>(c);
+}
+
+} // namespace
+
+void UTCToLocal(int& year, int& month, int& day, int& hour, int& minute) {
+    CFGregorianDate date{};
+    date.year = year;
+    date.month = static_cast<SInt8>(month);
+    date.day = static_cast<SInt8>(day);
+    date.hour = static_cast<SInt8>(hour);
+    date.minute = static_cast<SInt8>(minute);
+    const CFAbsoluteTime at = CFGregorianDateGetAbsoluteTime(date, nullptr);
+    CFTimeZoneRef zone = CFTimeZoneCopySystem();
+    const CFGregorianDate local = CFAbsoluteTimeGetGregorianDate(at, zone);
+    CFRelease(zone);
+    year = local.year;
+    month = local.month;
+    day = local.day;
+    hour = local.hour;
+    minute = local.minute;
+}
+
+std::optional<Minutes> XercesParseDuration(const VantXML::UnicodeString& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (At(text, 0, '-') || At(text, 0, '+'))
+        negative = text[i++] == '-';
+    if (!At(text, i++, 'P'))
+        return std::nullopt;
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    std::int64_t total = 0;
+    bool timePart = false;
+    bool any = false;
+    while (i < text.size()) {
+        if (text[i] == 'T' && !timePart) {
+            timePart = true;
+            ++i;
+            continue;
+        }
+        if (!IsDigit(text[i]))
+            return std::nullopt;
+        std::int64_t number = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i)
+            number = std::min(number * 10 + (text[i] - '0'), kLimit);
+        if (i == text.size())
+            return std::nullopt;
+        std::int64_t factor = 0;
+        switch (text[i++]) {
+        case 'Y':
+            factor = timePart ? -1 : 525600;
+            break;
+        case 'M':
+            factor = timePart ? 1 : 43200;
+            break;
+        case 'W':
+            factor = timePart ? -1 : 10080;
+            break;
+        case 'D':
+            factor = timePart ? -1 : 1440;
+            break;
+        case 'H':
+            factor = timePart ? 60 : -1;
+            break;
+        case 'S':
+            factor = timePart ? 0 : -1;
+            break;
+        default:
+            factor = -1;
+            break;
+        }
+        if (factor < 0)
+            return std::nullopt;
+        total = std::min(total + number * factor, kLimit);
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return Minutes(static_cast<std::int32_t>(negative ? -total : total));
+}
+
+std::optional<Minutes> XercesParseTime(const VantXML::UnicodeString& text) {
+    int hour = 0, minute = 0;
+    if (!Digits(text, 0, 2, hour) || !At(text, 2, ':') || !Digits(text, 3, 2, minute))
+        return std::nullopt;
+    if (minute > 59 || hour > 24 || (hour == 24 && minute != 0))
+        return std::nullopt;
+    return Minutes(hour * 60 + minute);
+}
+
+std::optional<Date> XercesParseDateTime(const VantXML::UnicodeString& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    if (!Digits(text, 0, 4, year) || !At(text, 4, '-') || !Digits(text, 5, 2, month) ||
+        !At(text, 7, '-') || !Digits(text, 8, 2, day) || !At(text, 10, 'T') ||
+        !Digits(text, 11, 2, hour) || !At(text, 13, ':') || !Digits(text, 14, 2, minute))
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || day > Date::DaysInMonth(year, month) || hour > 23 ||
+        minute > 59)
+        return std::nullopt;
+    if (text.find('Z') != VantXML::UnicodeString::npos)
+        UTCToLocal(year, month, day, hour, minute);
+    return Date(year, month, day, hour, minute);
+}
+
+std::optional<double> XercesParseDouble(const VantXML::UnicodeString& text) {
+    std::string ascii;
+    for (unsigned short c : text) {
+        if (c >= 0x80)
+            return std::nullopt;
+        ascii.push_back(static_cast<char>(c));
+    }
+    const auto first = ascii.find_first_not_of(" \t\r\n");
+    const auto last = ascii.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const char* begin = ascii.data() + first;
+    const char* end = ascii.data() + last + 1;
+    if (*begin == '+')
+        ++begin;
+    double value = 0;
+    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string XercesFormatDate(const Date& date) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:00", date.mYear, date.mMonth,
+                  date.mDay, date.mHour, date.mMinute);
+    return text;
+}
+
+std::string XercesFormatTime(Minutes minutes) {
+    const int value = static_cast<int>(((std::int64_t(minutes.GetValue()) % 1440) + 1440) % 1440);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:00", value / 60, value % 60);
+    return text;
+}
+
+std::string XercesQualifyName(const char* prefix, const char* localName) {
+    return std::string(prefix) + ":" + localName;
+}
+
+VantXML::UnicodeString XercesString(const wchar_t* text) {
+    VantXML::UnicodeString result;
+    for (; *text; ++text)
+        Vantrell::AppendUTF16(result, static_cast<Vantrell::UTF32>(*text));
+    return result;
+}
+
+VantXML::UnicodeString XercesString(const char* ascii) {
+    VantXML::UnicodeString result;
+    for (; *ascii; ++ascii)
+        result.push_back(static_cast<unsigned char>(*ascii));
+    return result;
+}
+
+VantXML::UnicodeString XercesString(double value) {
+    // Six decimals with "." whatever the process locale.
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+    *result.ptr = 0;
+    return XercesString(text);
+}
+
+} // namespace VantPlatform

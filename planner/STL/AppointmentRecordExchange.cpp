@@ -1,0 +1,271 @@
+// An appointment as an xCal "vevent" element and as a recurrence rule.
+#include "STL/AppointmentRecord.h"
+
+#include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/ExchangeNamespaces.h"
+#include "Engine/ExchangeReading.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/WishRecord.h"
+#include "Engine/WithDelayedAppointmentChanges.h"
+#include "Engine/xCalRecur.h"
+#include "Platform/ErrorCodeException.h"
+
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
+
+#include <limits>
+
+using namespace Vantrell::Merrow;
+
+namespace {
+
+constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
+
+void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
+    writer.StartElement(kXCalPrefix, name, nullptr);
+    writer.WriteString(text);
+    writer.EndElement();
+}
+
+xCal::Time TimeOf(const Date& date, bool hasTime) {
+    return xCal::Time{date.mHour, date.mMinute, 0, hasTime, false};
+}
+
+// The week a BYDAY number names, as the record holds it: 0 to 4 from the
+// start of the month, -1 for the last week. Numbers beyond are taken as the
+// nearest week the record can hold.
+std::int8_t OccurrenceOf(std::int32_t number) {
+    if (number < 0)
+        return -1;
+    return static_cast<std::int8_t>(std::min(number, 5) - 1);
+}
+
+int LowestBit(std::uint8_t mask) {
+    for (int day = 0; day < 7; ++day)
+        if (mask & (1 << day))
+            return day;
+    return xCal::kNoWeekday;
+}
+
+} // namespace
+
+void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
+    const AppointmentRepeatRule& rule = mSchedule;
+    switch (rule.mRepeatType) {
+    case kRepeatNone:
+        recur.frequency = xCal::Recur::kOnce;
+        break;
+    case kRepeatDaily:
+        recur.frequency = xCal::Recur::kDaily;
+        break;
+    case kRepeatWeekly:
+        recur.frequency = xCal::Recur::kWeekly;
+        for (int day = 0; day < 7; ++day)
+            if (rule.mRepeatDaysOfWeek & (1 << day))
+                recur.byDay.push_back({0, static_cast<xCal::Weekday>(day)});
+        break;
+    case kRepeatMonthlyByWeek:
+        recur.frequency = xCal::Recur::kMonthly;
+        recur.byDay.push_back({rule.mRepeatOccurrence < 0 ? -1 : rule.mRepeatOccurrence + 1,
+                               static_cast<xCal::Weekday>(LowestBit(rule.mRepeatDaysOfWeek))});
+        break;
+    case kRepeatMonthlyByDate:
+        recur.frequency = xCal::Recur::kMonthly;
+        break;
+    case kRepeatYearly:
+        recur.frequency = xCal::Recur::kYearly;
+        break;
+    default:
+        recur.frequency = xCal::Recur::kUnset;
+        break;
+    }
+    recur.interval = rule.mRepeatFrequency;
+    if (rule.mRepeatLastTime.IsSet() && !rule.mRepeatLastTime.IsNever()) {
+        const Date last(rule.mRepeatLastTime);
+        recur.untilDate = xCal::Date{last.mYear, last.mMonth, last.mDay};
+    }
+    // Without it a reader takes Sunday, which moves the weeks of a series
+    // repeating every few weeks.
+    if (rule.mRepeatType != kRepeatNone && rule.mRepeatStartOfWeek != 0 &&
+        rule.mRepeatStartOfWeek < 7)
+        recur.weekStart = static_cast<xCal::Weekday>(rule.mRepeatStartOfWeek);
+}
+
+MacFramework::String AppointmentRecord::GetRecurrence() const {
+    if (mSchedule.mRepeatType == kRepeatNone)
+        return MacFramework::String();
+    xCal::Recur recur;
+    GetRecurrence(recur);
+    return ToString(recur.Format());
+}
+
+AppointmentRecord::RepeatType AppointmentRecord::CheckRecurrence(const xCal::Recur& recur,
+                                                                 std::uint16_t& frequency) {
+    std::int32_t interval = recur.interval >= 1 ? recur.interval : 1;
+    RepeatType type = kRepeatNone;
+    switch (recur.frequency) {
+    case xCal::Recur::kDaily:
+        type = kRepeatDaily;
+        break;
+    case xCal::Recur::kWeekly:
+        type = kRepeatWeekly;
+        break;
+    case xCal::Recur::kMonthly:
+        type = recur.byDay.empty() ? kRepeatMonthlyByDate : kRepeatMonthlyByWeek;
+        break;
+    case xCal::Recur::kYearly:
+        if (recur.byDay.empty()) {
+            type = kRepeatYearly;
+        } else {
+            // A yearly rule on a weekday is a monthly-by-week rule every
+            // twelve intervals; the start's month decides.
+            type = kRepeatMonthlyByWeek;
+            interval = interval > kLargestFrequency ? interval : interval * 12;
+        }
+        break;
+    case xCal::Recur::kOnce:
+        type = kRepeatNone;
+        break;
+    default:
+        ThrowErrorCodeException(
+            MacFramework::String::Localized(
+                "The recurrence rule does not have a frequency which Merrow supports.")
+                .to_utf8());
+    }
+    if (interval > kLargestFrequency)
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    frequency = static_cast<std::uint16_t>(interval);
+    return type;
+}
+
+void AppointmentRecord::CheckRecurrence(const MacFramework::String& text, xCal::Recur& recur) {
+    if (!recur.Parse(ToUnicode(text)))
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    std::uint16_t frequency = 0;
+    CheckRecurrence(recur, frequency);
+}
+
+void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
+    // Everything is checked before the first change, so a refused rule
+    // leaves the record as it was.
+    std::uint16_t frequency = 0;
+    const RepeatType type = CheckRecurrence(recur, frequency);
+    const xCal::Recur::ByDayInfo* numbered = nullptr;
+    for (const auto& entry : recur.byDay) {
+        if (entry.number != 0 && entry.day <= xCal::kSaturday) {
+            numbered = &entry;
+            break;
+        }
+    }
+    WithDelayedAppointmentChanges scope(this);
+    SetRepeatFrequency(frequency);
+    SetRepeatType(type);
+    if (type == kRepeatWeekly) {
+        std::uint8_t mask = 0;
+        for (const auto& entry : recur.byDay)
+            if (entry.number == 0 && entry.day <= xCal::kSaturday)
+                mask |= static_cast<std::uint8_t>(1 << entry.day);
+        SetRepeatDaysOfWeek(mask);
+    } else if (type == kRepeatMonthlyByWeek && numbered) {
+        SetRepeatDaysOfWeek(static_cast<std::uint8_t>(1 << numbered->day));
+        SetRepeatOccurrence(OccurrenceOf(numbered->number));
+    }
+    if (recur.untilDate.day >= 1)
+        SetRepeatLastTime(
+            Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 9, 0));
+    if (recur.weekStart <= xCal::kSaturday)
+        SetRepeatStartOfWeek(static_cast<std::uint8_t>(recur.weekStart));
+}
+
+void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
+    if (text.empty()) {
+        SetRepeatType(kRepeatNone);
+        return;
+    }
+    xCal::Recur recur;
+    CheckRecurrence(text, recur);
+    SetRecurrence(recur);
+}
+
+void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) const {
+    writer.StartElement(kXCalPrefix, "vevent", nullptr);
+    const Date start(GetStartTime());
+    WriteXCalElement(writer, "dtstart",
+                     xCal::FormatDateOptionalTime(xCal::Date{start.mYear, start.mMonth, start.mDay},
+                                                  TimeOf(start, IsSpecificTime())));
+    if (mDuration.GetValue() != 0)
+        WriteXCalElement(writer, "duration", xCal::FormatDuration(xCal::Duration(mDuration)));
+    if (mSchedule.mRepeatType != kRepeatNone)
+        WriteXCalElement(writer, "rrule", ToUnicode(GetRecurrence()));
+    for (Time exception : mSchedule.mExceptions) {
+        const Date date(exception);
+        WriteXCalElement(writer, "exdate",
+                         xCal::FormatDateOptionalTime(
+                             xCal::Date{date.mYear, date.mMonth, date.mDay}, TimeOf(date, true)));
+    }
+    writer.EndElement();
+}
+
+void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
+                                InsertExchangeFileErrorHandler& handler) {
+    WithDelayedAppointmentChanges scope(this);
+    if (!reader.IsNotEmptyElementRead())
+        return;
+    Time start, end;
+    bool haveStart = false, haveEnd = false;
+    auto report = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
+                      const char* message) {
+        Wish wish = GetWish();
+        handler.XCalError(wish ? wish->GetName() : MacFramework::String(), ToString(name),
+                          ToString(text), MacFramework::String::Localized(message));
+    };
+    constexpr const char* kBadDate = "The string does not represent a valid date or date and time.";
+    while (reader.MoveToSubElement()) {
+        const VantXML::UnicodeString name = reader.GetName().qualifiedName;
+        auto is = [&](const char* local) { return IsElement(reader, kXCalNamespace, local); };
+        if (is("dtstart") || is("dtend") || is("exdate")) {
+            const bool isStart = is("dtstart"), isEnd = is("dtend");
+            const VantXML::UnicodeString text = ReadElementText(reader);
+            xCal::Date date;
+            xCal::Time time;
+            xCal::Position p = text.c_str();
+            if (!xCal::ScanDateOptionalTime(p, date, time)) {
+                if (!isEnd)
+                    report(name, text, kBadDate);
+                continue;
+            }
+            const Time value = xCal::ToVantTime(date, time);
+            if (isStart) {
+                start = value;
+                haveStart = true;
+                SetStartTime(start);
+                SetIsSpecificTime(time.hasTime);
+                if (haveEnd)
+                    SetDuration(end - start);
+            } else if (isEnd) {
+                end = value;
+                haveEnd = true;
+                if (haveStart)
+                    SetDuration(end - start);
+            } else {
+                AddException(value);
+            }
+        } else if (is("duration")) {
+            const VantXML::UnicodeString text = ReadElementText(reader);
+            xCal::Duration duration;
+            if (xCal::ScanDuration(text, duration))
+                SetDuration(duration.total);
+            else
+                report(name, text, "The string does not represent a valid duration.");
+        } else if (is("rrule")) {
+            SetRecurrence(ToString(ReadElementText(reader)));
+        } else if (is("description")) {
+            SetNotes(ToString(ReadElementText(reader)));
+        } else {
+            reader.Skip();
+        }
+    }
+}

@@ -1,0 +1,67 @@
+// The undoable import of a file into a data set.
+#include "storage/InsertExchangeFileAction.h"
+
+#include "Engine/Context.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "storage/ConvertToMWE.h"
+
+#include <VantXML/FileInputStream.h>
+#include <VantXML/XMLReader.h>
+
+#include <system_error>
+
+InsertExchangeFileAction::InsertExchangeFileAction(Context& context, std::filesystem::path path,
+                                                   InsertExchangeFileErrorHandler& handler)
+    : mContext(context)
+    , mPath(std::move(path))
+    , mHandler(handler)
+    , mSelection(context.GetSelection()) {}
+
+InsertExchangeFileAction::~InsertExchangeFileAction() = default;
+
+void InsertExchangeFileAction::Do() {
+    const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath);
+    if (converted.empty())
+        return;
+    struct RemoveOnExit {
+        const std::filesystem::path& path;
+        ~RemoveOnExit() {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } remove{converted};
+    VantXML::FileInputStream stream(converted.c_str());
+    VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    mContext.InsertExchangeFile(reader, mPlaces, mWishes, mHandler);
+    SelectFirstWish();
+}
+
+void InsertExchangeFileAction::Undo() {
+    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish)
+        (*wish)->DeleteSection(true);
+    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place)
+        (*place)->Delete(kPlaceAnywhere);
+    mContext.Select(mSelection);
+}
+
+void InsertExchangeFileAction::Redo() {
+    for (const Place& place : mPlaces)
+        place->Undelete();
+    for (const Wish& wish : mWishes)
+        wish->Undelete(true);
+    SelectFirstWish();
+}
+
+void InsertExchangeFileAction::Rollback() {
+    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish)
+        (*wish)->Destroy();
+    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place)
+        (*place)->Destroy();
+}
+
+void InsertExchangeFileAction::SelectFirstWish() {
+    if (!mWishes.empty())
+        mContext.Select(mWishes.front());
+}

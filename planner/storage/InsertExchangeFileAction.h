@@ -1,0 +1,43 @@
+// The undoable import of a file into a data set: the file is converted to
+// an exchange file and inserted after the selected task's section; undo
+// deletes what was inserted, redo brings it back, rollback destroys it.
+#pragma once
+
+#include "Engine/Place.h"
+#include "Engine/Selection.h"
+#include "Engine/Wish.h"
+#include "Platform/Action.h"
+
+#include <filesystem>
+#include <vector>
+
+class Context;
+class InsertExchangeFileErrorHandler;
+
+class InsertExchangeFileAction : public Action {
+public:
+    InsertExchangeFileAction(Context& context, std::filesystem::path path,
+                             InsertExchangeFileErrorHandler& handler);
+    ~InsertExchangeFileAction() override;
+
+    // A file that cannot be converted inserts nothing. A failure of the
+    // insertion passes on with nothing inserted; the converted file is
+    // removed either way.
+    void Do() override;
+    void Redo() override;
+    void Undo() override;
+    void Rollback() override;
+
+    const std::vector<Place>& GetInsertedPlaces() const { return mPlaces; }
+    const std::vector<Wish>& GetInsertedWishes() const { return mWishes; }
+
+private:
+    void SelectFirstWish();
+
+    Context& mContext;
+    std::filesystem::path mPath;
+    std::vector<Place> mPlaces;
+    std::vector<Wish> mWishes;
+    InsertExchangeFileErrorHandler& mHandler;
+    Selection mSelection;
+};

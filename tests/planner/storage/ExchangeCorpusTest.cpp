@@ -1,0 +1,35 @@
+// Replays the exchange import and xCal text fuzz corpora (seeds and past
+// findings) as regression tests.
+#include "Support/TestData.h"
+#include "planner/storage/ExchangeFuzzTargets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+void Replay(const char* folder, void (*exercise)(const std::uint8_t*, std::size_t)) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataPath(folder))) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        exercise(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}
+
+TEST(ExchangeCorpus, EveryImportEndsCleanly) {
+    Replay("ExchangeImportCorpus", ExerciseExchangeImport);
+}
+
+TEST(ExchangeCorpus, EveryXCalTextRoundTrips) {
+    Replay("XCalTextCorpus", ExerciseXCalTexts);
+}
+
+} // namespace

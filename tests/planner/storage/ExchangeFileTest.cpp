@@ -1,0 +1,550 @@
+// The exchange file: its golden form, its schema checked by xmllint, the
+// round trip over generated documents, reading errors that leave the data
+// set as it was, the undoable insert and the conversion of own files.
+#include "Engine/Context.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ActionQueue.h"
+#include "STL/AppointmentRecord.h"
+#include "Support/ScratchFolder.h"
+#include "Support/TestData.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/ConvertToMWE.h"
+#include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
+
+#include <CoreServices/FilesFaultInjection.h>
+#include <MacErrors.h>
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLException.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using MacFramework::String;
+
+namespace {
+
+const Time kNow = Date(2008, 1, 10, 12, 0);
+
+std::string Export(Context& context, bool whole = true) {
+    VantXML::StringOutputStream output;
+    {
+        VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+        context.WriteExchangeFile(writer, whole);
+    }
+    return output.GetText();
+}
+
+std::string Bytes(DesktopContext& context) {
+    VectorOutputStream stream;
+    context.Write(stream);
+    return std::string(stream.GetData().begin(), stream.GetData().end());
+}
+
+struct Handler : InsertExchangeFileErrorHandler {
+    void XCalError(const String&, const String& element, const String& text,
+                   const String&) override {
+        errors.push_back(element.to_utf8() + "=" + text.to_utf8());
+        if (throwAt != 0 && errors.size() == throwAt)
+            throw std::runtime_error("stopped");
+    }
+    std::vector<std::string> errors;
+    std::size_t throwAt = 0;
+};
+
+void Import(Context& context, const std::string& text, std::vector<Place>& places,
+            std::vector<Wish>& wishes, InsertExchangeFileErrorHandler& handler) {
+    VantXML::StringInputStream input(text);
+    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    context.InsertExchangeFile(reader, places, wishes, handler);
+}
+
+void Import(Context& context, const std::string& text) {
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(context, text, places, wishes, handler);
+}
+
+std::string Document(const std::string& outline, const std::string& places = "") {
+    return "<?xml version=\"1.0\"?><merrow-exchange "
+           "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>" +
+           outline + "</outline>" + (places.empty() ? "" : "<places>" + places + "</places>") +
+           "</merrow-exchange>";
+}
+
+// Well formed and valid against the format's schema, by libxml2.
+void ExpectValid(const std::filesystem::path& folder, const std::string& text) {
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    }
+    const std::filesystem::path file = folder / "checked.mwe";
+    std::ofstream(file, std::ios::binary) << text;
+    const std::string command = "xmllint --noout --relaxng '" +
+                                TestDataPath("exchange/merrow-exchange.rng").string() + "' '" +
+                                file.string() + "' 2>" + (folder / "xmllint.txt").string();
+    std::ifstream report(folder / "xmllint.txt");
+    EXPECT_EQ(std::system(command.c_str()), 0)
+        << std::string(std::istreambuf_iterator<char>(report), {});
+}
+
+Context::Appointment AddAppointment(Context& context, Wish wish, Time start, bool specific,
+                                    Minutes duration) {
+    wish->SetWishScheduleType(kScheduleByCalendar);
+    auto appointment = context.CreateAppointment(wish->GetWishID(), start, specific, 0);
+    appointment->SetDuration(duration);
+    return appointment;
+}
+
+class ExchangeFile : public ScratchFolder {
+protected:
+    FixedClock mClock{kNow};
+    DesktopContext mContext{false};
+};
+
+// A small document holding every part of the format.
+void BuildSample(DesktopContext& context) {
+    TestSupport::OutlineFixture outline(context, "Home1 Garden2 Weed3 Work1 Plan2 Errands1");
+    Place office = context.CreatePlace(String::UTF8("Office"), 0);
+    Place gym = context.CreatePlace(String::UTF8("Gym"), 0);
+    Place cellar = context.CreatePlace(String::UTF8("Cellar"), 0);
+    Hours hours;
+    hours.SetAlwaysClosed();
+    hours.SetRange(1, 5, 9 * 60, 17 * 60, true);
+    hours.SetRange(3, 3, 12 * 60, 13 * 60, false);
+    office->SetHours(hours);
+    Hours late;
+    late.SetAlwaysClosed();
+    late.SetRange(0, 0, 20 * 60, 1440, true);
+    gym->SetHours(late);
+    gym->SetNotes(String::UTF8("Bring a towel & <shoes>"));
+    gym->AddIncludedPlace(office->GetPlaceID());
+    gym->SetLocation(52.5, 13.25);
+    gym->SetRadius(120.0);
+    Hours closed;
+    closed.SetAlwaysClosed();
+    cellar->SetHours(closed);
+
+    Wish home = outline["Home"];
+    home->SetWishImportance(0.5);
+    home->SetWishIsStaged(true);
+    home->SetWishPlaceID(office->GetPlaceID());
+    home->SetWishScheduleType(kScheduleRoutinely);
+    home->SetWishLeadTime(-15);
+    home->SetWishPeriod(7 * 1440);
+    Wish garden = outline["Garden"];
+    garden->SetWishPlaceID(kPlaceAnywhere);
+    garden->SetCreditIncrement(2.0);
+    garden->SetWishIsDone(true);
+    garden->SetWishLastDone(Date(2008, 1, 9, 18, 30));
+    garden->SetNotes(String::UTF8("Roses\nand tulips \xF0\x9F\x8C\xB7"));
+    Wish weed = outline["Weed"];
+    weed->SetWishScheduleType(kScheduleByDueDate);
+    weed->SetWishScheduledTime(Date(2008, 2, 1, 9, 0));
+    weed->SetName(String::UTF8("Weed \x01 bed"));
+
+    Wish work = outline["Work"];
+    work->SetWishPlaceID(gym->GetPlaceID());
+    auto allDay = AddAppointment(context, work, Date(2008, 1, 15, 0, 0), false, 60);
+    (void)allDay;
+    auto weekly = AddAppointment(context, work, Date(2008, 1, 14, 9, 30), true, 90);
+    weekly->SetRecurrence(
+        String::UTF8("FREQ=WEEKLY;UNTIL=20080331;INTERVAL=2;BYDAY=MO,WE;WKST=MO"));
+    weekly->AddException(Date(2008, 1, 28, 0, 0));
+    auto lastFriday = AddAppointment(context, work, Date(2008, 1, 25, 23, 0), true, 60);
+    lastFriday->SetRecurrence(String::UTF8("FREQ=MONTHLY;BYDAY=-1FR"));
+    auto byDate = AddAppointment(context, work, Date(2008, 1, 3, 8, 0), true, -15);
+    byDate->SetRecurrence(String::UTF8("FREQ=MONTHLY;INTERVAL=3"));
+    auto yearly = AddAppointment(context, work, Date(2008, 2, 29, 0, 0), false, 1440);
+    yearly->SetRecurrence(String::UTF8("FREQ=YEARLY"));
+    auto daily = AddAppointment(context, work, Date(2008, 1, 10, 7, 0), true, 0);
+    daily->SetRecurrence(String::UTF8("FREQ=DAILY"));
+    work->SetWishLastDone(Date(2008, 1, 9, 7, 0));
+}
+
+TEST_F(ExchangeFile, SampleMatchesTheGoldenFileAndTheSchema) {
+    BuildSample(mContext);
+    const std::string text = Export(mContext);
+    const std::string path = TestDataPath("exchange/sample.mwe").string();
+    if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr)
+        std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(text, Read(path));
+    ExpectValid(mFolder, text);
+}
+
+TEST_F(ExchangeFile, SelectionExportCarriesItsSectionAndItsPlacesOnly) {
+    BuildSample(mContext);
+    mContext.Select(mContext.FindWishByName("Garden"));
+    const std::string text = Export(mContext, false);
+    EXPECT_NE(text.find("Garden"), std::string::npos);
+    EXPECT_EQ(text.find("Home"), std::string::npos);
+    EXPECT_EQ(text.find("<places>"), std::string::npos) << "Garden's section uses no place";
+    ExpectValid(mFolder, text);
+}
+
+TEST_F(ExchangeFile, PlacesWithoutTasksWriteAnEmptyOutline) {
+    mContext.CreatePlace(String::UTF8("Lab"), 0);
+    const std::string text = Export(mContext);
+    EXPECT_NE(text.find("<outline/>"), std::string::npos);
+    DesktopContext other(false);
+    Import(other, text);
+    EXPECT_TRUE(other.FindPlace(String::UTF8("lab")));
+}
+
+// Documents drawn at random; each run draws the same ones.
+class DocumentGenerator {
+public:
+    explicit DocumentGenerator(unsigned seed)
+        : mRandom(seed) {}
+
+    void Fill(DesktopContext& context) {
+        std::vector<Place> places;
+        const int placeCount = Pick(0, 4);
+        for (int i = 0; i < placeCount; ++i) {
+            Place place = context.CreatePlace(String::UTF8("P" + std::to_string(i) + Text()), 0);
+            if (Pick(0, 1)) {
+                Hours hours;
+                for (int j = 0; j < 6; ++j)
+                    hours.SetSlots(Pick(0, 6), Pick(0, 6), Pick(0, 47), Pick(0, 47), Pick(0, 1));
+                place->SetHours(hours);
+            }
+            if (Pick(0, 2) == 0)
+                place->SetNotes(String::UTF8(Text()));
+            if (Pick(0, 2) == 0) {
+                place->SetLocation(Pick(-90, 90) / 4.0, Pick(-180, 180) / 8.0);
+                place->SetRadius(Pick(1, 400));
+            }
+            for (const Place& other : places)
+                if (Pick(0, 2) == 0)
+                    place->AddIncludedPlace(other->GetPlaceID());
+            places.push_back(place);
+        }
+        Wish previous;
+        const int wishCount = Pick(0, 12);
+        for (int i = 0; i < wishCount; ++i) {
+            const int offset = previous ? Pick(-2, 1) : 0;
+            Wish wish = context.CreateWish(String::UTF8(Text()), previous, offset);
+            previous = wish;
+            if (Pick(0, 2) == 0)
+                wish->SetWishImportance(Pick(0, 4) / 4.0);
+            if (Pick(0, 3) == 0)
+                wish->SetCreditIncrement(Pick(1, 8) / 2.0);
+            wish->SetWishIsStaged(Pick(0, 3) == 0);
+            if (Pick(0, 3) == 0)
+                wish->SetWishIsDone(true);
+            if (Pick(0, 3) == 0)
+                wish->SetNotes(String::UTF8(Text()));
+            if (!places.empty() && Pick(0, 2) == 0)
+                wish->SetWishPlaceID(places[Pick(0, places.size() - 1)]->GetPlaceID());
+            if (Pick(0, 3) == 0)
+                wish->SetWishLastDone(kNow - Pick(1, 100000));
+            switch (Pick(0, 3)) {
+            case 1:
+                wish->SetWishScheduleType(kScheduleRoutinely);
+                wish->SetWishLeadTime(Pick(-60, 3000));
+                wish->SetWishPeriod(Pick(1, 50000));
+                break;
+            case 2:
+                AddAppointments(context, wish);
+                break;
+            case 3:
+                wish->SetWishScheduleType(kScheduleByDueDate);
+                wish->SetWishScheduledTime(kNow + Pick(-100000, 100000));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+
+    // Names and notes with markup characters, wide characters and a
+    // character XML cannot carry.
+    std::string Text() {
+        static const char* const kPieces[] = {
+            "a", "Bo", " ", "&", "<", ">", "\"", "'", "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\x02"};
+        std::string text = "t";
+        const int count = Pick(0, 6);
+        for (int i = 0; i < count; ++i)
+            text += kPieces[Pick(0, std::size(kPieces) - 1)];
+        return text;
+    }
+
+    void AddAppointments(DesktopContext& context, Wish wish) {
+        static const char* const kRules[] = {"",
+                                             "FREQ=DAILY",
+                                             "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;WKST=TU",
+                                             "FREQ=MONTHLY;BYDAY=2TH",
+                                             "FREQ=MONTHLY;BYDAY=-1SU;UNTIL=20090101",
+                                             "FREQ=MONTHLY;INTERVAL=6",
+                                             "FREQ=YEARLY;BYDAY=1MO",
+                                             "FREQ=YEARLY;INTERVAL=2"};
+        const int count = Pick(0, 3);
+        for (int i = 0; i < count; ++i) {
+            auto appointment = AddAppointment(context, wish, kNow + Pick(-50000, 50000) * 10,
+                                              Pick(0, 1), Pick(-60, 3000));
+            appointment->SetRecurrence(String::UTF8(kRules[Pick(0, std::size(kRules) - 1)]));
+            if (appointment->GetRepeatType() != kRepeatNone && Pick(0, 1))
+                appointment->AddException(appointment->NextOccurrence(kNow, false));
+        }
+        // A task read without its last-done time takes one from its
+        // appointments; the format only carries it when it is set.
+        if (!wish->GetLastDone().IsSet())
+            wish->SetWishLastDone(kNow - 1440);
+    }
+
+    std::mt19937 mRandom;
+};
+
+TEST_F(ExchangeFile, EveryWrittenFileReadsBackToTheSameBytes) {
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::string first;
+        {
+            DesktopContext original(false);
+            DocumentGenerator(seed).Fill(original);
+            first = Export(original);
+        }
+        DesktopContext copy(false);
+        Import(copy, first);
+        ASSERT_EQ(TestSupport::OutlineProblems(copy), "") << "seed " << seed;
+        ASSERT_EQ(Export(copy), first) << "seed " << seed;
+        if (seed % 50 == 0)
+            ExpectValid(mFolder, first);
+    }
+}
+
+TEST_F(ExchangeFile, ReaderCases) {
+    TestSupport::OutlineFixture outline(mContext, "Existing1");
+    Place office = mContext.CreatePlace(String::UTF8("Office"), 0);
+    office->SetNotes(String::UTF8("kept"));
+    const std::string file = Document(
+        "<task done=\"1\" importance=\"nan\"><name>A</name><place name=\"OFFICE\"/>"
+        "<byDueDate leadTime=\"-PT5M\"/><unknown><task/></unknown></task>"
+        "<task done=\"false\" effort=\"1,5\" completed=\"2008-13-01T00:00:00\"/>"
+        "<task><name>Deep</name><task><task><task><task><task><task><task><task><task>"
+        "<name>L10</name></task></task></task></task></task></task></task></task></task></task>",
+        "<place name=\"office\"><note>changed</note></place>"
+        "<place name=\"New\"><includes place=\"Other\"/><open days=\"SU XX MO\" "
+        "startTime=\"22:00:00\" endTime=\"00:00:00\"/><location latitude=\"1\"/></place>");
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    mContext.Select(outline["Existing"]);
+    Import(mContext, file, places, wishes, handler);
+
+    ASSERT_EQ(wishes.size(), 3u);
+    EXPECT_TRUE(wishes[0]->IsDone());
+    EXPECT_EQ(wishes[0]->GetImportance(), 1.0);
+    EXPECT_EQ(wishes[0]->GetPlaceID(), office->GetPlaceID());
+    EXPECT_EQ(wishes[0]->GetLeadTime(), -5);
+    EXPECT_FALSE(wishes[1]->IsDone());
+    EXPECT_EQ(wishes[1]->GetCreditIncrement(), 1.0);
+    EXPECT_EQ(wishes[1]->GetLastDone(), Time());
+    EXPECT_EQ(office->GetNotes().to_utf8(), "kept");
+    EXPECT_EQ(TestSupport::DescribeExisting(mContext).substr(0, 20), "Existing A  Deep    ");
+    EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0]->GetName().to_utf8(), "New");
+    EXPECT_EQ(places[1]->GetName().to_utf8(), "Other");
+    EXPECT_TRUE(places[0]->GetHours().IsOpenAt(0, 44));
+    EXPECT_TRUE(places[0]->GetHours().IsOpenAt(0, 47));
+    EXPECT_FALSE(places[0]->GetHours().IsOpenAt(1, 47)) << "days after an unknown code are ignored";
+    EXPECT_FALSE(places[0]->HasLocation());
+
+    Import(mContext, file);
+    EXPECT_EQ(mContext.CountExistingPlaces(), 3) << "places are created once";
+}
+
+TEST_F(ExchangeFile, DeepNestingBecomesSiblingsAtTheDeepestLevel) {
+    std::string outline;
+    constexpr int kDepth = 20000;
+    for (int i = 0; i < kDepth; ++i)
+        outline += "<task>";
+    outline += "<name>x</name>";
+    for (int i = 0; i < kDepth; ++i)
+        outline += "</task>";
+    Import(mContext, Document(outline));
+    EXPECT_EQ(mContext.CountExistingWishes(), std::uint32_t(kDepth));
+    EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
+}
+
+TEST_F(ExchangeFile, CompletedIsReadAndKeepsCalendarTasksFromComingDue) {
+    Import(mContext, Document("<task completed=\"2007-12-01T10:00:00\"><name>Old</name></task>"
+                              "<task><name>Cal</name><byCalendar leadTime=\"PT0M\"><xcal:vevent>"
+                              "<xcal:dtstart>20080101T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY"
+                              "</xcal:rrule></xcal:vevent></byCalendar></task>"));
+    EXPECT_EQ(mContext.FindWishByName("Old")->GetLastDone(), Time(Date(2007, 12, 1, 10, 0)));
+    EXPECT_EQ(mContext.FindWishByName("Cal")->GetLastDone(), Time(Date(2008, 1, 10, 9, 0)));
+}
+
+TEST_F(ExchangeFile, BadXCalValuesGoToTheHandler) {
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           Document("<task><name>T</name><byCalendar leadTime=\"PT1H\"><xcal:vevent>"
+                    "<xcal:dtstart>20081301</xcal:dtstart><xcal:duration>PT1X</xcal:duration>"
+                    "<xcal:dtend>junk</xcal:dtend><xcal:exdate>2008</xcal:exdate>"
+                    "<dtstart>20080101</dtstart></xcal:vevent></byCalendar></task>"),
+           places, wishes, handler);
+    EXPECT_EQ(handler.errors, (std::vector<std::string>{"xcal:dtstart=20081301",
+                                                        "xcal:duration=PT1X", "xcal:exdate=2008"}));
+}
+
+// Cut at every element boundary, or stopped by the handler at each of its
+// calls: the data set is byte for byte as before and nothing is left.
+TEST_F(ExchangeFile, FailedImportsLeaveTheDataSetAsItWas) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1 Child2");
+    mContext.CreatePlace(String::UTF8("Office"), 0);
+    mContext.Select(outline["Child"]);
+    DesktopContext source(false);
+    BuildSample(source);
+    std::string file = Export(source);
+    const std::string bad = "<xcal:duration>PT1X</xcal:duration>";
+    file.insert(file.find("<xcal:rrule>"), bad + bad);
+    const std::string before = Bytes(mContext);
+    for (std::size_t cut = file.find('<', 1); cut != std::string::npos;
+         cut = file.find('<', cut + 1)) {
+        EXPECT_THROW(Import(mContext, file.substr(0, cut)), VantXML::XMLException) << cut;
+        ASSERT_EQ(Bytes(mContext), before) << "cut at " << cut;
+    }
+    for (std::size_t n = 1; n <= 2; ++n) {
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        Handler handler;
+        handler.throwAt = n;
+        EXPECT_THROW(Import(mContext, file, places, wishes, handler), std::runtime_error);
+        EXPECT_TRUE(places.empty() && wishes.empty());
+        ASSERT_EQ(Bytes(mContext), before);
+    }
+    EXPECT_THROW(Import(mContext, Document("", "<place name=\"L\"><location latitude=\"x\" "
+                                               "longitude=\"1\"/></place>")),
+                 StorableObject::DataFormatError);
+    EXPECT_THROW(Import(mContext, "<other/>"), VantXML::XMLException);
+    EXPECT_EQ(Bytes(mContext), before);
+}
+
+TEST_F(ExchangeFile, ExportUnderFaultsLeavesTheOldFile) {
+    BuildSample(mContext);
+    const std::filesystem::path path = Write("Plan.mwe", "old contents");
+    for (UInt32 n = 1;; ++n) {
+        SystemFiles::FailNthFileChange(n, ioErr);
+        try {
+            mContext.WriteExchangeFile(path, true);
+            SystemFiles::FailNthFileChange(0, noErr);
+            break;
+        } catch (...) {
+            // The last steps may fail after the new file took the old one's
+            // place: the file is then whole.
+            const std::string now = Read(path);
+            EXPECT_TRUE(now == "old contents" || now == Export(mContext)) << "fault " << n;
+        }
+        ASSERT_LT(n, 1000u);
+    }
+    EXPECT_EQ(Read(path), Export(mContext));
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+        EXPECT_EQ(entry.path().filename(), "Plan.mwe");
+}
+
+class InsertAction : public ExchangeFile {
+protected:
+    void SetUp() override {
+        ExchangeFile::SetUp();
+        setenv("TMPDIR", mFolder.c_str(), 1);
+    }
+    std::size_t TemporaryFiles() const {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+            count += entry.path().filename().string().rfind("mwexml", 0) == 0;
+        return count;
+    }
+    Handler mHandler;
+};
+
+TEST_F(InsertAction, UndoRedoAndRollback) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1");
+    mContext.Select(outline["Keep"]);
+    DesktopContext source(false);
+    BuildSample(source);
+    const auto path = Write("In.mwe", Export(source));
+    const std::string before = TestSupport::DescribeExisting(mContext);
+
+    auto action = std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler);
+    auto* insert = action.get();
+    mContext.Perform(std::move(action));
+    ASSERT_EQ(insert->GetInsertedWishes().size(), 3u);
+    EXPECT_EQ(insert->GetInsertedPlaces().size(), 3u);
+    EXPECT_EQ(mContext.GetSelectedWish(), insert->GetInsertedWishes().front());
+    EXPECT_EQ(TemporaryFiles(), 0u);
+
+    mContext.GetActionQueue().Undo();
+    EXPECT_EQ(TestSupport::DescribeExisting(mContext), before);
+    EXPECT_EQ(mContext.CountExistingPlaces(), 0);
+    EXPECT_EQ(mContext.GetSelectedWish(), outline["Keep"]);
+    mContext.GetActionQueue().Redo();
+    EXPECT_EQ(mContext.CountExistingPlaces(), 3);
+    EXPECT_EQ(mContext.GetSelectedWish(), insert->GetInsertedWishes().front());
+    EXPECT_EQ(Export(mContext).find("Keep"), Export(mContext).find("Keep"));
+    mContext.GetActionQueue().Undo();
+    mContext.Perform(
+        std::make_unique<InsertExchangeFileAction>(mContext, PathOf("none.mwe"), mHandler));
+    EXPECT_EQ(TestSupport::DescribeExisting(mContext), before);
+    EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
+}
+
+TEST_F(InsertAction, FailedInsertLeavesNothingAndNoUndo) {
+    TestSupport::OutlineFixture outline(mContext, "Keep1");
+    const std::string before = Bytes(mContext);
+    const auto path = Write("Bad.mwe", Document("<task><name>x</name></task>").substr(0, 150));
+    EXPECT_THROW(
+        mContext.Perform(std::make_unique<InsertExchangeFileAction>(mContext, path, mHandler)),
+        VantXML::XMLException);
+    EXPECT_EQ(Bytes(mContext), before);
+    String name;
+    EXPECT_FALSE(mContext.GetActionQueue().CurrentUndoActionName(name));
+    EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
+TEST_F(InsertAction, ConvertToMWE) {
+    const auto exchange = Write("In.mwe", Document("<task><name>x</name></task>"));
+    const auto copy = Vantrell::Merrow::ConvertToMWE(exchange);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_NE(copy, exchange);
+    struct stat status {};
+    ASSERT_EQ(stat(copy.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::filesystem::remove(copy);
+    EXPECT_TRUE(std::filesystem::exists(exchange));
+
+    BuildSample(mContext);
+    mContext.WriteMWDFile(PathOf("Plan.mwd"));
+    const auto exported = Vantrell::Merrow::ConvertToMWE(PathOf("Plan.mwd"));
+    ASSERT_FALSE(exported.empty());
+    DesktopContext loaded(false);
+    loaded.LoadMWDFile(PathOf("Plan.mwd"));
+    EXPECT_EQ(Read(exported), Export(loaded));
+    std::filesystem::remove(exported);
+
+    ASSERT_EQ(mkfifo(PathOf("pipe.mwe").c_str(), 0600), 0);
+    EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(PathOf("pipe.mwe")).empty());
+    EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(Write("notes.txt", "hello")).empty());
+    EXPECT_TRUE(Vantrell::Merrow::ConvertToMWE(Write("Broken.mwd", "garbage")).empty());
+    EXPECT_EQ(TemporaryFiles(), 0u);
+}
+
+} // namespace
