@@ -81,8 +81,10 @@ const unsigned short* FindAny(const unsigned short* p, const unsigned short* end
     return p;
 }
 
-// The line feeds from p to end.
-std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end) {
+// The line feeds from p to end; lastLineFeed is set to the last of them
+// and left alone when there is none.
+std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end,
+                            const unsigned short*& lastLineFeed) {
     std::int32_t count = 0;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi16('\n');
@@ -90,12 +92,18 @@ std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end) 
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto bits =
             static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed)));
-        count += std::popcount(bits) / 2;
+        if (bits != 0) {
+            count += std::popcount(bits) / 2;
+            lastLineFeed = p + (std::bit_width(bits) - 1) / 2;
+        }
         p += 8;
     }
 #endif
     for (; p < end; ++p) {
-        count += *p == '\n' ? 1 : 0;
+        if (*p == '\n') {
+            ++count;
+            lastLineFeed = p;
+        }
     }
     return count;
 }
@@ -415,15 +423,13 @@ void XMLReader::RestartInput(TextEncoding encoding) {
 void XMLReader::CountLines() {
     const unsigned short* const first = mTextBuffer + mCountedPosition;
     const unsigned short* const last = mTextBuffer + mTextPosition;
-    const unsigned short* lineStart = last;
-    while (lineStart > first && lineStart[-1] != '\n') {
-        --lineStart;
-    }
-    if (lineStart == first) {
+    const unsigned short* lastLineFeed = nullptr;
+    const std::int32_t lineFeeds = CountLineFeeds(first, last, lastLineFeed);
+    if (lineFeeds == 0) {
         mColumn += static_cast<std::int32_t>(last - first);
     } else {
-        mLine += CountLineFeeds(first, lineStart);
-        mColumn = static_cast<std::int32_t>(last - lineStart);
+        mLine += lineFeeds;
+        mColumn = static_cast<std::int32_t>(last - lastLineFeed - 1);
     }
     mCountedPosition = mTextPosition;
 }
