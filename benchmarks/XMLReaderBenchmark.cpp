@@ -81,10 +81,18 @@ const std::string& Document(Shape shape, std::size_t megabytes) {
                "<plan xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\">\n";
     for (int record = 0; document.size() < size; ++record) {
         switch (shape) {
-        case kFlat: AppendFlat(document, record); break;
-        case kNested: AppendNested(document, record); break;
-        case kNamespaces: AppendNamespaces(document, record); break;
-        case kAttributes: AppendAttributes(document, record); break;
+        case kFlat:
+            AppendFlat(document, record);
+            break;
+        case kNested:
+            AppendNested(document, record);
+            break;
+        case kNamespaces:
+            AppendNamespaces(document, record);
+            break;
+        case kAttributes:
+            AppendAttributes(document, record);
+            break;
         }
     }
     document += "</plan>\n";

@@ -44,8 +44,8 @@ bool IsSameEncoding(TextEncoding declared, TextEncoding current) {
 // The first of the units a, b or c from p on, or end. Eight units are
 // compared at a time where the processor has SSE2, four otherwise (a lane
 // equal to the one sought becomes zero, and a zero lane shows by its borrow).
-const unsigned short* FindAny(const unsigned short* p, const unsigned short* end,
-                              unsigned short a, unsigned short b, unsigned short c) {
+const unsigned short* FindAny(const unsigned short* p, const unsigned short* end, unsigned short a,
+                              unsigned short b, unsigned short c) {
 #if defined(__SSE2__)
     const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
     const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
@@ -857,8 +857,8 @@ bool XMLReader::ReadOutsideRoot() {
 // their storage from name to name.
 bool XMLReader::ReadName(Name& name) {
     const char32_t first = Peek();
-    if (first == kEnd || !(IsLetter(static_cast<unsigned short>(first)) || first == '_' ||
-                           first == ':')) {
+    if (first == kEnd ||
+        !(IsLetter(static_cast<unsigned short>(first)) || first == '_' || first == ':')) {
         return false;
     }
     UnicodeString& qualified = name.qualifiedName;

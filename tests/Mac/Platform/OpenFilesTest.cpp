@@ -305,8 +305,9 @@ TEST_F(OpenFiles, AliasesWithABadStoredNameDoNotResolve) {
         std::memcpy(*handle, bytes.data(), bytes.size());
 
         bool updated = false;
-        const OSStatus code = CodeOf(
-            [&] { FileSpecification resolved(alias, updated, FileSpecification::kNoUserInterface); });
+        const OSStatus code = CodeOf([&] {
+            FileSpecification resolved(alias, updated, FileSpecification::kNoUserInterface);
+        });
         if (c.resolves) {
             EXPECT_EQ(code, 0);
         } else {
