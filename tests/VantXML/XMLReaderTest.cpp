@@ -113,10 +113,10 @@ TEST(XMLReader, DeclaredEncodingRestartsTheStreamOnce) {
 }
 
 TEST(XMLReader, RefillsSplitMultiByteCharacters) {
-    // Characters of two, three and four bytes cross the 512-byte input and
-    // 512-unit text buffers at every offset.
+    // Characters of two, three and four bytes cross the 4096-byte input and
+    // 4096-unit text buffers at every offset.
     for (const std::string character : {"\xC3\xA9", "\xE4\xB8\x80", "\xF0\x9F\x98\x80"}) {
-        for (std::size_t padding = 500; padding < 520; ++padding) {
+        for (std::size_t padding = 4085; padding < 4105; ++padding) {
             std::string document = "<e>" + std::string(padding, 'x');
             std::string expected(padding, 'x');
             for (int i = 0; i < 300; ++i) {

@@ -9,8 +9,14 @@
 #include <VantXML/XMLException.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace VantXML {
 namespace {
@@ -36,6 +42,73 @@ bool IsSameEncoding(TextEncoding declared, TextEncoding current) {
     return declared == current || (IsUTF16WithoutOrder(declared) && IsUTF16WithOrder(current));
 }
 
+// The first of the units a, b or c from p on, or end. Eight units are
+// compared at a time where the processor has SSE2, four otherwise (a lane
+// equal to the one sought becomes zero, and a zero lane shows by its borrow).
+const unsigned short* FindAny(const unsigned short* p, const unsigned short* end, unsigned short a,
+                              unsigned short b, unsigned short c) {
+#if defined(__SSE2__)
+    const __m128i wantA = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i wantB = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i wantC = _mm_set1_epi16(static_cast<short>(c));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, wantA), _mm_cmpeq_epi16(units, wantB)),
+                         _mm_cmpeq_epi16(units, wantC));
+        if (const int bits = _mm_movemask_epi8(found); bits != 0) {
+            return p + std::countr_zero(static_cast<unsigned int>(bits)) / 2;
+        }
+        p += 8;
+    }
+#else
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+    while (end - p >= 4) {
+        std::uint64_t units;
+        std::memcpy(&units, p, sizeof units);
+        const std::uint64_t xa = units ^ (kOnes * a);
+        const std::uint64_t xb = units ^ (kOnes * b);
+        const std::uint64_t xc = units ^ (kOnes * c);
+        if ((((xa - kOnes) & ~xa) | ((xb - kOnes) & ~xb) | ((xc - kOnes) & ~xc)) & kHigh) {
+            break;
+        }
+        p += 4;
+    }
+#endif
+    while (p < end && *p != a && *p != b && *p != c) {
+        ++p;
+    }
+    return p;
+}
+
+// The line feeds from p to end; lastLineFeed is set to the last of them
+// and left alone when there is none.
+std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end,
+                            const unsigned short*& lastLineFeed) {
+    std::int32_t count = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi16('\n');
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto bits =
+            static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, lineFeed)));
+        if (bits != 0) {
+            count += std::popcount(bits) / 2;
+            lastLineFeed = p + (std::bit_width(bits) - 1) / 2;
+        }
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n') {
+            ++count;
+            lastLineFeed = p;
+        }
+    }
+    return count;
+}
+
 int DigitValue(unsigned short c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -48,6 +121,17 @@ int DigitValue(unsigned short c) {
     }
     return -1;
 }
+
+// The name characters among the first 128: letters, digits, ".", "-", "_"
+// and ":".
+constexpr auto kASCIINameChars = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '.' || c == '-' || c == '_' || c == ':';
+    }
+    return table;
+}();
 
 } // namespace
 
@@ -137,6 +221,25 @@ void XMLReader::DecodeUTF8() {
     unsigned short* out = mTextBuffer + mTextEnd;
     unsigned short* const outEnd = mTextBuffer + kTextBufferSize;
     while (in < inEnd && out < outEnd) {
+#if defined(__SSE2__)
+        // Sixteen plain ASCII characters at a time.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i belowSpace = _mm_set1_epi8(0x1F);
+        while (inEnd - in >= 16 && outEnd - out >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            // Signed: bytes from 0x80 on are negative, so they fail too.
+            if (_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, belowSpace)) != 0xFFFF) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            in += 16;
+            out += 16;
+        }
+        if (in == inEnd || out == outEnd) {
+            break;
+        }
+#endif
         const unsigned char lead = *in;
         if (lead >= 0x20 && lead < 0x80) {
             *out++ = lead;
@@ -291,13 +394,15 @@ void XMLReader::RestartInput(TextEncoding encoding) {
 }
 
 void XMLReader::CountLines() {
-    for (std::uint32_t i = mCountedPosition; i < mTextPosition; ++i) {
-        if (mTextBuffer[i] == '\n') {
-            ++mLine;
-            mColumn = 0;
-        } else {
-            ++mColumn;
-        }
+    const unsigned short* const first = mTextBuffer + mCountedPosition;
+    const unsigned short* const last = mTextBuffer + mTextPosition;
+    const unsigned short* lastLineFeed = nullptr;
+    const std::int32_t lineFeeds = CountLineFeeds(first, last, lastLineFeed);
+    if (lineFeeds == 0) {
+        mColumn += static_cast<std::int32_t>(last - first);
+    } else {
+        mLine += lineFeeds;
+        mColumn = static_cast<std::int32_t>(last - lastLineFeed - 1);
     }
     mCountedPosition = mTextPosition;
 }
@@ -325,7 +430,7 @@ void XMLReader::Fail(const char* what) {
     mNodeType = kNodeNone;
     mName.Clear();
     mValue.clear();
-    mAttributes.clear();
+    ClearAttributes();
     mEmptyElement = false;
     throw XMLException(0, mErrorText.c_str(), mErrorLine, mErrorColumn);
 }
@@ -356,7 +461,7 @@ bool XMLReader::Stop() {
     mNodeType = kNodeNone;
     mName.Clear();
     mValue.clear();
-    mAttributes.clear();
+    ClearAttributes();
     mEmptyElement = false;
     return false;
 }
@@ -385,7 +490,7 @@ bool XMLReader::ReadNode() {
     if (mNodeType == kNodeNone) {
         return DetectEncoding();
     }
-    mAttributes.clear();
+    ClearAttributes();
     mEmptyElement = false;
     if (mNodeType == kNodeDocument) {
         return ReadProlog();
@@ -473,7 +578,7 @@ bool XMLReader::ReadProlog() {
 
 bool XMLReader::ReadDeclaration() {
     Consume("<?xml");
-    mAttributes.clear();
+    ClearAttributes();
     for (;;) {
         const bool space = SkipMarkupWhitespace();
         if (LookingAt("?>")) {
@@ -483,9 +588,7 @@ bool XMLReader::ReadDeclaration() {
         if (!space) {
             Fail("the XML declaration is malformed");
         }
-        Attribute attribute;
-        ReadAttribute(attribute);
-        mAttributes.push_back(std::move(attribute));
+        ReadAttribute(NewAttribute());
     }
     mNodeType = kNodeXmlDeclaration;
     mName.Clear();
@@ -514,11 +617,11 @@ bool XMLReader::ReadDeclaration() {
 
 bool XMLReader::ReadStartTag() {
     Advance(); // "<"
-    Name name;
+    Name& name = mName;
     if (!ReadName(name)) {
         Fail("a name is expected after \"<\"");
     }
-    mAttributes.clear();
+    ClearAttributes();
     bool empty = false;
     for (;;) {
         const bool space = SkipMarkupWhitespace();
@@ -542,9 +645,7 @@ bool XMLReader::ReadStartTag() {
         if (!space) {
             Fail("whitespace is expected before an attribute");
         }
-        Attribute attribute;
-        ReadAttribute(attribute);
-        mAttributes.push_back(std::move(attribute));
+        ReadAttribute(NewAttribute());
     }
     CheckDuplicateAttributes();
 
@@ -564,22 +665,20 @@ bool XMLReader::ReadStartTag() {
     if (empty) {
         PopNamespaces(namespaceCount);
     } else {
-        Tag tag;
-        static_cast<Name&>(tag) = name;
-        tag.namespaceCount = namespaceCount;
-        mTags.push_back(std::move(tag));
+        mTags.push_back({mTagNames.size(), name.qualifiedName.size(), namespaceCount});
+        mTagNames += name.qualifiedName;
     }
     mRootStarted = true;
     mRootEnded = mTags.empty();
     mEmptyElement = empty;
-    mName = std::move(name);
     mValue.clear();
     mNodeType = kNodeElement;
     return true;
 }
 
 // An attribute may appear once on an element. Few attributes are compared
-// pairwise; many are sorted first, so that a tag costs n log n at most.
+// pairwise; many are sorted by the hashes of their names, and only names of
+// equal hash are compared, so that a tag costs n log n at most.
 void XMLReader::CheckDuplicateAttributes() {
     const std::size_t count = mAttributes.size();
     if (count < 2) {
@@ -593,15 +692,19 @@ void XMLReader::CheckDuplicateAttributes() {
             }
         }
     } else {
-        std::vector<const UnicodeString*> names;
-        names.reserve(count);
+        mAttributeHashes.clear();
         for (const Attribute& attribute : mAttributes) {
-            names.push_back(&attribute.qualifiedName);
+            mAttributeHashes.emplace_back(UnicodeStringHash()(attribute.qualifiedName),
+                                          &attribute.qualifiedName);
         }
-        std::sort(names.begin(), names.end(),
-                  [](const UnicodeString* a, const UnicodeString* b) { return *a < *b; });
-        for (std::size_t i = 1; i < count && !duplicate; ++i) {
-            duplicate = *names[i - 1] == *names[i];
+        std::sort(mAttributeHashes.begin(), mAttributeHashes.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < count && !duplicate; ++i) {
+            for (std::size_t j = i + 1;
+                 j < count && mAttributeHashes[j].first == mAttributeHashes[i].first && !duplicate;
+                 ++j) {
+                duplicate = *mAttributeHashes[i].second == *mAttributeHashes[j].second;
+            }
         }
     }
     if (duplicate) {
@@ -609,9 +712,27 @@ void XMLReader::CheckDuplicateAttributes() {
     }
 }
 
+// The attributes' strings go to the spares with their storage.
+void XMLReader::ClearAttributes() {
+    for (Attribute& attribute : mAttributes) {
+        mSpareAttributes.push_back(std::move(attribute));
+    }
+    mAttributes.clear();
+}
+
+XMLReader::Attribute& XMLReader::NewAttribute() {
+    if (mSpareAttributes.empty()) {
+        return mAttributes.emplace_back();
+    }
+    Attribute& attribute = mAttributes.emplace_back(std::move(mSpareAttributes.back()));
+    mSpareAttributes.pop_back();
+    attribute.value.clear();
+    return attribute;
+}
+
 bool XMLReader::ReadEndTag() {
     Consume("</");
-    Name name;
+    Name& name = mName;
     if (!ReadName(name)) {
         Fail("a name is expected after \"</\"");
     }
@@ -622,12 +743,16 @@ bool XMLReader::ReadEndTag() {
     if (mTags.empty()) {
         Fail("an end tag without an open element");
     }
-    if (mTags.back().qualifiedName != name.qualifiedName) {
+    const Tag& open = mTags.back();
+    if (mTagNames.compare(open.nameOffset, open.nameLength, name.qualifiedName) != 0) {
         Fail("the end tag does not match the open element");
     }
     Advance();
-    PopNamespaces(mTags.back().namespaceCount);
-    mName = static_cast<Name&&>(std::move(mTags.back()));
+    // The name is the start tag's, so it is in the namespace the start tag
+    // was in until the element's declarations end.
+    name.namespaceURI = LookUpNamespace(name.prefix);
+    PopNamespaces(open.namespaceCount);
+    mTagNames.resize(open.nameOffset);
     mTags.pop_back();
     mRootEnded = mTags.empty();
     mValue.clear();
@@ -648,18 +773,19 @@ bool XMLReader::ReadText() {
         const unsigned short* const start = mTextBuffer + mTextPosition;
         const unsigned short* const end = mTextBuffer + mTextEnd;
         const unsigned short* p = start;
-        bool text = false;
-        while (p < end && *p != '<' && *p != '&') {
-            text = text || !IsWhitespace(*p);
-            ++p;
+        if (mNodeType == kNodeWhitespace) {
+            while (p < end && IsWhitespace(*p)) {
+                ++p;
+            }
+            if (p < end && *p != '<' && *p != '&') {
+                mNodeType = kNodeText;
+            }
         }
+        p = FindAny(p, end, '<', '&', '<');
         if (p != start) {
             consumed = true;
             if (!mSkippingContent) {
                 mValue.append(start, p);
-            }
-            if (text) {
-                mNodeType = kNodeText;
             }
             mTextPosition += static_cast<std::uint32_t>(p - start);
             continue;
@@ -700,26 +826,37 @@ bool XMLReader::ReadOutsideRoot() {
     return true;
 }
 
+// A name is taken from the text buffer a run at a time; the strings keep
+// their storage from name to name.
 bool XMLReader::ReadName(Name& name) {
-    char32_t c = Peek();
-    if (c == kEnd || !(IsLetter(static_cast<unsigned short>(c)) || c == '_' || c == ':')) {
+    const char32_t first = Peek();
+    if (first == kEnd ||
+        !(IsLetter(static_cast<unsigned short>(first)) || first == '_' || first == ':')) {
         return false;
     }
-    UnicodeString qualified;
-    do {
-        qualified.push_back(static_cast<unsigned short>(c));
-        Advance();
-        c = Peek();
-    } while (c != kEnd && IsNameChar(static_cast<unsigned short>(c)));
+    UnicodeString& qualified = name.qualifiedName;
+    qualified.clear();
+    for (;;) {
+        const unsigned short* const start = mTextBuffer + mTextPosition;
+        const unsigned short* const end = mTextBuffer + mTextEnd;
+        const unsigned short* p = start;
+        while (p < end && IsNameChar(*p)) {
+            ++p;
+        }
+        qualified.append(start, p);
+        mTextPosition += static_cast<std::uint32_t>(p - start);
+        if (p < end || !Fill(1)) {
+            break;
+        }
+    }
     const std::size_t colon = qualified.find(':');
     if (colon == UnicodeString::npos) {
         name.prefix.clear();
-        name.localName = qualified;
+        name.localName.assign(qualified);
     } else {
-        name.prefix = qualified.substr(0, colon);
-        name.localName = qualified.substr(colon + 1);
+        name.prefix.assign(qualified, 0, colon);
+        name.localName.assign(qualified, colon + 1);
     }
-    name.qualifiedName = std::move(qualified);
     name.namespaceURI.clear();
     return true;
 }
@@ -744,6 +881,13 @@ void XMLReader::ReadAttributeValue(UnicodeString& value) {
     }
     Advance();
     for (;;) {
+        // A run of plain characters straight from the buffer.
+        const unsigned short* const start = mTextBuffer + mTextPosition;
+        const unsigned short* const end = mTextBuffer + mTextEnd;
+        const unsigned short* const p =
+            FindAny(start, end, static_cast<unsigned short>(quote), '<', '&');
+        value.append(start, p);
+        mTextPosition += static_cast<std::uint32_t>(p - start);
         const char32_t c = Peek();
         if (c == quote) {
             Advance();
@@ -1130,6 +1274,9 @@ bool XMLReader::IsWhitespace(unsigned short c) {
 }
 
 bool XMLReader::IsLetter(unsigned short c) {
+    if (c < 0x80) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    }
     return IsBaseChar(c) || IsIdeographic(c);
 }
 
@@ -1150,6 +1297,9 @@ bool XMLReader::IsDigit(unsigned short c) {
 }
 
 bool XMLReader::IsNameChar(unsigned short c) {
+    if (c < 0x80) {
+        return kASCIINameChars[c];
+    }
     return IsLetter(c) || IsDigit(c) || c == '.' || c == '-' || c == '_' || c == ':';
 }
 

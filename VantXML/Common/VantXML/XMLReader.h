@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace VantXML {
@@ -57,8 +58,12 @@ public:
         UnicodeString namespaceURI;
     };
 
-    struct Tag : Name {
-        std::size_t namespaceCount; // the namespace stack before the element's declarations
+    // An open element: its qualified name, kept in mTagNames from offset,
+    // and the namespace stack before the element's declarations.
+    struct Tag {
+        std::size_t nameOffset;
+        std::size_t nameLength;
+        std::size_t namespaceCount;
     };
 
     struct UniCharRange {
@@ -178,8 +183,8 @@ public:
     static const UniCharRange sCombiningCharRanges[95];
 
 private:
-    static constexpr std::uint32_t kInputBufferSize = 512;
-    static constexpr std::uint32_t kTextBufferSize = 512;
+    static constexpr std::uint32_t kInputBufferSize = 4096;
+    static constexpr std::uint32_t kTextBufferSize = 4096;
     // What Peek gives past the last character that may be read: the end of
     // the input, or a character that is refused (mBadInput). It lies
     // outside the character space, so no character can pose as it.
@@ -217,6 +222,8 @@ private:
     bool ReadText();
     bool ReadOutsideRoot();
     void CheckDuplicateAttributes();
+    void ClearAttributes();
+    Attribute& NewAttribute();
     bool ReadName(Name& name);
     void ReadAttribute(Attribute& attribute);
     void ReadAttributeValue(UnicodeString& value);
@@ -243,8 +250,13 @@ private:
     Name mName;
     UnicodeString mValue;
     std::vector<Attribute> mAttributes;
+    // Attributes of earlier elements, kept so that their strings' storage
+    // serves the next ones.
+    std::vector<Attribute> mSpareAttributes;
+    std::vector<std::pair<std::size_t, const UnicodeString*>> mAttributeHashes;
     std::vector<NamespaceMapping> mNamespaces;
     std::vector<Tag> mTags;
+    UnicodeString mTagNames;
     bool mEmptyElement = false;
     ConvertToUnicode mConverter;
     bool mSkippingContent = false;

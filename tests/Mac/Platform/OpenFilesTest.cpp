@@ -267,6 +267,56 @@ TEST_F(OpenFiles, SpecialFilesAreRefusedAtOnce) {
     ::close(socket);
 }
 
+// The name stored in an alias must be one valid UTF-8 name in a folder; an
+// alias whose target is present and right but whose stored name is not is
+// damaged, so it does not resolve. A different, valid name still resolves.
+TEST_F(OpenFiles, AliasesWithABadStoredNameDoNotResolve) {
+    Write("file", "x");
+    struct Case {
+        const char* label;
+        std::string name;
+        bool resolves;
+    };
+    const Case cases[] = {
+        {"another valid name", "Plan \xC3\xA9t\xC3\xA9.mwd", true},
+        {"empty", "", false},
+        {"dot", ".", false},
+        {"dot dot", "..", false},
+        {"climbing path", "../../x", false},
+        {"slash", "a/b", false},
+        {"NUL", std::string("a\0b", 3), false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"stray byte", "x\xFFy", false},
+        {"cut-off character", "x\xE2\x82", false},
+        {"surrogate", "\xED\xA0\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AliasHandle alias = FileSpecification(PathOf("file")).CreateAlias();
+        // The name is the record's last field: a 2-byte big-endian length
+        // and its bytes, here "file".
+        const auto handle = reinterpret_cast<Handle>(alias);
+        const Size kept = GetHandleSize(handle) - 2 - 4;
+        std::string bytes(*handle, static_cast<std::size_t>(kept));
+        bytes += static_cast<char>(c.name.size() >> 8);
+        bytes += static_cast<char>(c.name.size() & 0xFF);
+        bytes += c.name;
+        SetHandleSize(handle, static_cast<Size>(bytes.size()));
+        std::memcpy(*handle, bytes.data(), bytes.size());
+
+        bool updated = false;
+        const OSStatus code = CodeOf([&] {
+            FileSpecification resolved(alias, updated, FileSpecification::kNoUserInterface);
+        });
+        if (c.resolves) {
+            EXPECT_EQ(code, 0);
+        } else {
+            EXPECT_EQ(code, -43);
+        }
+        DisposeHandle(handle);
+    }
+}
+
 TEST_F(OpenFiles, FolderListingsInBatches) {
     for (int i = 0; i < 25; ++i)
         Write("item" + std::to_string(100 + i), "");
