@@ -43,8 +43,9 @@ Kind KindOf(CFStringEncoding encoding) {
 }
 
 bool IsBigEndian(Order order) {
-    if (order == Order::kHost)
+    if (order == Order::kHost) {
         return std::endian::native == std::endian::big;
+    }
     return order == Order::kBig;
 }
 
@@ -74,12 +75,14 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
 Converter OpenConverter(CFStringEncoding encoding) {
     const char* name = CFStringEncodingTable::ICUConverterName(encoding);
-    if (!name)
+    if (!name) {
         return nullptr;
+    }
     UErrorCode status = U_ZERO_ERROR;
     Converter converter(ucnv_open(name, &status));
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     return converter;
 }
 
@@ -87,8 +90,9 @@ Converter OpenConverter(CFStringEncoding encoding) {
 // forms, taken from a leading byte-order mark (which is dropped).
 bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u16string& units) {
     std::size_t width = kind.form == Form::kUTF16 ? 2 : 4;
-    if (count % width != 0)
+    if (count % width != 0) {
         return false;
+    }
     bool big = IsBigEndian(kind.order);
     if (kind.order == Order::kHost && count >= width) {
         bool markBig = width == 2
@@ -107,10 +111,12 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
     units.reserve(count / 2);
     for (std::size_t i = 0; i < count; i += width) {
         char32_t value = 0;
-        for (std::size_t k = 0; k < width; ++k)
+        for (std::size_t k = 0; k < width; ++k) {
             value |= static_cast<char32_t>(bytes[i + k]) << (8 * (big ? width - 1 - k : k));
-        if (width == 4 && (value > 0x10FFFF || IsSurrogate(value)))
+        }
+        if (width == 4 && (value > 0x10FFFF || IsSurrogate(value))) {
             return false;
+        }
         AppendUnit(units, value);
     }
     return true;
@@ -119,8 +125,9 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
 bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
                    std::u16string& units) {
     Converter converter = OpenConverter(encoding);
-    if (!converter)
+    if (!converter) {
         return false;
+    }
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &status);
@@ -130,8 +137,9 @@ bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encod
     UChar* target = reinterpret_cast<UChar*>(units.data());
     ucnv_toUnicode(converter.get(), &target, target + units.size(), &source, source + count,
                    nullptr, true, &status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return false;
+    }
     units.resize(target - reinterpret_cast<UChar*>(units.data()));
     return true;
 }
@@ -153,10 +161,11 @@ class UTF8Encoder : public Encoder {
 public:
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
         char32_t c = units[0];
-        if (count == 2)
+        if (count == 2) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
-        else if (IsSurrogate(c))
+        } else if (IsSurrogate(c)) {
             return false;
+        }
         bytes.clear();
         CFRuntime::AppendUTF8(bytes, c);
         return true;
@@ -174,30 +183,34 @@ public:
         bytes.clear();
         if (mWidth == 2) {
             // UTF-16 carries every unit, lone surrogates included.
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 Put(units[i], bytes);
+            }
             return true;
         }
         char32_t c = units[0];
-        if (count == 2)
+        if (count == 2) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[1] - 0xDC00);
-        else if (IsSurrogate(c))
+        } else if (IsSurrogate(c)) {
             return false;
+        }
         Put(c, bytes);
         return true;
     }
 
     std::string ByteOrderMark() override {
         std::string bytes;
-        if (mMark)
+        if (mMark) {
             Put(0xFEFF, bytes);
+        }
         return bytes;
     }
 
 private:
     void Put(char32_t value, std::string& bytes) const {
-        for (int k = 0; k < mWidth; ++k)
+        for (int k = 0; k < mWidth; ++k) {
             bytes += static_cast<char>(value >> (8 * (mBig ? mWidth - 1 - k : k)));
+        }
     }
 
     const int mWidth;
@@ -228,8 +241,9 @@ public:
     }
 
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
-        if (count == 1 && IsSurrogate(units[0]))
+        if (count == 1 && IsSurrogate(units[0])) {
             return false;
+        }
         char buffer[64];
         char* target = buffer;
         const UChar* source = reinterpret_cast<const UChar*>(units);
@@ -245,12 +259,14 @@ public:
     }
 
     std::string Closing() override {
-        if (!mStateful)
+        if (!mStateful) {
             return {};
+        }
         UErrorCode status = U_ZERO_ERROR;
         Converter clone(ucnv_clone(mConverter.get(), &status));
-        if (U_FAILURE(status))
+        if (U_FAILURE(status)) {
             return {};
+        }
         char buffer[16];
         char* target = buffer;
         const UChar* source = nullptr;
@@ -276,8 +292,9 @@ std::unique_ptr<Encoder> MakeEncoder(CFStringEncoding encoding, bool externalRep
         break;
     }
     Converter converter = OpenConverter(encoding);
-    if (!converter)
+    if (!converter) {
         return nullptr;
+    }
     return std::make_unique<ICUEncoder>(std::move(converter));
 }
 
@@ -290,8 +307,9 @@ bool IsAvailable(CFStringEncoding encoding) {
 bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
             std::u16string& units) {
     Kind kind = KindOf(encoding);
-    if (kind.form == Form::kUTF16 || kind.form == Form::kUTF32)
+    if (kind.form == Form::kUTF16 || kind.form == Form::kUTF32) {
         return DecodeUnicodeForm(bytes, count, kind, units);
+    }
     return DecodeWithICU(bytes, count, encoding, units);
 }
 
@@ -299,22 +317,25 @@ EncodeResult Encode(const char16_t* units, CFIndex count, CFStringEncoding encod
                     bool externalRepresentation, UInt8* buffer, CFIndex maxBufLen) {
     EncodeResult result;
     std::unique_ptr<Encoder> encoder = MakeEncoder(encoding, externalRepresentation);
-    if (!encoder)
+    if (!encoder) {
         return result;
+    }
     bool measuring = buffer == nullptr;
     auto fits = [&](std::size_t more) {
         return measuring || static_cast<std::size_t>(result.bytesUsed) + more <=
                                 static_cast<std::size_t>(maxBufLen);
     };
     auto put = [&](const std::string& bytes) {
-        if (!measuring)
+        if (!measuring) {
             std::copy(bytes.begin(), bytes.end(), buffer + result.bytesUsed);
+        }
         result.bytesUsed += static_cast<CFIndex>(bytes.size());
     };
 
     std::string mark = encoder->ByteOrderMark();
-    if (!fits(mark.size()))
+    if (!fits(mark.size())) {
         return result;
+    }
     put(mark);
 
     // The bytes that end the state reached after the last character taken.
@@ -324,19 +345,22 @@ EncodeResult Encode(const char16_t* units, CFIndex count, CFStringEncoding encod
     while (i < count) {
         int length = IsLead(units[i]) && i + 1 < count && IsTrail(units[i + 1]) ? 2 : 1;
         if (!encoder->Convert(units + i, length, piece)) {
-            if (lossByte == 0)
+            if (lossByte == 0) {
                 break;
+            }
             // The encoder is back in its initial state: end the current one
             // in the output too, then write the loss character.
             std::string loss;
             char16_t lossUnit = lossByte;
-            if (!encoder->Convert(&lossUnit, 1, loss))
+            if (!encoder->Convert(&lossUnit, 1, loss)) {
                 loss.assign(1, static_cast<char>(lossByte));
+            }
             piece = closing + loss;
         }
         std::string nextClosing = encoder->Closing();
-        if (!fits(piece.size() + nextClosing.size()))
+        if (!fits(piece.size() + nextClosing.size())) {
             break;
+        }
         put(piece);
         closing = std::move(nextClosing);
         i += length;

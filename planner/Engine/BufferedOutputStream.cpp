@@ -6,7 +6,8 @@ BufferedOutputStream::BufferedOutputStream(DataOutputStream& target)
 BufferedOutputStream::~BufferedOutputStream() = default;
 
 void BufferedOutputStream::Flush() {
-    if (!empty())
+    if (!empty()) {
         mTarget.WriteData(GetData().data(), size());
+    }
     clear();
 }

@@ -11,8 +11,9 @@ Unsigned ReadBigEndian(DataInputStream& stream) {
     unsigned char bytes[sizeof(Unsigned)];
     stream.ReadData(bytes, sizeof bytes);
     Unsigned value = 0;
-    for (unsigned char byte : bytes)
+    for (unsigned char byte : bytes) {
         value = static_cast<Unsigned>((value << 8) | byte);
+    }
     return value;
 }
 
@@ -22,8 +23,9 @@ bool IsKeptUnit(std::uint32_t unit) {
 } // namespace
 
 void DataInputStream::RequireRemaining(std::uint64_t count) const {
-    if (count > RemainingBytes())
+    if (count > RemainingBytes()) {
         throw StorableObject::DataFormatError();
+    }
 }
 
 DataInputStream& DataInputStream::operator>>(unsigned char& value) {
@@ -89,8 +91,9 @@ DataInputStream& DataInputStream::operator>>(std::string& text) {
     for (std::uint32_t i = 0; i < count; ++i) {
         unsigned char byte = 0;
         ReadData(&byte, 1);
-        if (IsKeptUnit(byte))
+        if (IsKeptUnit(byte)) {
             text.push_back(static_cast<char>(byte));
+        }
     }
     return *this;
 }
@@ -103,8 +106,9 @@ std::u16string DataInputStream::ReadUTF16String() {
     units.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint16_t unit = ReadBigEndian<std::uint16_t>(*this);
-        if (IsKeptUnit(unit))
+        if (IsKeptUnit(unit)) {
             units.push_back(static_cast<char16_t>(unit));
+        }
     }
     return units;
 }

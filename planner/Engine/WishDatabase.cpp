@@ -43,8 +43,9 @@ WishDatabase::WishDatabase(Context& context)
 WishDatabase::~WishDatabase() = default;
 
 Wish WishDatabase::Create(WishID id) {
-    if (id == 0)
+    if (id == 0) {
         id = GetContext().NewWishID();
+    }
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
     mRecordsByID[id] = wish.Get();
@@ -53,11 +54,13 @@ Wish WishDatabase::Create(WishID id) {
     Wish previous;
     if (mLastWish != 0) {
         previous = Find(mLastWish);
-        if (previous)
+        if (previous) {
             previous->SetNextWish(id);
+        }
     }
-    if (mFirstWish == 0)
+    if (mFirstWish == 0) {
         mFirstWish = id;
+    }
     mLastWish = id;
     WishRecord::SetNextSectionBefore(1, previous, id);
     Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
@@ -65,8 +68,9 @@ Wish WishDatabase::Create(WishID id) {
 }
 
 Wish WishDatabase::Find(WishID id) const {
-    if (id == 0)
+    if (id == 0) {
         return Wish();
+    }
     // Every outline link is followed through here: the hash index keeps
     // walks of large outlines linear.
     auto found = mRecordsByID.find(id);
@@ -74,16 +78,18 @@ Wish WishDatabase::Find(WishID id) const {
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
-    if (index >= mRecords.size())
+    if (index >= mRecords.size()) {
         return Wish();
+    }
     return std::next(mRecords.begin(), index)->second;
 }
 
 std::uint32_t WishDatabase::CountExisting() const {
     std::uint32_t count = 0;
     for (Wish w = FindFirstWish(); w; w = w->Next()) {
-        if (w->Exists())
+        if (w->Exists()) {
             ++count;
+        }
     }
     return count;
 }
@@ -104,17 +110,20 @@ std::unique_ptr<WishEnumerator> WishDatabase::FindAnnotations(WishID id) const {
 }
 
 Time WishDatabase::GetCreationTime(int platform) const {
-    if (platform < 0 || static_cast<std::size_t>(platform) >= mCreationTimes.size())
+    if (platform < 0 || static_cast<std::size_t>(platform) >= mCreationTimes.size()) {
         return Time();
+    }
     return mCreationTimes[static_cast<std::size_t>(platform)];
 }
 
 void WishDatabase::SetCreationTime(int platform, Time time) {
-    if (platform < 0)
+    if (platform < 0) {
         return;
+    }
     const auto index = static_cast<std::size_t>(platform);
-    if (mCreationTimes.size() < index + 1)
+    if (mCreationTimes.size() < index + 1) {
         mCreationTimes.resize(index + 1);
+    }
     mCreationTimes[index] = time;
 }
 
@@ -133,8 +142,9 @@ Wish WishDatabase::AddAnnotation(Wish wish, ContextID partner) {
 Wish WishDatabase::FindAnnotation(WishID id, ContextID partner) const {
     auto [begin, end] = mAnnotations.equal_range(id);
     for (auto it = begin; it != end; ++it) {
-        if (it->second->GetContextID() == partner)
+        if (it->second->GetContextID() == partner) {
             return it->second;
+        }
     }
     return Wish();
 }
@@ -164,8 +174,9 @@ void WishDatabase::RemoveFromAnnotationIndex(Wish wish) {
 void WishDatabase::DestroyAnnotationsForContext(ContextID partner) {
     AnnotationMap kept;
     for (auto& [id, annotation] : mAnnotations) {
-        if (annotation->GetContextID() != partner)
+        if (annotation->GetContextID() != partner) {
             kept.emplace(id, annotation);
+        }
     }
     mAnnotations.swap(kept);
 }
@@ -188,8 +199,9 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
             stream >> time;
             mCreationTimes.push_back(time > now ? now : time);
         }
-        if (GetCreationTime(kThisPlatform) == Time())
+        if (GetCreationTime(kThisPlatform) == Time()) {
             SetCreationTime(kThisPlatform, now);
+        }
         break;
     }
     case kRecordSlot: {
@@ -216,24 +228,29 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
     }
     {
         SlotWriter slot(stream, kCreationTimesSlot);
-        for (Time time : mCreationTimes)
+        for (Time time : mCreationTimes) {
             stream << time;
+        }
     }
-    for (auto& [id, wish] : mRecords)
+    for (auto& [id, wish] : mRecords) {
         wish->WriteObject(stream, kRecordSlot);
-    for (auto& [id, annotation] : mAnnotations)
+    }
+    for (auto& [id, annotation] : mAnnotations) {
         annotation->WriteObject(stream, kAnnotationSlot);
+    }
     StorableObject::WriteSlots(stream);
 }
 
 void WishDatabase::CheckOutlineLinks() const {
     auto known = [this](WishID id) { return id == 0 || mRecords.count(id) != 0; };
-    if (!known(mFirstWish) || !known(mLastWish))
+    if (!known(mFirstWish) || !known(mLastWish)) {
         throw DataFormatError();
+    }
     for (auto& [id, wish] : mRecords) {
         if (id == 0 || !known(wish->GetNextWishID()) || !known(wish->GetPrevWishID()) ||
-            !known(wish->GetParentID()) || !known(wish->GetNextSectionID()))
+            !known(wish->GetParentID()) || !known(wish->GetNextSectionID())) {
             throw DataFormatError();
+        }
     }
 
     // Forward walks follow next and next-section links, backward walks
@@ -246,8 +263,9 @@ void WishDatabase::CheckOutlineLinks() const {
         colour.reserve(mRecords.size());
         std::vector<std::pair<WishID, int>> path;
         for (auto& [root, rootWish] : mRecords) {
-            if (colour[root] == kDone)
+            if (colour[root] == kDone) {
                 continue;
+            }
             colour[root] = kOnPath;
             path.emplace_back(root, 0);
             while (!path.empty()) {
@@ -260,11 +278,13 @@ void WishDatabase::CheckOutlineLinks() const {
                 const WishRecord& record = *mRecords.at(id);
                 const WishID target = edge == 0 ? firstLink(record) : secondLink(record);
                 ++edge;
-                if (target == 0)
+                if (target == 0) {
                     continue;
+                }
                 unsigned char& state = colour[target];
-                if (state == kOnPath)
+                if (state == kOnPath) {
                     throw DataFormatError();
+                }
                 if (state == 0) {
                     state = kOnPath;
                     path.emplace_back(target, 0);

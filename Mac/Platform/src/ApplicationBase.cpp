@@ -31,31 +31,36 @@ void InstallDelegateHandler() {
         OSStatus status = InstallEventHandler(GetApplicationEventTarget(),
                                               NewEventHandlerUPP(HandleDelegateEvent), 1, &spec,
                                               nullptr, nullptr);
-        if (status != noErr)
+        if (status != noErr) {
             ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+        }
     });
 }
 } // namespace
 
 void ApplicationBase::CallDelegateInMainThread(Delegate delegate) {
-    if (delegate.empty())
+    if (delegate.empty()) {
         return;
+    }
     InstallDelegateHandler();
     EventRef event = nullptr;
     OSStatus status = CreateEvent(nullptr, kDelegateEventClass, kDelegateEventKind,
                                   GetCurrentEventTime(), kEventAttributeNone, &event);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     EventReleaser releaser{event};
     status = SetEventParameter(event, kDelegateParameter, kDelegateParameterType, sizeof delegate,
                                &delegate);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     EventTargetRef target = GetApplicationEventTarget();
     status =
         SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
 }
 
@@ -64,12 +69,15 @@ OSStatus ApplicationBase::CallDelegate(EventRef event) {
     ByteCount size = 0;
     OSStatus status = GetEventParameter(event, kDelegateParameter, kDelegateParameterType, nullptr,
                                         sizeof delegate, &size, &delegate);
-    if (status != noErr)
+    if (status != noErr) {
         return status;
-    if (size != sizeof delegate)
+    }
+    if (size != sizeof delegate) {
         return eventParameterNotFoundErr;
-    if (!delegate.empty())
+    }
+    if (!delegate.empty()) {
         delegate();
+    }
     return noErr;
 }
 

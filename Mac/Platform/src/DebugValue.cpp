@@ -42,22 +42,26 @@ void S::Write(const VantPlatform::DebugFormat& format) const {
 V::V(const V& other)
     : B(other) {
     mItems.reserve(other.mItems.size());
-    for (const B* item : other.mItems)
+    for (const B* item : other.mItems) {
         Add(*item);
+    }
 }
 
 V::V(const std::vector<const B*>& items) {
     mItems.reserve(items.size());
-    for (const B* item : items)
+    for (const B* item : items) {
         Add(*item);
+    }
 }
 
 V& V::operator=(const V& other) {
-    if (&other == this)
+    if (&other == this) {
         return *this;
+    }
     Clear();
-    for (const B* item : other.mItems)
+    for (const B* item : other.mItems) {
         Add(*item);
+    }
     return *this;
 }
 
@@ -80,8 +84,9 @@ const B& V::operator[](std::uint32_t index) const {
 void V::Write(const VantPlatform::DebugFormat& format) const {
     std::string text = "{";
     for (std::size_t i = 0; i < mItems.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             text += ", ";
+        }
         VantPlatform::DebugFormat itemFormat;
         mItems[i]->Write(itemFormat);
         text += static_cast<const std::string&>(itemFormat);
@@ -99,8 +104,9 @@ void V::Add(const B& value) {
 }
 
 void V::Clear() {
-    for (const B* item : mItems)
+    for (const B* item : mItems) {
         delete item;
+    }
     mItems.clear();
 }
 

@@ -35,8 +35,9 @@ short CarbonAlertType(AlertType type) {
 // UTF-8 text; bytes that are not UTF-8 are read as ISO Latin 1 so that an
 // alert is never lost to its text.
 MacFramework::String AlertText(const char* text) {
-    if (!text)
+    if (!text) {
         return MacFramework::String();
+    }
     try {
         return MacFramework::String::UTF8(text);
     } catch (const ErrorCodeException&) {
@@ -115,19 +116,22 @@ int vsnprintf(char* buffer, std::uint32_t size, const char* format, va_list argu
 }
 
 void AssertionFailed(const char* file, std::int32_t line) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->AssertionFailed(file, line);
+    }
 }
 
 void DisplayAlert(const char* title, const char* message, AlertType type) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->DisplayAlert(title, message, type);
+    }
 }
 
 void Abort(const char* file, std::int32_t line, const char* expression, const char* message,
            std::int32_t code) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->Abort(file, line, expression, message, code);
+    }
     std::abort();
 }
 

@@ -38,9 +38,10 @@ UInt32 MountFlags(FileSpecification::UserInterface userInterface) {
 
 FSRef MakeRef(CFURLRef url) {
     FSRef ref;
-    if (url == nullptr || !CFURLGetFSRef(url, &ref))
+    if (url == nullptr || !CFURLGetFSRef(url, &ref)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLNamesNoFileErr, __FILE__,
                                 __LINE__);
+    }
     return ref;
 }
 
@@ -94,14 +95,16 @@ FileSpecification& FileSpecification::operator=(const std::filesystem::path& pat
 
 FileSpecification::FileSpecification(const MacFramework::URL& url, const FileType& type) {
     CFURLRef file = url;
-    if (file != nullptr && CFURLGetFSRef(file, &mRef))
+    if (file != nullptr && CFURLGetFSRef(file, &mRef)) {
         return;
+    }
     // Nothing there yet: make an empty file of the type.
     std::vector<UInt8> path(sizeof mRef.path);
     if (file == nullptr || !CFURLGetFileSystemRepresentation(file, true, path.data(),
-                                                             static_cast<CFIndex>(path.size())))
+                                                             static_cast<CFIndex>(path.size()))) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLNamesNoFileErr, __FILE__,
                                 __LINE__);
+    }
     const std::filesystem::path whole(reinterpret_cast<const char*>(path.data()));
     FileSpecification folder(whole.parent_path());
     const std::string name = whole.filename().string();
@@ -156,9 +159,10 @@ FileSpecification FileSpecification::BundleResource(const MacFramework::String& 
     CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, type, nullptr);
     RetainedCFTypeRef release(url);
     FileSpecification resource;
-    if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef))
+    if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kResourceMissingErr, __FILE__,
                                 __LINE__);
+    }
     return resource;
 }
 
@@ -265,8 +269,9 @@ MacFramework::String FileSpecification::GetName() const {
 
 MacFramework::String FileSpecification::GetDisplayName() const {
     CFStringRef name = nullptr;
-    if (LSCopyDisplayNameForRef(&mRef, &name) == noErr && name != nullptr)
+    if (LSCopyDisplayNameForRef(&mRef, &name) == noErr && name != nullptr) {
         return MacFramework::String::AlreadyRetained(name);
+    }
     return GetName();
 }
 
@@ -279,10 +284,12 @@ std::string FileSpecification::GetAnsiPath() const {
     for (;;) {
         const OSStatus status =
             FSRefMakePath(&mRef, buffer.data(), static_cast<UInt32>(buffer.size()));
-        if (status == noErr)
+        if (status == noErr) {
             return std::string(reinterpret_cast<const char*>(buffer.data()));
-        if (status != pathTooLongErr && status != buffersTooSmall)
+        }
+        if (status != pathTooLongErr && status != buffersTooSmall) {
             ThrowIfError(status, __FILE__, __LINE__);
+        }
         buffer.resize(buffer.size() * 5 / 3);
     }
 }
@@ -356,12 +363,13 @@ void FileSpecification::CreateFile(FileNameGenerator& generator) {
             CreateFile(generator.GetProposedFileName(), type.GetCreator(), type.GetType());
             return;
         } catch (const ErrorCodeException& e) {
-            if (e.GetErrorCode() == dupFNErr)
+            if (e.GetErrorCode() == dupFNErr) {
                 generator.ChangeFileName();
-            else if (e.GetErrorCode() == bdNamErr || e.GetErrorCode() == errFSNameTooLong)
+            } else if (e.GetErrorCode() == bdNamErr || e.GetErrorCode() == errFSNameTooLong) {
                 generator.ShortenFileName();
-            else
+            } else {
                 throw;
+            }
         }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr, __FILE__, __LINE__);
@@ -369,8 +377,9 @@ void FileSpecification::CreateFile(FileNameGenerator& generator) {
 
 void FileSpecification::CreateTemporaryFile() {
     FileSpecification folder(*this);
-    if (folder.IsFile())
+    if (folder.IsFile()) {
         folder.Parent();
+    }
     try {
         folder.FindFolder(folder.GetVolumeRefNum(), kTemporaryFolderType, true);
     } catch (const ErrorCodeException&) {
@@ -389,8 +398,9 @@ void FileSpecification::CreateTemporaryFile() {
             mRef = file.mRef;
             return;
         } catch (const ErrorCodeException& e) {
-            if (e.GetErrorCode() != dupFNErr)
+            if (e.GetErrorCode() != dupFNErr) {
                 throw;
+            }
         }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr, __FILE__, __LINE__);
@@ -403,14 +413,16 @@ void FileSpecification::CreateFolder(const MacFramework::String& name) {
                                            MacFramework::String::GetSystemEncoding(), &child);
     if (found == noErr) {
         FileSpecification existing(child);
-        if (!existing.IsDirectory())
+        if (!existing.IsDirectory()) {
             ThrowErrorCodeException(ErrorCodeException::kUnknown, errFSNotAFolder, __FILE__,
                                     __LINE__);
+        }
         mRef = child;
         return;
     }
-    if (found != fnfErr)
+    if (found != fnfErr) {
         ThrowIfError(found, __FILE__, __LINE__);
+    }
     ThrowIfError(FSCreateDirectoryUnicode(&mRef, units.size(), units.data(), kFSCatInfoNone,
                                           nullptr, &child, nullptr, nullptr),
                  __FILE__, __LINE__);
@@ -458,8 +470,9 @@ void FileSpecification::SetMacFileType(OSType creator, OSType type) {
 
 void FileSpecification::GrantUnixPermissions(unsigned short mode) {
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(&mRef, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+    if (FSGetCatalogInfo(&mRef, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr) {
         return;
+    }
     info.permissions.mode = static_cast<UInt16>(info.permissions.mode | mode);
     FSSetCatalogInfo(&mRef, kFSCatInfoPermissions, &info);
 }

@@ -21,10 +21,12 @@ MutableString::MutableString(const MutableString& other)
     : MutableString(static_cast<CFStringRef>(other)) {}
 
 MutableString& MutableString::operator=(CFStringRef text) {
-    if (!text)
+    if (!text) {
         ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
-    if (text != mString)
+    }
+    if (text != mString) {
         CFStringReplaceAll(*this, text);
+    }
     return *this;
 }
 
@@ -79,8 +81,9 @@ MutableString& MutableString::prepend(CFStringRef text) {
 }
 
 MutableString& MutableString::erase(std::int32_t start, std::int32_t length) {
-    if (length == -1)
+    if (length == -1) {
         length = size() - start;
+    }
     CFStringDelete(*this, CFRangeMake(start, length));
     return *this;
 }

@@ -32,36 +32,42 @@ Number::Number(CFStringRef text, CFNumberFormatterRef formatter)
     : mNumber(text && formatter
                   ? CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0)
                   : nullptr) {
-    if (!mNumber)
+    if (!mNumber) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+    }
 }
 
 Number::Number(const Number& other)
     : mNumber(other.mNumber) {
-    if (mNumber)
+    if (mNumber) {
         CFRetain(mNumber);
+    }
 }
 
 Number& Number::operator=(const Number& other) {
     if (other.mNumber != mNumber) {
-        if (other.mNumber)
+        if (other.mNumber) {
             CFRetain(other.mNumber);
-        if (mNumber)
+        }
+        if (mNumber) {
             CFRelease(mNumber);
+        }
         mNumber = other.mNumber;
     }
     return *this;
 }
 
 Number::~Number() {
-    if (mNumber)
+    if (mNumber) {
         CFRelease(mNumber);
+    }
 }
 
 double Number::ToDouble() const {
     double value = 0;
-    if (!mNumber || !CFNumberGetValue(mNumber, kCFNumberDoubleType, &value))
+    if (!mNumber || !CFNumberGetValue(mNumber, kCFNumberDoubleType, &value)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kParamErr, __FILE__, __LINE__);
+    }
     return value;
 }
 

@@ -14,9 +14,10 @@ constexpr std::int32_t kCoreFoundationUnknownErr = -4960;
 NumericFormat::NumericFormat(CFStringRef pattern)
     : mFormatter(CFNumberFormatterCreate(nullptr, Vantrell::CFLocale::Locale(),
                                          kCFNumberFormatterDecimalStyle)) {
-    if (!mFormatter)
+    if (!mFormatter) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kCoreFoundationUnknownErr, __FILE__,
                                 __LINE__);
+    }
     CFNumberFormatterSetFormat(mFormatter, pattern);
 }
 

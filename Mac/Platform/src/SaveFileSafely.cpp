@@ -76,8 +76,9 @@ FileSpecification SaveFileSafely::SaveWasSuccessful() {
 }
 
 void SaveFileSafely::Close() {
-    if (mClosed)
+    if (mClosed) {
         return;
+    }
     mClosed = true;
     DebugBlock block('SFSf', "SaveFileSafely::Close");
     if (!mNewFile.IsFile()) {
@@ -86,13 +87,15 @@ void SaveFileSafely::Close() {
         try {
             again.Child(mNewFileName);
         } catch (const ErrorCodeException&) {
-            if (mSuccess)
+            if (mSuccess) {
                 throw;
+            }
             return; // nothing left to remove
         }
         mNewFile = again;
-        if (!mReplacing)
+        if (!mReplacing) {
             mTarget = again;
+        }
     }
     if (!mSuccess) {
         RemoveNewFile();

@@ -26,10 +26,12 @@ StHandleBlock::StHandleBlock(Handle h, bool owned)
 StHandleBlock::StHandleBlock(std::int32_t size, bool throwOnFailure, bool useTemporaryMemory) {
     mHandle = NewHandle(size);
     OSErr error = MemError();
-    if (mHandle == nullptr && useTemporaryMemory)
+    if (mHandle == nullptr && useTemporaryMemory) {
         mHandle = TempNewHandle(size, &error);
-    if (mHandle == nullptr && throwOnFailure)
+    }
+    if (mHandle == nullptr && throwOnFailure) {
         ThrowMemoryError(error, __FILE__, __LINE__);
+    }
     mOwned = mHandle != nullptr;
 }
 
@@ -38,11 +40,13 @@ StHandleBlock::StHandleBlock(const StHandleBlock& other)
     , mOwned(mHandle != nullptr) {}
 
 StHandleBlock& StHandleBlock::operator=(const StHandleBlock& other) {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     Handle copy = other.GetCopy();
-    if (mHandle != copy)
+    if (mHandle != copy) {
         Dispose();
+    }
     mHandle = copy;
     mOwned = copy != nullptr;
     return *this;
@@ -53,18 +57,21 @@ StHandleBlock::~StHandleBlock() {
 }
 
 bool StHandleBlock::IsAResource() const {
-    if (mHandle == nullptr)
+    if (mHandle == nullptr) {
         return false;
+    }
     HomeResFile(mHandle);
     return ResError() != resNotFound;
 }
 
 Handle StHandleBlock::GetCopy() const {
-    if (mHandle == nullptr)
+    if (mHandle == nullptr) {
         return nullptr;
+    }
     Handle copy = mHandle;
-    if (OSErr error = HandToHand(&copy); error != noErr)
+    if (OSErr error = HandToHand(&copy); error != noErr) {
         ThrowMemoryError(error, __FILE__, __LINE__);
+    }
     return copy;
 }
 
@@ -74,18 +81,20 @@ Handle StHandleBlock::Release() {
 }
 
 void StHandleBlock::Adopt(Handle h) {
-    if (h != mHandle)
+    if (h != mHandle) {
         Dispose();
+    }
     mHandle = h;
     mOwned = h != nullptr;
 }
 
 void StHandleBlock::Dispose() {
     if (mOwned && mHandle != nullptr) {
-        if (IsAResource())
+        if (IsAResource()) {
             ReleaseResource(mHandle);
-        else
+        } else {
             DisposeHandle(mHandle);
+        }
     }
     mHandle = nullptr;
     mOwned = false;
@@ -94,7 +103,8 @@ void StHandleBlock::Dispose() {
 StTempHandle::StTempHandle(std::int32_t size, bool throwOnFailure) {
     OSErr error = noErr;
     mHandle = TempNewHandle(size, &error);
-    if (mHandle == nullptr && throwOnFailure && error != noErr)
+    if (mHandle == nullptr && throwOnFailure && error != noErr) {
         ThrowMemoryError(error, __FILE__, __LINE__);
+    }
     mOwned = mHandle != nullptr;
 }

@@ -14,11 +14,13 @@ void StHandleLocker::Adopt(Handle h) {
     RestoreLockState();
     mLocked = false;
     mHandle = nullptr;
-    if (h == nullptr)
+    if (h == nullptr) {
         return;
+    }
     const SInt8 state = HGetState(h);
-    if (OSErr error = MemError(); error != noErr)
+    if (OSErr error = MemError(); error != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, error, __FILE__, __LINE__);
+    }
     mHandle = h;
     if ((state & (1 << kHandleLockedBit)) == 0) {
         HLock(h);
@@ -27,8 +29,9 @@ void StHandleLocker::Adopt(Handle h) {
 }
 
 void StHandleLocker::RestoreLockState() {
-    if (mLocked && mHandle != nullptr)
+    if (mLocked && mHandle != nullptr) {
         HUnlock(mHandle);
+    }
 }
 
 Handle StHandleLocker::Release() {

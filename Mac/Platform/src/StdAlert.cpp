@@ -6,8 +6,9 @@ namespace MacFramework {
 
 StdAlert::StdAlert() {
     OSStatus status = GetStandardAlertDefaultParams(&mParams, kStdCFStringAlertVersionOne);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
 }
 
 StdAlert* StdAlert::Create() {
@@ -30,8 +31,9 @@ void StdAlert::SetOKButton(String text) {
 void StdAlert::AddCancelButton(String text) {
     mCancelText = text;
     mParams.cancelText = mCancelText;
-    if (mParams.defaultButton != kAlertStdAlertCancelButton)
+    if (mParams.defaultButton != kAlertStdAlertCancelButton) {
         mParams.cancelButton = kAlertStdAlertCancelButton;
+    }
 }
 
 void StdAlert::AddOtherButton(String text) {
@@ -41,25 +43,29 @@ void StdAlert::AddOtherButton(String text) {
 
 void StdAlert::SetDefaultButton(short button) {
     mParams.defaultButton = button;
-    if (mParams.cancelButton == button)
+    if (mParams.cancelButton == button) {
         mParams.cancelButton = 0;
+    }
 }
 
 void StdAlert::SetCancelButton(short button) {
     mParams.cancelButton = button;
-    if (mParams.defaultButton == button)
+    if (mParams.defaultButton == button) {
         mParams.defaultButton = 0;
+    }
 }
 
 DialogItemIndex StdAlert::DisplayAlert(short alertType, String message, String explanation) {
     DialogRef alert = nullptr;
     OSStatus status = CreateStandardAlert(alertType, message, explanation, &mParams, &alert);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     DialogItemIndex item = 0;
     status = RunStandardAlert(alert, nullptr, &item);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     return item;
 }
 
@@ -68,8 +74,9 @@ void StdAlert::DisplaySheet(short alertType, String message, String explanation,
     DialogRef sheet = nullptr;
     OSStatus status =
         CreateStandardSheet(alertType, message, explanation, &mParams, notify, &sheet);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, __FILE__, __LINE__);
+    }
     WindowRef window = GetDialogWindow(sheet);
     status = ShowSheetWindow(window, parent);
     if (status != noErr) {

@@ -50,8 +50,9 @@ CFStringRef CreateFromWide(const wchar_t* text, std::size_t length) {
 // otherwise in pieces through a buffer on the stack.
 std::basic_string<UniChar> Units(CFStringRef string) {
     CFIndex length = CFStringGetLength(string);
-    if (const UniChar* direct = CFStringGetCharactersPtr(string))
+    if (const UniChar* direct = CFStringGetCharactersPtr(string)) {
         return std::basic_string<UniChar>(direct, direct + length);
+    }
     std::basic_string<UniChar> units;
     units.reserve(length);
     UniChar buffer[256];
@@ -71,8 +72,9 @@ CFStringRef MakeKey(const char* key) {
 // A key that is not UTF-8 cannot be looked up: it throws like any other
 // undecodable text.
 String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
-    if (!key)
+    if (!key) {
         ThrowErrorCodeException("CFStringCreateWithCString returned nil", __FILE__, __LINE__);
+    }
     CFStringRef result = CFBundleCopyLocalizedString(bundle, key, key, table);
     CFRelease(key);
     return String(result);
@@ -82,8 +84,9 @@ String LookUp(CFBundleRef bundle, CFStringRef key, CFStringRef table) {
 
 String::String(CFStringRef string, Adopt, const char* nullMessage)
     : mString(string) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(nullMessage, __FILE__, __LINE__);
+    }
 }
 
 String::String()
@@ -95,8 +98,9 @@ String::String(CFStringRef string)
 
 String::String(const String& other)
     : mString(other.mString ? CFStringCreateCopy(nullptr, other.mString) : nullptr) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("attempt to copy nil String", __FILE__, __LINE__);
+    }
 }
 
 String::String(const std::string& bytes, CFStringEncoding encoding)
@@ -121,23 +125,27 @@ String::String(const char* bytes, std::int32_t length, CFStringEncoding encoding
 
 String::String(CFStringRef string, std::int32_t start, std::int32_t length)
     : mString(nullptr) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::String", __FILE__, __LINE__);
+    }
     mString = CFStringCreateWithSubstring(nullptr, string, CFRangeMake(start, length));
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("CFStringCreateWithSubstring returned nil", __FILE__, __LINE__);
+    }
 }
 
 String::String(const UniChar* units)
     : mString(nullptr) {
     std::size_t length = 0;
     if (units) {
-        while (units[length])
+        while (units[length]) {
             ++length;
+        }
     }
     mString = CFStringCreateWithCharacters(nullptr, units, static_cast<CFIndex>(length));
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+    }
 }
 
 String::String(const UniChar* units, std::int32_t length)
@@ -147,8 +155,9 @@ String::String(const UniChar* units, std::int32_t length)
 String::String(const std::basic_string<UniChar>& units)
     : mString(
           CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()))) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+    }
 }
 
 String::String(const wchar_t* text)
@@ -157,8 +166,9 @@ String::String(const wchar_t* text)
 
 String::String(const std::wstring& text)
     : mString(CreateFromWide(text.data(), text.size())) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kMemFullErr, __FILE__, __LINE__);
+    }
 }
 
 String::String(double value, CFNumberFormatterRef formatter)
@@ -166,29 +176,33 @@ String::String(double value, CFNumberFormatterRef formatter)
     Number number(value);
     mString =
         formatter ? CFNumberFormatterCreateStringWithNumber(nullptr, formatter, number) : nullptr;
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil", __FILE__,
                                 __LINE__);
+    }
 }
 
 String::String(double value, const NumericFormat& format)
     : String(value, static_cast<CFNumberFormatterRef>(format)) {}
 
 String::~String() {
-    if (mString)
+    if (mString) {
         CFRelease(mString);
+    }
 }
 
 String String::Constant(const char* text) {
     CFStringRef constant = __CFStringMakeConstantString(text);
-    if (!constant)
+    if (!constant) {
         ThrowErrorCodeException("__CFStringMakeConstantString returned nil", __FILE__, __LINE__);
+    }
     return String(static_cast<CFStringRef>(CFRetain(constant)));
 }
 
 String String::Retain(CFStringRef string) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::Retain", __FILE__, __LINE__);
+    }
     return String(static_cast<CFStringRef>(CFRetain(string)));
 }
 
@@ -236,8 +250,9 @@ String String::Localized(const wchar_t* key, const char* /*comment*/) {
 }
 
 String& String::operator=(const String& other) {
-    if (other.mString == mString)
+    if (other.mString == mString) {
         return *this;
+    }
     CFStringRef copy = CFStringCreateCopy(nullptr, other.mString);
     CFRelease(mString);
     mString = copy;
@@ -245,10 +260,12 @@ String& String::operator=(const String& other) {
 }
 
 String& String::operator=(CFStringRef string) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::operator =", __FILE__, __LINE__);
-    if (string == mString)
+    }
+    if (string == mString) {
         return *this;
+    }
     CFRetain(string);
     CFRelease(mString);
     mString = string;
@@ -264,8 +281,9 @@ String& String::operator=(const std::wstring& text) {
 }
 
 std::string String::to_string(CFStringEncoding encoding) const {
-    if (const char* direct = CFStringGetCStringPtr(mString, encoding))
+    if (const char* direct = CFStringGetCStringPtr(mString, encoding)) {
         return direct;
+    }
     std::string result;
     CFIndex position = 0;
     CFIndex remaining = CFStringGetLength(mString);
@@ -276,8 +294,9 @@ std::string String::to_string(CFStringEncoding encoding) const {
                                              '?', false, buffer, sizeof buffer, &used);
         result.append(reinterpret_cast<const char*>(buffer), used);
         // A character that cannot be converted at all is skipped.
-        if (converted == 0)
+        if (converted == 0) {
             converted = 1;
+        }
         position += converted;
         remaining -= converted;
     }
@@ -339,8 +358,9 @@ String::operator std::wstring() const {
 std::filesystem::path String::AsBoostPath() const {
     CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation(mString);
     std::vector<char> buffer(size);
-    if (CFStringGetFileSystemRepresentation(mString, buffer.data(), size))
+    if (CFStringGetFileSystemRepresentation(mString, buffer.data(), size)) {
         return std::filesystem::path(std::string(buffer.data()));
+    }
     return std::filesystem::path(to_string(GetSystemEncoding()));
 }
 
@@ -362,27 +382,31 @@ int String::Compare(const String& a, CFStringRef b) {
 }
 
 int String::compare(std::int32_t start, std::int32_t length, const String& other) const {
-    if (length == -1)
+    if (length == -1) {
         length = size() - start;
+    }
     return static_cast<int>(
         CFStringCompareWithOptions(mString, other.mString, CFRangeMake(start, length), 0));
 }
 
 int String::compare_case_insensitive(std::int32_t start, std::int32_t length,
                                      const String& other) const {
-    if (length == -1)
+    if (length == -1) {
         length = size() - start;
+    }
     return static_cast<int>(CFStringCompareWithOptions(
         mString, other.mString, CFRangeMake(start, length), kCFCompareCaseInsensitive));
 }
 
 bool String::find_case_insensitive(const String& what, Range& found, std::int32_t start) const {
-    if (start < 0 || size() - start < 1)
+    if (start < 0 || size() - start < 1) {
         return false;
+    }
     CFRange result;
     if (!CFStringFindWithOptions(mString, what.mString, CFRangeMake(start, size() - start),
-                                 kCFCompareCaseInsensitive, &result))
+                                 kCFCompareCaseInsensitive, &result)) {
         return false;
+    }
     found = Range{result.location, result.length};
     return true;
 }
@@ -446,8 +470,9 @@ CFStringEncoding String::GetWindowsCPEncoding(int codePage) {
         {52936, 0xA05},           // HZ-GB-2312
     };
     for (const Entry& entry : kEntries) {
-        if (entry.codePage == codePage)
+        if (entry.codePage == codePage) {
             return entry.encoding;
+        }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr, __FILE__,
                             __LINE__);

@@ -9,6 +9,7 @@ void ThrowIfError(std::int32_t status, std::source_location where) {
 }
 
 void ThrowIfError(std::int32_t status, const char* file, std::int32_t line) {
-    if (status != 0)
+    if (status != 0) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status, file, line);
+    }
 }

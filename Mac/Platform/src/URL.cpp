@@ -20,8 +20,9 @@ constexpr std::int32_t kCoreFoundationUnknownErr = -4960;
 constexpr CFIndex kLongestPath = 4096; // as long as any path here
 
 CFURLRef Checked(CFURLRef url, std::int32_t error, const char* file, std::int32_t line) {
-    if (url == nullptr)
+    if (url == nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, error, file, line);
+    }
     return url;
 }
 } // namespace
@@ -49,19 +50,23 @@ URL::URL(const URL& other)
     : mURL(other.mURL ? static_cast<CFURLRef>(CFRetain(other.mURL)) : nullptr) {}
 
 URL& URL::operator=(const URL& other) {
-    if (mURL == other.mURL)
+    if (mURL == other.mURL) {
         return *this;
-    if (other.mURL)
+    }
+    if (other.mURL) {
         CFRetain(other.mURL);
-    if (mURL)
+    }
+    if (mURL) {
         CFRelease(mURL);
+    }
     mURL = other.mURL;
     return *this;
 }
 
 URL::~URL() {
-    if (mURL)
+    if (mURL) {
         CFRelease(mURL);
+    }
 }
 
 URL URL::Retain(CFURLRef url) {
@@ -81,16 +86,18 @@ String URL::GetString() const {
 String URL::GetPosixPath() const {
     CFStringRef path =
         CFURLCopyFileSystemPath(Checked(mURL, kParamErr, __FILE__, __LINE__), kCFURLPOSIXPathStyle);
-    if (path == nullptr)
+    if (path == nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kCoreFoundationUnknownErr, __FILE__,
                                 __LINE__);
+    }
     return String::AlreadyRetained(path);
 }
 
 std::filesystem::path URL::GetBoostPath() const {
     UInt8 buffer[kLongestPath];
-    if (mURL == nullptr || !CFURLGetFileSystemRepresentation(mURL, true, buffer, sizeof buffer))
+    if (mURL == nullptr || !CFURLGetFileSystemRepresentation(mURL, true, buffer, sizeof buffer)) {
         return {};
+    }
     return std::filesystem::path(reinterpret_cast<const char*>(buffer));
 }
 

@@ -46,8 +46,9 @@ TEST(DebuggingHooks, AlertTypesMapOntoStandardAlerts) {
         {1, kAlertNoteAlert},  {2, kAlertCautionAlert}, {3, kAlertStopAlert},
         {0, kAlertPlainAlert}, {7, kAlertPlainAlert},
     };
-    for (const auto& [type, shown] : rows)
+    for (const auto& [type, shown] : rows) {
         DebuggingHooks::DisplayAlert("Merrow", "text", DebuggingHooks::AlertType(type));
+    }
     std::vector<RecordedAlert> alerts = recorder.Alerts();
     ASSERT_EQ(alerts.size(), std::size(rows));
     for (std::size_t i = 0; i < alerts.size(); ++i) {
@@ -73,8 +74,9 @@ TEST(DebuggingHooks, AlertsFromOtherThreadsAreShownByTheMainThread) {
     EXPECT_EQ(RunPostedDelegates(), 2);
     std::vector<RecordedAlert> alerts = recorder.Alerts();
     ASSERT_EQ(alerts.size(), 2u);
-    if (alerts[0].message != "Merrow")
+    if (alerts[0].message != "Merrow") {
         std::swap(alerts[0], alerts[1]);
+    }
     EXPECT_EQ(alerts[0].explanation, "iPhone sync server exited with error code 5");
     EXPECT_EQ(alerts[0].type, kAlertStopAlert);
     EXPECT_EQ(alerts[1].message, "Other");

@@ -143,8 +143,9 @@ TEST(CFNumberFormatter, TextThatIsNotWhollyANumberGivesNull) {
         CFNumberRef number =
             CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0);
         EXPECT_EQ(number, nullptr) << UnitsOf(text).size();
-        if (number)
+        if (number) {
             CFRelease(number);
+        }
     }
     CFRange range = CFRangeMake(0, 5);
     Owned<CFNumberRef> prefix(
