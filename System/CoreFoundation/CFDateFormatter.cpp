@@ -110,7 +110,7 @@ CFDateFormatterRef CFDateFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
         if (!simple) {
             return nullptr;
         }
-        styled.release();
+        static_cast<void>(styled.release()); // owned by format from here
         format.reset(simple);
     }
     CFTimeZoneRef zone = CFTimeZoneCopyDefault();

@@ -103,7 +103,7 @@ void MacHooks::DisplayAlert(const char* title, const char* message, AlertType ty
     auto pending = std::make_unique<PendingAlert>(title, message, type);
     MacFramework::ApplicationBase::CallDelegateInMainThread(
         fastdelegate::FastDelegate0<void>(pending.get(), &PendingAlert::Display));
-    pending.release();
+    static_cast<void>(pending.release()); // Display takes it back and deletes it
 }
 
 void MacHooks::Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) {

@@ -279,7 +279,8 @@ TEST(SlotFormat, UnknownSlotsSurviveAtEveryLevel) {
                 stream << mValue;
             }
             mChild.WriteObject(stream, 'CHld');
-            StorableObject::WriteSlots(stream);
+            // Sample's own slot is written above.
+            StorableObject::WriteSlots(stream); // NOLINT(bugprone-parent-virtual-call)
         }
     };
 
