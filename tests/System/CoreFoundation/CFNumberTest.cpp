@@ -41,10 +41,10 @@ TEST(CFNumber, GetValueReportsLossAndStoresTheConvertedValue) {
         {"2^53 + 1 to double", MakeInt64((1LL << 53) + 1), kCFNumberDoubleType, 9007199254740992.0,
          false},
         {"int to double", MakeInt64(7), kCFNumberFloat64Type, 7, true},
-        {"0.1 to float", MakeDouble(0.1), kCFNumberFloatType, double{0.1f}, false},
+        {"0.1 to float", MakeDouble(0.1), kCFNumberFloatType, static_cast<float>(0.1), false},
         {"0.5 to float", MakeDouble(0.5), kCFNumberFloat32Type, 0.5, true},
         {"1e40 to float", MakeDouble(1e40), kCFNumberFloatType,
-         std::numeric_limits<float>::infinity(), false},
+         std::numeric_limits<double>::infinity(), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
