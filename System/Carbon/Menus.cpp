@@ -213,7 +213,7 @@ ItemCount GetMenuRetainCount(MenuRef menu) {
     return menu ? menu->references : 0;
 }
 MenuID GetMenuID(MenuRef menu) {
-    return menu ? menu->id : 0;
+    return menu ? menu->id : MenuID{0};
 }
 
 MenuRef GetMenuHandle(MenuID menuID) {

@@ -907,7 +907,7 @@ OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandle
         if ((view->features & kControlSupportsFocus) && asked != kControlFocusNoPart) {
             bool moving = asked == kControlFocusNextPart || asked == kControlFocusPrevPart;
             // One part: a view that holds the focus hands it on when asked to move.
-            taken = moving ? (view->focusPart == kControlFocusNoPart ? 1 : 0) : asked;
+            taken = moving ? ControlPartCode{view->focusPart == kControlFocusNoPart} : asked;
         }
         PutParam(event, kEventParamControlPart, typeControlPartCode, taken);
         return noErr;

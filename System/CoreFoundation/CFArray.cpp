@@ -39,8 +39,9 @@ struct __CFArray : CFRuntime::Object {
 
     void RemoveAll() {
         if (mCallBacks.release) {
-            for (const void* value : mValues)
+            for (const void* value : mValues) {
                 mCallBacks.release(nullptr, value);
+            }
         }
         mValues.clear();
     }
@@ -51,11 +52,13 @@ struct __CFArray : CFRuntime::Object {
 
     bool Equal(const Object& other) const override {
         const auto& array = static_cast<const __CFArray&>(other);
-        if (mValues.size() != array.mValues.size())
+        if (mValues.size() != array.mValues.size()) {
             return false;
+        }
         for (std::size_t i = 0; i < mValues.size(); ++i) {
-            if (!ValuesEqual(mValues[i], array.mValues[i]))
+            if (!ValuesEqual(mValues[i], array.mValues[i])) {
                 return false;
+            }
         }
         return true;
     }
@@ -91,8 +94,9 @@ const __CFArray* From(CFArrayRef array, const char* function) {
 
 __CFArray* FromMutable(CFMutableArrayRef array, const char* function) {
     __CFArray* object = CFRuntime::Checked<__CFArray>(array, CFRuntime::kArrayTypeID, function);
-    if (!object->mMutable)
+    if (!object->mMutable) {
         CFRuntime::Fatal(function, "the array is not mutable");
+    }
     return object;
 }
 
@@ -109,19 +113,22 @@ CFTypeID CFArrayGetTypeID() {
 
 CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
                          const CFArrayCallBacks* callBacks) {
-    if (numValues < 0 || (!values && numValues > 0))
+    if (numValues < 0 || (!values && numValues > 0)) {
         return nullptr;
+    }
     auto* array = new __CFArray(callBacks, false);
-    for (CFIndex i = 0; i < numValues; ++i)
+    for (CFIndex i = 0; i < numValues; ++i) {
         array->Append(values[i]);
+    }
     return array;
 }
 
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef, CFArrayRef theArray) {
     const __CFArray* source = From(theArray, "CFArrayCreateCopy");
     auto* array = new __CFArray(&source->mCallBacks, false);
-    for (const void* value : source->mValues)
+    for (const void* value : source->mValues) {
         array->Append(value);
+    }
     return array;
 }
 
@@ -135,8 +142,9 @@ CFIndex CFArrayGetCount(CFArrayRef theArray) {
 
 const void* CFArrayGetValueAtIndex(CFArrayRef theArray, CFIndex idx) {
     const __CFArray* array = From(theArray, "CFArrayGetValueAtIndex");
-    if (idx < 0 || static_cast<std::size_t>(idx) >= array->mValues.size())
+    if (idx < 0 || static_cast<std::size_t>(idx) >= array->mValues.size()) {
         return nullptr;
+    }
     return array->mValues[idx];
 }
 
@@ -145,8 +153,9 @@ Boolean CFArrayContainsValue(CFArrayRef theArray, CFRange range, const void* val
     CFRange clamped = Clamp(range, array->mValues.size());
     for (CFIndex i = clamped.location; i < clamped.location + clamped.length; ++i) {
         const void* element = array->mValues[i];
-        if (element == value || (value && element && array->ValuesEqual(element, value)))
+        if (element == value || (value && element && array->ValuesEqual(element, value))) {
             return true;
+        }
     }
     return false;
 }
@@ -160,8 +169,9 @@ void CFArrayAppendArray(CFMutableArrayRef theArray, CFArrayRef otherArray, CFRan
     // Copy first: the other array may be this one.
     const std::vector<const void*> values = From(otherArray, "CFArrayAppendArray")->mValues;
     CFRange clamped = Clamp(otherRange, values.size());
-    for (CFIndex i = clamped.location; i < clamped.location + clamped.length; ++i)
+    for (CFIndex i = clamped.location; i < clamped.location + clamped.length; ++i) {
         array->Append(values[i]);
+    }
 }
 
 void CFArrayRemoveAllValues(CFMutableArrayRef theArray) {

@@ -62,16 +62,19 @@ struct __CFBundle : CFRuntime::Object {
     const Table& GetTable(const std::u16string& name) {
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mTables.find(name);
-        if (found != mTables.end())
+        if (found != mTables.end()) {
             return found->second;
+        }
         Table& table = mTables[name];
         std::string file = CFRuntime::ToUTF8(name) + ".strings";
         for (std::string folder : {UserLanguage(), std::string("en")}) {
-            if (folder.empty())
+            if (folder.empty()) {
                 continue;
+            }
             std::ifstream in(mFolder / (folder + ".lproj") / file, std::ios::binary);
-            if (!in)
+            if (!in) {
                 continue;
+            }
             std::ostringstream bytes;
             bytes << in.rdbuf();
             CFBundleResources::ParseStringsTable(
@@ -122,8 +125,9 @@ fs::path MainResourcesFolder() {
     fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (!error) {
         fs::path installed = program.parent_path().parent_path() / "share" / "merrow";
-        if (fs::is_directory(installed, error))
+        if (fs::is_directory(installed, error)) {
             return installed;
+        }
     }
     return MERROW_BUILD_RESOURCES;
 }
@@ -140,20 +144,23 @@ public:
     }
 
     bool ReadEntry(std::u16string& key, std::u16string& value) {
-        if (!ReadQuoted(key))
+        if (!ReadQuoted(key)) {
             return false;
+        }
         SkipSpace();
         if (Peek() == u'=') {
             ++mPosition;
             SkipSpace();
-            if (!ReadQuoted(value))
+            if (!ReadQuoted(value)) {
                 return false;
+            }
             SkipSpace();
         } else {
             value = key;
         }
-        if (Peek() != u';')
+        if (Peek() != u';') {
             return false;
+        }
         ++mPosition;
         return true;
     }
@@ -188,8 +195,9 @@ private:
                         : c >= u'a' && c <= u'f' ? c - u'a' + 10
                         : c >= u'A' && c <= u'F' ? c - u'A' + 10
                                                  : -1;
-            if (digit < 0)
+            if (digit < 0) {
                 return false;
+            }
             value = value * 16 + digit;
             ++mPosition;
         }
@@ -198,14 +206,16 @@ private:
     }
 
     bool ReadQuoted(std::u16string& text) {
-        if (Peek() != u'"')
+        if (Peek() != u'"') {
             return false;
+        }
         ++mPosition;
         text.clear();
         while (mPosition < mText.size()) {
             char16_t c = mText[mPosition++];
-            if (c == u'"')
+            if (c == u'"') {
                 return true;
+            }
             if (c != u'\\') {
                 text += c;
                 continue;
@@ -225,8 +235,9 @@ private:
             case u'U':
             case u'u': {
                 char16_t unit;
-                if (!ReadHex(4, unit))
+                if (!ReadHex(4, unit)) {
                     return false;
+                }
                 text += unit;
                 break;
             }
@@ -259,13 +270,15 @@ void ParseStringsTable(const std::string& bytes,
     bool utf16 = bytes.size() >= 2 &&
                  ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
     if (!CFStringEncodingConverter::Decode(
-            data, bytes.size(), utf16 ? kCFStringEncodingUTF16 : kCFStringEncodingUTF8, text))
+            data, bytes.size(), utf16 ? kCFStringEncodingUTF16 : kCFStringEncodingUTF8, text)) {
         return;
+    }
     TableReader reader(std::move(text));
     std::u16string key;
     std::u16string value;
-    while (!reader.AtEnd() && reader.ReadEntry(key, value))
+    while (!reader.AtEnd() && reader.ReadEntry(key, value)) {
         add(context, key, value);
+    }
 }
 
 } // namespace CFBundleResources
@@ -293,10 +306,12 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
                                : u"Localizable";
     const Table& entries = object->GetTable(table);
     auto found = entries.find(keyUnits);
-    if (found != entries.end())
+    if (found != entries.end()) {
         return __CFString::Create(found->second);
-    if (value && CFStringGetLength(value) > 0)
+    }
+    if (value && CFStringGetLength(value) > 0) {
         return CFStringCreateCopy(nullptr, value);
+    }
     return CFStringCreateCopy(nullptr, key);
 }
 
@@ -307,11 +322,14 @@ namespace {
 bool AsInnerPath(CFStringRef text, std::string& path) {
     path = text ? CFRuntime::ToUTF8(__CFString::From(text, "CFBundleCopyResourceURL")->mUnits)
                 : std::string();
-    if (path.find('\0') != std::string::npos || (!path.empty() && path[0] == '/'))
+    if (path.find('\0') != std::string::npos || (!path.empty() && path[0] == '/')) {
         return false;
-    for (const auto& part : fs::path(path))
-        if (part == "..")
+    }
+    for (const auto& part : fs::path(path)) {
+        if (part == "..") {
             return false;
+        }
+    }
     return true;
 }
 
@@ -338,20 +356,25 @@ CFURLRef CFBundleCopyResourceURL(CFBundleRef bundle, CFStringRef resourceName,
     std::string type;
     std::string folder;
     if (!AsInnerPath(resourceName, name) || name.empty() || !AsInnerPath(resourceType, type) ||
-        type.find('/') != std::string::npos || !AsInnerPath(subDirName, folder))
+        type.find('/') != std::string::npos || !AsInnerPath(subDirName, folder)) {
         return nullptr;
-    if (!type.empty())
+    }
+    if (!type.empty()) {
         name += (type[0] == '.' ? "" : ".") + type;
+    }
     std::vector<fs::path> places = {object->mFolder};
-    for (const std::string& language : {__CFBundle::UserLanguage(), std::string("en")})
-        if (!language.empty())
+    for (const std::string& language : {__CFBundle::UserLanguage(), std::string("en")}) {
+        if (!language.empty()) {
             places.push_back(object->mFolder / (language + ".lproj"));
+        }
+    }
     for (const fs::path& place : places) {
         const fs::path candidate = folder.empty() ? place / name : place / folder / name;
         std::error_code error;
         const fs::file_status status = fs::status(candidate, error);
-        if (!error && fs::exists(status))
+        if (!error && fs::exists(status)) {
             return CreateURL(candidate, fs::is_directory(status));
+        }
     }
     return nullptr;
 }

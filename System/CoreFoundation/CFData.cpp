@@ -18,8 +18,9 @@ struct __CFData : CFRuntime::Object {
     }
     CFHashCode Hash() const override {
         CFHashCode hash = 2166136261u;
-        for (UInt8 byte : mBytes)
+        for (UInt8 byte : mBytes) {
             hash = (hash ^ byte) * 16777619u;
+        }
         return hash;
     }
     // The bytes in hexadecimal between angle brackets.
@@ -44,8 +45,9 @@ const __CFData* From(CFDataRef data, const char* function) {
 
 __CFData* FromMutable(CFMutableDataRef data, const char* function) {
     __CFData* object = CFRuntime::Checked<__CFData>(data, CFRuntime::kDataTypeID, function);
-    if (!object->mMutable)
+    if (!object->mMutable) {
         CFRuntime::Fatal(function, "the data is not mutable");
+    }
     return object;
 }
 } // namespace
@@ -55,8 +57,9 @@ CFTypeID CFDataGetTypeID() {
 }
 
 CFDataRef CFDataCreate(CFAllocatorRef, const UInt8* bytes, CFIndex length) {
-    if (length < 0 || (!bytes && length > 0))
+    if (length < 0 || (!bytes && length > 0)) {
         return nullptr;
+    }
     return new __CFData(std::vector<UInt8>(bytes, bytes + length), false);
 }
 
@@ -85,8 +88,9 @@ void CFDataGetBytes(CFDataRef data, CFRange range, UInt8* buffer) {
     auto size = static_cast<CFIndex>(bytes.size());
     CFIndex location = std::clamp<CFIndex>(range.location, 0, size);
     CFIndex length = std::clamp<CFIndex>(range.length, 0, size - location);
-    if (length > 0)
+    if (length > 0) {
         std::memcpy(buffer, bytes.data() + location, length);
+    }
 }
 
 void CFDataSetLength(CFMutableDataRef data, CFIndex length) {
@@ -95,6 +99,7 @@ void CFDataSetLength(CFMutableDataRef data, CFIndex length) {
 
 void CFDataAppendBytes(CFMutableDataRef data, const UInt8* bytes, CFIndex length) {
     __CFData* object = FromMutable(data, "CFDataAppendBytes");
-    if (bytes && length > 0)
+    if (bytes && length > 0) {
         object->mBytes.insert(object->mBytes.end(), bytes, bytes + length);
+    }
 }

@@ -92,22 +92,25 @@ CFDateFormatterRef CFDateFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
                                          CFDateFormatterStyle timeStyle) {
     icu::DateFormat::EStyle icuDateStyle;
     icu::DateFormat::EStyle icuTimeStyle;
-    if (!locale || !ToICUStyle(dateStyle, icuDateStyle) || !ToICUStyle(timeStyle, icuTimeStyle))
+    if (!locale || !ToICUStyle(dateStyle, icuDateStyle) || !ToICUStyle(timeStyle, icuTimeStyle)) {
         return nullptr;
+    }
     icu::Locale icuLocale(CFRuntime::LocaleIdentifier(locale));
     std::unique_ptr<icu::SimpleDateFormat> format;
     if (dateStyle == kCFDateFormatterNoStyle && timeStyle == kCFDateFormatterNoStyle) {
         UErrorCode status = U_ZERO_ERROR;
         format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), icuLocale, status);
-        if (U_FAILURE(status))
+        if (U_FAILURE(status)) {
             return nullptr;
+        }
     } else {
         std::unique_ptr<icu::DateFormat> styled(
             icu::DateFormat::createDateTimeInstance(icuDateStyle, icuTimeStyle, icuLocale));
         auto* simple = dynamic_cast<icu::SimpleDateFormat*>(styled.get());
-        if (!simple)
+        if (!simple) {
             return nullptr;
-        styled.release();
+        }
+        static_cast<void>(styled.release()); // owned by format from here
         format.reset(simple);
     }
     CFTimeZoneRef zone = CFTimeZoneCopyDefault();
@@ -134,8 +137,9 @@ CFStringRef CFDateFormatterGetFormat(CFDateFormatterRef formatter) {
 void CFDateFormatterSetProperty(CFDateFormatterRef formatter, CFStringRef key, CFTypeRef value) {
     __CFDateFormatter* object = From(formatter, "CFDateFormatterSetProperty");
     if (!key || !value || !CFEqual(key, kCFDateFormatterTimeZone) ||
-        CFGetTypeID(value) != CFTimeZoneGetTypeID())
+        CFGetTypeID(value) != CFTimeZoneGetTypeID()) {
         return;
+    }
     icu::TimeZone* zone = CFRuntime::CloneICUTimeZone(static_cast<CFTimeZoneRef>(value),
                                                       "CFDateFormatterSetProperty");
     std::lock_guard<std::mutex> lock(object->mMutex);
@@ -147,16 +151,18 @@ CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
                                                         CFAbsoluteTime at) {
     __CFDateFormatter* object = From(formatter, "CFDateFormatterCreateStringWithAbsoluteTime");
     const UDate milliseconds = (at + kCFAbsoluteTimeIntervalSince1970) * 1000.0;
-    if (!std::isfinite(milliseconds))
+    if (!std::isfinite(milliseconds)) {
         return nullptr;
+    }
     icu::UnicodeString text;
     UErrorCode status = U_ZERO_ERROR;
     {
         std::lock_guard<std::mutex> lock(object->mMutex);
         object->mFormat->format(milliseconds, text, nullptr, status);
     }
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     return __CFString::Create(std::u16string(text.getBuffer(), text.length()));
 }
 

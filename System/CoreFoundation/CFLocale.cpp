@@ -44,15 +44,17 @@ void CFLocaleSetCurrentIdentifier(const char* identifier) {
 }
 
 CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef localeIdentifier) {
-    if (!localeIdentifier)
+    if (!localeIdentifier) {
         return nullptr;
+    }
     std::string requested =
         CFRuntime::ToUTF8(__CFString::From(localeIdentifier, "CFLocaleCreate")->mUnits);
     char canonical[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = uloc_canonicalize(requested.c_str(), canonical, sizeof canonical, &status);
-    if (U_FAILURE(status) || length >= static_cast<int32_t>(sizeof canonical))
+    if (U_FAILURE(status) || length >= static_cast<int32_t>(sizeof canonical)) {
         return new __CFLocale(requested);
+    }
     return new __CFLocale(std::string(canonical, length));
 }
 

@@ -24,8 +24,9 @@ struct __CFNumber : CFRuntime::Object {
     }
 
     CFHashCode Hash() const override {
-        if (!mIsFloat)
+        if (!mIsFloat) {
             return static_cast<CFHashCode>(mInteger ^ (mInteger >> 32));
+        }
         if (std::isfinite(mFloat) && std::trunc(mFloat) == mFloat && std::fabs(mFloat) < 9.0e18) {
             auto integer = static_cast<std::int64_t>(mFloat);
             return static_cast<CFHashCode>(integer ^ (integer >> 32));
@@ -38,12 +39,13 @@ struct __CFNumber : CFRuntime::Object {
     std::u16string Description() const override {
         char buffer[64];
         std::to_chars_result result;
-        if (!mIsFloat)
+        if (!mIsFloat) {
             result = std::to_chars(buffer, buffer + sizeof buffer, mInteger);
-        else if (mType == kCFNumberFloat32Type || mType == kCFNumberFloatType)
+        } else if (mType == kCFNumberFloat32Type || mType == kCFNumberFloatType) {
             result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(mFloat));
-        else
+        } else {
             result = std::to_chars(buffer, buffer + sizeof buffer, mFloat);
+        }
         return std::u16string(buffer, result.ptr);
     }
 
@@ -112,11 +114,12 @@ bool StoreFloat(const __CFNumber* number, void* valuePtr) {
     }
     double d = number->mFloat;
     float value;
-    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+    if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
         value = d > 0 ? std::numeric_limits<float>::infinity()
                       : -std::numeric_limits<float>::infinity();
-    else
+    } else {
         value = static_cast<float>(d);
+    }
     Write(valuePtr, value);
     return std::isnan(d) || static_cast<double>(value) == d;
 }
@@ -151,8 +154,9 @@ CFTypeID CFNumberGetTypeID() {
 }
 
 CFNumberRef CFNumberCreate(CFAllocatorRef, CFNumberType theType, const void* valuePtr) {
-    if (!valuePtr)
+    if (!valuePtr) {
         return nullptr;
+    }
     switch (theType) {
     case kCFNumberSInt8Type:
     case kCFNumberCharType:
@@ -190,8 +194,9 @@ Boolean CFNumberIsFloatType(CFNumberRef number) {
 
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePtr) {
     const __CFNumber* n = From(number, "CFNumberGetValue");
-    if (!valuePtr)
+    if (!valuePtr) {
         return false;
+    }
     switch (theType) {
     case kCFNumberSInt8Type:
     case kCFNumberCharType:
@@ -222,16 +227,18 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType theType, void* valuePt
 CFComparisonResult CFNumberCompare(CFNumberRef number, CFNumberRef otherNumber, void*) {
     const __CFNumber* a = From(number, "CFNumberCompare");
     const __CFNumber* b = From(otherNumber, "CFNumberCompare");
-    if (!a->mIsFloat && !b->mIsFloat)
+    if (!a->mIsFloat && !b->mIsFloat) {
         return a->mInteger < b->mInteger   ? kCFCompareLessThan
                : a->mInteger > b->mInteger ? kCFCompareGreaterThan
                                            : kCFCompareEqualTo;
+    }
     long double x = a->mIsFloat ? a->mFloat : static_cast<long double>(a->mInteger);
     long double y = b->mIsFloat ? b->mFloat : static_cast<long double>(b->mInteger);
     // NaN sorts below every other value and equals itself.
-    if (std::isnan(x) || std::isnan(y))
+    if (std::isnan(x) || std::isnan(y)) {
         return std::isnan(x) && std::isnan(y) ? kCFCompareEqualTo
                : std::isnan(x)                ? kCFCompareLessThan
                                               : kCFCompareGreaterThan;
+    }
     return x < y ? kCFCompareLessThan : x > y ? kCFCompareGreaterThan : kCFCompareEqualTo;
 }

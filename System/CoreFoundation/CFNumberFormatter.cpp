@@ -66,8 +66,9 @@ CFTypeID CFNumberFormatterGetTypeID() {
 
 CFNumberFormatterRef CFNumberFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
                                              CFNumberFormatterStyle style) {
-    if (!locale)
+    if (!locale) {
         return nullptr;
+    }
     UNumberFormatStyle icuStyle;
     switch (style) {
     case kCFNumberFormatterNoStyle:
@@ -92,13 +93,15 @@ CFNumberFormatterRef CFNumberFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
     UErrorCode status = U_ZERO_ERROR;
     Format format(
         unum_open(icuStyle, nullptr, 0, CFRuntime::LocaleIdentifier(locale), nullptr, &status));
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     if (style == kCFNumberFormatterNoStyle) {
         // Whole numbers without grouping.
         unum_applyPattern(format.get(), false, u"#", -1, nullptr, &status);
-        if (U_FAILURE(status))
+        if (U_FAILURE(status)) {
             return nullptr;
+        }
     }
     return new __CFNumberFormatter(std::move(format), locale);
 }
@@ -110,12 +113,14 @@ void CFNumberFormatterSetFormat(CFNumberFormatterRef formatter, CFStringRef form
     std::lock_guard<std::mutex> lock(object->mMutex);
     UErrorCode status = U_ZERO_ERROR;
     Format trial(unum_clone(object->mFormat.get(), &status));
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return;
+    }
     unum_applyPattern(trial.get(), false, reinterpret_cast<const UChar*>(pattern.data()),
                       static_cast<int32_t>(pattern.size()), nullptr, &status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return;
+    }
     object->mFormat = std::move(trial);
     CFRelease(object->mPattern);
     object->mPattern = __CFString::Create(Pattern(object->mFormat.get()));
@@ -130,8 +135,9 @@ CFStringRef CFNumberFormatterGetFormat(CFNumberFormatterRef formatter) {
 CFStringRef CFNumberFormatterCreateStringWithNumber(CFAllocatorRef, CFNumberFormatterRef formatter,
                                                     CFNumberRef number) {
     __CFNumberFormatter* object = From(formatter, "CFNumberFormatterCreateStringWithNumber");
-    if (!number)
+    if (!number) {
         return nullptr;
+    }
     std::u16string text(64, u'\0');
     std::lock_guard<std::mutex> lock(object->mMutex);
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -154,8 +160,9 @@ CFStringRef CFNumberFormatterCreateStringWithNumber(CFAllocatorRef, CFNumberForm
             text.assign(length + 1, u'\0');
             continue;
         }
-        if (U_FAILURE(status))
+        if (U_FAILURE(status)) {
             return nullptr;
+        }
         text.resize(length);
         return __CFString::Create(std::move(text));
     }
@@ -171,8 +178,9 @@ CFNumberRef CFNumberFormatterCreateNumberFromString(CFAllocatorRef, CFNumberForm
     auto size = static_cast<CFIndex>(units.size());
     CFRange range = rangep ? *rangep : CFRange{0, size};
     if (range.location < 0 || range.length < 0 || range.location > size ||
-        range.length > size - range.location)
+        range.length > size - range.location) {
         return nullptr;
+    }
     bool integersOnly = options & kCFNumberFormatterParseIntegersOnly;
     std::lock_guard<std::mutex> lock(object->mMutex);
     UErrorCode status = U_ZERO_ERROR;
@@ -187,11 +195,14 @@ CFNumberRef CFNumberFormatterCreateNumberFromString(CFAllocatorRef, CFNumberForm
     } else {
         value = unum_parseDouble(object->mFormat.get(), text, range.length, &position, &status);
     }
-    if (U_FAILURE(status) || position == 0 || (!rangep && position != range.length))
+    if (U_FAILURE(status) || position == 0 || (!rangep && position != range.length)) {
         return nullptr;
-    if (rangep)
+    }
+    if (rangep) {
         rangep->length = position;
-    if (integersOnly)
+    }
+    if (integersOnly) {
         return CFNumberCreate(nullptr, kCFNumberSInt64Type, &integer);
+    }
     return CFNumberCreate(nullptr, kCFNumberFloat64Type, &value);
 }

@@ -17,18 +17,21 @@ CFHashCode Object::Hash() const {
 }
 
 void Object::Retain() {
-    if (!mImmortal)
+    if (!mImmortal) {
         mRetainCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void Object::Release() {
-    if (mImmortal)
+    if (mImmortal) {
         return;
+    }
     CFIndex before = mRetainCount.fetch_sub(1, std::memory_order_acq_rel);
-    if (before == 1)
+    if (before == 1) {
         delete this;
-    else if (before <= 0)
+    } else if (before <= 0) {
         Fatal("CFRelease", "object released more often than retained");
+    }
 }
 
 CFIndex Object::GetRetainCount() const {
@@ -53,8 +56,9 @@ std::u16string FromUTF8(const std::string& text) {
         } else if (extra > 0 && i + extra < text.size() + 1) {
             char32_t value = byte & (0x3F >> extra);
             int k = 1;
-            for (; k <= extra && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k)
+            for (; k <= extra && i + k < text.size() && (text[i + k] & 0xC0) == 0x80; ++k) {
                 value = (value << 6) | (text[i + k] & 0x3F);
+            }
             if (k > extra) {
                 c = value;
                 length = extra + 1;
@@ -104,52 +108,61 @@ std::string ToUTF8(const std::u16string& text) {
 using CFRuntime::ToObject;
 
 CFTypeRef CFRetain(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFRetain", "null reference");
+    }
     const_cast<CFRuntime::Object*>(ToObject(object))->Retain();
     return object;
 }
 
 void CFRelease(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFRelease", "null reference");
+    }
     const_cast<CFRuntime::Object*>(ToObject(object))->Release();
 }
 
 CFIndex CFGetRetainCount(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFGetRetainCount", "null reference");
+    }
     return ToObject(object)->GetRetainCount();
 }
 
 CFTypeID CFGetTypeID(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFGetTypeID", "null reference");
+    }
     return ToObject(object)->GetTypeID();
 }
 
 Boolean CFEqual(CFTypeRef object1, CFTypeRef object2) {
-    if (!object1 || !object2)
+    if (!object1 || !object2) {
         CFRuntime::Fatal("CFEqual", "null reference");
-    if (object1 == object2)
+    }
+    if (object1 == object2) {
         return true;
+    }
     const CFRuntime::Object* a = ToObject(object1);
     const CFRuntime::Object* b = ToObject(object2);
     return a->GetTypeID() == b->GetTypeID() && a->Equal(*b);
 }
 
 CFHashCode CFHash(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFHash", "null reference");
+    }
     return ToObject(object)->Hash();
 }
 
 CFStringRef CFCopyDescription(CFTypeRef object) {
-    if (!object)
+    if (!object) {
         CFRuntime::Fatal("CFCopyDescription", "null reference");
+    }
     const CFRuntime::Object* o = ToObject(object);
-    if (o->GetTypeID() == CFRuntime::kStringTypeID)
+    if (o->GetTypeID() == CFRuntime::kStringTypeID) {
         return CFStringCreateCopy(kCFAllocatorDefault, static_cast<CFStringRef>(object));
+    }
     return __CFString::Create(o->Description());
 }
 

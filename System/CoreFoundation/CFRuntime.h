@@ -68,11 +68,13 @@ inline const Object* ToObject(CFTypeRef ref) {
 // type is a fault.
 template <typename T>
 T* Checked(const void* ref, CFTypeID typeID, const char* function) {
-    if (!ref)
+    if (!ref) {
         Fatal(function, "null reference");
+    }
     const Object* object = ToObject(ref);
-    if (object->GetTypeID() != typeID)
+    if (object->GetTypeID() != typeID) {
         Fatal(function, "reference of the wrong type");
+    }
     return const_cast<T*>(static_cast<const T*>(object));
 }
 

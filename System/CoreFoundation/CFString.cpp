@@ -59,12 +59,14 @@ bool FindCaseInsensitive(std::u16string_view text, CFIndex base, std::u16string_
                          CFStringCompareFlags options, CFRange* result) {
     std::vector<FoldedCharacter> haystack = Fold(text, base);
     std::vector<FoldedCharacter> needle = Fold(pattern, 0);
-    if (needle.empty() || needle.size() > haystack.size())
+    if (needle.empty() || needle.size() > haystack.size()) {
         return false;
+    }
     auto matchesAt = [&](std::size_t start) {
         for (std::size_t k = 0; k < needle.size(); ++k) {
-            if (haystack[start + k].folded != needle[k].folded)
+            if (haystack[start + k].folded != needle[k].folded) {
                 return false;
+            }
         }
         return true;
     };
@@ -81,16 +83,18 @@ bool FindCaseInsensitive(std::u16string_view text, CFIndex base, std::u16string_
             }
             return true;
         }
-        if (anchored)
+        if (anchored) {
             break;
+        }
     }
     return false;
 }
 
 bool FindLiteral(std::u16string_view text, CFIndex base, std::u16string_view pattern,
                  CFStringCompareFlags options, CFRange* result) {
-    if (pattern.empty() || pattern.size() > text.size())
+    if (pattern.empty() || pattern.size() > text.size()) {
         return false;
+    }
     bool backwards = options & kCFCompareBackwards;
     std::size_t found;
     if (options & kCFCompareAnchored) {
@@ -99,10 +103,12 @@ bool FindLiteral(std::u16string_view text, CFIndex base, std::u16string_view pat
     } else {
         found = backwards ? text.rfind(pattern) : text.find(pattern);
     }
-    if (found == std::u16string_view::npos)
+    if (found == std::u16string_view::npos) {
         return false;
-    if (result)
+    }
+    if (result) {
         *result = CFRange{base + static_cast<CFIndex>(found), static_cast<CFIndex>(pattern.size())};
+    }
     return true;
 }
 
@@ -118,8 +124,9 @@ bool __CFString::Equal(const Object& other) const {
 
 CFHashCode __CFString::Hash() const {
     CFHashCode hash = 2166136261u;
-    for (char16_t unit : mUnits)
+    for (char16_t unit : mUnits) {
         hash = (hash ^ unit) * 16777619u;
+    }
     return hash;
 }
 
@@ -133,25 +140,29 @@ const __CFString* __CFString::From(CFStringRef ref, const char* function) {
 
 __CFString* __CFString::FromMutable(CFMutableStringRef ref, const char* function) {
     __CFString* string = CFRuntime::Checked<__CFString>(ref, CFRuntime::kStringTypeID, function);
-    if (!string->mMutable)
+    if (!string->mMutable) {
         CFRuntime::Fatal(function, "the string is not mutable");
+    }
     return string;
 }
 
 CFStringRef __CFStringMakeConstantString(const char* cStr) {
-    if (!cStr)
+    if (!cStr) {
         return nullptr;
+    }
     // Constants live for the whole run, and so does their table.
     static std::mutex* mutex = new std::mutex;
     static auto* constants = new std::unordered_map<std::string, __CFString*>;
     std::lock_guard<std::mutex> lock(*mutex);
     auto found = constants->find(cStr);
-    if (found != constants->end())
+    if (found != constants->end()) {
         return found->second;
+    }
     std::u16string units;
     if (!Decode(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), kCFStringEncodingUTF8,
-                units))
+                units)) {
         return nullptr;
+    }
     auto* constant = new __CFString(std::move(units));
     constant->MakeImmortal();
     constants->emplace(cStr, constant);
@@ -171,35 +182,41 @@ Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cStr, CFStringEncoding encoding) {
-    if (!cStr)
+    if (!cStr) {
         return nullptr;
+    }
     return CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(cStr),
                                    static_cast<CFIndex>(std::strlen(cStr)), encoding, false);
 }
 
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param pStr,
                                            CFStringEncoding encoding) {
-    if (!pStr)
+    if (!pStr) {
         return nullptr;
+    }
     return CFStringCreateWithBytes(nullptr, pStr + 1, pStr[0], encoding, false);
 }
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex numBytes,
                                     CFStringEncoding encoding, Boolean) {
-    if (numBytes < 0 || (!bytes && numBytes > 0))
+    if (numBytes < 0 || (!bytes && numBytes > 0)) {
         return nullptr;
+    }
     std::u16string units;
-    if (!Decode(bytes, static_cast<std::size_t>(numBytes), encoding, units))
+    if (!Decode(bytes, static_cast<std::size_t>(numBytes), encoding, units)) {
         return nullptr;
+    }
     return __CFString::Create(std::move(units));
 }
 
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* chars, CFIndex numChars) {
-    if (numChars < 0 || (!chars && numChars > 0))
+    if (numChars < 0 || (!chars && numChars > 0)) {
         return nullptr;
+    }
     std::u16string units(static_cast<std::size_t>(numChars), u'\0');
-    if (numChars > 0)
+    if (numChars > 0) {
         std::memcpy(units.data(), chars, sizeof(UniChar) * numChars);
+    }
     return __CFString::Create(std::move(units));
 }
 
@@ -211,8 +228,9 @@ CFStringRef CFStringCreateWithSubstring(CFAllocatorRef, CFStringRef str, CFRange
 
 CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str) {
     const __CFString* string = __CFString::From(str, "CFStringCreateCopy");
-    if (!string->mMutable)
+    if (!string->mMutable) {
         return static_cast<CFStringRef>(CFRetain(str));
+    }
     return __CFString::Create(string->mUnits);
 }
 
@@ -222,17 +240,19 @@ CFIndex CFStringGetLength(CFStringRef str) {
 
 UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex index) {
     const __CFString* string = __CFString::From(str, "CFStringGetCharacterAtIndex");
-    if (index < 0 || static_cast<std::size_t>(index) >= string->mUnits.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= string->mUnits.size()) {
         CFRuntime::Fatal("CFStringGetCharacterAtIndex", "index outside the string");
+    }
     return string->mUnits[index];
 }
 
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer) {
     const __CFString* string = __CFString::From(str, "CFStringGetCharacters");
     CFRange clamped = Clamp(range, static_cast<CFIndex>(string->mUnits.size()));
-    if (clamped.length > 0)
+    if (clamped.length > 0) {
         std::memcpy(buffer, string->mUnits.data() + clamped.location,
                     sizeof(UniChar) * clamped.length);
+    }
 }
 
 const UniChar* CFStringGetCharactersPtr(CFStringRef str) {
@@ -255,8 +275,9 @@ const char* CFStringGetCStringPtr(CFStringRef str, CFStringEncoding) {
 Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize,
                            CFStringEncoding encoding) {
     const __CFString* string = __CFString::From(str, "CFStringGetCString");
-    if (!buffer || bufferSize < 1)
+    if (!buffer || bufferSize < 1) {
         return false;
+    }
     auto length = static_cast<CFIndex>(string->mUnits.size());
     CFStringEncodingConverter::EncodeResult result =
         CFStringEncodingConverter::Encode(string->mUnits.data(), length, encoding, 0, false,
@@ -277,8 +298,9 @@ CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encodi
     CFStringEncodingConverter::EncodeResult result = CFStringEncodingConverter::Encode(
         string->mUnits.data() + clamped.location, clamped.length, encoding, lossByte,
         isExternalRepresentation, buffer, maxBufLen);
-    if (usedBufLen)
+    if (usedBufLen) {
         *usedBufLen = result.bytesUsed;
+    }
     return result.unitsConverted;
 }
 
@@ -321,16 +343,18 @@ Boolean CFStringFindWithOptions(CFStringRef str, CFStringRef stringToFind, CFRan
     const __CFString* pattern = __CFString::From(stringToFind, "CFStringFindWithOptions");
     CFRange range = Clamp(rangeToSearch, static_cast<CFIndex>(string->mUnits.size()));
     std::u16string_view text = View(string, range);
-    if (searchOptions & kCFCompareCaseInsensitive)
+    if (searchOptions & kCFCompareCaseInsensitive) {
         return FindCaseInsensitive(text, range.location, pattern->mUnits, searchOptions, result);
+    }
     return FindLiteral(text, range.location, pattern->mUnits, searchOptions, result);
 }
 
 CFRange CFStringFind(CFStringRef str, CFStringRef stringToFind, CFStringCompareFlags options) {
     CFRange result{kCFNotFound, 0};
     if (!CFStringFindWithOptions(str, stringToFind, CFRange{0, CFStringGetLength(str)}, options,
-                                 &result))
+                                 &result)) {
         result = CFRange{kCFNotFound, 0};
+    }
     return result;
 }
 
@@ -351,23 +375,26 @@ void CFStringAppend(CFMutableStringRef str, CFStringRef appendedString) {
 
 void CFStringAppendCharacters(CFMutableStringRef str, const UniChar* chars, CFIndex numChars) {
     __CFString* string = __CFString::FromMutable(str, "CFStringAppendCharacters");
-    if (chars && numChars > 0)
+    if (chars && numChars > 0) {
         string->mUnits.append(reinterpret_cast<const char16_t*>(chars), numChars);
+    }
 }
 
 void CFStringAppendCString(CFMutableStringRef str, const char* cStr, CFStringEncoding encoding) {
     __CFString* string = __CFString::FromMutable(str, "CFStringAppendCString");
     std::u16string units;
-    if (cStr && Decode(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, units))
+    if (cStr && Decode(reinterpret_cast<const UInt8*>(cStr), std::strlen(cStr), encoding, units)) {
         string->mUnits += units;
+    }
 }
 
 void CFStringAppendPascalString(CFMutableStringRef str, ConstStr255Param pStr,
                                 CFStringEncoding encoding) {
     __CFString* string = __CFString::FromMutable(str, "CFStringAppendPascalString");
     std::u16string units;
-    if (pStr && Decode(pStr + 1, pStr[0], encoding, units))
+    if (pStr && Decode(pStr + 1, pStr[0], encoding, units)) {
         string->mUnits += units;
+    }
 }
 
 void CFStringInsert(CFMutableStringRef str, CFIndex index, CFStringRef insertedStr) {

@@ -97,8 +97,9 @@ ArgKind KindOf(char conversion, Length length) {
 bool Parse(const std::u16string& format, std::vector<Directive>& directives) {
     int next = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%')
+        if (format[i] != u'%') {
             continue;
+        }
         Directive directive;
         directive.begin = i++;
         if (i < format.size() && format[i] == u'%') {
@@ -109,8 +110,9 @@ bool Parse(const std::u16string& format, std::vector<Directive>& directives) {
         }
         int position = ReadPosition(format, i);
         while (i < format.size() &&
-               std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos)
+               std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos) {
             directive.flags += static_cast<char>(format[i++]);
+        }
         if (i < format.size() && format[i] == u'*') {
             ++i;
             int at = ReadPosition(format, i);
@@ -161,12 +163,14 @@ bool Parse(const std::u16string& format, std::vector<Directive>& directives) {
         default:
             break;
         }
-        if (i >= format.size())
+        if (i >= format.size()) {
             return false;
+        }
         char16_t conversion = format[i];
         if (std::u16string_view(u"diouxXcCsSpn@fFeEgGaA").find(conversion) ==
-            std::u16string_view::npos)
+            std::u16string_view::npos) {
             return false;
+        }
         directive.conversion = static_cast<char>(conversion);
         directive.valueArgument = position ? position : ++next;
         directive.end = i + 1;
@@ -181,25 +185,30 @@ bool Parse(const std::u16string& format, std::vector<Directive>& directives) {
 bool ReadArguments(const std::vector<Directive>& directives, va_list arguments,
                    std::vector<Argument>& values) {
     auto declare = [&](int index, ArgKind kind, Length length) {
-        if (index == 0)
+        if (index == 0) {
             return true;
-        if (static_cast<std::size_t>(index) > values.size())
+        }
+        if (static_cast<std::size_t>(index) > values.size()) {
             values.resize(index);
+        }
         Argument& value = values[index - 1];
-        if (value.kind != ArgKind::kNone && (value.kind != kind || value.length != length))
+        if (value.kind != ArgKind::kNone && (value.kind != kind || value.length != length)) {
             return false;
+        }
         value.kind = kind;
         value.length = length;
         return true;
     };
     for (const Directive& directive : directives) {
-        if (directive.conversion == '%')
+        if (directive.conversion == '%') {
             continue;
+        }
         if (!declare(directive.widthArgument, ArgKind::kInt, Length::kNone) ||
             !declare(directive.precisionArgument, ArgKind::kInt, Length::kNone) ||
             !declare(directive.valueArgument, KindOf(directive.conversion, directive.length),
-                     directive.length))
+                     directive.length)) {
             return false;
+        }
     }
     for (Argument& value : values) {
         switch (value.kind) {
@@ -225,10 +234,11 @@ bool ReadArguments(const std::vector<Directive>& directives, va_list arguments,
             default:
                 value.signedValue = va_arg(arguments, int);
             }
-            if (value.length == Length::kChar)
+            if (value.length == Length::kChar) {
                 value.signedValue = static_cast<signed char>(value.signedValue);
-            else if (value.length == Length::kShort)
+            } else if (value.length == Length::kShort) {
                 value.signedValue = static_cast<short>(value.signedValue);
+            }
             break;
         case ArgKind::kUnsigned:
             switch (value.length) {
@@ -251,10 +261,11 @@ bool ReadArguments(const std::vector<Directive>& directives, va_list arguments,
             default:
                 value.unsignedValue = va_arg(arguments, unsigned int);
             }
-            if (value.length == Length::kChar)
+            if (value.length == Length::kChar) {
                 value.unsignedValue = static_cast<unsigned char>(value.unsignedValue);
-            else if (value.length == Length::kShort)
+            } else if (value.length == Length::kShort) {
                 value.unsignedValue = static_cast<unsigned short>(value.unsignedValue);
+            }
             break;
         case ArgKind::kDouble:
             value.doubleValue = va_arg(arguments, double);
@@ -285,20 +296,24 @@ std::u16string TextOf(const Directive& directive, const Argument& value) {
     case 'C':
         return std::u16string(1, static_cast<char16_t>(value.signedValue));
     case 's':
-        if (!value.pointer)
+        if (!value.pointer) {
             return u"(null)";
-        if (directive.length == Length::kLong)
+        }
+        if (directive.length == Length::kLong) {
             return WideToUnits(static_cast<const wchar_t*>(value.pointer));
+        }
         return CFRuntime::FromUTF8(static_cast<const char*>(value.pointer));
     case 'S': {
-        if (!value.pointer)
+        if (!value.pointer) {
             return u"(null)";
+        }
         const auto* units = static_cast<const char16_t*>(value.pointer);
         return std::u16string(units);
     }
     default: { // '@'
-        if (!value.pointer)
+        if (!value.pointer) {
             return u"(null)";
+        }
         CFStringRef description = CFCopyDescription(value.pointer);
         std::u16string text = __CFString::From(description, "CFStringCreateWithFormat")->mUnits;
         CFRelease(description);
@@ -309,8 +324,9 @@ std::u16string TextOf(const Directive& directive, const Argument& value) {
 
 std::u16string Pad(std::u16string text, const std::string& flags, std::optional<int> width,
                    std::optional<int> precision) {
-    if (precision && static_cast<std::size_t>(*precision) < text.size())
+    if (precision && static_cast<std::size_t>(*precision) < text.size()) {
         text.resize(*precision);
+    }
     if (width && static_cast<std::size_t>(*width) > text.size()) {
         std::u16string padding(*width - text.size(), u' ');
         text = flags.find('-') != std::string::npos ? text + padding : padding + text;
@@ -322,19 +338,23 @@ std::u16string NumberText(const Directive& directive, const Argument& value,
                           std::optional<int> width, std::optional<int> precision,
                           const std::string& flags) {
     std::string format = "%" + flags;
-    if (width)
+    if (width) {
         format += std::to_string(*width);
-    if (precision)
+    }
+    if (precision) {
         format += "." + std::to_string(*precision);
+    }
     char conversion = directive.conversion;
     char buffer[512];
     std::vector<char> large;
     auto print = [&](auto argument) {
         int needed = std::snprintf(buffer, sizeof buffer, format.c_str(), argument);
-        if (needed < 0)
+        if (needed < 0) {
             return std::string();
-        if (static_cast<std::size_t>(needed) < sizeof buffer)
+        }
+        if (static_cast<std::size_t>(needed) < sizeof buffer) {
             return std::string(buffer, needed);
+        }
         large.resize(needed + 1);
         std::snprintf(large.data(), large.size(), format.c_str(), argument);
         return std::string(large.data(), needed);
@@ -382,14 +402,16 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
     const std::u16string& text = __CFString::From(format, "CFStringCreateWithFormat")->mUnits;
     std::vector<Directive> directives;
     std::vector<Argument> values;
-    if (!Parse(text, directives))
+    if (!Parse(text, directives)) {
         return nullptr;
+    }
     va_list copy;
     va_copy(copy, arguments);
     bool read = ReadArguments(directives, copy, values);
     va_end(copy);
-    if (!read)
+    if (!read) {
         return nullptr;
+    }
 
     std::u16string result;
     std::size_t written = 0;
@@ -405,8 +427,9 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
         std::optional<int> precision = directive.precision;
         if (directive.widthArgument) {
             long long w = values[directive.widthArgument - 1].signedValue;
-            if (w < 0)
+            if (w < 0) {
                 flags += '-';
+            }
             width = static_cast<int>(std::min<long long>(std::llabs(w), 1 << 20));
         }
         if (directive.precisionArgument) {

@@ -92,8 +92,9 @@ CFTypeID CFTimeZoneGetTypeID() {
 
 CFTimeZoneRef CFTimeZoneCopySystem() {
     std::lock_guard<std::mutex> lock(SystemZoneMutex());
-    if (!sSystemZone)
+    if (!sSystemZone) {
         sSystemZone = new __CFTimeZone(icu::TimeZone::detectHostTimeZone());
+    }
     return static_cast<CFTimeZoneRef>(CFRetain(sSystemZone));
 }
 
@@ -104,8 +105,9 @@ void CFTimeZoneResetSystem() {
         old = sSystemZone;
         sSystemZone = nullptr;
     }
-    if (old)
+    if (old) {
         CFRelease(old);
+    }
 }
 
 CFTimeZoneRef CFTimeZoneCopyDefault() {
@@ -117,8 +119,9 @@ CFTimeZoneRef CFTimeZoneCreateWithName(CFAllocatorRef, CFStringRef name, Boolean
     icu::UnicodeString id(units.data(), static_cast<int32_t>(units.size()));
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
     icu::UnicodeString found;
-    if (!zone || zone->getID(found) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID))
+    if (!zone || zone->getID(found) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) {
         return nullptr;
+    }
     return new __CFTimeZone(zone.release());
 }
 

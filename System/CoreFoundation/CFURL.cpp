@@ -19,27 +19,31 @@ struct __CFURL : CFRuntime::Object {
         , mBase(base ? static_cast<CFURLRef>(CFRetain(base)) : nullptr) {}
     ~__CFURL() override {
         CFRelease(mString);
-        if (mBase)
+        if (mBase) {
             CFRelease(mBase);
+        }
     }
 
     bool Equal(const Object& other) const override {
         const auto& url = static_cast<const __CFURL&>(other);
-        if (mText != url.mText || (mBase == nullptr) != (url.mBase == nullptr))
+        if (mText != url.mText || (mBase == nullptr) != (url.mBase == nullptr)) {
             return false;
+        }
         return mBase == nullptr || CFEqual(mBase, url.mBase);
     }
     CFHashCode Hash() const override {
         CFHashCode hash = 2166136261u;
-        for (char c : mText)
+        for (char c : mText) {
             hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        }
         return hash;
     }
     // The text, then " -- " and the base's description when there is a base.
     std::u16string Description() const override {
         std::u16string text = CFRuntime::FromUTF8(mText);
-        if (mBase)
+        if (mBase) {
             text += u" -- " + CFRuntime::ToObject(mBase)->Description();
+        }
         return text;
     }
 
@@ -124,15 +128,19 @@ Parts Split(const std::string& text) {
 
 std::string Join(const Parts& parts) {
     std::string text;
-    if (parts.hasScheme)
+    if (parts.hasScheme) {
         text += parts.scheme + ":";
-    if (parts.hasAuthority)
+    }
+    if (parts.hasAuthority) {
         text += "//" + parts.authority;
+    }
     text += parts.path;
-    if (parts.hasQuery)
+    if (parts.hasQuery) {
         text += "?" + parts.query;
-    if (parts.hasFragment)
+    }
+    if (parts.hasFragment) {
         text += "#" + parts.fragment;
+    }
     return text;
 }
 
@@ -216,10 +224,12 @@ std::string AbsoluteText(const __CFURL* url) {
 bool IsURLText(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7F || std::strchr("<>\"\\^`{|}", c) != nullptr)
+        if (c <= 0x20 || c >= 0x7F || std::strchr("<>\"\\^`{|}", c) != nullptr) {
             return false;
-        if (c == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2])))
+        }
+        if (c == '%' && (i + 2 >= text.size() || !IsHex(text[i + 1]) || !IsHex(text[i + 2]))) {
             return false;
+        }
     }
     return true;
 }
@@ -262,45 +272,55 @@ bool ToUTF8(CFStringRef string, const char* function, std::string& bytes) {
     const auto result = CFStringEncodingConverter::Encode(
         units.data(), static_cast<CFIndex>(units.size()), kCFStringEncodingUTF8, 0, false,
         buffer.data(), static_cast<CFIndex>(buffer.size()));
-    if (result.unitsConverted != static_cast<CFIndex>(units.size()))
+    if (result.unitsConverted != static_cast<CFIndex>(units.size())) {
         return false;
+    }
     bytes.assign(reinterpret_cast<const char*>(buffer.data()), result.bytesUsed);
     return true;
 }
 
 CFURLRef CreateFilePathURL(std::string path, bool isDirectory) {
-    if (path.empty() || path.find('\0') != std::string::npos)
+    if (path.empty() || path.find('\0') != std::string::npos) {
         return nullptr;
-    if (isDirectory) {
-        if (path.back() != '/')
-            path += '/';
-    } else {
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
     }
-    if (path[0] == '/')
+    if (isDirectory) {
+        if (path.back() != '/') {
+            path += '/';
+        }
+    } else {
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+    }
+    if (path[0] == '/') {
         return new __CFURL("file://" + EscapePath(path, true), nullptr);
+    }
     // Relative to the working folder, which becomes the base.
     std::vector<char> folder(4096);
-    if (::getcwd(folder.data(), folder.size()) == nullptr)
+    if (::getcwd(folder.data(), folder.size()) == nullptr) {
         return nullptr;
+    }
     CFURLRef base = CreateFilePathURL(folder.data(), true);
-    if (!base)
+    if (!base) {
         return nullptr;
+    }
     // A first segment with a colon would read as a scheme.
     std::string text = EscapePath(path, true);
-    if (text.find(':') < text.find('/'))
+    if (text.find(':') < text.find('/')) {
         text = "./" + text;
+    }
     CFURLRef url = new __CFURL(text, base);
     CFRelease(base);
     return url;
 }
 
 bool IsLegalURLCharacter(char16_t c) {
-    if (c >= 0x80)
+    if (c >= 0x80) {
         return false;
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+    }
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) {
         return true;
+    }
     return c != 0 && std::strchr("-_.!~*'();/?:@&=+$,%#", static_cast<char>(c)) != nullptr;
 }
 
@@ -333,8 +353,9 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef 
             CFStringEncodingConverter::EncodeResult converted =
                 CFStringEncodingConverter::Encode(units.data() + i, static_cast<CFIndex>(length),
                                                   encoding, 0, false, bytes, sizeof bytes);
-            if (converted.unitsConverted != static_cast<CFIndex>(length))
+            if (converted.unitsConverted != static_cast<CFIndex>(length)) {
                 return nullptr;
+            }
             for (CFIndex k = 0; k < converted.bytesUsed; ++k) {
                 result += u'%';
                 result += kDigits[bytes[k] >> 4];
@@ -352,10 +373,12 @@ CFTypeID CFURLGetTypeID() {
 
 CFURLRef CFURLCreateWithString(CFAllocatorRef, CFStringRef URLString, CFURLRef baseURL) {
     std::string text;
-    if (!ToUTF8(URLString, "CFURLCreateWithString", text) || !IsURLText(text))
+    if (!ToUTF8(URLString, "CFURLCreateWithString", text) || !IsURLText(text)) {
         return nullptr;
-    if (baseURL)
+    }
+    if (baseURL) {
         From(baseURL, "CFURLCreateWithString");
+    }
     return new __CFURL(std::move(text), baseURL);
 }
 
@@ -364,8 +387,9 @@ CFURLRef CFURLCreateWithBytes(CFAllocatorRef, const UInt8* URLBytes, CFIndex len
     std::u16string units;
     if (length < 0 || (!URLBytes && length > 0) ||
         !CFStringEncodingConverter::Decode(URLBytes, static_cast<std::size_t>(length), encoding,
-                                           units))
+                                           units)) {
         return nullptr;
+    }
     CFStringRef string = __CFString::Create(std::move(units));
     CFURLRef url = CFURLCreateWithString(nullptr, string, baseURL);
     CFRelease(string);
@@ -376,12 +400,14 @@ CFURLRef CFURLCreateAbsoluteURLWithBytes(CFAllocatorRef, const UInt8* relativeUR
                                          CFIndex length, CFStringEncoding encoding,
                                          CFURLRef baseURL, Boolean) {
     CFURLRef relative = CFURLCreateWithBytes(nullptr, relativeURLBytes, length, encoding, baseURL);
-    if (!relative)
+    if (!relative) {
         return nullptr;
+    }
     std::string text = AbsoluteText(From(relative, "CFURLCreateAbsoluteURLWithBytes"));
     CFRelease(relative);
-    if (!Split(text).hasScheme)
+    if (!Split(text).hasScheme) {
         return nullptr;
+    }
     return new __CFURL(std::move(text), nullptr);
 }
 
@@ -389,15 +415,17 @@ CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath,
                                        CFURLPathStyle pathStyle, Boolean isDirectory) {
     std::string path;
     if (pathStyle != kCFURLPOSIXPathStyle ||
-        !ToUTF8(filePath, "CFURLCreateWithFileSystemPath", path))
+        !ToUTF8(filePath, "CFURLCreateWithFileSystemPath", path)) {
         return nullptr;
+    }
     return CreateFilePathURL(std::move(path), isDirectory);
 }
 
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer,
                                                  CFIndex bufLen, Boolean isDirectory) {
-    if (!buffer || bufLen <= 0)
+    if (!buffer || bufLen <= 0) {
         return nullptr;
+    }
     return CreateFilePathURL(std::string(reinterpret_cast<const char*>(buffer), bufLen),
                              isDirectory);
 }
@@ -412,8 +440,9 @@ CFURLRef CFURLGetBaseURL(CFURLRef anURL) {
 
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL) {
     const __CFURL* url = From(relativeURL, "CFURLCopyAbsoluteURL");
-    if (!url->mBase)
+    if (!url->mBase) {
         return static_cast<CFURLRef>(CFRetain(relativeURL));
+    }
     return new __CFURL(AbsoluteText(url), nullptr);
 }
 
@@ -424,15 +453,18 @@ CFStringRef CFURLCopyScheme(CFURLRef anURL) {
 
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle) {
     const __CFURL* url = From(anURL, "CFURLCopyFileSystemPath");
-    if (pathStyle != kCFURLPOSIXPathStyle)
+    if (pathStyle != kCFURLPOSIXPathStyle) {
         return nullptr;
+    }
     std::string path = Unescape(Split(url->mText).path);
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
+    }
     std::u16string units;
     if (!CFStringEncodingConverter::Decode(reinterpret_cast<const UInt8*>(path.data()), path.size(),
-                                           kCFStringEncodingUTF8, units))
+                                           kCFStringEncodingUTF8, units)) {
         return nullptr;
+    }
     return __CFString::Create(std::move(units));
 }
 
@@ -442,21 +474,25 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
     const Parts parts = Split(resolveAgainstBase ? AbsoluteText(object) : object->mText);
     if (parts.hasScheme) {
         std::string scheme = parts.scheme;
-        for (char& c : scheme)
+        for (char& c : scheme) {
             c = static_cast<char>(c | 0x20);
-        if (scheme != "file" || (!parts.authority.empty() && parts.authority != "localhost"))
+        }
+        if (scheme != "file" || (!parts.authority.empty() && parts.authority != "localhost")) {
             return false;
+        }
     }
     // A file name cannot hold "/": an encoded one must not become a
     // component boundary.
     if (parts.path.find("%2F") != std::string::npos || parts.path.find("%2f") != std::string::npos)
         return false;
     std::string path = Unescape(parts.path);
-    while (path.size() > 1 && path.back() == '/')
+    while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
+    }
     if (path.empty() || path.find('\0') != std::string::npos || !buffer ||
-        static_cast<CFIndex>(path.size()) + 1 > maxBufLen)
+        static_cast<CFIndex>(path.size()) + 1 > maxBufLen) {
         return false;
+    }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return true;
 }
@@ -465,15 +501,18 @@ CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url,
                                                CFStringRef pathComponent, Boolean isDirectory) {
     const __CFURL* object = From(url, "CFURLCreateCopyAppendingPathComponent");
     std::string component;
-    if (!ToUTF8(pathComponent, "CFURLCreateCopyAppendingPathComponent", component))
+    if (!ToUTF8(pathComponent, "CFURLCreateCopyAppendingPathComponent", component)) {
         return nullptr;
+    }
     Parts parts = Split(object->mText);
-    if (!parts.path.empty() && parts.path.back() != '/')
+    if (!parts.path.empty() && parts.path.back() != '/') {
         parts.path += '/';
-    else if (parts.path.empty() && parts.hasAuthority)
+    } else if (parts.path.empty() && parts.hasAuthority) {
         parts.path = "/";
+    }
     parts.path += EscapePath(component, true);
-    if (isDirectory && (parts.path.empty() || parts.path.back() != '/'))
+    if (isDirectory && (parts.path.empty() || parts.path.back() != '/')) {
         parts.path += '/';
+    }
     return new __CFURL(Join(parts), object->mBase);
 }

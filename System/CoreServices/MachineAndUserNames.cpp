@@ -10,16 +10,18 @@ namespace {
 CFStringRef CopyUTF8(const std::string& text) {
     CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
     // Bytes that are not UTF-8 are read as Latin-1, which decodes anything.
-    if (!string)
+    if (!string) {
         string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingISOLatin1);
+    }
     return string;
 }
 } // namespace
 
 CFStringRef CSCopyMachineName() {
     char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
+    if (gethostname(name, sizeof name - 1) != 0) {
         name[0] = '\0';
+    }
     return CopyUTF8(name);
 }
 
@@ -39,8 +41,9 @@ CFStringRef CSCopyUserName(Boolean useShortName) {
         }
     }
     if (shortName.empty()) {
-        if (const char* user = std::getenv("USER"))
+        if (const char* user = std::getenv("USER")) {
             shortName = user;
+        }
     }
     return CopyUTF8(!useShortName && !fullName.empty() ? fullName : shortName);
 }

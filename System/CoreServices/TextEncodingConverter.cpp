@@ -198,7 +198,7 @@ private:
         UChar* decoded = pivot.data() + end;
         UErrorCode status = U_ZERO_ERROR;
         ucnv_toUnicode(mConverter.source, &decoded, pivot.data() + pivot.size(), &mSource,
-                       mSourceEnd, nullptr, mFlush, &status);
+                       mSourceEnd, nullptr, static_cast<UBool>(mFlush), &status);
         Note(status);
         const auto gained = static_cast<std::size_t>(decoded - (pivot.data() + end));
         end += gained;

@@ -11,8 +11,9 @@ FileOutputStream::~FileOutputStream() = default;
 
 void FileOutputStream::Commit() {
     mFile.SetPosition(0, fsFromStart);
-    if (!empty())
+    if (!empty()) {
         mFile.Write(GetData().data(), size());
+    }
     mFile.SetEOF(size());
     mFile.Flush();
 }

@@ -38,8 +38,9 @@ void AccomplishmentsCursor::InternalFirst() {
         mState = GetWish() ? kOnRow : kAfterLast;
     }
     mIndex = 0;
-    if (IsCursorValid() && !Passes(GetWish()))
+    if (IsCursorValid() && !Passes(GetWish())) {
         InternalNext();
+    }
     mIndex = 0;
 }
 
@@ -54,8 +55,9 @@ bool AccomplishmentsCursor::StepForward() {
         mState = kOnRowInSection;
         return !GetWish();
     case kOnRowInSection:
-        if (GetWish())
+        if (GetWish()) {
             SetCurrent(GetWish()->NextExisting());
+        }
         if (!GetWish() || GetWish()->GetLevel() == 1) {
             mState = kAfterLastInSection;
             return true;
@@ -70,8 +72,9 @@ bool AccomplishmentsCursor::StepForward() {
         mState = kOnRow;
         return false;
     case kOnRow:
-        if (GetWish())
+        if (GetWish()) {
             SetCurrent(GetWish()->NextExisting());
+        }
         if (!GetWish()) {
             mState = kAfterLast;
             return true;
@@ -84,11 +87,13 @@ bool AccomplishmentsCursor::StepForward() {
 
 void AccomplishmentsCursor::InternalNext() {
     while (!StepForward()) {
-        if (Passes(GetWish()))
+        if (Passes(GetWish())) {
             break;
+        }
     }
-    if (mIndex != -1)
+    if (mIndex != -1) {
         ++mIndex;
+    }
 }
 
 void AccomplishmentsCursor::Next() {
@@ -101,8 +106,9 @@ bool AccomplishmentsCursor::StepBack() {
         if (!GetWish() || GetWish().GetWishID() == mSection) {
             mState = kBeforeFirstInSection;
             mIndex = -1;
-            if (GetWish())
+            if (GetWish()) {
                 SetCurrent(GetWish()->PrevExisting());
+            }
             return true;
         }
         SetCurrent(GetWish()->PrevExisting());
@@ -117,8 +123,9 @@ bool AccomplishmentsCursor::StepBack() {
         mState = kOnRowInSection;
         return false;
     case kOnRow:
-        if (GetWish())
+        if (GetWish()) {
             SetCurrent(GetWish()->PrevExisting());
+        }
         if (!GetWish()) {
             mState = kBeforeFirst;
             mIndex = -1;
@@ -142,8 +149,9 @@ bool AccomplishmentsCursor::StepBack() {
 void AccomplishmentsCursor::InternalPrev() {
     while (!StepBack()) {
         if (Passes(GetWish())) {
-            if (mIndex > 0)
+            if (mIndex > 0) {
                 --mIndex;
+            }
             return;
         }
     }
@@ -175,17 +183,20 @@ void AccomplishmentsCursor::ChangedWishDone(Wish wish) {
     mIndex = -1;
     if (IsCursorValid() && wish == GetWish()) {
         InternalPrev();
-        if (!IsCursorValid())
+        if (!IsCursorValid()) {
             InternalFirst();
+        }
     }
-    if (mSection == 0 || IsInCursorSection(wish))
+    if (mSection == 0 || IsInCursorSection(wish)) {
         BroadcastCursorChanged();
+    }
 }
 
 void AccomplishmentsCursor::MovedWishSection(Wish wish) {
     mIndex = -1;
-    if (wish.GetWishID() == mSection && mSection != 0 && wish->GetLevel() != 1)
+    if (wish.GetWishID() == mSection && mSection != 0 && wish->GetLevel() != 1) {
         mSection = 0;
+    }
     InternalFirst();
     BroadcastCursorChanged();
 }
@@ -193,14 +204,16 @@ void AccomplishmentsCursor::MovedWishSection(Wish wish) {
 void AccomplishmentsCursor::ChangedWishSectionExistence(Wish, RecordExistence from,
                                                         RecordExistence to) {
     mIndex = -1;
-    if (from == kRecordExists || to == kRecordExists)
+    if (from == kRecordExists || to == kRecordExists) {
         BroadcastCursorChanged();
+    }
 }
 
 void AccomplishmentsCursor::ChangingWishSectionExistence(Wish wish, RecordExistence from,
                                                          RecordExistence) {
-    if (from != kRecordExists)
+    if (from != kRecordExists) {
         return;
+    }
     if (mSection != 0 && wish.GetWishID() == mSection) {
         mSection = 0;
         SetCurrent(Wish());
@@ -209,19 +222,23 @@ void AccomplishmentsCursor::ChangingWishSectionExistence(Wish wish, RecordExiste
         if (GetWish() && GetWish()->IsInSection(wish)) {
             SetCurrent(wish->NextExistingSection());
             mState = GetWish() ? kOnRow : kAfterLast;
-            if (GetWish() && !Passes(GetWish()))
+            if (GetWish() && !Passes(GetWish())) {
                 InternalNext();
+            }
         }
         return;
     }
-    if (!IsCursorValid() || !GetWish()->IsInSection(wish))
+    if (!IsCursorValid() || !GetWish()->IsInSection(wish)) {
         return;
+    }
     if (Wish before = wish->PrevExisting()) {
         SetCurrent(before);
-        if (!Passes(before))
+        if (!Passes(before)) {
             InternalPrev();
-        if (IsCursorValid())
+        }
+        if (IsCursorValid()) {
             return;
+        }
     }
     SetCurrent(wish->LastWishInSection());
     mState = mSection != 0 ? kOnRowInSection : kOnRow;

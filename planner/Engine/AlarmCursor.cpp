@@ -27,11 +27,13 @@ std::unique_ptr<WishCursor> AlarmCursor::Clone() const {
 
 bool AlarmCursor::PassesTest(const PriorityList::PriorityPair& entry, Wish& wish) const {
     // A priority that is not a number fails too.
-    if (!(entry.first >= mMinimumPriority))
+    if (!(entry.first >= mMinimumPriority)) {
         return false;
+    }
     wish = mList.GetContext().FindWish(entry.second);
-    if (!wish || wish->IsDone())
+    if (!wish || wish->IsDone()) {
         return false;
+    }
     return mFilter.Passes(wish->GetPlaceID());
 }
 
@@ -53,11 +55,13 @@ void AlarmCursor::GotoFirst() {
 }
 
 void AlarmCursor::Next() {
-    if (mIterator.IsAtEnd())
+    if (mIterator.IsAtEnd()) {
         return;
+    }
     ++mIterator;
-    if (mIndex >= 0)
+    if (mIndex >= 0) {
         ++mIndex;
+    }
     SeekForward();
 }
 
@@ -68,8 +72,9 @@ void AlarmCursor::Prev() {
         Wish wish;
         if (mIterator.IsValid() && PassesTest(*mIterator, wish)) {
             SetCurrent(wish);
-            if (mIndex > 0)
+            if (mIndex > 0) {
                 --mIndex;
+            }
             return;
         }
     }
@@ -89,8 +94,9 @@ void AlarmCursor::Goto(WishID id) {
 }
 
 bool AlarmCursor::Contains(Wish wish) const {
-    if (!wish)
+    if (!wish) {
         return false;
+    }
     const WishID id = wish->GetWishID();
     for (auto it = mList.PrioritiesBegin(), end = mList.PrioritiesEnd(); !(it == end); ++it) {
         if (it->second == id) {

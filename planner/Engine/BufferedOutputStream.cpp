@@ -23,7 +23,8 @@ BufferedOutputStream::~BufferedOutputStream() {
 }
 
 void BufferedOutputStream::Flush() {
-    if (!empty())
+    if (!empty()) {
         mTarget.WriteData(GetData().data(), size());
+    }
     clear();
 }

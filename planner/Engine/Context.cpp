@@ -32,8 +32,9 @@ Context::~Context() = default;
 void Context::InitializeContext() {
     ::WishMonitor::MonitorChannel(GetWishDataChannel());
     // 0 means "no data set" to every partner, so it is never an identity.
-    while (mContextID == 0)
+    while (mContextID == 0) {
         SetContextID(GetRandomNumber());
+    }
 }
 
 void Context::PrepareContextForDestruction() {
@@ -57,8 +58,9 @@ void Context::GenerateNewContextID() {
 WishID Context::NewWishID() {
     for (;;) {
         const WishID id = GetRandomNumber();
-        if (id != 0 && !FindWish(id))
+        if (id != 0 && !FindWish(id)) {
             return id;
+        }
     }
 }
 
@@ -84,8 +86,9 @@ bool Context::CanBeDestroyed(RecordExistence existence, std::uint32_t creationSt
     case kRecordDestroyed:
         return true;
     case kRecordArchived:
-        if (!force)
+        if (!force) {
             return false;
+        }
         break;
     case kRecordDeleted:
         break;
@@ -94,21 +97,26 @@ bool Context::CanBeDestroyed(RecordExistence existence, std::uint32_t creationSt
     }
     for (std::unique_ptr<SyncInfoEnumerator> partners = AllSyncInfo(); partners->IsValid();
          partners->Next()) {
-        if (partners->GetSyncInfo()->PreventsDestruction(creationStamp, deletionStamp))
+        if (partners->GetSyncInfo()->PreventsDestruction(creationStamp, deletionStamp)) {
             return false;
+        }
     }
     return true;
 }
 
 bool Context::StringsDifferForSync(const MacFramework::String& a, bool aMayBeCut,
                                    const MacFramework::String& b, bool bMayBeCut) {
-    if (a == b)
+    if (a == b) {
         return false;
-    if (aMayBeCut && a.size() < b.size())
+    }
+    if (aMayBeCut && a.size() < b.size()) {
         return b.compare(0, a.size(), a) != 0;
-    if (!bMayBeCut)
+    }
+    if (!bMayBeCut) {
         return true;
-    if (b.size() >= a.size())
+    }
+    if (b.size() >= a.size()) {
         return true;
+    }
     return a.compare(0, b.size(), b) != 0;
 }

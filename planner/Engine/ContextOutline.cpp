@@ -25,8 +25,9 @@ Wish Context::FindLastWish() {
 
 Wish Context::FindFirstExistingWish() {
     Wish w = FindFirstWish();
-    while (w && w->GetRecordExistence() != kRecordExists)
+    while (w && w->GetRecordExistence() != kRecordExists) {
         w = w->NextSection();
+    }
     return w;
 }
 
@@ -35,11 +36,13 @@ Wish Context::FindLastExistingWish() {
     while (w) {
         Wish hidden;
         for (Wish r = w; r; r = r->Parent()) {
-            if (r->GetRecordExistence() != kRecordExists)
+            if (r->GetRecordExistence() != kRecordExists) {
                 hidden = r;
+            }
         }
-        if (!hidden)
+        if (!hidden) {
             return w;
+        }
         w = hidden->Prev();
     }
     return w;
@@ -47,16 +50,18 @@ Wish Context::FindLastExistingWish() {
 
 std::uint32_t Context::CountExistingWishes() {
     std::uint32_t count = 0;
-    for (Wish w = FindFirstExistingWish(); w; w = w->NextExisting())
+    for (Wish w = FindFirstExistingWish(); w; w = w->NextExisting()) {
         ++count;
+    }
     return count;
 }
 
 Wish Context::FindWishByName(const char* name) {
     const MacFramework::String text = MacFramework::String::UTF8(name);
     for (Wish w = FindFirstWish(); w; w = w->NextExisting()) {
-        if (w->GetName() == text)
+        if (w->GetName() == text) {
             return w;
+        }
     }
     return Wish();
 }
@@ -64,10 +69,12 @@ Wish Context::FindWishByName(const char* name) {
 Wish Context::FindExistingToplevelWishByIndex(int index) {
     int position = 0;
     for (Wish w = FindFirstExistingWish(); w; w = w->NextSection()) {
-        if (w->GetRecordExistence() != kRecordExists)
+        if (w->GetRecordExistence() != kRecordExists) {
             continue;
-        if (position == index)
+        }
+        if (position == index) {
             return w;
+        }
         ++position;
     }
     return Wish();
@@ -86,8 +93,9 @@ Wish Context::CreateWish(MacFramework::String name, Wish after, int levelOffset)
             // ancestor at its level, so that no section is split.
             const int level = std::clamp(after->GetLevel() + levelOffset, 1, kDeepestLevel);
             Wish anchor = after->Ancestor(level);
-            if (!anchor)
+            if (!anchor) {
                 anchor = after;
+            }
             wish->PlaceAfter(anchor->LastWishInSection(), level);
             if (level > 1) {
                 if (Wish parent = wish->Parent()) {
@@ -109,12 +117,14 @@ void Context::InsertWishIntoOutline(std::vector<WishID>& outline, WishID after, 
         return;
     }
     auto position = std::find(outline.begin(), outline.end(), after);
-    if (position != outline.end())
+    if (position != outline.end()) {
         ++position;
+    }
     while (position != outline.end()) {
         Wish wish = FindWish(*position);
-        if (!wish || wish->GetLevel() != level)
+        if (!wish || wish->GetLevel() != level) {
             break;
+        }
         ++position;
     }
     outline.insert(position, id);
@@ -127,11 +137,13 @@ void Context::NormalizeDesiredCredits() {
         sections.push_back(w);
         sum += w->GetDesiredCredits();
     }
-    if (sections.empty())
+    if (sections.empty()) {
         return;
+    }
     const double count = static_cast<double>(sections.size());
-    for (Wish& w : sections)
+    for (Wish& w : sections) {
         w->SetDesiredCredits(sum <= 0.0 ? 1.0 : count * w->GetDesiredCredits() / sum);
+    }
     GetWishDualChannel().Broadcast(&::WishMonitor::ChangedDesiredCredits);
 }
 
@@ -140,10 +152,12 @@ void Context::RemapToplevelColors() {
     std::vector<Wish> automatic;
     for (Wish w = FindFirstWish(); w; w = w->NextSection()) {
         if (mToplevelColorLimit != 0 &&
-            userColoured.size() + automatic.size() >= mToplevelColorLimit)
+            userColoured.size() + automatic.size() >= mToplevelColorLimit) {
             break;
-        if (w->GetGoverningExistence() != kRecordExists)
+        }
+        if (w->GetGoverningExistence() != kRecordExists) {
             continue;
+        }
         if (w->GetHueIsUserDefined()) {
             auto position = std::lower_bound(
                 userColoured.begin(), userColoured.end(), w->GetHue(),
@@ -153,13 +167,15 @@ void Context::RemapToplevelColors() {
             automatic.push_back(w);
         }
     }
-    if (automatic.empty())
+    if (automatic.empty()) {
         return;
+    }
 
     if (userColoured.empty()) {
         const auto n = static_cast<std::uint32_t>(automatic.size());
-        for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t i = 0; i < n; ++i) {
             automatic[i]->SetHue(static_cast<std::uint16_t>((i * std::uint64_t(kHueCircle)) / n));
+        }
         return;
     }
 
@@ -202,33 +218,39 @@ void Context::ChangingWishSectionExistence(Wish wish, RecordExistence from, Reco
     ::WishMonitor::ChangingWishSectionExistence(wish, from, to);
     if (from == kRecordExists) {
         Wish selected = GetSelectedWish();
-        if (selected && selected->IsInSection(wish))
+        if (selected && selected->IsInSection(wish)) {
             Deselect();
+        }
     }
-    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress) {
         RemapToplevelColors();
+    }
 }
 
 void Context::ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
     ::WishMonitor::ChangedWishSectionExistence(wish, from, to);
-    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress)
+    if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress) {
         RemapToplevelColors();
+    }
 }
 
 void Context::MovedWishSection(Wish wish) {
     ::WishMonitor::MovedWishSection(wish);
-    if (!mSyncInProgress)
+    if (!mSyncInProgress) {
         RemapToplevelColors();
+    }
 }
 
 void Context::ImportedWishes() {
     ::WishMonitor::ImportedWishes();
-    if (!mSyncInProgress)
+    if (!mSyncInProgress) {
         RemapToplevelColors();
+    }
 }
 
 void Context::PurgedWishes() {
     ::WishMonitor::PurgedWishes();
-    if (!mSyncInProgress)
+    if (!mSyncInProgress) {
         RemapToplevelColors();
+    }
 }

@@ -14,27 +14,32 @@ Credits::Credits(const Credits& other, Time now, Minutes halfLife)
 
 double Credits::AsOf(Time now, Minutes halfLife) const {
     DebugBlock block('cred', "Credits::AsOf");
-    if (mAmount == 0.0 || !mStamp.IsSet() || mStamp >= now)
+    if (mAmount == 0.0 || !mStamp.IsSet() || mStamp >= now) {
         return mAmount;
-    if (halfLife.GetValue() <= 0)
+    }
+    if (halfLife.GetValue() <= 0) {
         return 0.0;
+    }
     const std::int64_t elapsed = std::int64_t(now.GetValue()) - mStamp.GetValue();
     if (elapsed / halfLife.GetValue() > 6) {
         DebugBlock::Print("timeDifference / halfLife > 6");
         return 0.0;
     }
     const double x = (double(elapsed) / double(halfLife.GetValue())) * 0.69314718;
-    if (x > 4.0)
+    if (x > 4.0) {
         return 0.0;
+    }
     return mAmount / std::exp(x);
 }
 
 void Credits::SanityCheck(SanityChecker& checker) {
-    if (mAmount < 0.0 && checker.RepairProblem("Negative credits"))
+    if (mAmount < 0.0 && checker.RepairProblem("Negative credits")) {
         mAmount = 0.0;
+    }
     const Time now = Time::Now();
-    if (mStamp > now && checker.RepairProblem("Credits in the future"))
+    if (mStamp > now && checker.RepairProblem("Credits in the future")) {
         mStamp = now;
+    }
 }
 
 DataOutputStream& operator<<(DataOutputStream& stream, const Credits& credits) {

@@ -23,8 +23,9 @@ namespace {
 template <typename Unsigned>
 void WriteBigEndian(DataOutputStream& stream, Unsigned value) {
     unsigned char bytes[sizeof(Unsigned)];
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * (sizeof(Unsigned) - 1 - i)));
+    }
     stream.WriteData(bytes, sizeof bytes);
 }
 } // namespace
@@ -137,6 +138,7 @@ void DataOutputStream::WriteUTF16Units(const std::uint16_t* units, std::size_t c
         bytes[2 * i] = static_cast<unsigned char>(units[i] >> 8);
         bytes[2 * i + 1] = static_cast<unsigned char>(units[i]);
     }
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
 }

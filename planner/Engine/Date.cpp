@@ -36,8 +36,9 @@ Date::Date(Time time) {
     const std::int64_t r = d - YearStartInDays(mYear);
     const std::int32_t* offsets = Offsets(mYear);
     std::int32_t month = static_cast<std::int32_t>(r / 30);
-    while (month < 12 && r >= offsets[month])
+    while (month < 12 && r >= offsets[month]) {
         ++month;
+    }
     mMonth = month;
     mDay = static_cast<std::int32_t>(r - offsets[month - 1] + 1);
     mHour = time.Hour();
@@ -73,8 +74,9 @@ void Date::ClampDay() {
 }
 
 void Date::AdvanceToFirstOfNextMonth() {
-    if (mMonth == 12)
+    if (mMonth == 12) {
         ++mYear;
+    }
     mMonth = (mMonth % 12) + 1;
     mDay = 1;
     mHour = 0;

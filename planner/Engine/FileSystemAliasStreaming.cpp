@@ -11,8 +11,9 @@
 #include <vector>
 
 DataOutputStream& operator<<(DataOutputStream& stream, const VantPlatform::FileSystemAlias& alias) {
-    if (!alias.HasAlias())
+    if (!alias.HasAlias()) {
         return stream << static_cast<unsigned char>(0);
+    }
     const Vantrell::CFData data = alias.AsCFData();
     const auto length = static_cast<std::uint32_t>(CFDataGetLength(data));
     stream << static_cast<unsigned char>(1) << length;
@@ -27,8 +28,9 @@ DataInputStream& operator>>(DataInputStream& stream, VantPlatform::FileSystemAli
         alias.Dispose();
         return stream;
     }
-    if (present != 1)
+    if (present != 1) {
         throw StorableObject::DataFormatError();
+    }
     std::uint32_t length = 0;
     stream >> length;
     stream.RequireRemaining(length);

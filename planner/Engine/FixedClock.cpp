@@ -27,14 +27,16 @@ FixedClock::~FixedClock() {
 
 void FixedClock::Set(Time now) {
     mNow = now;
-    if (sInnermost == this)
+    if (sInnermost == this) {
         sFixedNow.store(now.GetValue());
+    }
 }
 
 bool FixedClock::Current(Time& now) {
     const std::int64_t value = sFixedNow.load();
-    if (value == kNotFixed)
+    if (value == kNotFixed) {
         return false;
+    }
     now = Time(static_cast<std::int32_t>(value));
     return true;
 }

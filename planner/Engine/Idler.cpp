@@ -13,28 +13,34 @@ Idler::~Idler() {
 }
 
 void Idler::StartIdling() {
-    if (mIdling)
+    if (mIdling) {
         return;
+    }
     mIdling = true;
     mPrevious = nullptr;
     mNext = sFirstIdler;
-    if (sFirstIdler)
+    if (sFirstIdler) {
         sFirstIdler->mPrevious = this;
+    }
     sFirstIdler = this;
-    if (sFrequency == -1 || sFrequency > mFrequency)
+    if (sFrequency == -1 || sFrequency > mFrequency) {
         sFrequency = mFrequency;
+    }
 }
 
 void Idler::StopIdling() {
-    if (!mIdling)
+    if (!mIdling) {
         return;
+    }
     mIdling = false;
-    if (mPrevious)
+    if (mPrevious) {
         mPrevious->mNext = mNext;
-    else
+    } else {
         sFirstIdler = mNext;
-    if (mNext)
+    }
+    if (mNext) {
         mNext->mPrevious = mPrevious;
+    }
     mNext = mPrevious = nullptr;
     RecalculateGlobalFrequency();
 }
@@ -46,9 +52,11 @@ void Idler::SetFrequency(std::int32_t frequency) {
 
 void Idler::RecalculateGlobalFrequency() {
     sFrequency = -1;
-    for (Idler* idler = sFirstIdler; idler; idler = idler->mNext)
-        if (sFrequency == -1 || idler->mFrequency < sFrequency)
+    for (Idler* idler = sFirstIdler; idler; idler = idler->mNext) {
+        if (sFrequency == -1 || idler->mFrequency < sFrequency) {
             sFrequency = idler->mFrequency;
+        }
+    }
 }
 
 void Idler::Idle() {

@@ -17,8 +17,9 @@ IncludedPlaceFilter::IncludedPlaceFilter(Context& context, PlaceID place, bool i
     , mWindowEnd(windowEnd) {
     if (mPlaceID > kPlaceAnyOpen) {
         mPlace = mContext.FindPlace(mPlaceID);
-        if (!mPlace)
+        if (!mPlace) {
             mPlaceID = kPlaceAnyOpen;
+        }
     }
     mIncludedPlaces = ComputeIncludedPlaces();
 }
@@ -26,10 +27,12 @@ IncludedPlaceFilter::IncludedPlaceFilter(Context& context, PlaceID place, bool i
 IncludedPlaceFilter::~IncludedPlaceFilter() = default;
 
 bool IncludedPlaceFilter::Passes(PlaceID place) const {
-    if (mPlaceID == kPlaceAnyOpen)
+    if (mPlaceID == kPlaceAnyOpen) {
         return mIncludeClosedPlaces || IncludesPlace(place);
-    if (mPlaceID == kPlaceAnywhere)
+    }
+    if (mPlaceID == kPlaceAnywhere) {
         return place == kPlaceAnywhere;
+    }
     return IncludesPlace(place);
 }
 
@@ -44,36 +47,42 @@ bool IncludedPlaceFilter::IsOpen(PlaceRecord* place) const {
 
 std::vector<PlaceID> IncludedPlaceFilter::ComputeIncludedPlaces() const {
     std::vector<PlaceID> list;
-    if (mPlaceID == kPlaceAnywhere || (mPlaceID == kPlaceAnyOpen && mIncludeClosedPlaces))
+    if (mPlaceID == kPlaceAnywhere || (mPlaceID == kPlaceAnyOpen && mIncludeClosedPlaces)) {
         return list;
+    }
     list.push_back(kPlaceAnywhere);
     if (mPlaceID == kPlaceAnyOpen) {
         for (auto places = mContext.AllExistingPlacesByName(); places->IsValid(); places->Next()) {
-            if (IsOpen(places->GetPlace()))
+            if (IsOpen(places->GetPlace())) {
                 list.push_back(places->GetPlace()->GetPlaceID());
+            }
         }
         return list;
     }
     if (mIncludeClosedPlaces) {
         list.push_back(mPlaceID);
-        for (PlaceID included : mPlace->GetIncludedPlaces())
+        for (PlaceID included : mPlace->GetIncludedPlaces()) {
             list.push_back(included);
+        }
         return list;
     }
-    if (IsOpen(mPlace.Get()))
+    if (IsOpen(mPlace.Get())) {
         list.push_back(mPlaceID);
+    }
     for (PlaceID included : mPlace->GetIncludedPlaces()) {
         Place place = mContext.FindPlace(included);
-        if (place && IsOpen(place.Get()))
+        if (place && IsOpen(place.Get())) {
             list.push_back(included);
+        }
     }
     return list;
 }
 
 void IncludedPlaceFilter::RecomputeIncludedPlaces() {
     std::vector<PlaceID> list = ComputeIncludedPlaces();
-    if (list == mIncludedPlaces)
+    if (list == mIncludedPlaces) {
         return;
+    }
     mIncludedPlaces = std::move(list);
     Broadcast(&IncludedPlaceFilterMonitor::IncludedPlaceFilterChanged);
 }
@@ -83,13 +92,15 @@ void IncludedPlaceFilter::DeletedPlace(PlaceID, PlaceID) {
 }
 
 void IncludedPlaceFilter::ChangedIncludedPlaces(PlaceRecord* place) {
-    if (mPlace && place == mPlace.Get())
+    if (mPlace && place == mPlace.Get()) {
         RecomputeIncludedPlaces();
+    }
 }
 
 void IncludedPlaceFilter::ChangedPlaceHours(PlaceRecord*) {
-    if (mIncludeClosedPlaces)
+    if (mIncludeClosedPlaces) {
         return;
+    }
     RecomputeIncludedPlaces();
     Broadcast(&IncludedPlaceFilterMonitor::IncludedPlaceFilterChanged);
 }

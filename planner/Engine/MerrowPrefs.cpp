@@ -25,15 +25,17 @@ std::uint64_t MerrowPrefs::GetRandomNumber() {
 }
 
 void MerrowPrefs::SetRebalanceWeight(double weight, std::uint32_t stamp) {
-    if (weight == mRebalanceWeight)
+    if (weight == mRebalanceWeight) {
         return;
+    }
     mRebalanceWeight = weight;
     mRebalanceWeightStamp = stamp;
 }
 
 void MerrowPrefs::SetCreditHalfLife(Minutes halfLife, std::uint32_t stamp) {
-    if (halfLife == mCreditHalfLife)
+    if (halfLife == mCreditHalfLife) {
         return;
+    }
     mCreditHalfLife = halfLife;
     mCreditHalfLifeStamp = stamp;
 }
@@ -43,8 +45,9 @@ void MerrowPrefs::SetPurgeHorizon(Minutes horizon) {
 }
 
 void MerrowPrefs::SetIncludeClosedPlaces(bool include) {
-    if (include == mIncludeClosedPlaces)
+    if (include == mIncludeClosedPlaces) {
         return;
+    }
     mIncludeClosedPlaces = include;
     Broadcast(&MerrowPrefsMonitor::IncludeClosedPlacesChanged);
 }
@@ -54,46 +57,55 @@ void MerrowPrefs::SetDefaultImportance(double importance) {
 }
 
 void MerrowPrefs::SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) {
-    if (start == mDefaultAppointmentStartTime)
+    if (start == mDefaultAppointmentStartTime) {
         return;
+    }
     mDefaultAppointmentStartTime = start;
     mStartTimeStamp = stamp;
 }
 
 void MerrowPrefs::SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp) {
-    if (duration == mDefaultAppointmentDuration)
+    if (duration == mDefaultAppointmentDuration) {
         return;
+    }
     mDefaultAppointmentDuration = duration;
     mDurationStamp = stamp;
 }
 
 void MerrowPrefs::SetCalendarWishFilter(WishID wish) {
-    if (wish == mCalendarWishFilter)
+    if (wish == mCalendarWishFilter) {
         return;
+    }
     mCalendarWishFilter = wish;
-    if (mIsCalendarFiltered)
+    if (mIsCalendarFiltered) {
         Broadcast(&MerrowPrefsMonitor::CalendarFilterChanged);
+    }
 }
 
 void MerrowPrefs::SetCalendarPlaceFilter(PlaceID place) {
-    if (place == mCalendarPlaceFilter)
+    if (place == mCalendarPlaceFilter) {
         return;
+    }
     mCalendarPlaceFilter = place;
-    if (mIsCalendarFiltered)
+    if (mIsCalendarFiltered) {
         Broadcast(&MerrowPrefsMonitor::CalendarFilterChanged);
+    }
 }
 
 void MerrowPrefs::SetIsCalendarFiltered(bool filtered) {
-    if (filtered == mIsCalendarFiltered)
+    if (filtered == mIsCalendarFiltered) {
         return;
+    }
     mIsCalendarFiltered = filtered;
-    if (mCalendarWishFilter != 0 || mCalendarPlaceFilter != kPlaceAnyOpen)
+    if (mCalendarWishFilter != 0 || mCalendarPlaceFilter != kPlaceAnyOpen) {
         Broadcast(&MerrowPrefsMonitor::CalendarFilterChanged);
+    }
 }
 
 void MerrowPrefs::SetToDoListPlaceID(PlaceID place) {
-    if (place == mToDoListPlaceID)
+    if (place == mToDoListPlaceID) {
         return;
+    }
     mToDoListPlaceID = place;
     Broadcast(&MerrowPrefsMonitor::ToDoListPlaceIDChanged);
 }
@@ -127,10 +139,12 @@ void MerrowPrefs::ReadGeneralSlot(DataInputStream& stream, std::uint32_t end) {
     stream >> mIncludeClosedPlaces >> mRebalanceWeight >> mCreditHalfLife >> mPurgeHorizon >>
         mRebalanceWeightStamp >> mCreditHalfLifeStamp >> mReserved >> alwaysZero >>
         mDefaultImportance >> mDefaultAppointmentStartTime >> mDefaultAppointmentDuration;
-    if (SlotBytesLeft(stream, end) >= 4)
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mStartTimeStamp;
-    if (SlotBytesLeft(stream, end) >= 4)
+    }
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mDurationStamp;
+    }
 }
 
 void MerrowPrefs::ReadReminderSlot(DataInputStream& stream, std::uint32_t end) {
@@ -141,12 +155,15 @@ void MerrowPrefs::ReadReminderSlot(DataInputStream& stream, std::uint32_t end) {
     stream >> mSoundAlias;
     RequireSlotBytes(stream, end, 4);
     stream >> mLastReminderDisplay;
-    if (SlotBytesLeft(stream, end) >= 1)
+    if (SlotBytesLeft(stream, end) >= 1) {
         stream >> mReminderWindowOpen;
-    if (SlotBytesLeft(stream, end) >= 1)
+    }
+    if (SlotBytesLeft(stream, end) >= 1) {
         stream >> mSpareFlag;
-    if (SlotBytesLeft(stream, end) >= 4)
+    }
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mLastSound;
+    }
 }
 
 void MerrowPrefs::WriteSlots(DataOutputStream& stream) {

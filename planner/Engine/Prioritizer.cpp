@@ -47,8 +47,9 @@ void Prioritizer::CollectOutline(Time now) {
             actual.push_back(0.0);
             desired.push_back(w->GetDesiredCredits());
         }
-        if (!actual.empty())
+        if (!actual.empty()) {
             actual.back() += w->CreditsAsOf(now, halfLife);
+        }
         mOutline.push_back(w);
         w = w->Next();
     }
@@ -75,8 +76,9 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
 
     for (const Wish& w : mOutline) {
         monitor.Step();
-        if (w->GetScheduleType() == kScheduleByCalendar)
+        if (w->GetScheduleType() == kScheduleByCalendar) {
             w->UpdateScheduledTime();
+        }
 
         const int level = w->GetLevel();
         const bool done = w->IsDone();
@@ -107,10 +109,12 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
         }
 
         const bool effectivelyDone = done && !entry.mDue;
-        if (done && entry.mDue && reset)
+        if (done && entry.mDue && reset) {
             w->SetWishIsDone(false);
-        if (!w->IsCompletelyDone())
+        }
+        if (!w->IsCompletelyDone()) {
             parent.mHasOpenChildren = true;
+        }
 
         switch (parent.mStagingState) {
         case 0:

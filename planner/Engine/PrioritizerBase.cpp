@@ -8,14 +8,18 @@
 bool PrioritizerBase::Prioritize::operator()(const PriorityPair& a, const PriorityPair& b) const {
     const bool aNaN = std::isnan(a.mPriority);
     const bool bNaN = std::isnan(b.mPriority);
-    if (aNaN || bNaN)
+    if (aNaN || bNaN) {
         return !aNaN && bNaN;
-    if (a.mPriority != b.mPriority)
+    }
+    if (a.mPriority != b.mPriority) {
         return a.mPriority > b.mPriority;
-    if (!a.mWindowStart.IsSet())
+    }
+    if (!a.mWindowStart.IsSet()) {
         return false;
-    if (!b.mWindowStart.IsSet())
+    }
+    if (!b.mWindowStart.IsSet()) {
         return true;
+    }
     return a.mWindowStart < b.mWindowStart;
 }
 

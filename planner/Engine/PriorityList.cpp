@@ -13,29 +13,35 @@ constexpr std::uint32_t kEntrySize = 16;
 } // namespace
 
 bool PriorityList::PriorityIterator::IsValid() const {
-    if (IsAtEnd())
+    if (IsAtEnd()) {
         return false;
+    }
     Wish wish = mList->mContext.FindWish(mList->mPairs[mPosition].second);
     return wish && wish->GetGoverningExistence() == kRecordExists;
 }
 
 PriorityList::PriorityIterator& PriorityList::PriorityIterator::operator++() {
-    if (IsAtEnd())
+    if (IsAtEnd()) {
         return *this;
+    }
     ++mPosition;
-    while (!IsAtEnd() && !IsValid())
+    while (!IsAtEnd() && !IsValid()) {
         ++mPosition;
+    }
     return *this;
 }
 
 PriorityList::PriorityIterator& PriorityList::PriorityIterator::operator--() {
-    if (mPosition > mList->mPairs.size())
+    if (mPosition > mList->mPairs.size()) {
         mPosition = mList->mPairs.size();
-    if (mPosition == 0)
+    }
+    if (mPosition == 0) {
         return *this;
+    }
     --mPosition;
-    while (mPosition > 0 && !IsValid())
+    while (mPosition > 0 && !IsValid()) {
         --mPosition;
+    }
     return *this;
 }
 
@@ -55,8 +61,9 @@ void PriorityList::AddPriorityPair(double priority, WishID wish) {
 
 PriorityList::PriorityIterator PriorityList::PrioritiesBegin() const {
     PriorityIterator it(this, 0);
-    if (!it.IsAtEnd() && !it.IsValid())
+    if (!it.IsAtEnd() && !it.IsValid()) {
         ++it;
+    }
     return it;
 }
 
@@ -81,8 +88,9 @@ void PriorityList::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
 void PriorityList::WriteSlots(DataOutputStream& stream) {
     {
         SlotWriter slot(stream, kPrioritiesTag);
-        for (PriorityIterator it = PrioritiesBegin(), end = PrioritiesEnd(); !(it == end); ++it)
+        for (PriorityIterator it = PrioritiesBegin(), end = PrioritiesEnd(); !(it == end); ++it) {
             stream << it->first << it->second;
+        }
     }
     StorableObject::WriteSlots(stream);
 }

@@ -44,10 +44,12 @@ public:
         const PriorityPair* operator->() const { return &**this; }
 
         friend bool operator==(const PriorityIterator& a, const PriorityIterator& b) {
-            if (a.mList != b.mList)
+            if (a.mList != b.mList) {
                 return false;
-            if (a.IsAtEnd() || b.IsAtEnd())
+            }
+            if (a.IsAtEnd() || b.IsAtEnd()) {
                 return a.IsAtEnd() == b.IsAtEnd();
+            }
             return a.mPosition == b.mPosition;
         }
 
@@ -69,8 +71,9 @@ public:
     template <typename Iterator>
     void SetPriorities(Iterator first, Iterator last, Time time) {
         mPairs.clear();
-        for (; !(first == last); ++first)
+        for (; !(first == last); ++first) {
             mPairs.push_back(*first);
+        }
         mTime = time;
     }
     void AddPriorityPair(double priority, WishID wish);

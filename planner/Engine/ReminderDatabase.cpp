@@ -18,12 +18,14 @@ constexpr std::uint32_t kReminderTag = 'RDRM';
 
 bool ReminderDatabase::DueDatePriorityCompare::operator()(const Reminder& a,
                                                           const Reminder& b) const {
-    if (a->GetDueDate() != b->GetDueDate())
+    if (a->GetDueDate() != b->GetDueDate()) {
         return a->GetDueDate() < b->GetDueDate();
+    }
     const bool aNaN = std::isnan(a->GetPriority());
     const bool bNaN = std::isnan(b->GetPriority());
-    if (aNaN || bNaN)
+    if (aNaN || bNaN) {
         return !aNaN && bNaN;
+    }
     return a->GetPriority() > b->GetPriority();
 }
 
@@ -86,15 +88,17 @@ ReminderRecord* ReminderDatabase::Find(WishID wish) const {
 }
 
 ReminderRecord* ReminderDatabase::FindByIndex(std::size_t index) const {
-    if (index >= mDueDateIndex.size())
+    if (index >= mDueDateIndex.size()) {
         return nullptr;
+    }
     return std::next(mDueDateIndex.begin(), static_cast<std::ptrdiff_t>(index))->Get();
 }
 
 void ReminderDatabase::AddToWishIDIndex(ReminderRecord* record) {
     auto [it, inserted] = mWishIDIndex.try_emplace(record->GetWishID(), record);
-    if (inserted || it->second.Get() == record)
+    if (inserted || it->second.Get() == record) {
         return;
+    }
     // A second reminder for the task replaces the first in both indexes.
     Reminder old = it->second;
     RemoveFromDueDatePriorityIndex(old.Get());
@@ -107,8 +111,9 @@ void ReminderDatabase::AddToDueDatePriorityIndex(ReminderRecord* record) {
 
 void ReminderDatabase::RemoveFromWishIDIndex(ReminderRecord* record) {
     auto it = mWishIDIndex.find(record->GetWishID());
-    if (it != mWishIDIndex.end() && it->second.Get() == record)
+    if (it != mWishIDIndex.end() && it->second.Get() == record) {
         mWishIDIndex.erase(it);
+    }
 }
 
 void ReminderDatabase::RemoveFromDueDatePriorityIndex(ReminderRecord* record) {
@@ -122,8 +127,9 @@ void ReminderDatabase::RemoveFromDueDatePriorityIndex(ReminderRecord* record) {
 }
 
 void ReminderDatabase::RemoveRecord(ReminderRecord* record) {
-    if (!record)
+    if (!record) {
         return;
+    }
     Reminder keep(record);
     RemoveFromDueDatePriorityIndex(record);
     RemoveFromWishIDIndex(record);
@@ -132,31 +138,36 @@ void ReminderDatabase::RemoveRecord(ReminderRecord* record) {
 void ReminderDatabase::RemoveAll(const std::vector<ReminderRecord*>& records) {
     // Holding every record first: removing one must not free another.
     std::vector<Reminder> held(records.begin(), records.end());
-    for (ReminderRecord* record : records)
+    for (ReminderRecord* record : records) {
         RemoveRecord(record);
-    if (!records.empty())
+    }
+    if (!records.empty()) {
         Broadcast(&ReminderMonitor::RemindersChanged);
+    }
 }
 
 void ReminderDatabase::PruneNonexistentRecords() {
     std::vector<ReminderRecord*> gone;
     for (const auto& [id, reminder] : mWishIDIndex) {
         Wish wish = mContext.FindWish(id);
-        if (!wish || wish->GetGoverningExistence() != kRecordExists)
+        if (!wish || wish->GetGoverningExistence() != kRecordExists) {
             gone.push_back(reminder.Get());
+        }
     }
     RemoveAll(gone);
 }
 
 void ReminderDatabase::ChangedWishSectionExistence(Wish section, RecordExistence,
                                                    RecordExistence to) {
-    if (to == kRecordExists)
+    if (to == kRecordExists) {
         return;
+    }
     std::vector<ReminderRecord*> gone;
     for (const auto& [id, reminder] : mWishIDIndex) {
         Wish wish = mContext.FindWish(id);
-        if (!wish || wish->IsInSection(section))
+        if (!wish || wish->IsInSection(section)) {
             gone.push_back(reminder.Get());
+        }
     }
     RemoveAll(gone);
 }
@@ -177,8 +188,9 @@ bool ReminderDatabase::UpdateReminders() {
         const Time last = mContext.mLastReminderDisplay;
         show = !(last.IsSet() && last + mContext.mRedisplayInterval >= client.GetNow());
     }
-    if (show)
+    if (show) {
         mContext.mLastReminderDisplay = client.GetNow();
+    }
     mModified = true;
     return show;
 }
@@ -193,7 +205,8 @@ void ReminderDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std:
 }
 
 void ReminderDatabase::WriteSlots(DataOutputStream& stream) {
-    for (const Reminder& reminder : mDueDateIndex)
+    for (const Reminder& reminder : mDueDateIndex) {
         reminder->WriteObject(stream, kReminderTag);
+    }
     StorableObject::WriteSlots(stream);
 }

@@ -160,8 +160,9 @@ private:
 
 template <typename BaseIterator>
 ReminderRecord* ReminderDatabase::RecordIterator<BaseIterator>::operator*() const {
-    if constexpr (std::is_same_v<BaseIterator, WishIDIndex::const_iterator>)
+    if constexpr (std::is_same_v<BaseIterator, WishIDIndex::const_iterator>) {
         return mIterator->second.Get();
-    else
+    } else {
         return mIterator->Get();
+    }
 }

@@ -9,6 +9,7 @@ std::uint32_t SlotBytesLeft(DataInputStream& stream, std::uint32_t end) {
 }
 
 void RequireSlotBytes(DataInputStream& stream, std::uint32_t end, std::uint32_t count) {
-    if (SlotBytesLeft(stream, end) < count)
+    if (SlotBytesLeft(stream, end) < count) {
         throw StorableObject::DataFormatError();
+    }
 }

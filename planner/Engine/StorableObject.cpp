@@ -13,8 +13,9 @@ StorableObject::SlotWriter::SlotWriter(DataOutputStream& stream, std::uint32_t t
 StorableObject::SlotWriter::~SlotWriter() noexcept(false) {
     // While an exception unwinds the write is abandoned anyway; patching the
     // length could only throw a second one.
-    if (std::uncaught_exceptions() > mUncaughtExceptions)
+    if (std::uncaught_exceptions() > mUncaughtExceptions) {
         return;
+    }
     const std::uint32_t end = mStream.GetMarker();
     mStream.SetMarker(mStart - 4);
     mStream << std::uint32_t(end - mStart);
@@ -45,10 +46,11 @@ void StorableObject::Read(DataInputStream& stream) {
         const std::uint32_t end = stream.GetMarker() + length;
         ReadSlot(stream, tag, length);
         const std::uint32_t position = stream.GetMarker();
-        if (position < end)
+        if (position < end) {
             stream.SetMarker(end);
-        else if (position > end)
+        } else if (position > end) {
             throw DataFormatError();
+        }
     }
 }
 
@@ -58,6 +60,7 @@ void StorableObject::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 }
 
 void StorableObject::WriteSlots(DataOutputStream& stream) {
-    if (!mKeptSlots.empty())
+    if (!mKeptSlots.empty()) {
         stream.WriteData(mKeptSlots.GetData().data(), mKeptSlots.size());
+    }
 }

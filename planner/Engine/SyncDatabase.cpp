@@ -17,8 +17,9 @@ SyncDatabase::~SyncDatabase() = default;
 
 RefcountedReference<SyncInfoRecord> SyncDatabase::LookupSyncInfo(ContextID remote) {
     auto found = mSyncInfo.find(remote);
-    if (found != mSyncInfo.end())
+    if (found != mSyncInfo.end()) {
         return found->second;
+    }
     RefcountedReference<SyncInfoRecord> record = NewSyncInfoRecord(remote);
     mSyncInfo.emplace(remote, record);
     return record;
@@ -29,8 +30,9 @@ std::unique_ptr<SyncInfoEnumerator> SyncDatabase::AllSyncInfo() const {
 }
 
 void SyncDatabase::Destroy(const RefcountedReference<SyncInfoRecord>& record) {
-    if (record)
+    if (record) {
         mSyncInfo.erase(record->GetRemoteContextID());
+    }
 }
 
 RefcountedReference<SyncInfoRecord> SyncDatabase::NewSyncInfoRecord(DataInputStream& stream) {
@@ -62,7 +64,8 @@ void SyncDatabase::WriteSlots(DataOutputStream& stream) {
         SlotWriter slot(stream, kStampSlot);
         stream << mCurrentModificationStamp;
     }
-    for (auto& [remote, record] : mSyncInfo)
+    for (auto& [remote, record] : mSyncInfo) {
         record->WriteObject(stream, kRecordSlot);
+    }
     StorableObject::WriteSlots(stream);
 }

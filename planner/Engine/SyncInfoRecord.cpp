@@ -31,8 +31,9 @@ void SyncInfoRecord::UpdateStamps(std::uint32_t local, std::uint32_t remote) {
 
 void SyncInfoRecord::SetRemoteDescription(const MacFramework::String& description) {
     DebugBlock block('ipsy', "SyncInfoRecord::SetRemoteDescription");
-    if (description != mRemoteDescription)
+    if (description != mRemoteDescription) {
         StoreRemoteDescription(description);
+    }
 }
 
 bool SyncInfoRecord::PreventsDestruction(std::uint32_t first, std::uint32_t end) const {

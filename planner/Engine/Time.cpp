@@ -15,10 +15,12 @@
 
 namespace {
 Time ClampedTime(std::int64_t minutes) {
-    if (minutes > std::numeric_limits<std::int32_t>::max())
+    if (minutes > std::numeric_limits<std::int32_t>::max()) {
         minutes = std::numeric_limits<std::int32_t>::max();
-    if (minutes < std::numeric_limits<std::int32_t>::min())
+    }
+    if (minutes < std::numeric_limits<std::int32_t>::min()) {
         minutes = std::numeric_limits<std::int32_t>::min();
+    }
     return Time(static_cast<std::int32_t>(minutes));
 }
 } // namespace
@@ -83,8 +85,9 @@ double SecondsFromGMT(CFAbsoluteTime at) {
 
 Time Time::Now() {
     Time fixed;
-    if (FixedClock::Current(fixed))
+    if (FixedClock::Current(fixed)) {
         return fixed;
+    }
     CFTimeZoneRef zone = CFTimeZoneCopySystem();
     const CFGregorianDate now = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), zone);
     CFRelease(zone);
@@ -111,8 +114,9 @@ double Time::AsAbsoluteTime() const {
 }
 
 const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format, Time time) {
-    if (!time.IsSet())
+    if (!time.IsSet()) {
         return format;
+    }
     const Date date(time);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,

@@ -39,18 +39,22 @@ VisibleWishCursor::DisplayStatus VisibleWishCursor::GetDisplayStatus(const Wish&
     const RecordExistence existence = wish->GetRecordExistence();
     switch (mDisplayLevel) {
     case kShowArchived:
-        if (existence == kRecordDeleted)
+        if (existence == kRecordDeleted) {
             return kNotShown;
+        }
         break;
     case kHideArchived:
-        if (existence == kRecordDeleted || existence == kRecordArchived)
+        if (existence == kRecordDeleted || existence == kRecordArchived) {
             return kNotShown;
+        }
         break;
     case kHideDone:
-        if (existence == kRecordDeleted || existence == kRecordArchived)
+        if (existence == kRecordDeleted || existence == kRecordArchived) {
             return kNotShown;
-        if (wish->IsDone() && !wish->HasUncheckedDescendents())
+        }
+        if (wish->IsDone() && !wish->HasUncheckedDescendents()) {
             return kNotShown;
+        }
         break;
     default:
         break;
@@ -62,14 +66,16 @@ void VisibleWishCursor::InternalNext() {
     Wish wish = GetWish();
     if (wish) {
         wish = GetDisplayStatus(wish) == kShown ? wish->Next() : wish->NextSection();
-        if (mIndex != -1)
+        if (mIndex != -1) {
             ++mIndex;
+        }
     } else {
         wish = mContext.FindFirstWish();
         mIndex = 0;
     }
-    while (wish && GetDisplayStatus(wish) == kNotShown)
+    while (wish && GetDisplayStatus(wish) == kNotShown) {
         wish = wish->NextSection();
+    }
     SetCurrent(wish);
 }
 
@@ -106,17 +112,19 @@ void VisibleWishCursor::Next() {
 
 void VisibleWishCursor::Prev() {
     InternalPrev();
-    if (!GetWish())
+    if (!GetWish()) {
         mIndex = -1;
-    else if (mIndex > 0)
+    } else if (mIndex > 0) {
         --mIndex;
+    }
 }
 
 void VisibleWishCursor::Goto(WishID id) {
     SetCurrent(mContext.FindWish(id));
     mIndex = -1;
-    if (GetWish())
+    if (GetWish()) {
         BackUpToVisibleWish();
+    }
 }
 
 void VisibleWishCursor::BackUpToVisibleWish() {
@@ -136,8 +144,9 @@ void VisibleWishCursor::GotoFirst() {
 bool VisibleWishCursor::Contains(Wish wish) const {
     for (Wish examined = wish; examined; examined = examined->Parent()) {
         const DisplayStatus status = GetDisplayStatus(examined);
-        if (status == kNotShown || (status == kShownCollapsed && !(examined == wish)))
+        if (status == kNotShown || (status == kShownCollapsed && !(examined == wish))) {
             return false;
+        }
     }
     return static_cast<bool>(wish);
 }
@@ -151,19 +160,22 @@ void VisibleWishCursor::SetMaxLevel(int maxLevel) {
 }
 
 void VisibleWishCursor::SetDisplayLevel(DisplayLevel level) {
-    if (level == mDisplayLevel)
+    if (level == mDisplayLevel) {
         return;
+    }
     mDisplayLevel = level;
     BackUpToVisibleWish();
-    if (!GetWish())
+    if (!GetWish()) {
         InternalNext();
+    }
     BroadcastCursorChanged();
 }
 
 Wish VisibleWishCursor::InternalExpandedNext(const Wish& wish) const {
     Wish next = GetDisplayStatus(wish) == kNotShown ? wish->NextSection() : wish->Next();
-    while (next && GetDisplayStatus(next) == kNotShown)
+    while (next && GetDisplayStatus(next) == kNotShown) {
         next = next->NextSection();
+    }
     return next;
 }
 
@@ -185,22 +197,25 @@ void VisibleWishCursor::ExpandedWishes() {
 
 void VisibleWishCursor::CollapsedWishes() {
     mIndex = -1;
-    if (GetWish() && GetWish()->GetLevel() > 1)
+    if (GetWish() && GetWish()->GetLevel() > 1) {
         BackUpToVisibleWish();
+    }
     BroadcastCursorChanged();
 }
 
 void VisibleWishCursor::MovedWishSection(Wish wish) {
     mIndex = -1;
-    if (GetWish() && GetWish()->IsInSection(wish))
+    if (GetWish() && GetWish()->IsInSection(wish)) {
         BackUpToVisibleWish();
+    }
     BroadcastCursorChanged();
 }
 
 void VisibleWishCursor::ChangingWishSectionExistence(Wish wish, RecordExistence from,
                                                      RecordExistence) {
-    if (from != kRecordExists || !GetWish() || !GetWish()->IsInSection(wish))
+    if (from != kRecordExists || !GetWish() || !GetWish()->IsInSection(wish)) {
         return;
+    }
     SetCurrent(wish);
     mIndex = -1;
     InternalPrev();

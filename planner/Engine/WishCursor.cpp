@@ -28,44 +28,52 @@ bool WishCursor::IsCursorValid() const {
 }
 
 std::int32_t WishCursor::GetIndex() const {
-    if (mIndex < 0)
+    if (mIndex < 0) {
         mIndex = ComputeIndex();
+    }
     return mIndex;
 }
 
 std::int32_t WishCursor::ComputeIndex() const {
-    if (!IsCursorValid())
+    if (!IsCursorValid()) {
         return Count();
+    }
     // Steps a copy back to the start, so this cursor keeps its position.
     std::unique_ptr<WishCursor> probe(Clone());
     std::int32_t count = 0;
-    for (probe->Prev(); probe->IsCursorValid(); probe->Prev())
+    for (probe->Prev(); probe->IsCursorValid(); probe->Prev()) {
         ++count;
+    }
     return count;
 }
 
 void WishCursor::GotoIndex(std::uint16_t index) {
     const std::int32_t target = index;
-    if (target == mIndex)
+    if (target == mIndex) {
         return;
-    if (mIndex < 0 || target < mIndex / 2)
+    }
+    if (mIndex < 0 || target < mIndex / 2) {
         GotoFirst();
+    }
     while (mIndex >= 0 && mIndex < target) {
-        if (!IsCursorValid())
+        if (!IsCursorValid()) {
             return;
+        }
         Next();
     }
     while (mIndex > target) {
         Prev();
-        if (!IsCursorValid())
+        if (!IsCursorValid()) {
             return;
+        }
     }
 }
 
 void WishCursor::GotoLast() {
     const std::uint16_t count = Count();
-    if (count != 0)
+    if (count != 0) {
         GotoIndex(count - 1);
+    }
 }
 
 std::uint16_t WishCursor::Count() const {

@@ -56,8 +56,9 @@ void WishPriorityCursor::InternalNext() {
     } else {
         ++mIterator;
     }
-    if (mIndex != -1)
+    if (mIndex != -1) {
         ++mIndex;
+    }
     for (; !mIterator.IsAtEnd(); ++mIterator) {
         Wish wish;
         if (Passes(mIterator->second, wish)) {
@@ -73,10 +74,12 @@ void WishPriorityCursor::Next() {
 }
 
 void WishPriorityCursor::Prev() {
-    if (mBeforeFirst)
+    if (mBeforeFirst) {
         return;
-    if (mIndex > 0)
+    }
+    if (mIndex > 0) {
         --mIndex;
+    }
     const PriorityList::PriorityIterator begin = mList.PrioritiesBegin();
     while (!(mIterator == begin)) {
         --mIterator;
@@ -111,12 +114,14 @@ void WishPriorityCursor::Goto(WishID id) {
 }
 
 bool WishPriorityCursor::Contains(Wish wish) const {
-    if (!Passes(wish.Get()))
+    if (!Passes(wish.Get())) {
         return false;
+    }
     const WishID id = wish->GetWishID();
     for (auto it = mList.PrioritiesBegin(), end = mList.PrioritiesEnd(); !(it == end); ++it) {
-        if (it->second == id)
+        if (it->second == id) {
             return true;
+        }
     }
     return false;
 }
@@ -125,8 +130,9 @@ std::uint16_t WishPriorityCursor::Count() const {
     std::uint32_t count = 0;
     for (auto it = mList.PrioritiesBegin(), end = mList.PrioritiesEnd(); !(it == end); ++it) {
         Wish wish;
-        if (Passes(it->second, wish))
+        if (Passes(it->second, wish)) {
             ++count;
+        }
     }
     return static_cast<std::uint16_t>(count > 0xFFFF ? 0xFFFF : count);
 }
@@ -158,8 +164,9 @@ void WishPriorityCursor::ChangedWishPlace(Wish wish, PlaceID oldPlace) {
     mIndex = -1;
     if (IsCursorValid() && wish == GetWish() && !Passes(wish.Get())) {
         Prev();
-        if (!IsCursorValid())
+        if (!IsCursorValid()) {
             Next();
+        }
         BroadcastCursorChanged();
     } else if (wish && wish->GetGoverningExistence() == kRecordExists &&
                Passes(wish.Get()) != mFilter.Passes(oldPlace)) {
@@ -169,10 +176,12 @@ void WishPriorityCursor::ChangedWishPlace(Wish wish, PlaceID oldPlace) {
 
 void WishPriorityCursor::ChangingWishSectionExistence(Wish wish, RecordExistence from,
                                                       RecordExistence) {
-    if (from != kRecordExists)
+    if (from != kRecordExists) {
         return;
-    while (IsCursorValid() && GetWish()->IsInSection(wish))
+    }
+    while (IsCursorValid() && GetWish()->IsInSection(wish)) {
         Next();
+    }
     if (!IsCursorValid() && !mBeforeFirst) {
         do {
             Prev();

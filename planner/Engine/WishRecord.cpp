@@ -31,8 +31,9 @@ constexpr std::uint32_t kDataFixedPart = 127;
 // if any.
 template <typename MementoType>
 void AttachToPerformingAction(Context& context, const Wish& wish) {
-    if (Action* action = context.GetActionQueue().GetPerformingAction())
+    if (Action* action = context.GetActionQueue().GetPerformingAction()) {
         action->AttachMemento(std::make_unique<MementoType>(wish));
+    }
 }
 } // namespace
 
@@ -98,8 +99,9 @@ WishRecord::~WishRecord() = default;
 // Setters.
 
 void WishRecord::SetWishIsDone(bool done) {
-    if (done == mDone)
+    if (done == mDone) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreIsDone(done);
@@ -107,8 +109,9 @@ void WishRecord::SetWishIsDone(bool done) {
 }
 
 void WishRecord::SetName(MacFramework::String name) {
-    if (name == mName)
+    if (name == mName) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     channel.Broadcast(&WishMonitor::RenamingWish, Wish(this), name);
     UpdateModificationStamp();
@@ -117,8 +120,9 @@ void WishRecord::SetName(MacFramework::String name) {
 }
 
 void WishRecord::SetWishImportance(double importance) {
-    if (importance == mImportance)
+    if (importance == mImportance) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreImportance(importance);
@@ -130,13 +134,15 @@ void WishRecord::SetWishLevel(short level) {
 }
 
 void WishRecord::SetWishBulletType(BulletType bullet) {
-    if (bullet != mBulletType)
+    if (bullet != mBulletType) {
         StoreBulletType(bullet);
+    }
 }
 
 void WishRecord::SetWishPlaceID(PlaceID place) {
-    if (place == mPlace)
+    if (place == mPlace) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     const PlaceID old = mPlace;
     UpdateModificationStamp();
@@ -145,8 +151,9 @@ void WishRecord::SetWishPlaceID(PlaceID place) {
 }
 
 void WishRecord::SetWishPlaceIDWithoutModification(PlaceID place) {
-    if (place == mPlace)
+    if (place == mPlace) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     const PlaceID old = mPlace;
     StorePlaceID(place);
@@ -154,8 +161,9 @@ void WishRecord::SetWishPlaceIDWithoutModification(PlaceID place) {
 }
 
 void WishRecord::SetNotes(MacFramework::String notes) {
-    if (notes == mNotes)
+    if (notes == mNotes) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreNotes(notes);
@@ -163,21 +171,24 @@ void WishRecord::SetNotes(MacFramework::String notes) {
 }
 
 void WishRecord::SetWishScheduleType(ScheduleType type) {
-    if (type == mScheduleType)
+    if (type == mScheduleType) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreScheduleType(type);
-    if (type == kScheduleRoutinely || type == kScheduleByCalendar)
+    if (type == kScheduleRoutinely || type == kScheduleByCalendar) {
         UpdateScheduledTime();
-    else
+    } else {
         StoreScheduledTime(Time::Now());
+    }
     channel.Broadcast(&WishMonitor::ChangedWishSchedule, Wish(this));
 }
 
 void WishRecord::SetWishPeriod(Minutes period) {
-    if (period == mPeriod)
+    if (period == mPeriod) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StorePeriod(period);
@@ -186,8 +197,9 @@ void WishRecord::SetWishPeriod(Minutes period) {
 }
 
 void WishRecord::SetWishLeadTime(Minutes leadTime) {
-    if (leadTime == mLeadTime)
+    if (leadTime == mLeadTime) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreLeadTime(leadTime);
@@ -195,18 +207,21 @@ void WishRecord::SetWishLeadTime(Minutes leadTime) {
 }
 
 void WishRecord::SetWishScheduledTime(Time time) {
-    if (time == mScheduledTime)
+    if (time == mScheduledTime) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     StoreScheduledTime(time);
-    if (mScheduleType == kScheduleByDueDate)
+    if (mScheduleType == kScheduleByDueDate) {
         UpdateModificationStamp();
+    }
     channel.Broadcast(&WishMonitor::ChangedWishSchedule, Wish(this));
 }
 
 void WishRecord::SetWishLastDone(Time time) {
-    if (time == mLastDone)
+    if (time == mLastDone) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     StoreLastDone(time);
     UpdateModificationStamp();
@@ -215,36 +230,41 @@ void WishRecord::SetWishLastDone(Time time) {
 }
 
 void WishRecord::SetWishPrevDone(Time time) {
-    if (time == mPrevDone)
+    if (time == mPrevDone) {
         return;
+    }
     StorePrevDone(time);
     UpdateModificationStamp();
 }
 
 void WishRecord::SetWishCredits(const Credits& credits) {
-    if (credits == mCredits)
+    if (credits == mCredits) {
         return;
+    }
     StoreCredits(credits);
     UpdateModificationStamp();
 }
 
 void WishRecord::SetWishPrevCredits(const Credits& credits) {
-    if (credits == mPrevCredits)
+    if (credits == mPrevCredits) {
         return;
+    }
     StorePrevCredits(credits);
     UpdateModificationStamp();
 }
 
 void WishRecord::SetDesiredCredits(double desired) {
-    if (desired == mDesiredCredits)
+    if (desired == mDesiredCredits) {
         return;
+    }
     StoreDesiredCredits(desired);
     UpdateModificationStamp();
 }
 
 void WishRecord::SetCreditIncrement(double increment) {
-    if (increment == mCreditIncrement)
+    if (increment == mCreditIncrement) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreCreditIncrement(increment);
@@ -252,16 +272,18 @@ void WishRecord::SetCreditIncrement(double increment) {
 }
 
 void WishRecord::SetDueFlag(DueFlag flag) {
-    if (flag == mDueFlag)
+    if (flag == mDueFlag) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     StoreDueFlag(flag);
     channel.Broadcast(&WishMonitor::ChangedWishDueFlag, Wish(this));
 }
 
 void WishRecord::SetWishIsStaged(bool staged) {
-    if (staged == mStaged)
+    if (staged == mStaged) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     StoreIsStaged(staged);
     UpdateModificationStamp();
@@ -273,8 +295,9 @@ bool WishRecord::IsHueSupported() const {
 }
 
 void WishRecord::SetHue(std::uint16_t hue) {
-    if (hue == mHue)
+    if (hue == mHue) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     UpdateModificationStamp();
     StoreHue(hue);
@@ -282,8 +305,9 @@ void WishRecord::SetHue(std::uint16_t hue) {
 }
 
 void WishRecord::SetHueIsUserDefined(bool userDefined) {
-    if (userDefined == mHueIsUserDefined)
+    if (userDefined == mHueIsUserDefined) {
         return;
+    }
     UpdateModificationStamp();
     StoreHueIsUserDefined(userDefined);
 }
@@ -297,8 +321,9 @@ void WishRecord::SetGraphicAlias(const VantPlatform::FileSystemAlias& alias) {
 
 void WishRecord::UpdateStructuralModificationStamp() {
     const std::uint32_t current = mContext.GetCurrentModificationStamp();
-    if (current != mStructuralModificationStamp)
+    if (current != mStructuralModificationStamp) {
         AttachToPerformingAction<WRBStructuralModificationStampMemento>(mContext, Wish(this));
+    }
     StoreStructuralModificationStamp(current);
 }
 
@@ -308,8 +333,9 @@ void WishRecord::SetRecordExistence(RecordExistence existence) {
 
 void WishRecord::UpdateModificationStamp() {
     const std::uint32_t current = mContext.GetCurrentModificationStamp();
-    if (current != mModificationStamp)
+    if (current != mModificationStamp) {
         AttachToPerformingAction<WRBModificationStampMemento>(mContext, Wish(this));
+    }
     StoreModificationStamp(current);
 }
 
@@ -331,8 +357,9 @@ void WishRecord::SetWishNoChildren() {
 }
 
 void WishRecord::SetWishHasChildren() {
-    if (mBulletType == kBulletNoChildren)
+    if (mBulletType == kBulletNoChildren) {
         SetWishBulletType(kBulletCollapsed);
+    }
 }
 
 void WishRecord::SetNextWish(WishID id) {
@@ -356,8 +383,9 @@ void WishRecord::SetDeletionStamp(std::uint32_t stamp) {
 }
 
 void WishRecord::SetPriority(double priority, Time time, std::int32_t order) {
-    if (priority != mPriority || time != mPriorityTime || order != mPriorityOrder)
+    if (priority != mPriority || time != mPriorityTime || order != mPriorityOrder) {
         StorePriority(priority, time, order);
+    }
 }
 
 // Raw stores.
@@ -471,8 +499,9 @@ bool WishRecord::Exists() const {
 }
 
 bool WishRecord::IsCompletelyDone() const {
-    if (!mDone)
+    if (!mDone) {
         return false;
+    }
     switch (mScheduleType) {
     case kScheduleRoutinely:
         return false;
@@ -501,8 +530,9 @@ double WishRecord::PrevCreditsAsOf(Time now, Minutes halfLife) const {
 
 int WishRecord::GetSyncStatus(std::uint32_t stamp) const {
     int status = mExistence == kRecordExists ? 6 : mExistence == kRecordArchived ? 18 : 10;
-    if (stamp < mModificationStamp)
+    if (stamp < mModificationStamp) {
         --status;
+    }
     return status;
 }
 
@@ -511,8 +541,9 @@ int WishRecord::GetStructuralSyncStatus(std::uint32_t stamp) const {
 }
 
 void WishRecord::ReplaceReferencesToPlace(PlaceID oldPlace, PlaceID newPlace) {
-    if (mPlace != oldPlace)
+    if (mPlace != oldPlace) {
         return;
+    }
     AttachToPerformingAction<PlaceMemento>(mContext, Wish(this));
     SetWishPlaceIDWithoutModification(newPlace);
 }
@@ -537,8 +568,9 @@ void WishRecord::CopyDataFrom(Wish source) {
     SetWishPrevCredits(source->mPrevCredits);
     SetWishPrevDone(source->mPrevDone);
     SetWishScheduleType(source->mScheduleType);
-    if (source->mScheduleType == kScheduleByDueDate)
+    if (source->mScheduleType == kScheduleByDueDate) {
         SetWishScheduledTime(source->mScheduledTime);
+    }
 }
 
 // Slots.
@@ -555,8 +587,9 @@ void WishRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint3
         stream >> size;
         RequireSlotBytes(stream, end, size);
         std::vector<unsigned char> bytes(size);
-        if (size > 0)
+        if (size > 0) {
             stream.ReadData(bytes.data(), size);
+        }
         mGraphicAlias = size == 0 ? VantPlatform::FileSystemAlias()
                                   : VantPlatform::FileSystemAlias(Vantrell::CFData(
                                         bytes.data(), static_cast<std::int32_t>(size)));
@@ -600,16 +633,21 @@ void WishRecord::ReadDataSlot(DataInputStream& stream, std::uint32_t end) {
     RequireSlotBytes(stream, end, 6);
     stream >> mModificationStamp >> existence;
     mExistence = static_cast<RecordExistence>(existence);
-    if (SlotBytesLeft(stream, end) >= 4)
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mCreationStamp;
-    if (SlotBytesLeft(stream, end) >= 4)
+    }
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mDeletionStamp;
-    if (SlotBytesLeft(stream, end) >= 8)
+    }
+    if (SlotBytesLeft(stream, end) >= 8) {
         stream >> mOwner;
-    if (SlotBytesLeft(stream, end) >= 4)
+    }
+    if (SlotBytesLeft(stream, end) >= 4) {
         stream >> mStructuralModificationStamp;
-    if (mScheduleType == kScheduleRoutinely)
+    }
+    if (mScheduleType == kScheduleRoutinely) {
         UpdateScheduledTime();
+    }
 }
 
 void WishRecord::WriteSlots(DataOutputStream& stream) {
@@ -628,8 +666,9 @@ void WishRecord::WriteSlots(DataOutputStream& stream) {
         const Vantrell::CFData bytes = mGraphicAlias.AsCFData();
         const auto size = static_cast<std::uint32_t>(bytes ? CFDataGetLength(bytes) : 0);
         stream << size;
-        if (size > 0)
+        if (size > 0) {
             stream.WriteData(CFDataGetBytePtr(bytes), size);
+        }
     }
     {
         SlotWriter slot(stream, kDueFlagSlot);
@@ -644,7 +683,8 @@ void WishRecord::WriteSlots(DataOutputStream& stream) {
 
 const VantPlatform::DebugFormat& operator<<(const VantPlatform::DebugFormat& format,
                                             const WishRecord* wish) {
-    if (!wish)
+    if (!wish) {
         return format;
+    }
     return format << wish->GetName();
 }

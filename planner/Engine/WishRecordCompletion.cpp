@@ -31,10 +31,11 @@ void WishRecord::ToggleWishDone(Context& context) {
             SetWishPrevCredits(mCredits);
             SetWishIsDone(true);
             if ((mScheduleType == kScheduleByCalendar || mScheduleType == kScheduleByDueDate) &&
-                mScheduledTime.IsSet())
+                mScheduledTime.IsSet()) {
                 SetWishLastDone(mScheduledTime);
-            else
+            } else {
                 SetWishLastDone(now);
+            }
             SetWishCredits(Credits(credits + increment, now));
         }
     }
@@ -46,15 +47,17 @@ void WishRecord::ToggleWishDone(Context& context) {
 
 double WishRecord::SectionCredits(Time now, Minutes halfLife) const {
     double sum = mCredits.AsOf(now, halfLife);
-    for (Wish r = NextExisting(); r && r->mLevel > mLevel; r = r->NextExisting())
+    for (Wish r = NextExisting(); r && r->mLevel > mLevel; r = r->NextExisting()) {
         sum += r->mCredits.AsOf(now, halfLife);
+    }
     return sum;
 }
 
 void WishRecord::TransferCreditsToParent(Minutes halfLife) {
     Wish parent = Parent();
-    if (!parent)
+    if (!parent) {
         return;
+    }
     const Time now = Time::Now();
     const double sum = SectionCredits(now, halfLife);
     parent->SetWishCredits(Credits(parent->CreditsAsOf(now, halfLife) + sum, now));
@@ -63,8 +66,9 @@ void WishRecord::TransferCreditsToParent(Minutes halfLife) {
 
 void WishRecord::RemoveCreditsFromParent(Minutes halfLife) {
     Wish parent = Parent();
-    if (!parent)
+    if (!parent) {
         return;
+    }
     const Time now = Time::Now();
     const double sum = SectionCredits(now, halfLife);
     parent->SetWishCredits(Credits(std::max(0.0, parent->CreditsAsOf(now, halfLife) - sum), now));
@@ -76,8 +80,9 @@ double WishRecord::TotalActualCredits(Time now) const {
     const Minutes halfLife = mContext.GetCreditHalfLife();
     const Wish end = NextExistingSection();
     double total = mCredits.AsOf(now, halfLife);
-    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting())
+    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting()) {
         total += r->mCredits.AsOf(now, halfLife);
+    }
     return total;
 }
 
@@ -93,11 +98,13 @@ void WishRecord::UpdateScheduledTime() {
     default:
         return;
     }
-    if (next == mScheduledTime)
+    if (next == mScheduledTime) {
         return;
+    }
     Wish self(this);
-    if (Action* action = mContext.GetActionQueue().GetPerformingAction())
+    if (Action* action = mContext.GetActionQueue().GetPerformingAction()) {
         action->AttachMemento(std::make_unique<WRBScheduledTimeMemento>(self));
+    }
     StoreScheduledTime(next);
     mContext.GetWishDualChannel().Broadcast(&WishMonitor::ChangedWishSchedule, self);
 }
@@ -107,22 +114,25 @@ void WishRecord::CatchUp() {
         SetWishLastDone(Time::Now());
     } else if (mScheduleType == kScheduleByCalendar) {
         const Time now = Time::Now();
-        if (mContext.NextOccurrence(mWishID, now).IsSet())
+        if (mContext.NextOccurrence(mWishID, now).IsSet()) {
             SetWishLastDone(now);
+        }
     }
 }
 
 void WishRecord::ResetScheduledTime() {
     static const Time kEarliest = Date(1998, 8, 1, 0, 0);
     static const Time kLatest = Date(2002, 8, 1, 0, 0);
-    if (mLastDone.IsSet() && (mLastDone < kEarliest || mLastDone > kLatest))
+    if (mLastDone.IsSet() && (mLastDone < kEarliest || mLastDone > kLatest)) {
         SetWishLastDone(Time::Now());
+    }
 }
 
 Wish WishRecord::GetWishGoverningSchedule() const {
     for (Wish r(const_cast<WishRecord*>(this)); r && !r->mDone; r = r->Parent()) {
-        if (r->mScheduleType != kScheduleNone)
+        if (r->mScheduleType != kScheduleNone) {
             return r;
+        }
     }
     return Wish();
 }
@@ -132,7 +142,8 @@ void WishRecord::GetEffectiveDueDate(Time& start, Time& due) const {
     due = Time();
     if (Wish governing = GetWishGoverningSchedule()) {
         due = governing->mScheduledTime;
-        if (due.IsSet())
+        if (due.IsSet()) {
             start = due - governing->mLeadTime;
+        }
     }
 }

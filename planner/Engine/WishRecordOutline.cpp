@@ -37,49 +37,57 @@ Wish WishRecord::NextSection() const {
 
 Wish WishRecord::PrevSection() const {
     Wish r = Prev();
-    while (r && r->mLevel > mLevel)
+    while (r && r->mLevel > mLevel) {
         r = r->Parent();
+    }
     return r;
 }
 
 Wish WishRecord::Ancestor(int level) const {
     Wish r = HandleOf(this);
-    while (r && r->mLevel > level)
+    while (r && r->mLevel > level) {
         r = r->Parent();
+    }
     return r;
 }
 
 bool WishRecord::IsInSection(const Wish& section) const {
-    if (!section)
+    if (!section) {
         return false;
-    if (section.Get() == this)
+    }
+    if (section.Get() == this) {
         return true;
+    }
     return section->mLevel <= mLevel && Ancestor(section->mLevel) == section;
 }
 
 Wish WishRecord::LastWishInSection() const {
-    if (Wish next = NextSection())
+    if (Wish next = NextSection()) {
         return next->Prev();
+    }
     return mContext.FindWish(mContext.GetLastWishID());
 }
 
 Wish WishRecord::LastExistingWishInSection() const {
-    if (Wish next = NextSection())
+    if (Wish next = NextSection()) {
         return next->PrevExisting();
+    }
     return mContext.FindLastExistingWish();
 }
 
 Wish WishRecord::NextExisting() const {
     Wish r = Next();
-    while (r && r->mExistence != kRecordExists)
+    while (r && r->mExistence != kRecordExists) {
         r = r->NextSection();
+    }
     return r;
 }
 
 Wish WishRecord::NextExistingSection() const {
     Wish r = NextSection();
-    while (r && r->mExistence != kRecordExists)
+    while (r && r->mExistence != kRecordExists) {
         r = r->NextSection();
+    }
     return r;
 }
 
@@ -90,11 +98,13 @@ Wish WishRecord::PrevExisting() const {
         // as this record, that does not exist: its whole section is skipped.
         Wish hidden;
         for (Wish w = r; w && w->mLevel >= mLevel; w = w->Parent()) {
-            if (w->mExistence != kRecordExists)
+            if (w->mExistence != kRecordExists) {
                 hidden = w;
+            }
         }
-        if (!hidden)
+        if (!hidden) {
             return r;
+        }
         r = hidden->Prev();
     }
 }
@@ -116,8 +126,9 @@ bool WishRecord::HasUncheckedDescendents() const {
             r = r->NextSection();
             continue;
         }
-        if (!r->mDone)
+        if (!r->mDone) {
             return true;
+        }
         r = r->Next();
     }
     return false;
@@ -126,34 +137,40 @@ bool WishRecord::HasUncheckedDescendents() const {
 std::uint32_t WishRecord::CountExistingDescendents() const {
     const Wish end = NextExistingSection();
     std::uint32_t count = 0;
-    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting())
+    for (Wish r = NextExisting(); r && !(r == end) && r->mLevel > mLevel; r = r->NextExisting()) {
         ++count;
+    }
     return count;
 }
 
 int WishRecord::LevelsInSection() const {
     int deepest = mLevel;
-    for (Wish r = Next(); r && r->mLevel > mLevel; r = r->Next())
+    for (Wish r = Next(); r && r->mLevel > mLevel; r = r->Next()) {
         deepest = std::max<int>(deepest, r->mLevel);
+    }
     return 1 + deepest - mLevel;
 }
 
 RecordExistence WishRecord::GetGoverningExistence() const {
-    if (mExistence != kRecordExists)
+    if (mExistence != kRecordExists) {
         return mExistence;
+    }
     for (Wish r = Parent(); r; r = r->Parent()) {
-        if (r->mExistence != kRecordExists)
+        if (r->mExistence != kRecordExists) {
             return r->mExistence;
+        }
     }
     return kRecordExists;
 }
 
 bool WishRecord::IsVisible() const {
-    if (mExistence != kRecordExists)
+    if (mExistence != kRecordExists) {
         return false;
+    }
     for (Wish r = Parent(); r; r = r->Parent()) {
-        if (r->mExistence != kRecordExists || r->mBulletType == kBulletCollapsed)
+        if (r->mExistence != kRecordExists || r->mBulletType == kBulletCollapsed) {
             return false;
+        }
     }
     return true;
 }
@@ -161,11 +178,13 @@ bool WishRecord::IsVisible() const {
 bool WishRecord::IsVisibleInSection(WishID section) const {
     Wish r = HandleOf(this);
     while (r && r->mExistence == kRecordExists) {
-        if (r->mParent == section)
+        if (r->mParent == section) {
             return true;
+        }
         Wish parent = r->Parent();
-        if (!parent || parent->mBulletType == kBulletCollapsed)
+        if (!parent || parent->mBulletType == kBulletCollapsed) {
             return false;
+        }
         r = parent;
     }
     return false;
@@ -176,60 +195,70 @@ bool WishRecord::IsVisibleInSection(WishID section) const {
 void WishRecord::SpliceOut() {
     Wish self = HandleOf(this);
     Wish last = LastWishInSection();
-    if (!last)
+    if (!last) {
         last = self;
+    }
     Wish prev = Prev();
     Wish next = last->Next();
     Wish parent = Parent();
 
     // The cut-out section's marker: its head points back at its own end.
     SetPrevWish(last->mWishID);
-    if (!prev)
+    if (!prev) {
         mContext.SetFirstWishID(next ? next->mWishID : 0);
-    else
+    } else {
         prev->SetNextWish(next ? next->mWishID : 0);
-    if (!next)
+    }
+    if (!next) {
         mContext.SetLastWishID(prev ? prev->mWishID : 0);
-    else
+    } else {
         next->SetPrevWish(prev ? prev->mWishID : 0);
+    }
     if (parent && parent->GetGoverningExistence() == kRecordExists &&
-        !parent->HasExistingChildren())
+        !parent->HasExistingChildren()) {
         parent->SetWishNoChildren();
+    }
     SetNextSectionBefore(mLevel, prev, next ? next->mWishID : 0);
 }
 
 void WishRecord::SpliceIn(Wish after, int level) {
     Wish self = HandleOf(this);
     // Nothing can lie above the first record of the outline.
-    if (!after)
+    if (!after) {
         level = 1;
+    }
     Wish last = Prev();
-    if (!last)
+    if (!last) {
         last = self;
+    }
     const WishID nextID = after ? after->mNextWish : mContext.GetFirstWishID();
     Wish next = mContext.FindWish(nextID);
     Wish parent = level < 2 ? Wish() : after->Ancestor(level - 1);
 
-    if (!after)
+    if (!after) {
         mContext.SetFirstWishID(mWishID);
-    else
+    } else {
         after->SetNextWish(mWishID);
+    }
     SetPrevWish(after ? after->mWishID : 0);
     last->SetNextWish(next ? next->mWishID : 0);
-    if (!next)
+    if (!next) {
         mContext.SetLastWishID(last->mWishID);
-    else
+    } else {
         next->SetPrevWish(last->mWishID);
-    if (parent)
+    }
+    if (parent) {
         parent->SetWishHasChildren();
+    }
     const int delta = level - mLevel;
     if (delta != 0) {
         SetWishLevel(static_cast<short>(level));
         if (!(last == self)) {
             for (Wish r = Next(); r; r = r->Next()) {
                 r->SetWishLevel(static_cast<short>(r->mLevel + delta));
-                if (r == last)
+                if (r == last) {
                     break;
+                }
             }
         }
     }
@@ -241,18 +270,20 @@ void WishRecord::SpliceIn(Wish after, int level) {
 void WishRecord::SpliceIn(Wish parent, Wish before) {
     const int level = parent ? parent->mLevel + 1 : 1;
     Wish after;
-    if (before && before->mParent == (parent ? parent->mWishID : 0))
+    if (before && before->mParent == (parent ? parent->mWishID : 0)) {
         after = before->Prev();
-    else if (parent)
+    } else if (parent) {
         after = parent->LastWishInSection();
-    else
+    } else {
         after = mContext.FindWish(mContext.GetLastWishID());
+    }
     SpliceIn(after, level);
 }
 
 void WishRecord::SetNextSectionBefore(int level, Wish wish, WishID id) {
-    if (!wish)
+    if (!wish) {
         return;
+    }
     const int count = wish->mLevel - level + 1;
     for (int i = 0; i < count && wish; ++i) {
         wish->SetNextSectionID(id);
@@ -263,8 +294,9 @@ void WishRecord::SetNextSectionBefore(int level, Wish wish, WishID id) {
 void WishRecord::PlaceAfter(Wish after, int level) {
     Wish self = HandleOf(this);
     std::unique_ptr<Vantrell::Merrow::Transaction> transaction = mContext.NewTransaction();
-    if (after && after->IsInSection(self))
+    if (after && after->IsInSection(self)) {
         after = Prev();
+    }
     UpdateStructuralModificationStamp();
     SpliceOut();
     SpliceIn(after, level);
@@ -276,16 +308,19 @@ void WishRecord::PlaceAfter(Wish after, int level) {
 Wish WishRecord::CorrectDropPosition(Wish moved, int level) const {
     Wish result = HandleOf(this);
     Wish next = Next();
-    if (next && moved && next == moved)
+    if (next && moved && next == moved) {
         next = moved->NextSection();
+    }
     if (next && next->mLevel > level) {
         if (Wish ancestor = next->Ancestor(level)) {
-            if (Wish last = ancestor->LastWishInSection())
+            if (Wish last = ancestor->LastWishInSection()) {
                 result = last;
+            }
         }
     }
-    if (moved && result->IsInSection(moved))
+    if (moved && result->IsInSection(moved)) {
         result = moved->Prev();
+    }
     return result;
 }
 
@@ -319,22 +354,25 @@ Wish WishRecord::Duplicate() {
             copy->SetWishPlaceID(source->mPlace);
             copy->SetNotes(source->mNotes);
             copy->SetWishScheduleType(source->mScheduleType);
-            if (source->mScheduleType == kScheduleByDueDate)
+            if (source->mScheduleType == kScheduleByDueDate) {
                 copy->SetWishScheduledTime(source->mScheduledTime);
+            }
             copy->SetWishLeadTime(source->mLeadTime);
             copy->SetWishLastDone(source->mLastDone);
             copy->SetWishPeriod(source->mPeriod);
             copy->SetWishIsStaged(source->mStaged);
             copy->SetCreditIncrement(source->mCreditIncrement);
-            if (!result)
+            if (!result) {
                 result = copy;
+            }
             lastPlaced = copy;
             source = source->Next();
         }
     }
-    if (result)
+    if (result) {
         channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, result, kRecordDestroyed,
                           kRecordExists);
+    }
     return result;
 }
 
@@ -353,16 +391,19 @@ void WishRecord::ArchiveSection(bool transferCredits) {
 void WishRecord::ChangeSectionExistence(RecordExistence to, bool transferCredits) {
     Wish self = HandleOf(this);
     const RecordExistence from = mExistence;
-    if (from == to)
+    if (from == to) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     channel.Broadcast(&WishMonitor::ChangingWishSectionExistence, self, from, to);
-    if (from == kRecordExists && transferCredits)
+    if (from == kRecordExists && transferCredits) {
         TransferCreditsToParent(mContext.GetCreditHalfLife());
-    if (to == kRecordDeleted)
+    }
+    if (to == kRecordDeleted) {
         MarkAsDeleted();
-    else
+    } else {
         MarkAsArchived();
+    }
     channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, from, to);
 }
 
@@ -370,12 +411,14 @@ void WishRecord::Undelete(bool removeCredits) {
     DebugBlock block('Wish', "WishRecord::Undelete");
     Wish self = HandleOf(this);
     const RecordExistence from = mExistence;
-    if (from == kRecordExists)
+    if (from == kRecordExists) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     channel.Broadcast(&WishMonitor::ChangingWishSectionExistence, self, from, kRecordExists);
-    if (removeCredits)
+    if (removeCredits) {
         RemoveCreditsFromParent(mContext.GetCreditHalfLife());
+    }
     MarkAsUndeleted();
     channel.Broadcast(&WishMonitor::ChangedWishSectionExistence, self, from, kRecordExists);
 }
@@ -385,8 +428,9 @@ void WishRecord::MarkAsDeleted() {
     SetRecordExistence(kRecordDeleted);
     SetDeletionStamp(mContext.GetCurrentModificationStamp());
     Wish parent = Parent();
-    if (parent && !parent->HasExistingChildren())
+    if (parent && !parent->HasExistingChildren()) {
         parent->SetWishNoChildren();
+    }
 }
 
 void WishRecord::MarkAsArchived() {
@@ -394,16 +438,18 @@ void WishRecord::MarkAsArchived() {
     SetRecordExistence(kRecordArchived);
     SetDeletionStamp(mContext.GetCurrentModificationStamp());
     Wish parent = Parent();
-    if (parent && !parent->HasExistingChildren())
+    if (parent && !parent->HasExistingChildren()) {
         parent->SetWishNoChildren();
+    }
 }
 
 void WishRecord::MarkAsUndeleted() {
     SetRecordExistence(kRecordExists);
     SetDeletionStamp(0);
     Wish parent = Parent();
-    if (parent && parent->HasExistingChildren())
+    if (parent && parent->HasExistingChildren()) {
         parent->SetWishHasChildren();
+    }
 }
 
 void WishRecord::Destroy() {
@@ -417,15 +463,17 @@ void WishRecord::Destroy() {
         mContext.RemoveAnnotation(this, mOwner);
         return;
     }
-    if (existence == kRecordDestroyed)
+    if (existence == kRecordDestroyed) {
         return;
+    }
     auto& channel = mContext.GetWishDualChannel();
     channel.Broadcast(&WishMonitor::ChangingWishSectionExistence, self, existence,
                       kRecordDestroyed);
     SpliceOut();
     Wish last = Prev();
-    if (!last)
+    if (!last) {
         last = self;
+    }
     for (Wish w = self; w;) {
         Wish next = w == last ? Wish() : w->Next();
         mContext.RemoveAllAnnotationsFor(w.Get());
@@ -444,8 +492,9 @@ void WishRecord::DestroyIfPossible(bool force) {
         Wish prev = w == self ? Wish() : w->Prev();
         if (!w->HasAnyChildren() &&
             mContext.CanBeDestroyed(w->GetGoverningExistence(), w->mCreationStamp,
-                                    w->mDeletionStamp, force))
+                                    w->mDeletionStamp, force)) {
             w->Destroy();
+        }
         w = prev;
     }
 }
@@ -470,18 +519,21 @@ void WishRecord::DeleteAndDestroyAppointments() {
 
 void WishRecord::DeleteAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
         r->DeleteAppointments();
+    }
 }
 
 void WishRecord::ArchiveAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
         r->ArchiveAppointments();
+    }
 }
 
 void WishRecord::DeleteAndDestroyAppointmentsInSection() {
     const WishID end = mNextSection;
-    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next())
+    for (Wish r = HandleOf(this); r && r->mWishID != end; r = r->Next()) {
         r->DeleteAndDestroyAppointments();
+    }
 }

@@ -23,14 +23,16 @@ WishVisibility& WishVisibility::operator=(const WishVisibility& other) {
 }
 
 BulletType WishVisibility::GetWishBulletType(Wish wish) const {
-    if (!wish->HasExistingChildren())
+    if (!wish->HasExistingChildren()) {
         return kBulletNoChildren;
+    }
     return mCollapsed.count(wish->GetWishID()) ? kBulletCollapsed : kBulletExpanded;
 }
 
 bool WishVisibility::CollapseExpand(Wish wish) {
-    if (!wish->HasExistingChildren())
+    if (!wish->HasExistingChildren()) {
         return false;
+    }
     if (mCollapsed.erase(wish->GetWishID()) != 0) {
         Broadcast(&WishVisibilityMonitor::ExpandedWishes);
     } else {
@@ -47,8 +49,9 @@ void WishVisibility::ExpandAll() {
 
 void WishVisibility::CollapseAll() {
     for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
-        if (w->HasExistingChildren())
+        if (w->HasExistingChildren()) {
             mCollapsed.insert(w->GetWishID());
+        }
     }
     Broadcast(&WishVisibilityMonitor::CollapsedWishes);
 }
@@ -70,8 +73,9 @@ void WishVisibility::WriteSlots(DataOutputStream& stream) {
     {
         SlotWriter slot(stream, kCollapsedSlot);
         for (WishID id : mCollapsed) {
-            if (mContext.FindWish(id))
+            if (mContext.FindWish(id)) {
                 stream << id;
+            }
         }
     }
     StorableObject::WriteSlots(stream);

@@ -44,8 +44,9 @@ DesktopContext::DesktopContext(bool createInitialData)
     , mCompletionDB(std::make_unique<CompletionDatabase>(*this)) {
     mReminderDB = std::make_unique<ReminderDatabase>(*this);
     InitializeContext();
-    if (createInitialData)
+    if (createInitialData) {
         CreateInitialData();
+    }
 }
 
 DesktopContext::~DesktopContext() {
@@ -467,8 +468,9 @@ void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mWishDB->CheckOutlineLinks();
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
-    if (mSelectionRead)
+    if (mSelectionRead) {
         RestoreSelection();
+    }
 }
 
 void DesktopContext::RestoreSelection() {

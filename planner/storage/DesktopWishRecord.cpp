@@ -21,7 +21,8 @@ DesktopWishDatabase& DesktopWishRecord::GetDatabase() const {
 
 void DesktopWishRecord::Destroy() {
     const RecordExistence existence = GetRecordExistence();
-    if (existence != kRecordAnnotation && existence != kRecordDestroyed)
+    if (existence != kRecordAnnotation && existence != kRecordDestroyed) {
         GetContext().DestroyCompletionsOfWish(GetWishID());
+    }
     WishRecord::Destroy();
 }

@@ -13,17 +13,19 @@ public:
     explicit ScopedTimeZone(const char* zone) {
         const char* old = std::getenv("TZ");
         mHadOld = old != nullptr;
-        if (old)
+        if (old) {
             mOld = old;
+        }
         ::setenv("TZ", zone, 1);
         ::tzset();
         CFTimeZoneResetSystem();
     }
     ~ScopedTimeZone() {
-        if (mHadOld)
+        if (mHadOld) {
             ::setenv("TZ", mOld.c_str(), 1);
-        else
+        } else {
             ::unsetenv("TZ");
+        }
         ::tzset();
         CFTimeZoneResetSystem();
     }

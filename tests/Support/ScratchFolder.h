@@ -42,12 +42,14 @@ protected:
     // The names in the folder, sorted, joined by blanks.
     std::string Listing(const std::filesystem::path& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             names.push_back(entry.path().filename().string());
+        }
         std::sort(names.begin(), names.end());
         std::string text;
-        for (const std::string& name : names)
+        for (const std::string& name : names) {
             text += (text.empty() ? "" : " ") + name;
+        }
         return text;
     }
     std::string Listing() const { return Listing(mFolder); }
@@ -60,18 +62,21 @@ class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const char* value)
         : mName(name) {
-        if (const char* old = std::getenv(name))
+        if (const char* old = std::getenv(name)) {
             mOld = old;
-        if (value)
+        }
+        if (value) {
             setenv(name, value, 1);
-        else
+        } else {
             unsetenv(name);
+        }
     }
     ~ScopedEnvironment() {
-        if (mOld)
+        if (mOld) {
             setenv(mName.c_str(), mOld->c_str(), 1);
-        else
+        } else {
             unsetenv(mName.c_str());
+        }
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -30,8 +30,9 @@ void Action::AttachMemento(std::unique_ptr<Memento> memento) {
 
 int Action::CountMementos() const {
     int count = 0;
-    for (const Memento* memento = mMementos.get(); memento; memento = memento->mNext.get())
+    for (const Memento* memento = mMementos.get(); memento; memento = memento->mNext.get()) {
         ++count;
+    }
     return count;
 }
 

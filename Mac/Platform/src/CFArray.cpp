@@ -13,16 +13,18 @@ namespace Vantrell {
 namespace {
 // The element at the index when it is a non-null object of the type.
 CFTypeRef ElementOfType(CFArrayRef array, std::int32_t index, CFTypeID type) {
-    if (!array || index < 0 || index >= CFArrayGetCount(array))
+    if (!array || index < 0 || index >= CFArrayGetCount(array)) {
         return nullptr;
+    }
     CFTypeRef element = CFArrayGetValueAtIndex(array, index);
     return element && CFGetTypeID(element) == type ? element : nullptr;
 }
 
 bool GetString(CFArrayRef array, std::int32_t index, MacFramework::String& value) {
     CFTypeRef element = ElementOfType(array, index, CFStringGetTypeID());
-    if (!element)
+    if (!element) {
         return false;
+    }
     value = MacFramework::String::Retain(static_cast<CFStringRef>(element));
     return true;
 }
@@ -54,24 +56,27 @@ bool CFArray::Get(std::int32_t index, MacFramework::String& value) const {
 
 bool CFArray::Get(std::int32_t index, CFDate& value) const {
     CFTypeRef element = ElementOfType(*this, index, CFDateGetTypeID());
-    if (!element)
+    if (!element) {
         return false;
+    }
     value = CFDate::Retain(static_cast<CFDateRef>(element));
     return true;
 }
 
 bool CFArray::Get(std::int32_t index, CFData& value) const {
     CFTypeRef element = ElementOfType(*this, index, CFDataGetTypeID());
-    if (!element)
+    if (!element) {
         return false;
+    }
     value = CFData::Retain(static_cast<CFDataRef>(element));
     return true;
 }
 
 bool CFArray::Get(std::int32_t index, std::int32_t& value) const {
     CFTypeRef element = ElementOfType(*this, index, CFNumberGetTypeID());
-    if (!element)
+    if (!element) {
         return false;
+    }
     SInt32 number = 0;
     CFNumberGetValue(static_cast<CFNumberRef>(element), kCFNumberSInt32Type, &number);
     value = number;
@@ -84,18 +89,21 @@ CFMutableArray::CFMutableArray()
 CFMutableArray& CFMutableArray::operator=(CFArrayRef array) {
     CFMutableArrayRef self = *this;
     // Emptying the array first would lose the elements of the array itself.
-    if (!self || array == self)
+    if (!self || array == self) {
         return *this;
+    }
     CFArrayRemoveAllValues(self);
-    if (array)
+    if (array) {
         CFArrayAppendArray(self, array, CFRangeMake(0, CFArrayGetCount(array)));
+    }
     return *this;
 }
 
 void CFMutableArray::push_back(std::int32_t value) {
     CFMutableArrayRef self = *this;
-    if (!self)
+    if (!self) {
         return;
+    }
     SInt32 number = value;
     CFNumberRef element = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
     CFArrayAppendValue(self, element);

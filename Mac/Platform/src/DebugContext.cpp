@@ -8,16 +8,18 @@ DebugContext::DebugContext(DebugContext* parent, const char* title)
     : mParent(parent)
     , mTitle(title ? title : "")
     , mReferenceCount(0) {
-    if (mParent)
+    if (mParent) {
         mParent->AddReference();
+    }
 }
 
 DebugContext::DebugContext(DebugContext* parent)
     : DebugContext(parent, "") {}
 
 DebugContext::~DebugContext() {
-    if (mParent)
+    if (mParent) {
         mParent->RemoveReference();
+    }
 }
 
 void DebugContext::AddReference() {
@@ -25,8 +27,9 @@ void DebugContext::AddReference() {
 }
 
 void DebugContext::RemoveReference() {
-    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         delete this;
+    }
 }
 
 void DebugContext::SetTitle(const char* title) {
@@ -35,12 +38,14 @@ void DebugContext::SetTitle(const char* title) {
 
 std::string DebugContext::GetContextMessage() const {
     std::vector<const DebugContext*> chain;
-    for (const DebugContext* context = this; context; context = context->mParent)
+    for (const DebugContext* context = this; context; context = context->mParent) {
         chain.push_back(context);
+    }
     std::string message;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (it != chain.rbegin())
+        if (it != chain.rbegin()) {
             message += " > ";
+        }
         message += (*it)->mTitle;
     }
     return message;

@@ -44,29 +44,34 @@ DebugDestination::~DebugDestination() {
 
 void DebugDestination::Write(DebugMessageTypes type, const std::string& text) {
     for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
-        if (d->mMask & type)
+        if (d->mMask & type) {
             d->WriteIndentedLine(type, text);
+        }
     }
 }
 
 void DebugDestination::OpenBlock(std::uint32_t category, DebugBlock* block) {
-    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->OpenBlockInternal(category, block);
+    }
 }
 
 void DebugDestination::CloseBlock(DebugBlock* block) {
-    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->CloseBlockInternal(block);
+    }
 }
 
 void DebugDestination::WriteContext() {
-    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->WriteContextInternal();
+    }
 }
 
 void DebugDestination::Trace(const std::string& text) {
-    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext)
+    for (DebugDestination* d = sFirstDebugDestination.load(); d; d = d->mNext) {
         d->TraceInternal(text);
+    }
 }
 
 void DebugDestination::TraceInternal(const std::string&) {
@@ -81,10 +86,11 @@ DebugBlock::Action DebugDestination::GetAction(std::uint32_t category) {
 
 void DebugDestination::SetAction(std::uint32_t category, DebugBlock::Action action) {
     std::lock_guard lock(mMutex);
-    if (action == DebugBlock::kNoAction)
+    if (action == DebugBlock::kNoAction) {
         mActionMap.erase(category);
-    else
+    } else {
         mActionMap[category] = action;
+    }
 }
 
 DebugBlock::Action DebugDestination::SetCurrentAction(DebugBlock::Action action) {
@@ -109,24 +115,28 @@ std::int32_t DebugDestination::GetIndent() {
 
 void DebugDestination::WriteIndentedLine(DebugMessageTypes type, const std::string& text) {
     std::lock_guard lock(mMutex);
-    if (type == kBlockCloseMessages && mIndent > 0)
+    if (type == kBlockCloseMessages && mIndent > 0) {
         --mIndent;
+    }
     std::string line(2 * static_cast<std::size_t>(mIndent), ' ');
     line += text;
     WriteLine(type, line);
-    if (type == kBlockOpenMessages)
+    if (type == kBlockOpenMessages) {
         ++mIndent;
+    }
 }
 
 void DebugDestination::OpenBlockInternal(std::uint32_t category, DebugBlock* block) {
     ThreadData& data = GetThreadState();
     DebugBlock::Action action = data.CurrentAction();
-    if (action == DebugBlock::kActionThisBlockOnly)
+    if (action == DebugBlock::kActionThisBlockOnly) {
         action = DebugBlock::kActionNormal;
+    }
     DebugBlock::Action own = GetAction(category);
     if (own == DebugBlock::kActionNormal || own == DebugBlock::kActionThisBlockOnly ||
-        own == DebugBlock::kActionNested)
+        own == DebugBlock::kActionNested) {
         action = own;
+    }
     data.mActions.push_back(action);
     data.mCurrentBlock = block;
 }
@@ -141,8 +151,9 @@ void DebugDestination::CloseBlockInternal(DebugBlock* block) {
         --data.mWrittenLevel;
     }
     data.mCurrentBlock = block->GetPreviousBlock();
-    if (data.mActions.size() > 1)
+    if (data.mActions.size() > 1) {
         data.mActions.pop_back();
+    }
 }
 
 void DebugDestination::WriteContextInternal() {
@@ -152,8 +163,9 @@ void DebugDestination::WriteContextInternal() {
 
 void DebugDestination::WriteOpenBlockAtLevel(DebugBlock* block, std::int32_t level) {
     ThreadData& data = GetThreadState();
-    if (!block || data.mWrittenLevel >= level)
+    if (!block || data.mWrittenLevel >= level) {
         return;
+    }
     WriteOpenBlockAtLevel(block->GetPreviousBlock(), level - 1);
     // A block's heading is empty in this system: its open line is the
     // indentation alone.

@@ -24,20 +24,23 @@ std::wstring WideFileName(const char* file) {
         return std::wstring(MacFramework::String(file, MacFramework::String::GetSystemEncoding()));
     } catch (const ErrorCodeException&) {
         std::wstring text;
-        for (const char* c = file; *c; ++c)
+        for (const char* c = file; *c; ++c) {
             text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        }
         return text;
     }
 }
 } // namespace
 
 const char* FilenameOnly(const char* path) {
-    if (!path)
+    if (!path) {
         return kUnknownFile;
+    }
     const char* name = path;
     for (const char* c = path; *c; ++c) {
-        if (*c == '/' || *c == '\\')
+        if (*c == '/' || *c == '\\') {
             name = c + 1;
+        }
     }
     return name;
 }
@@ -100,15 +103,18 @@ ErrorCodeException::ErrorCodeException(const ErrorCodeException& other)
     , mErrorCode(other.mErrorCode)
     , mFile(other.mFile)
     , mLine(other.mLine) {
-    if (mDebugContext)
+    if (mDebugContext) {
         mDebugContext->AddReference();
+    }
 }
 
 ErrorCodeException& ErrorCodeException::operator=(const ErrorCodeException& other) {
-    if (other.mDebugContext)
+    if (other.mDebugContext) {
         other.mDebugContext->AddReference();
-    if (mDebugContext)
+    }
+    if (mDebugContext) {
         mDebugContext->RemoveReference();
+    }
     mDebugContext = other.mDebugContext;
     mContextMessage = other.mContextMessage;
     mMessage = other.mMessage;
@@ -121,14 +127,16 @@ ErrorCodeException& ErrorCodeException::operator=(const ErrorCodeException& othe
 }
 
 ErrorCodeException::~ErrorCodeException() {
-    if (mDebugContext)
+    if (mDebugContext) {
         mDebugContext->RemoveReference();
+    }
 }
 
 void ErrorCodeException::TakeCurrentDebugContext() {
     mDebugContext = DebugBlock::GetCurrentDebugContext();
-    if (mDebugContext)
+    if (mDebugContext) {
         mDebugContext->AddReference();
+    }
 }
 
 const char* ErrorCodeException::what() const noexcept {
@@ -138,8 +146,9 @@ const char* ErrorCodeException::what() const noexcept {
 MacFramework::String ErrorCodeException::GetCompleteDescription() const {
     std::wstring text = L"ErrorCodeException " + std::to_wstring(mErrorCode) + L", file " +
                         WideFileName(mFile) + L", line " + std::to_wstring(mLine);
-    if (text.size() > kCompleteDescriptionLimit)
+    if (text.size() > kCompleteDescriptionLimit) {
         text.resize(kCompleteDescriptionLimit);
+    }
     return MacFramework::String(text);
 }
 
@@ -147,8 +156,9 @@ const char* ErrorCodeException::ErrorTypeToString(ErrorType type) {
     static const char* const kNames[] = {"unknown",  "OSStatus", "errno", "HRESULT",
                                          "NTSTATUS", "Winsock",  "Win32", "NetAPI",
                                          "SyncErr",  "PalmErr",  "Vant"};
-    if (type < kUnknown || type > kVant)
+    if (type < kUnknown || type > kVant) {
         return kNames[kUnknown];
+    }
     return kNames[type];
 }
 

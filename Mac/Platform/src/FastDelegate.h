@@ -51,8 +51,9 @@ public:
     }
     void bind(R (*function)(Params...)) {
         clear();
-        if (!function)
+        if (!function) {
             return;
+        }
         static_assert(sizeof function <= kFunctionSize);
         std::memcpy(mFunction, &function, sizeof function);
         mStub = &CallFunction;
@@ -60,8 +61,9 @@ public:
 
     // Calling an empty delegate throws std::logic_error.
     R operator()(Params... params) const {
-        if (!mStub)
+        if (!mStub) {
             throw std::logic_error("empty fastdelegate called");
+        }
         return mStub(*this, std::forward<Params>(params)...);
     }
 
@@ -77,11 +79,13 @@ public:
     friend bool operator!=(const Delegate& a, const Delegate& b) { return !(a == b); }
     // An arbitrary but fixed order, for sorted containers.
     friend bool operator<(const Delegate& a, const Delegate& b) {
-        if (a.mObject != b.mObject)
+        if (a.mObject != b.mObject) {
             return reinterpret_cast<std::uintptr_t>(a.mObject) <
                    reinterpret_cast<std::uintptr_t>(b.mObject);
-        if (a.mStub != b.mStub)
+        }
+        if (a.mStub != b.mStub) {
             return std::memcmp(&a.mStub, &b.mStub, sizeof a.mStub) < 0;
+        }
         return std::memcmp(a.mFunction, b.mFunction, kFunctionSize) < 0;
     }
 
@@ -91,8 +95,9 @@ private:
     template <class X, class F>
     void Bind(X* object, F function) {
         clear();
-        if (!object || !function)
+        if (!object || !function) {
             return;
+        }
         static_assert(sizeof function <= kFunctionSize);
         mObject = const_cast<std::remove_const_t<X>*>(object);
         std::memcpy(mFunction, &function, sizeof function);

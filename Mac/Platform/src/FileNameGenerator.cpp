@@ -16,8 +16,9 @@ MacFramework::String FileNameGenerator::GetProposedFileName() const {
 
 void FileNameGenerator::ShortenFileName() {
     std::int32_t length = mBaseName.size();
-    if (length == 0)
+    if (length == 0) {
         return;
+    }
     // Half a surrogate pair would make a name no file system accepts.
     const UniChar last = mBaseName[length - 1];
     const bool pair = length >= 2 && Vantrell::IsLowSurrogate(last) &&

@@ -21,8 +21,9 @@ AliasHandle NewAlias(const FSRef* from, const FSRef& target) {
 }
 
 AliasHandle Copy(AliasHandle alias) {
-    if (alias == nullptr)
+    if (alias == nullptr) {
         return nullptr;
+    }
     Handle copy = AsHandle(alias);
     ThrowIfError(HandToHand(&copy));
     return reinterpret_cast<AliasHandle>(copy);
@@ -72,8 +73,9 @@ FileSystemAlias::~FileSystemAlias() {
 }
 
 void FileSystemAlias::Dispose() {
-    if (mAlias != nullptr)
+    if (mAlias != nullptr) {
         DisposeHandle(AsHandle(mAlias));
+    }
     mAlias = nullptr;
 }
 
@@ -83,8 +85,9 @@ bool FileSystemAlias::Matches(const FSRef& item) const {
 }
 
 bool FileSystemAlias::operator==(const FileSystemAlias& other) const {
-    if (mAlias == nullptr || other.mAlias == nullptr)
+    if (mAlias == nullptr || other.mAlias == nullptr) {
         return mAlias == other.mAlias;
+    }
     FSRef mine;
     FSRef theirs;
     return Resolve(mAlias, mine) && Resolve(other.mAlias, theirs) &&
@@ -92,16 +95,18 @@ bool FileSystemAlias::operator==(const FileSystemAlias& other) const {
 }
 
 MacFramework::String FileSystemAlias::GetUnicodeName() const {
-    if (mAlias == nullptr)
+    if (mAlias == nullptr) {
         return MacFramework::String();
+    }
     HFSUniStr255 name;
     ThrowIfError(FSCopyAliasInfo(mAlias, &name, nullptr, nullptr, nullptr, nullptr));
     return MacFramework::String(name.unicode, name.length);
 }
 
 Vantrell::CFData FileSystemAlias::AsCFData() const {
-    if (mAlias == nullptr)
+    if (mAlias == nullptr) {
         return Vantrell::CFData();
+    }
     StHandleLocker lock(AsHandle(mAlias));
     return Vantrell::CFData(*AsHandle(mAlias), GetHandleSize(AsHandle(mAlias)));
 }

@@ -71,8 +71,9 @@ bool FileType::Matches(MacFramework::String name) const {
 }
 
 bool FileType::Matches(const FileSpecification& file) const {
-    if (Matches(file.GetName()))
+    if (Matches(file.GetName())) {
         return true;
+    }
     // Every file here has type 0: codes compare only when both are set.
     const std::uint32_t fileType = file.GetMacFileType();
     return mType != 0 && fileType != 0 && fileType == mType;
@@ -81,13 +82,16 @@ bool FileType::Matches(const FileSpecification& file) const {
 bool FileType::Matches(const std::filesystem::path& path) const {
     std::string extension = path.extension().string();
     for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
+        }
     }
-    if (!extension.empty() && extension == mExtension.to_utf8())
+    if (!extension.empty() && extension == mExtension.to_utf8()) {
         return true;
-    if (mType == 0)
+    }
+    if (mType == 0) {
         return false;
+    }
     try {
         const std::uint32_t fileType = FileSpecification(path).GetMacFileType();
         return fileType != 0 && fileType == mType;
@@ -97,14 +101,16 @@ bool FileType::Matches(const std::filesystem::path& path) const {
 }
 
 MacFramework::String FileType::StripFileExtension(MacFramework::String name) const {
-    if (!Matches(name))
+    if (!Matches(name)) {
         return name;
+    }
     return MacFramework::String(name, 0, name.size() - mExtension.size());
 }
 
 MacFramework::String FileType::AppendFileExtension(MacFramework::String name) const {
-    if (Matches(name))
+    if (Matches(name)) {
         return name;
+    }
     const MacFramework::String::Range dot = name.rfind(MacFramework::String::Constant("."));
     MacFramework::String base =
         dot.location >= 0 ? MacFramework::String(name, 0, dot.location) : name;

@@ -13,8 +13,9 @@ LogFileDestination::LogFileDestination(DebugMessageTypes mask, const char* path)
     : LogFileDestination(mask, std::filesystem::path(path ? path : "")) {}
 
 LogFileDestination::~LogFileDestination() {
-    if (mFile)
+    if (mFile) {
         std::fclose(mFile);
+    }
 }
 
 bool LogFileDestination::IsOpen() {
@@ -35,8 +36,9 @@ bool LogFileDestination::IsOpen() {
 }
 
 void LogFileDestination::WriteLine(DebugMessageTypes, const std::string& line) {
-    if (!IsOpen())
+    if (!IsOpen()) {
         return;
+    }
     std::fprintf(mFile, "%s\n", line.c_str());
     std::fflush(mFile);
 }

@@ -12,8 +12,9 @@ StdErrDestination::StdErrDestination(DebugMessageTypes mask, const char* name)
 
 std::string StdErrDestination::FormatLine(const std::string& line, std::int32_t systemVersion,
                                           std::time_t now) const {
-    if (systemVersion >= 0x1050)
+    if (systemVersion >= 0x1050) {
         return line + "\n";
+    }
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[64];

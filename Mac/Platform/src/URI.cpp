@@ -23,12 +23,15 @@ bool IsUTF8(const std::string& text) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
         return c - '0';
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
         return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
+    }
+    if (c >= 'A' && c <= 'F') {
         return c - 'A' + 10;
+    }
     return -1;
 }
 
@@ -37,22 +40,25 @@ void SplitPathQueryFragment(const std::string& text, std::size_t position, std::
                             std::string& query, std::string& fragment) {
     std::size_t end = text.find_first_of("?#", position);
     path = text.substr(position, end == std::string::npos ? std::string::npos : end - position);
-    if (end == std::string::npos)
+    if (end == std::string::npos) {
         return;
+    }
     if (text[end] == '?') {
         const std::size_t hash = text.find('#', end + 1);
         query =
             text.substr(end + 1, hash == std::string::npos ? std::string::npos : hash - end - 1);
         end = hash;
     }
-    if (end != std::string::npos)
+    if (end != std::string::npos) {
         fragment = text.substr(end + 1);
+    }
 }
 
 std::string Decoded(const std::string& text) {
     std::string result;
-    if (!url_decode(text, result))
+    if (!url_decode(text, result)) {
         throw InvalidURISyntax();
+    }
     return result;
 }
 
@@ -63,8 +69,9 @@ const char* InvalidURISyntax::what() const noexcept {
 }
 
 URI::URI(const char* text) {
-    if (text == nullptr)
+    if (text == nullptr) {
         throw InvalidURISyntax();
+    }
     const std::string whole = text;
     std::size_t position = 0;
     // (([^:/?#]+):)? takes a first run free of ":/?#" ended by ":".
@@ -83,8 +90,9 @@ URI::URI(const char* text) {
 }
 
 URI::URI(const char* text, PathQueryFragment) {
-    if (text == nullptr)
+    if (text == nullptr) {
         throw InvalidURISyntax();
+    }
     SplitPathQueryFragment(text, 0, mPath, mQuery, mFragment);
 }
 
@@ -162,12 +170,14 @@ bool url_decode(const std::string& text, std::string& result) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%') {
-            if (text.size() - i < 3)
+            if (text.size() - i < 3) {
                 return false;
+            }
             const int high = HexDigit(text[i + 1]);
             const int low = HexDigit(text[i + 2]);
-            if (high < 0 || low < 0 || (high == 0 && low == 0))
+            if (high < 0 || low < 0 || (high == 0 && low == 0)) {
                 return false;
+            }
             result += static_cast<char>(high * 16 + low);
             i += 2;
         } else if (c == '+') {
@@ -181,8 +191,9 @@ bool url_decode(const std::string& text, std::string& result) {
 
 bool url_decode(const std::string& text, std::wstring& result) {
     std::string bytes;
-    if (!url_decode(text, bytes))
+    if (!url_decode(text, bytes)) {
         return false;
+    }
     try {
         result = utf8_to_wstring(bytes);
     } catch (const MalformedUTFString&) {

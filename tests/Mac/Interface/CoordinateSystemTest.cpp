@@ -53,8 +53,8 @@ TEST_F(CoordinateSystemTest, DifferencesBetweenViewsWindowsAndTheScreen) {
     EXPECT_EQ(field.GetView(), mField);
     EXPECT_TRUE(global.IsGlobal());
 
-    ExpectPoint(field - field, 0, 0);
-    ExpectPoint(global - global, 0, 0);
+    ExpectPoint(field - field, 0, 0);   // NOLINT(misc-redundant-expression)
+    ExpectPoint(global - global, 0, 0); // NOLINT(misc-redundant-expression)
     // The field's origin in the panel: its frame's corner (the panel's
     // bounds coordinates).
     ExpectPoint(panel - field, 5, 40);

@@ -39,10 +39,12 @@ CFArray MixedArray() {
         kCFNull,
         CFNumberCreate(nullptr, kCFNumberDoubleType, &large),
     };
-    for (CFTypeRef value : values)
+    for (CFTypeRef value : values) {
         CFArrayAppendValue(raw, value);
-    for (int i : {1, 2, 3, 5})
+    }
+    for (int i : {1, 2, 3, 5}) {
         CFRelease(values[i]);
+    }
     CFMutableArray mutableArray;
     mutableArray = raw;
     CFRelease(raw);

@@ -110,8 +110,10 @@ TEST(DateFormatter, MonthAndDayNamesIgnoreTheUsersZone) {
             EXPECT_EQ(CFLocale::GetAbbreviatedDayName(6).to_utf8(), "Sat");
         }
     }
-    for (int month : {0, 13})
+    for (int month : {0, 13}) {
         ExpectErrorCode([month] { CFLocale::GetFullMonthName(month); }, -50);
-    for (int day : {-1, 7})
+    }
+    for (int day : {-1, 7}) {
         ExpectErrorCode([day] { CFLocale::GetAbbreviatedDayName(day); }, -50);
+    }
 }

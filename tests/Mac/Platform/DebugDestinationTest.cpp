@@ -23,8 +23,9 @@ namespace {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -118,16 +119,20 @@ TEST(DebugDestination, LinesFromManyThreadsAreAllPresentAndWhole) {
             }
         });
     }
-    for (std::thread& thread : threads)
+    for (std::thread& thread : threads) {
         thread.join();
+    }
     std::set<std::string> lines;
-    for (const std::string& line : Lines(all.GetText()))
+    for (const std::string& line : Lines(all.GetText())) {
         lines.insert(line);
+    }
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
-    for (int t = 0; t < kThreads; ++t)
-        for (int i = 0; i < kLines; i += 97)
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kLines; i += 97) {
             EXPECT_TRUE(lines.count("thread " + std::to_string(t) + " line " + std::to_string(i) +
                                     " " + std::string(40, 'x')));
+        }
+    }
 }
 
 TEST(LogFileDestination, AppendsPlainLinesToTheFile) {

@@ -34,8 +34,9 @@ TEST(ErrorCodeException, DescriptionsAreBuiltFromTheirPieces) {
         {"null file", ErrorCodeException("m", nullptr, 5), "m, (Unknown) line 5"},
         {"default", ErrorCodeException(), "ErrorCodeException"},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(row.exception.what(), row.description) << row.name;
+    }
 
     ErrorCodeException plain(ErrorCodeException::kOSStatus, -108, "deep/Memory.cpp", 77);
     EXPECT_EQ(plain.GetFile(), std::string("Memory.cpp"));

@@ -49,7 +49,8 @@ TEST(ErrorMessages, OneSentencePerKindOfCause) {
         {"subclass", subclass, kGeneral + "[AEObject.cpp line 40, error code -1728]"},
     };
     const String action = String::UTF8("open the document");
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(Vantrell::CreateErrorMessage(action, row.error).to_utf8(), row.sentence)
             << row.name;
+    }
 }

@@ -66,8 +66,9 @@ TEST_F(FileSpecifications, NamesPathsAndNavigation) {
 
 TEST_F(FileSpecifications, PathsLongerThanTheFirstBuffer) {
     std::filesystem::path deep = mFolder;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         deep /= std::string(200, static_cast<char>('a' + i));
+    }
     std::filesystem::create_directories(deep);
     const std::filesystem::path file = deep / "Plan.mwd";
     std::ofstream(file) << "x";

@@ -38,7 +38,7 @@ TEST(Number, ParsesTextWithAFormatter) {
     EXPECT_EQ(Number(CFSTR("1,250.5"), formatter).ToDouble(), 1250.5);
     for (CFStringRef text : {CFSTR("1,250.5x"), CFSTR("")}) {
         try {
-            Number(text, formatter);
+            static_cast<void>(Number(text, formatter));
             ADD_FAILURE() << "parsed text that is not a number";
         } catch (const ErrorCodeException& e) {
             EXPECT_EQ(e.GetErrorCode(), -50);

@@ -318,8 +318,9 @@ TEST_F(OpenFiles, AliasesWithABadStoredNameDoNotResolve) {
 }
 
 TEST_F(OpenFiles, FolderListingsInBatches) {
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 25; ++i) {
         Write("item" + std::to_string(100 + i), "");
+    }
     std::filesystem::create_symlink(PathOf("item100"), PathOf("link"));
     const FileSpecification folder(mFolder);
     MacFramework::FileSystemIterator items(&folder.GetFSRef(), 0);

@@ -77,8 +77,9 @@ TEST(String, ConstructionFailuresThrowTheirMessages) {
          }),
          "nil CFStringRef passed to String::operator ="},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(row.message, row.expected) << row.name;
+    }
 }
 
 TEST(String, BytesPascalAndCStringConstructors) {
@@ -280,8 +281,9 @@ TEST(String, EncodingValues) {
                         {1251, 0x502},  {1255, 0x505},  {10007, 7},       {10017, 0x20007},
                         {20866, 0xA02}, {28595, 0x205}, {28598, 0x10208}, {38598, 0x208},
                         {52936, 0xA05}};
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(String::GetWindowsCPEncoding(row.codePage), row.encoding) << row.codePage;
+    }
     EXPECT_EQ(FailureCode([] { String::GetWindowsCPEncoding(1252); }), -8738);
 }
 

@@ -112,8 +112,9 @@ TEST_F(URLs, LaunchingGoesToXdgOpenAsOneArgument) {
     EXPECT_EQ(config.LaunchURL("http://example.com/a b;rm -rf ~"), icNoURLErr);
     EXPECT_EQ(config.LaunchURL("-help"), icNoURLErr);
     EXPECT_EQ(config.LaunchURL("http://example.com/?q=$(id)&x=`id`"), noErr);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(Read(record), "http://example.com/?q=$(id)&x=`id`\n");
 
     ScopedEnvironment nowhere("PATH", PathOf("empty").c_str());

@@ -35,8 +35,9 @@ void Post(UInt32 kind, SInt32 tag, EventPriority priority, bool checkRepost = tr
 SInt32 Take(UInt32 kind = 0, EventTimeout timeout = kEventDurationNoWait) {
     EventTypeSpec spec = {'test', kind};
     EventRef event = nullptr;
-    if (ReceiveNextEvent(kind ? 1 : 0, kind ? &spec : nullptr, timeout, true, &event) != noErr)
+    if (ReceiveNextEvent(kind ? 1 : 0, kind ? &spec : nullptr, timeout, true, &event) != noErr) {
         return -1;
+    }
     SInt32 tag = TagOf(event);
     ReleaseEvent(event);
     return tag;

@@ -65,8 +65,9 @@ struct Probe {
             if (p->view) {
                 HIViewGetBounds(p->view, &bounds);
             }
-            ControlPartCode answer =
-                CGRectContainsPoint(bounds, CGPointMake(where.h, where.v)) ? p->hitPart : 0;
+            ControlPartCode answer = CGRectContainsPoint(bounds, CGPointMake(where.h, where.v))
+                                         ? p->hitPart
+                                         : ControlPartCode{0};
             SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof(answer),
                               &answer);
             return noErr;

@@ -148,9 +148,10 @@ TEST(CFDateFormatter, StylesAndBadArguments) {
     CFDateFormatterSetProperty(formatter, kCFDateFormatterTimeZone, CFSTR("GMT"));
     EXPECT_EQ(Text(formatter, 0), "09:00");
     // Instants with no millisecond count give no text.
-    for (double at :
-         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e308})
+    for (double at : {std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN(), 1e308}) {
         EXPECT_EQ(Text(formatter, at), "(null)");
+    }
 }
 
 TEST(CFDateFormatter, NewFormattersUseTheDefaultZone) {

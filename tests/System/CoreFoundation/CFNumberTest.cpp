@@ -44,7 +44,7 @@ TEST(CFNumber, GetValueReportsLossAndStoresTheConvertedValue) {
         {"0.1 to float", MakeDouble(0.1), kCFNumberFloatType, static_cast<float>(0.1), false},
         {"0.5 to float", MakeDouble(0.5), kCFNumberFloat32Type, 0.5, true},
         {"1e40 to float", MakeDouble(1e40), kCFNumberFloatType,
-         std::numeric_limits<float>::infinity(), false},
+         std::numeric_limits<double>::infinity(), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -143,8 +143,9 @@ TEST(CFNumberFormatter, TextThatIsNotWhollyANumberGivesNull) {
         CFNumberRef number =
             CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0);
         EXPECT_EQ(number, nullptr) << UnitsOf(text).size();
-        if (number)
+        if (number) {
             CFRelease(number);
+        }
     }
     CFRange range = CFRangeMake(0, 5);
     Owned<CFNumberRef> prefix(

@@ -82,8 +82,9 @@ TEST(CFStringEncoding, BytesThatAreNotValidGiveNull) {
             CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(row.bytes.data()),
                                     static_cast<CFIndex>(row.bytes.size()), row.encoding, false);
         EXPECT_EQ(string, nullptr);
-        if (string)
+        if (string) {
             CFRelease(string);
+        }
     }
 }
 

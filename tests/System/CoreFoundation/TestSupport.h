@@ -13,8 +13,9 @@ public:
     explicit Owned(T ref = nullptr)
         : mRef(ref) {}
     ~Owned() {
-        if (mRef)
+        if (mRef) {
             CFRelease(mRef);
+        }
     }
     Owned(const Owned&) = delete;
     Owned& operator=(const Owned&) = delete;

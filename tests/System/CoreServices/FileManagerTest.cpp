@@ -31,8 +31,9 @@ protected:
     std::string FolderPath(OSType type, Boolean create, OSErr* error = nullptr) {
         FSRef ref{};
         const OSErr result = FSFindFolder(kUserDomain, type, create, &ref);
-        if (error)
+        if (error) {
             *error = result;
+        }
         return result == noErr ? PathOfRef(ref) : "(none)";
     }
 };
@@ -69,8 +70,9 @@ TEST_F(FileManager, ReferencesFindTheirItem) {
 }
 
 TEST_F(FileManager, ListingsSkipItemsRemovedMeanwhile) {
-    for (const char* name : {"c", "a", "b"})
+    for (const char* name : {"c", "a", "b"}) {
         Write(name, "");
+    }
     const FSRef folder = Ref("");
     FSIterator iterator = nullptr;
     ASSERT_EQ(FSOpenIterator(&folder, kFSIterateFlat, &iterator), noErr);

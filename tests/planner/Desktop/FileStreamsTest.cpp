@@ -233,8 +233,9 @@ TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
         auto reset = [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+            for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
                 std::filesystem::remove_all(entry.path());
+            }
             scenario.prepare();
         };
         reset();

@@ -56,8 +56,9 @@ Bytes Stored(std::uint32_t length, const Bytes& payload) {
 Bytes OurPayload(double at, const std::u16string& name, std::uint32_t nameCount, Bytes extra = {}) {
     VectorOutputStream out;
     out << std::uint32_t('CDat') << at << nameCount;
-    for (char16_t unit : name)
+    for (char16_t unit : name) {
         out << static_cast<std::uint16_t>(unit);
+    }
     out.WriteData(extra.data(), static_cast<std::uint32_t>(extra.size()));
     return out.GetData();
 }

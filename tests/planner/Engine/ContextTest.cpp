@@ -107,8 +107,9 @@ TEST(Context, CanBeDestroyedAsksEveryPartner) {
     for (const Case& c : cases) {
         DesktopContext context(false);
         ContextID partner = 100;
-        for (std::uint32_t stamp : c.partnerStamps)
+        for (std::uint32_t stamp : c.partnerStamps) {
             context.LookupSyncInfo(partner++)->UpdateStamps(stamp, 0);
+        }
         EXPECT_EQ(context.CanBeDestroyed(c.existence, c.creation, c.deletion, c.force),
                   c.destroyable)
             << c.name;
@@ -222,12 +223,14 @@ TEST(Context, NormalizeDesiredCredits) {
         DesktopContext context(false);
         OutlineFixture outline(context, "A1 X2 B1 C1");
         const char* names[] = {"A", "B", "C"};
-        for (std::size_t i = 0; i < c.desired.size(); ++i)
+        for (std::size_t i = 0; i < c.desired.size(); ++i) {
             outline[names[i]]->SetDesiredCredits(c.desired[i]);
+        }
         WishRecorder recorder(context.GetWishUIChannel());
         context.NormalizeDesiredCredits();
-        for (std::size_t i = 0; i < c.normalized.size(); ++i)
+        for (std::size_t i = 0; i < c.normalized.size(); ++i) {
             EXPECT_DOUBLE_EQ(outline[names[i]]->GetDesiredCredits(), c.normalized[i]);
+        }
         EXPECT_EQ(recorder.Take(), "DesiredCredits");
     }
     DesktopContext empty(false);
@@ -254,16 +257,18 @@ TEST(Context, RemapToplevelColors) {
     for (const Case& c : cases) {
         DesktopContext context(false);
         std::vector<Wish> sections;
-        for (std::size_t i = 0; i < c.userHues.size(); ++i)
+        for (std::size_t i = 0; i < c.userHues.size(); ++i) {
             sections.push_back(context.CreateBlankWish(0));
+        }
         context.SetToplevelColorLimit(c.limit);
         for (std::size_t i = 0; i < sections.size(); ++i) {
             sections[i]->SetHue(c.userHues[i] >= 0 ? c.userHues[i] : 7);
             sections[i]->SetHueIsUserDefined(c.userHues[i] >= 0);
         }
         context.RemapToplevelColors();
-        for (std::size_t i = 0; i < sections.size(); ++i)
+        for (std::size_t i = 0; i < sections.size(); ++i) {
             EXPECT_EQ(sections[i]->GetHue(), c.hues[i]) << c.name << " section " << i;
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST_F(PlaceFilterTest, TheIncludedListForEachChoice) {
         const std::pair<char, PlaceID> places[] = {
             {'0', kPlaceAnywhere}, {'H', home}, {'O', mOffice.GetPlaceID()}, {'S', shop}};
         for (const auto& [initial, id] : places) {
-            if (filter.Passes(id))
+            if (filter.Passes(id)) {
                 passing += initial;
+            }
         }
         EXPECT_EQ(passing, row.passing);
     }
@@ -143,14 +144,16 @@ TEST_F(PlaceFilterTest, TheAlarmCursorYieldsTasksWorthAnAlarm) {
     PriorityList list(mContext);
     const double priorities[] = {0.9, 0.5, 0.4, 0.7, 0.6, 0.8};
     const char* names[] = {"A", "B", "C", "D", "E", "F"};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         list.AddPriorityPair(priorities[i], outline[names[i]].GetWishID());
+    }
 
     AlarmCursor cursor(list, kPlaceAnyOpen, kMorning, kMorning + 60);
     EXPECT_EQ(cursor.GetWish()->GetName().to_utf8(), "A");
     std::string rows;
-    for (; cursor.IsCursorValid(); cursor.Next())
+    for (; cursor.IsCursorValid(); cursor.Next()) {
         rows += cursor.GetWish()->GetName().to_utf8();
+    }
     EXPECT_EQ(rows, "ABF");
     EXPECT_EQ(cursor.Count(), 3);
     EXPECT_TRUE(cursor.Contains(outline["B"]));

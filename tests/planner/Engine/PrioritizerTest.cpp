@@ -49,8 +49,9 @@ public:
     // "name:kind" for each report, in report order.
     std::string Order() const {
         std::string text;
-        for (const std::string& name : mOrder)
+        for (const std::string& name : mOrder) {
             text += (text.empty() ? "" : " ") + name + ":" + mReports.at(name).kind;
+        }
         return text;
     }
 
@@ -286,8 +287,9 @@ protected:
     WishID Id(const char* name) { return mOutline[name].GetWishID(); }
     std::string Names(const PriorityList& list) {
         std::string text;
-        for (auto it = list.PrioritiesBegin(), end = list.PrioritiesEnd(); !(it == end); ++it)
+        for (auto it = list.PrioritiesBegin(), end = list.PrioritiesEnd(); !(it == end); ++it) {
             text += mContext.FindWish(it->second)->GetName().to_utf8();
+        }
         return text;
     }
     static std::vector<unsigned char> Bytes(StorableObject& object) {
@@ -322,8 +324,9 @@ TEST_F(PriorityListTest, BuiltFromTheComputationInToDoOrder) {
 
 TEST_F(PriorityListTest, DeletedTasksAreSkippedAndNeverSaved) {
     PriorityList list(mContext);
-    for (const char* name : {"A", "B", "C", "D"})
+    for (const char* name : {"A", "B", "C", "D"}) {
         list.AddPriorityPair(1.0, Id(name));
+    }
     mOutline["A"]->StoreRecordExistence(kRecordDeleted);
     mOutline["C"]->StoreRecordExistence(kRecordArchived);
     EXPECT_EQ(Names(list), "BD");
@@ -362,8 +365,9 @@ TEST_F(PriorityListTest, ReadingTakesWholeEntriesAndReplacesTheList) {
 
 TEST_F(PriorityListTest, AnIteratorOutlivingAReplacedListReadsNothingOutside) {
     PriorityList list(mContext);
-    for (const char* name : {"A", "B", "C", "D"})
+    for (const char* name : {"A", "B", "C", "D"}) {
         list.AddPriorityPair(1.0, Id(name));
+    }
     PriorityList::PriorityIterator it = list.PrioritiesBegin();
     ++it;
     ++it;

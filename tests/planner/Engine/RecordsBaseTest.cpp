@@ -30,8 +30,9 @@ public:
 protected:
     void PerformIdleTask() override {
         mCalls.push_back(mName);
-        if (mStopInTask)
+        if (mStopInTask) {
             StopIdling();
+        }
     }
 
 private:

@@ -34,7 +34,7 @@ TEST(RefcountedReference, LastHandleDestroysTheRecord) {
     EXPECT_EQ(first->GetReferenceCount(), 1);
 
     Handle moved = std::move(first);
-    EXPECT_FALSE(first);
+    EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): a moved-from handle is empty
     EXPECT_EQ(moved->GetReferenceCount(), 1);
     moved = nullptr;
     EXPECT_EQ(destroyed, 1);

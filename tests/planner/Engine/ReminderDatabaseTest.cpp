@@ -65,8 +65,9 @@ protected:
     std::string Reminded() {
         std::string text;
         for (auto it = DB().BeginDueDatePriorityIterator();
-             !(it == DB().EndDueDatePriorityIterator()); ++it)
+             !(it == DB().EndDueDatePriorityIterator()); ++it) {
             text += mContext.FindWish((*it)->GetWishID())->GetName().to_utf8();
+        }
         return text;
     }
 
@@ -133,8 +134,9 @@ TEST_F(ReminderTest, EqualDueDatesListTheHigherPriorityFirst) {
 }
 
 TEST_F(ReminderTest, SectionChangesAndPruningRemoveReminders) {
-    for (const char* name : {"A", "B", "E", "F"})
+    for (const char* name : {"A", "B", "E", "F"}) {
         Due(name, kNow, 60);
+    }
     DB().UpdateReminders();
     EXPECT_EQ(Reminded(), "ABF");
     CountingReminderMonitor monitor(DB());
@@ -192,8 +194,9 @@ TEST_F(ReminderTest, AShortRecordSlotIsADataFormatError) {
     VectorOutputStream out;
     out << std::uint32_t('RDRM') << std::uint32_t(8 + 10 + 4) << std::uint32_t('RMda')
         << std::uint32_t(10);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         out << std::uint8_t(0);
+    }
     out << std::uint32_t(0) << std::uint32_t(0);
     EXPECT_THROW(ReadInto(DB(), out.GetData()), StorableObject::DataFormatError);
     EXPECT_EQ(DB().Count(), 0u);

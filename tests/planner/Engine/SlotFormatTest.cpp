@@ -47,12 +47,14 @@ public:
 
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override {
-        if (tag != 'TEst')
+        if (tag != 'TEst') {
             return StorableObject::ReadSlot(stream, tag, length);
+        }
         const std::uint32_t end = stream.GetMarker() + length;
         stream >> mValue;
-        if (end >= stream.GetMarker() + 2)
+        if (end >= stream.GetMarker() + 2) {
             stream >> mTrailing;
+        }
         for (std::uint32_t i = 0; i < mReadExtra; ++i) {
             unsigned char skipped;
             stream >> skipped;
@@ -215,8 +217,9 @@ TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
     EXPECT_EQ(std::string(out.GetData().begin(), out.GetData().end()), "01abc56789");
 
     Bytes source(2500);
-    for (std::size_t i = 0; i < source.size(); ++i)
+    for (std::size_t i = 0; i < source.size(); ++i) {
         source[i] = static_cast<unsigned char>(i * 7);
+    }
     MemoryInput in(source);
     VectorOutputStream copy;
     copy.write(in, 2500);
@@ -328,10 +331,11 @@ TEST(SlotFormat, UnknownSlotsSurviveAtEveryLevel) {
 
     protected:
         void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override {
-            if (tag == 'CHld')
+            if (tag == 'CHld') {
                 mChild.Read(stream);
-            else
+            } else {
                 Sample::ReadSlot(stream, tag, length);
+            }
         }
         void WriteSlots(DataOutputStream& stream) override {
             {
@@ -339,7 +343,8 @@ TEST(SlotFormat, UnknownSlotsSurviveAtEveryLevel) {
                 stream << mValue;
             }
             mChild.WriteObject(stream, 'CHld');
-            StorableObject::WriteSlots(stream);
+            // Sample's own slot is written above.
+            StorableObject::WriteSlots(stream); // NOLINT(bugprone-parent-virtual-call)
         }
     };
 

@@ -145,13 +145,16 @@ bool ReadAndWrite(const std::uint8_t* data, std::size_t size, std::vector<unsign
 } // namespace
 
 bool ExerciseSlotReader(const std::uint8_t* data, std::size_t size) {
-    if (size > 0xFFFFFFFFu)
+    if (size > 0xFFFFFFFFu) {
         return false;
+    }
     std::vector<unsigned char> first;
-    if (!ReadAndWrite(data, size, first))
+    if (!ReadAndWrite(data, size, first)) {
         return false;
+    }
     std::vector<unsigned char> second;
-    if (!ReadAndWrite(first.data(), first.size(), second) || second != first)
+    if (!ReadAndWrite(first.data(), first.size(), second) || second != first) {
         std::abort(); // what was written must read back unchanged
+    }
     return true;
 }

@@ -115,9 +115,11 @@ TEST(Hours, GridOperations) {
     EXPECT_TRUE(hours.AlwaysOpen());
     hours.SetAlwaysClosed();
     hours.SetRange(1, 5, 540, 1020, true);
-    for (int day = 0; day < 7; ++day)
-        for (int slot = 0; slot < 48; ++slot)
+    for (int day = 0; day < 7; ++day) {
+        for (int slot = 0; slot < 48; ++slot) {
             EXPECT_EQ(hours.IsOpenAt(day, slot), day >= 1 && day <= 5 && slot >= 18 && slot < 34);
+        }
+    }
     Hours same = hours;
     same.SetRange(1, 5, 555, 540, false); // one slot: nothing changes
     EXPECT_EQ(same, hours);
@@ -140,8 +142,9 @@ TEST(Hours, GridOperations) {
     EXPECT_EQ(open.NextClosedSlot(3, 10), 48);
 
     unsigned char stored[50];
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50; ++i) {
         stored[i] = static_cast<unsigned char>(i);
+    }
     Hours fromBytes(stored, sizeof stored);
     EXPECT_EQ(fromBytes.GetBytes()[41], 41);
     Hours fromFew(stored, 3);

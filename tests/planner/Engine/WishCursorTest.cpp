@@ -43,8 +43,9 @@ std::string Rows(const WishCursor& cursor) {
     std::unique_ptr<WishCursor> walk(cursor.Clone());
     walk->GotoFirst();
     std::string text;
-    for (; walk->IsCursorValid(); walk->Next())
+    for (; walk->IsCursorValid(); walk->Next()) {
         text += Name(*walk);
+    }
     return text;
 }
 
@@ -56,8 +57,9 @@ protected:
         closed.SetAlwaysClosed();
         mShop = mContext.CreatePlace(String::UTF8("Shop"), 0);
         mShop->SetHours(closed);
-        for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G"}) {
             mList.AddPriorityPair(1.0, mOutline[name].GetWishID());
+        }
         mOutline["C"]->StoreRecordExistence(kRecordDeleted);
         mOutline["E"]->StorePlaceID(mShop.GetPlaceID());
         mOutline["F"]->StorePlaceID(mOffice.GetPlaceID());
@@ -257,8 +259,9 @@ TEST(AccomplishmentsCursorTest, ASectionOrTheWholeOutline) {
     FixedClock clock{kNow};
     DesktopContext context(false);
     OutlineFixture outline(context, "A1 B2 C2 D1 E2 F1");
-    for (const char* name : {"B", "C", "E"})
+    for (const char* name : {"B", "C", "E"}) {
         outline[name]->StoreIsDone(true);
+    }
     AccomplishmentsCursor section(context, outline["A"].GetWishID());
     EXPECT_EQ(Rows(section), "BC");
     section.GotoLast();

@@ -30,8 +30,9 @@ void ReadDatabase(WishDatabase& database, const std::vector<unsigned char>& byte
 
 int Count(std::unique_ptr<WishEnumerator> wishes) {
     int count = 0;
-    for (; wishes->IsValid(); wishes->Next())
+    for (; wishes->IsValid(); wishes->Next()) {
         ++count;
+    }
     return count;
 }
 } // namespace
@@ -98,8 +99,9 @@ TEST(WishDatabase, CreationTimes) {
     EXPECT_EQ(context.GetCreationTime(4), kNow);
     EXPECT_EQ(context.GetCreationTime(9), Time());
     context.SetCreationTime(9, Time(5));
-    for (int i = 5; i < 9; ++i)
+    for (int i = 5; i < 9; ++i) {
         EXPECT_EQ(context.GetCreationTime(i), Time());
+    }
     EXPECT_EQ(context.GetCreationTime(9), Time(5));
 }
 

@@ -77,8 +77,9 @@ TEST_P(WishSetterTest, ChangedValueStampsOnceAndBroadcasts) {
 
 TEST_P(WishSetterTest, SameValueAgainDoesNothing) {
     // The graphic alias is stored, stamped and broadcast whatever its value.
-    if (std::string(GetParam().name) == "GraphicAlias")
+    if (std::string(GetParam().name) == "GraphicAlias") {
         GTEST_SKIP();
+    }
     GetParam().set(*mWish);
     mContext.IncrementCurrentModificationStamp();
     const std::uint32_t before = mWish->GetModificationStamp();
@@ -259,8 +260,9 @@ std::vector<unsigned char> CutFirstSlot(const std::vector<unsigned char>& bytes,
     const std::uint32_t length = ReadU32(bytes, 4);
     std::vector<unsigned char> result(bytes.begin(), bytes.begin() + 4);
     const std::uint32_t shorter = length - cut;
-    for (int shift = 24; shift >= 0; shift -= 8)
+    for (int shift = 24; shift >= 0; shift -= 8) {
         result.push_back(static_cast<unsigned char>(shorter >> shift));
+    }
     result.insert(result.end(), bytes.begin() + 8, bytes.begin() + 8 + shorter);
     result.insert(result.end(), bytes.begin() + 8 + length, bytes.end());
     return result;

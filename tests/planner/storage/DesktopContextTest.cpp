@@ -53,8 +53,9 @@ std::vector<Slot> Slots(const Bytes& bytes) {
         const std::uint32_t tag = U32(bytes, at);
         const std::uint32_t length = U32(bytes, at + 4);
         std::string name;
-        for (int shift = 24; shift >= 0; shift -= 8)
+        for (int shift = 24; shift >= 0; shift -= 8) {
             name += static_cast<char>(tag >> shift);
+        }
         slots.push_back({name, Bytes(bytes.begin() + at + 8, bytes.begin() + at + 8 + length)});
         at += 8 + length;
     }
@@ -63,16 +64,18 @@ std::vector<Slot> Slots(const Bytes& bytes) {
 
 std::string Tags(const Bytes& bytes) {
     std::string tags;
-    for (const Slot& slot : Slots(bytes))
+    for (const Slot& slot : Slots(bytes)) {
         tags += (tags.empty() ? "" : " ") + slot.tag;
+    }
     return tags;
 }
 
 Bytes Join(const std::vector<Slot>& slots) {
     VectorOutputStream stream;
     for (const Slot& slot : slots) {
-        for (char c : slot.tag)
+        for (char c : slot.tag) {
             stream << static_cast<unsigned char>(c);
+        }
         stream << static_cast<std::uint32_t>(slot.payload.size());
         stream.WriteData(slot.payload.data(), static_cast<std::uint32_t>(slot.payload.size()));
     }
@@ -88,8 +91,9 @@ Bytes U64Bytes(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
 
 Slot& Find(std::vector<Slot>& slots, const std::string& tag) {
     for (Slot& slot : slots) {
-        if (slot.tag == tag)
+        if (slot.tag == tag) {
             return slot;
+        }
     }
     ADD_FAILURE() << "no slot " << tag;
     return slots.front();
@@ -106,8 +110,9 @@ TEST(DesktopContext, NewDataSetWritesEverySlotInOrder) {
     id << context.GetContextID();
     EXPECT_EQ(Find(slots, "CXda").payload, id.GetData());
     EXPECT_EQ(Find(slots, "CXse").payload, Bytes(24, 0));
-    for (const char* empty : {"CXAD", "CXRD", "CXCD"})
+    for (const char* empty : {"CXAD", "CXRD", "CXCD"}) {
         EXPECT_EQ(Find(slots, empty).payload, Bytes(4, 0)) << empty;
+    }
     EXPECT_EQ(Tags(Find(slots, "CXPD").payload), "PDrp");
     EXPECT_EQ(Tags(Find(slots, "CXWD").payload), "WDda WDcr");
     EXPECT_EQ(Tags(Find(slots, "CXSD").payload), "SDda");

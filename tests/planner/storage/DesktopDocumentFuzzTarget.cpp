@@ -22,13 +22,15 @@ void WalkOutline(DesktopContext& context) {
     const std::uint32_t count = context.CountWishes();
     std::uint32_t steps = 0;
     for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
-        if (++steps > count)
+        if (++steps > count) {
             std::abort();
+        }
     }
     steps = 0;
     for (Wish w = context.FindFirstExistingWish(); w; w = w->NextExisting()) {
-        if (++steps > count)
+        if (++steps > count) {
             std::abort();
+        }
     }
     context.FindLastExistingWish();
     context.CountExistingWishes();
@@ -55,17 +57,20 @@ void WalkAppointments(DesktopContext& context) {
         Time t;
         for (int i = 0; i < 40; ++i) {
             const Time next = a->NextOccurrence(t, true);
-            if (!next.IsSet())
+            if (!next.IsSet()) {
                 break;
-            if (t.IsSet() && next <= t)
+            }
+            if (t.IsSet() && next <= t) {
                 std::abort();
+            }
             a->OccursAt(next);
             t = next;
         }
         for (int i = 0; i < 40 && t.IsSet(); ++i) {
             const Time previous = a->PrevOccurrence(t);
-            if (previous.IsSet() && previous >= t)
+            if (previous.IsSet() && previous >= t) {
                 std::abort();
+            }
             t = previous;
         }
         a->PrevOccurrence(Time());
@@ -73,12 +78,14 @@ void WalkAppointments(DesktopContext& context) {
     const Time from(221000000);
     int events = 0;
     for (auto e = context.EventsInRange(from, from + Minutes(366 * 1440), true); e->IsValid();
-         e->Next())
+         e->Next()) {
         ++events;
+    }
     for (AppointmentDatabase::Iterator it(context.GetAppointmentDB(), from,
                                           from + Minutes(31 * 1440), true);
-         it.IsValid() && events < 10000; it.Next())
+         it.IsValid() && events < 10000; it.Next()) {
         ++events;
+    }
 }
 } // namespace
 

@@ -23,14 +23,16 @@ OutlineFixture::OutlineFixture(Context& context, std::string_view description) {
     Wish previous = context.FindLastWish();
     while (words >> word) {
         std::size_t digits = word.size();
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(word[digits - 1])))
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(word[digits - 1]))) {
             --digits;
+        }
         const std::string name = word.substr(0, digits);
         const int level = digits < word.size() ? std::stoi(word.substr(digits)) : 1;
         Wish wish = context.CreateBlankWish(0);
         wish->SetName(MacFramework::String::UTF8(name));
-        if (level != 1)
+        if (level != 1) {
             wish->PlaceAfter(previous, level);
+        }
         mWishes[name] = wish;
         previous = wish;
     }
@@ -46,8 +48,9 @@ std::string DescribeOutline(Context& context) {
     std::string text;
     std::size_t guard = context.CountWishes() + 1;
     for (Wish w = context.FindFirstWish(); w && guard-- > 0; w = w->Next()) {
-        if (!text.empty())
+        if (!text.empty()) {
             text += ' ';
+        }
         text += NameOf(w) + std::to_string(w->GetLevel());
         switch (w->GetRecordExistence()) {
         case kRecordExists:
@@ -70,8 +73,9 @@ std::string DescribeExisting(Context& context) {
     std::string text;
     std::size_t guard = context.CountWishes() + 1;
     for (Wish w = context.FindFirstExistingWish(); w && guard-- > 0; w = w->NextExisting()) {
-        if (!text.empty())
+        if (!text.empty()) {
             text += ' ';
+        }
         text += NameOf(w);
     }
     return text;
@@ -81,38 +85,46 @@ std::string OutlineProblems(Context& context) {
     std::ostringstream problems;
     std::vector<Wish> order;
     std::size_t guard = context.CountWishes() + 1;
-    for (Wish w = context.FindFirstWish(); w && guard-- > 0; w = w->Next())
+    for (Wish w = context.FindFirstWish(); w && guard-- > 0; w = w->Next()) {
         order.push_back(w);
-    if (order.size() != context.CountWishes())
+    }
+    if (order.size() != context.CountWishes()) {
         problems << "next chain holds " << order.size() << " of " << context.CountWishes()
                  << " tasks\n";
+    }
     const WishID first = order.empty() ? 0 : order.front()->GetWishID();
     const WishID last = order.empty() ? 0 : order.back()->GetWishID();
-    if (context.GetLastWishID() != last)
+    if (context.GetLastWishID() != last) {
         problems << "last link is not the chain's end\n";
-    if (context.GetFirstWishID() != first)
+    }
+    if (context.GetFirstWishID() != first) {
         problems << "first link is not the chain's start\n";
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Wish& w = order[i];
         const std::string name = NameOf(w);
         const WishID prev = i == 0 ? 0 : order[i - 1]->GetWishID();
-        if (w->GetPrevWishID() != prev)
+        if (w->GetPrevWishID() != prev) {
             problems << name << ": previous link\n";
+        }
         // The parent: the nearest record before it one level up.
         WishID parent = 0;
         for (std::size_t j = i; j-- > 0;) {
             if (order[j]->GetLevel() < w->GetLevel()) {
-                if (order[j]->GetLevel() == w->GetLevel() - 1)
+                if (order[j]->GetLevel() == w->GetLevel() - 1) {
                     parent = order[j]->GetWishID();
-                else
+                } else {
                     problems << name << ": level skips a step\n";
+                }
                 break;
             }
         }
-        if (w->GetLevel() < 1)
+        if (w->GetLevel() < 1) {
             problems << name << ": level below 1\n";
-        if (w->GetParentID() != parent)
+        }
+        if (w->GetParentID() != parent) {
             problems << name << ": parent link\n";
+        }
         WishID nextSection = 0;
         for (std::size_t j = i + 1; j < order.size(); ++j) {
             if (order[j]->GetLevel() <= w->GetLevel()) {
@@ -120,11 +132,13 @@ std::string OutlineProblems(Context& context) {
                 break;
             }
         }
-        if (w->GetNextSectionID() != nextSection)
+        if (w->GetNextSectionID() != nextSection) {
             problems << name << ": next section link\n";
+        }
         const bool hasChildren = w->HasExistingChildren();
-        if (hasChildren != (w->GetBulletType() != kBulletNoChildren) && w->Exists())
+        if (hasChildren != (w->GetBulletType() != kBulletNoChildren) && w->Exists()) {
             problems << name << ": bullet " << w->GetBulletType() << "\n";
+        }
     }
     return problems.str();
 }

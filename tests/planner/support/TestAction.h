@@ -17,8 +17,9 @@ public:
 
     void Do() override {
         mWork();
-        if (mMementos)
+        if (mMementos) {
             *mMementos = CountMementos();
+        }
     }
     void Redo() override { mWork(); }
     void Undo() override { RestoreMementos(); }

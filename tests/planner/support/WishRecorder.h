@@ -22,8 +22,9 @@ public:
     // The notifications heard, joined by spaces; clears the list.
     std::string Take() {
         std::string text;
-        for (const std::string& name : mHeard)
+        for (const std::string& name : mHeard) {
             text += (text.empty() ? "" : " ") + name;
+        }
         mHeard.clear();
         return text;
     }
