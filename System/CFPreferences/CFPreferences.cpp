@@ -105,6 +105,16 @@ struct Domain {
     // (kCFNull for a removed key) not yet written.
     CFMutableDictionaryRef values = nullptr;
     CFMutableDictionaryRef changes = nullptr;
+
+    Domain() = default;
+    Domain(const Domain&) = delete;
+    Domain& operator=(const Domain&) = delete;
+    ~Domain() {
+        if (values)
+            CFRelease(values);
+        if (changes)
+            CFRelease(changes);
+    }
 };
 
 std::mutex sMutex;
