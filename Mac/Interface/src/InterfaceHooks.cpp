@@ -68,7 +68,8 @@ void InterfaceHooks::DisplayAlert(const char* title, const char* message, AlertT
     auto pending = std::make_unique<PendingAlert>(title, message, type);
     MacFramework::ApplicationBase::CallDelegateInMainThread(
         fastdelegate::FastDelegate0<void>(pending.get(), &PendingAlert::Display));
-    pending.release();
+    // Posted: the pending alert deletes itself once it has been shown.
+    static_cast<void>(pending.release());
 }
 
 } // namespace DebuggingHooks

@@ -143,8 +143,8 @@ void BoxBlur(std::vector<float>& alpha, int width, int height, int radius, bool 
     float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int line = 0; line < lines; ++line) {
         auto at = [&](int i) -> float& {
-            return rows ? alpha[static_cast<std::size_t>(line * width + i)]
-                        : alpha[static_cast<std::size_t>(i * width + line)];
+            return rows ? alpha[static_cast<std::size_t>(line) * width + i]
+                        : alpha[static_cast<std::size_t>(i) * width + line];
         };
         float sum = 0;
         for (int i = -radius; i <= radius; ++i) {
@@ -173,7 +173,7 @@ QImage Shadow(const QImage& layer, const GraphicsState& state, QPoint* outOffset
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
         for (int x = 0; x < width; ++x) {
-            alpha[static_cast<std::size_t>(y * width + x)] = qAlpha(row[x]) / 255.0f;
+            alpha[static_cast<std::size_t>(y) * width + x] = qAlpha(row[x]) / 255.0f;
         }
     }
     double sigma = std::max(0.0, static_cast<double>(state.shadowBlur)) / 2;
@@ -191,7 +191,7 @@ QImage Shadow(const QImage& layer, const GraphicsState& state, QPoint* outOffset
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
             double coverage =
-                std::clamp(alpha[static_cast<std::size_t>(y * width + x)] * a, 0.0, 1.0);
+                std::clamp(alpha[static_cast<std::size_t>(y) * width + x] * a, 0.0, 1.0);
             row[x] = qRgba(static_cast<int>(std::lround(c.r * coverage * 255)),
                            static_cast<int>(std::lround(c.g * coverage * 255)),
                            static_cast<int>(std::lround(c.b * coverage * 255)),
