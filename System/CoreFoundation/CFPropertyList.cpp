@@ -40,8 +40,9 @@ bool ParseDate(const std::string& text, CFAbsoluteTime& at) {
                     &minute, &second, &zone, &consumed) != 7 ||
         zone != 'Z' || static_cast<std::size_t>(consumed) != text.size() || month < 1 ||
         month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || hour < 0 ||
-        minute < 0 || second < 0)
+        minute < 0 || second < 0) {
         return false;
+    }
     CFGregorianDate date{year,
                          static_cast<SInt8>(month),
                          static_cast<SInt8>(day),
@@ -84,15 +85,17 @@ bool DecodeBase64(const std::string& text, std::vector<UInt8>& bytes) {
     int bits = 0;
     bool padded = false;
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             continue;
+        }
         if (c == '=') {
             padded = true;
             continue;
         }
         const char* found = std::strchr(kBase64, c);
-        if (padded || !found || c == 0)
+        if (padded || !found || c == 0) {
             return false;
+        }
         chunk = (chunk << 6 | static_cast<unsigned>(found - kBase64)) & 0xFFFFFF;
         bits += 6;
         if (bits >= 8) {
@@ -110,8 +113,9 @@ struct Reader {
     std::string error;
 
     CFTypeRef Fail(const std::string& problem, const xmlNode* node) {
-        if (error.empty())
+        if (error.empty()) {
             error = problem + (node ? " (line " + std::to_string(xmlGetLineNo(node)) + ")" : "");
+        }
         return nullptr;
     }
 
@@ -124,8 +128,9 @@ struct Reader {
 
     static std::string Trimmed(const std::string& text) {
         const auto first = text.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos)
+        if (first == std::string::npos) {
             return "";
+        }
         return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     }
 
@@ -133,13 +138,14 @@ struct Reader {
     // error.
     bool Children(const xmlNode* node, std::vector<const xmlNode*>& children) {
         for (const xmlNode* child = node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE)
+            if (child->type == XML_ELEMENT_NODE) {
                 children.push_back(child);
-            else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
-                     !Trimmed(Content(child)).empty())
+            } else if ((child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) &&
+                       !Trimmed(Content(child)).empty()) {
                 return Fail("text inside a container", child), false;
-            else if (child->type == XML_ENTITY_REF_NODE)
+            } else if (child->type == XML_ENTITY_REF_NODE) {
                 return Fail("an entity reference inside a container", child), false;
+            }
         }
         return true;
     }
@@ -147,9 +153,11 @@ struct Reader {
     CFTypeRef Read(const xmlNode* node, int depth) {
         const std::string name = reinterpret_cast<const char*>(node->name);
         if (name == "string" || name == "key") {
-            for (const xmlNode* child = node->children; child; child = child->next)
-                if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+            for (const xmlNode* child = node->children; child; child = child->next) {
+                if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE) {
                     return Fail("markup inside a string", child);
+                }
+            }
             return __CFString::Create(CFRuntime::FromUTF8(Content(node)));
         }
         if (name == "integer") {
@@ -159,15 +167,18 @@ struct Reader {
             const char* end = text.data() + text.size();
             int base = 10;
             bool negative = false;
-            if (begin != end && (*begin == '-' || *begin == '+'))
+            if (begin != end && (*begin == '-' || *begin == '+')) {
                 negative = *begin++ == '-';
-            if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X'))
+            }
+            if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
                 begin += 2, base = 16;
+            }
             UInt64 magnitude = 0;
             const auto result = std::from_chars(begin, end, magnitude, base);
             if (begin == end || result.ec != std::errc() || result.ptr != end ||
-                magnitude > (negative ? UInt64{1} << 63 : (UInt64{1} << 63) - 1))
+                magnitude > (negative ? UInt64{1} << 63 : (UInt64{1} << 63) - 1)) {
                 return Fail("an integer out of range or not a number", node);
+            }
             value = negative ? static_cast<SInt64>(0 - magnitude) : static_cast<SInt64>(magnitude);
             return CFNumberCreate(nullptr, kCFNumberSInt64Type, &value);
         }
@@ -176,30 +187,37 @@ struct Reader {
             double value = 0;
             const char* begin = text.data() + (!text.empty() && text[0] == '+' ? 1 : 0);
             const auto result = std::from_chars(begin, text.data() + text.size(), value);
-            if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+            if (text.empty() || result.ec != std::errc() ||
+                result.ptr != text.data() + text.size()) {
                 return Fail("a real that is not a number", node);
+            }
             return CFNumberCreate(nullptr, kCFNumberFloat64Type, &value);
         }
-        if (name == "true" || name == "false")
+        if (name == "true" || name == "false") {
             return CFRetain(name == "true" ? kCFBooleanTrue : kCFBooleanFalse);
+        }
         if (name == "date") {
             CFAbsoluteTime at = 0;
-            if (!ParseDate(Trimmed(Content(node)), at))
+            if (!ParseDate(Trimmed(Content(node)), at)) {
                 return Fail("a malformed date", node);
+            }
             return CFDateCreate(nullptr, at);
         }
         if (name == "data") {
             std::vector<UInt8> bytes;
-            if (!DecodeBase64(Content(node), bytes))
+            if (!DecodeBase64(Content(node), bytes)) {
                 return Fail("malformed base64 data", node);
+            }
             return CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
         }
         if (name == "array" || name == "dict") {
-            if (depth >= kMaximumDepth)
+            if (depth >= kMaximumDepth) {
                 return Fail("containers nested too deeply", node);
+            }
             std::vector<const xmlNode*> children;
-            if (!Children(node, children))
+            if (!Children(node, children)) {
                 return nullptr;
+            }
             return name == "array" ? ReadArray(children, depth) : ReadDictionary(children, depth);
         }
         return Fail("an unknown element <" + name + ">", node);
@@ -209,13 +227,15 @@ struct Reader {
         CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
         for (const xmlNode* child : children) {
             CFTypeRef value = Read(child, depth + 1);
-            if (!value)
+            if (!value) {
                 return CFRelease(array), nullptr;
+            }
             CFArrayAppendValue(array, value);
             CFRelease(value);
         }
-        if (mutability != kCFPropertyListImmutable)
+        if (mutability != kCFPropertyListImmutable) {
             return array;
+        }
         CFArrayRef copy = CFArrayCreateCopy(nullptr, array);
         CFRelease(array);
         return copy;
@@ -226,21 +246,26 @@ struct Reader {
             nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         for (std::size_t i = 0; i < children.size(); i += 2) {
             if (std::strcmp(reinterpret_cast<const char*>(children[i]->name), "key") != 0 ||
-                i + 1 >= children.size())
+                i + 1 >= children.size()) {
                 return CFRelease(dictionary),
                        Fail("a dictionary entry without key or value", children[i]);
+            }
             CFTypeRef key = Read(children[i], depth + 1);
             CFTypeRef value = key ? Read(children[i + 1], depth + 1) : nullptr;
-            if (value)
+            if (value) {
                 CFDictionarySetValue(dictionary, key, value);
-            if (key)
+            }
+            if (key) {
                 CFRelease(key);
-            if (!value)
+            }
+            if (!value) {
                 return CFRelease(dictionary), nullptr;
+            }
             CFRelease(value);
         }
-        if (mutability != kCFPropertyListImmutable)
+        if (mutability != kCFPropertyListImmutable) {
             return dictionary;
+        }
         CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, dictionary);
         CFRelease(dictionary);
         return copy;
@@ -264,8 +289,9 @@ void AppendEscaped(std::string& out, const std::u16string& units) {
         const bool pair = CFUTF16::LengthAt(units, i) == 2;
         char32_t c = CFUTF16::Decode(units, i);
         if ((!pair && CFUTF16::IsSurrogate(c)) || c == 0xFFFE || c == 0xFFFF ||
-            (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
             c = CFUTF16::kReplacementCharacter;
+        }
         switch (c) {
         case '&':
             out += "&amp;";
@@ -297,8 +323,9 @@ struct Writer {
     }
 
     bool Write(CFTypeRef value, int depth) {
-        if (!value || depth > kMaximumDepth)
+        if (!value || depth > kMaximumDepth) {
             return false;
+        }
         const CFTypeID type = CFGetTypeID(value);
         if (type == CFRuntime::kStringTypeID) {
             std::string text;
@@ -341,9 +368,11 @@ struct Writer {
                 return true;
             }
             out += "<array>\n";
-            for (CFIndex i = 0; i < count; ++i)
-                if (!Write(CFArrayGetValueAtIndex(array, i), depth + 1))
+            for (CFIndex i = 0; i < count; ++i) {
+                if (!Write(CFArrayGetValueAtIndex(array, i), depth + 1)) {
                     return false;
+                }
+            }
             Indent(depth);
             out += "</array>\n";
         } else if (type == CFRuntime::kDictionaryTypeID) {
@@ -359,14 +388,16 @@ struct Writer {
             CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
             out += "<dict>\n";
             for (std::size_t i = 0; i < count; ++i) {
-                if (!keys[i] || CFGetTypeID(keys[i]) != CFRuntime::kStringTypeID)
+                if (!keys[i] || CFGetTypeID(keys[i]) != CFRuntime::kStringTypeID) {
                     return false;
+                }
                 std::string text;
                 AppendEscaped(text,
                               __CFString::From(static_cast<CFStringRef>(keys[i]), "")->mUnits);
                 Element(depth + 1, "key", text);
-                if (!Write(values[i], depth + 1))
+                if (!Write(values[i], depth + 1)) {
                     return false;
+                }
             }
             Indent(depth);
             out += "</dict>\n";
@@ -382,22 +413,26 @@ struct Writer {
 CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlData,
                                                   CFOptionFlags mutabilityOption,
                                                   CFStringRef* errorString) {
-    if (errorString)
+    if (errorString) {
         *errorString = nullptr;
+    }
     auto fail = [errorString](const std::string& problem) -> CFPropertyListRef {
-        if (errorString)
+        if (errorString) {
             *errorString = __CFString::Create(CFRuntime::FromUTF8(problem));
+        }
         return nullptr;
     };
     const auto length = static_cast<std::size_t>(CFDataGetLength(xmlData));
-    if (length > kMaximumBytes)
+    if (length > kMaximumBytes) {
         return fail("the property list is larger than 16 MiB");
+    }
 
     // Per-parse settings only: no global libxml2 state is changed.
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(),
                                                                         xmlFreeParserCtxt);
-    if (!parser)
+    if (!parser) {
         return fail("out of memory");
+    }
     bool declaredEntity = false;
     parser->_private = &declaredEntity;
     parser->sax->entityDecl = RefuseEntity;
@@ -408,19 +443,24 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
                           static_cast<int>(length), "plist", nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
         xmlFreeDoc);
-    if (declaredEntity)
+    if (declaredEntity) {
         return fail("the property list declares an entity");
-    if (!document || !parser->wellFormed)
+    }
+    if (!document || !parser->wellFormed) {
         return fail("the property list is not well-formed XML");
+    }
     const xmlNode* root = xmlDocGetRootElement(document.get());
-    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "plist") != 0)
+    if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "plist") != 0) {
         return fail("the document is not a property list");
+    }
     Reader reader{mutabilityOption, {}};
     std::vector<const xmlNode*> children;
-    if (!reader.Children(root, children))
+    if (!reader.Children(root, children)) {
         return fail(reader.error);
-    if (children.size() != 1)
+    }
+    if (children.size() != 1) {
         return fail("a property list holds exactly one value");
+    }
     CFTypeRef value = reader.Read(children[0], 0);
     return value ? value : fail(reader.error);
 }
@@ -428,8 +468,9 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList) {
     Writer writer;
     writer.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n";
-    if (!writer.Write(propertyList, 0))
+    if (!writer.Write(propertyList, 0)) {
         return nullptr;
+    }
     writer.out += "</plist>\n";
     return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(writer.out.data()),
                         static_cast<CFIndex>(writer.out.size()));

@@ -32,8 +32,9 @@ constexpr char32_t Combine(char32_t high, char32_t low) {
 // Writes the UTF-16 of c into units and answers how many units it took: two,
 // a surrogate pair, above U+FFFF.
 constexpr int Encode(char32_t c, char16_t units[2]) {
-    if (c > kMaximumCharacter)
+    if (c > kMaximumCharacter) {
         c = kReplacementCharacter;
+    }
     if (c <= 0xFFFF) {
         units[0] = static_cast<char16_t>(c);
         return 1;

@@ -25,10 +25,11 @@ protected:
     // The handle at the current position: a map entry's value, or the
     // element of a vector.
     const auto& Current() const {
-        if constexpr (requires(Iterator position) { position->second; })
+        if constexpr (requires(Iterator position) { position->second; }) {
             return mCurrent->second;
-        else
+        } else {
             return *mCurrent;
+        }
     }
 
 private:

@@ -12,16 +12,18 @@ namespace {
 void ForEachExistingSection(Context& context, const std::function<void(const Wish&, size_t)>& f) {
     size_t index = 0;
     for (Wish w = context.FindFirstWish(); w; w = w->NextSection()) {
-        if (w->GetRecordExistence() == kRecordExists)
+        if (w->GetRecordExistence() == kRecordExists) {
             f(w, index++);
+        }
     }
 }
 
 // Gives each section the value of its index, where there is one.
 void ApplyDesired(Context& context, const std::vector<double>& values) {
     ForEachExistingSection(context, [&](const Wish& w, size_t i) {
-        if (i < values.size())
+        if (i < values.size()) {
             w->SetDesiredCredits(values[i]);
+        }
     });
     context.GetWishDualChannel().Broadcast(&WishMonitor::ChangedDesiredCredits);
 }
@@ -66,8 +68,9 @@ void SetWishScheduleTypeAction::Do() {
 
 void SetWishScheduleTypeAction::Redo() {
     if (LeavesCalendar()) {
-        for (const auto& appointment : mAppointments)
+        for (const auto& appointment : mAppointments) {
             appointment->Delete();
+        }
     }
     mWish->SetWishScheduleType(mNew);
     mWish->SetWishScheduledTime(mNewScheduledTime);
@@ -76,8 +79,9 @@ void SetWishScheduleTypeAction::Redo() {
 void SetWishScheduleTypeAction::Undo() {
     mWish->SetWishScheduleType(mOld);
     if (LeavesCalendar()) {
-        for (const auto& appointment : mAppointments)
+        for (const auto& appointment : mAppointments) {
             appointment->Undelete();
+        }
     }
     mWish->SetWishScheduledTime(mOldScheduledTime);
 }

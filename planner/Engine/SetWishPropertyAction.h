@@ -36,8 +36,9 @@ public:
     // Folds a further change of the same task into this pending action;
     // false, changing nothing, for another task.
     bool Update(const Wish& wish, T value) {
-        if (!(wish == mWish))
+        if (!(wish == mWish)) {
             return false;
+        }
         mNew = std::move(value);
         (mWish.Get()->*Set)(mNew);
         return true;

@@ -106,8 +106,9 @@ Vantrell::SQLite::Database& SQLiteAppointmentRecord::GetDatabase() const {
 
 template <typename Bind>
 void SQLiteAppointmentRecord::Update(const char* sql, Bind bind) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     PreparedStatement statement(GetDatabase(), sql);
     bind(*statement);
     BindID(*statement, 2, GetAppointmentID());
@@ -122,14 +123,16 @@ bool SQLiteAppointmentRecord::LoadFromDatabase() {
         PreparedStatement statement(GetDatabase(), kSelectExceptions);
         BindID(*statement, 1, GetAppointmentID());
         BindID(*statement, 2, GetContextID());
-        while (statement->Step())
+        while (statement->Step()) {
             exceptions.push_back(ReadTime(statement.GetHandle(), 0).DateOnly());
+        }
     }
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetAppointmentID());
     BindID(*statement, 2, GetContextID());
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
+    }
     sqlite3_stmt* row = statement.GetHandle();
     const MacFramework::String notes = ReadText(row, 10);
     AppointmentRecord::StoreWishID(ReadID(row, 0));
@@ -151,8 +154,9 @@ bool SQLiteAppointmentRecord::LoadFromDatabase() {
     AppointmentRecord::StorePreviousRepeatType(
         static_cast<RepeatType>(sqlite3_column_int(row, 15)));
     AppointmentRecord::StoreRemovedAllExceptions();
-    for (Time exception : exceptions)
+    for (Time exception : exceptions) {
         AppointmentRecord::StoreAdditionalException(exception);
+    }
     mRowRemoved = false;
     return true;
 }
@@ -205,16 +209,18 @@ void SQLiteAppointmentRecord::MarkRowGone() {
 }
 
 void SQLiteAppointmentRecord::WriteExceptions(const std::vector<Time>& exceptions) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     {
         PreparedStatement statement(GetDatabase(), kDeleteExceptions);
         BindID(*statement, 1, GetAppointmentID());
         BindID(*statement, 2, GetContextID());
         statement->Step();
     }
-    if (exceptions.empty())
+    if (exceptions.empty()) {
         return;
+    }
     PreparedStatement statement(GetDatabase(), kInsertException);
     BindID(*statement, 1, GetAppointmentID());
     BindID(*statement, 2, GetContextID());

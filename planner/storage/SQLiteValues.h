@@ -46,16 +46,18 @@ inline Time ReadTime(sqlite3_stmt* statement, int column) {
 // Text that is not UTF-8 throws the string's own error.
 inline MacFramework::String ReadText(sqlite3_stmt* statement, int column) {
     const auto* text = sqlite3_column_text(statement, column);
-    if (!text)
+    if (!text) {
         return MacFramework::String();
+    }
     return MacFramework::String::UTF8(reinterpret_cast<const char*>(text));
 }
 
 // An UPDATE by key that changed no row means the record has no row: memory
 // must not move ahead of the file.
 inline void RequireOneChange(Vantrell::SQLite::Database& database) {
-    if (database.Changes() != 1)
+    if (database.Changes() != 1) {
         throw Vantrell::SQLite::Exception(SQLITE_NOTFOUND, "the record has no row to update");
+    }
 }
 
 } // namespace SQLiteValues

@@ -34,7 +34,7 @@ private:
 
     std::uint32_t mWidth;
     std::uint32_t mHeight;
-    std::uint32_t mFlags;
+    [[maybe_unused]] std::uint32_t mFlags; // kept as the bitmap was asked for
     std::unique_ptr<unsigned char[]> mPixels;
     CGContextRef mContext = nullptr;
 };

@@ -36,8 +36,9 @@ constexpr UTF32 CombineSurrogates(UTF32 high, UTF32 low) {
 // encoded and becomes U+FFFD. A surrogate value is written as its own unit,
 // so that UTF-16 holding a lone surrogate goes out and comes back unchanged.
 constexpr int EncodeUTF16(UTF32 c, UTF16 units[2]) {
-    if (c > kMaximumLegalCharacter)
+    if (c > kMaximumLegalCharacter) {
         c = kReplacementCharacter;
+    }
     if (c <= 0xFFFF) {
         units[0] = static_cast<UTF16>(c);
         return 1;
@@ -53,8 +54,9 @@ template <typename Units>
 void AppendUTF16(Units& units, UTF32 c) {
     UTF16 encoded[2] = {};
     const int count = EncodeUTF16(c, encoded);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         units.push_back(static_cast<typename Units::value_type>(encoded[i]));
+    }
 }
 
 // The character that starts at position (before end), a surrogate pair
@@ -63,8 +65,9 @@ void AppendUTF16(Units& units, UTF32 c) {
 template <typename Unit>
 constexpr UTF32 DecodeUTF16(const Unit*& position, const Unit* end) {
     const UTF32 c = *position++;
-    if (IsHighSurrogate(c) && position != end && IsLowSurrogate(*position))
+    if (IsHighSurrogate(c) && position != end && IsLowSurrogate(*position)) {
         return CombineSurrogates(c, *position++);
+    }
     return c;
 }
 

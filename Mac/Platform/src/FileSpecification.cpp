@@ -37,8 +37,9 @@ UInt32 MountFlags(FileSpecification::UserInterface userInterface) {
 
 FSRef MakeRef(CFURLRef url) {
     FSRef ref;
-    if (url == nullptr || !CFURLGetFSRef(url, &ref))
+    if (url == nullptr || !CFURLGetFSRef(url, &ref)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLInvalidURLReferenceError);
+    }
     return ref;
 }
 
@@ -92,13 +93,15 @@ FileSpecification& FileSpecification::operator=(const std::filesystem::path& pat
 
 FileSpecification::FileSpecification(const MacFramework::URL& url, const FileType& type) {
     CFURLRef file = url;
-    if (file != nullptr && CFURLGetFSRef(file, &mRef))
+    if (file != nullptr && CFURLGetFSRef(file, &mRef)) {
         return;
+    }
     // Nothing there yet: make an empty file of the type.
     std::vector<UInt8> path(sizeof mRef.path);
     if (file == nullptr || !CFURLGetFileSystemRepresentation(file, true, path.data(),
-                                                             static_cast<CFIndex>(path.size())))
+                                                             static_cast<CFIndex>(path.size()))) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, kURLInvalidURLReferenceError);
+    }
     const std::filesystem::path whole(reinterpret_cast<const char*>(path.data()));
     FileSpecification folder(whole.parent_path());
     const std::string name = whole.filename().string();
@@ -152,8 +155,9 @@ FileSpecification FileSpecification::BundleResource(const MacFramework::String& 
     CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, type, nullptr);
     RetainedCFTypeRef release(url);
     FileSpecification resource;
-    if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef))
+    if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, resNotFound);
+    }
     return resource;
 }
 
@@ -258,8 +262,9 @@ MacFramework::String FileSpecification::GetName() const {
 
 MacFramework::String FileSpecification::GetDisplayName() const {
     CFStringRef name = nullptr;
-    if (LSCopyDisplayNameForRef(&mRef, &name) == noErr && name != nullptr)
+    if (LSCopyDisplayNameForRef(&mRef, &name) == noErr && name != nullptr) {
         return MacFramework::String::AlreadyRetained(name);
+    }
     return GetName();
 }
 
@@ -272,10 +277,12 @@ std::string FileSpecification::GetAnsiPath() const {
     for (;;) {
         const OSStatus status =
             FSRefMakePath(&mRef, buffer.data(), static_cast<UInt32>(buffer.size()));
-        if (status == noErr)
+        if (status == noErr) {
             return std::string(reinterpret_cast<const char*>(buffer.data()));
-        if (status != pathTooLongErr && status != buffersTooSmall)
+        }
+        if (status != pathTooLongErr && status != buffersTooSmall) {
             ThrowIfError(status);
+        }
         buffer.resize(buffer.size() * 5 / 3);
     }
 }
@@ -346,12 +353,13 @@ void FileSpecification::CreateFile(FileNameGenerator& generator) {
             CreateFile(generator.GetProposedFileName(), type.GetCreator(), type.GetType());
             return;
         } catch (const ErrorCodeException& e) {
-            if (e.GetErrorCode() == dupFNErr)
+            if (e.GetErrorCode() == dupFNErr) {
                 generator.ChangeFileName();
-            else if (e.GetErrorCode() == bdNamErr || e.GetErrorCode() == errFSNameTooLong)
+            } else if (e.GetErrorCode() == bdNamErr || e.GetErrorCode() == errFSNameTooLong) {
                 generator.ShortenFileName();
-            else
+            } else {
                 throw;
+            }
         }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
@@ -359,8 +367,9 @@ void FileSpecification::CreateFile(FileNameGenerator& generator) {
 
 void FileSpecification::CreateTemporaryFile() {
     FileSpecification folder(*this);
-    if (folder.IsFile())
+    if (folder.IsFile()) {
         folder.Parent();
+    }
     try {
         folder.FindFolder(folder.GetVolumeRefNum(), kTemporaryFolderType, true);
     } catch (const ErrorCodeException&) {
@@ -379,8 +388,9 @@ void FileSpecification::CreateTemporaryFile() {
             mRef = file.mRef;
             return;
         } catch (const ErrorCodeException& e) {
-            if (e.GetErrorCode() != dupFNErr)
+            if (e.GetErrorCode() != dupFNErr) {
                 throw;
+            }
         }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
@@ -393,13 +403,15 @@ void FileSpecification::CreateFolder(const MacFramework::String& name) {
                                            MacFramework::String::GetSystemEncoding(), &child);
     if (found == noErr) {
         FileSpecification existing(child);
-        if (!existing.IsDirectory())
+        if (!existing.IsDirectory()) {
             ThrowErrorCodeException(ErrorCodeException::kUnknown, errFSNotAFolder);
+        }
         mRef = child;
         return;
     }
-    if (found != fnfErr)
+    if (found != fnfErr) {
         ThrowIfError(found);
+    }
     ThrowIfError(FSCreateDirectoryUnicode(&mRef, units.size(), units.data(), kFSCatInfoNone,
                                           nullptr, &child, nullptr, nullptr));
     mRef = child;
@@ -444,8 +456,9 @@ void FileSpecification::SetMacFileType(OSType creator, OSType type) {
 
 void FileSpecification::GrantUnixPermissions(unsigned short mode) {
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(&mRef, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr)
+    if (FSGetCatalogInfo(&mRef, kFSCatInfoPermissions, &info, nullptr, nullptr, nullptr) != noErr) {
         return;
+    }
     info.permissions.mode = static_cast<UInt16>(info.permissions.mode | mode);
     FSSetCatalogInfo(&mRef, kFSCatInfoPermissions, &info);
 }

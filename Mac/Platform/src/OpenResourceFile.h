@@ -22,7 +22,7 @@ public:
     std::uint32_t GetVersionNumber(std::int16_t id) const;
 
 private:
-    std::int16_t mRefNum = -1;
+    [[maybe_unused]] std::int16_t mRefNum = -1; // no resource file ever opens here
 };
 
 } // namespace MacFramework

@@ -39,8 +39,9 @@ public:
         return *this;
     }
     RetainedCFTypeRef& operator=(RetainedCFTypeRef&& other) noexcept {
-        if (&other != this)
+        if (&other != this) {
             ReleaseIfAny(std::exchange(mObject, std::exchange(other.mObject, nullptr)));
+        }
         return *this;
     }
     ~RetainedCFTypeRef() { ReleaseIfAny(mObject); }
@@ -55,12 +56,14 @@ public:
 
 private:
     static void RetainIfAny(Ref object) {
-        if (object != nullptr)
+        if (object != nullptr) {
             CFRetain(object);
+        }
     }
     static void ReleaseIfAny(Ref object) noexcept {
-        if (object != nullptr)
+        if (object != nullptr) {
             CFRelease(object);
+        }
     }
 
     Ref mObject = nullptr;

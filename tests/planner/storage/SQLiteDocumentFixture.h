@@ -25,8 +25,9 @@ protected:
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[4096];
             std::size_t n = 0;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
                 output.append(buffer, n);
+            }
             pclose(pipe);
         }
         return output;
@@ -47,8 +48,9 @@ protected:
                 const std::size_t colon = json.find("\":", field);
                 const std::string key = json.substr(field + 1, colon - field - 1);
                 std::size_t next = json.find(",\"", colon);
-                if (next == std::string::npos || next > end)
+                if (next == std::string::npos || next > end) {
                     next = end;
+                }
                 row[key] = json.substr(colon + 2, next - colon - 2);
                 field = next + 1;
             }
@@ -60,8 +62,9 @@ protected:
 
     std::string One(const std::filesystem::path& file, const std::string& query) {
         std::string text = Sql(file, query + ";\n", "-list");
-        while (!text.empty() && text.back() == '\n')
+        while (!text.empty() && text.back() == '\n') {
             text.pop_back();
+        }
         return text;
     }
 };

@@ -21,8 +21,9 @@ TEST_F(SQLiteMutatedFileTest, MutatedCopiesOpenOrFailCleanly) {
     const auto original = PathOf("original.mwsql");
     {
         SQLiteContext context(original.c_str(), false);
-        for (WishID id = 1; id <= 5; ++id)
+        for (WishID id = 1; id <= 5; ++id) {
             context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
         context.CreatePlace(MacFramework::String::UTF8("Office"), 9)->SetIncludedPlaces({1, 2});
     }
     const std::string bytes = Read(original);
@@ -32,14 +33,16 @@ TEST_F(SQLiteMutatedFileTest, MutatedCopiesOpenOrFailCleanly) {
     for (int round = 0; round < 2000; ++round) {
         std::string mutated = bytes;
         const int flips = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < flips; ++i)
+        for (int i = 0; i < flips; ++i) {
             mutated[random() % mutated.size()] = static_cast<char>(random());
+        }
         std::filesystem::remove(copy);
         Write("copy.mwsql", mutated);
         try {
             SQLiteContext context(copy.c_str(), false);
-            for (auto all = context.AllWishes(); all->IsValid(); all->Next())
+            for (auto all = context.AllWishes(); all->IsValid(); all->Next()) {
                 all->GetWish()->GetName();
+            }
             ++opened;
         } catch (const StorableObject::DataFormatError&) {
         } catch (const Vantrell::SQLite::Exception&) {
