@@ -7,6 +7,7 @@
 #include "Engine/DataOutputStream.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
+#include "Engine/SampleData.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/Transaction.h"
 #include "Engine/WishEnumerator.h"
@@ -60,8 +61,7 @@ DesktopContext::~DesktopContext() {
 }
 
 void DesktopContext::CreateInitialData() {
-    // The sample outline arrives with the sample data; until then a new data
-    // set starts empty.
+    Vantrell::Merrow::CreateSampleData(*this);
 }
 
 // Tasks.
