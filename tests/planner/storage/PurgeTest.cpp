@@ -104,6 +104,31 @@ TEST(Purge, DecidesEachTaskByItsCompletionScheduleAndSubtasks) {
          kRecordDeleted,
          "D1",
          true},
+        {"archiving takes the horizon to the minute too",
+         "A1 B1",
+         {{"A", kScheduleNone, true, 0}, {"B", kScheduleNone, true, 1}},
+         kRecordArchived,
+         "A1~ B1",
+         true},
+        {"recurrence passes down every level and ends with the routine section",
+         "A1 B2 C3 D2 E1",
+         {{"A", kScheduleRoutinely, false, 0},
+          {"B", kScheduleNone, true, -1},
+          {"C", kScheduleNone, true, -1},
+          {"D", kScheduleNone, true, -1},
+          {"E", kScheduleNone, true, -1}},
+         kRecordDeleted,
+         "A1 B2 C3 D2",
+         true},
+        {"a routine subtask keeps its ancestors but not their other subtasks' sections",
+         "A1 B2 C3 D2",
+         {{"A", kScheduleNone, true, -1},
+          {"B", kScheduleNone, true, -1},
+          {"C", kScheduleRoutinely, true, -1},
+          {"D", kScheduleNone, true, -1}},
+         kRecordDeleted,
+         "A1 B2 C3",
+         true},
         {"archiving leaves deleted tasks alone",
          "A1 B1",
          {{"A", kScheduleNone, true, -1}, {"B", kScheduleNone, true, -1}},
@@ -154,24 +179,54 @@ TEST(Purge, DeletingAlsoPurgesArchivedTasksButArchivingSkipsDeletedOnes) {
     }
 }
 
-TEST(Purge, CalendarTasksStayWhileTheirEventsCanComeAgain) {
-    for (bool repeating : {false, true}) {
-        SCOPED_TRACE(repeating);
+// Where a calendar task's event falls, relative to the cutoff; none for a
+// task without events.
+enum class EventKind { kNone, kSingle, kWeekly };
+
+struct CalendarRow {
+    const char* mName;
+    bool mDone;
+    EventKind mEvent;
+    int mEventAfterCutoff;
+    const char* mExpected;
+};
+
+TEST(Purge, CalendarTasksAndTheirPlainSubtasksStayWhileTheirEventsCanComeAgain) {
+    // A is by calendar, done an hour before the cutoff when it is done; its
+    // plain subtask B was done before the cutoff and goes unless A recurs.
+    const std::vector<CalendarRow> rows = {
+        {"done, its only event before the completion", true, EventKind::kSingle, -1440, ""},
+        {"done, an event after the completion", true, EventKind::kSingle, -30, "A1 B2"},
+        {"done, a weekly event", true, EventKind::kWeekly, -1440, "A1 B2"},
+        {"not done, a weekly event", false, EventKind::kWeekly, -1440, "A1 B2"},
+        {"not done, no event", false, EventKind::kNone, 0, "A1"},
+        {"not done, its only event still to come", false, EventKind::kSingle,
+         kHorizon.GetValue() + 60, "A1"},
+    };
+    for (const CalendarRow& row : rows) {
+        SCOPED_TRACE(row.mName);
         FixedClock clock(kNow);
         DesktopContext context(false);
         context.SetPurgeHorizon(kHorizon);
-        OutlineFixture outline(context, "A1");
+        OutlineFixture outline(context, "A1 B2");
+        Prepare(outline, {"B", kScheduleNone, true, -1});
         Wish a = outline["A"];
         a->SetWishScheduleType(kScheduleByCalendar);
-        auto event = context.CreateAppointment(a->GetWishID(), kCutoff - Minutes(1440), true, 0);
-        if (repeating)
-            event->SetRepeatType(kRepeatWeekly);
-        a->SetWishIsDone(true);
-        a->SetWishLastDone(kCutoff - Minutes(60));
+        if (row.mEvent != EventKind::kNone) {
+            auto event = context.CreateAppointment(
+                a->GetWishID(), kCutoff + Minutes(row.mEventAfterCutoff), true, 0);
+            if (row.mEvent == EventKind::kWeekly) {
+                event->SetRepeatType(kRepeatWeekly);
+            }
+        }
+        if (row.mDone) {
+            a->SetWishIsDone(true);
+            a->SetWishLastDone(kCutoff - Minutes(60));
+        }
         CountingProgress progress;
         context.PurgeCompletedTasks(progress, kRecordDeleted);
-        EXPECT_EQ(DescribeOutline(context), repeating ? "A1" : "");
-        EXPECT_EQ(progress.mSteps, 1);
+        EXPECT_EQ(DescribeOutline(context), row.mExpected);
+        EXPECT_EQ(progress.mSteps, 2);
     }
 }
 
