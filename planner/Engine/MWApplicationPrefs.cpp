@@ -2,6 +2,8 @@
 
 #include "Platform/ErrorCodeException.h"
 
+#include <CoreFoundation/CFString.h>
+
 #include <cerrno>
 #include <cstring>
 #include <sys/random.h>
@@ -9,6 +11,21 @@
 MWApplicationPrefs& MWApplicationPrefs::Get() {
     static MWApplicationPrefs sPrefs;
     return sPrefs;
+}
+
+CFStringRef MWApplicationPrefs::GetPreferencesDomain() {
+    return CFSTR("com.vantrell.Merrow");
+}
+
+MWApplicationPrefs::MWApplicationPrefs()
+    : mPreferences(GetPreferencesDomain()) {}
+
+MWApplicationPrefs::~MWApplicationPrefs() {
+    mPreferences.Synchronize();
+}
+
+bool MWApplicationPrefs::Synchronize() {
+    return mPreferences.Synchronize();
 }
 
 std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
