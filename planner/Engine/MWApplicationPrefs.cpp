@@ -35,8 +35,9 @@ std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
     while (filled < sizeof bytes) {
         const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
         }
         filled += static_cast<std::size_t>(got);
