@@ -2,6 +2,8 @@
 
 #include "Platform/ErrorCodeException.h"
 
+#include <CoreFoundation/CFString.h>
+
 #include <cerrno>
 #include <cstring>
 #include <sys/random.h>
@@ -11,6 +13,21 @@ MWApplicationPrefs& MWApplicationPrefs::Get() {
     return sPrefs;
 }
 
+CFStringRef MWApplicationPrefs::GetPreferencesDomain() {
+    return CFSTR("com.vantrell.Merrow");
+}
+
+MWApplicationPrefs::MWApplicationPrefs()
+    : mPreferences(GetPreferencesDomain()) {}
+
+MWApplicationPrefs::~MWApplicationPrefs() {
+    mPreferences.Synchronize();
+}
+
+bool MWApplicationPrefs::Synchronize() {
+    return mPreferences.Synchronize();
+}
+
 std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
     std::lock_guard<std::mutex> lock(mRandomMutex);
     unsigned char bytes[8];
@@ -18,8 +35,9 @@ std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
     while (filled < sizeof bytes) {
         const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
         }
         filled += static_cast<std::size_t>(got);
