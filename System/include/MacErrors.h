@@ -134,12 +134,4 @@ enum : OSStatus {
 
     // URLs
     kURLInvalidURLReferenceError = -30770,
-
-    // Authorization Services
-    errAuthorizationSuccess = 0,
-    errAuthorizationInvalidRef = -60002,
-    errAuthorizationInvalidPointer = -60004,
-    errAuthorizationDenied = -60005,
-    errAuthorizationCanceled = -60006,
-    errAuthorizationToolExecuteFailure = -60031,
 };

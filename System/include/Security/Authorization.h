@@ -2,11 +2,21 @@
 // with them.
 #pragma once
 
-#include <MacErrors.h>
 #include <MacTypes.h>
 
 #include <cstddef>
 #include <cstdio>
+
+// Authorization Services' statuses, kept with its calls: no other interface
+// answers them.
+enum : OSStatus {
+    errAuthorizationSuccess = 0,
+    errAuthorizationInvalidRef = -60002,
+    errAuthorizationInvalidPointer = -60004,
+    errAuthorizationDenied = -60005,
+    errAuthorizationCanceled = -60006,
+    errAuthorizationToolExecuteFailure = -60031,
+};
 
 struct AuthorizationOpaqueRef;
 using AuthorizationRef = AuthorizationOpaqueRef*;
