@@ -10,11 +10,26 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Root owns the folder and every folder above it, and none is writable by
+// its group or others.
+bool OnlyRootWrites(const fs::path& folder) {
+    for (fs::path each = folder;; each = each.parent_path()) {
+        struct stat info {};
+        if (::stat(each.c_str(), &info) != 0 || info.st_uid != 0 || (info.st_mode & 022) != 0) {
+            return false;
+        }
+        if (each == each.root_path()) {
+            return true;
+        }
+    }
+}
 
 class PrivilegedTools : public ScratchFolder {
 protected:
@@ -107,7 +122,9 @@ TEST_F(PrivilegedTools, RefuseAToolAnyoneButRootCouldChange) {
     fs::create_symlink(writable, folder / "link.sh");
 
     const char* const noArguments[] = {nullptr};
-    if (asRoot) {
+    // Where the build tree lies where others may write, no tool there can be
+    // trusted, and only the refusals are checked.
+    if (asRoot && OnlyRootWrites(folder)) {
         EXPECT_EQ(Vantrell::Authorization().ExecuteWithPrivileges(trusted.c_str(), noArguments), 0);
         fs::remove(mHelper.string() + ".args");
     }
