@@ -12,4 +12,12 @@ std::int32_t MacOSSystemVersion() {
     return sVersion;
 }
 
+std::int32_t CarbonLibVersion() {
+    static const std::int32_t sVersion = [] {
+        SInt32 version = 0;
+        return Gestalt(gestaltCarbonVersion, &version) == noErr ? version : 0;
+    }();
+    return sVersion;
+}
+
 } // namespace MacFramework

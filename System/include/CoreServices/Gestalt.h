@@ -6,6 +6,7 @@
 
 enum {
     gestaltSystemVersion = 'sysv',
+    gestaltCarbonVersion = 'cbon',
 };
 
 // Stores the answer for the selector in *response and returns noErr, or

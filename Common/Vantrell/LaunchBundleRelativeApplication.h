@@ -1,0 +1,25 @@
+// Starting the applications that travel with Merrow (the reminder monitor),
+// named by their place inside the application bundle.
+#pragma once
+
+#include <filesystem>
+
+namespace Vantrell {
+
+// The program that stands for the application at the path inside the
+// bundle: an installed program beside this one. Empty when the bundle holds
+// no such application.
+std::filesystem::path BundleRelativeProgram(const char* relativePath);
+
+// Starts the program on its own: a session of its own, standard input from
+// /dev/null, this process's environment, standard output and error, and the
+// root folder as its working directory. It outlives this process; when it
+// ends first, its exit is collected. Answers whether it started.
+bool LaunchDetached(const std::filesystem::path& program);
+
+// Starts the bundle's application at the relative path (see
+// BundleRelativeProgram) detached; answers whether it started. Dock icons
+// and login launches do not exist here: the two flags change nothing.
+bool LaunchBundleRelativeApplication(const char* relativePath, bool showIcon, bool autolaunch);
+
+} // namespace Vantrell
