@@ -12,4 +12,5 @@
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/PMDefinitions.h>
+#include <Carbon/Pasteboard.h>
 #include <Carbon/QuickDraw.h>
