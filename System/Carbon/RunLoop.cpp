@@ -66,10 +66,32 @@ private:
 // Guards every loop's source list and every source's loop.
 std::mutex sLoopsMutex;
 
+SourceObject* Source(CFRunLoopSourceRef source);
+
+// Clears the source's loop; the caller holds sLoopsMutex.
+void ForgetLoop(CFRunLoopSourceRef source) {
+    Source(source)->mLoop = nullptr;
+    Source(source)->mLoopRef = nullptr;
+}
+
 class LoopObject final : public CFRuntime::ExtensionObject {
 public:
     explicit LoopObject(bool main)
         : mMain(main) {}
+    // A thread's loop goes with its thread, and lets go of its sources.
+    ~LoopObject() override {
+        std::vector<CFRunLoopSourceRef> sources;
+        {
+            std::lock_guard<std::mutex> lock(sLoopsMutex);
+            sources.swap(mSources);
+            for (CFRunLoopSourceRef source : sources) {
+                ForgetLoop(source);
+            }
+        }
+        for (CFRunLoopSourceRef source : sources) {
+            CFRelease(source);
+        }
+    }
     std::string Describe() const override { return mMain ? "<CFRunLoop main>" : "<CFRunLoop>"; }
     bool IsMain() const { return mMain; }
     // Retained references, in the order they were added.
@@ -150,8 +172,7 @@ bool Detach(CFRunLoopRef loopRef, CFRunLoopSourceRef source) {
         return false;
     }
     loop->mSources.erase(found);
-    Source(source)->mLoop = nullptr;
-    Source(source)->mLoopRef = nullptr;
+    ForgetLoop(source);
     return true;
 }
 
