@@ -197,7 +197,7 @@ CFTypeID CFRunLoopSourceGetTypeID() {
 }
 
 CFRunLoopRef CFRunLoopGetMain() {
-    static const CFRunLoopRef sMain = NewLoop(true);
+    static CFRunLoopRef sMain = NewLoop(true);
     return sMain;
 }
 

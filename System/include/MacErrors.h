@@ -125,15 +125,6 @@ enum : OSStatus {
     eventLoopTimedOutErr = -9875,
     eventLoopQuitErr = -9876,
 
-    // Pasteboard Manager
-    badPasteboardSyncErr = -25130,
-    badPasteboardIndexErr = -25131,
-    badPasteboardItemErr = -25132,
-    badPasteboardFlavorErr = -25133,
-    duplicatePasteboardFlavorErr = -25134,
-    notPasteboardOwnerErr = -25135,
-    noPasteboardPromiseKeeperErr = -25136,
-
     // Interface Builder files
     kIBCarbonRuntimeCantFindNibFile = -10960,
     kIBCarbonRuntimeCantFindObject = -10962,

@@ -12,5 +12,4 @@
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/PMDefinitions.h>
-#include <Carbon/Pasteboard.h>
 #include <Carbon/QuickDraw.h>

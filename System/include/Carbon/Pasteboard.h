@@ -28,6 +28,16 @@ enum : PasteboardSyncFlags {
 };
 enum : PasteboardFlavorFlags { kPasteboardFlavorNoFlags = 0 };
 
+// The Pasteboard Manager's status codes.
+enum : OSStatus {
+    badPasteboardIndexErr = -25131,
+    badPasteboardItemErr = -25132,
+    badPasteboardFlavorErr = -25133,
+    duplicatePasteboardFlavorErr = -25134,
+    notPasteboardOwnerErr = -25135,
+    noPasteboardPromiseKeeperErr = -25136,
+};
+
 #define kPasteboardFind CFSTR("com.apple.pasteboard.find")
 #define kPasteboardUniqueName static_cast<CFStringRef>(nullptr)
 
@@ -40,8 +50,8 @@ CFTypeID PasteboardGetTypeID();
 // not the user's own.
 OSStatus PasteboardCreate(CFStringRef name, PasteboardRef* outPasteboard);
 // Brings the local copy up to date and tells whether it changed and whether
-// this object still owns the pasteboard. badPasteboardSyncErr is not used:
-// a shared file that cannot be read counts as an empty pasteboard.
+// this object still owns the pasteboard. A shared file that cannot be read
+// counts as an empty pasteboard.
 PasteboardSyncFlags PasteboardSynchronize(PasteboardRef pasteboard);
 // Empties the shared pasteboard and makes this object its owner.
 OSStatus PasteboardClear(PasteboardRef pasteboard);
