@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,17 @@ private:
     };
     std::map<std::uint32_t, Interface> mInterfaces;
 };
+
+// Hooks by which tests make a store lose messages.
+namespace Testing {
+// The receive buffer (SO_RCVBUF) of the stores made from now on; 0 for the
+// system's.
+void SetReceiveBufferSize(int bytes);
+// While a test holds it, every store's reader waits before it reads its
+// socket, so the kernel's messages pile up.
+std::mutex& ReaderGate();
+// How many times stores have read all addresses again after losing messages.
+int Resynchronizations();
+} // namespace Testing
 
 } // namespace SCNetlink

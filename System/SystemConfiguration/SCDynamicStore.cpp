@@ -10,6 +10,7 @@
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFRuntimeExtension.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -39,6 +40,9 @@ constexpr std::size_t kReceiveBufferSize = 32768;
 // A dump that keeps changing while it is read is given up after this many
 // tries.
 constexpr int kDumpAttempts = 5;
+
+std::atomic<int> sReceiveBufferSize{0};
+std::atomic<int> sResynchronizations{0};
 
 std::string UTF8(CFStringRef text) {
     if (!text) {
@@ -80,8 +84,8 @@ std::string InterfaceName(const SCNetlink::AddressChange& change) {
     return change.label.substr(0, change.label.find(':'));
 }
 
-// Reads one datagram from the kernel; the length, or -1 with errno (EPROTO
-// for a datagram cut off or not from the kernel).
+// Reads one datagram; the length, or -1 with errno: EPROTO for a datagram
+// cut off, EPERM for one that another process sent (to be ignored).
 ssize_t ReceiveFromKernel(int socket, std::vector<std::uint8_t>& buffer) {
     sockaddr_nl sender{};
     iovec vector{buffer.data(), buffer.size()};
@@ -97,8 +101,12 @@ ssize_t ReceiveFromKernel(int socket, std::vector<std::uint8_t>& buffer) {
     if (length < 0) {
         return -1;
     }
-    if ((message.msg_flags & MSG_TRUNC) != 0 || message.msg_namelen != sizeof sender ||
-        sender.nl_family != AF_NETLINK || sender.nl_pid != 0) {
+    if (message.msg_namelen != sizeof sender || sender.nl_family != AF_NETLINK ||
+        sender.nl_pid != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    if ((message.msg_flags & MSG_TRUNC) != 0) {
         errno = EPROTO;
         return -1;
     }
@@ -150,6 +158,9 @@ std::optional<SCNetlink::AddressTable> DumpAddresses() {
         bool failed = false;
         while (!result.done && !result.failed) {
             ssize_t length = ReceiveFromKernel(fd, buffer);
+            if (length < 0 && errno == EPERM) {
+                continue;
+            }
             if (length < 0) {
                 failed = true;
                 break;
@@ -217,6 +228,9 @@ public:
         mWake = ::eventfd(0, EFD_CLOEXEC);
         if (mSocket < 0 || mWake < 0) {
             return false;
+        }
+        if (int size = sReceiveBufferSize.load(); size > 0) {
+            ::setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         }
         std::optional<SCNetlink::AddressTable> table = DumpAddresses();
         if (!table) {
@@ -325,6 +339,7 @@ private:
             std::fprintf(stderr, "SCDynamicStore: the addresses could not be read again\n");
             return;
         }
+        ++sResynchronizations;
         std::lock_guard<std::mutex> lock(mMutex);
         mTable = *table;
         TakeTable();
@@ -346,15 +361,22 @@ private:
             if ((descriptors[0].revents & (POLLIN | POLLERR)) == 0) {
                 continue;
             }
-            ssize_t length = ReceiveFromKernel(mSocket, buffer);
+            ssize_t length = 0;
+            int error = 0;
+            {
+                std::lock_guard<std::mutex> gate(SCNetlink::Testing::ReaderGate());
+                length = ReceiveFromKernel(mSocket, buffer);
+                error = errno;
+            }
             if (length < 0) {
+                errno = error;
                 // Lost messages (the socket's buffer overflowed) or a datagram
                 // cut off: only a new dump tells the truth again.
                 if (errno == ENOBUFS || errno == EPROTO) {
                     Resynchronize();
                     continue;
                 }
-                if (errno == EAGAIN) {
+                if (errno == EAGAIN || errno == EPERM) {
                     continue;
                 }
                 std::fprintf(stderr, "SCDynamicStore: reading the route socket failed (errno %d)\n",
@@ -442,6 +464,23 @@ void PerformStore(void* info) {
 }
 
 } // namespace
+
+namespace SCNetlink::Testing {
+
+void SetReceiveBufferSize(int bytes) {
+    sReceiveBufferSize = bytes;
+}
+
+std::mutex& ReaderGate() {
+    static std::mutex sGate;
+    return sGate;
+}
+
+int Resynchronizations() {
+    return sResynchronizations.load();
+}
+
+} // namespace SCNetlink::Testing
 
 CFTypeID SCDynamicStoreGetTypeID() {
     return TypeID();

@@ -4,27 +4,21 @@
 // event loop.
 #include "Vantrell/NetworkMonitor.h"
 
+#include "Support/NetworkNamespace.h"
+
 #include <Carbon/CarbonEvents.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -42,33 +36,6 @@ struct Recorder {
 
 Vantrell::Mac::NetworkMonitor::Callback CallbackOf(Recorder& recorder) {
     return Vantrell::Mac::NetworkMonitor::Callback(&recorder, &Recorder::Report);
-}
-
-// Runs the program (its output thrown away when quiet); its exit status, or
-// -1.
-int RunProgram(const std::vector<std::string>& arguments, bool quiet = true) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    pid_t child = 0;
-    int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
 }
 
 // Runs the main event loop until the condition holds or long enough has
@@ -137,17 +104,11 @@ TEST(NetworkNamespace, DISABLED_AddressChangesReachTheCallback) {
 }
 
 TEST(NetworkNamespace, AddressChangesReachTheCallback) {
-    if (RunProgram({"unshare", "-rn", "ip", "-4", "addr", "show"}) != 0) {
+    if (!CanMakeNetworkNamespace()) {
         GTEST_SKIP() << "no network namespace can be made here (unshare -rn or ip is missing, "
                         "or user namespaces are barred)";
     }
-    char self[PATH_MAX] = {};
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    EXPECT_EQ(RunProgram({"unshare", "-rn", self,
-                          "--gtest_filter=NetworkNamespace.DISABLED_AddressChangesReachTheCallback",
-                          "--gtest_also_run_disabled_tests"},
-                         false),
+    EXPECT_EQ(RunTestInNetworkNamespace("NetworkNamespace.DISABLED_AddressChangesReachTheCallback"),
               0);
 }
 
