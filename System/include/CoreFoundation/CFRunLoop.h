@@ -2,7 +2,9 @@
 // dynamic store's) needs them. The main thread's run loop is the toolbox's
 // event loop, so these calls live with the toolbox core (link SystemCarbon):
 // a signalled source of the main run loop performs on the main thread when
-// any event loop there next runs. Other threads have run loops that sources
+// any event loop there next runs. Sources join the main loop from the main
+// thread (the toolbox's handlers belong to it); signals may come from any
+// thread. Other threads have run loops that sources
 // can be added to but that nothing runs. Modes are accepted and all behave
 // as the default mode.
 #pragma once
