@@ -1,26 +1,19 @@
-// The setting that says whether text views check spelling while the user
-// types, and the interface of the views that follow it.
+// Whether spelling is checked while the user types: a setting that the
+// per-user preferences keep and that text views observe through its channel.
 #pragma once
 
+#include "Platform/CheckSpellingMonitor.h"
 #include "Platform/FocusedChannel.h"
-#include "Platform/Monitor.h"
 
 namespace Vantrell::Interface {
 
-class CheckSpellingMonitor : public Monitor {
-public:
-    // On no channel.
-    CheckSpellingMonitor() = default;
-    explicit CheckSpellingMonitor(FocusedChannel<CheckSpellingMonitor>& channel)
-        : Monitor(channel) {}
-
-    virtual void CheckSpellingAsYouTypeChanged(bool /*checkSpelling*/) {}
-};
-
 // An implementation broadcasts CheckSpellingAsYouTypeChanged on this channel
-// whenever the value changes.
+// whenever the value changes, and only then.
 class CheckSpellingSetting : public FocusedChannel<CheckSpellingMonitor> {
 public:
+    CheckSpellingSetting() = default;
+    ~CheckSpellingSetting() override;
+
     virtual bool GetCheckSpellingAsYouType() = 0;
     virtual void SetCheckSpellingAsYouType(bool checkSpelling) = 0;
 };

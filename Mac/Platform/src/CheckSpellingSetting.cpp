@@ -1,0 +1,7 @@
+#include "Platform/CheckSpellingSetting.h"
+
+namespace Vantrell::Interface {
+
+CheckSpellingSetting::~CheckSpellingSetting() = default;
+
+} // namespace Vantrell::Interface
