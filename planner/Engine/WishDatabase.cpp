@@ -185,6 +185,11 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
     case kRecordSlot: {
         Wish wish = NewWishRecord(stream);
         const WishID id = wish->GetWishID();
+        // No link can name a record without an ID: such a record could never
+        // be placed in the outline.
+        if (id == 0) {
+            throw DataFormatError();
+        }
         // Records are written in the order of their IDs, so each one read
         // normally goes at the end; a record that repeats an ID replaces the
         // earlier one.
@@ -239,16 +244,14 @@ void WishDatabase::CheckOutlineLinks() const {
         indexOf.emplace(id, static_cast<std::uint32_t>(records.size()));
         records.push_back(wish.Get());
     }
+    // A missing record ends a walk just as 0 does.
     auto resolve = [&indexOf](WishID id) {
-        if (id == 0)
+        if (id == 0) {
             return kNoRecord;
+        }
         auto found = indexOf.find(id);
-        if (found == indexOf.end())
-            throw DataFormatError();
-        return found->second;
+        return found == indexOf.end() ? kNoRecord : found->second;
     };
-    resolve(mFirstWish);
-    resolve(mLastWish);
     // Per record: next, next section, previous, parent.
     std::vector<std::array<std::uint32_t, 4>> links(count);
     for (std::size_t i = 0; i < count; ++i) {

@@ -217,6 +217,7 @@ void SQLiteWishRecord::MarkRowGone() {
 }
 
 void SQLiteWishRecord::SanityCheck(SanityChecker& checker) {
+    WishRecord::SanityCheck(checker);
     const bool hasChildren = HasExistingChildren();
     if (hasChildren && GetBulletType() == kBulletNoChildren) {
         if (checker.RepairWishProblem("Parent task has round bullet"))
