@@ -5,6 +5,7 @@
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceNameLessThan.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishVisibilityMonitor.h"
 #include "Platform/Action.h"
@@ -1027,8 +1028,12 @@ void SQLiteContext::PerformRepair() {
     if (level >= 2)
         return;
     Vantrell::SQLite::Transaction transaction(mDatabase);
-    // The consistency check of level 0 joins here once the data set offers
-    // one; the desired credits are normalised at levels 0 and 1.
+    // A file never repaired gets the whole consistency check, repairing
+    // every problem; the desired credits are normalised at levels 0 and 1.
+    if (level == 0) {
+        SanityChecker checker;
+        SanityCheck(checker);
+    }
     NormalizeDesiredCredits();
     SetGlobal(kRepairLevel, 2);
     transaction.Commit();

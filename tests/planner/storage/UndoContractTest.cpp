@@ -22,6 +22,7 @@
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/ScriptedChecker.h"
 #include "planner/support/TestAction.h"
 #include "storage/DesktopContext.h"
 
@@ -399,6 +400,15 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
     return p;
 }
 
+// What the consistency check finds, declining every repair so that it
+// changes nothing; empty when the data set is sound.
+std::string CheckFinds(DesktopContext& context) {
+    TestSupport::ScriptedChecker checker;
+    checker.AnswerAll(false);
+    context.SanityCheck(checker);
+    return checker.Problems().empty() ? "" : "the check finds " + checker.ProblemText() + ": ";
+}
+
 // Runs the script on a fresh document from the seed: performs every step,
 // undoes the last `undo` of them, checks each state on the way, redoes them,
 // undoes them again and discards them with a no-op. Returns the first
@@ -424,6 +434,8 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         Done d{p.mSelect, Snapshot(context), {}, p.mText};
         context.Perform(String(), std::move(p.mAction));
         d.mAfter = Snapshot(context);
+        if (std::string found = CheckFinds(context); !found.empty())
+            return found + d.mText;
         done.push_back(std::move(d));
     }
     undo = std::min(undo, done.size());
@@ -437,10 +449,14 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     for (size_t k = done.size(); k-- > first;) {
         select(k);
         queue.Undo();
+        if (std::string found = CheckFinds(context); !found.empty())
+            return found + "undo " + done[k].mText;
     }
     for (size_t k = first; k < done.size(); ++k) {
         select(k);
         queue.Redo();
+        if (std::string found = CheckFinds(context); !found.empty())
+            return found + "redo " + done[k].mText;
         // Records that later undone actions created stay, deleted, until
         // those are redone too: only the last redo gives the bytes after Do.
         if (k + 1 < done.size())
