@@ -3,9 +3,12 @@
 // sections), each task's fields and each appointment against its task.
 //
 // The outline phases work on a table of the records built once, with a hash
-// index by WishID, so that a large outline is checked in linear time. Every
-// walk is bounded by the number of records, so no damage to the links can
-// make the check loop, whatever the checker answers.
+// index by WishID, and resolve each record's links to table positions once,
+// so that a large outline is checked in linear time. Once the links follow
+// the rebuilt outline, the later phases walk that outline in the table
+// rather than by links. Every walk is bounded by the number of records, so
+// no damage to the links can make the check loop, whatever the checker
+// answers.
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
@@ -18,7 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,16 +36,29 @@ public:
     explicit WishTable(Context& context) {
         const std::uint32_t count = context.CountWishes();
         mWishes.reserve(count);
-        mIndexOf.reserve(count);
         for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
             Wish wish = wishes->GetWish();
             // A record without an ID cannot be linked to; the reader refuses
             // such records.
-            if (wish->GetWishID() == 0) {
-                continue;
+            if (wish->GetWishID() != 0) {
+                mWishes.push_back(std::move(wish));
             }
-            mIndexOf.emplace(wish->GetWishID(), static_cast<std::uint32_t>(mWishes.size()));
-            mWishes.push_back(std::move(wish));
+        }
+        // An open-addressing index at most half full: one allocation, and a
+        // lookup that mostly touches one slot.
+        std::size_t capacity = 16;
+        while (capacity < 2 * mWishes.size()) {
+            capacity *= 2;
+        }
+        mMask = capacity - 1;
+        mSlots.assign(capacity, Slot{0, kNoWish});
+        for (std::uint32_t i = 0; i < Size(); ++i) {
+            const WishID id = mWishes[i]->GetWishID();
+            std::size_t at = Hash(id);
+            while (mSlots[at].mID != 0 && mSlots[at].mID != id) {
+                at = (at + 1) & mMask;
+            }
+            mSlots[at] = Slot{id, i};
         }
     }
 
@@ -54,14 +69,39 @@ public:
         if (id == 0) {
             return kNoWish;
         }
-        auto found = mIndexOf.find(id);
-        return found == mIndexOf.end() ? kNoWish : found->second;
+        for (std::size_t at = Hash(id);; at = (at + 1) & mMask) {
+            if (mSlots[at].mID == id) {
+                return mSlots[at].mIndex;
+            }
+            if (mSlots[at].mID == 0) {
+                return kNoWish;
+            }
+        }
     }
     bool Has(WishID id) const { return IndexOf(id) != kNoWish; }
 
+    // Each record's next, previous and parent links as table positions
+    // (kNoWish for 0 and for a missing record), resolved by CheckLinks and
+    // kept up to date by the repairs that change them.
+    std::vector<std::uint32_t> mNext;
+    std::vector<std::uint32_t> mPrev;
+    std::vector<std::uint32_t> mParent;
+
 private:
+    struct Slot {
+        WishID mID;
+        std::uint32_t mIndex;
+    };
+
+    // IDs are drawn at random, but a document may hold small ones: mix the
+    // bits so that neighbouring IDs spread out.
+    std::size_t Hash(WishID id) const {
+        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
+    }
+
     std::vector<Wish> mWishes;
-    std::unordered_map<WishID, std::uint32_t> mIndexOf;
+    std::vector<Slot> mSlots;
+    std::size_t mMask = 0;
 };
 
 // The record's existence, or the first non-zero one of its ancestors; the
@@ -86,7 +126,7 @@ RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
 }
 
 // Phases 1 to 7: every link names a record.
-void CheckLinks(Context& context, SanityChecker& checker, const WishTable& table) {
+void CheckLinks(Context& context, SanityChecker& checker, WishTable& table) {
     checker.Stage("Checking for invalid links");
     if (!table.Has(context.GetFirstWishID()) && context.GetFirstWishID() != 0 &&
         checker.RepairWishProblem("Invalid first link")) {
@@ -96,6 +136,9 @@ void CheckLinks(Context& context, SanityChecker& checker, const WishTable& table
         checker.RepairWishProblem("Invalid last link")) {
         context.SetLastWishID(0);
     }
+    table.mNext.assign(table.Size(), kNoWish);
+    table.mPrev.assign(table.Size(), kNoWish);
+    table.mParent.assign(table.Size(), kNoWish);
     for (std::uint32_t i = 0; i < table.Size(); ++i) {
         checker.YieldCycles();
         WishRecord& wish = table[i];
@@ -103,15 +146,18 @@ void CheckLinks(Context& context, SanityChecker& checker, const WishTable& table
             checker.RepairWishProblem("Task marked as annotation")) {
             wish.SetRecordExistence(kRecordExists);
         }
-        if (wish.GetNextWishID() != 0 && !table.Has(wish.GetNextWishID()) &&
+        table.mNext[i] = table.IndexOf(wish.GetNextWishID());
+        if (wish.GetNextWishID() != 0 && table.mNext[i] == kNoWish &&
             checker.RepairWishProblem("Invalid next link")) {
             wish.SetNextWish(0);
         }
-        if (wish.GetPrevWishID() != 0 && !table.Has(wish.GetPrevWishID()) &&
+        table.mPrev[i] = table.IndexOf(wish.GetPrevWishID());
+        if (wish.GetPrevWishID() != 0 && table.mPrev[i] == kNoWish &&
             checker.RepairWishProblem("Invalid previous link")) {
             wish.SetPrevWish(0);
         }
-        if (wish.GetParentID() != 0 && !table.Has(wish.GetParentID()) &&
+        table.mParent[i] = table.IndexOf(wish.GetParentID());
+        if (wish.GetParentID() != 0 && table.mParent[i] == kNoWish &&
             checker.RepairWishProblem("Invalid parent link")) {
             wish.SetParentID(0);
         }
@@ -125,7 +171,7 @@ void CheckLinks(Context& context, SanityChecker& checker, const WishTable& table
 // Phases 8 and 9: every climb by parent links ends at a top-level record.
 // A record whose climb was found sound once stays sound (repairs only cut
 // parent links), so later climbs stop when they reach it.
-void CheckParentLinks(SanityChecker& checker, const WishTable& table) {
+void CheckParentLinks(SanityChecker& checker, WishTable& table) {
     checker.Stage("Examining parent links");
     std::vector<char> sound(table.Size(), 0);
     std::vector<std::uint32_t> onWalk(table.Size(), kNoWish);
@@ -144,7 +190,7 @@ void CheckParentLinks(SanityChecker& checker, const WishTable& table) {
                 isSound = true;
                 break;
             }
-            const std::uint32_t parent = table.IndexOf(parentID);
+            const std::uint32_t parent = table.mParent[current];
             if (parent == kNoWish) {
                 if (checker.RepairWishProblem("Missing parent")) {
                     table[current].SetParentID(0);
@@ -168,6 +214,7 @@ void CheckParentLinks(SanityChecker& checker, const WishTable& table) {
                         }
                     }
                     table[lowest].SetParentID(0);
+                    table.mParent[lowest] = kNoWish;
                 }
                 break;
             }
@@ -199,7 +246,7 @@ void CheckLevels(SanityChecker& checker, const WishTable& table) {
         for (std::uint32_t current = i; ancestors[current] == kUnknown;) {
             path.push_back(current);
             onPath[current] = i;
-            const std::uint32_t parent = table.IndexOf(table[current].GetParentID());
+            const std::uint32_t parent = table.mParent[current];
             if (parent == kNoWish) {
                 count = -1;
                 break;
@@ -233,7 +280,7 @@ std::vector<std::uint32_t> BuildChain(Context& context, SanityChecker& checker,
     std::vector<std::uint32_t> chain;
     chain.reserve(table.Size());
     for (std::uint32_t index = table.IndexOf(context.GetFirstWishID()); index != kNoWish;
-         index = table.IndexOf(table[index].GetNextWishID())) {
+         index = table.mNext[index]) {
         checker.YieldCycles();
         if (inChain[index] != 0) {
             checker.RepairWishProblem("Circular next links");
@@ -257,16 +304,16 @@ std::vector<std::uint32_t> BuildChain(Context& context, SanityChecker& checker,
         checker.RepairWishProblem("Tasks missing from next chain");
         inChain[next] = 1;
         before.clear();
-        for (std::uint32_t p = table.IndexOf(table[next].GetPrevWishID());
-             p != kNoWish && inChain[p] == 0; p = table.IndexOf(table[p].GetPrevWishID())) {
+        for (std::uint32_t p = table.mPrev[next]; p != kNoWish && inChain[p] == 0;
+             p = table.mPrev[p]) {
             checker.YieldCycles();
             inChain[p] = 1;
             before.push_back(p);
         }
         chain.insert(chain.end(), before.rbegin(), before.rend());
         chain.push_back(next);
-        for (std::uint32_t n = table.IndexOf(table[next].GetNextWishID());
-             n != kNoWish && inChain[n] == 0; n = table.IndexOf(table[n].GetNextWishID())) {
+        for (std::uint32_t n = table.mNext[next]; n != kNoWish && inChain[n] == 0;
+             n = table.mNext[n]) {
             checker.YieldCycles();
             inChain[n] = 1;
             chain.push_back(n);
@@ -290,7 +337,7 @@ std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& ch
         if (level == 1) {
             continue;
         }
-        const std::uint32_t parent = table.IndexOf(table[index].GetParentID());
+        const std::uint32_t parent = table.mParent[index];
         if (level < 1 || parent == kNoWish || table[parent].GetLevel() != level - 1) {
             tree = false;
             break;
@@ -362,34 +409,94 @@ std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& ch
     return outline;
 }
 
-// Phases 13 to 17: the links follow the clean outline.
-void CheckOrder(Context& context, SanityChecker& checker, const WishTable& table,
+// Phases 13 to 17: the links follow the clean outline. True when they all
+// do afterwards (every repair was made), so that the outline in the table is
+// the one the links describe.
+bool CheckOrder(Context& context, SanityChecker& checker, const WishTable& table,
                 const std::vector<std::uint32_t>& outline) {
     checker.Stage("Verifying next/prev links");
+    bool follows = outline.size() == table.Size();
+    auto repair = [&](const char* message) {
+        const bool repaired = checker.RepairWishProblem(message);
+        follows = follows && repaired;
+        return repaired;
+    };
     for (std::size_t i = 0; i < outline.size(); ++i) {
         checker.YieldCycles();
         WishRecord& wish = table[outline[i]];
         const WishID prev = i == 0 ? 0 : table[outline[i - 1]].GetWishID();
         const WishID next = i + 1 == outline.size() ? 0 : table[outline[i + 1]].GetWishID();
-        if (wish.GetPrevWishID() != prev && checker.RepairWishProblem("Incorrect prev link")) {
+        if (wish.GetPrevWishID() != prev && repair("Incorrect prev link")) {
             wish.SetPrevWish(prev);
         }
-        if (wish.GetNextWishID() != next && checker.RepairWishProblem("Incorrect next link")) {
+        if (wish.GetNextWishID() != next && repair("Incorrect next link")) {
             wish.SetNextWish(next);
         }
     }
     const WishID first = outline.empty() ? 0 : table[outline.front()].GetWishID();
     const WishID last = outline.empty() ? 0 : table[outline.back()].GetWishID();
-    if (context.GetFirstWishID() != first && checker.RepairWishProblem("Incorrect first link")) {
+    if (context.GetFirstWishID() != first && repair("Incorrect first link")) {
         context.SetFirstWishID(first);
     }
-    if (context.GetLastWishID() != last && checker.RepairWishProblem("Incorrect last link")) {
+    if (context.GetLastWishID() != last && repair("Incorrect last link")) {
         context.SetLastWishID(last);
+    }
+    return follows;
+}
+
+// Phase 18 on the outline in the table, which the links follow.
+void CheckNextSections(SanityChecker& checker, const WishTable& table,
+                       const std::vector<std::uint32_t>& outline) {
+    checker.Stage("Checking next section links");
+    std::vector<std::uint32_t> stack;
+    auto settle = [&](std::uint32_t index, WishID nextSection) {
+        if (table[index].GetNextSectionID() != nextSection &&
+            checker.RepairWishProblem("Incorrect next section link")) {
+            table[index].SetNextSectionID(nextSection);
+        }
+    };
+    for (std::uint32_t index : outline) {
+        checker.YieldCycles();
+        const int level = table[index].GetLevel();
+        while (!stack.empty() && static_cast<int>(stack.size()) >= level) {
+            settle(stack.back(), table[index].GetWishID());
+            stack.pop_back();
+        }
+        stack.push_back(index);
+    }
+    while (!stack.empty()) {
+        settle(stack.back(), 0);
+        stack.pop_back();
     }
 }
 
+// Whether a section of the outline in the table may be destroyed (phase 19
+// then has work to do). Parents normally come before their children in the
+// outline, so one pass gives each record its governing existence; a parent
+// not met yet (levels left unrepaired) answers yes, leaving the question to
+// the walk by links.
+bool HoldsDestroyedSection(SanityChecker& checker, const WishTable& table,
+                           const std::vector<std::uint32_t>& outline) {
+    std::vector<RecordExistence> governing(table.Size(), kRecordExists);
+    std::vector<char> met(table.Size(), 0);
+    for (std::uint32_t index : outline) {
+        checker.YieldCycles();
+        const RecordExistence own = table[index].GetRecordExistence();
+        const std::uint32_t parent = table.mParent[index];
+        if (own == kRecordExists && parent != kNoWish && met[parent] == 0) {
+            return true;
+        }
+        governing[index] = own != kRecordExists || parent == kNoWish ? own : governing[parent];
+        if (governing[index] == kRecordDestroyed) {
+            return true;
+        }
+        met[index] = 1;
+    }
+    return false;
+}
+
 // Phase 18: each next-section link names the next record of the same or a
-// lower level.
+// lower level, walking the links.
 void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t count) {
     checker.Stage("Checking next section links");
     std::vector<Wish> stack;
@@ -461,7 +568,7 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    const WishTable table(*this);
+    WishTable table(*this);
     CheckLinks(*this, checker, table);
     if (checker.UnrepairedWishProblems()) {
         return;
@@ -478,12 +585,23 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     }
     checker.Stage("Building clean outline");
     const std::vector<std::uint32_t> outline = BuildCleanOutline(*this, checker, table, chain);
-    CheckOrder(*this, checker, table, outline);
+    const bool linksFollowOutline = CheckOrder(*this, checker, table, outline);
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    CheckNextSections(*this, checker, table.Size());
+    if (linksFollowOutline) {
+        CheckNextSections(checker, table, outline);
+    } else {
+        CheckNextSections(*this, checker, table.Size());
+    }
     if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    if (linksFollowOutline && !HoldsDestroyedSection(checker, table, outline)) {
+        for (std::uint32_t index : outline) {
+            checker.YieldCycles();
+            table[index].SanityCheck(checker);
+        }
         return;
     }
     RemoveDestroyedSections(*this, checker);
