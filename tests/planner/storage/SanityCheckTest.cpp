@@ -213,6 +213,20 @@ TEST(SanityCheck, DeclinedRepairsSkipTheGuardedPhases) {
         EXPECT_EQ(d["E"].GetLevel(), 4);
     }
     {
+        SCOPED_TRACE("declined without saying so: the parent walk finds the missing parent");
+        Document d;
+        d["C"].StoreParentID(kNoSuchWish);
+        ScriptedChecker checker;
+        checker.TrackUnrepaired(false);
+        checker.Answer("Invalid parent link", false);
+        d.mContext.SanityCheck(checker);
+        ASSERT_GE(checker.Problems().size(), 3u);
+        EXPECT_EQ(checker.Problems()[1], "Missing parent");
+        EXPECT_EQ(checker.Problems()[2], "Incorrect task level");
+        EXPECT_EQ(d["C"].GetParentID(), 0u);
+        EXPECT_EQ(LinkProblems(d.mContext), "");
+    }
+    {
         SCOPED_TRACE("declined circular parents: reported at the other task too");
         Document d;
         d["B"].StoreParentID(d.Id("C"));
