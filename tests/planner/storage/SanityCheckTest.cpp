@@ -324,8 +324,8 @@ TEST(SanityCheck, AppointmentsFollowTheirTasks) {
 // a second check finds nothing.
 TEST(SanityCheck, RandomDamageEndsInASoundOutline) {
     std::mt19937 random(19);
-    constexpr int kDocuments = 2000;
-    constexpr int kDamagePerDocument = 5;
+    constexpr int kDocuments = 1000;
+    constexpr int kDamagePerDocument = 10;
     const char* const kNames[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
     const char* const kMessages[] = {"Invalid next link",           "Missing parent",
                                      "Parent links are circular",   "Incorrect task level",
