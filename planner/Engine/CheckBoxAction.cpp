@@ -44,8 +44,9 @@ void CheckBoxAction::Do() {
             mContext.CreateCompletion(mContext.GetCurrentModificationStamp(), mWish->GetWishID());
     } else {
         mCompletion = mContext.FindMostRecentCompletion(mWish->GetWishID());
-        if (mCompletion)
+        if (mCompletion) {
             mContext.DetachCompletion(mCompletion);
+        }
     }
     mBefore.Save(mWish);
     mWish->ToggleWishDone(mContext);
@@ -55,10 +56,11 @@ void CheckBoxAction::Do() {
 void CheckBoxAction::Undo() {
     mBefore.Restore(mWish);
     if (mCompletion) {
-        if (mWish->IsDone())
+        if (mWish->IsDone()) {
             mContext.AttachCompletion(mCompletion);
-        else
+        } else {
             mContext.DetachCompletion(mCompletion);
+        }
     }
     mContext.Select(mPreviousSelection);
 }
@@ -66,10 +68,11 @@ void CheckBoxAction::Undo() {
 void CheckBoxAction::Redo() {
     mContext.Select(mWish);
     if (mCompletion) {
-        if (!mWish->IsDone())
+        if (!mWish->IsDone()) {
             mContext.AttachCompletion(mCompletion);
-        else
+        } else {
             mContext.DetachCompletion(mCompletion);
+        }
     }
     mAfter.Restore(mWish);
 }
@@ -91,15 +94,17 @@ void ReminderCheckBoxAction::Do() {
 
 void ReminderCheckBoxAction::Undo() {
     mBefore.Restore(mWish);
-    if (mCompletion)
+    if (mCompletion) {
         mContext.DetachCompletion(mCompletion);
+    }
     mContext.Select(mPreviousSelection);
 }
 
 void ReminderCheckBoxAction::Redo() {
     mContext.Select(mWish);
-    if (mCompletion)
+    if (mCompletion) {
         mContext.AttachCompletion(mCompletion);
+    }
     mAfter.Restore(mWish);
 }
 

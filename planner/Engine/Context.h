@@ -185,6 +185,18 @@ public:
     // Called before a synchronisation or copy starts.
     virtual void PrepareToSync() {}
 
+    // The consistency check: the preferences, the outline and the task
+    // fields, then the appointments. Each problem is reported to the checker
+    // with a fixed text and repaired when it answers true; a checker may end
+    // the check by throwing, keeping the repairs made so far. It never loops,
+    // whatever the data set holds.
+    virtual void SanityCheck(SanityChecker& checker);
+    // The outline's part: links, parents, levels, the next chain, the
+    // rebuilt outline order, next sections, destroyed sections and the
+    // tasks' own fields. The phases that rely on earlier repairs are skipped
+    // once the checker reports unrepaired task problems.
+    void SanityCheckWishes(SanityChecker& checker);
+
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }
 
@@ -295,6 +307,8 @@ public:
     // back.
     virtual void Destroy(AppointmentRecord* appointment) = 0;
     virtual void Undestroy(AppointmentRecord* appointment) = 0;
+    // The appointments' part of the consistency check: every appointment
+    // against its task; a storage adds the checks of its own records first.
     virtual void SanityCheckAppointments(SanityChecker& checker);
     // In ID order after the ID; 0 gives all.
     virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) = 0;

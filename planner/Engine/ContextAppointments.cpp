@@ -9,7 +9,6 @@
 #include "Engine/ContextEventEnumerator.h"
 #include "Engine/MerrowPrefs.h"
 #include "Engine/PlaceEnumerator.h"
-#include "Engine/SanityChecker.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Engine/WithDelayedAppointmentChanges.h"
@@ -72,10 +71,6 @@ std::unique_ptr<AppointmentEnumerator> Context::AllAppointmentsByID() {
 bool Context::HasAnyPlaceAnnotations() {
     return AllPlaceAnnotations()->IsValid();
 }
-
-// The data set's own checks of appointments come with the consistency check
-// of the whole data set; the storage checks its records first.
-void Context::SanityCheckAppointments(SanityChecker&) {}
 
 void Context::BroadcastChangedWishSchedule(RefcountedReference<AppointmentRecord> appointment) {
     const Wish wish = FindWish(appointment->GetWishID());

@@ -33,7 +33,8 @@ double Credits::AsOf(Time now, Minutes halfLife) const {
 }
 
 void Credits::SanityCheck(SanityChecker& checker) {
-    if (mAmount < 0.0 && checker.RepairProblem("Negative credits")) {
+    // An amount that is not a number is no more usable than a negative one.
+    if (!(mAmount >= 0.0) && checker.RepairProblem("Negative credits")) {
         mAmount = 0.0;
     }
     const Time now = Time::Now();

@@ -22,8 +22,8 @@ public:
     // The amount decayed from the stamp to now; a stamp at or after now does
     // not decay, and an amount below about 1.8% of its value is 0.
     double AsOf(Time now, Minutes halfLife) const;
-    // Negative amounts become 0 and stamps in the future become now, when the
-    // checker allows the repair.
+    // Negative (or not-a-number) amounts become 0 and stamps in the future
+    // become now, when the checker allows the repair.
     void SanityCheck(SanityChecker& checker);
 
     double GetAmount() const { return mAmount; }

@@ -34,18 +34,23 @@ void FindAction::Do() {
 MacFramework::String FindAction::GetFieldText(const Selection& selection) const {
     const Selection::Field field = selection.GetField();
     if (const Wish& wish = selection.GetWish()) {
-        if (field == 1)
+        if (field == 1) {
             return wish->GetName();
-        if (field == 2)
+        }
+        if (field == 2) {
             return wish->GetNotes();
+        }
     } else if (const Place& place = selection.GetPlace()) {
-        if (field == 1)
+        if (field == 1) {
             return place->GetName();
-        if (field == 2)
+        }
+        if (field == 2) {
             return place->GetNotes();
+        }
     } else if (const auto& appointment = selection.GetAppointment()) {
-        if (field == 2)
+        if (field == 2) {
             return appointment->GetNotes();
+        }
     }
     return MacFramework::String();
 }
@@ -71,20 +76,23 @@ bool FindAction::FirstObject(Selection& selection) {
 void FindAction::NextField(Selection& selection) {
     const Selection::Field field = selection.GetField();
     if (const Wish wish = selection.GetWish()) {
-        if (field < 2)
+        if (field < 2) {
             selection.Select(wish, field + 1, -1, -1);
-        else
+        } else {
             NextObject(selection);
+        }
     } else if (const auto appointment = selection.GetAppointment()) {
-        if (field < 2)
+        if (field < 2) {
             selection.Select(appointment, selection.GetTime(), 2, -1, -1);
-        else
+        } else {
             NextObject(selection);
+        }
     } else if (const Place place = selection.GetPlace()) {
-        if (field < 2)
+        if (field < 2) {
             selection.Select(place, 2, -1, -1);
-        else
+        } else {
             NextObject(selection);
+        }
     } else {
         NextObject(selection);
     }
@@ -115,8 +123,9 @@ void FindAction::NextObject(Selection& selection) {
     } else if (const Place place = selection.GetPlace()) {
         const std::uint16_t count = mContext.CountExistingPlaces();
         std::uint16_t index = count;
-        if (place->GetRecordExistence() == kRecordExists)
+        if (place->GetRecordExistence() == kRecordExists) {
             index = mContext.AlphabeticIndexOf(place->GetPlaceID());
+        }
         if (index + 1 < count) {
             selection.Select(mContext.FindPlaceByAlphabeticIndex(index + 1), 2, -1, -1);
             return;
@@ -136,17 +145,20 @@ void FindAction::NextObject(Selection& selection) {
             return;
         }
     }
-    if (!FirstObject(selection))
+    if (!FirstObject(selection)) {
         throw NotFound();
+    }
 }
 
 bool FindAction::SearchField(const Selection& field, std::int32_t from) {
     const MacFramework::String text = GetFieldText(field);
-    if (from >= text.size() || mText.empty())
+    if (from >= text.size() || mText.empty()) {
         return false;
+    }
     MacFramework::String::Range found{-1, 0};
-    if (!text.find_case_insensitive(mText, found, from))
+    if (!text.find_case_insensitive(mText, found, from)) {
         return false;
+    }
     mResult = field;
     mResult.Select(field, found.location, found.location + found.length);
     mContext.Select(mResult);
@@ -155,13 +167,16 @@ bool FindAction::SearchField(const Selection& field, std::int32_t from) {
 
 void FindAction::Find(const Selection& start) {
     Selection position = start;
-    if (position.IsEmpty() && !FirstObject(position))
+    if (position.IsEmpty() && !FirstObject(position)) {
         throw NotFound();
-    if (position.GetField() == 0)
+    }
+    if (position.GetField() == 0) {
         NextField(position);
+    }
     if (position.GetStart() != -1) {
-        if (SearchField(position, position.GetStart() + 1))
+        if (SearchField(position, position.GetStart() + 1)) {
             return;
+        }
         NextField(position);
     }
     // Every field is visited at most once before the walk is back at its
@@ -172,11 +187,13 @@ void FindAction::Find(const Selection& start) {
         4;
     const Selection mark = position;
     for (std::uint64_t step = 0; step <= limit; ++step) {
-        if (SearchField(position, 0))
+        if (SearchField(position, 0)) {
             return;
+        }
         NextField(position);
-        if (SameField(position, mark))
+        if (SameField(position, mark)) {
             break;
+        }
     }
     throw NotFound();
 }

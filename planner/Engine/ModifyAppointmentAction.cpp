@@ -114,26 +114,30 @@ ModifyAppointmentAction::ModifyAppointmentAction(Context& context, Appointment a
 ModifyAppointmentAction::~ModifyAppointmentAction() = default;
 
 void ModifyAppointmentAction::Do() {
-    if (mFlag == kModifyThisOccurrence)
+    if (mFlag == kModifyThisOccurrence) {
         mCreatingAction =
             std::make_unique<CreateExceptionAppointmentAction>(mContext, mAppointment, mOccurrence);
-    else if (mFlag == kModifyThisAndLater)
+    } else if (mFlag == kModifyThisAndLater) {
         mCreatingAction =
             std::make_unique<CreateSplitAppointmentAction>(mContext, mAppointment, mOccurrence);
+    }
     if (mCreatingAction) {
         mCreatingAction->Do();
         mTarget = mCreatingAction->GetNewAppointment();
         mCreatedSchedule.reset(mTarget->CreateScheduleMemento());
     }
-    if (mSaveSchedule)
+    if (mSaveSchedule) {
         mScheduleMemento.reset(mAppointment->CreateScheduleMemento());
+    }
 }
 
 void ModifyAppointmentAction::Undo() {
-    if (mScheduleMemento)
+    if (mScheduleMemento) {
         mScheduleMemento->Restore();
-    if (mCreatingAction)
+    }
+    if (mCreatingAction) {
         mCreatingAction->Undo();
+    }
     mTarget = mAppointment;
 }
 
@@ -146,13 +150,15 @@ void ModifyAppointmentAction::Redo() {
 }
 
 void ModifyAppointmentAction::Commit() {
-    if (mCreatingAction)
+    if (mCreatingAction) {
         mCreatingAction->Commit();
+    }
 }
 
 void ModifyAppointmentAction::Rollback() {
-    if (mCreatingAction)
+    if (mCreatingAction) {
         mCreatingAction->Rollback();
+    }
 }
 
 bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) const {
@@ -200,8 +206,9 @@ void SetAppointmentStartTimeAction::Undo() {
 
 bool SetAppointmentStartTimeAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentStartTimeAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNewStart = other->mNewStart;
     mNewSpecificTime = other->mNewSpecificTime;
     Apply();
@@ -235,8 +242,9 @@ void SetAppointmentDurationAction::Undo() {
 
 bool SetAppointmentDurationAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentDurationAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNew = other->mNew;
     mTarget->SetDuration(mNew);
     return true;
@@ -300,8 +308,9 @@ void SetAppointmentFrequencyAction::Undo() {
 
 bool SetAppointmentFrequencyAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentFrequencyAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNew = other->mNew;
     mTarget->SetRepeatFrequency(mNew);
     return true;
@@ -435,8 +444,9 @@ void SetAppointmentRepeatLastTimeAction::Undo() {
 
 bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentRepeatLastTimeAction*>(next);
-    if (!other || other->mAppointment.Get() != mAppointment.Get())
+    if (!other || other->mAppointment.Get() != mAppointment.Get()) {
         return false;
+    }
     mNew = other->mNew;
     mAppointment->SetRepeatLastTime(mNew);
     return true;

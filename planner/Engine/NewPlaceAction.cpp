@@ -20,25 +20,29 @@ NewPlaceAction::NewPlaceAction(Context& context, String name)
 
 void NewPlaceAction::Do() {
     mNewPlace = mContext.CreatePlace(mName, 0);
-    if (mSelect)
+    if (mSelect) {
         mContext.Select(mNewPlace);
+    }
 }
 
 void NewPlaceAction::Undo() {
-    if (mSelect)
+    if (mSelect) {
         mContext.Select(mPreviousSelection);
+    }
     mNewPlace->Delete(kPlaceAnywhere);
 }
 
 void NewPlaceAction::Redo() {
     mNewPlace->Undelete();
-    if (mSelect)
+    if (mSelect) {
         mContext.Select(mNewPlace);
+    }
 }
 
 void NewPlaceAction::Rollback() {
-    if (mNewPlace)
+    if (mNewPlace) {
         mNewPlace->Destroy();
+    }
 }
 
 DuplicatePlaceAction::DuplicatePlaceAction(Context& context, Place source)
@@ -58,8 +62,9 @@ DeletePlaceAction::DeletePlaceAction(Context& context, Place place, PlaceID subs
     , mSavedSubstitute(mPlace->GetSubstitutePlace()) {}
 
 void DeletePlaceAction::Do() {
-    if (mPlace->GetPlaceID() == mSavedToDoListPlace)
+    if (mPlace->GetPlaceID() == mSavedToDoListPlace) {
         mContext.SetToDoListPlaceID(mSubstitute);
+    }
     mContext.Deselect();
     mPlace->Delete(mSubstitute);
 }
@@ -130,10 +135,11 @@ SetIncludedPlaceAction::SetIncludedPlaceAction(Place place, Place included, bool
     , mInclude(include) {}
 
 void SetIncludedPlaceAction::Apply(bool include) {
-    if (include)
+    if (include) {
         mPlace->AddIncludedPlace(mIncluded->GetPlaceID());
-    else
+    } else {
         mPlace->RemoveIncludedPlace(mIncluded->GetPlaceID());
+    }
 }
 
 void SetIncludedPlaceAction::Do() {

@@ -36,12 +36,13 @@ void SetAppointmentRecurrenceAction::Do() {
     const bool cut = mAppointment->GetRepeatType() != kRepeatNone &&
                      (mFlag == kModifyThisOccurrence || mFlag == kModifyThisAndLaterOccurrences);
     mSeriesBefore = StateOf(*mAppointment);
-    if (cut && mFlag == kModifyThisOccurrence)
+    if (cut && mFlag == kModifyThisOccurrence) {
         mTarget = mContext.CreateExceptionAppointment(0, mAppointment, mOccurrence);
-    else if (cut)
+    } else if (cut) {
         mTarget = mContext.CreateSplitAppointment(0, mAppointment, mOccurrence);
-    else
+    } else {
         mTarget = mAppointment;
+    }
     mSeriesAfter = StateOf(*mAppointment);
     mOldRecurrence = mTarget->GetRecurrence();
     mOldRepeatLastTime = mTarget->GetRepeatLastTime();

@@ -72,8 +72,11 @@ public:
     // Nothing to check: the data set checks the outline itself.
     void SanityCheck(SanityChecker&) {}
 
-    // Refuses, with the data-format error, records whose outline links name
-    // a missing record or form a cycle, so that no outline walk can loop.
+    // Refuses, with the data-format error, records whose outline links form
+    // a cycle, so that no outline walk can loop. A link to a missing record
+    // ends a walk like 0 does; the consistency check repairs both kinds
+    // before this runs, so only a document whose repairs were declined can
+    // be refused.
     void CheckOutlineLinks() const;
 
 protected:

@@ -33,6 +33,7 @@
 
 class Context;
 class InsertExchangeFileErrorHandler;
+class SanityChecker;
 namespace VantXML {
 class XMLReader;
 class XMLWriter;
@@ -184,6 +185,11 @@ public:
     // the data set and marks it destroyed. An annotation only leaves the
     // annotation index; a destroyed record is left alone.
     virtual void Destroy();
+
+    // The task's own fields: importance within 0 to 1, valid credits, a
+    // place that exists, a known schedule type. Each problem goes to the
+    // checker's RepairWishProblem and is repaired when it answers true.
+    virtual void SanityCheck(SanityChecker& checker);
 
     // Queries.
     // The exchange file's "task" element with the task's subtree; with the

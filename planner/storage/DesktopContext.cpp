@@ -8,6 +8,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
 #include "Engine/SampleData.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/Transaction.h"
 #include "Engine/WishEnumerator.h"
@@ -372,6 +373,13 @@ void DesktopContext::Undestroy(AppointmentRecord* appointment) {
     mAppointmentDB->AddToAllIndexes(appointment);
 }
 
+void DesktopContext::SanityCheck(SanityChecker& checker) {
+    DebugBlock block('Sani', "SanityCheck");
+    mPlaceDB->SanityCheck(checker);
+    mWishDB->SanityCheck(checker);
+    Context::SanityCheck(checker);
+}
+
 void DesktopContext::SanityCheckAppointments(SanityChecker& checker) {
     DebugBlock block('Sani', "SanityCheckAppointments");
     mAppointmentDB->SanityCheck(checker);
@@ -466,11 +474,17 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
-    mWishDB->CheckOutlineLinks();
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
+    SanityCheckReadData();
+    mWishDB->CheckOutlineLinks();
     if (mSelectionRead) {
         RestoreSelection();
     }
+}
+
+void DesktopContext::SanityCheckReadData() {
+    SanityChecker checker;
+    SanityCheck(checker);
 }
 
 void DesktopContext::RestoreSelection() {

@@ -113,6 +113,9 @@ public:
     std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
     void Destroy(AppointmentRecord* appointment) override;
     void Undestroy(AppointmentRecord* appointment) override;
+    // The place and task databases' checks, then the data set's own.
+    void SanityCheck(SanityChecker& checker) override;
+    // The appointment database's check, then the data set's one.
     void SanityCheckAppointments(SanityChecker& checker) override;
     // The data set's purge, then the completions older than the horizon.
     void PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) override;
@@ -140,9 +143,16 @@ protected:
 
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;
-    // Checks the outline's links before anything walks them, then restores
-    // the selection that the document named.
+    // Checks and repairs what was read (SanityCheckReadData) before
+    // anything walks the outline, refuses an outline that the checker left
+    // impossible to walk, then restores the selection that the document
+    // named.
     void ReadSlotsComplete() override;
+    // The consistency check of a data set just read, with a checker that
+    // repairs every problem silently. A document that asks its user before
+    // repairing replaces it with its own checker; whatever it leaves
+    // unrepaired is refused only when the outline cannot be walked.
+    virtual void SanityCheckReadData();
 
 private:
     void WriteSelection(DataOutputStream& stream);

@@ -22,8 +22,9 @@ InsertExchangeFileAction::~InsertExchangeFileAction() = default;
 
 void InsertExchangeFileAction::Do() {
     const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(mPath);
-    if (converted.empty())
+    if (converted.empty()) {
         return;
+    }
     struct RemoveOnExit {
         const std::filesystem::path& path;
         ~RemoveOnExit() {
@@ -39,29 +40,36 @@ void InsertExchangeFileAction::Do() {
 }
 
 void InsertExchangeFileAction::Undo() {
-    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish)
+    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
         (*wish)->DeleteSection(true);
-    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place)
+    }
+    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
         (*place)->Delete(kPlaceAnywhere);
+    }
     mContext.Select(mSelection);
 }
 
 void InsertExchangeFileAction::Redo() {
-    for (const Place& place : mPlaces)
+    for (const Place& place : mPlaces) {
         place->Undelete();
-    for (const Wish& wish : mWishes)
+    }
+    for (const Wish& wish : mWishes) {
         wish->Undelete(true);
+    }
     SelectFirstWish();
 }
 
 void InsertExchangeFileAction::Rollback() {
-    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish)
+    for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
         (*wish)->Destroy();
-    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place)
+    }
+    for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
         (*place)->Destroy();
+    }
 }
 
 void InsertExchangeFileAction::SelectFirstWish() {
-    if (!mWishes.empty())
+    if (!mWishes.empty()) {
         mContext.Select(mWishes.front());
+    }
 }

@@ -99,8 +99,9 @@ Vantrell::SQLite::Database& SQLiteWishRecord::GetDatabase() const {
 
 template <typename Bind>
 void SQLiteWishRecord::Update(const char* sql, int values, Bind bind) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     PreparedStatement statement(GetDatabase(), sql);
     bind(*statement);
     BindID(*statement, values + 1, GetContextID());
@@ -113,8 +114,9 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetWishID());
     BindID(*statement, 2, GetContextID());
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
+    }
     sqlite3_stmt* row = statement.GetHandle();
     // Decode the texts first: a bad one throws before anything changed.
     const MacFramework::String name = ReadText(row, 0);
@@ -217,13 +219,16 @@ void SQLiteWishRecord::MarkRowGone() {
 }
 
 void SQLiteWishRecord::SanityCheck(SanityChecker& checker) {
+    WishRecord::SanityCheck(checker);
     const bool hasChildren = HasExistingChildren();
     if (hasChildren && GetBulletType() == kBulletNoChildren) {
-        if (checker.RepairWishProblem("Parent task has round bullet"))
+        if (checker.RepairWishProblem("Parent task has round bullet")) {
             SetWishBulletType(kBulletCollapsed);
+        }
     } else if (!hasChildren && GetBulletType() != kBulletNoChildren) {
-        if (checker.RepairWishProblem("Single task has triangular bullet"))
+        if (checker.RepairWishProblem("Single task has triangular bullet")) {
             SetWishBulletType(kBulletNoChildren);
+        }
     }
 }
 

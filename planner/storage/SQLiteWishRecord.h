@@ -32,7 +32,8 @@ public:
     void ClearPriority();
     // Marks the record destroyed in memory only: its row is gone.
     void MarkRowGone();
-    void SanityCheck(SanityChecker& checker);
+    // The task's own check, then its bullet against its children.
+    void SanityCheck(SanityChecker& checker) override;
 
     void StoreName(const MacFramework::String& name) override;
     void StoreNotes(const MacFramework::String& notes) override;

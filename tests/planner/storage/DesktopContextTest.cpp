@@ -1,6 +1,6 @@
 // The desktop data set: its slot stream, documents written and read back,
-// slots it carries unread, the selection it restores and the documents it
-// refuses.
+// slots it carries unread, the selection it restores, the damaged documents
+// it repairs on reading and the ones it refuses.
 #include "storage/DesktopContext.h"
 #include "Engine/ByteIOStream.h"
 #include "Engine/FixedClock.h"
@@ -9,17 +9,21 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/ScriptedChecker.h"
 #include "storage/DesktopWishDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 using MacFramework::String;
 using TestSupport::DescribeOutline;
+using TestSupport::LinkProblems;
 using TestSupport::OutlineFixture;
+using TestSupport::ScriptedChecker;
 
 namespace {
 constexpr Time kNow{221000000};
@@ -229,42 +233,146 @@ TEST(DesktopContext, TheSelectionSlotNamesWhatIsSelected) {
     EXPECT_EQ(Find(written, "CXse").payload, U64Bytes(outline["B"]->GetWishID(), 0, 0));
 }
 
-TEST(DesktopContext, DocumentsWhoseOutlineLinksCannotBeWalkedAreRefused) {
+namespace {
+// A data set that checks what it reads with a scripted checker, as a
+// document with its own checker does.
+class CheckedOnRead : public DesktopContext {
+public:
+    CheckedOnRead()
+        : DesktopContext(false) {}
+    ScriptedChecker mChecker;
+
+protected:
+    void SanityCheckReadData() override { SanityCheck(mChecker); }
+};
+} // namespace
+
+// A document whose outline or task fields were damaged loads, repaired by
+// the check at opening, with its messages; the selection it names is
+// restored.
+TEST(DesktopContext, DamagedDocumentsLoadRepaired) {
     struct Case {
         const char* name;
         std::function<void(DesktopContext&, OutlineFixture&)> corrupt;
+        const char* problems;
     };
     const auto id = [](OutlineFixture& o, const char* name) { return o[name]->GetWishID(); };
     const Case cases[] = {
         {"NextLinksCircle",
-         [&](DesktopContext&, OutlineFixture& o) { o["E"]->StoreNextWishID(id(o, "A")); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["E"]->StoreNextWishID(id(o, "A")); },
+         "Circular next links; Incorrect next link"},
         {"NextLinkToItself",
-         [&](DesktopContext&, OutlineFixture& o) { o["C"]->StoreNextWishID(id(o, "C")); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["C"]->StoreNextWishID(id(o, "C")); },
+         "Circular next links; Tasks missing from next chain; Incorrect next link"},
         {"PreviousLinksCircle",
-         [&](DesktopContext&, OutlineFixture& o) { o["A"]->StorePrevWishID(id(o, "E")); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["A"]->StorePrevWishID(id(o, "E")); },
+         "Incorrect prev link"},
+        {"NextAndPreviousDisagree",
+         [&](DesktopContext&, OutlineFixture& o) { o["D"]->StorePrevWishID(id(o, "A")); },
+         "Incorrect prev link"},
         {"ParentLinksCircle",
-         [&](DesktopContext&, OutlineFixture& o) { o["B"]->StoreParentID(id(o, "C")); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["B"]->StoreParentID(id(o, "C")); },
+         "Parent links are circular; Incorrect task level; Incorrect task level; "
+         "Incorrect next link; Incorrect prev link; Incorrect next link; Incorrect prev link; "
+         "Incorrect next link; Incorrect prev link; Incorrect next section link; "
+         "Incorrect next section link; Incorrect next section link; Incorrect next section link"},
+        {"LoopOfNextAndParentLinks",
+         [&](DesktopContext&, OutlineFixture& o) {
+             o["E"]->StoreNextWishID(id(o, "B"));
+             o["A"]->StoreParentID(id(o, "C"));
+         },
+         "Parent links are circular; Circular next links; Incorrect next link"},
         {"NextSectionBackwards",
-         [&](DesktopContext&, OutlineFixture& o) { o["D"]->StoreNextSectionID(id(o, "A")); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["D"]->StoreNextSectionID(id(o, "A")); },
+         "Incorrect next section link"},
         {"MissingParent",
-         [&](DesktopContext&, OutlineFixture& o) { o["C"]->StoreParentID(424242); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["C"]->StoreParentID(424242); },
+         "Invalid parent link; Incorrect task level; Incorrect next link; Incorrect prev link; "
+         "Incorrect next link; Incorrect prev link; Incorrect next link; Incorrect prev link; "
+         "Incorrect next section link; Incorrect next section link; "
+         "Incorrect next section link"},
         {"MissingNext",
-         [&](DesktopContext&, OutlineFixture& o) { o["A"]->StoreNextWishID(424242); }},
-        {"MissingFirst", [&](DesktopContext& c, OutlineFixture&) { c.SetFirstWishID(424242); }},
-        {"RecordWithoutIdentity",
-         [&](DesktopContext&, OutlineFixture& o) { o["E"]->StoreWishID(0); }},
+         [&](DesktopContext&, OutlineFixture& o) { o["A"]->StoreNextWishID(424242); },
+         "Invalid next link; Tasks missing from next chain; Incorrect next link"},
+        {"MissingFirst", [&](DesktopContext& c, OutlineFixture&) { c.SetFirstWishID(424242); },
+         "Invalid first link; Tasks missing from next chain; Incorrect first link"},
+        {"LowestLevel", [&](DesktopContext&, OutlineFixture& o) { o["C"]->StoreLevel(-32768); },
+         "Incorrect task level"},
+        {"ImportanceNotANumber",
+         [&](DesktopContext&, OutlineFixture& o) {
+             o["C"]->StoreImportance(std::numeric_limits<double>::quiet_NaN());
+         },
+         "Task importance invalid."},
+        {"ImportanceMinusInfinity",
+         [&](DesktopContext&, OutlineFixture& o) {
+             o["C"]->StoreImportance(-std::numeric_limits<double>::infinity());
+         },
+         "Task importance invalid."},
+        {"ScheduleTypeOutOfRange",
+         [&](DesktopContext&, OutlineFixture& o) {
+             o["C"]->StoreScheduleType(static_cast<ScheduleType>(0xFFFF));
+         },
+         "Task schedule type invalid."},
+        {"PlaceThatDoesNotExist",
+         [&](DesktopContext&, OutlineFixture& o) { o["C"]->StorePlaceID(424242); },
+         "Task refers to non-existent place"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FixedClock clock(kNow);
         DesktopContext context(false);
         OutlineFixture outline(context, "A1 B2 C3 D2 E1");
-        Wish c3 = outline["C"];
-        context.Select(c3);
+        context.Select(outline["C"]);
         c.corrupt(context, outline);
         const Bytes bytes = Write(context);
+
+        CheckedOnRead checked;
+        Read(checked, bytes);
+        EXPECT_EQ(checked.mChecker.ProblemText(), c.problems);
+        EXPECT_EQ(LinkProblems(checked), "");
+        EXPECT_EQ(checked.CountWishes(), 5u);
+        EXPECT_EQ(checked.GetSelectedWish().GetWishID(), outline["C"]->GetWishID());
+
+        // The data set's own check repairs the same way.
         DesktopContext read(false);
-        EXPECT_THROW(Read(read, bytes), StorableObject::DataFormatError) << c.name;
+        Read(read, bytes);
+        EXPECT_EQ(LinkProblems(read), "");
+        EXPECT_EQ(Write(read), Write(checked));
     }
+}
+
+// Only what no repair can make walkable is refused: a record without an ID,
+// which no link can name, and a cycle whose repair the checker declined.
+// A declined link to a missing task is walkable and loads.
+TEST(DesktopContext, DocumentsThatCannotBeWalkedAreRefused) {
+    FixedClock clock(kNow);
+    DesktopContext context(false);
+    OutlineFixture outline(context, "A1 B2 C3 D2 E1");
+    outline["E"]->StoreWishID(0);
+    const Bytes withoutIdentity = Write(context);
+    outline["E"]->StoreWishID(outline["E"]->GetWishID());
+    {
+        DesktopContext read(false);
+        EXPECT_THROW(Read(read, withoutIdentity), StorableObject::DataFormatError);
+    }
+
+    DesktopContext circle(false);
+    OutlineFixture circular(circle, "A1 B2 C3 D2 E1");
+    circular["E"]->StoreNextWishID(circular["A"]->GetWishID());
+    {
+        CheckedOnRead read;
+        read.mChecker.AnswerAll(false);
+        EXPECT_THROW(Read(read, Write(circle)), StorableObject::DataFormatError);
+    }
+
+    DesktopContext missing(false);
+    OutlineFixture missingNext(missing, "A1 B2 C3 D2 E1");
+    missingNext["E"]->StoreNextWishID(424242);
+    CheckedOnRead read;
+    read.mChecker.AnswerAll(false);
+    Read(read, Write(missing));
+    EXPECT_EQ(read.mChecker.ProblemText(), "Invalid next link");
+    EXPECT_EQ(DescribeOutline(read), "A1 B2 C3 D2 E1");
 }
 
 TEST(DesktopContext, DocumentDescriptionNamesMachineUserAndFile) {

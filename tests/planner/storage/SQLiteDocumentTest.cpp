@@ -62,6 +62,30 @@ TEST_F(SQLiteDocumentTest, AVersionOneFileGainsTheLocationColumns) {
     EXPECT_EQ(One(path, "SELECT count(*) FROM globals WHERE id = 13"), "0");
 }
 
+// A file that was never repaired gets the consistency check with its repair;
+// one repaired once before gets only the desired-credit normalisation.
+TEST_F(SQLiteDocumentTest, TheFirstRepairRunsTheConsistencyCheck) {
+    for (const char* level : {"0", "1"}) {
+        SCOPED_TRACE(std::string("repair level ") + level);
+        const auto path = PathOf(std::string("repair") + level + ".mwsql");
+        {
+            SQLiteContext context(path.c_str(), false);
+            context.CreateWish(MacFramework::String::UTF8("Home"), Wish(), 0);
+        }
+        Sql(path, std::string("UPDATE wishes SET level = 4, importance = 7.5;"
+                              "UPDATE globals SET value = ") +
+                      level + " WHERE id = 13;");
+        {
+            SQLiteContext context(path.c_str(), false);
+            ASSERT_TRUE(context.IsRepairNecessary());
+            context.PerformRepair();
+            EXPECT_FALSE(context.IsRepairNecessary());
+        }
+        EXPECT_EQ(One(path, "SELECT level || ' ' || importance FROM wishes"),
+                  level[0] == '0' ? "1 1.0" : "4 7.5");
+    }
+}
+
 TEST_F(SQLiteDocumentTest, ANewerVersionOpensUntouched) {
     const auto path = NewDocument();
     Sql(path, "UPDATE globals SET value = 3 WHERE id = 1; CREATE TABLE future (x);"

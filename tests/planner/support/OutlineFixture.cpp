@@ -143,4 +143,15 @@ std::string OutlineProblems(Context& context) {
     return problems.str();
 }
 
+std::string LinkProblems(Context& context) {
+    std::istringstream lines(OutlineProblems(context));
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(": bullet") == std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
 } // namespace TestSupport

@@ -38,4 +38,8 @@ std::string DescribeExisting(Context& context);
 // parents, next sections and bullets all agree.
 std::string OutlineProblems(Context& context);
 
+// The same, leaving out bullets: the desktop data set's consistency check
+// does not look at them, and a parent link it cuts leaves a bullet behind.
+std::string LinkProblems(Context& context);
+
 } // namespace TestSupport

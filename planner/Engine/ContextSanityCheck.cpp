@@ -1,0 +1,649 @@
+// The consistency check of a data set: the per-document preferences, the
+// outline (links, parents, levels, order, next sections, destroyed
+// sections), each task's fields and each appointment against its task.
+//
+// The outline phases work on a table of the records built once, with a hash
+// index by WishID, and resolve each record's links to table positions once,
+// so that a large outline is checked in linear time. Once the links follow
+// the rebuilt outline, the later phases walk that outline in the table
+// rather than by links. Every walk is bounded by the number of records, so
+// no damage to the links can make the check loop, whatever the checker
+// answers.
+#include "Engine/Context.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kNoWish = UINT32_MAX;
+
+// The records of the data set in ascending WishID order (the order of
+// AllWishes), each with a dense index, and the index of an ID in one hash
+// lookup. The outline phases before the destroyed-section walk add and
+// remove no record, so the table stays valid through them.
+class WishTable {
+public:
+    explicit WishTable(Context& context) {
+        const std::uint32_t count = context.CountWishes();
+        mWishes.reserve(count);
+        for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+            Wish wish = wishes->GetWish();
+            // A record without an ID cannot be linked to; the reader refuses
+            // such records.
+            if (wish->GetWishID() != 0) {
+                mWishes.push_back(std::move(wish));
+            }
+        }
+        // An open-addressing index at most half full: one allocation, and a
+        // lookup that mostly touches one slot.
+        std::size_t capacity = 16;
+        while (capacity < 2 * mWishes.size()) {
+            capacity *= 2;
+        }
+        mMask = capacity - 1;
+        mSlots.assign(capacity, Slot{0, kNoWish});
+        for (std::uint32_t i = 0; i < Size(); ++i) {
+            const WishID id = mWishes[i]->GetWishID();
+            std::size_t at = Hash(id);
+            while (mSlots[at].mID != 0 && mSlots[at].mID != id) {
+                at = (at + 1) & mMask;
+            }
+            mSlots[at] = Slot{id, i};
+        }
+    }
+
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(mWishes.size()); }
+    WishRecord& operator[](std::uint32_t index) const { return *mWishes[index]; }
+    // kNoWish for 0 and for an ID that no record has.
+    std::uint32_t IndexOf(WishID id) const {
+        if (id == 0) {
+            return kNoWish;
+        }
+        for (std::size_t at = Hash(id);; at = (at + 1) & mMask) {
+            if (mSlots[at].mID == id) {
+                return mSlots[at].mIndex;
+            }
+            if (mSlots[at].mID == 0) {
+                return kNoWish;
+            }
+        }
+    }
+    bool Has(WishID id) const { return IndexOf(id) != kNoWish; }
+
+    // Each record's next, previous and parent links as table positions
+    // (kNoWish for 0 and for a missing record), resolved by CheckLinks and
+    // kept up to date by the repairs that change them.
+    std::vector<std::uint32_t> mNext;
+    std::vector<std::uint32_t> mPrev;
+    std::vector<std::uint32_t> mParent;
+
+private:
+    struct Slot {
+        WishID mID;
+        std::uint32_t mIndex;
+    };
+
+    // IDs are drawn at random, but a document may hold small ones: mix the
+    // bits so that neighbouring IDs spread out.
+    std::size_t Hash(WishID id) const {
+        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
+    }
+
+    std::vector<Wish> mWishes;
+    std::vector<Slot> mSlots;
+    std::size_t mMask = 0;
+};
+
+// The record's existence, or the first non-zero one of its ancestors; the
+// climb stops after as many steps as there are records, so that a parent
+// cycle left unrepaired cannot hold it.
+RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
+    if (wish.GetRecordExistence() != kRecordExists) {
+        return wish.GetRecordExistence();
+    }
+    std::uint32_t steps = context.CountWishes();
+    for (WishID id = wish.GetParentID(); id != 0 && steps-- > 0;) {
+        Wish parent = context.FindWish(id);
+        if (!parent) {
+            break;
+        }
+        if (parent->GetRecordExistence() != kRecordExists) {
+            return parent->GetRecordExistence();
+        }
+        id = parent->GetParentID();
+    }
+    return kRecordExists;
+}
+
+// Phases 1 to 7: every link names a record.
+void CheckLinks(Context& context, SanityChecker& checker, WishTable& table) {
+    checker.Stage("Checking for invalid links");
+    if (!table.Has(context.GetFirstWishID()) && context.GetFirstWishID() != 0 &&
+        checker.RepairWishProblem("Invalid first link")) {
+        context.SetFirstWishID(0);
+    }
+    if (!table.Has(context.GetLastWishID()) && context.GetLastWishID() != 0 &&
+        checker.RepairWishProblem("Invalid last link")) {
+        context.SetLastWishID(0);
+    }
+    table.mNext.assign(table.Size(), kNoWish);
+    table.mPrev.assign(table.Size(), kNoWish);
+    table.mParent.assign(table.Size(), kNoWish);
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        checker.YieldCycles();
+        WishRecord& wish = table[i];
+        if (wish.GetRecordExistence() == kRecordAnnotation &&
+            checker.RepairWishProblem("Task marked as annotation")) {
+            wish.SetRecordExistence(kRecordExists);
+        }
+        table.mNext[i] = table.IndexOf(wish.GetNextWishID());
+        if (wish.GetNextWishID() != 0 && table.mNext[i] == kNoWish &&
+            checker.RepairWishProblem("Invalid next link")) {
+            wish.SetNextWish(0);
+        }
+        table.mPrev[i] = table.IndexOf(wish.GetPrevWishID());
+        if (wish.GetPrevWishID() != 0 && table.mPrev[i] == kNoWish &&
+            checker.RepairWishProblem("Invalid previous link")) {
+            wish.SetPrevWish(0);
+        }
+        table.mParent[i] = table.IndexOf(wish.GetParentID());
+        if (wish.GetParentID() != 0 && table.mParent[i] == kNoWish &&
+            checker.RepairWishProblem("Invalid parent link")) {
+            wish.SetParentID(0);
+        }
+        if (wish.GetNextSectionID() != 0 && !table.Has(wish.GetNextSectionID()) &&
+            checker.RepairWishProblem("Invalid next section link")) {
+            wish.SetNextSectionID(0);
+        }
+    }
+}
+
+// Phases 8 and 9: every climb by parent links ends at a top-level record.
+// A record whose climb was found sound once stays sound (repairs only cut
+// parent links), so later climbs stop when they reach it.
+void CheckParentLinks(SanityChecker& checker, WishTable& table) {
+    checker.Stage("Examining parent links");
+    std::vector<char> sound(table.Size(), 0);
+    std::vector<std::uint32_t> onWalk(table.Size(), kNoWish);
+    std::vector<std::uint32_t> seen;
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        checker.YieldCycles();
+        if (sound[i] != 0) {
+            continue;
+        }
+        seen.assign(1, i);
+        onWalk[i] = i;
+        bool isSound = false;
+        for (std::uint32_t current = i;;) {
+            const WishID parentID = table[current].GetParentID();
+            if (parentID == 0) {
+                isSound = true;
+                break;
+            }
+            const std::uint32_t parent = table.mParent[current];
+            if (parent == kNoWish) {
+                if (checker.RepairWishProblem("Missing parent")) {
+                    table[current].SetParentID(0);
+                    isSound = true;
+                }
+                break;
+            }
+            if (sound[parent] != 0) {
+                isSound = true;
+                break;
+            }
+            if (onWalk[parent] == i) {
+                if (checker.RepairWishProblem("Parent links are circular")) {
+                    // The record of the lowest level seen becomes top-level;
+                    // on a tie the one with the lowest ID.
+                    std::sort(seen.begin(), seen.end());
+                    std::uint32_t lowest = seen.front();
+                    for (std::uint32_t index : seen) {
+                        if (table[index].GetLevel() < table[lowest].GetLevel()) {
+                            lowest = index;
+                        }
+                    }
+                    table[lowest].SetParentID(0);
+                    table.mParent[lowest] = kNoWish;
+                }
+                break;
+            }
+            onWalk[parent] = i;
+            seen.push_back(parent);
+            current = parent;
+        }
+        if (isSound) {
+            for (std::uint32_t index : seen) {
+                sound[index] = 1;
+            }
+        }
+    }
+}
+
+// Phase 10: each level is one more than the number of ancestors.
+void CheckLevels(SanityChecker& checker, const WishTable& table) {
+    checker.Stage("Checking task levels");
+    constexpr std::int32_t kUnknown = -1;
+    std::vector<std::int32_t> ancestors(table.Size(), kUnknown);
+    std::vector<std::uint32_t> onPath(table.Size(), kNoWish);
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        checker.YieldCycles();
+        // Climb to a record whose count is known, or to the top, then count
+        // back down the path.
+        path.clear();
+        std::int32_t count = 0;
+        for (std::uint32_t current = i; ancestors[current] == kUnknown;) {
+            path.push_back(current);
+            onPath[current] = i;
+            const std::uint32_t parent = table.mParent[current];
+            if (parent == kNoWish) {
+                count = -1;
+                break;
+            }
+            if (onPath[parent] == i) {
+                // A cycle the checker chose to keep: any finite count does.
+                count = static_cast<std::int32_t>(table.Size()) - 1;
+                break;
+            }
+            if (ancestors[parent] != kUnknown) {
+                count = ancestors[parent];
+                break;
+            }
+            current = parent;
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            ancestors[*it] = ++count;
+        }
+        const std::int32_t level = std::min<std::int32_t>(ancestors[i] + 1, SHRT_MAX);
+        if (table[i].GetLevel() != level && checker.RepairWishProblem("Incorrect task level")) {
+            table[i].SetWishLevel(static_cast<short>(level));
+        }
+    }
+}
+
+// Phases 11 and 12: the records in next-link order from the first one,
+// followed by every run of records the chain missed.
+std::vector<std::uint32_t> BuildChain(Context& context, SanityChecker& checker,
+                                      const WishTable& table, std::vector<char>& inChain) {
+    checker.Stage("Examining next links");
+    std::vector<std::uint32_t> chain;
+    chain.reserve(table.Size());
+    for (std::uint32_t index = table.IndexOf(context.GetFirstWishID()); index != kNoWish;
+         index = table.mNext[index]) {
+        checker.YieldCycles();
+        if (inChain[index] != 0) {
+            checker.RepairWishProblem("Circular next links");
+            break;
+        }
+        inChain[index] = 1;
+        chain.push_back(index);
+    }
+    // Records left out, in ascending ID order, each with the run its
+    // previous and next links reach. The search goes on from where the last
+    // one was found, and ends when no record is left out.
+    std::vector<std::uint32_t> before;
+    for (std::uint32_t next = 0; chain.size() < table.Size(); ++next) {
+        while (next < table.Size() && inChain[next] != 0) {
+            ++next;
+        }
+        if (next == table.Size()) {
+            break;
+        }
+        checker.YieldCycles();
+        checker.RepairWishProblem("Tasks missing from next chain");
+        inChain[next] = 1;
+        before.clear();
+        for (std::uint32_t p = table.mPrev[next]; p != kNoWish && inChain[p] == 0;
+             p = table.mPrev[p]) {
+            checker.YieldCycles();
+            inChain[p] = 1;
+            before.push_back(p);
+        }
+        chain.insert(chain.end(), before.rbegin(), before.rend());
+        chain.push_back(next);
+        for (std::uint32_t n = table.mNext[next]; n != kNoWish && inChain[n] == 0;
+             n = table.mNext[n]) {
+            checker.YieldCycles();
+            inChain[n] = 1;
+            chain.push_back(n);
+        }
+    }
+    return chain;
+}
+
+// Phase 13's order: each record after its parent, the children of a parent
+// in chain order. When every level is one more than its parent's, that is
+// the depth-first order of the tree, built in linear time; otherwise (only
+// after declined repairs) the records are placed level by level as they
+// come.
+std::vector<std::uint32_t> BuildCleanOutline(Context& context, SanityChecker& checker,
+                                             const WishTable& table,
+                                             const std::vector<std::uint32_t>& chain) {
+    std::vector<std::uint32_t> parentOf(table.Size(), kNoWish);
+    bool tree = true;
+    for (std::uint32_t index : chain) {
+        const short level = table[index].GetLevel();
+        if (level == 1) {
+            continue;
+        }
+        const std::uint32_t parent = table.mParent[index];
+        if (level < 1 || parent == kNoWish || table[parent].GetLevel() != level - 1) {
+            tree = false;
+            break;
+        }
+        parentOf[index] = parent;
+    }
+    std::vector<std::uint32_t> outline;
+    outline.reserve(chain.size());
+    if (tree) {
+        // The children of each record, in chain order, as one array with an
+        // offset per record.
+        std::vector<std::uint32_t> first(table.Size() + 1, 0);
+        for (std::uint32_t index : chain) {
+            if (parentOf[index] != kNoWish) {
+                ++first[parentOf[index] + 1];
+            }
+        }
+        for (std::uint32_t i = 0; i < table.Size(); ++i) {
+            first[i + 1] += first[i];
+        }
+        std::vector<std::uint32_t> children(first.back());
+        std::vector<std::uint32_t> filled(first.begin(), first.end() - 1);
+        for (std::uint32_t index : chain) {
+            if (parentOf[index] != kNoWish) {
+                children[filled[parentOf[index]]++] = index;
+            }
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
+        for (std::uint32_t root : chain) {
+            if (table[root].GetLevel() != 1) {
+                continue;
+            }
+            checker.YieldCycles();
+            outline.push_back(root);
+            stack.emplace_back(root, first[root]);
+            while (!stack.empty()) {
+                auto& [node, child] = stack.back();
+                if (child == first[node + 1]) {
+                    stack.pop_back();
+                    continue;
+                }
+                const std::uint32_t next = children[child++];
+                checker.YieldCycles();
+                outline.push_back(next);
+                stack.emplace_back(next, first[next]);
+            }
+        }
+        return outline;
+    }
+    std::vector<short> levels;
+    for (std::uint32_t index : chain) {
+        levels.push_back(table[index].GetLevel());
+    }
+    std::sort(levels.begin(), levels.end());
+    levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+    std::vector<WishID> ids;
+    for (short level : levels) {
+        for (std::uint32_t index : chain) {
+            checker.YieldCycles();
+            if (table[index].GetLevel() == level) {
+                context.InsertWishIntoOutline(ids, table[index].GetParentID(),
+                                              table[index].GetWishID(), level);
+            }
+        }
+    }
+    for (WishID id : ids) {
+        outline.push_back(table.IndexOf(id));
+    }
+    return outline;
+}
+
+// Phases 13 to 17: the links follow the clean outline. True when they all
+// do afterwards (every repair was made), so that the outline in the table is
+// the one the links describe.
+bool CheckOrder(Context& context, SanityChecker& checker, const WishTable& table,
+                const std::vector<std::uint32_t>& outline) {
+    checker.Stage("Verifying next/prev links");
+    bool follows = outline.size() == table.Size();
+    auto repair = [&](const char* message) {
+        const bool repaired = checker.RepairWishProblem(message);
+        follows = follows && repaired;
+        return repaired;
+    };
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        checker.YieldCycles();
+        WishRecord& wish = table[outline[i]];
+        const WishID prev = i == 0 ? 0 : table[outline[i - 1]].GetWishID();
+        const WishID next = i + 1 == outline.size() ? 0 : table[outline[i + 1]].GetWishID();
+        if (wish.GetPrevWishID() != prev && repair("Incorrect prev link")) {
+            wish.SetPrevWish(prev);
+        }
+        if (wish.GetNextWishID() != next && repair("Incorrect next link")) {
+            wish.SetNextWish(next);
+        }
+    }
+    const WishID first = outline.empty() ? 0 : table[outline.front()].GetWishID();
+    const WishID last = outline.empty() ? 0 : table[outline.back()].GetWishID();
+    if (context.GetFirstWishID() != first && repair("Incorrect first link")) {
+        context.SetFirstWishID(first);
+    }
+    if (context.GetLastWishID() != last && repair("Incorrect last link")) {
+        context.SetLastWishID(last);
+    }
+    return follows;
+}
+
+// Phase 18 on the outline in the table, which the links follow.
+void CheckNextSections(SanityChecker& checker, const WishTable& table,
+                       const std::vector<std::uint32_t>& outline) {
+    checker.Stage("Checking next section links");
+    std::vector<std::uint32_t> stack;
+    auto settle = [&](std::uint32_t index, WishID nextSection) {
+        if (table[index].GetNextSectionID() != nextSection &&
+            checker.RepairWishProblem("Incorrect next section link")) {
+            table[index].SetNextSectionID(nextSection);
+        }
+    };
+    for (std::uint32_t index : outline) {
+        checker.YieldCycles();
+        const int level = table[index].GetLevel();
+        while (!stack.empty() && static_cast<int>(stack.size()) >= level) {
+            settle(stack.back(), table[index].GetWishID());
+            stack.pop_back();
+        }
+        stack.push_back(index);
+    }
+    while (!stack.empty()) {
+        settle(stack.back(), 0);
+        stack.pop_back();
+    }
+}
+
+// Whether a section of the outline in the table may be destroyed (phase 19
+// then has work to do). Parents normally come before their children in the
+// outline, so one pass gives each record its governing existence; a parent
+// not met yet (levels left unrepaired) answers yes, leaving the question to
+// the walk by links.
+bool HoldsDestroyedSection(SanityChecker& checker, const WishTable& table,
+                           const std::vector<std::uint32_t>& outline) {
+    std::vector<RecordExistence> governing(table.Size(), kRecordExists);
+    std::vector<char> met(table.Size(), 0);
+    for (std::uint32_t index : outline) {
+        checker.YieldCycles();
+        const RecordExistence own = table[index].GetRecordExistence();
+        const std::uint32_t parent = table.mParent[index];
+        if (own == kRecordExists && parent != kNoWish && met[parent] == 0) {
+            return true;
+        }
+        governing[index] = own != kRecordExists || parent == kNoWish ? own : governing[parent];
+        if (governing[index] == kRecordDestroyed) {
+            return true;
+        }
+        met[index] = 1;
+    }
+    return false;
+}
+
+// Phase 18: each next-section link names the next record of the same or a
+// lower level, walking the links.
+void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t count) {
+    checker.Stage("Checking next section links");
+    std::vector<Wish> stack;
+    auto settle = [&checker](const Wish& wish, WishID nextSection) {
+        if (wish->GetNextSectionID() != nextSection &&
+            checker.RepairWishProblem("Incorrect next section link")) {
+            wish->SetNextSectionID(nextSection);
+        }
+    };
+    std::uint32_t steps = count;
+    for (Wish wish = context.FindFirstWish(); wish && steps-- > 0; wish = wish->Next()) {
+        checker.YieldCycles();
+        const int level = wish->GetLevel();
+        while (!stack.empty() && static_cast<int>(stack.size()) >= level) {
+            settle(stack.back(), wish->GetWishID());
+            stack.pop_back();
+        }
+        stack.push_back(wish);
+    }
+    while (!stack.empty()) {
+        settle(stack.back(), 0);
+        stack.pop_back();
+    }
+}
+
+// Phase 19: no destroyed section stays in the outline.
+void RemoveDestroyedSections(Context& context, SanityChecker& checker) {
+    std::uint32_t steps = context.CountWishes();
+    for (Wish wish = context.FindFirstWish(); wish && steps-- > 0;) {
+        checker.YieldCycles();
+        if (GoverningExistence(context, *wish) != kRecordDestroyed) {
+            wish = wish->Next();
+            continue;
+        }
+        Wish after = wish->NextSection();
+        if (checker.RepairWishProblem("Destroyed task still in index")) {
+            std::vector<Wish> section;
+            std::uint32_t limit = context.CountWishes();
+            for (Wish w = wish; w && w != after && limit-- > 0; w = w->Next()) {
+                section.push_back(w);
+            }
+            wish->SpliceOut();
+            for (const Wish& w : section) {
+                context.RemoveAllAnnotationsFor(w.Get());
+                w->SetRecordExistence(kRecordDestroyed);
+                context.RemoveReferencesTo(w.Get());
+            }
+        }
+        wish = after;
+    }
+}
+
+} // namespace
+
+void Context::SanityCheck(SanityChecker& checker) {
+    DebugBlock block('Sani', "SanityCheck");
+    // Written so that a weight that is not a number is out of range too.
+    const double weight = GetRebalanceWeight();
+    if (!(weight >= 0.0 && weight <= 1.0) &&
+        checker.RepairProblem("Rebalance weight is out of range.")) {
+        SetRebalanceWeight(0.5, GetCurrentModificationStamp());
+    }
+    SanityCheckWishes(checker);
+    SanityCheckAppointments(checker);
+}
+
+void Context::SanityCheckWishes(SanityChecker& checker) {
+    DebugBlock block('Sani', "Context::SanityCheckWishes");
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    WishTable table(*this);
+    CheckLinks(*this, checker, table);
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    CheckParentLinks(checker, table);
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    CheckLevels(checker, table);
+    std::vector<char> inChain(table.Size(), 0);
+    const std::vector<std::uint32_t> chain = BuildChain(*this, checker, table, inChain);
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    checker.Stage("Building clean outline");
+    const std::vector<std::uint32_t> outline = BuildCleanOutline(*this, checker, table, chain);
+    const bool linksFollowOutline = CheckOrder(*this, checker, table, outline);
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    if (linksFollowOutline) {
+        CheckNextSections(checker, table, outline);
+    } else {
+        CheckNextSections(*this, checker, table.Size());
+    }
+    if (checker.UnrepairedWishProblems()) {
+        return;
+    }
+    if (linksFollowOutline && !HoldsDestroyedSection(checker, table, outline)) {
+        for (std::uint32_t index : outline) {
+            checker.YieldCycles();
+            table[index].SanityCheck(checker);
+        }
+        return;
+    }
+    RemoveDestroyedSections(*this, checker);
+    std::uint32_t steps = CountWishes();
+    for (Wish wish = FindFirstWish(); wish && steps-- > 0; wish = wish->Next()) {
+        checker.YieldCycles();
+        wish->SanityCheck(checker);
+    }
+}
+
+void Context::SanityCheckAppointments(SanityChecker& checker) {
+    DebugBlock block('Sani', "SanityCheckAppointments");
+    checker.Stage("Checking for task existence and event validity.");
+    // The appointments are taken in ID order before any is checked: a repair
+    // may destroy the one being checked, which the index then no longer
+    // holds.
+    std::vector<Appointment> appointments;
+    for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
+        appointments.emplace_back(all->GetAppointment());
+    }
+    for (const Appointment& appointment : appointments) {
+        checker.YieldCycles();
+        Wish wish = FindWish(appointment->GetWishID());
+        const RecordExistence governing = wish ? GoverningExistence(*this, *wish) : kRecordExists;
+        if (appointment->GetExistence() == kRecordAnnotation &&
+            checker.RepairProblem("Event marked as annotation")) {
+            appointment->SetRecordExistence(governing);
+        }
+        if (!wish) {
+            if (checker.RepairWishProblem("Nonexistent task")) {
+                appointment->Destroy();
+                continue;
+            }
+        } else if (appointment->GetExistence() == kRecordExists && governing != kRecordExists) {
+            if (governing == kRecordDeleted &&
+                checker.RepairWishProblem("Event exists but task is deleted")) {
+                appointment->Delete();
+            } else if (governing == kRecordArchived &&
+                       checker.RepairWishProblem("Event exists but task is archived")) {
+                appointment->Archive();
+            }
+        }
+        appointment->SanityCheck(checker);
+    }
+}

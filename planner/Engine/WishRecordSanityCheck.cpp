@@ -1,0 +1,85 @@
+// One task's part of the consistency check: the fields that no outline
+// phase looks at.
+#include "Engine/WishRecord.h"
+
+#include "Engine/Context.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SanityChecker.h"
+
+#include <cmath>
+
+namespace {
+
+// Whether the check left the credits as they were; an amount that is not a
+// number equals itself here, so that a declined repair writes nothing.
+bool Unchanged(const Credits& checked, const Credits& original) {
+    const bool sameAmount = checked.GetAmount() == original.GetAmount() ||
+                            (std::isnan(checked.GetAmount()) && std::isnan(original.GetAmount()));
+    return sameAmount && checked.GetStamp() == original.GetStamp();
+}
+
+bool IsKnownScheduleType(ScheduleType type) {
+    switch (type) {
+    case kScheduleNone:
+    case kScheduleRoutinely:
+    case kScheduleByCalendar:
+    case kScheduleByDueDate:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WishRecord::SanityCheck(SanityChecker& checker) {
+    const Wish self(this);
+    // An importance that is not a number compares with nothing, so it gets
+    // the document's default (or the new task's own when that is no better).
+    if (std::isnan(mImportance)) {
+        if (checker.RepairWishProblem("Task importance invalid.")) {
+            const double fallback = mContext.GetDefaultImportance();
+            SetWishImportance(fallback >= 0.0 && fallback <= 1.0 ? fallback : 1.0);
+        }
+    } else if (mImportance > 1.0) {
+        if (checker.RepairWishProblem("Task importance invalid.")) {
+            SetWishImportance(1.0);
+        }
+    } else if (mImportance < 0.0) {
+        if (checker.RepairWishProblem("Task importance invalid.")) {
+            SetWishImportance(0.0);
+        }
+    }
+
+    Credits credits = mCredits;
+    credits.SanityCheck(checker);
+    if (!Unchanged(credits, mCredits)) {
+        SetWishCredits(credits);
+    }
+    Credits prevCredits = mPrevCredits;
+    prevCredits.SanityCheck(checker);
+    if (!Unchanged(prevCredits, mPrevCredits)) {
+        SetWishPrevCredits(prevCredits);
+    }
+
+    if (mPlace != kPlaceAnywhere && mPlace != kPlaceAnyOpen) {
+        const Place place = mContext.FindPlace(mPlace);
+        if (!place) {
+            if (checker.RepairWishProblem("Task refers to non-existent place")) {
+                SetWishPlaceID(kPlaceAnywhere);
+            }
+        } else if (place->GetRecordExistence() != kRecordExists &&
+                   checker.RepairWishProblem("Task refers to deleted or archived place")) {
+            const Place substitute = mContext.FindPlace(place->GetSubstitutePlace());
+            SetWishPlaceID(substitute && substitute->GetRecordExistence() == kRecordExists
+                               ? substitute->GetPlaceID()
+                               : kPlaceAnywhere);
+        }
+    }
+
+    // A stored value outside the four schedule types means nothing to the
+    // rest of the program: the task loses its schedule.
+    if (!IsKnownScheduleType(mScheduleType) &&
+        checker.RepairWishProblem("Task schedule type invalid.")) {
+        SetWishScheduleType(kScheduleNone);
+    }
+}
