@@ -10,7 +10,8 @@ DescList::DescList() {
     ThrowIfError(AECreateList(nullptr, 0, false, this));
 }
 
-DescList::DescList(const AEDesc* list) : Desc(list) {}
+DescList::DescList(const AEDesc* list)
+    : Desc(list) {}
 
 DescList::DescList(const AEDesc* event, AEKeyword keyword) {
     ThrowIfError(AEGetParamDesc(event, keyword, typeAEList, this));
@@ -39,7 +40,8 @@ void DescList::Get(std::int32_t index, FSRef& ref) const {
         return;
     }
     FSSpec spec{};
-    ThrowIfError(AEGetNthPtr(this, index + 1, typeFSS, nullptr, nullptr, &spec, sizeof spec, nullptr));
+    ThrowIfError(
+        AEGetNthPtr(this, index + 1, typeFSS, nullptr, nullptr, &spec, sizeof spec, nullptr));
     ThrowIfError(FSpMakeFSRef(&spec, &ref));
 }
 
@@ -49,7 +51,8 @@ void DescList::Get(std::int32_t index, std::int16_t& value) const {
 }
 
 void DescList::Get(std::int32_t index, std::int64_t& value, std::uint32_t type) const {
-    ThrowIfError(AEGetNthPtr(this, index + 1, type, nullptr, nullptr, &value, sizeof value, nullptr));
+    ThrowIfError(
+        AEGetNthPtr(this, index + 1, type, nullptr, nullptr, &value, sizeof value, nullptr));
 }
 
 } // namespace AppleEventWrappers

@@ -8,33 +8,42 @@
 
 namespace AppleEventWrappers {
 
-Desc::Desc() : AEDesc{typeNull, nullptr} {}
+Desc::Desc()
+    : AEDesc{typeNull, nullptr} {}
 
-Desc::Desc(std::uint32_t type, const void* data, std::uint32_t size) : Desc() {
+Desc::Desc(std::uint32_t type, const void* data, std::uint32_t size)
+    : Desc() {
     ThrowIfError(AECreateDesc(type, data, static_cast<Size>(size), this));
 }
 
-Desc::Desc(Stream& stream) : Desc() {
+Desc::Desc(Stream& stream)
+    : Desc() {
     stream.Close(this);
 }
 
-Desc::Desc(const AEDesc* desc) : Desc() {
+Desc::Desc(const AEDesc* desc)
+    : Desc() {
     ThrowIfError(AEDuplicateDesc(desc, this));
 }
 
-Desc::Desc(const AEDesc& desc) : Desc(&desc) {}
+Desc::Desc(const AEDesc& desc)
+    : Desc(&desc) {}
 
-Desc::Desc(const Desc& other) : Desc(static_cast<const AEDesc*>(&other)) {}
+Desc::Desc(const Desc& other)
+    : Desc(static_cast<const AEDesc*>(&other)) {}
 
-Desc::Desc(const AEDesc* list, std::int32_t index, std::uint32_t desiredType) : Desc() {
+Desc::Desc(const AEDesc* list, std::int32_t index, std::uint32_t desiredType)
+    : Desc() {
     ThrowIfError(AEGetNthDesc(list, index, desiredType, nullptr, this));
 }
 
-Desc::Desc(const AEDesc* event, AEKeyword keyword, std::uint32_t desiredType) : Desc() {
+Desc::Desc(const AEDesc* event, AEKeyword keyword, std::uint32_t desiredType)
+    : Desc() {
     ThrowIfError(AEGetParamDesc(event, keyword, desiredType, this));
 }
 
-Desc::Desc(AliasRecord** alias) : Desc() {
+Desc::Desc(AliasRecord** alias)
+    : Desc() {
     auto* handle = reinterpret_cast<Handle>(alias);
     const SInt8 state = HGetState(handle);
     HLock(handle);
@@ -48,7 +57,8 @@ Desc::Desc(std::uint32_t desiredClass, AEDesc* container, std::uint32_t keyForm,
     ThrowIfError(CreateObjSpecifier(desiredClass, container, keyForm, keyData, false, this));
 }
 
-Desc::Desc(std::uint32_t comparisonOperator, AEDesc* operand1, AEDesc* operand2) : Desc() {
+Desc::Desc(std::uint32_t comparisonOperator, AEDesc* operand1, AEDesc* operand2)
+    : Desc() {
     ThrowIfError(CreateCompDescriptor(comparisonOperator, operand1, operand2, false, this));
 }
 

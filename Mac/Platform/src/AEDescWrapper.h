@@ -59,7 +59,8 @@ public:
     // 'psn ', 'long' or 'fsrf' of the value's bytes.
     template <typename T>
     requires requires { DescTypeOf<T>::kType; }
-    explicit Desc(const T& value) : Desc(DescTypeOf<T>::kType, &value, sizeof value) {}
+    explicit Desc(const T& value)
+        : Desc(DescTypeOf<T>::kType, &value, sizeof value) {}
 
     Desc& operator=(const Desc& other);
     ~Desc();

@@ -69,7 +69,8 @@ void Read(const AEDesc* desc, std::uint32_t type, std::int64_t& value) {
 }
 
 void Read(const AEDesc* desc, std::uint32_t type, bool& value) {
-    if (desc != nullptr && (desc->descriptorType == typeTrue || desc->descriptorType == typeFalse)) {
+    if (desc != nullptr &&
+        (desc->descriptorType == typeTrue || desc->descriptorType == typeFalse)) {
         value = desc->descriptorType == typeTrue;
         return;
     }
@@ -160,7 +161,8 @@ void Store(AEDesc* desc, const char* text) {
 }
 
 void Store(AEDesc* event, AEKeyword keyword, const char* text) {
-    ThrowIfError(AEPutParamPtr(event, keyword, typeChar, text, static_cast<Size>(std::strlen(text))));
+    ThrowIfError(
+        AEPutParamPtr(event, keyword, typeChar, text, static_cast<Size>(std::strlen(text))));
 }
 
 void Store(AEDesc* event, AEKeyword keyword, const std::wstring& text) {

@@ -38,7 +38,8 @@ Record::Record(std::uint32_t eventClass, std::uint32_t eventID, const char* bund
 }
 
 void Record::Send(AEDesc* reply, std::int32_t sendMode) {
-    ThrowIfError(AESend(this, reply, sendMode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr));
+    ThrowIfError(
+        AESend(this, reply, sendMode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr));
 }
 
 void Record::Send() {

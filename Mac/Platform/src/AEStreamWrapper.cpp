@@ -46,25 +46,30 @@ std::vector<UniChar> UnitsOf(CFStringRef text) {
 // ---- Scopes ----
 
 Stream::Record::Record(Stream& stream, std::uint32_t type)
-    : mStream(stream), mUncaught(std::uncaught_exceptions()) {
+    : mStream(stream)
+    , mUncaught(std::uncaught_exceptions()) {
     ThrowIfError(AEStreamOpenRecord(mStream.Open(), type));
 }
 
 Stream::Record::~Record() noexcept(false) {
-    const OSErr status = mStream.mStream != nullptr ? AEStreamCloseRecord(mStream.mStream)
-                                                    : static_cast<OSErr>(errAEStreamAlreadyConverted);
+    const OSErr status = mStream.mStream != nullptr
+                             ? AEStreamCloseRecord(mStream.mStream)
+                             : static_cast<OSErr>(errAEStreamAlreadyConverted);
     if (std::uncaught_exceptions() == mUncaught) {
         ThrowIfError(status);
     }
 }
 
-Stream::List::List(Stream& stream) : mStream(stream), mUncaught(std::uncaught_exceptions()) {
+Stream::List::List(Stream& stream)
+    : mStream(stream)
+    , mUncaught(std::uncaught_exceptions()) {
     ThrowIfError(AEStreamOpenList(mStream.Open()));
 }
 
 Stream::List::~List() noexcept(false) {
-    const OSErr status = mStream.mStream != nullptr ? AEStreamCloseList(mStream.mStream)
-                                                    : static_cast<OSErr>(errAEStreamAlreadyConverted);
+    const OSErr status = mStream.mStream != nullptr
+                             ? AEStreamCloseList(mStream.mStream)
+                             : static_cast<OSErr>(errAEStreamAlreadyConverted);
     if (std::uncaught_exceptions() == mUncaught) {
         ThrowIfError(status);
     }
@@ -72,10 +77,10 @@ Stream::List::~List() noexcept(false) {
 
 // ---- The stream ----
 
-Stream::Stream() : mStream(AEStreamOpen()) {}
+Stream::Stream()
+    : mStream(AEStreamOpen()) {}
 
-Stream::Stream(std::uint32_t eventClass, std::uint32_t eventID,
-               const ProcessSerialNumber& process)
+Stream::Stream(std::uint32_t eventClass, std::uint32_t eventID, const ProcessSerialNumber& process)
     : mStream(AEStreamCreateEvent(eventClass, eventID, typeProcessSerialNumber, &process,
                                   sizeof process, kAutoGenerateReturnID, kAnyTransactionID)) {
     if (mStream == nullptr) {

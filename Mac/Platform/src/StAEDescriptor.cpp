@@ -38,8 +38,7 @@ StAEDescriptor::StAEDescriptor(const StAEDescriptor& other) {
     Assign(other);
 }
 
-StAEDescriptor::StAEDescriptor(const AEDesc& record, AEKeyword keyword,
-                               std::uint32_t desiredType) {
+StAEDescriptor::StAEDescriptor(const AEDesc& record, AEKeyword keyword, std::uint32_t desiredType) {
     if (record.descriptorType == typeNull) {
         return;
     }
