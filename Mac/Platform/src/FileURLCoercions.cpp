@@ -144,6 +144,27 @@ OSErr SpecOfPath(const std::string& path, FSSpec& spec) {
     return noErr;
 }
 
+// An 'alis' of an item that need not exist yet, in a folder that does.
+OSErr MinimalAlias(const FSSpec& spec, AEDesc* result) {
+    const std::filesystem::path path(spec.path);
+    const std::string folder = path.parent_path().string();
+    FSRef folderRef{};
+    if (FSPathMakeRef(reinterpret_cast<const UInt8*>(folder.c_str()), &folderRef, nullptr) !=
+        noErr) {
+        return fnfErr;
+    }
+    const std::basic_string<UniChar> name = MacFramework::String::UTF8(path.filename().string());
+    AliasHandle alias = nullptr;
+    OSErr status = FSNewAliasMinimalUnicode(&folderRef, static_cast<UniCharCount>(name.size()),
+                                            name.data(), &alias, nullptr);
+    if (status == noErr) {
+        auto* handle = reinterpret_cast<Handle>(alias);
+        status = AECreateDesc(typeAlias, *handle, GetHandleSize(handle), result);
+        DisposeHandle(handle);
+    }
+    return status;
+}
+
 } // namespace
 
 OSStatus FURLCreateDescFromCFURL(CFURLRef url, AEDesc* result) {
@@ -383,7 +404,7 @@ OSErr FURLCoerceFURLPtrToDesc(DescType, const void* data, Size size, DescType to
             FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
         return status != noErr ? status : AECreateDesc(typeFSS, &spec, sizeof spec, result);
     }
-    if (toType == typeFSRef || toType == typeAlias) {
+    if (toType == typeFSRef) {
         return fnfErr;
     }
     const RetainedCFTypeRef<CFStringRef> scheme(CFURLCopyScheme(url.Get()));
@@ -397,5 +418,9 @@ OSErr FURLCoerceFURLPtrToDesc(DescType, const void* data, Size size, DescType to
     }
     FSSpec spec{};
     const OSErr status = SpecOfPath(reinterpret_cast<const char*>(path.data()), spec);
-    return status != noErr ? status : AECreateDesc(typeFSS, &spec, sizeof spec, result);
+    if (status != noErr) {
+        return status;
+    }
+    return toType == typeAlias ? MinimalAlias(spec, result)
+                               : AECreateDesc(typeFSS, &spec, sizeof spec, result);
 }

@@ -37,7 +37,8 @@ OSStatus FURLCreateFileWithCFURL(CFURLRef url, UInt32 whichInfo, const FSCatalog
 OSErr FURLCoerceDescToFURL(const AEDesc* from, DescType toType, SRefCon refcon, AEDesc* result);
 // Coercion handler from 'furl' to text, 'obj ', 'file'/'fss ', 'fsrf' and
 // 'alis'. For an item that does not exist, 'file' and 'fss ' give an FSSpec
-// of its path (pathTooLongErr when the path does not fit one), 'fsrf' and
-// 'alis' fnfErr.
+// of its path (pathTooLongErr when the path or name does not fit one),
+// 'alis' an alias that finds it by its path once it is there (fnfErr when
+// its folder is missing), and 'fsrf' fnfErr.
 OSErr FURLCoerceFURLPtrToDesc(DescType fromType, const void* data, Size size, DescType toType,
                               SRefCon refcon, AEDesc* result);

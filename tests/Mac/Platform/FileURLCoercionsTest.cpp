@@ -124,6 +124,19 @@ TEST_F(FileURLCoercions, AFileNotYetThereIsAnFSSpecButNoReference) {
     AEDesc ref{typeNull, nullptr};
     EXPECT_EQ(AECoerceDesc(&furl, typeFSRef, &ref), fnfErr);
 
+    // An alias of the missing file finds it once it is made.
+    AEDesc alias{typeNull, nullptr};
+    ASSERT_EQ(AECoerceDesc(&furl, typeAlias, &alias), noErr);
+    EXPECT_EQ(AECoerceDesc(&alias, typeFSRef, &ref), fnfErr);
+    std::ofstream(path) << "now";
+    ASSERT_EQ(AECoerceDesc(&alias, typeFSRef, &ref), noErr);
+    FSRef found{};
+    AEGetDescData(&ref, &found, sizeof found);
+    EXPECT_EQ(std::string(found.path), path);
+    AEDisposeDesc(&alias);
+    AEDisposeDesc(&ref);
+    std::filesystem::remove(path);
+
     // The spec of the missing file comes back as its URL.
     AEDesc back{typeNull, nullptr};
     ASSERT_EQ(AECoerceDesc(&spec, typeFileURL, &back), noErr);
