@@ -28,15 +28,17 @@ std::filesystem::path TemporaryFilesDirectory() {
 }
 
 std::filesystem::path CreateTemporaryFile(const char* prefix) {
-    if (prefix == nullptr || std::strchr(prefix, '/') != nullptr)
+    if (prefix == nullptr || std::strchr(prefix, '/') != nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
     const std::string pattern =
         (TemporaryFilesDirectory() / (std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data()); // mode 0600, made here and now
-    if (fd < 0)
+    if (fd < 0) {
         ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
+    }
     ::close(fd);
     return std::filesystem::path(name.data());
 }

@@ -55,7 +55,7 @@ OSStatus GetThemeTextColor(ThemeTextColor color, SInt16, Boolean, RGBColor* outC
     }
     if (color == kThemeTextColorWhite) {
         *outColor = {0xFFFF, 0xFFFF, 0xFFFF};
-    } else if (color == kThemeTextColorBlack || color <= 0 || color % 2 == 1) {
+    } else if (color <= 0 || color % 2 == 1) { // black (-1) and the other dark ones
         *outColor = {0, 0, 0};
     } else {
         *outColor = {0x7FFF, 0x7FFF, 0x7FFF};

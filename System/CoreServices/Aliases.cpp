@@ -204,6 +204,51 @@ OSErr FSNewAlias(const FSRef* fromFile, const FSRef* target, AliasHandle* inAlia
     return noErr;
 }
 
+OSErr FSNewAliasMinimalUnicode(const FSRef* targetParentRef, UniCharCount targetNameLength,
+                               const UniChar* targetName, AliasHandle* inAlias,
+                               Boolean* isDirectory) {
+    if (targetParentRef == nullptr || targetName == nullptr || inAlias == nullptr) {
+        return paramErr;
+    }
+    *inAlias = nullptr;
+    Record record;
+    std::string folder;
+    struct stat status {};
+    if (OSErr error = SystemFiles::Locate(targetParentRef, folder, status); error != noErr) {
+        return error;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return errFSNotAFolder;
+    }
+    if (OSErr error = SystemFiles::NameToUTF8(targetNameLength, targetName, record.name);
+        error != noErr) {
+        return error;
+    }
+    record.path = SystemFiles::JoinPath(folder, record.name);
+    if (record.path.size() > kLongestText) {
+        return errFSNameTooLong;
+    }
+    // An item that is there already is recorded as it is; one that is not
+    // yet has no device or inode, so only its path can find it.
+    struct stat item {};
+    if (::lstat(record.path.c_str(), &item) == 0) {
+        record.flags = S_ISDIR(item.st_mode) ? kFolderFlag : 0;
+        record.device = item.st_dev;
+        record.node = item.st_ino;
+    }
+    if (isDirectory != nullptr) {
+        *isDirectory = (record.flags & kFolderFlag) != 0;
+    }
+    const std::vector<UInt8> bytes = Encode(record);
+    Handle handle = nullptr;
+    if (OSErr error = PtrToHand(bytes.data(), &handle, static_cast<SInt32>(bytes.size()));
+        error != noErr) {
+        return error;
+    }
+    *inAlias = reinterpret_cast<AliasHandle>(handle);
+    return noErr;
+}
+
 OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, FSRef* target,
                                    Boolean* wasChanged, UInt32) {
     if (inAlias == nullptr || target == nullptr) {

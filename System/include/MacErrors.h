@@ -53,8 +53,29 @@ enum : OSStatus {
     icNoURLErr = -673,
     icConfigNotFoundErr = -674,
 
-    // Apple Event Manager
+    // Apple Event Manager and object support
+    procNotFound = -600,
     errAECoercionFail = -1700,
+    errAEDescNotFound = -1701,
+    errAECorruptData = -1702,
+    errAEWrongDataType = -1703,
+    errAENotAEDesc = -1704,
+    errAENotAppleEvent = -1707,
+    errAEEventNotHandled = -1708,
+    errAEUnknownSendMode = -1710,
+    errAETimeout = -1712,
+    errAEHandlerNotFound = -1717,
+    errAEIllegalIndex = -1719,
+    errAEAccessorNotFound = -1723,
+    errAENoSuchLogical = -1725,
+    errAEBadTestKey = -1726,
+    errAENotAnObjSpec = -1727,
+    errAENoSuchObject = -1728,
+    errAEBuildSyntaxError = -1740,
+    errAEStreamBadNesting = -1751,
+    errAEStreamAlreadyConverted = -1752,
+    errOSAScriptError = -1753,
+    errAEEventFailed = -10000,
 
     // CoreFoundation
     coreFoundationUnknownErr = -4960,

@@ -21,8 +21,9 @@ constexpr std::uint32_t kWindowSize = 256 * 1024;
 FileInputStream::FileInputStream(VantPlatform::OpenFileHandle& file)
     : mFile(file) {
     const std::int64_t size = mFile.GetEOF();
-    if (size < 0 || size > kLargestFile)
+    if (size < 0 || size > kLargestFile) {
         throw StorableObject::DataFormatError();
+    }
     mSize = static_cast<std::uint32_t>(size);
     mWindowCapacity = std::min(mSize, kWindowSize);
     // Never cleared: only bytes read from the file are ever looked at.
@@ -45,10 +46,11 @@ void FileInputStream::EmptyWindowAt(std::uint32_t position) {
 void FileInputStream::SetMarker(std::uint32_t marker) {
     marker = std::min(marker, mSize);
     const std::uint32_t held = static_cast<std::uint32_t>(mViewLimit - mWindow.get());
-    if (marker >= mWindowStart && marker - mWindowStart <= held)
+    if (marker >= mWindowStart && marker - mWindowStart <= held) {
         mViewNext = mWindow.get() + (marker - mWindowStart);
-    else
+    } else {
         EmptyWindowAt(marker);
+    }
 }
 
 void FileInputStream::ReadFile(std::uint32_t position, unsigned char* bytes, std::uint32_t count) {
@@ -71,8 +73,9 @@ void FileInputStream::Copy(unsigned char* bytes, std::uint32_t count) {
             bytes += inView;
             count -= inView;
         }
-        if (count == 0)
+        if (count == 0) {
             return;
+        }
         const std::uint32_t position = Position();
         if (count >= mWindowCapacity) {
             // Too large for the buffer: straight into the caller's bytes.
@@ -89,16 +92,19 @@ void FileInputStream::Copy(unsigned char* bytes, std::uint32_t count) {
 }
 
 void FileInputStream::ReadData(unsigned char* bytes, std::uint32_t count) {
-    if (count == 0)
+    if (count == 0) {
         return;
-    if (count > RemainingBytes())
+    }
+    if (count > RemainingBytes()) {
         ThrowErrorCodeException(ErrorCodeException::kOSStatus, eofErr);
+    }
     Copy(bytes, count);
 }
 
 std::uint32_t FileInputStream::ReadUpTo(unsigned char* bytes, std::uint32_t count) {
     count = std::min(count, RemainingBytes());
-    if (count > 0)
+    if (count > 0) {
         Copy(bytes, count);
+    }
     return count;
 }

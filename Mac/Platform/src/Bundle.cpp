@@ -11,8 +11,9 @@ namespace MacFramework {
 
 namespace {
 CFBundleRef Found(CFBundleRef bundle) {
-    if (!bundle)
+    if (!bundle) {
         ThrowIfError(fnfErr);
+    }
     return bundle;
 }
 } // namespace
@@ -40,8 +41,9 @@ std::uint32_t Bundle::GetVersionNumber() const {
 
 String Bundle::GetVersionString() const {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(*this, kCFBundleVersionKey);
-    if (value && CFGetTypeID(value) == CFStringGetTypeID())
+    if (value && CFGetTypeID(value) == CFStringGetTypeID()) {
         return String::Retain(static_cast<CFStringRef>(value));
+    }
     return String();
 }
 

@@ -14,10 +14,12 @@ namespace {
 CFDateFormatterRef CreateFormatter(CFIndex dateStyle, CFIndex timeStyle, CFStringRef pattern,
                                    CFTimeZoneRef zone) {
     CFDateFormatterRef formatter = CFDateFormatterCreate(nullptr, Locale(), dateStyle, timeStyle);
-    if (formatter && pattern)
+    if (formatter && pattern) {
         CFDateFormatterSetFormat(formatter, pattern);
-    if (formatter && zone)
+    }
+    if (formatter && zone) {
         CFDateFormatterSetProperty(formatter, kCFDateFormatterTimeZone, zone);
+    }
     return formatter;
 }
 
@@ -35,15 +37,17 @@ MacFramework::String FormatInGMT(double absoluteTime, CFStringRef pattern) {
 }
 
 MacFramework::String MonthName(int month, CFStringRef pattern) {
-    if (month < 1 || month > 12)
+    if (month < 1 || month > 12) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
     return FormatInGMT(MidnightGMT(2000, static_cast<SInt8>(month), 15), pattern);
 }
 
 // 2007-06-10 was a Sunday.
 MacFramework::String DayName(int day, CFStringRef pattern) {
-    if (day < 0 || day > 6)
+    if (day < 0 || day > 6) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
     return FormatInGMT(MidnightGMT(2007, 6, static_cast<SInt8>(10 + day)), pattern);
 }
 } // namespace

@@ -13,7 +13,7 @@ MacFramework::String CreateErrorMessage(MacFramework::String action, const std::
     using MacFramework::String;
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
         std::int32_t code = exception->GetErrorCode();
-        if (code == afpAccessDenied || code == permErr)
+        if (code == afpAccessDenied || code == permErr) {
             return String::Format(
                 String::Localized(
                     "Merrow was unable to %@ because a file permission error occurred. You may be "
@@ -21,14 +21,16 @@ MacFramework::String CreateErrorMessage(MacFramework::String action, const std::
                     "command to make sure that the document is unlocked and you have read/write "
                     "access to it.\r\r[%s line %d, error code %d]"),
                 action, exception->GetFile(), exception->GetLine(), code);
+        }
         return String::Format(
             String::Localized("Merrow was unable to %@ because an error occurred.\r\r[%s line %d, "
                               "error code %d]"),
             action, exception->GetFile(), exception->GetLine(), code);
     }
-    if (dynamic_cast<const std::bad_alloc*>(&error))
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
         return String::Format(
             String::Localized("Merrow was unable to %@ because it ran out of memory."), action);
+    }
     return String::Format(String::Localized("Merrow was unable to %@ because an error "
                                             "occurred.\r\rThe error message was: %s"),
                           action, error.what());

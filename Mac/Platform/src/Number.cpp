@@ -29,14 +29,16 @@ Number::Number(CFStringRef text, CFNumberFormatterRef formatter)
     : mNumber(text && formatter
                   ? CFNumberFormatterCreateNumberFromString(nullptr, formatter, text, nullptr, 0)
                   : nullptr) {
-    if (!mNumber)
+    if (!mNumber) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
 }
 
 double Number::ToDouble() const {
     double value = 0;
-    if (!mNumber || !CFNumberGetValue(mNumber.Get(), kCFNumberDoubleType, &value))
+    if (!mNumber || !CFNumberGetValue(mNumber.Get(), kCFNumberDoubleType, &value)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
     return value;
 }
 

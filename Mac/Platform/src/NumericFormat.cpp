@@ -11,8 +11,9 @@ namespace MacFramework {
 NumericFormat::NumericFormat(CFStringRef pattern)
     : mFormatter(CFNumberFormatterCreate(nullptr, Vantrell::CFLocale::Locale(),
                                          kCFNumberFormatterDecimalStyle)) {
-    if (!mFormatter)
+    if (!mFormatter) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
+    }
     CFNumberFormatterSetFormat(mFormatter.Get(), pattern);
 }
 

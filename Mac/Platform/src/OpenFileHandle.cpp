@@ -33,32 +33,37 @@ void OpenFileHandle::Open(const FSRef& ref, AccessMode mode, int attempts) {
     for (int attempt = 1;; ++attempt) {
         const OSErr result =
             FSOpenFork(&ref, dataFork.length, dataFork.unicode, mode, &mForkRefNum);
-        if (result == noErr)
+        if (result == noErr) {
             return;
-        if (result != permErr || attempt >= attempts)
+        }
+        if (result != permErr || attempt >= attempts) {
             ThrowIfError(result);
+        }
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
 
 OpenFileHandle::~OpenFileHandle() {
-    if (mForkRefNum != 0)
+    if (mForkRefNum != 0) {
         FSCloseFork(mForkRefNum);
+    }
 }
 
 std::uint32_t OpenFileHandle::Read(void* buffer, std::uint32_t count) {
     ByteCount done = 0;
     const OSErr result = FSReadFork(mForkRefNum, fsAtMark, 0, count, buffer, &done);
-    if (result != noErr && result != eofErr)
+    if (result != noErr && result != eofErr) {
         ThrowIfError(result);
+    }
     return done;
 }
 
 void OpenFileHandle::ReadExactly(void* buffer, std::uint32_t count) {
     ByteCount done = 0;
     ThrowIfError(FSReadFork(mForkRefNum, fsAtMark, 0, count, buffer, &done));
-    if (done < count)
+    if (done < count) {
         ThrowIfError(eofErr);
+    }
 }
 
 void OpenFileHandle::Write(const void* buffer, std::uint32_t count) {

@@ -25,10 +25,12 @@ StHandleBlock::StHandleBlock(Handle h, bool owned)
 StHandleBlock::StHandleBlock(std::int32_t size, bool throwOnFailure, bool useTemporaryMemory) {
     mHandle = NewHandle(size);
     OSErr error = MemError();
-    if (mHandle == nullptr && useTemporaryMemory)
+    if (mHandle == nullptr && useTemporaryMemory) {
         mHandle = TempNewHandle(size, &error);
-    if (mHandle == nullptr && throwOnFailure)
+    }
+    if (mHandle == nullptr && throwOnFailure) {
         ThrowMemoryError(error);
+    }
     mOwned = mHandle != nullptr;
 }
 
@@ -37,11 +39,13 @@ StHandleBlock::StHandleBlock(const StHandleBlock& other)
     , mOwned(mHandle != nullptr) {}
 
 StHandleBlock& StHandleBlock::operator=(const StHandleBlock& other) {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     Handle copy = other.GetCopy();
-    if (mHandle != copy)
+    if (mHandle != copy) {
         Dispose();
+    }
     mHandle = copy;
     mOwned = copy != nullptr;
     return *this;
@@ -52,18 +56,21 @@ StHandleBlock::~StHandleBlock() {
 }
 
 bool StHandleBlock::IsAResource() const {
-    if (mHandle == nullptr)
+    if (mHandle == nullptr) {
         return false;
+    }
     HomeResFile(mHandle);
     return ResError() != resNotFound;
 }
 
 Handle StHandleBlock::GetCopy() const {
-    if (mHandle == nullptr)
+    if (mHandle == nullptr) {
         return nullptr;
+    }
     Handle copy = mHandle;
-    if (OSErr error = HandToHand(&copy); error != noErr)
+    if (OSErr error = HandToHand(&copy); error != noErr) {
         ThrowMemoryError(error);
+    }
     return copy;
 }
 
@@ -73,18 +80,20 @@ Handle StHandleBlock::Release() {
 }
 
 void StHandleBlock::Adopt(Handle h) {
-    if (h != mHandle)
+    if (h != mHandle) {
         Dispose();
+    }
     mHandle = h;
     mOwned = h != nullptr;
 }
 
 void StHandleBlock::Dispose() {
     if (mOwned && mHandle != nullptr) {
-        if (IsAResource())
+        if (IsAResource()) {
             ReleaseResource(mHandle);
-        else
+        } else {
             DisposeHandle(mHandle);
+        }
     }
     mHandle = nullptr;
     mOwned = false;
@@ -93,7 +102,8 @@ void StHandleBlock::Dispose() {
 StTempHandle::StTempHandle(std::int32_t size, bool throwOnFailure) {
     OSErr error = noErr;
     mHandle = TempNewHandle(size, &error);
-    if (mHandle == nullptr && throwOnFailure && error != noErr)
+    if (mHandle == nullptr && throwOnFailure && error != noErr) {
         ThrowMemoryError(error);
+    }
     mOwned = mHandle != nullptr;
 }

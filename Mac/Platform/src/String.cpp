@@ -25,8 +25,9 @@ namespace {
 CFStringRef CreateFromWide(const wchar_t* text, std::size_t length) {
     std::basic_string<UniChar> units;
     units.reserve(length);
-    for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i) {
         Vantrell::AppendUTF16(units, static_cast<Vantrell::UTF32>(text[i]));
+    }
     return CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()));
 }
 
@@ -34,8 +35,9 @@ CFStringRef CreateFromWide(const wchar_t* text, std::size_t length) {
 // otherwise in pieces through a buffer on the stack.
 std::basic_string<UniChar> Units(CFStringRef string) {
     CFIndex length = CFStringGetLength(string);
-    if (const UniChar* direct = CFStringGetCharactersPtr(string))
+    if (const UniChar* direct = CFStringGetCharactersPtr(string)) {
         return std::basic_string<UniChar>(direct, direct + length);
+    }
     std::basic_string<UniChar> units;
     units.reserve(length);
     UniChar buffer[256];
@@ -56,8 +58,9 @@ RetainedCFTypeRef<CFStringRef> MakeKey(const char* key) {
 // A key that is not UTF-8 cannot be looked up: it throws like any other
 // undecodable text.
 String LookUp(CFBundleRef bundle, const RetainedCFTypeRef<CFStringRef>& key, CFStringRef table) {
-    if (!key)
+    if (!key) {
         ThrowErrorCodeException("CFStringCreateWithCString returned nil");
+    }
     return String(CFBundleCopyLocalizedString(bundle, key.Get(), key.Get(), table));
 }
 
@@ -70,8 +73,9 @@ CFStringRef EmptyString() {
 
 String::String(CFStringRef string, Adopt, const char* nullMessage)
     : mString(string) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(nullMessage);
+    }
 }
 
 // Records hold several strings each, and most start out empty: they all
@@ -84,8 +88,9 @@ String::String(CFStringRef string)
 
 String::String(const String& other)
     : mString(other.mString ? CFStringCreateCopy(nullptr, other.mString.Get()) : nullptr) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("attempt to copy nil String");
+    }
 }
 
 String::String(const std::string& bytes, CFStringEncoding encoding)
@@ -109,22 +114,26 @@ String::String(const char* bytes, std::int32_t length, CFStringEncoding encoding
              Adopt(), "CFStringCreateWithBytes returned nil") {}
 
 String::String(CFStringRef string, std::int32_t start, std::int32_t length) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::String");
+    }
     mString.Reset(CFStringCreateWithSubstring(nullptr, string, CFRangeMake(start, length)));
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("CFStringCreateWithSubstring returned nil");
+    }
 }
 
 String::String(const UniChar* units) {
     std::size_t length = 0;
     if (units) {
-        while (units[length])
+        while (units[length]) {
             ++length;
+        }
     }
     mString.Reset(CFStringCreateWithCharacters(nullptr, units, static_cast<CFIndex>(length)));
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
+    }
 }
 
 String::String(const UniChar* units, std::int32_t length)
@@ -134,8 +143,9 @@ String::String(const UniChar* units, std::int32_t length)
 String::String(const std::basic_string<UniChar>& units)
     : mString(
           CFStringCreateWithCharacters(nullptr, units.data(), static_cast<CFIndex>(units.size()))) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
+    }
 }
 
 String::String(const wchar_t* text)
@@ -144,16 +154,18 @@ String::String(const wchar_t* text)
 
 String::String(const std::wstring& text)
     : mString(CreateFromWide(text.data(), text.size())) {
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, memFullErr);
+    }
 }
 
 String::String(double value, CFNumberFormatterRef formatter) {
     Number number(value);
     mString.Reset(formatter ? CFNumberFormatterCreateStringWithNumber(nullptr, formatter, number)
                             : nullptr);
-    if (!mString)
+    if (!mString) {
         ThrowErrorCodeException("CFNumberFormatterCreateStringWithNumber returned nil");
+    }
 }
 
 String::String(double value, const NumericFormat& format)
@@ -161,14 +173,16 @@ String::String(double value, const NumericFormat& format)
 
 String String::Constant(const char* text) {
     CFStringRef constant = __CFStringMakeConstantString(text);
-    if (!constant)
+    if (!constant) {
         ThrowErrorCodeException("__CFStringMakeConstantString returned nil");
+    }
     return String(static_cast<CFStringRef>(CFRetain(constant)));
 }
 
 String String::Retain(CFStringRef string) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::Retain");
+    }
     return String(static_cast<CFStringRef>(CFRetain(string)));
 }
 
@@ -216,14 +230,16 @@ String String::Localized(const wchar_t* key, const char* /*comment*/) {
 }
 
 String& String::operator=(const String& other) {
-    if (other.mString.Get() != mString.Get())
+    if (other.mString.Get() != mString.Get()) {
         mString.Reset(CFStringCreateCopy(nullptr, other.mString.Get()));
+    }
     return *this;
 }
 
 String& String::operator=(CFStringRef string) {
-    if (!string)
+    if (!string) {
         ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
+    }
     mString = RetainedCFTypeRef<CFStringRef>::Retain(string);
     return *this;
 }
@@ -237,8 +253,9 @@ String& String::operator=(const std::wstring& text) {
 }
 
 std::string String::to_string(CFStringEncoding encoding) const {
-    if (const char* direct = CFStringGetCStringPtr(mString.Get(), encoding))
+    if (const char* direct = CFStringGetCStringPtr(mString.Get(), encoding)) {
         return direct;
+    }
     std::string result;
     CFIndex position = 0;
     CFIndex remaining = CFStringGetLength(mString.Get());
@@ -249,8 +266,9 @@ std::string String::to_string(CFStringEncoding encoding) const {
                                              encoding, '?', false, buffer, sizeof buffer, &used);
         result.append(reinterpret_cast<const char*>(buffer), used);
         // A character that cannot be converted at all is skipped.
-        if (converted == 0)
+        if (converted == 0) {
             converted = 1;
+        }
         position += converted;
         remaining -= converted;
     }
@@ -298,16 +316,18 @@ String::operator std::wstring() const {
     std::wstring text;
     text.reserve(units.size());
     const UniChar* end = units.data() + units.size();
-    for (const UniChar* position = units.data(); position != end;)
+    for (const UniChar* position = units.data(); position != end;) {
         text += static_cast<wchar_t>(Vantrell::DecodeUTF16(position, end));
+    }
     return text;
 }
 
 std::filesystem::path String::AsBoostPath() const {
     CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation(mString.Get());
     std::vector<char> buffer(size);
-    if (CFStringGetFileSystemRepresentation(mString.Get(), buffer.data(), size))
+    if (CFStringGetFileSystemRepresentation(mString.Get(), buffer.data(), size)) {
         return std::filesystem::path(std::string(buffer.data()));
+    }
     return std::filesystem::path(to_string(GetSystemEncoding()));
 }
 
@@ -329,28 +349,32 @@ int String::Compare(const String& a, CFStringRef b) {
 }
 
 int String::compare(std::int32_t start, std::int32_t length, const String& other) const {
-    if (length == -1)
+    if (length == -1) {
         length = size() - start;
+    }
     return static_cast<int>(CFStringCompareWithOptions(mString.Get(), other.mString.Get(),
                                                        CFRangeMake(start, length), 0));
 }
 
 int String::compare_case_insensitive(std::int32_t start, std::int32_t length,
                                      const String& other) const {
-    if (length == -1)
+    if (length == -1) {
         length = size() - start;
+    }
     return static_cast<int>(CFStringCompareWithOptions(
         mString.Get(), other.mString.Get(), CFRangeMake(start, length), kCFCompareCaseInsensitive));
 }
 
 bool String::find_case_insensitive(const String& what, Range& found, std::int32_t start) const {
-    if (start < 0 || size() - start < 1)
+    if (start < 0 || size() - start < 1) {
         return false;
+    }
     CFRange result;
     if (!CFStringFindWithOptions(mString.Get(), what.mString.Get(),
                                  CFRangeMake(start, size() - start), kCFCompareCaseInsensitive,
-                                 &result))
+                                 &result)) {
         return false;
+    }
     found = Range{result.location, result.length};
     return true;
 }
@@ -414,8 +438,9 @@ CFStringEncoding String::GetWindowsCPEncoding(int codePage) {
         {52936, 0xA05},           // HZ-GB-2312
     };
     for (const Entry& entry : kEntries) {
-        if (entry.codePage == codePage)
+        if (entry.codePage == codePage) {
             return entry.encoding;
+        }
     }
     ThrowErrorCodeException(ErrorCodeException::kUnknown, kTextUnsupportedEncodingErr);
 }

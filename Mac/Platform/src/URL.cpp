@@ -19,8 +19,9 @@ constexpr CFIndex kLongestPath = 4096; // as long as any path here
 
 CFURLRef Checked(CFURLRef url, std::int32_t error,
                  std::source_location where = std::source_location::current()) {
-    if (url == nullptr)
+    if (url == nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, error, where);
+    }
     return url;
 }
 } // namespace
@@ -59,15 +60,17 @@ String URL::GetString() const {
 
 String URL::GetPosixPath() const {
     CFStringRef path = CFURLCopyFileSystemPath(Checked(mURL.Get(), paramErr), kCFURLPOSIXPathStyle);
-    if (path == nullptr)
+    if (path == nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, coreFoundationUnknownErr);
+    }
     return String::AlreadyRetained(path);
 }
 
 std::filesystem::path URL::GetBoostPath() const {
     UInt8 buffer[kLongestPath];
-    if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer))
+    if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer)) {
         return {};
+    }
     return std::filesystem::path(reinterpret_cast<const char*>(buffer));
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <Carbon/HIGeometry.h>
+#include <CoreServices/AEDataModel.h>
 #include <MacErrors.h>
 #include <MacTypes.h>
 
@@ -160,9 +161,9 @@ enum : OSType {
     kEventParamControlPartBounds = 'cpbd',
 };
 
-// Parameter types.
+// Parameter types (the descriptor types shared with Apple events are in
+// AEDataModel.h).
 enum : OSType {
-    typeWildCard = '****',
     typeHICommand = 'hcmd',
     typeEventTargetRef = 'etrg',
     typeQDRectangle = 'qdrt',
@@ -171,8 +172,6 @@ enum : OSType {
     typeHIPoint = 'hipt',
     typeHIRect = 'hirc',
     typeEventRef = 'evrf',
-    typeUInt32 = 'magn',
-    typeSInt16 = 'shor',
     typeFixed = 'fixd',
     typeRGBColor = 'cRGB',
     typeATSUFontID = 'auid',
@@ -184,9 +183,6 @@ enum : OSType {
     typeDragRef = 'drag',
     typeControlPartCode = 'cprt',
     typeHIShapeRef = 'shap',
-    typeChar = 'TEXT',
-    typeUnicodeText = 'utxt',
-    typeUTF8Text = 'utf8',
 };
 
 // A command: from a menu item, a control or the program itself.

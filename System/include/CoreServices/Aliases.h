@@ -23,6 +23,13 @@ enum : UInt32 { kResolveAliasFileNoUI = 0x00000001 };
 // folder; a folder: relative to it) when fromFile is not null.
 OSErr FSNewAlias(const FSRef* fromFile, const FSRef* target, AliasHandle* inAlias);
 
+// A new alias to the item of that name in the folder, which need not exist
+// yet: until it does, only its path finds it. *isDirectory, which may be
+// null, tells whether an item already there is a folder.
+OSErr FSNewAliasMinimalUnicode(const FSRef* targetParentRef, UniCharCount targetNameLength,
+                               const UniChar* targetName, AliasHandle* inAlias,
+                               Boolean* isDirectory);
+
 // Resolves the alias; when the item was found somewhere other than the
 // record says (or is another file now at the recorded path), the record is
 // brought up to date and *wasChanged set. fromFile, when not null, is the

@@ -47,10 +47,12 @@ protected:
         CFPropertyListRef value = CFPreferencesCopyAppValue(name, domain);
         CFRelease(name);
         SInt32 number = -1;
-        if (value && CFGetTypeID(value) == CFNumberGetTypeID())
+        if (value && CFGetTypeID(value) == CFNumberGetTypeID()) {
             CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number);
-        if (value)
+        }
+        if (value) {
             CFRelease(value);
+        }
         return number;
     }
 
@@ -117,10 +119,11 @@ TEST_F(CFPreferencesFiles, AFailureAtAnyStepLeavesTheOldFileWhole) {
         // Only writing the folder through after the rename can fail with
         // the new file already in place, whole.
         const std::string after = Read(FileOf("test.faults"));
-        if (step < steps)
+        if (step < steps) {
             EXPECT_EQ(after, before);
-        else
+        } else {
             EXPECT_TRUE(after == before || after.find("<key>b</key>") != std::string::npos);
+        }
         EXPECT_EQ(Listing(FileOf("test.faults").parent_path()), "test.faults.plist");
         // The change is still pending and goes out at the next try.
         EXPECT_EQ(GetNumber("b", CFSTR("test.faults")), static_cast<SInt32>(step));
@@ -132,8 +135,8 @@ TEST_F(CFPreferencesFiles, DamagedFilesReadAsEmptyAndAreKeptAside) {
     const char* damaged[] = {
         "<plist><dict><key>a</key><integ",
         "not xml at all",
-        "<!DOCTYPE plist [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-        "<plist><dict><key>a</key><string>&b;</string></dict></plist>",
+        ("<!DOCTYPE plist [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+         "<plist><dict><key>a</key><string>&b;</string></dict></plist>"),
         "<plist><array/></plist>",
     };
     int n = 0;
@@ -148,9 +151,11 @@ TEST_F(CFPreferencesFiles, DamagedFilesReadAsEmptyAndAreKeptAside) {
         CFRelease(name);
         EXPECT_FALSE(std::filesystem::exists(PathOf("config/Merrow/" + domain + ".plist")));
         bool keptAside = false;
-        for (const auto& entry : std::filesystem::directory_iterator(PathOf("config/Merrow")))
-            if (entry.path().filename().string().rfind(domain + ".plist.corrupt-", 0) == 0)
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf("config/Merrow"))) {
+            if (entry.path().filename().string().rfind(domain + ".plist.corrupt-", 0) == 0) {
                 keptAside = Read(entry.path()) == bytes;
+            }
+        }
         EXPECT_TRUE(keptAside);
     }
     std::filesystem::create_directories(PathOf("config/Merrow"));

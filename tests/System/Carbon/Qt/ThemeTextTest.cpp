@@ -60,7 +60,7 @@ struct Bitmap {
     int Ink(int row) const {
         int count = 0;
         for (int x = 0; x < width; ++x) {
-            count += pixels[static_cast<std::size_t>((row * width + x) * 4)] > 100;
+            count += pixels[static_cast<std::size_t>(row * width + x) * 4] > 100;
         }
         return count;
     }
