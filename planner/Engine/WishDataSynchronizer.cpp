@@ -13,7 +13,8 @@ namespace {
 // A task in a deleted part of the outline counts as unchanged and loses its
 // annotations: whatever the partner did to it wins.
 template <typename Register>
-void RegisterWishes(Context& context, std::uint32_t stamp, Register registerRecord) {
+void RegisterWishes(Context& context, std::uint32_t stamp, std::vector<WishID>& inDeletedPart,
+                    Register registerRecord) {
     for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
         const Wish wish = wishes->GetWish();
         auto status = static_cast<SyncStatus>(wish->GetSyncStatus(stamp));
@@ -21,6 +22,7 @@ void RegisterWishes(Context& context, std::uint32_t stamp, Register registerReco
             status = static_cast<SyncStatus>((status & ~Synchronizer::kChanged) |
                                              Synchronizer::kUnchanged);
             context.RemoveAllAnnotationsFor(wish.Get());
+            inDeletedPart.push_back(wish->GetWishID());
         }
         registerRecord(wish->GetWishID(), status);
     }
@@ -65,12 +67,12 @@ bool WishDataSynchronizer::DifferByMoreThanEpsilon(double a, double b) {
 }
 
 void WishDataSynchronizer::RegisterModifiedLocalRecords() {
-    RegisterWishes(mLocalContext, mLocalStamp,
+    RegisterWishes(mLocalContext, mLocalStamp, mLocalInDeletedPart,
                    [this](RecordID id, SyncStatus status) { RegisterLocalRecord(id, status); });
 }
 
 void WishDataSynchronizer::RegisterModifiedRemoteRecords() {
-    RegisterWishes(mRemoteContext, mRemoteStamp,
+    RegisterWishes(mRemoteContext, mRemoteStamp, mRemoteInDeletedPart,
                    [this](RecordID id, SyncStatus status) { RegisterRemoteRecord(id, status); });
 }
 
@@ -123,6 +125,23 @@ bool WishDataSynchronizer::RecordsConflict(RecordID id) {
     }
     return local->GetScheduleType() == kScheduleByDueDate &&
            local->GetScheduledTime() != remote->GetScheduledTime();
+}
+
+void WishDataSynchronizer::Finish() {
+    Synchronizer::Finish();
+    for (WishID id : mLocalInDeletedPart) {
+        const Wish local = mLocalContext.FindWish(id);
+        // Copying sets only the fields that differ.
+        if (local->GetGoverningExistence() != kRecordDeleted && mRemoteContext.FindWish(id)) {
+            CopyLocalToRemote(id);
+        }
+    }
+    for (WishID id : mRemoteInDeletedPart) {
+        const Wish remote = mRemoteContext.FindWish(id);
+        if (remote->GetGoverningExistence() != kRecordDeleted && mLocalContext.FindWish(id)) {
+            CopyRemoteToLocal(id);
+        }
+    }
 }
 
 void WishDataSynchronizer::ArchiveLocalRecord(RecordID id) {

@@ -7,6 +7,8 @@
 
 #include "Engine/RecordSynchronizer.h"
 
+#include <vector>
+
 namespace Vantrell::Merrow {
 
 class WishDataSynchronizer : public RecordSynchronizer {
@@ -16,6 +18,12 @@ public:
     // Doubles closer than 2^-9 count as equal.
     static constexpr double kEpsilon = 0.001953125;
     static bool DifferByMoreThanEpsilon(double a, double b);
+
+    // A task edited inside a deleted part of one outline counted as
+    // unchanged; when the location merge has since moved it out of that part
+    // on the same side, its edit is what the user sees there, so it goes to
+    // the partner too.
+    void Finish() override;
 
 protected:
     void RegisterModifiedLocalRecords() override;
@@ -41,6 +49,11 @@ protected:
     void RemoveAnnotations(RecordID id) override;
     bool IsAnnotatedLocally(RecordID id) override;
     bool IsAnnotatedRemotely(RecordID id) override;
+
+private:
+    // The tasks counted as unchanged because they lay in a deleted part.
+    std::vector<WishID> mLocalInDeletedPart;
+    std::vector<WishID> mRemoteInDeletedPart;
 };
 
 } // namespace Vantrell::Merrow

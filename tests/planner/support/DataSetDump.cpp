@@ -89,8 +89,12 @@ void DumpPlaces(Context& context, std::ostream& out) {
 void DumpOutline(Context& context, std::ostream& out) {
     for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
         const WishRecord& w = *wish;
-        out << std::string(std::size_t(std::max<short>(w.GetLevel(), 1)) * 2, ' ') << w.GetWishID()
-            << ' ' << Text(w.GetName()) << ExistenceTag(w.GetRecordExistence())
+        out << std::string(std::size_t(std::max<short>(w.GetLevel(), 1)) * 2, ' ') << w.GetWishID();
+        if (w.GetGoverningExistence() == kRecordDeleted) {
+            out << ExistenceTag(w.GetRecordExistence()) << " in a deleted part\n";
+            continue;
+        }
+        out << ' ' << Text(w.GetName()) << ExistenceTag(w.GetRecordExistence())
             << " notes=" << Text(w.GetNotes()) << " importance=" << w.GetImportance()
             << " done=" << w.IsDone() << " staged=" << w.IsStaged()
             << " schedule=" << int(w.GetScheduleType());

@@ -13,7 +13,9 @@ namespace TestSupport {
 
 // Deleted places and deleted appointments are left out: a partner that never
 // saw them does not receive them, and their references already point at
-// their substitutes. Annotations appear as a count per record.
+// their substitutes. A task in a deleted part of the outline shows only its
+// ID and existence: a deletion wins over the partner's last edits without
+// taking them over. Annotations appear as a count per record.
 std::string DumpDataSet(Context& context);
 
 } // namespace TestSupport
