@@ -15,10 +15,14 @@ namespace {
 template <typename Register>
 void RegisterWishes(Context& context, std::uint32_t stamp, std::vector<WishID>& inDeletedPart,
                     Register registerRecord) {
+    const bool annotations = context.HasAnyWishAnnotations();
     for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
         const Wish wish = wishes->GetWish();
         auto status = static_cast<SyncStatus>(wish->GetSyncStatus(stamp));
-        if (wish->GetGoverningExistence() == kRecordDeleted) {
+        // Only a change or an annotation has anything to lose here, so the
+        // walk up the ancestors is spared for the rest.
+        if ((annotations || (status & Synchronizer::kChanged) != 0) &&
+            wish->GetGoverningExistence() == kRecordDeleted) {
             status = static_cast<SyncStatus>((status & ~Synchronizer::kChanged) |
                                              Synchronizer::kUnchanged);
             context.RemoveAllAnnotationsFor(wish.Get());
@@ -180,11 +184,15 @@ void WishDataSynchronizer::CreateAnnotations(RecordID id) {
 }
 
 void WishDataSynchronizer::RemoveAnnotations(RecordID id) {
-    if (const Wish local = mLocalContext.FindWish(id)) {
-        mLocalContext.RemoveAnnotation(local.Get(), GetRemoteContextID());
+    if (mLocalContext.HasAnyWishAnnotations()) {
+        if (const Wish local = mLocalContext.FindWish(id)) {
+            mLocalContext.RemoveAnnotation(local.Get(), GetRemoteContextID());
+        }
     }
-    if (const Wish remote = mRemoteContext.FindWish(id)) {
-        mRemoteContext.RemoveAnnotation(remote.Get(), GetLocalContextID());
+    if (mRemoteContext.HasAnyWishAnnotations()) {
+        if (const Wish remote = mRemoteContext.FindWish(id)) {
+            mRemoteContext.RemoveAnnotation(remote.Get(), GetLocalContextID());
+        }
     }
 }
 

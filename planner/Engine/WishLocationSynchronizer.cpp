@@ -18,6 +18,9 @@ void RegisterPositions(Context& context, std::uint32_t stamp, Register registerR
 }
 
 void DropAnnotationsInDeletedParts(Context& context) {
+    if (!context.HasAnyWishAnnotations()) {
+        return;
+    }
     for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
         if (wish->GetGoverningExistence() == kRecordDeleted) {
             context.RemoveAllAnnotationsFor(wish.Get());
