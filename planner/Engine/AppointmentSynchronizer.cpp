@@ -84,9 +84,9 @@ bool AppointmentSynchronizer::RecordsConflict(RecordID id) {
         local->IsSpecificTime() != remote->IsSpecificTime()) {
         return true;
     }
-    if (local->IsSpecificTime() ? local->GetStartTime() != remote->GetStartTime()
-                                : local->GetStartTime().DateOnly() !=
-                                      remote->GetStartTime().DateOnly()) {
+    if (local->IsSpecificTime()
+            ? local->GetStartTime() != remote->GetStartTime()
+            : local->GetStartTime().DateOnly() != remote->GetStartTime().DateOnly()) {
         return true;
     }
     return local->GetRepeatType() != remote->GetRepeatType() ||

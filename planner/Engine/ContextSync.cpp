@@ -91,7 +91,8 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
         const std::uint32_t localNow = local.GetCurrentModificationStamp();
         remote.IncrementCurrentModificationStamp();
         const std::uint32_t remoteNow = remote.GetCurrentModificationStamp();
-        RefcountedReference<SyncInfoRecord> remoteInfo = remote.LookupSyncInfo(local.GetContextID());
+        RefcountedReference<SyncInfoRecord> remoteInfo =
+            remote.LookupSyncInfo(local.GetContextID());
 
         // Each since stamp is the older of the two sides' memories of the
         // last meeting, and always below the current stamp.
@@ -251,9 +252,8 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
             if (appointment->GetExistence() == kRecordDeleted) {
                 // Nothing but its identity and task matters of a deleted
                 // appointment.
-                const Appointment copy =
-                    destination.CreateAppointment(appointment->GetWishID(), Time::Now(), false,
-                                                  appointment->GetAppointmentID());
+                const Appointment copy = destination.CreateAppointment(
+                    appointment->GetWishID(), Time::Now(), false, appointment->GetAppointmentID());
                 copy->Delete();
                 continue;
             }
@@ -268,8 +268,7 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
 
         const RefcountedReference<SyncInfoRecord> destinationInfo =
             destination.LookupSyncInfo(source.GetContextID());
-        const RefcountedReference<SyncInfoRecord> sourceInfo =
-            source.LookupSyncInfo(destinationID);
+        const RefcountedReference<SyncInfoRecord> sourceInfo = source.LookupSyncInfo(destinationID);
         const std::uint32_t destinationStamp = destination.GetCurrentModificationStamp();
         const std::uint32_t sourceStamp = source.GetCurrentModificationStamp();
         destinationInfo->UpdateStamps(destinationStamp, sourceStamp);

@@ -90,9 +90,14 @@ public:
         std::uint32_t mDurationStamp = 0;
     };
     StampedSettings SaveStampedSettings() const {
-        return StampedSettings{mRebalanceWeight,      mCreditHalfLife,      mDefaultAppointmentStartTime,
-                               mDefaultAppointmentDuration, mRebalanceWeightStamp, mCreditHalfLifeStamp,
-                               mStartTimeStamp,       mDurationStamp};
+        return StampedSettings{mRebalanceWeight,
+                               mCreditHalfLife,
+                               mDefaultAppointmentStartTime,
+                               mDefaultAppointmentDuration,
+                               mRebalanceWeightStamp,
+                               mCreditHalfLifeStamp,
+                               mStartTimeStamp,
+                               mDurationStamp};
     }
     void RestoreStampedSettings(const StampedSettings& saved) noexcept {
         mRebalanceWeight = saved.mRebalanceWeight;

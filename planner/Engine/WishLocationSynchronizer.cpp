@@ -42,9 +42,8 @@ void WishLocationSynchronizer::RegisterModifiedLocalRecords() {
 }
 
 void WishLocationSynchronizer::RegisterModifiedRemoteRecords() {
-    RegisterPositions(mRemoteContext, mRemoteStamp, [this](RecordID id, SyncStatus status) {
-        RegisterRemoteRecord(id, status);
-    });
+    RegisterPositions(mRemoteContext, mRemoteStamp,
+                      [this](RecordID id, SyncStatus status) { RegisterRemoteRecord(id, status); });
 }
 
 Synchronizer::RecordID WishLocationSynchronizer::WaitFor(Context& source, RecordID id) {

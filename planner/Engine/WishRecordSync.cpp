@@ -28,8 +28,7 @@ Wish HandleOf(const WishRecord* record) {
 // child.
 Wish PreviousSibling(const WishRecord& wish) {
     Wish prev = wish.PrevSection();
-    if (prev && prev->GetLevel() == wish.GetLevel() &&
-        prev->GetParentID() == wish.GetParentID()) {
+    if (prev && prev->GetLevel() == wish.GetLevel() && prev->GetParentID() == wish.GetParentID()) {
         return prev;
     }
     return Wish();

@@ -1,9 +1,9 @@
 // The synchronizer framework through a scripted record kind: every decision
 // of the (local, remote) table, the annotation rules and the postponement of
 // copies that wait for other records.
+#include "Engine/Synchronizer.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/SanityChecker.h"
-#include "Engine/Synchronizer.h"
 #include "Support/TestData.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-using Vantrell::SyncStatus;
 using Vantrell::Synchronizer;
+using Vantrell::SyncStatus;
 
 namespace {
 
@@ -185,9 +185,9 @@ TEST(Synchronizer, PostponementIsDepthFirst) {
     // 2 waits for 7, which waits for 9.
     sync.mWaitRemoteToLocal = {{2, 7}, {7, 9}};
     EXPECT_EQ(Calls(sync), "RemoveAnnotations(2) RemoveAnnotations(7) RemoveAnnotations(9) "
-                         "CopyRemoteToLocal(9) RemoveAnnotations(7) CopyRemoteToLocal(7) "
-                         "RemoveAnnotations(2) CopyRemoteToLocal(2) RemoveAnnotations(5) "
-                         "CopyRemoteToLocal(5)");
+                           "CopyRemoteToLocal(9) RemoveAnnotations(7) CopyRemoteToLocal(7) "
+                           "RemoveAnnotations(2) CopyRemoteToLocal(2) RemoveAnnotations(5) "
+                           "CopyRemoteToLocal(5)");
 }
 
 // Two records that wait for each other: the second is copied without
@@ -197,7 +197,7 @@ TEST(Synchronizer, MutualWaitingCopiesAtOnce) {
     sync.mLocal = {{3, 5}, {4, 5}};
     sync.mWaitLocalToRemote = {{3, 4}, {4, 3}};
     EXPECT_EQ(Calls(sync), "RemoveAnnotations(3) RemoveAnnotations(4) CopyLocalToRemote(4) "
-                         "RemoveAnnotations(3) CopyLocalToRemote(3)");
+                           "RemoveAnnotations(3) CopyLocalToRemote(3)");
 }
 
 // How an annotation that one side holds raises the statuses, with either

@@ -57,8 +57,8 @@ std::string Stamps(Context& context) {
             << w->GetStructuralModificationStamp() << ' ';
     }
     for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
-        out << places->GetPlace()->GetPlaceID() << ':'
-            << places->GetPlace()->GetModificationStamp() << ' ';
+        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
+            << ' ';
     }
     return out.str();
 }
@@ -125,14 +125,16 @@ private:
             return;
         }
         const Wish any = all[std::size_t(Pick(0, int(all.size()) - 1))];
-        const Wish deep = inner.empty() ? Wish() : inner[std::size_t(Pick(0, int(inner.size()) - 1))];
+        const Wish deep =
+            inner.empty() ? Wish() : inner[std::size_t(Pick(0, int(inner.size()) - 1))];
         switch (Pick(0, 9)) {
         case 0:
             if (deep && Claim(set, deep.GetWishID())) {
                 const std::string name = "T" + std::to_string(set) + "r" + std::to_string(round) +
                                          "n" + std::to_string(mCounter++);
                 Log(set, "rename to " + name, deep);
-                context.Perform(std::make_unique<SetWishNameAction>(deep, String::UTF8(name.c_str())));
+                context.Perform(
+                    std::make_unique<SetWishNameAction>(deep, String::UTF8(name.c_str())));
             }
             break;
         case 1:
@@ -155,11 +157,11 @@ private:
             if (any->GetLevel() + offset > 8) {
                 break;
             }
-            const std::string name = "N" + std::to_string(set) + "r" + std::to_string(round) +
-                                     "n" + std::to_string(mCounter++);
+            const std::string name = "N" + std::to_string(set) + "r" + std::to_string(round) + "n" +
+                                     std::to_string(mCounter++);
             Log(set, "new task " + name + " after", any);
-            context.Perform(std::make_unique<NewWishAction>(context, any, String::UTF8(name.c_str()),
-                                                            offset));
+            context.Perform(
+                std::make_unique<NewWishAction>(context, any, String::UTF8(name.c_str()), offset));
             break;
         }
         case 4:
@@ -212,9 +214,11 @@ private:
         case 8: {
             const std::vector<Place> places = ExistingPlaces(context);
             if (places.empty() || Pick(0, 2) == 0) {
-                const std::string name = "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
+                const std::string name =
+                    "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
                 Log(set, "new place " + name, Wish());
-                context.Perform(std::make_unique<NewPlaceAction>(context, String::UTF8(name.c_str())));
+                context.Perform(
+                    std::make_unique<NewPlaceAction>(context, String::UTF8(name.c_str())));
                 break;
             }
             const Place place = places[std::size_t(Pick(0, int(places.size()) - 1))];
@@ -222,13 +226,15 @@ private:
                 break;
             }
             if (Pick(0, 1) == 0) {
-                const std::string name = "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
+                const std::string name =
+                    "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
                 Log(set, "rename place to " + name, Wish());
                 context.Perform(
                     std::make_unique<SetPlaceNameAction>(place, String::UTF8(name.c_str())));
             } else {
                 Log(set, "delete place " + place->GetName().to_utf8(), Wish());
-                context.Perform(std::make_unique<DeletePlaceAction>(context, place, kPlaceAnywhere));
+                context.Perform(
+                    std::make_unique<DeletePlaceAction>(context, place, kPlaceAnywhere));
             }
             break;
         }
@@ -335,7 +341,8 @@ std::string RunSeed(unsigned seed, std::size_t count) {
         for (DesktopContext* set : sets) {
             const std::string problems = LinkProblems(*set);
             if (!problems.empty()) {
-                return "broken outline after edits:\n" + problems + Report(generator.Script(), sets);
+                return "broken outline after edits:\n" + problems +
+                       Report(generator.Script(), sets);
             }
         }
         clock.Advance(1);

@@ -47,8 +47,8 @@ std::string Stamps(Context& context) {
             << w->GetStructuralModificationStamp() << ' ';
     }
     for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
-        out << places->GetPlace()->GetPlaceID() << ':'
-            << places->GetPlace()->GetModificationStamp() << ' ';
+        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
+            << ' ';
     }
     for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
          appointments->Next()) {
@@ -212,8 +212,8 @@ TEST(SyncWith, SinceStampsUseTheOlderMemory) {
     p.local.SyncWith(p.remote);
     // The remote side counts as changed everywhere: both changed "Walls"
     // since 0, so the names conflict.
-    EXPECT_TRUE(p.local.FindAnnotation(p.LocalWish("Local walls").GetWishID(),
-                                       p.remote.GetContextID()));
+    EXPECT_TRUE(
+        p.local.FindAnnotation(p.LocalWish("Local walls").GetWishID(), p.remote.GetContextID()));
 }
 
 TEST(SyncWith, TaskFieldsTable) {
@@ -271,8 +271,7 @@ TEST(SyncWith, TaskFieldsTable) {
              EXPECT_FALSE(r.IsDone());
              EXPECT_EQ(l.GetPrevDone(), r.GetPrevDone());
          }},
-        {"different names conflict",
-         [](WishRecord& w) { w.SetName(String::UTF8("Mine")); },
+        {"different names conflict", [](WishRecord& w) { w.SetName(String::UTF8("Mine")); },
          [](WishRecord& w) { w.SetName(String::UTF8("Theirs")); }, true, nullptr},
         {"scheduled times by calendar are not compared",
          [](WishRecord& w) {
@@ -293,12 +292,12 @@ TEST(SyncWith, TaskFieldsTable) {
         row.local(*local);
         row.remote(*remote);
         p.local.SyncWith(p.remote);
-        EXPECT_EQ(static_cast<bool>(p.local.FindAnnotation(local->GetWishID(),
-                                                           p.remote.GetContextID())),
-                  row.conflict);
-        EXPECT_EQ(static_cast<bool>(p.remote.FindAnnotation(local->GetWishID(),
-                                                            p.local.GetContextID())),
-                  row.conflict);
+        EXPECT_EQ(
+            static_cast<bool>(p.local.FindAnnotation(local->GetWishID(), p.remote.GetContextID())),
+            row.conflict);
+        EXPECT_EQ(
+            static_cast<bool>(p.remote.FindAnnotation(local->GetWishID(), p.local.GetContextID())),
+            row.conflict);
         if (row.check) {
             row.check(*local, *remote);
         }
@@ -421,9 +420,8 @@ TEST(SyncWith, AppointmentsTable) {
         SCOPED_TRACE(row.name);
         Partners p;
         const WishID report = p.LocalWish("Report").GetWishID();
-        const Context::Appointment local =
-            p.local.CreateAppointment(report, Time(kNow.GetValue() / 1440 * 1440 + 600),
-                                      row.specificTime, 0);
+        const Context::Appointment local = p.local.CreateAppointment(
+            report, Time(kNow.GetValue() / 1440 * 1440 + 600), row.specificTime, 0);
         p.local.SyncWith(p.remote);
         const Context::Appointment remote = p.remote.FindAppointment(local->GetAppointmentID());
         ASSERT_TRUE(remote);
