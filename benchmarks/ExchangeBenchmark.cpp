@@ -51,15 +51,17 @@ struct ExchangeDocument {
 ExchangeDocument& DocumentOf(int tasks) {
     static std::map<int, std::unique_ptr<ExchangeDocument>> documents;
     auto& document = documents[tasks];
-    if (!document)
+    if (!document) {
         document = std::make_unique<ExchangeDocument>(tasks);
+    }
     return *document;
 }
 
 void ExchangeWrite(benchmark::State& state) {
     ExchangeDocument& document = DocumentOf(static_cast<int>(state.range(0)));
-    for (auto _ : state)
+    for (auto _ : state) {
         document.mContext.WriteExchangeFile(document.mFile, true);
+    }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(document.mFile));
 }
 

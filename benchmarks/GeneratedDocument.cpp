@@ -35,8 +35,9 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks) {
             hours.SetRange(1, 5, 9 * 60, 17 * 60, true);
         }
         place->SetHours(hours);
-        if (p > 0)
+        if (p > 0) {
             place->AddIncludedPlace(places.back().GetPlaceID());
+        }
         places.push_back(place);
     }
 

@@ -28,9 +28,10 @@ public:
     ScratchFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "merrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw std::filesystem::filesystem_error(
                 "mkdtemp", std::error_code(errno, std::generic_category()));
+        }
         mPath = pattern;
     }
     ~ScratchFolder() {
@@ -63,8 +64,9 @@ struct Generated {
 Generated& GeneratedOf(int tasks) {
     static std::map<int, std::unique_ptr<Generated>> documents;
     auto& document = documents[tasks];
-    if (!document)
+    if (!document) {
         document = std::make_unique<Generated>(tasks);
+    }
     return *document;
 }
 
@@ -90,8 +92,9 @@ void DocumentOpen(benchmark::State& state) {
 void DocumentSave(benchmark::State& state) {
     Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
     const std::filesystem::path path = Scratch().Path() / "saved.mwd";
-    for (auto _ : state)
+    for (auto _ : state) {
         generated.mContext.WriteMWDFile(path);
+    }
     state.SetComplexityN(state.range(0));
 }
 

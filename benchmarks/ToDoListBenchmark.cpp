@@ -42,8 +42,9 @@ Document::Document(int tasks)
 Document& DocumentOf(int tasks) {
     static std::map<int, std::unique_ptr<Document>> documents;
     auto& document = documents[tasks];
-    if (!document)
+    if (!document) {
         document = std::make_unique<Document>(tasks);
+    }
     return *document;
 }
 
@@ -55,8 +56,9 @@ void Recompute(Document& document) {
 // Every due flag set to one the computation never gives, so that each one
 // changes and is broadcast.
 void DisturbDueFlags(Document& document) {
-    for (auto wishes = document.mContext.AllWishes(); wishes->IsValid(); wishes->Next())
+    for (auto wishes = document.mContext.AllWishes(); wishes->IsValid(); wishes->Next()) {
         wishes->GetWish()->StoreDueFlag(kDueFlagCaughtUp);
+    }
 }
 
 void ToDoFirstRecompute(benchmark::State& state) {
@@ -73,8 +75,9 @@ void ToDoFirstRecompute(benchmark::State& state) {
 void ToDoSteadyRecompute(benchmark::State& state) {
     Document& document = DocumentOf(static_cast<int>(state.range(0)));
     Recompute(document);
-    for (auto _ : state)
+    for (auto _ : state) {
         Recompute(document);
+    }
     state.counters["listed"] = static_cast<double>(document.mList.GetPairs().size());
     state.SetComplexityN(state.range(0));
 }
@@ -86,8 +89,9 @@ void ToDoCursorWalk(benchmark::State& state) {
     for (auto _ : state) {
         rows = 0;
         for (document.mCursor->GotoFirst(); document.mCursor->IsCursorValid();
-             document.mCursor->Next())
+             document.mCursor->Next()) {
             ++rows;
+        }
         benchmark::DoNotOptimize(rows);
     }
     state.counters["rows"] = static_cast<double>(rows);

@@ -31,12 +31,14 @@ public:
         mBuffer.reserve(kSize);
     }
     void WriteData(const char* data, std::uint32_t length) override {
-        if (mBuffer.size() + length > kSize)
+        if (mBuffer.size() + length > kSize) {
             Flush();
-        if (length >= kSize)
+        }
+        if (length >= kSize) {
             mFile.WriteData(data, length);
-        else
+        } else {
             mBuffer.append(data, length);
+        }
     }
     // Throws what the file throws; call before declaring the save done.
     void Flush() {
@@ -84,23 +86,27 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
         for (Wish wish = selected; wish && wish != end; wish = wish->NextExisting()) {
             if (wish->GetPlaceID() > kPlaceAnyOpen) {
                 Place place = FindPlace(wish->GetPlaceID());
-                if (place && std::find(places.begin(), places.end(), place) == places.end())
+                if (place && std::find(places.begin(), places.end(), place) == places.end()) {
                     places.push_back(place);
+                }
             }
         }
         std::stable_sort(places.begin(), places.end(), PlaceNameLessThan());
     } else {
-        for (Wish wish = FindFirstExistingWish(); wish; wish = wish->NextExistingSection())
+        for (Wish wish = FindFirstExistingWish(); wish; wish = wish->NextExistingSection()) {
             wish->WriteXML(writer, kXMLOutputHead);
+        }
         const std::uint16_t count = CountExistingPlaces();
-        for (std::uint16_t i = 0; i < count; ++i)
+        for (std::uint16_t i = 0; i < count; ++i) {
             places.push_back(FindPlaceByAlphabeticIndex(i));
+        }
     }
     writer.EndElement();
     if (!places.empty()) {
         writer.StartElement("places");
-        for (const Place& place : places)
+        for (const Place& place : places) {
             place->WriteXML(writer, 0, places);
+        }
         writer.EndElement();
     }
     writer.EndElement();
@@ -120,8 +126,9 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
             const bool isPlaces = IsElement(reader, kExchangeNamespace, "places");
             const bool isOutline = IsElement(reader, kExchangeNamespace, "outline");
             if (!(isPlaces || isOutline) || !reader.IsNotEmptyElementRead()) {
-                if (!(isPlaces || isOutline))
+                if (!(isPlaces || isOutline)) {
                     reader.Skip();
+                }
                 continue;
             }
             if (isPlaces) {
@@ -137,10 +144,12 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                         place = CreatePlace(name, 0);
                         places.push_back(place);
                     }
-                    if (std::find(places.begin() + firstPlace, places.end(), place) != places.end())
+                    if (std::find(places.begin() + firstPlace, places.end(), place) !=
+                        places.end()) {
                         place->ReadXML(reader, places);
-                    else
+                    } else {
                         reader.Skip();
+                    }
                 }
             } else {
                 Wish previous = GetSelectedWish();
@@ -156,18 +165,21 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                 }
             }
         }
-        if (!emptyRoot)
+        if (!emptyRoot) {
             reader.ReadEndElement();
+        }
         // Whatever follows the root must still be well formed.
         while (reader.Read()) {
         }
     } catch (...) {
         // Nothing of a failed import stays: the caller cannot undo an
         // action whose Do failed.
-        for (std::size_t i = wishes.size(); i-- > firstWish;)
+        for (std::size_t i = wishes.size(); i-- > firstWish;) {
             wishes[i]->Destroy();
-        for (std::size_t i = places.size(); i-- > firstPlace;)
+        }
+        for (std::size_t i = places.size(); i-- > firstPlace;) {
             places[i]->Destroy();
+        }
         wishes.resize(firstWish);
         places.resize(firstPlace);
         throw;

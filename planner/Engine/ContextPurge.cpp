@@ -19,20 +19,24 @@ bool IsPurgeWalked(const Wish& wish) {
 } // namespace
 
 Wish Context::FirstWishToPurge(RecordExistence mode) {
-    if (mode == kRecordArchived)
+    if (mode == kRecordArchived) {
         return FindFirstExistingWish();
+    }
     Wish w = FindFirstWish();
-    while (w && !IsPurgeWalked(w))
+    while (w && !IsPurgeWalked(w)) {
         w = w->NextSection();
+    }
     return w;
 }
 
 Wish Context::NextWishToPurge(const Wish& wish, RecordExistence mode) {
-    if (mode == kRecordArchived)
+    if (mode == kRecordArchived) {
         return wish->NextExisting();
+    }
     Wish w = wish->Next();
-    while (w && !IsPurgeWalked(w))
+    while (w && !IsPurgeWalked(w)) {
         w = w->NextSection();
+    }
     return w;
 }
 
@@ -44,10 +48,11 @@ void Context::PopPurgeInfo(std::vector<PurgeInfo>& stack, size_t depth, Time hor
         const Wish& w = top.mWish;
         if (!top.mRecurring && !top.mHasKeptDescendant && w->IsDone() &&
             w->GetLastDone() <= horizon) {
-            if (mode == kRecordArchived)
+            if (mode == kRecordArchived) {
                 w->ArchiveSection(true);
-            else
+            } else {
                 w->DeleteSection(true);
+            }
             w->DestroyIfPossible(false);
             purged = true;
         } else {
@@ -62,8 +67,9 @@ void Context::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mod
     // Views drop the rows of purged tasks when they hear of it, so the
     // broadcast follows whatever was purged before a failure too.
     auto broadcast = [&] {
-        if (purged)
+        if (purged) {
             GetWishDualChannel().Broadcast(&WishMonitor::PurgedWishes);
+        }
     };
     try {
         std::vector<PurgeInfo> stack(1);
@@ -109,19 +115,23 @@ void Context::DestroyUnnecessaryRecords(bool force) {
     // enumerator.
     std::vector<Place> places;
     for (auto e = AllPlaces(); e->IsValid(); e->Next()) {
-        if (destroyable(e->GetPlace()->GetRecordExistence()))
+        if (destroyable(e->GetPlace()->GetRecordExistence())) {
             places.push_back(Place(e->GetPlace()));
+        }
     }
-    for (const Place& place : places)
+    for (const Place& place : places) {
         place->DestroyIfPossible(force);
+    }
 
     std::vector<Appointment> appointments;
     for (auto e = AllAppointmentsByID(); e->IsValid(); e->Next()) {
-        if (destroyable(e->GetAppointment()->GetExistence()))
+        if (destroyable(e->GetAppointment()->GetExistence())) {
             appointments.push_back(Appointment(e->GetAppointment()));
+        }
     }
-    for (const Appointment& appointment : appointments)
+    for (const Appointment& appointment : appointments) {
         appointment->DestroyIfPossible(force);
+    }
 
     Wish w = FindWish(GetFirstWishID());
     while (w) {

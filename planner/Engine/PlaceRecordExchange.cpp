@@ -32,8 +32,9 @@ void WriteOpenElement(VantXML::XMLWriter& writer, const std::string& days, int s
 void WriteHours(VantXML::XMLWriter& writer, const Hours& hours) {
     bool written[7] = {};
     for (int day = 0; day < 7; ++day) {
-        if (written[day] || hours.AlwaysClosedOnDay(day))
+        if (written[day] || hours.AlwaysClosedOnDay(day)) {
             continue;
+        }
         std::string group = kDayCodes[day];
         for (int other = day + 1; other < 7; ++other) {
             if (!written[other] && hours.DaysHaveSameHours(day, other)) {
@@ -61,20 +62,26 @@ int ReadDays(const VantXML::UnicodeString& text) {
     int mask = 0;
     std::size_t i = 0;
     for (;;) {
-        while (i < text.size() && text[i] == ' ')
+        while (i < text.size() && text[i] == ' ') {
             ++i;
-        if (i + 2 > text.size())
+        }
+        if (i + 2 > text.size()) {
             break;
+        }
         int found = -1;
-        for (int day = 0; day < 7; ++day)
-            if (text[i] == kDayCodes[day][0] && text[i + 1] == kDayCodes[day][1])
+        for (int day = 0; day < 7; ++day) {
+            if (text[i] == kDayCodes[day][0] && text[i + 1] == kDayCodes[day][1]) {
                 found = day;
-        if (found < 0)
+            }
+        }
+        if (found < 0) {
             break;
+        }
         mask |= 1 << found;
         i += 2;
-        if (i < text.size())
+        if (i < text.size()) {
             ++i;
+        }
     }
     return mask;
 }
@@ -103,8 +110,9 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
     for (PlaceID id : mIncludedPlaces) {
         Place place = mContext.FindPlace(id);
         if (place &&
-            std::find(writtenPlaces.begin(), writtenPlaces.end(), place) != writtenPlaces.end())
+            std::find(writtenPlaces.begin(), writtenPlaces.end(), place) != writtenPlaces.end()) {
             included.push_back(place);
+        }
     }
     std::stable_sort(included.begin(), included.end(), PlaceNameLessThan());
     for (const Place& place : included) {
@@ -119,10 +127,11 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
         writer.WriteString(ToUnicode(mNotes));
         writer.EndElement();
     }
-    if (mHours.AlwaysClosed())
+    if (mHours.AlwaysClosed()) {
         writer.WriteElement("alwaysClosed");
-    else if (!mHours.AlwaysOpen())
+    } else if (!mHours.AlwaysOpen()) {
         WriteHours(writer, mHours);
+    }
     if (HasLocation()) {
         writer.StartElement("location");
         writer.WriteAttribute("latitude", mLatitude);
@@ -134,16 +143,18 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
 }
 
 void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& createdPlaces) {
-    if (!reader.IsNotEmptyElementRead())
+    if (!reader.IsNotEmptyElementRead()) {
         return;
+    }
     bool firstOpen = true;
     while (reader.MoveToSubElement()) {
         auto is = [&](const char* local) { return IsElement(reader, kExchangeNamespace, local); };
         if (is("includes")) {
             const MacFramework::String name =
                 ToString(reader.GetAttribute("place", kExchangeNamespace));
-            if (!name.empty())
+            if (!name.empty()) {
                 AddIncludedPlace(FindOrCreatePlace(mContext, name, createdPlaces)->GetPlaceID());
+            }
             reader.Skip();
         } else if (is("note")) {
             SetNotes(ToString(ReadElementText(reader)));
@@ -154,30 +165,38 @@ void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& create
             reader.Skip();
         } else if (is("location")) {
             auto value = [&](const char* name) -> std::optional<double> {
-                for (const auto& attribute : reader.GetAttributes())
-                    if (VantXML::XMLReader::Equals(attribute.localName, name))
+                for (const auto& attribute : reader.GetAttributes()) {
+                    if (VantXML::XMLReader::Equals(attribute.localName, name)) {
                         return VantPlatform::XercesParseDouble(attribute.value);
+                    }
+                }
                 return std::nullopt;
             };
             auto present = [&](const char* name) {
-                for (const auto& attribute : reader.GetAttributes())
-                    if (VantXML::XMLReader::Equals(attribute.localName, name))
+                for (const auto& attribute : reader.GetAttributes()) {
+                    if (VantXML::XMLReader::Equals(attribute.localName, name)) {
                         return true;
+                    }
+                }
                 return false;
             };
             if (present("latitude") && present("longitude")) {
                 const auto latitude = value("latitude"), longitude = value("longitude");
-                if (!latitude || !longitude)
+                if (!latitude || !longitude) {
                     throw StorableObject::DataFormatError();
-                if (*latitude != mLatitude || *longitude != mLongitude)
+                }
+                if (*latitude != mLatitude || *longitude != mLongitude) {
                     StoreLocation(*latitude, *longitude);
+                }
             }
             if (present("radius")) {
                 const auto radius = value("radius");
-                if (!radius)
+                if (!radius) {
                     throw StorableObject::DataFormatError();
-                if (*radius != mRadius)
+                }
+                if (*radius != mRadius) {
                     StoreRadius(*radius);
+                }
             }
             reader.Skip();
         } else if (is("open")) {
@@ -193,12 +212,15 @@ void PlaceRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& create
             if (start && end) {
                 int from = *start == 1440 ? 0 : start->GetValue();
                 int to = *end == 0 ? 1440 : end->GetValue();
-                if (from > to)
+                if (from > to) {
                     std::swap(from, to);
+                }
                 const int days = ReadDays(reader.GetAttribute("days", kExchangeNamespace));
-                for (int day = 0; day < 7; ++day)
-                    if (days & (1 << day))
+                for (int day = 0; day < 7; ++day) {
+                    if (days & (1 << day)) {
                         hours.SetRange(day, day, from, to, true);
+                    }
+                }
             }
             SetHours(hours);
             reader.Skip();

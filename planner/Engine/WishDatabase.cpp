@@ -32,8 +32,9 @@ WishDatabase::WishDatabase(Context& context)
 WishDatabase::~WishDatabase() = default;
 
 Wish WishDatabase::Create(WishID id) {
-    if (id == 0)
+    if (id == 0) {
         id = GetContext().NewWishID();
+    }
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
     mRecordsByID[id] = wish.Get();
@@ -42,11 +43,13 @@ Wish WishDatabase::Create(WishID id) {
     Wish previous;
     if (mLastWish != 0) {
         previous = Find(mLastWish);
-        if (previous)
+        if (previous) {
             previous->SetNextWish(id);
+        }
     }
-    if (mFirstWish == 0)
+    if (mFirstWish == 0) {
         mFirstWish = id;
+    }
     mLastWish = id;
     WishRecord::SetNextSectionBefore(1, previous, id);
     Broadcast(&WishMonitor::ChangedWishSectionExistence, wish, kRecordDestroyed, kRecordExists);
@@ -54,8 +57,9 @@ Wish WishDatabase::Create(WishID id) {
 }
 
 Wish WishDatabase::Find(WishID id) const {
-    if (id == 0)
+    if (id == 0) {
         return Wish();
+    }
     // Every outline link is followed through here: the hash index keeps
     // walks of large outlines linear.
     auto found = mRecordsByID.find(id);
@@ -63,16 +67,18 @@ Wish WishDatabase::Find(WishID id) const {
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
-    if (index >= mRecords.size())
+    if (index >= mRecords.size()) {
         return Wish();
+    }
     return std::next(mRecords.begin(), index)->second;
 }
 
 std::uint32_t WishDatabase::CountExisting() const {
     std::uint32_t count = 0;
     for (Wish w = FindFirstWish(); w; w = w->Next()) {
-        if (w->Exists())
+        if (w->Exists()) {
             ++count;
+        }
     }
     return count;
 }
@@ -94,17 +100,20 @@ std::unique_ptr<WishEnumerator> WishDatabase::FindAnnotations(WishID id) const {
 }
 
 Time WishDatabase::GetCreationTime(int platform) const {
-    if (platform < 0 || static_cast<std::size_t>(platform) >= mCreationTimes.size())
+    if (platform < 0 || static_cast<std::size_t>(platform) >= mCreationTimes.size()) {
         return Time();
+    }
     return mCreationTimes[static_cast<std::size_t>(platform)];
 }
 
 void WishDatabase::SetCreationTime(int platform, Time time) {
-    if (platform < 0)
+    if (platform < 0) {
         return;
+    }
     const auto index = static_cast<std::size_t>(platform);
-    if (mCreationTimes.size() < index + 1)
+    if (mCreationTimes.size() < index + 1) {
         mCreationTimes.resize(index + 1);
+    }
     mCreationTimes[index] = time;
 }
 
@@ -123,8 +132,9 @@ Wish WishDatabase::AddAnnotation(Wish wish, ContextID partner) {
 Wish WishDatabase::FindAnnotation(WishID id, ContextID partner) const {
     auto [begin, end] = mAnnotations.equal_range(id);
     for (auto it = begin; it != end; ++it) {
-        if (it->second->GetContextID() == partner)
+        if (it->second->GetContextID() == partner) {
             return it->second;
+        }
     }
     return Wish();
 }
@@ -154,8 +164,9 @@ void WishDatabase::RemoveFromAnnotationIndex(Wish wish) {
 void WishDatabase::DestroyAnnotationsForContext(ContextID partner) {
     AnnotationMap kept;
     for (auto& [id, annotation] : mAnnotations) {
-        if (annotation->GetContextID() != partner)
+        if (annotation->GetContextID() != partner) {
             kept.emplace(id, annotation);
+        }
     }
     mAnnotations.swap(kept);
 }
@@ -191,8 +202,9 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
             stream >> time;
             mCreationTimes.push_back(time > now ? now : time);
         }
-        if (GetCreationTime(kThisPlatform) == Time())
+        if (GetCreationTime(kThisPlatform) == Time()) {
             SetCreationTime(kThisPlatform, now);
+        }
         break;
     }
     case kRecordSlot: {
@@ -201,10 +213,11 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         // Records are written in the order of their IDs, so each one read
         // normally goes at the end; a record that repeats an ID replaces the
         // earlier one.
-        if (mRecords.empty() || std::prev(mRecords.end())->first < id)
+        if (mRecords.empty() || std::prev(mRecords.end())->first < id) {
             mRecords.emplace_hint(mRecords.end(), id, wish);
-        else
+        } else {
             mRecords[id] = wish;
+        }
         mRecordsByID[id] = wish.Get();
         break;
     }
@@ -226,13 +239,16 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
     }
     {
         SlotWriter slot(stream, kCreationTimesSlot);
-        for (Time time : mCreationTimes)
+        for (Time time : mCreationTimes) {
             stream << time;
+        }
     }
-    for (auto& [id, wish] : mRecords)
+    for (auto& [id, wish] : mRecords) {
         wish->WriteObject(stream, kRecordSlot);
-    for (auto& [id, annotation] : mAnnotations)
+    }
+    for (auto& [id, annotation] : mAnnotations) {
         annotation->WriteObject(stream, kAnnotationSlot);
+    }
     StorableObject::WriteSlots(stream);
 }
 
@@ -247,17 +263,20 @@ void WishDatabase::CheckOutlineLinks() const {
     std::vector<const WishRecord*> records;
     records.reserve(count);
     for (auto& [id, wish] : mRecords) {
-        if (id == 0)
+        if (id == 0) {
             throw DataFormatError();
+        }
         indexOf.emplace(id, static_cast<std::uint32_t>(records.size()));
         records.push_back(wish.Get());
     }
     auto resolve = [&indexOf](WishID id) {
-        if (id == 0)
+        if (id == 0) {
             return kNoRecord;
+        }
         auto found = indexOf.find(id);
-        if (found == indexOf.end())
+        if (found == indexOf.end()) {
             throw DataFormatError();
+        }
         return found->second;
     };
     resolve(mFirstWish);
@@ -280,8 +299,9 @@ void WishDatabase::CheckOutlineLinks() const {
     auto checkAcyclic = [&](std::size_t firstLink) {
         std::fill(colour.begin(), colour.end(), kUnseen);
         for (std::uint32_t root = 0; root < count; ++root) {
-            if (colour[root] != kUnseen)
+            if (colour[root] != kUnseen) {
                 continue;
+            }
             colour[root] = kOnPath;
             path.emplace_back(root, 0);
             while (!path.empty()) {
@@ -293,11 +313,13 @@ void WishDatabase::CheckOutlineLinks() const {
                 }
                 const std::uint32_t target = links[index][firstLink + edge];
                 ++edge;
-                if (target == kNoRecord)
+                if (target == kNoRecord) {
                     continue;
+                }
                 unsigned char& state = colour[target];
-                if (state == kOnPath)
+                if (state == kOnPath) {
                     throw DataFormatError();
+                }
                 if (state == kUnseen) {
                     state = kOnPath;
                     path.emplace_back(target, 0);

@@ -50,8 +50,9 @@ WishID Wish::GetWishID() const {
 }
 
 Wish& Wish::operator++() {
-    if (Get())
+    if (Get()) {
         *this = Get()->Next();
+    }
     return *this;
 }
 
@@ -62,8 +63,9 @@ Wish Wish::operator++(int) {
 }
 
 Wish& Wish::operator--() {
-    if (Get())
+    if (Get()) {
         *this = Get()->Prev();
+    }
     return *this;
 }
 

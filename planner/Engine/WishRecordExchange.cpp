@@ -29,18 +29,22 @@ void WriteLeadTime(VantXML::XMLWriter& writer, const char* name, Minutes minutes
 
 const VantXML::XMLReader::Attribute* FindByLocalName(const VantXML::XMLReader& reader,
                                                      const char* localName) {
-    for (const auto& attribute : reader.GetAttributes())
-        if (VantXML::XMLReader::Equals(attribute.localName, localName))
+    for (const auto& attribute : reader.GetAttributes()) {
+        if (VantXML::XMLReader::Equals(attribute.localName, localName)) {
             return &attribute;
+        }
+    }
     return nullptr;
 }
 
 const VantXML::XMLReader::Attribute* FindAttribute(const VantXML::XMLReader& reader,
                                                    const char* localName) {
-    for (const auto& attribute : reader.GetAttributes())
+    for (const auto& attribute : reader.GetAttributes()) {
         if (VantXML::XMLReader::Equals(attribute.localName, localName) &&
-            VantXML::XMLReader::Equals(attribute.namespaceURI, kExchangeNamespace))
+            VantXML::XMLReader::Equals(attribute.namespaceURI, kExchangeNamespace)) {
             return &attribute;
+        }
+    }
     return nullptr;
 }
 
@@ -51,16 +55,22 @@ bool IsTrue(const VantXML::UnicodeString& text) {
 // The attributes of a "task" start tag; returns whether it gave a
 // last-done time.
 bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish) {
-    if (const auto* a = FindAttribute(reader, "importance"))
-        if (const auto value = VantPlatform::XercesParseDouble(a->value))
+    if (const auto* a = FindAttribute(reader, "importance")) {
+        if (const auto value = VantPlatform::XercesParseDouble(a->value)) {
             wish.SetWishImportance(std::clamp(*value, 0.0, 1.0));
-    if (const auto* a = FindAttribute(reader, "effort"))
-        if (const auto value = VantPlatform::XercesParseDouble(a->value))
+        }
+    }
+    if (const auto* a = FindAttribute(reader, "effort")) {
+        if (const auto value = VantPlatform::XercesParseDouble(a->value)) {
             wish.SetCreditIncrement(*value);
-    if (const auto* a = FindAttribute(reader, "subtasksInOrder"); a && IsTrue(a->value))
+        }
+    }
+    if (const auto* a = FindAttribute(reader, "subtasksInOrder"); a && IsTrue(a->value)) {
         wish.SetWishIsStaged(true);
-    if (const auto* a = FindByLocalName(reader, "done"); a && IsTrue(a->value))
+    }
+    if (const auto* a = FindByLocalName(reader, "done"); a && IsTrue(a->value)) {
         wish.SetWishIsDone(true);
+    }
     if (const auto* a = FindAttribute(reader, "completed")) {
         if (const auto date = VantPlatform::XercesParseDateTime(a->value)) {
             wish.SetWishLastDone(*date);
@@ -71,9 +81,11 @@ bool ReadTaskAttributes(const VantXML::XMLReader& reader, WishRecord& wish) {
 }
 
 void ReadLeadTime(const VantXML::XMLReader& reader, WishRecord& wish) {
-    if (const auto* a = FindAttribute(reader, "leadTime"))
-        if (const auto value = VantPlatform::XercesParseDuration(a->value))
+    if (const auto* a = FindAttribute(reader, "leadTime")) {
+        if (const auto value = VantPlatform::XercesParseDuration(a->value)) {
             wish.SetWishLeadTime(*value);
+        }
+    }
 }
 
 Place FindOrCreatePlace(Context& context, const MacFramework::String& name,
@@ -92,16 +104,21 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
     const bool head = (flags & kXMLOutputHead) != 0;
     const Wish parent = Parent();
     writer.StartElement("task");
-    if (mLastDone.IsSet())
+    if (mLastDone.IsSet()) {
         writer.WriteAttribute("completed", Date(mLastDone));
-    if (mDone)
+    }
+    if (mDone) {
         writer.WriteAttribute("done", "true");
-    if (head || (parent && parent->GetCreditIncrement() != mCreditIncrement))
+    }
+    if (head || (parent && parent->GetCreditIncrement() != mCreditIncrement)) {
         writer.WriteAttribute("effort", mCreditIncrement);
-    if (mImportance != 1.0)
+    }
+    if (mImportance != 1.0) {
         writer.WriteAttribute("importance", mImportance);
-    if (mStaged)
+    }
+    if (mStaged) {
         writer.WriteAttribute("subtasksInOrder", "true");
+    }
     writer.StartElement("name");
     writer.WriteString(ToUnicode(mName));
     writer.EndElement();
@@ -129,8 +146,9 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
              appointments->Next()) {
             const AppointmentRecord* appointment = appointments->GetAppointment();
-            if (appointment->GetExistence() == kRecordExists)
+            if (appointment->GetExistence() == kRecordExists) {
                 appointment->WriteXML(writer, flags);
+            }
         }
         writer.EndElement();
         break;
@@ -150,8 +168,9 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
         writer.EndElement();
     }
     for (Wish child = NextExisting(); child && child->Exists() && child->GetLevel() > mLevel;
-         child = child->NextExistingSection())
+         child = child->NextExistingSection()) {
         child->WriteXML(writer, flags & ~kXMLOutputHead);
+    }
     writer.EndElement();
 }
 
@@ -164,8 +183,9 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
     std::vector<Open> open;
     {
         const bool completed = ReadTaskAttributes(reader, *this);
-        if (!reader.IsNotEmptyElementRead())
+        if (!reader.IsNotEmptyElementRead()) {
             return;
+        }
         open.push_back({Wish(this), completed});
     }
     while (!open.empty()) {
@@ -185,38 +205,45 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
         } else if (is("place")) {
             const MacFramework::String name =
                 ToString(reader.GetAttribute("name", kExchangeNamespace));
-            if (!name.empty())
+            if (!name.empty()) {
                 wish.SetWishPlaceID(FindOrCreatePlace(mContext, name, places)->GetPlaceID());
+            }
             reader.Skip();
         } else if (is("task")) {
             Wish child = mContext.CreateWish(MacFramework::String(), open.back().wish, 1);
             const bool completed = ReadTaskAttributes(reader, *child);
-            if (reader.IsNotEmptyElementRead())
+            if (reader.IsNotEmptyElementRead()) {
                 open.push_back({child, completed});
+            }
         } else if (is("routinely")) {
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleRoutinely);
-            if (const auto* a = FindAttribute(reader, "period"))
-                if (const auto value = VantPlatform::XercesParseDuration(a->value))
+            if (const auto* a = FindAttribute(reader, "period")) {
+                if (const auto value = VantPlatform::XercesParseDuration(a->value)) {
                     wish.SetWishPeriod(*value);
+                }
+            }
             reader.Skip();
         } else if (is("byDueDate")) {
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleByDueDate);
-            if (const auto* a = FindAttribute(reader, "dueDate"))
-                if (const auto date = VantPlatform::XercesParseDateTime(a->value))
+            if (const auto* a = FindAttribute(reader, "dueDate")) {
+                if (const auto date = VantPlatform::XercesParseDateTime(a->value)) {
                     wish.SetWishScheduledTime(*date);
+                }
+            }
             reader.Skip();
         } else if (is("byCalendar")) {
             ReadLeadTime(reader, wish);
             wish.SetWishScheduleType(kScheduleByCalendar);
             if (reader.IsNotEmptyElementRead()) {
                 while (reader.MoveToSubElement()) {
-                    if (IsElement(reader, kXCalNamespace, "vevent"))
+                    if (IsElement(reader, kXCalNamespace, "vevent")) {
                         mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
                             ->ReadXML(reader, handler);
-                    else
+                    } else {
                         reader.Skip();
+                    }
                 }
                 // A task without its last-done time is taken as done at
                 // its last occurrence, so it does not come due at once.

@@ -36,15 +36,18 @@ xCal::Time TimeOf(const Date& date, bool hasTime) {
 // start of the month, -1 for the last week. Numbers beyond are taken as the
 // nearest week the record can hold.
 std::int8_t OccurrenceOf(std::int32_t number) {
-    if (number < 0)
+    if (number < 0) {
         return -1;
+    }
     return static_cast<std::int8_t>(std::min(number, 5) - 1);
 }
 
 int LowestBit(std::uint8_t mask) {
-    for (int day = 0; day < 7; ++day)
-        if (mask & (1 << day))
+    for (int day = 0; day < 7; ++day) {
+        if (mask & (1 << day)) {
             return day;
+        }
+    }
     return xCal::kNoWeekday;
 }
 
@@ -61,9 +64,11 @@ void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
         break;
     case kRepeatWeekly:
         recur.frequency = xCal::Recur::kWeekly;
-        for (int day = 0; day < 7; ++day)
-            if (rule.mRepeatDaysOfWeek & (1 << day))
+        for (int day = 0; day < 7; ++day) {
+            if (rule.mRepeatDaysOfWeek & (1 << day)) {
                 recur.byDay.push_back({0, static_cast<xCal::Weekday>(day)});
+            }
+        }
         break;
     case kRepeatMonthlyByWeek:
         recur.frequency = xCal::Recur::kMonthly;
@@ -88,13 +93,15 @@ void AppointmentRecord::GetRecurrence(xCal::Recur& recur) const {
     // Without it a reader takes Sunday, which moves the weeks of a series
     // repeating every few weeks.
     if (rule.mRepeatType != kRepeatNone && rule.mRepeatStartOfWeek != 0 &&
-        rule.mRepeatStartOfWeek < 7)
+        rule.mRepeatStartOfWeek < 7) {
         recur.weekStart = static_cast<xCal::Weekday>(rule.mRepeatStartOfWeek);
+    }
 }
 
 MacFramework::String AppointmentRecord::GetRecurrence() const {
-    if (mSchedule.mRepeatType == kRepeatNone)
+    if (mSchedule.mRepeatType == kRepeatNone) {
         return MacFramework::String();
+    }
     xCal::Recur recur;
     GetRecurrence(recur);
     return ToString(recur.Format());
@@ -133,17 +140,19 @@ AppointmentRecord::RepeatType AppointmentRecord::CheckRecurrence(const xCal::Rec
                 "The recurrence rule does not have a frequency which Merrow supports.")
                 .to_utf8());
     }
-    if (interval > kLargestFrequency)
+    if (interval > kLargestFrequency) {
         ThrowErrorCodeException(
             MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    }
     frequency = static_cast<std::uint16_t>(interval);
     return type;
 }
 
 void AppointmentRecord::CheckRecurrence(const MacFramework::String& text, xCal::Recur& recur) {
-    if (!recur.Parse(ToUnicode(text)))
+    if (!recur.Parse(ToUnicode(text))) {
         ThrowErrorCodeException(
             MacFramework::String::Localized("The recurrence rule is not valid.").to_utf8());
+    }
     std::uint16_t frequency = 0;
     CheckRecurrence(recur, frequency);
 }
@@ -165,19 +174,23 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
     SetRepeatType(type);
     if (type == kRepeatWeekly) {
         std::uint8_t mask = 0;
-        for (const auto& entry : recur.byDay)
-            if (entry.number == 0 && entry.day <= xCal::kSaturday)
+        for (const auto& entry : recur.byDay) {
+            if (entry.number == 0 && entry.day <= xCal::kSaturday) {
                 mask |= static_cast<std::uint8_t>(1 << entry.day);
+            }
+        }
         SetRepeatDaysOfWeek(mask);
     } else if (type == kRepeatMonthlyByWeek && numbered) {
         SetRepeatDaysOfWeek(static_cast<std::uint8_t>(1 << numbered->day));
         SetRepeatOccurrence(OccurrenceOf(numbered->number));
     }
-    if (recur.untilDate.day >= 1)
+    if (recur.untilDate.day >= 1) {
         SetRepeatLastTime(
             Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 9, 0));
-    if (recur.weekStart <= xCal::kSaturday)
+    }
+    if (recur.weekStart <= xCal::kSaturday) {
         SetRepeatStartOfWeek(static_cast<std::uint8_t>(recur.weekStart));
+    }
 }
 
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
@@ -196,10 +209,12 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
     WriteXCalElement(writer, "dtstart",
                      xCal::FormatDateOptionalTime(xCal::Date{start.mYear, start.mMonth, start.mDay},
                                                   TimeOf(start, IsSpecificTime())));
-    if (mDuration.GetValue() != 0)
+    if (mDuration.GetValue() != 0) {
         WriteXCalElement(writer, "duration", xCal::FormatDuration(xCal::Duration(mDuration)));
-    if (mSchedule.mRepeatType != kRepeatNone)
+    }
+    if (mSchedule.mRepeatType != kRepeatNone) {
         WriteXCalElement(writer, "rrule", ToUnicode(GetRecurrence()));
+    }
     for (Time exception : mSchedule.mExceptions) {
         const Date date(exception);
         WriteXCalElement(writer, "exdate",
@@ -212,8 +227,9 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
 void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                                 InsertExchangeFileErrorHandler& handler) {
     WithDelayedAppointmentChanges scope(this);
-    if (!reader.IsNotEmptyElementRead())
+    if (!reader.IsNotEmptyElementRead()) {
         return;
+    }
     Time start, end;
     bool haveStart = false, haveEnd = false;
     auto report = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
@@ -233,8 +249,9 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
             xCal::Time time;
             xCal::Position p = text.c_str();
             if (!xCal::ScanDateOptionalTime(p, date, time)) {
-                if (!isEnd)
+                if (!isEnd) {
                     report(name, text, kBadDate);
+                }
                 continue;
             }
             const Time value = xCal::ToVantTime(date, time);
@@ -243,23 +260,26 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                 haveStart = true;
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
-                if (haveEnd)
+                if (haveEnd) {
                     SetDuration(end - start);
+                }
             } else if (isEnd) {
                 end = value;
                 haveEnd = true;
-                if (haveStart)
+                if (haveStart) {
                     SetDuration(end - start);
+                }
             } else {
                 AddException(value);
             }
         } else if (is("duration")) {
             const VantXML::UnicodeString text = ReadElementText(reader);
             xCal::Duration duration;
-            if (xCal::ScanDuration(text, duration))
+            if (xCal::ScanDuration(text, duration)) {
                 SetDuration(duration.total);
-            else
+            } else {
                 report(name, text, "The string does not represent a valid duration.");
+            }
         } else if (is("rrule")) {
             SetRecurrence(ToString(ReadElementText(reader)));
         } else if (is("description")) {

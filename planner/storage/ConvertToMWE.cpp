@@ -20,12 +20,14 @@ void CopyInto(const std::filesystem::path& from, const std::filesystem::path& to
     // The copy goes into the file made for it, which only the user can
     // read: never into a name another program could have prepared.
     std::ofstream output(to, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-    if (!input || !output)
+    if (!input || !output) {
         throw std::runtime_error("cannot copy");
+    }
     output << input.rdbuf();
     output.flush();
-    if (!output || input.bad())
+    if (!output || input.bad()) {
         throw std::runtime_error("cannot copy");
+    }
 }
 
 } // namespace
@@ -34,13 +36,15 @@ std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
     std::filesystem::path temporary;
     try {
         std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error))
+        if (!std::filesystem::is_regular_file(path, error)) {
             return {};
+        }
         const bool isDocument = VantPlatform::FileType::MerrowDocument().Matches(path);
         const bool isExchange =
             !isDocument && VantPlatform::FileType::MerrowExchangeFile().Matches(path);
-        if (!isDocument && !isExchange)
+        if (!isDocument && !isExchange) {
             return {};
+        }
         temporary = CreateTemporaryFile("mwexml");
         if (isDocument) {
             DesktopContext context(false);

@@ -11,7 +11,8 @@ void SQLitePrioritizerClient::SetWishIsHidden(Wish wish, double) {
 }
 
 void SQLitePrioritizerClient::SetWishPriority(Wish wish, double priority, Time windowStart, Time) {
-    if (!windowStart.IsSet())
+    if (!windowStart.IsSet()) {
         windowStart = Time::DistantFuture();
+    }
     wish->SetPriority(priority, windowStart, ++mOrder);
 }

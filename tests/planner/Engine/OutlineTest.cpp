@@ -62,12 +62,14 @@ TEST_F(OutlineTest, Navigation) {
 
 TEST_F(OutlineTest, HandlesStepThroughTheOutlineInOrder) {
     std::string forward;
-    for (Wish w = W("A"); w; ++w)
+    for (Wish w = W("A"); w; ++w) {
         forward += w->GetName().to_utf8();
+    }
     EXPECT_EQ(forward, "ABCDE");
     std::string backward;
-    for (Wish w = W("E"); w; --w)
+    for (Wish w = W("E"); w; --w) {
         backward += w->GetName().to_utf8();
+    }
     EXPECT_EQ(backward, "EDCBA");
 
     Wish w = W("B");

@@ -64,7 +64,7 @@ private:
 
 struct Fixture {
     Fixture() {
-        TestSupport::OutlineFixture(local, "Home1 Paint2 Work1");
+        const TestSupport::OutlineFixture outline(local, "Home1 Paint2 Work1");
         remote.CopyFrom(local);
         local.GetWishUIChannel().AddMonitor(static_cast<WishMonitor*>(&counts));
         local.GetPlaceUIChannel().AddMonitor(static_cast<PlaceMonitor*>(&counts));

@@ -150,8 +150,9 @@ TEST_F(DesktopDocumentFile, LargeDocumentsLoadTheSameOnSeveralThreadsAtOnce) {
                 }
             });
         }
-        for (std::thread& thread : threads)
+        for (std::thread& thread : threads) {
             thread.join();
+        }
     }
     EXPECT_TRUE(loaded[0] == expected);
     EXPECT_TRUE(loaded[1] == expected);

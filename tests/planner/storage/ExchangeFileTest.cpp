@@ -56,8 +56,9 @@ struct Handler : InsertExchangeFileErrorHandler {
     void XCalError(const String&, const String& element, const String& text,
                    const String&) override {
         errors.push_back(element.to_utf8() + "=" + text.to_utf8());
-        if (throwAt != 0 && errors.size() == throwAt)
+        if (throwAt != 0 && errors.size() == throwAt) {
             throw std::runtime_error("stopped");
+        }
     }
     std::vector<std::string> errors;
     std::size_t throwAt = 0;
@@ -179,8 +180,9 @@ TEST_F(ExchangeFile, SampleMatchesTheGoldenFileAndTheSchema) {
     BuildSample(mContext);
     const std::string text = Export(mContext);
     const std::string path = TestDataPath("exchange/sample.mwe").string();
-    if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr)
+    if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << text;
+    }
     EXPECT_EQ(text, Read(path));
     ExpectValid(mFolder, text);
 }
@@ -217,19 +219,23 @@ public:
             Place place = context.CreatePlace(String::UTF8("P" + std::to_string(i) + Text()), 0);
             if (Pick(0, 1)) {
                 Hours hours;
-                for (int j = 0; j < 6; ++j)
+                for (int j = 0; j < 6; ++j) {
                     hours.SetSlots(Pick(0, 6), Pick(0, 6), Pick(0, 47), Pick(0, 47), Pick(0, 1));
+                }
                 place->SetHours(hours);
             }
-            if (Pick(0, 2) == 0)
+            if (Pick(0, 2) == 0) {
                 place->SetNotes(String::UTF8(Text()));
+            }
             if (Pick(0, 2) == 0) {
                 place->SetLocation(Pick(-90, 90) / 4.0, Pick(-180, 180) / 8.0);
                 place->SetRadius(Pick(1, 400));
             }
-            for (const Place& other : places)
-                if (Pick(0, 2) == 0)
+            for (const Place& other : places) {
+                if (Pick(0, 2) == 0) {
                     place->AddIncludedPlace(other->GetPlaceID());
+                }
+            }
             places.push_back(place);
         }
         Wish previous;
@@ -238,19 +244,25 @@ public:
             const int offset = previous ? Pick(-2, 1) : 0;
             Wish wish = context.CreateWish(String::UTF8(Text()), previous, offset);
             previous = wish;
-            if (Pick(0, 2) == 0)
+            if (Pick(0, 2) == 0) {
                 wish->SetWishImportance(Pick(0, 4) / 4.0);
-            if (Pick(0, 3) == 0)
+            }
+            if (Pick(0, 3) == 0) {
                 wish->SetCreditIncrement(Pick(1, 8) / 2.0);
+            }
             wish->SetWishIsStaged(Pick(0, 3) == 0);
-            if (Pick(0, 3) == 0)
+            if (Pick(0, 3) == 0) {
                 wish->SetWishIsDone(true);
-            if (Pick(0, 3) == 0)
+            }
+            if (Pick(0, 3) == 0) {
                 wish->SetNotes(String::UTF8(Text()));
-            if (!places.empty() && Pick(0, 2) == 0)
+            }
+            if (!places.empty() && Pick(0, 2) == 0) {
                 wish->SetWishPlaceID(places[Pick(0, places.size() - 1)]->GetPlaceID());
-            if (Pick(0, 3) == 0)
+            }
+            if (Pick(0, 3) == 0) {
                 wish->SetWishLastDone(kNow - Pick(1, 100000));
+            }
             switch (Pick(0, 3)) {
             case 1:
                 wish->SetWishScheduleType(kScheduleRoutinely);
@@ -280,8 +292,9 @@ private:
             "a", "Bo", " ", "&", "<", ">", "\"", "'", "\xC3\xA9", "\xF0\x9F\x98\x80", "\n", "\x02"};
         std::string text = "t";
         const int count = Pick(0, 6);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             text += kPieces[Pick(0, std::size(kPieces) - 1)];
+        }
         return text;
     }
 
@@ -299,13 +312,15 @@ private:
             auto appointment = AddAppointment(context, wish, kNow + Pick(-50000, 50000) * 10,
                                               Pick(0, 1), Pick(-60, 3000));
             appointment->SetRecurrence(String::UTF8(kRules[Pick(0, std::size(kRules) - 1)]));
-            if (appointment->GetRepeatType() != kRepeatNone && Pick(0, 1))
+            if (appointment->GetRepeatType() != kRepeatNone && Pick(0, 1)) {
                 appointment->AddException(appointment->NextOccurrence(kNow, false));
+            }
         }
         // A task read without its last-done time takes one from its
         // appointments; the format only carries it when it is set.
-        if (!wish->GetLastDone().IsSet())
+        if (!wish->GetLastDone().IsSet()) {
             wish->SetWishLastDone(kNow - 1440);
+        }
     }
 
     std::mt19937 mRandom;
@@ -323,8 +338,9 @@ TEST_F(ExchangeFile, EveryWrittenFileReadsBackToTheSameBytes) {
         Import(copy, first);
         ASSERT_EQ(TestSupport::OutlineProblems(copy), "") << "seed " << seed;
         ASSERT_EQ(Export(copy), first) << "seed " << seed;
-        if (seed % 50 == 0)
+        if (seed % 50 == 0) {
             ExpectValid(mFolder, first);
+        }
     }
 }
 
@@ -373,11 +389,13 @@ TEST_F(ExchangeFile, ReaderCases) {
 TEST_F(ExchangeFile, DeepNestingBecomesSiblingsAtTheDeepestLevel) {
     std::string outline;
     constexpr int kDepth = 20000;
-    for (int i = 0; i < kDepth; ++i)
+    for (int i = 0; i < kDepth; ++i) {
         outline += "<task>";
+    }
     outline += "<name>x</name>";
-    for (int i = 0; i < kDepth; ++i)
+    for (int i = 0; i < kDepth; ++i) {
         outline += "</task>";
+    }
     Import(mContext, Document(outline));
     EXPECT_EQ(mContext.CountExistingWishes(), std::uint32_t(kDepth));
     EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
@@ -457,8 +475,9 @@ TEST_F(ExchangeFile, ExportUnderFaultsLeavesTheOldFile) {
         ASSERT_LT(n, 1000u);
     }
     EXPECT_EQ(Read(path), Export(mContext));
-    for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
         EXPECT_EQ(entry.path().filename(), "Plan.mwe");
+    }
 }
 
 class InsertAction : public ExchangeFile {
@@ -469,8 +488,9 @@ protected:
     }
     std::size_t TemporaryFiles() const {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(mFolder))
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
             count += entry.path().filename().string().rfind("mwexml", 0) == 0;
+        }
         return count;
     }
     Handler mHandler;

@@ -56,8 +56,9 @@ void ExerciseExchangeImport(const std::uint8_t* data, std::size_t size) {
 
 void ExerciseXCalTexts(const std::uint8_t* data, std::size_t size) {
     xCal::Text text;
-    for (std::size_t i = 0; i + 1 < size; i += 2)
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
         text.push_back(static_cast<unsigned short>(data[i] | (data[i + 1] << 8)));
+    }
     xCal::Recur recur;
     if (recur.Parse(text) && recur.frequency <= xCal::Recur::kYearly) {
         xCal::Recur again;

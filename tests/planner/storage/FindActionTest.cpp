@@ -55,8 +55,9 @@ TEST_F(Find, SearchOrder) {
         {"event", "event/2@0"},   // a calendar task's appointments after it
         {"place n", "place/2@0"}, // places after the last task, notes only
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
         EXPECT_EQ(Found(row.text, top), row.expected) << row.text;
+    }
     EXPECT_EQ(Found("key", Selection(mPlace, 1, -1, -1)), "place/1@0")
         << "a place's name is searched when the search starts in it";
 }

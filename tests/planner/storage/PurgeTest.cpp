@@ -117,8 +117,9 @@ TEST(Purge, DecidesEachTaskByItsCompletionScheduleAndSubtasks) {
         DesktopContext context(false);
         context.SetPurgeHorizon(kHorizon);
         OutlineFixture outline(context, row.mOutline);
-        for (const TaskSetup& setup : row.mTasks)
+        for (const TaskSetup& setup : row.mTasks) {
             Prepare(outline, setup);
+        }
         TestSupport::WishRecorder recorder(context.GetWishDataChannel());
         CountingProgress progress;
         context.PurgeCompletedTasks(progress, row.mMode);
@@ -127,8 +128,9 @@ TEST(Purge, DecidesEachTaskByItsCompletionScheduleAndSubtasks) {
         EXPECT_EQ(DescribeOutline(context), row.mExpected);
         EXPECT_EQ(OutlineProblems(context), "");
         int purged = 0;
-        for (const std::string& heard : recorder.mHeard)
+        for (const std::string& heard : recorder.mHeard) {
             purged += heard == "Purged";
+        }
         EXPECT_EQ(purged, row.mBroadcast ? 1 : 0);
     }
 }
@@ -140,8 +142,9 @@ TEST(Purge, DeletingAlsoPurgesArchivedTasksButArchivingSkipsDeletedOnes) {
         DesktopContext context(false);
         context.SetPurgeHorizon(kHorizon);
         OutlineFixture outline(context, "A1 B1 C1");
-        for (const char* name : {"A", "B", "C"})
+        for (const char* name : {"A", "B", "C"}) {
             Prepare(outline, {name, kScheduleNone, true, -1});
+        }
         // A partner that received everything keeps deleted tasks in the
         // outline, so what happened to each stays visible.
         context.LookupSyncInfo(77)->StoreLocalStamp(context.GetCurrentModificationStamp());
@@ -164,8 +167,9 @@ TEST(Purge, CalendarTasksStayWhileTheirEventsCanComeAgain) {
         Wish a = outline["A"];
         a->SetWishScheduleType(kScheduleByCalendar);
         auto event = context.CreateAppointment(a->GetWishID(), kCutoff - Minutes(1440), true, 0);
-        if (repeating)
+        if (repeating) {
             event->SetRepeatType(kRepeatWeekly);
+        }
         a->SetWishIsDone(true);
         a->SetWishLastDone(kCutoff - Minutes(60));
         CountingProgress progress;
@@ -181,8 +185,9 @@ public:
     explicit ThrowingProgress(int at)
         : mAt(at) {}
     void Step() override {
-        if (++mSteps == mAt)
+        if (++mSteps == mAt) {
             throw UserCanceled();
+        }
     }
 
 private:
@@ -199,16 +204,18 @@ TEST(Purge, ACanceledPurgeKeepsWhatItPurgedAndTellsTheViewsIfAny) {
         DesktopContext context(false);
         context.SetPurgeHorizon(kHorizon);
         OutlineFixture outline(context, "A1 B1 C1");
-        for (const char* name : {"A", "B", "C"})
+        for (const char* name : {"A", "B", "C"}) {
             Prepare(outline, {name, kScheduleNone, true, -1});
+        }
         TestSupport::WishRecorder recorder(context.GetWishDataChannel());
         ThrowingProgress progress(at);
         EXPECT_THROW(context.PurgeCompletedTasks(progress, kRecordDeleted),
                      ProgressMonitor::UserCanceled);
         EXPECT_EQ(DescribeOutline(context), at == 2 ? "A1 B1 C1" : "B1 C1");
         int purged = 0;
-        for (const std::string& heard : recorder.mHeard)
+        for (const std::string& heard : recorder.mHeard) {
             purged += heard == "Purged";
+        }
         EXPECT_EQ(purged, at == 2 ? 0 : 1);
     }
 }

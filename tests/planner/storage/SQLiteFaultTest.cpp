@@ -90,8 +90,9 @@ struct FaultyVFS {
     static int LastError(sqlite3_vfs*, int n, char* b) { return sReal->xGetLastError(sReal, n, b); }
 
     static void Install() {
-        if (sReal)
+        if (sReal) {
             return;
+        }
         sReal = sqlite3_vfs_find(nullptr);
         sMethods = {1,
                     &Close,

@@ -110,7 +110,7 @@ TEST(CopyFrom, CopiesEverythingAndLeavesNothingToSync) {
         Fill(source);
         DesktopContext destination(false);
         if (!emptyDestination) {
-            OutlineFixture(destination, "X1 Y2");
+            const OutlineFixture old(destination, "X1 Y2");
             const Place gone = destination.CreatePlace(String::UTF8("Gone"), 0);
             destination.CreateAppointment(destination.FindWishByName("Y").GetWishID(), kNow, true,
                                           0);
@@ -444,7 +444,7 @@ TEST(SyncWith, FailureAtEveryStepChangesNothing) {
             SCOPED_TRACE((copy ? "CopyFrom at step " : "SyncWith at step ") + std::to_string(n));
             Partners p;
             p.LocalWish("Walls")->SetName(String::UTF8("Walls and ceiling"));
-            OutlineFixture(p.remote, "Travel1 Tickets2");
+            const OutlineFixture added(p.remote, "Travel1 Tickets2");
             p.RemoteWish("Home")->DeleteSection(false);
             p.remote.CreatePlace(String::UTF8("Shop"), 0);
             const Wish walls = p.LocalWish("Walls and ceiling");

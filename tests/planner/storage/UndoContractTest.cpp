@@ -51,15 +51,18 @@ Bytes Snapshot(DesktopContext& context) {
 // Where two snapshots part, for the failure message.
 std::string FirstDifference(const Bytes& a, const Bytes& b) {
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
         ++i;
+    }
     std::ostringstream text;
     text << " at byte " << i << " of " << a.size() << "/" << b.size() << ":";
-    for (size_t k = i >= 48 ? i - 48 : 0; k < i + 8 && k < a.size(); ++k)
+    for (size_t k = i >= 48 ? i - 48 : 0; k < i + 8 && k < a.size(); ++k) {
         text << ' ' << std::hex << int(a[k]);
+    }
     text << " /";
-    for (size_t k = i >= 8 ? i - 8 : 0; k < i + 8 && k < b.size(); ++k)
+    for (size_t k = i >= 8 ? i - 8 : 0; k < i + 8 && k < b.size(); ++k) {
         text << ' ' << std::hex << int(b[k]);
+    }
     return text.str();
 }
 
@@ -70,8 +73,9 @@ void Generate(DesktopContext& context, std::mt19937& random) {
     std::vector<Place> places;
     for (int i = 0; i < 3; ++i) {
         places.push_back(context.CreatePlace(String::UTF8("P" + std::to_string(i)), 0));
-        if (i > 0 && pick(2))
+        if (i > 0 && pick(2)) {
             places.back()->AddIncludedPlace(places[0]->GetPlaceID());
+        }
     }
     Wish previous;
     int level = 1;
@@ -80,26 +84,30 @@ void Generate(DesktopContext& context, std::mt19937& random) {
         level = previous ? std::clamp(level + pick(3) - 1, 1, 8) : 1;
         Wish w = context.CreateBlankWish(0);
         w->SetName(String::UTF8("T" + std::to_string(i)));
-        if (level > 1)
+        if (level > 1) {
             w->PlaceAfter(previous, level);
+        }
         level = w->GetLevel();
         previous = w;
         w->SetWishImportance(pick(5) / 4.0);
-        if (pick(2))
+        if (pick(2)) {
             w->SetWishPlaceID(places[pick(3)]->GetPlaceID());
+        }
         switch (pick(4)) {
         case 1:
             w->SetWishScheduleType(kScheduleRoutinely);
             w->SetWishPeriod(Minutes(1440 * (1 + pick(3))));
-            if (pick(2))
+            if (pick(2)) {
                 w->SetWishLastDone(kNow - Minutes(1440 * pick(5)));
+            }
             break;
         case 2: {
             w->SetWishScheduleType(kScheduleByCalendar);
             Appointment a = context.CreateAppointment(
                 w->GetWishID(), kNow + Minutes(60 * (pick(200) - 100)), pick(2) != 0, 0);
-            if (pick(2))
+            if (pick(2)) {
                 a->SetRepeatType(kRepeatWeekly);
+            }
             break;
         }
         case 3:
@@ -109,13 +117,15 @@ void Generate(DesktopContext& context, std::mt19937& random) {
         default:
             break;
         }
-        if (pick(4) == 0)
+        if (pick(4) == 0) {
             w->ToggleWishDone(context);
+        }
     }
     // Scheduled times and section colours follow the rest, as in every saved
     // document.
-    for (Wish w = context.FindFirstWish(); w; w = w->Next())
+    for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
         w->UpdateScheduledTime();
+    }
     context.RemapToplevelColors();
     context.IncrementCurrentModificationStamp();
 }
@@ -132,8 +142,9 @@ constexpr int kFamilies = 48;
 std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
     std::vector<Wish> tasks;
     for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
-        if (!existingOnly || w->GetGoverningExistence() == kRecordExists)
+        if (!existingOnly || w->GetGoverningExistence() == kRecordExists) {
             tasks.push_back(w);
+        }
     }
     return tasks;
 }
@@ -141,16 +152,18 @@ std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
 std::vector<Place> ExistingPlaces(Context& context) {
     std::vector<Place> places;
     for (auto e = context.AllPlaces(); e->IsValid(); e->Next()) {
-        if (e->GetPlace()->GetRecordExistence() == kRecordExists)
+        if (e->GetPlace()->GetRecordExistence() == kRecordExists) {
             places.push_back(e->GetPlace());
+        }
     }
     return places;
 }
 
 std::vector<Appointment> ExistingAppointments(Context& context) {
     std::vector<Appointment> result;
-    for (const Wish& w : AllTasks(context, true))
+    for (const Wish& w : AllTasks(context, true)) {
         context.ExistingAppointmentsForWish(w->GetWishID(), result);
+    }
     return result;
 }
 
@@ -174,8 +187,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
     };
 
     if (step.mFamily < 30) {
-        if (tasks.empty())
+        if (tasks.empty()) {
             return p;
+        }
         Wish w = tasks[step.mA % tasks.size()];
         const std::string name = w->GetName().to_utf8();
         p.mSelect = [&context, w] { context.Select(w); };
@@ -188,16 +202,19 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<ReminderCheckBoxAction>(context, w);
             break;
         case 2:
-            if (PostponeAction::CanPostpone(w))
+            if (PostponeAction::CanPostpone(w)) {
                 p.mAction = std::make_unique<PostponeAction>(w, when, flag);
+            }
             break;
         case 3:
-            if (SkipAction::CanSkip(w))
+            if (SkipAction::CanSkip(w)) {
                 p.mAction = std::make_unique<SkipAction>(w);
+            }
             break;
         case 4:
-            if (CatchUpAction::CanCatchUp(w))
+            if (CatchUpAction::CanCatchUp(w)) {
                 p.mAction = std::make_unique<CatchUpAction>(w);
+            }
             break;
         case 5:
             p.mAction = std::make_unique<NewWishAction>(context, w, String::UTF8("New"),
@@ -213,20 +230,24 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<ArchiveWishSectionAction>(context, w);
             break;
         case 9:
-            if (MoveTaskUpAction::CanDo(w))
+            if (MoveTaskUpAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskUpAction>(w);
+            }
             break;
         case 10:
-            if (MoveTaskDownAction::CanDo(w))
+            if (MoveTaskDownAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskDownAction>(w);
+            }
             break;
         case 11:
-            if (MoveTaskLeftAction::CanDo(w))
+            if (MoveTaskLeftAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskLeftAction>(w);
+            }
             break;
         case 12:
-            if (MoveTaskRightAction::CanDo(w))
+            if (MoveTaskRightAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskRightAction>(w);
+            }
             break;
         case 13:
             p.mAction = std::make_unique<SetWishNameAction>(w, String::UTF8("Renamed"));
@@ -308,8 +329,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         default:
             break;
         }
-        if (places.empty())
+        if (places.empty()) {
             return p;
+        }
         Place place = places[step.mA % places.size()];
         Place other = places[step.mC % places.size()];
         p.mSelect = [&context, place] { context.Select(place); };
@@ -319,8 +341,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<DuplicatePlaceAction>(context, place);
             break;
         case 33:
-            if (step.mD % 2)
+            if (step.mD % 2) {
                 context.SetToDoListPlaceID(place->GetPlaceID());
+            }
             p.mAction = std::make_unique<DeletePlaceAction>(
                 context, place, other == place ? kPlaceAnywhere : other->GetPlaceID());
             break;
@@ -337,19 +360,22 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             break;
         }
         default:
-            if (!(other == place))
+            if (!(other == place)) {
                 p.mAction = std::make_unique<SetIncludedPlaceAction>(place, other, flag);
+            }
             break;
         }
         describe(std::to_string(step.mFamily), place->GetName().to_utf8());
         return p;
     }
-    if (appointments.empty())
+    if (appointments.empty()) {
         return p;
+    }
     Appointment a = appointments[step.mA % appointments.size()];
     Time occurrence = a->NextOccurrence(kNow - Minutes(60 * 24 * 7), true);
-    if (!occurrence.IsSet())
+    if (!occurrence.IsSet()) {
         occurrence = a->GetStartTime();
+    }
     const auto modification = static_cast<AppointmentModificationFlag>(
         a->GetRepeatType() == kRepeatNone ? step.mD % 2 : step.mD % 4);
     p.mSelect = [&context, a, occurrence] { context.Select(a, occurrence, false); };
@@ -419,8 +445,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     std::vector<Done> done;
     for (const Step& step : script) {
         Prepared p = Prepare(context, step);
-        if (!p.mAction)
+        if (!p.mAction) {
             continue;
+        }
         Done d{p.mSelect, Snapshot(context), {}, p.mText};
         context.Perform(String(), std::move(p.mAction));
         d.mAfter = Snapshot(context);
@@ -431,8 +458,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     ActionQueue& queue = context.GetActionQueue();
     // The user undoes and redoes with the action's target selected.
     auto select = [&](size_t k) {
-        if (done[k].mSelect)
+        if (done[k].mSelect) {
             done[k].mSelect();
+        }
     };
     for (size_t k = done.size(); k-- > first;) {
         select(k);
@@ -443,11 +471,13 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         queue.Redo();
         // Records that later undone actions created stay, deleted, until
         // those are redone too: only the last redo gives the bytes after Do.
-        if (k + 1 < done.size())
+        if (k + 1 < done.size()) {
             continue;
+        }
         const Bytes now = Snapshot(context);
-        if (now != done[k].mAfter)
+        if (now != done[k].mAfter) {
             return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now);
+        }
     }
     for (size_t k = done.size(); k-- > first;) {
         select(k);
@@ -455,17 +485,19 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     }
     context.Perform(String(), std::make_unique<TestSupport::TestAction>([] {}));
     const Bytes now = Snapshot(context);
-    if (undo > 0 && now != done[first].mBefore)
+    if (undo > 0 && now != done[first].mBefore) {
         return "undo and discard differ from before: " + done[first].mText +
                FirstDifference(done[first].mBefore, now);
+    }
     return {};
 }
 
 std::string Describe(const std::vector<Step>& script) {
     std::ostringstream text;
-    for (const Step& s : script)
+    for (const Step& s : script) {
         text << "  {" << s.mFamily << ", " << s.mA << ", " << s.mB << ", " << s.mC << ", " << s.mD
              << "}\n";
+    }
     return text.str();
 }
 
@@ -476,12 +508,14 @@ TEST(UndoContract, RandomSequencesUndoExactly) {
     for (int sequence = 0; sequence < 1000; ++sequence) {
         const unsigned seed = next();
         std::vector<Step> script(2 + random() % 7);
-        for (Step& s : script)
+        for (Step& s : script) {
             s = {static_cast<int>(next() % kFamilies), next(), next(), next(), next()};
+        }
         const size_t undo = 1 + random() % script.size();
         std::string failure = RunScript(seed, script, undo);
-        if (failure.empty())
+        if (failure.empty()) {
             continue;
+        }
         // Shrink: drop steps while the script still fails.
         for (size_t i = script.size(); i-- > 0;) {
             auto shorter = script;
