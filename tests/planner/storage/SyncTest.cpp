@@ -478,6 +478,49 @@ TEST(SyncWith, FailureAtEveryStepChangesNothing) {
     }
 }
 
+namespace {
+
+// A data set whose storage fails at the n-th new task.
+class FailingContext : public DesktopContext {
+public:
+    FailingContext()
+        : DesktopContext(false) {}
+    Wish CreateBlankWish(WishID id) override {
+        if (mFailAt > 0 && --mFailAt == 0) {
+            throw ErrorCodeException(-34, "disk full", __FILE__, __LINE__);
+        }
+        return DesktopContext::CreateBlankWish(id);
+    }
+    int mFailAt = 0;
+};
+
+} // namespace
+
+TEST(SyncWith, StorageFailureChangesNothing) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "CopyFrom" : "SyncWith");
+        FixedClock clock(kNow);
+        DesktopContext source(false);
+        Fill(source);
+        FailingContext failing;
+        failing.CopyFrom(source);
+        const OutlineFixture added(source, "Travel1 Tickets2");
+        source.FindWishByName("Walls")->SetName(String::UTF8("Walls and ceiling"));
+        const Bytes sourceBytes = Write(source);
+        const Bytes failingBytes = Write(failing);
+        failing.mFailAt = 2;
+        if (copy) {
+            EXPECT_THROW(failing.CopyFrom(source), ErrorCodeException);
+        } else {
+            EXPECT_THROW(failing.SyncWith(source), ErrorCodeException);
+        }
+        EXPECT_EQ(Write(source), sourceBytes);
+        EXPECT_EQ(Write(failing), failingBytes);
+        EXPECT_FALSE(failing.IsSyncInProgress());
+        EXPECT_FALSE(source.IsSyncInProgress());
+    }
+}
+
 TEST(ContextSync, ExchangeSyncInfoDescriptions) {
     DesktopContext a(false);
     DesktopContext b(false);
