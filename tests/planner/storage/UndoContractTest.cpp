@@ -265,10 +265,12 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             break;
         }
         case 17:
-            p.mAction = std::make_unique<SetWishPeriodAction>(w, Minutes(60 * (1 + step.mC % 48)));
+            p.mAction = std::make_unique<SetWishPeriodAction>(
+                w, Minutes(static_cast<std::int32_t>(60 * (1 + step.mC % 48))));
             break;
         case 18:
-            p.mAction = std::make_unique<SetWishLeadTimeAction>(w, Minutes(30 * (step.mC % 10)));
+            p.mAction = std::make_unique<SetWishLeadTimeAction>(
+                w, Minutes(static_cast<std::int32_t>(30 * (step.mC % 10))));
             break;
         case 19:
             p.mAction = std::make_unique<SetCreditIncrementAction>(w, step.mC % 4);
@@ -387,7 +389,8 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         break;
     case 39:
         p.mAction = std::make_unique<SetAppointmentDurationAction>(
-            context, a, occurrence, Minutes(15 * (step.mC % 8)), modification);
+            context, a, occurrence, Minutes(static_cast<std::int32_t>(15 * (step.mC % 8))),
+            modification);
         break;
     case 40:
         p.mAction = std::make_unique<SetAppointmentRepeatTypeAction>(context, a, occurrence,
