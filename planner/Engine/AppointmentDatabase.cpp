@@ -299,6 +299,17 @@ void AppointmentDatabase::DestroyAnnotationsForContext(ContextID partner) {
                   [&](const auto& entry) { return entry.second->GetContextID() == partner; });
 }
 
+AppointmentDatabase::Indexes AppointmentDatabase::SaveIndexes() const {
+    return Indexes{mWishIndex, mIDIndex, mAnnotationIndex, mRulesToSplit};
+}
+
+void AppointmentDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mWishIndex = std::move(indexes.mWishIndex);
+    mIDIndex = std::move(indexes.mIDIndex);
+    mAnnotationIndex = std::move(indexes.mAnnotationIndex);
+    mRulesToSplit = std::move(indexes.mRulesToSplit);
+}
+
 void AppointmentDatabase::DestroyUnnecessaryAppointments(bool force) {
     std::vector<Appointment> candidates;
     for (const auto& [id, appointment] : mIDIndex) {

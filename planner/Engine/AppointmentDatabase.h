@@ -127,6 +127,16 @@ public:
     void SplitRulesOfSeveralWeekdays();
 
     void DestroyUnnecessaryAppointments(bool force);
+
+    // The indexes as they stand, for a checkpoint to put back.
+    struct Indexes {
+        WishIndex mWishIndex;
+        IDIndex mIDIndex;
+        AnnotationIndex mAnnotationIndex;
+        std::vector<Appointment> mRulesToSplit;
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
     void SanityCheck(SanityChecker& checker);
 
     // Record factories of the storage variant.

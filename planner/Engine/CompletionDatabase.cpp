@@ -59,6 +59,15 @@ CompletionDatabase::Completion CompletionDatabase::FindMostRecentCompletion(Wish
     return latest;
 }
 
+CompletionDatabase::Indexes CompletionDatabase::SaveIndexes() const {
+    return Indexes{mStampIndex, mWishIndex};
+}
+
+void CompletionDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mStampIndex = std::move(indexes.mStampIndex);
+    mWishIndex = std::move(indexes.mWishIndex);
+}
+
 void CompletionDatabase::DestroyCompletionsOfWish(WishID wish) {
     // Collected first, so that no index changes while it is walked.
     std::vector<Completion> completions;

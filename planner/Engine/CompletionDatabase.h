@@ -45,6 +45,14 @@ public:
     std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) const;
 
+    // The indexes as they stand, for a checkpoint to put back.
+    struct Indexes {
+        StampIndex mStampIndex;
+        std::multimap<WishID, Completion> mWishIndex;
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
+
     Context& GetContext() const { return mContext; }
     std::size_t Count() const { return mStampIndex.size(); }
 

@@ -47,6 +47,7 @@ template <typename T>
 class DualChannel;
 
 namespace Vantrell::Merrow {
+class Checkpoint;
 class Transaction;
 class WithDelayedAppointmentChanges;
 } // namespace Vantrell::Merrow
@@ -182,6 +183,30 @@ public:
     void PurgedWishes() override;
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;
+    // Synchronising and copying. Both operations take a checkpoint of each
+    // data set first: on an exception (from the storage, a record operation
+    // or the progress monitor) both data sets are put back as they were and
+    // the exception passes on. A data set cannot meet itself or a copy of
+    // itself (the same ContextID): that is refused with paramErr before any
+    // change.
+    // Merges this (local) data set and the remote one in both directions.
+    void SyncWith(Context& remote);
+    void SyncWith(Context& remote, ProgressMonitor& progress);
+    // Replaces this data set's content by a copy of the source's; afterwards
+    // the two have just met.
+    void CopyFrom(Context& source);
+    void CopyFrom(Context& source, ProgressMonitor& progress);
+    // Gives every task that the source also has the source's predecessor
+    // and level; tasks only this data set has keep their neighbours.
+    void CopyOutlineStructureFrom(Context& source);
+    // Copies each data set's description of itself into the other's partner
+    // record for it.
+    void ExchangeSyncInfoDescriptions(Context& other);
+    // A checkpoint of the whole data set; the storage decides how it is
+    // kept. The base has none and throws unimpErr.
+    virtual std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint();
+    // One debug line per task and place changed after the stamp.
+    void DescribeChangesSince(std::uint32_t stamp);
     // Called before a synchronisation or copy starts.
     virtual void PrepareToSync() {}
 
@@ -199,6 +224,10 @@ public:
 
     ActionQueue& GetActionQueue() { return *mActionQueue; }
     bool IsSyncInProgress() const { return mSyncInProgress; }
+    // Whether the data set keeps annotations (a sync partner's copies of
+    // records that conflict). True unless the storage cannot hold them.
+    bool SupportsAnnotations() const { return mSupportsAnnotations; }
+    void SetSupportsAnnotations(bool supports) { mSupportsAnnotations = supports; }
 
     // One entry of the purge walk's stack: a task on the path from the top
     // level to the task being visited.
@@ -398,6 +427,7 @@ private:
     Place mLastDeselectedPlace;
     std::unique_ptr<ActionQueue> mActionQueue;
     bool mSyncInProgress = false;
+    bool mSupportsAnnotations = true;
     std::uint32_t mToplevelColorLimit = 0;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;

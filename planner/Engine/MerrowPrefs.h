@@ -77,6 +77,39 @@ public:
 
     void SanityCheck(SanityChecker&) {}
 
+    // The four stamped settings with their stamps, for a checkpoint to put
+    // back as they were, without a store or a broadcast.
+    struct StampedSettings {
+        double mRebalanceWeight = 0;
+        Minutes mCreditHalfLife = 0;
+        Minutes mDefaultAppointmentStartTime = 0;
+        Minutes mDefaultAppointmentDuration = 0;
+        std::uint32_t mRebalanceWeightStamp = 0;
+        std::uint32_t mCreditHalfLifeStamp = 0;
+        std::uint32_t mStartTimeStamp = 0;
+        std::uint32_t mDurationStamp = 0;
+    };
+    StampedSettings SaveStampedSettings() const {
+        return StampedSettings{mRebalanceWeight,
+                               mCreditHalfLife,
+                               mDefaultAppointmentStartTime,
+                               mDefaultAppointmentDuration,
+                               mRebalanceWeightStamp,
+                               mCreditHalfLifeStamp,
+                               mStartTimeStamp,
+                               mDurationStamp};
+    }
+    void RestoreStampedSettings(const StampedSettings& saved) noexcept {
+        mRebalanceWeight = saved.mRebalanceWeight;
+        mCreditHalfLife = saved.mCreditHalfLife;
+        mDefaultAppointmentStartTime = saved.mDefaultAppointmentStartTime;
+        mDefaultAppointmentDuration = saved.mDefaultAppointmentDuration;
+        mRebalanceWeightStamp = saved.mRebalanceWeightStamp;
+        mCreditHalfLifeStamp = saved.mCreditHalfLifeStamp;
+        mStartTimeStamp = saved.mStartTimeStamp;
+        mDurationStamp = saved.mDurationStamp;
+    }
+
     // Reminder and sound settings: plain fields that the reminder settings,
     // the reminder database and the reminder window read and write
     // directly; changing them broadcasts nothing.

@@ -150,6 +150,17 @@ void PlaceDatabase::RemoveFromAnnotationIndex(PlaceRecord* place) {
     mAnnotationIndex.erase(place->GetPlaceID());
 }
 
+PlaceDatabase::Indexes PlaceDatabase::SaveIndexes() const {
+    return Indexes{mNameIndex, mIDIndex, mAnnotationIndex, mRecentPlaces};
+}
+
+void PlaceDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mNameIndex = std::move(indexes.mNameIndex);
+    mIDIndex = std::move(indexes.mIDIndex);
+    mAnnotationIndex = std::move(indexes.mAnnotationIndex);
+    mRecentPlaces = indexes.mRecentPlaces;
+}
+
 Place PlaceDatabase::AddAnnotation(Place source, ContextID partner) {
     Place annotation = NewPlaceRecord(source->GetPlaceID(), source->GetName());
     annotation->CopyFrom(source);

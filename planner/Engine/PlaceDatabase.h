@@ -87,6 +87,16 @@ public:
     // The place is being deleted or archived in favour of the substitute.
     virtual void ReplaceReferences(PlaceID oldPlace, PlaceID substitute);
     void DestroyUnnecessaryPlaces(bool force);
+
+    // The indexes as they stand, for a checkpoint to put back.
+    struct Indexes {
+        std::vector<Place> mNameIndex;
+        std::map<PlaceID, Place> mIDIndex;
+        std::multimap<PlaceID, Place> mAnnotationIndex;
+        std::array<PlaceID, kRecentPlaceCount> mRecentPlaces{};
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
     void SanityCheck(SanityChecker& checker);
 
 protected:

@@ -126,6 +126,16 @@ void ReminderDatabase::RemoveFromDueDatePriorityIndex(ReminderRecord* record) {
     }
 }
 
+ReminderDatabase::Indexes ReminderDatabase::SaveIndexes() const {
+    return Indexes{mWishIDIndex, mDueDateIndex, mModified};
+}
+
+void ReminderDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mWishIDIndex = std::move(indexes.mWishIDIndex);
+    mDueDateIndex = std::move(indexes.mDueDateIndex);
+    mModified = indexes.mModified;
+}
+
 void ReminderDatabase::RemoveRecord(ReminderRecord* record) {
     if (!record) {
         return;

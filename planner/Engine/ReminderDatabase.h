@@ -138,6 +138,15 @@ public:
     // Removes the reminders whose task no longer exists.
     void PruneNonexistentRecords();
 
+    // The indexes as they stand, for a checkpoint to put back.
+    struct Indexes {
+        WishIDIndex mWishIDIndex;
+        DueDatePriorityIndex mDueDateIndex;
+        bool mModified = false;
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
+
     bool IsModified() const { return mModified; }
     void SetModified(bool modified) { mModified = modified; }
 

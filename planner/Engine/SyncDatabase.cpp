@@ -29,6 +29,15 @@ std::unique_ptr<SyncInfoEnumerator> SyncDatabase::AllSyncInfo() const {
     return std::make_unique<ByContextIDEnumerator>(mSyncInfo.begin(), mSyncInfo.end());
 }
 
+SyncDatabase::Indexes SyncDatabase::SaveIndexes() const {
+    return Indexes{mCurrentModificationStamp, mSyncInfo};
+}
+
+void SyncDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mCurrentModificationStamp = indexes.mCurrentModificationStamp;
+    mSyncInfo = std::move(indexes.mSyncInfo);
+}
+
 void SyncDatabase::Destroy(const RefcountedReference<SyncInfoRecord>& record) {
     if (record) {
         mSyncInfo.erase(record->GetRemoteContextID());

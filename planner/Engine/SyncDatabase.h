@@ -36,6 +36,15 @@ public:
     std::uint32_t GetCurrentModificationStamp() const { return mCurrentModificationStamp; }
     void IncrementCurrentModificationStamp() { ++mCurrentModificationStamp; }
 
+    // The stamp and the partners as they stand, for a checkpoint to put
+    // back; the records' contents are the checkpoint's business.
+    struct Indexes {
+        std::uint32_t mCurrentModificationStamp = 0;
+        std::map<ContextID, RefcountedReference<SyncInfoRecord>> mSyncInfo;
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
+
 protected:
     // 'SDda' and 'SDSY'; other tags are kept.
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;

@@ -171,6 +171,19 @@ void WishDatabase::DestroyAnnotationsForContext(ContextID partner) {
     mAnnotations.swap(kept);
 }
 
+WishDatabase::Indexes WishDatabase::SaveIndexes() const {
+    return Indexes{mRecords, mRecordsByID, mAnnotations, mFirstWish, mLastWish, mCreationTimes};
+}
+
+void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
+    mRecords = std::move(indexes.mRecords);
+    mAnnotations = std::move(indexes.mAnnotations);
+    mFirstWish = indexes.mFirstWish;
+    mLastWish = indexes.mLastWish;
+    mCreationTimes = std::move(indexes.mCreationTimes);
+    mRecordsByID = std::move(indexes.mRecordsByID);
+}
+
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
     mRecordsByID.erase(wish->GetWishID());

@@ -72,6 +72,19 @@ public:
     // Nothing to check: the data set checks the outline itself.
     void SanityCheck(SanityChecker&) {}
 
+    // The indexes as they stand, for a checkpoint to put back; the records
+    // themselves are the checkpoint's business.
+    struct Indexes {
+        std::map<WishID, Wish> mRecords;
+        std::unordered_map<WishID, WishRecord*> mRecordsByID;
+        std::multimap<WishID, Wish> mAnnotations;
+        WishID mFirstWish = 0;
+        WishID mLastWish = 0;
+        std::vector<Time> mCreationTimes;
+    };
+    Indexes SaveIndexes() const;
+    void RestoreIndexes(Indexes&& indexes) noexcept;
+
     // Refuses, with the data-format error, records whose outline links form
     // a cycle, so that no outline walk can loop. A link to a missing record
     // ends a walk like 0 does; the consistency check repairs both kinds

@@ -221,6 +221,25 @@ public:
     // picture, existence or stamps) through the setters.
     void CopyDataFrom(Wish source);
 
+    // Merging two copies of one task held by two data sets.
+    // Takes the other copy's parent and previous sibling where this data set
+    // has them, never moving the task into its own section.
+    void CopyLocationFrom(Wish source);
+    // CopyDataFrom, then CopyLocationFrom.
+    void CopyAndPlaceFrom(Wish source);
+    // Merges the completion state by the later last-done time; when the data
+    // differ, each data set keeps an annotation of the other's copy. True
+    // when data or outline structure differ.
+    bool SyncIfNeeded(Wish other);
+    // Takes the data of a task received from another device and moves the
+    // task under the received parent.
+    void CopyFromBeamedWish(WishRecord* beamed);
+    // Whether the task, a descendant or one of their appointments changed
+    // after the stamp.
+    bool ContainsModificationsSince(std::uint32_t stamp) const;
+    // One debug line per changed task of the section, with its appointments.
+    void DescribeChangesSince(std::uint32_t stamp) const;
+
     // Navigation: every result is null when there is none.
     Wish Next() const;
     Wish Prev() const;

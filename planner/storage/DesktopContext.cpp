@@ -19,6 +19,7 @@
 #include "Platform/SaveFileSafely.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopAppointmentDatabase.h"
+#include "storage/DesktopCheckpoint.h"
 #include "storage/DesktopPlaceDatabase.h"
 #include "storage/DesktopSyncDatabase.h"
 #include "storage/DesktopWishDatabase.h"
@@ -270,6 +271,10 @@ void DesktopContext::SetLastWishID(WishID id) {
 
 std::unique_ptr<Vantrell::Merrow::Transaction> DesktopContext::NewTransaction() {
     return std::make_unique<Vantrell::Merrow::Transaction>();
+}
+
+std::unique_ptr<Vantrell::Merrow::Checkpoint> DesktopContext::NewCheckpoint() {
+    return std::make_unique<DesktopCheckpoint>(*this);
 }
 
 void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {

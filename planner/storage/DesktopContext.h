@@ -84,6 +84,8 @@ public:
     void SetFirstWishID(WishID id) override;
     void SetLastWishID(WishID id) override;
     std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    // A snapshot of every index and record, restored in place on rollback.
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
     void DestroyAnnotationsForContext(ContextID partner) override;
 
     // Reads a desktop document file into this data set. The file is opened

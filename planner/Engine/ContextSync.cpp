@@ -1,0 +1,317 @@
+// Synchronising two data sets and copying one into another, with the
+// operations that exist only for them: arranging an outline like another's
+// and exchanging the partners' descriptions.
+#include "Engine/Context.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/AppointmentSynchronizer.h"
+#include "Engine/Checkpoint.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/PlaceSynchronizer.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishDataSynchronizer.h"
+#include "Engine/WishLocationSynchronizer.h"
+#include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/ThrowIfError.h"
+#include "STL/AppointmentRecord.h"
+
+#include <MacErrors.h>
+
+namespace {
+
+constexpr std::uint32_t kSyncCategory = 'Sync';
+
+// Runs the body between checkpoints of both data sets: on success the
+// second's is committed first, then the first's; on an exception both are
+// rolled back and the exception passes on.
+template <typename Body>
+void WithCheckpoints(Context& first, Context& second, Body body) {
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> firstCheckpoint = first.NewCheckpoint();
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> secondCheckpoint = second.NewCheckpoint();
+    try {
+        body();
+    } catch (...) {
+        secondCheckpoint->Rollback();
+        firstCheckpoint->Rollback();
+        throw;
+    }
+    secondCheckpoint->Commit();
+    firstCheckpoint->Commit();
+}
+
+// One partner record would have to remember both sides.
+void RefuseSameDataSet(const Context& a, const Context& b) {
+    if (&a == &b || a.GetContextID() == b.GetContextID()) {
+        ThrowIfError(paramErr);
+    }
+}
+
+template <typename Value, typename Setter>
+void MergePreference(Context& local, Context& remote, Value localValue, std::uint32_t localStamp,
+                     Value remoteValue, std::uint32_t remoteStamp, std::uint32_t localSince,
+                     std::uint32_t remoteSince, Setter setter) {
+    if (localValue == remoteValue) {
+        return;
+    }
+    if (remoteStamp > remoteSince && localStamp <= localSince) {
+        (local.*setter)(remoteValue, local.GetCurrentModificationStamp());
+    } else {
+        (remote.*setter)(localValue, remote.GetCurrentModificationStamp());
+    }
+}
+
+} // namespace
+
+void Context::SyncWith(Context& remote) {
+    ProgressMonitor progress;
+    SyncWith(remote, progress);
+}
+
+void Context::CopyFrom(Context& source) {
+    ProgressMonitor progress;
+    CopyFrom(source, progress);
+}
+
+void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
+    DebugBlock block(kSyncCategory, "Context::SyncWith");
+    RefuseSameDataSet(*this, remote);
+    Context& local = *this;
+    WithCheckpoints(local, remote, [&] {
+        const WithSyncInProgress localSyncing(local);
+        const WithSyncInProgress remoteSyncing(remote);
+
+        local.IncrementCurrentModificationStamp();
+        RefcountedReference<SyncInfoRecord> localInfo = local.LookupSyncInfo(remote.GetContextID());
+        std::uint32_t localSince = localInfo->GetLocalStamp();
+        std::uint32_t remoteSince = localInfo->GetRemoteStamp();
+        const std::uint32_t localNow = local.GetCurrentModificationStamp();
+        remote.IncrementCurrentModificationStamp();
+        const std::uint32_t remoteNow = remote.GetCurrentModificationStamp();
+        RefcountedReference<SyncInfoRecord> remoteInfo =
+            remote.LookupSyncInfo(local.GetContextID());
+
+        // Each since stamp is the older of the two sides' memories of the
+        // last meeting, and always below the current stamp.
+        if (localSince >= localNow) {
+            DebugBlock::Print("local since stamp bounded by the current stamp");
+            localSince = localNow - 1;
+        }
+        if (remoteSince >= remoteNow) {
+            DebugBlock::Print("remote since stamp bounded by the current stamp");
+            remoteSince = remoteNow - 1;
+        }
+        remoteSince = std::min(remoteSince, remoteInfo->GetLocalStamp());
+        localSince = std::min(localSince, remoteInfo->GetRemoteStamp());
+
+        progress.Step();
+        local.PrepareToSync();
+        progress.Step();
+        remote.PrepareToSync();
+
+        MergePreference(local, remote, local.GetRebalanceWeight(), local.GetRebalanceWeightStamp(),
+                        remote.GetRebalanceWeight(), remote.GetRebalanceWeightStamp(), localSince,
+                        remoteSince, &Context::SetRebalanceWeight);
+        MergePreference(local, remote, local.GetCreditHalfLife(), local.GetCreditHalfLifeStamp(),
+                        remote.GetCreditHalfLife(), remote.GetCreditHalfLifeStamp(), localSince,
+                        remoteSince, &Context::SetCreditHalfLife);
+        MergePreference(local, remote, local.GetDefaultAppointmentStartTime(),
+                        local.GetDefaultAppointmentStartTimeStamp(),
+                        remote.GetDefaultAppointmentStartTime(),
+                        remote.GetDefaultAppointmentStartTimeStamp(), localSince, remoteSince,
+                        &Context::SetDefaultAppointmentStartTime);
+        MergePreference(local, remote, local.GetDefaultAppointmentDuration(),
+                        local.GetDefaultAppointmentDurationStamp(),
+                        remote.GetDefaultAppointmentDuration(),
+                        remote.GetDefaultAppointmentDurationStamp(), localSince, remoteSince,
+                        &Context::SetDefaultAppointmentDuration);
+
+        {
+            DebugBlock phase(kSyncCategory, "Syncing places");
+            Vantrell::Merrow::PlaceSynchronizer places(local, localSince, remote, remoteSince);
+            SanityChecker checker;
+            places.Synchronize(progress, checker);
+        }
+        {
+            DebugBlock phase(kSyncCategory, "Syncing wishes");
+            SanityChecker checker;
+            Vantrell::Merrow::WishDataSynchronizer data(local, localSince, remote, remoteSince);
+            Vantrell::Merrow::WishLocationSynchronizer location(local, localSince, remote,
+                                                                remoteSince);
+            data.Prepare();
+            location.Prepare();
+            data.Perform(progress, checker);
+            location.Perform(progress, checker);
+            data.Finish();
+            location.Finish();
+            remote.CopyOutlineStructureFrom(local);
+        }
+        {
+            DebugBlock phase(kSyncCategory, "Syncing appointments");
+            Vantrell::Merrow::AppointmentSynchronizer appointments(local, localSince, remote,
+                                                                   remoteSince);
+            SanityChecker checker;
+            appointments.Synchronize(progress, checker);
+        }
+
+        progress.Step();
+        progress.Step();
+        localInfo->UpdateStamps(localNow, remoteNow);
+        remoteInfo->UpdateStamps(remoteNow, localNow);
+        local.IncrementCurrentModificationStamp();
+        remote.IncrementCurrentModificationStamp();
+    });
+}
+
+void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
+    DebugBlock block(kSyncCategory, "Context::CopyFrom");
+    RefuseSameDataSet(*this, source);
+    Context& destination = *this;
+    WithCheckpoints(destination, source, [&] {
+        const WithSyncInProgress syncing(destination);
+        destination.IncrementCurrentModificationStamp();
+        source.IncrementCurrentModificationStamp();
+        progress.Step();
+        source.PrepareToSync();
+
+        const std::uint32_t stamp = destination.GetCurrentModificationStamp();
+        destination.SetCreditHalfLife(source.GetCreditHalfLife(), stamp);
+        destination.SetRebalanceWeight(source.GetRebalanceWeight(), stamp);
+        destination.SetDefaultAppointmentStartTime(source.GetDefaultAppointmentStartTime(), stamp);
+        destination.SetDefaultAppointmentDuration(source.GetDefaultAppointmentDuration(), stamp);
+
+        // Each removal takes the record out of the index, so every pass
+        // starts a fresh enumerator.
+        for (;;) {
+            progress.Step();
+            const std::unique_ptr<PlaceEnumerator> places = destination.AllPlaces();
+            if (!places->IsValid()) {
+                break;
+            }
+            const Place place(places->GetPlace());
+            place->Delete(kPlaceAnywhere);
+            destination.RemoveAllAnnotationsForPlace(place.Get());
+            place->Destroy();
+        }
+        const ContextID destinationID = destination.GetContextID();
+        for (auto places = source.AllPlaces(); places->IsValid(); places->Next()) {
+            progress.Step();
+            const Place place(places->GetPlace());
+            source.RemoveAnnotation(place.Get(), destinationID);
+            const Place copy = destination.CreatePlace(place->GetName(), place->GetPlaceID());
+            copy->CopyFrom(place);
+            if (place->GetRecordExistence() == kRecordDeleted) {
+                copy->Delete(place->GetSubstitutePlace());
+            } else if (place->GetRecordExistence() == kRecordArchived) {
+                copy->Archive(place->GetSubstitutePlace());
+            }
+        }
+
+        for (Wish wish = destination.FindFirstWish(); wish;) {
+            progress.Step();
+            const Wish next = wish->NextSection();
+            wish->Destroy();
+            wish = next;
+        }
+        for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
+            progress.Step();
+            source.RemoveAnnotation(wish.Get(), destinationID);
+            const Wish copy = destination.CreateBlankWish(wish->GetWishID());
+            copy->CopyAndPlaceFrom(wish);
+        }
+        // Backwards, so that a section's descendants come before it.
+        for (Wish wish = destination.FindLastWish(); wish; wish = wish->Prev()) {
+            progress.Step();
+            const Wish original = source.FindWish(wish->GetWishID());
+            if (original->GetRecordExistence() == kRecordDeleted) {
+                wish->DeleteSection(false);
+            } else if (original->GetRecordExistence() == kRecordArchived) {
+                wish->ArchiveSection(false);
+            }
+        }
+
+        for (;;) {
+            progress.Step();
+            const std::unique_ptr<AppointmentEnumerator> appointments =
+                destination.AllAppointmentsByID();
+            if (!appointments->IsValid()) {
+                break;
+            }
+            const Appointment appointment(appointments->GetAppointment());
+            destination.RemoveAllAnnotationsForAppointment(appointment.Get());
+            appointment->Destroy();
+        }
+        for (auto appointments = source.AllAppointmentsByID(); appointments->IsValid();
+             appointments->Next()) {
+            progress.Step();
+            const Appointment appointment(appointments->GetAppointment());
+            source.RemoveAnnotation(appointment.Get(), destinationID);
+            if (appointment->GetExistence() == kRecordDeleted) {
+                // Nothing but its identity and task matters of a deleted
+                // appointment.
+                const Appointment copy = destination.CreateAppointment(
+                    appointment->GetWishID(), Time::Now(), false, appointment->GetAppointmentID());
+                copy->Delete();
+                continue;
+            }
+            const Appointment copy = destination.CreateAppointment(
+                appointment->GetWishID(), appointment->GetStartTime(),
+                appointment->IsSpecificTime(), appointment->GetAppointmentID());
+            copy->CopyFrom(appointment);
+            if (appointment->GetExistence() == kRecordArchived) {
+                copy->Archive();
+            }
+        }
+
+        const RefcountedReference<SyncInfoRecord> destinationInfo =
+            destination.LookupSyncInfo(source.GetContextID());
+        const RefcountedReference<SyncInfoRecord> sourceInfo = source.LookupSyncInfo(destinationID);
+        const std::uint32_t destinationStamp = destination.GetCurrentModificationStamp();
+        const std::uint32_t sourceStamp = source.GetCurrentModificationStamp();
+        destinationInfo->UpdateStamps(destinationStamp, sourceStamp);
+        sourceInfo->UpdateStamps(sourceStamp, destinationStamp);
+        destination.IncrementCurrentModificationStamp();
+        source.IncrementCurrentModificationStamp();
+    });
+}
+
+void Context::CopyOutlineStructureFrom(Context& source) {
+    DebugBlock block('WDSy', "CopyOutlineStructureFrom");
+    WishID previousID = 0;
+    for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
+        if (const Wish here = FindWish(wish->GetWishID())) {
+            const WishID predecessor = here->Prev().GetWishID();
+            if (predecessor != previousID || here->GetLevel() != wish->GetLevel()) {
+                Wish anchor = FindWish(previousID);
+                if (anchor) {
+                    anchor = anchor->CorrectDropPosition(here, wish->GetLevel());
+                }
+                here->SpliceOut();
+                here->SpliceIn(anchor, wish->GetLevel());
+            }
+        }
+        previousID = wish->GetWishID();
+    }
+}
+
+void Context::ExchangeSyncInfoDescriptions(Context& other) {
+    const RefcountedReference<SyncInfoRecord> mine = LookupSyncInfo(other.GetContextID());
+    const RefcountedReference<SyncInfoRecord> theirs = other.LookupSyncInfo(GetContextID());
+    const RefcountedReference<SyncInfoRecord> myself = LookupSyncInfo(GetContextID());
+    const RefcountedReference<SyncInfoRecord> themselves =
+        other.LookupSyncInfo(other.GetContextID());
+    if (mine && themselves) {
+        mine->SetRemoteDescription(themselves->GetRemoteDescription());
+    }
+    if (theirs && myself) {
+        theirs->SetRemoteDescription(myself->GetRemoteDescription());
+    }
+}
+
+std::unique_ptr<Vantrell::Merrow::Checkpoint> Context::NewCheckpoint() {
+    ThrowIfError(unimpErr);
+    return nullptr;
+}

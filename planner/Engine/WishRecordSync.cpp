@@ -1,0 +1,240 @@
+// The task record's operations for merging two copies of one task held by
+// two data sets, and the report of what changed after a stamp.
+#include "Engine/WishRecord.h"
+
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Context.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kEpsilon = 0.001953125;
+
+bool Differ(double a, double b) {
+    return std::fabs(a - b) > kEpsilon;
+}
+
+Wish HandleOf(const WishRecord* record) {
+    return Wish(const_cast<WishRecord*>(record));
+}
+
+// The head of the previous section under the same parent; none for a first
+// child.
+Wish PreviousSibling(const WishRecord& wish) {
+    Wish prev = wish.PrevSection();
+    if (prev && prev->GetLevel() == wish.GetLevel() && prev->GetParentID() == wish.GetParentID()) {
+        return prev;
+    }
+    return Wish();
+}
+
+// The next section when it is a sibling or lies further out; none otherwise.
+WishID NextSiblingID(const WishRecord& wish) {
+    const Wish next = wish.NextSection();
+    return next && next->GetLevel() >= wish.GetLevel() ? next->GetWishID() : 0;
+}
+
+} // namespace
+
+void WishRecord::CopyLocationFrom(Wish source) {
+    const Wish self = HandleOf(this);
+    const Wish sourcePrev = PreviousSibling(*source);
+    const Wish ownPrev = PreviousSibling(*this);
+    if (source->GetParentID() == mParent && sourcePrev.GetWishID() == ownPrev.GetWishID()) {
+        return;
+    }
+
+    Wish parent = mContext.FindWish(source->GetParentID());
+    if ((source->GetParentID() != 0 && !parent) || (parent && parent->IsInSection(self))) {
+        parent = Parent();
+    }
+    const WishID parentID = parent.GetWishID();
+
+    Wish previous = mContext.FindWish(sourcePrev.GetWishID());
+    if (sourcePrev && (!previous || previous->GetParentID() != parentID)) {
+        previous = ownPrev;
+        if (!previous || previous->GetParentID() != parentID) {
+            previous = Wish();
+            if (const Wish following = source->Next()) {
+                if (const Wish here = mContext.FindWish(following->GetWishID())) {
+                    previous = here->Prev();
+                }
+                if (previous && previous->GetParentID() != parentID) {
+                    previous = Wish();
+                }
+            }
+        }
+    }
+
+    const int level = parent ? parent->GetLevel() + 1 : 1;
+    Wish anchor = previous ? previous->LastWishInSection() : parent;
+    if (anchor && anchor->IsInSection(self)) {
+        anchor = Prev();
+    }
+    if (anchor.GetWishID() != mPrevWish || level != mLevel) {
+        PlaceAfter(anchor, level);
+    }
+}
+
+void WishRecord::CopyAndPlaceFrom(Wish source) {
+    CopyDataFrom(source);
+    CopyLocationFrom(source);
+}
+
+bool WishRecord::SyncIfNeeded(Wish other) {
+    bool differ = Differ(mCreditIncrement, other->mCreditIncrement) ||
+                  Differ(mDesiredCredits, other->mDesiredCredits);
+    if (IsHueSupported() && other->IsHueSupported() &&
+        (mHue != other->mHue || mHueIsUserDefined != other->mHueIsUserDefined)) {
+        differ = true;
+    }
+    differ = differ || Context::StringsDifferForSync(mNotes, NoteIsMaximumLength(), other->mNotes,
+                                                     other->NoteIsMaximumLength());
+    differ = differ || Differ(mImportance, other->mImportance);
+
+    // The completion state goes to the copy with the earlier last-done time.
+    const Wish self = HandleOf(this);
+    const Wish& taker = other->mLastDone < mLastDone ? other : self;
+    const Wish& giver = other->mLastDone < mLastDone ? self : other;
+    const Time prevDone = giver->mPrevDone;
+    const Credits prevCredits = giver->mPrevCredits;
+    const bool done = giver->mDone;
+    const Time lastDone = giver->mLastDone;
+    taker->SetWishPrevDone(prevDone);
+    taker->SetWishPrevCredits(prevCredits);
+    taker->SetWishIsDone(done);
+    taker->SetWishLastDone(lastDone);
+
+    differ = differ || mStaged != other->mStaged || mLeadTime != other->mLeadTime ||
+             Context::StringsDifferForSync(mName, NameIsMaximumLength(), other->mName,
+                                           other->NameIsMaximumLength()) ||
+             mPeriod != other->mPeriod || mPlace != other->mPlace ||
+             mScheduleType != other->mScheduleType ||
+             (mScheduleType == kScheduleByDueDate && other->mScheduleType == kScheduleByDueDate &&
+              mScheduledTime != other->mScheduledTime);
+
+    const bool structureDiffers =
+        mParent != other->mParent || NextSiblingID(*this) != NextSiblingID(*other);
+    if (differ) {
+        mContext.AddAnnotation(other.Get(), other->mContext.GetContextID());
+        other->mContext.AddAnnotation(this, mContext.GetContextID());
+        return true;
+    }
+    return structureDiffers;
+}
+
+void WishRecord::CopyFromBeamedWish(WishRecord* beamed) {
+    SetWishImportance(beamed->mImportance);
+    SetWishIsDone(beamed->mDone);
+    SetName(beamed->mName);
+    SetWishPlaceID(beamed->mPlace);
+    SetNotes(beamed->mNotes);
+    SetWishScheduleType(beamed->mScheduleType);
+    SetWishScheduledTime(beamed->mScheduledTime);
+    SetWishLastDone(beamed->mLastDone);
+    SetWishPeriod(beamed->mPeriod);
+    SetWishLeadTime(beamed->mLeadTime);
+    SetWishCredits(beamed->mCredits);
+    SetWishPrevCredits(beamed->mPrevCredits);
+    SetWishPrevDone(beamed->mPrevDone);
+    SetWishIsStaged(beamed->mStaged);
+    SetCreditIncrement(beamed->mCreditIncrement);
+    SetHue(beamed->mHue);
+    SetHueIsUserDefined(beamed->mHueIsUserDefined);
+
+    if (beamed->mParent == mParent) {
+        return;
+    }
+    if (beamed->mParent == 0) {
+        PlaceAfter(mContext.FindWish(mContext.GetLastWishID()), 1);
+        return;
+    }
+    const Wish parent = mContext.FindWish(beamed->mParent);
+    if (parent && !parent->IsInSection(HandleOf(this))) {
+        PlaceAfter(parent->LastWishInSection(), parent->mLevel + 1);
+    }
+}
+
+bool WishRecord::ContainsModificationsSince(std::uint32_t stamp) const {
+    if (stamp < mModificationStamp || stamp < mStructuralModificationStamp ||
+        stamp < mCreationStamp || stamp < mDeletionStamp) {
+        return true;
+    }
+    for (Wish child = Next(); child && child->mLevel == mLevel + 1; child = child->NextSection()) {
+        if (child->ContainsModificationsSince(stamp)) {
+            return true;
+        }
+    }
+    for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
+         appointments->Next()) {
+        if (appointments->GetAppointment()->ContainsModificationsSince(stamp)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WishRecord::DescribeChangesSince(std::uint32_t stamp) const {
+    if (!ContainsModificationsSince(stamp)) {
+        return;
+    }
+    std::string line(std::size_t(std::max<short>(mLevel, 0)) * 2, ' ');
+    line += mName.to_utf8();
+    switch (mExistence) {
+    case kRecordDeleted:
+        line += " [deleted]";
+        break;
+    case kRecordArchived:
+        line += " [archived]";
+        break;
+    case kRecordDestroyed:
+        line += " [missing]";
+        break;
+    case kRecordAnnotation:
+        line += " [annotation]";
+        break;
+    default:
+        break;
+    }
+    std::string changes;
+    auto add = [&changes](const char* change) {
+        changes += changes.empty() ? ": " : ", ";
+        changes += change;
+    };
+    if (stamp < mCreationStamp) {
+        add("created");
+    }
+    if (stamp < mStructuralModificationStamp) {
+        add("moved");
+    }
+    if (stamp < mModificationStamp) {
+        add("changed");
+    }
+    if (stamp < mDeletionStamp) {
+        add("deleted");
+    }
+    line += changes;
+    DebugBlock::Print(line.c_str());
+    for (auto appointments = mContext.AppointmentsForWish(mWishID); appointments->IsValid();
+         appointments->Next()) {
+        appointments->GetAppointment()->DescribeChangesSince(stamp);
+    }
+    for (Wish child = Next(); child && child->mLevel == mLevel + 1; child = child->NextSection()) {
+        child->DescribeChangesSince(stamp);
+    }
+}
+
+void Context::DescribeChangesSince(std::uint32_t stamp) {
+    for (Wish wish = FindFirstWish(); wish; wish = wish->NextSection()) {
+        wish->DescribeChangesSince(stamp);
+    }
+    for (auto places = AllPlaces(); places->IsValid(); places->Next()) {
+        places->GetPlace()->DescribeChangesSince(stamp);
+    }
+}

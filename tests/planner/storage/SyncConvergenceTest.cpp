@@ -1,0 +1,403 @@
+// The convergence property of synchronisation: data sets that met by a copy,
+// edited at random through the editing actions and then synchronised pair
+// by pair until quiet, hold the same records; one more sync of every pair
+// then changes no record.
+//
+// Within a round no record's content is edited on two data sets (conflicts
+// are tested apart); moves, deletions and check-offs may collide. The
+// generator avoids the edits whose divergence is by design:
+// - credits, which are copied but never compared: a deletion moves the
+//   task's credits to its parent, so it counts as a content edit of the
+//   parent;
+// - a place's location and radius, which never make a conflict: not edited;
+// - an appointment's task, which is never compared or copied after creation:
+//   appointments are not edited here (their merge has its own table);
+// - the automatic colours of top-level sections, which every data set
+//   recomputes on its own after a structural edit: the top-level sections
+//   carry colours of their own, and moves and new tasks stay below the top
+//   level.
+#include "Engine/CheckBoxAction.h"
+#include "Engine/FixedClock.h"
+#include "Engine/MoveTaskAction.h"
+#include "Engine/NewPlaceAction.h"
+#include "Engine/NewWishAction.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/SetWishPropertyAction.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "planner/support/DataSetDump.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+using TestSupport::DumpDataSet;
+
+namespace {
+
+constexpr Time kNow{221000000};
+constexpr int kRounds = 3;
+constexpr int kMaxPasses = 4;
+
+std::string Stamps(Context& context) {
+    std::ostringstream out;
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+        const Wish w = wishes->GetWish();
+        out << w->GetWishID() << ':' << w->GetModificationStamp() << '/'
+            << w->GetStructuralModificationStamp() << ' ';
+    }
+    for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
+        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
+            << ' ';
+    }
+    return out.str();
+}
+
+class Generator {
+public:
+    Generator(unsigned seed, std::vector<DesktopContext*> sets)
+        : mRandom(seed)
+        , mSets(std::move(sets)) {}
+
+    // One round of edits on every data set.
+    void EditRound(int round) {
+        mContentOwner.clear();
+        for (std::size_t s = 0; s < mSets.size(); ++s) {
+            const int edits = Pick(1, 4);
+            for (int e = 0; e < edits; ++e) {
+                Edit(static_cast<int>(s), round);
+            }
+        }
+    }
+
+    const std::string& Script() const { return mScript; }
+
+private:
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(mRandom); }
+
+    std::vector<Wish> ExistingWishes(Context& context, int minimumLevel) {
+        std::vector<Wish> wishes;
+        for (Wish w = context.FindFirstExistingWish(); w; w = w->NextExisting()) {
+            if (w->GetLevel() >= minimumLevel) {
+                wishes.push_back(w);
+            }
+        }
+        return wishes;
+    }
+
+    std::vector<Place> ExistingPlaces(Context& context) {
+        std::vector<Place> places;
+        for (auto all = context.AllPlaces(); all->IsValid(); all->Next()) {
+            if (all->GetPlace()->GetRecordExistence() == kRecordExists) {
+                places.emplace_back(all->GetPlace());
+            }
+        }
+        return places;
+    }
+
+    // Whether the data set may edit the record's content this round; if so
+    // the record is the data set's for the round.
+    bool Claim(int set, std::uint64_t id) {
+        const auto [it, inserted] = mContentOwner.emplace(id, set);
+        return inserted || it->second == set;
+    }
+
+    void Log(int set, const std::string& what, const Wish& wish) {
+        mScript += "set " + std::to_string(set) + ": " + what + " " +
+                   (wish ? wish->GetName().to_utf8() : std::string("-")) + "\n";
+    }
+
+    void Edit(int set, int round) {
+        DesktopContext& context = *mSets[std::size_t(set)];
+        const std::vector<Wish> all = ExistingWishes(context, 1);
+        const std::vector<Wish> inner = ExistingWishes(context, 2);
+        if (all.empty()) {
+            return;
+        }
+        const Wish any = all[std::size_t(Pick(0, int(all.size()) - 1))];
+        const Wish deep =
+            inner.empty() ? Wish() : inner[std::size_t(Pick(0, int(inner.size()) - 1))];
+        switch (Pick(0, 9)) {
+        case 0:
+            if (deep && Claim(set, deep.GetWishID())) {
+                const std::string name = "T" + std::to_string(set) + "r" + std::to_string(round) +
+                                         "n" + std::to_string(mCounter++);
+                Log(set, "rename to " + name, deep);
+                context.Perform(
+                    std::make_unique<SetWishNameAction>(deep, String::UTF8(name.c_str())));
+            }
+            break;
+        case 1:
+            if (deep && Claim(set, deep.GetWishID())) {
+                Log(set, "importance", deep);
+                context.Perform(
+                    std::make_unique<SetWishImportanceAction>(deep, double(Pick(0, 40)) / 8));
+            }
+            break;
+        case 2:
+            if (deep && Claim(set, deep.GetWishID())) {
+                Log(set, "notes", deep);
+                context.Perform(std::make_unique<SetWishNotesAction>(
+                    deep, String::UTF8(("note " + std::to_string(mCounter++)).c_str())));
+            }
+            break;
+        case 3: {
+            // A new task below the top level.
+            const int offset = any->GetLevel() >= 2 ? Pick(0, 1) : 1;
+            if (any->GetLevel() + offset > 8) {
+                break;
+            }
+            const std::string name = "N" + std::to_string(set) + "r" + std::to_string(round) + "n" +
+                                     std::to_string(mCounter++);
+            Log(set, "new task " + name + " after", any);
+            context.Perform(
+                std::make_unique<NewWishAction>(context, any, String::UTF8(name.c_str()), offset));
+            break;
+        }
+        case 4:
+        case 5: {
+            // A move below the top level, never into its own section.
+            if (!deep) {
+                break;
+            }
+            Wish anchor = any;
+            if (anchor->IsInSection(deep)) {
+                break;
+            }
+            const int level = Pick(2, std::min(8, anchor->GetLevel() + 1));
+            if (level < 2) {
+                break;
+            }
+            anchor = anchor->CorrectDropPosition(deep, level);
+            if (!anchor || anchor->IsInSection(deep) || anchor->GetLevel() + 1 < level) {
+                break;
+            }
+            if (deep->LevelsInSection() + level - 1 > 8) {
+                break;
+            }
+            Log(set, "move after " + anchor->GetName().to_utf8() + " at " + std::to_string(level),
+                deep);
+            context.Perform(std::make_unique<MoveTaskAction>(context, deep, anchor, level));
+            break;
+        }
+        case 6: {
+            // Deleting or archiving moves the credits to the parent.
+            const Wish parent = deep ? deep->Parent() : Wish();
+            if (!deep || (parent && !Claim(set, parent.GetWishID()))) {
+                break;
+            }
+            if (Pick(0, 1) == 0) {
+                Log(set, "delete", deep);
+                context.Perform(std::make_unique<DeleteWishSectionAction>(context, deep));
+            } else {
+                Log(set, "archive", deep);
+                context.Perform(std::make_unique<ArchiveWishSectionAction>(context, deep));
+            }
+            break;
+        }
+        case 7:
+            if (deep && Claim(set, deep.GetWishID())) {
+                Log(set, "check box", deep);
+                context.Perform(std::make_unique<CheckBoxAction>(context, deep));
+            }
+            break;
+        case 8: {
+            const std::vector<Place> places = ExistingPlaces(context);
+            if (places.empty() || Pick(0, 2) == 0) {
+                const std::string name =
+                    "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
+                Log(set, "new place " + name, Wish());
+                context.Perform(
+                    std::make_unique<NewPlaceAction>(context, String::UTF8(name.c_str())));
+                break;
+            }
+            const Place place = places[std::size_t(Pick(0, int(places.size()) - 1))];
+            if (!Claim(set, place->GetPlaceID())) {
+                break;
+            }
+            if (Pick(0, 1) == 0) {
+                const std::string name =
+                    "P" + std::to_string(set) + "-" + std::to_string(mCounter++);
+                Log(set, "rename place to " + name, Wish());
+                context.Perform(
+                    std::make_unique<SetPlaceNameAction>(place, String::UTF8(name.c_str())));
+            } else {
+                Log(set, "delete place " + place->GetName().to_utf8(), Wish());
+                context.Perform(
+                    std::make_unique<DeletePlaceAction>(context, place, kPlaceAnywhere));
+            }
+            break;
+        }
+        default: {
+            const std::vector<Place> places = ExistingPlaces(context);
+            if (deep && !places.empty() && Claim(set, deep.GetWishID())) {
+                const Place place = places[std::size_t(Pick(0, int(places.size()) - 1))];
+                Log(set, "place " + place->GetName().to_utf8(), deep);
+                context.Perform(std::make_unique<SetWishPlaceIDAction>(deep, place->GetPlaceID()));
+            }
+            break;
+        }
+        }
+    }
+
+    std::mt19937 mRandom;
+    std::vector<DesktopContext*> mSets;
+    std::map<std::uint64_t, int> mContentOwner;
+    std::string mScript;
+    int mCounter = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The edit script, the lines in which each data set differs from the
+// first, and the first data set's dump.
+// The outline's broken links and levels. Bullets are left out: they are
+// each data set's own and are not synchronised.
+std::string LinkProblems(Context& context) {
+    std::string problems;
+    for (const std::string& line : Lines(TestSupport::OutlineProblems(context))) {
+        if (line.find(": bullet ") == std::string::npos) {
+            problems += line + "\n";
+        }
+    }
+    return problems;
+}
+
+std::string Report(const std::string& script, const std::vector<DesktopContext*>& sets) {
+    std::string report = "edit script:\n" + script;
+    const std::vector<std::string> first = Lines(DumpDataSet(*sets[0]));
+    for (std::size_t s = 1; s < sets.size(); ++s) {
+        const std::vector<std::string> other = Lines(DumpDataSet(*sets[s]));
+        for (std::size_t i = 0; i < std::max(first.size(), other.size()); ++i) {
+            const std::string a = i < first.size() ? first[i] : "";
+            const std::string b = i < other.size() ? other[i] : "";
+            if (a != b) {
+                report += "set 0: " + a + "\nset " + std::to_string(s) + ": " + b + "\n";
+            }
+        }
+    }
+    return report + "--- set 0\n" + DumpDataSet(*sets[0]);
+}
+
+bool AllEqual(const std::vector<DesktopContext*>& sets) {
+    const std::string first = DumpDataSet(*sets[0]);
+    for (std::size_t s = 1; s < sets.size(); ++s) {
+        if (DumpDataSet(*sets[s]) != first) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Returns an empty text when the seed converges, else the report.
+std::string RunSeed(unsigned seed, std::size_t count) {
+    FixedClock clock(kNow);
+    std::vector<std::unique_ptr<DesktopContext>> owned;
+    std::vector<DesktopContext*> sets;
+    for (std::size_t s = 0; s < count; ++s) {
+        owned.push_back(std::make_unique<DesktopContext>(false));
+        sets.push_back(owned.back().get());
+    }
+    DesktopContext& first = *sets[0];
+    TestSupport::OutlineFixture outline(first, "Home1 Paint2 Walls3 Doors3 Garden2 Work1 Report2 "
+                                               "Slides3 Mail2 Errands1 Bank2 Shop2");
+    for (Wish w = first.FindFirstWish(); w; w = w->NextSection()) {
+        w->SetHue(static_cast<std::uint16_t>(w.GetWishID() & 0xFFFF));
+        w->SetHueIsUserDefined(true);
+    }
+    first.CreatePlace(String::UTF8("Office"), 0);
+    first.CreatePlace(String::UTF8("Town"), 0);
+    for (std::size_t s = 1; s < count; ++s) {
+        sets[s]->CopyFrom(first);
+    }
+    // The copies meet each other once, so that every pair has met.
+    for (std::size_t a = 1; a < count; ++a) {
+        for (std::size_t b = a + 1; b < count; ++b) {
+            sets[a]->SyncWith(*sets[b]);
+        }
+    }
+
+    Generator generator(seed, sets);
+    for (int round = 0; round < kRounds; ++round) {
+        clock.Advance(60);
+        generator.EditRound(round);
+        for (DesktopContext* set : sets) {
+            const std::string problems = LinkProblems(*set);
+            if (!problems.empty()) {
+                return "broken outline after edits:\n" + problems +
+                       Report(generator.Script(), sets);
+            }
+        }
+        clock.Advance(1);
+        bool quiet = false;
+        for (int pass = 0; pass < kMaxPasses && !quiet; ++pass) {
+            for (std::size_t a = 0; a < count; ++a) {
+                for (std::size_t b = a + 1; b < count; ++b) {
+                    sets[a]->SyncWith(*sets[b]);
+                }
+            }
+            quiet = AllEqual(sets);
+        }
+        if (!quiet) {
+            return "no convergence in round " + std::to_string(round) + "\n" +
+                   Report(generator.Script(), sets);
+        }
+        for (DesktopContext* set : sets) {
+            const std::string problems = LinkProblems(*set);
+            if (!problems.empty()) {
+                return "broken outline after sync:\n" + problems + Report(generator.Script(), sets);
+            }
+        }
+        std::string before;
+        for (DesktopContext* set : sets) {
+            before += Stamps(*set) + "|";
+        }
+        for (std::size_t a = 0; a < count; ++a) {
+            for (std::size_t b = a + 1; b < count; ++b) {
+                sets[a]->SyncWith(*sets[b]);
+            }
+        }
+        std::string after;
+        for (DesktopContext* set : sets) {
+            after += Stamps(*set) + "|";
+        }
+        if (after != before) {
+            return "a quiet resync moved stamps in round " + std::to_string(round) + "\n" +
+                   Report(generator.Script(), sets);
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+TEST(SyncConvergence, TwoDataSets) {
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        const std::string failure = RunSeed(seed, 2);
+        ASSERT_EQ(failure, "") << "seed " << seed;
+    }
+}
+
+TEST(SyncConvergence, ThreeDataSets) {
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        const std::string failure = RunSeed(seed, 3);
+        ASSERT_EQ(failure, "") << "seed " << seed;
+    }
+}
