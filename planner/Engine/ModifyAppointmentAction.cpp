@@ -163,6 +163,16 @@ bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) con
     return whole && next.mAppointment.Get() == mTarget.Get();
 }
 
+void ModifyAppointmentAction::KeepStampAfterMerge() {
+    mStampAfterMerge = mTarget->GetModificationStamp();
+}
+
+void ModifyAppointmentAction::PutBackStampAfterMerge() {
+    if (mStampAfterMerge) {
+        mTarget->StoreModificationStamp(*mStampAfterMerge);
+    }
+}
+
 // Start time.
 
 SetAppointmentStartTimeAction::SetAppointmentStartTimeAction(Context& context,
@@ -190,6 +200,7 @@ void SetAppointmentStartTimeAction::Do() {
 void SetAppointmentStartTimeAction::Redo() {
     ModifyAppointmentAction::Redo();
     Apply();
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentStartTimeAction::Undo() {
@@ -205,6 +216,7 @@ bool SetAppointmentStartTimeAction::Merge(Action* next) {
     mNewStart = other->mNewStart;
     mNewSpecificTime = other->mNewSpecificTime;
     Apply();
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -226,6 +238,7 @@ void SetAppointmentDurationAction::Do() {
 void SetAppointmentDurationAction::Redo() {
     ModifyAppointmentAction::Redo();
     mTarget->SetDuration(mNew);
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentDurationAction::Undo() {
@@ -239,6 +252,7 @@ bool SetAppointmentDurationAction::Merge(Action* next) {
         return false;
     mNew = other->mNew;
     mTarget->SetDuration(mNew);
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -291,6 +305,7 @@ void SetAppointmentFrequencyAction::Do() {
 void SetAppointmentFrequencyAction::Redo() {
     ModifyAppointmentAction::Redo();
     mTarget->SetRepeatFrequency(mNew);
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentFrequencyAction::Undo() {
@@ -304,6 +319,7 @@ bool SetAppointmentFrequencyAction::Merge(Action* next) {
         return false;
     mNew = other->mNew;
     mTarget->SetRepeatFrequency(mNew);
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -427,6 +443,9 @@ void SetAppointmentRepeatLastTimeAction::Do() {
 
 void SetAppointmentRepeatLastTimeAction::Redo() {
     mAppointment->SetRepeatLastTime(mNew);
+    if (mStampAfterMerge) {
+        mAppointment->StoreModificationStamp(*mStampAfterMerge);
+    }
 }
 
 void SetAppointmentRepeatLastTimeAction::Undo() {
@@ -439,6 +458,7 @@ bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
         return false;
     mNew = other->mNew;
     mAppointment->SetRepeatLastTime(mNew);
+    mStampAfterMerge = mAppointment->GetModificationStamp();
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppointmentRecord;
@@ -123,6 +124,11 @@ protected:
     // Whether the next action, of the same class, edits the whole of this
     // action's target, so that this pending action may absorb it.
     bool CanAbsorb(const ModifyAppointmentAction& next) const;
+    // Absorbed edits may bring a value back to where it was, leaving only a
+    // new stamp behind, which a redo setting the value would not give: the
+    // stamp after the last merge is kept and put back on redo.
+    void KeepStampAfterMerge();
+    void PutBackStampAfterMerge();
 
     Context& mContext;
     Appointment mAppointment;
@@ -135,6 +141,7 @@ protected:
     // changes it before it is destroyed, and redo starts again from here.
     std::unique_ptr<Action::Memento> mCreatedSchedule;
     Appointment mTarget;
+    std::optional<std::uint32_t> mStampAfterMerge;
 };
 
 class SetAppointmentStartTimeAction : public ModifyAppointmentAction {
@@ -284,6 +291,8 @@ private:
     RefcountedReference<AppointmentRecord> mAppointment;
     Time mOld;
     Time mNew;
+    // As for the schedule edits: the stamp after the last merge, for redo.
+    std::optional<std::uint32_t> mStampAfterMerge;
 };
 
 class SetAppointmentExceptionsAction : public Action {

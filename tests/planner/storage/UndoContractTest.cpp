@@ -3,6 +3,7 @@
 // byte-identical to before, and redoing them gives the bytes after Do. Runs
 // random sequences on small generated documents under a fixed clock; a
 // failure prints the shrunk script.
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
@@ -18,16 +19,20 @@
 #include "Engine/PostponeAction.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/VectorOutputStream.h"
+#include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 #include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -61,6 +66,44 @@ std::string FirstDifference(const Bytes& a, const Bytes& b) {
     for (size_t k = i >= 8 ? i - 8 : 0; k < i + 8 && k < b.size(); ++k)
         text << ' ' << std::hex << int(b[k]);
     return text.str();
+}
+
+// The written form of each record, by kind and ID, so that a failure can
+// name the records that differ.
+using RecordBytes = std::map<std::string, Bytes>;
+
+Bytes Written(StorableObject& record) {
+    VectorOutputStream stream;
+    record.Write(stream);
+    return stream.GetData();
+}
+
+RecordBytes SnapshotRecords(DesktopContext& context) {
+    RecordBytes records;
+    for (auto e = context.AllWishes(); e->IsValid(); e->Next())
+        records["task " + std::to_string(e->GetWish()->GetWishID())] = Written(*e->GetWish());
+    for (auto e = context.AllPlaces(); e->IsValid(); e->Next())
+        records["place " + std::to_string(e->GetPlace()->GetPlaceID())] = Written(*e->GetPlace());
+    for (auto e = context.AllAppointmentsAfter(0); e->IsValid(); e->Next())
+        records["event " + std::to_string(e->GetAppointment()->GetAppointmentID())] =
+            Written(*e->GetAppointment());
+    return records;
+}
+
+std::string DifferingRecords(const RecordBytes& expected, const RecordBytes& actual) {
+    std::string text;
+    for (const auto& [key, bytes] : expected) {
+        auto found = actual.find(key);
+        if (found == actual.end())
+            text += " [" + key + " missing]";
+        else if (found->second != bytes)
+            text += " [" + key + " differs" + FirstDifference(bytes, found->second) + "]";
+    }
+    for (const auto& [key, bytes] : actual) {
+        if (expected.find(key) == expected.end())
+            text += " [" + key + " added]";
+    }
+    return text;
 }
 
 // A small random document: an outline of up to eight levels with schedules,
@@ -399,6 +442,13 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
     return p;
 }
 
+std::string DifferingOutline(const std::string& expected, Context& context) {
+    const std::string actual = TestSupport::DescribeOutline(context);
+    if (actual == expected)
+        return {};
+    return "\n  outline expected: " + expected + "\n  outline actual:   " + actual;
+}
+
 // Runs the script on a fresh document from the seed: performs every step,
 // undoes the last `undo` of them, checks each state on the way, redoes them,
 // undoes them again and discards them with a no-op. Returns the first
@@ -414,16 +464,42 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         std::function<void()> mSelect;
         Bytes mBefore;
         Bytes mAfter;
+        RecordBytes mRecordsBefore;
+        RecordBytes mRecordsAfter;
         std::string mText;
+        std::string mOutlineBefore;
+        std::string mOutlineAfter;
+    };
+    // The outline must hold together after every step: a broken link would
+    // send the next walk round in circles.
+    auto broken = [&](const std::string& when) {
+        const std::string problems = TestSupport::OutlineProblems(context);
+        if (std::getenv("TRACE")) fprintf(stderr, "%s: %s\n", when.c_str(), TestSupport::DescribeOutline(context).c_str());
+        return problems.empty() ? problems : "outline broken after " + when + ":\n" + problems;
     };
     std::vector<Done> done;
     for (const Step& step : script) {
         Prepared p = Prepare(context, step);
         if (!p.mAction)
             continue;
-        Done d{p.mSelect, Snapshot(context), {}, p.mText};
+        Done d{p.mSelect, Snapshot(context), {}, SnapshotRecords(context), {}, p.mText,
+               TestSupport::DescribeOutline(context), {}};
+        const uint32_t serial = context.GetActionQueue().GetCurrentSerialNumber();
         context.Perform(String(), std::move(p.mAction));
         d.mAfter = Snapshot(context);
+        d.mRecordsAfter = SnapshotRecords(context);
+        d.mOutlineAfter = TestSupport::DescribeOutline(context);
+        if (std::string problems = broken("do " + d.mText); !problems.empty())
+            return problems;
+        // An action the pending one absorbed makes no entry of its own: one
+        // undo takes back both.
+        if (!done.empty() && context.GetActionQueue().GetCurrentSerialNumber() == serial) {
+            done.back().mAfter = std::move(d.mAfter);
+            done.back().mRecordsAfter = std::move(d.mRecordsAfter);
+            done.back().mOutlineAfter = std::move(d.mOutlineAfter);
+            done.back().mText += " + " + d.mText;
+            continue;
+        }
         done.push_back(std::move(d));
     }
     undo = std::min(undo, done.size());
@@ -437,17 +513,23 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     for (size_t k = done.size(); k-- > first;) {
         select(k);
         queue.Undo();
+        if (std::string problems = broken("undo " + done[k].mText); !problems.empty())
+            return problems;
     }
     for (size_t k = first; k < done.size(); ++k) {
         select(k);
         queue.Redo();
+        if (std::string problems = broken("redo " + done[k].mText); !problems.empty())
+            return problems;
         // Records that later undone actions created stay, deleted, until
         // those are redone too: only the last redo gives the bytes after Do.
         if (k + 1 < done.size())
             continue;
         const Bytes now = Snapshot(context);
         if (now != done[k].mAfter)
-            return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now);
+            return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now) +
+                   DifferingRecords(done[k].mRecordsAfter, SnapshotRecords(context)) +
+                   DifferingOutline(done[k].mOutlineAfter, context);
     }
     for (size_t k = done.size(); k-- > first;) {
         select(k);
@@ -457,7 +539,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     const Bytes now = Snapshot(context);
     if (undo > 0 && now != done[first].mBefore)
         return "undo and discard differ from before: " + done[first].mText +
-               FirstDifference(done[first].mBefore, now);
+               FirstDifference(done[first].mBefore, now) +
+               DifferingRecords(done[first].mRecordsBefore, SnapshotRecords(context)) +
+               DifferingOutline(done[first].mOutlineBefore, context);
     return {};
 }
 
@@ -469,11 +553,43 @@ std::string Describe(const std::vector<Step>& script) {
     return text.str();
 }
 
+// MERROW_UNDO_SEED and MERROW_UNDO_SEQUENCES explore other sequences than
+// the committed ones, when hunting for faults by hand.
+unsigned long FromEnvironment(const char* name, unsigned long fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::stoul(text) : fallback;
+}
+
+// The line that MERROW_UNDO_REPLAY takes to run one failing script again.
+std::string ReplayLine(unsigned seed, size_t undo, const std::vector<Step>& script) {
+    std::ostringstream text;
+    text << seed << ' ' << undo;
+    for (const Step& s : script)
+        text << ' ' << s.mFamily << ' ' << s.mA << ' ' << s.mB << ' ' << s.mC << ' ' << s.mD;
+    return text.str();
+}
+
+TEST(UndoContract, ReplayedScriptUndoesExactly) {
+    const char* line = std::getenv("MERROW_UNDO_REPLAY");
+    if (line == nullptr || *line == '\0')
+        GTEST_SKIP() << "MERROW_UNDO_REPLAY names no script";
+    ScopedTimeZone zone("Europe/Berlin");
+    std::istringstream text(line);
+    unsigned seed = 0;
+    size_t undo = 0;
+    text >> seed >> undo;
+    std::vector<Step> script;
+    for (Step s{}; text >> s.mFamily >> s.mA >> s.mB >> s.mC >> s.mD;)
+        script.push_back(s);
+    EXPECT_EQ(RunScript(seed, script, undo), "");
+}
+
 TEST(UndoContract, RandomSequencesUndoExactly) {
     ScopedTimeZone zone("Europe/Berlin");
-    std::mt19937 random(19);
+    std::mt19937 random(static_cast<unsigned>(FromEnvironment("MERROW_UNDO_SEED", 19)));
     auto next = [&] { return static_cast<unsigned>(random()); };
-    for (int sequence = 0; sequence < 1000; ++sequence) {
+    const unsigned long sequences = FromEnvironment("MERROW_UNDO_SEQUENCES", 1000);
+    for (unsigned long sequence = 0; sequence < sequences; ++sequence) {
         const unsigned seed = next();
         std::vector<Step> script(2 + random() % 7);
         for (Step& s : script)
@@ -493,7 +609,8 @@ TEST(UndoContract, RandomSequencesUndoExactly) {
             }
         }
         FAIL() << "seed " << seed << ", undo " << undo << ": " << failure << "\nscript:\n"
-               << Describe(script);
+               << Describe(script) << "MERROW_UNDO_REPLAY='" << ReplayLine(seed, undo, script)
+               << "'";
     }
 }
 
