@@ -54,19 +54,23 @@ CreateExceptionAppointmentAction::CreateExceptionAppointmentAction(Context& cont
     , mOccurrence(occurrence) {}
 
 void CreateExceptionAppointmentAction::Do() {
+    mOldExceptions = mAppointment->GetExceptions();
     mNewAppointment =
         mContext.CreateExceptionAppointment(mContext.NewAppointmentID(), mAppointment, mOccurrence);
+    mNewExceptions = mAppointment->GetExceptions();
     mContext.Select(mNewAppointment, mOccurrence, true);
 }
 
+// The series' excluded dates go back as they were: the occurrence's date may
+// have been excluded already, and removing it would lose that.
 void CreateExceptionAppointmentAction::Undo() {
     mNewAppointment->Destroy();
-    mAppointment->RemoveException(mOccurrence);
+    mAppointment->SetExceptions(mOldExceptions);
     mContext.Select(mAppointment, mOccurrence, true);
 }
 
 void CreateExceptionAppointmentAction::Redo() {
-    mAppointment->AddException(mOccurrence);
+    mAppointment->SetExceptions(mNewExceptions);
     mNewAppointment->Undestroy();
     mContext.Select(mNewAppointment, mOccurrence, true);
 }

@@ -80,6 +80,8 @@ private:
     Context& mContext;
     Appointment mAppointment;
     Time mOccurrence;
+    std::vector<Time> mOldExceptions;
+    std::vector<Time> mNewExceptions;
 };
 
 // Splits a series at an occurrence into two series.
