@@ -1,6 +1,7 @@
 #include "Engine/ModifyAppointmentAction.h"
 
 #include "Engine/Context.h"
+#include "Engine/xCalRecur.h"
 #include "STL/AppointmentRecord.h"
 
 #include <utility>
@@ -118,10 +119,13 @@ ModifyAppointmentAction::ModifyAppointmentAction(Context& context, Appointment a
 ModifyAppointmentAction::~ModifyAppointmentAction() = default;
 
 void ModifyAppointmentAction::Do() {
-    if (mFlag == kModifyThisOccurrence)
+    // Only a repeating event has occurrences to cut out: an event that does
+    // not repeat is edited whole, whatever the flag.
+    const bool repeats = mAppointment->GetRepeatType() != kRepeatNone;
+    if (repeats && mFlag == kModifyThisOccurrence)
         mCreatingAction =
             std::make_unique<CreateExceptionAppointmentAction>(mContext, mAppointment, mOccurrence);
-    else if (mFlag == kModifyThisAndLater)
+    else if (repeats && mFlag == kModifyThisAndLaterOccurrences)
         mCreatingAction =
             std::make_unique<CreateSplitAppointmentAction>(mContext, mAppointment, mOccurrence);
     if (mCreatingAction) {
@@ -162,7 +166,7 @@ void ModifyAppointmentAction::Rollback() {
 bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) const {
     // An edit of one occurrence, or of the later ones, would otherwise change
     // the whole target.
-    const bool whole = next.mFlag == kModifyNotAsked || next.mFlag == kModifyWholeSeries ||
+    const bool whole = next.mFlag == kModifyNotAsked || next.mFlag == kModifyAllOccurrences ||
                        mTarget->GetRepeatType() == kRepeatNone;
     return whole && next.mAppointment.Get() == mTarget.Get();
 }
@@ -373,6 +377,39 @@ void SetAppointmentRepeatOccurrenceAction::Redo() {
 
 void SetAppointmentRepeatOccurrenceAction::Undo() {
     mTarget->SetRepeatOccurrence(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+// Recurrence rule.
+
+SetAppointmentRecurrenceAction::SetAppointmentRecurrenceAction(Context& context,
+                                                               Appointment appointment,
+                                                               Time occurrence, String recurrence,
+                                                               AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
+    , mNew(std::move(recurrence)) {}
+
+void SetAppointmentRecurrenceAction::Do() {
+    // The text is checked before an occurrence is cut out, so a refused
+    // rule leaves no cut behind that no undo entry could take back.
+    if (!mNew.empty()) {
+        xCal::Recur recur;
+        AppointmentRecord::CheckRecurrence(mNew, recur);
+    }
+    ModifyAppointmentAction::Do();
+    mOld = mTarget->GetRecurrence();
+    mOldRepeatLastTime = mTarget->GetRepeatLastTime();
+    mTarget->SetRecurrence(mNew);
+}
+
+void SetAppointmentRecurrenceAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRecurrence(mNew);
+}
+
+void SetAppointmentRecurrenceAction::Undo() {
+    mTarget->SetRecurrence(mOld);
+    mTarget->SetRepeatLastTime(mOldRepeatLastTime);
     ModifyAppointmentAction::Undo();
 }
 

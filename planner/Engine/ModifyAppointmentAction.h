@@ -5,6 +5,7 @@
 // back.
 #pragma once
 
+#include "Engine/AppointmentModificationFlag.h"
 #include "Engine/Minutes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/Selection.h"
@@ -21,14 +22,6 @@
 
 class AppointmentRecord;
 class Context;
-
-// Which occurrences of a repeating event an edit applies to.
-enum AppointmentModificationFlag : std::int32_t {
-    kModifyNotAsked = 0,
-    kModifyWholeSeries = 1,
-    kModifyThisOccurrence = 2,
-    kModifyThisAndLater = 3,
-};
 
 // An action that creates an appointment.
 class AppointmentCreatingAction : public Action {
@@ -239,6 +232,28 @@ public:
 private:
     std::int8_t mOld = 0;
     std::int8_t mNew;
+};
+
+// Sets the repeat from a recurrence rule text; an empty text ends the
+// repetition.
+class SetAppointmentRecurrenceAction : public ModifyAppointmentAction {
+public:
+    SetAppointmentRecurrenceAction(Context& context, Appointment appointment, Time occurrence,
+                                   MacFramework::String recurrence,
+                                   AppointmentModificationFlag flag);
+
+    // A text that is not a rule the appointment can hold throws before
+    // anything changes, before any occurrence is cut out.
+    void Do() override;
+    void Undo() override;
+    void Redo() override;
+
+private:
+    MacFramework::String mOld;
+    MacFramework::String mNew;
+    // A rule with an end sets the repeat end, which the old rule's text
+    // may not: it goes back on its own.
+    Time mOldRepeatLastTime;
 };
 
 class DeleteAppointmentAction : public ModifyAppointmentAction {

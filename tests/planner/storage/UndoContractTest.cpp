@@ -22,6 +22,7 @@
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
 #include "planner/support/OutlineFixture.h"
@@ -170,7 +171,7 @@ struct Step {
     unsigned mA, mB, mC, mD;
 };
 
-constexpr int kFamilies = 48;
+constexpr int kFamilies = 49;
 
 std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
     std::vector<Wish> tasks;
@@ -432,10 +433,18 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         p.mAction = std::make_unique<SetAppointmentRepeatLastTimeAction>(
             context, a, step.mC % 2 ? Time() : when + Minutes(1440 * 30));
         break;
-    default:
+    case 47:
         p.mAction = std::make_unique<SetAppointmentExceptionsAction>(
             a, std::vector<Time>{occurrence.DateOnly()});
         break;
+    default: {
+        // The last rule is refused, and must change nothing.
+        static const char* const kRules[] = {"", "FREQ=DAILY;INTERVAL=2", "FREQ=WEEKLY;BYDAY=MO,WE",
+                                             "FREQ=MONTHLY;UNTIL=20240901", "FREQ=HOURLY"};
+        p.mAction = std::make_unique<SetAppointmentRecurrenceAction>(
+            context, a, occurrence, String::UTF8(kRules[step.mC % 5]), modification);
+        break;
+    }
     }
     describe(std::to_string(step.mFamily) + " flag " + std::to_string(modification),
              std::to_string(a->GetAppointmentID() % 1000));
@@ -485,7 +494,13 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         Done d{p.mSelect, Snapshot(context), {}, SnapshotRecords(context), {}, p.mText,
                TestSupport::DescribeOutline(context), {}};
         const uint32_t serial = context.GetActionQueue().GetCurrentSerialNumber();
-        context.Perform(String(), std::move(p.mAction));
+        try {
+            context.Perform(String(), std::move(p.mAction));
+        } catch (const ErrorCodeException&) {
+            if (Snapshot(context) != d.mBefore)
+                return "a refused " + d.mText + " changed the document";
+            continue;
+        }
         d.mAfter = Snapshot(context);
         d.mRecordsAfter = SnapshotRecords(context);
         d.mOutlineAfter = TestSupport::DescribeOutline(context);
