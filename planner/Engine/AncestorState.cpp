@@ -14,16 +14,19 @@ void AncestorState::AddOne(const Wish& wish) {
 }
 
 void AncestorState::Add(const Wish& wish) {
-    for (Wish w = wish; w; w = w->Parent())
+    for (Wish w = wish; w; w = w->Parent()) {
         AddOne(w);
+    }
 }
 
 void AncestorState::AddSection(const Wish& section) {
-    if (!section)
+    if (!section) {
         return;
+    }
     const WishID end = section->GetNextSectionID();
-    for (Wish w = section; w && w->GetWishID() != end; w = w->Next())
+    for (Wish w = section; w && w->GetWishID() != end; w = w->Next()) {
         AddOne(w);
+    }
 }
 
 void AncestorState::Resave() {

@@ -122,26 +122,30 @@ void ModifyAppointmentAction::Do() {
     // Only a repeating event has occurrences to cut out: an event that does
     // not repeat is edited whole, whatever the flag.
     const bool repeats = mAppointment->GetRepeatType() != kRepeatNone;
-    if (repeats && mFlag == kModifyThisOccurrence)
+    if (repeats && mFlag == kModifyThisOccurrence) {
         mCreatingAction =
             std::make_unique<CreateExceptionAppointmentAction>(mContext, mAppointment, mOccurrence);
-    else if (repeats && mFlag == kModifyThisAndLaterOccurrences)
+    } else if (repeats && mFlag == kModifyThisAndLaterOccurrences) {
         mCreatingAction =
             std::make_unique<CreateSplitAppointmentAction>(mContext, mAppointment, mOccurrence);
+    }
     if (mCreatingAction) {
         mCreatingAction->Do();
         mTarget = mCreatingAction->GetNewAppointment();
         mCreatedSchedule.reset(mTarget->CreateScheduleMemento());
     }
-    if (mSaveSchedule)
+    if (mSaveSchedule) {
         mScheduleMemento.reset(mAppointment->CreateScheduleMemento());
+    }
 }
 
 void ModifyAppointmentAction::Undo() {
-    if (mScheduleMemento)
+    if (mScheduleMemento) {
         mScheduleMemento->Restore();
-    if (mCreatingAction)
+    }
+    if (mCreatingAction) {
         mCreatingAction->Undo();
+    }
     mTarget = mAppointment;
 }
 
@@ -154,13 +158,15 @@ void ModifyAppointmentAction::Redo() {
 }
 
 void ModifyAppointmentAction::Commit() {
-    if (mCreatingAction)
+    if (mCreatingAction) {
         mCreatingAction->Commit();
+    }
 }
 
 void ModifyAppointmentAction::Rollback() {
-    if (mCreatingAction)
+    if (mCreatingAction) {
         mCreatingAction->Rollback();
+    }
 }
 
 bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) const {
@@ -219,8 +225,9 @@ void SetAppointmentStartTimeAction::Undo() {
 
 bool SetAppointmentStartTimeAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentStartTimeAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNewStart = other->mNewStart;
     mNewSpecificTime = other->mNewSpecificTime;
     Apply();
@@ -256,8 +263,9 @@ void SetAppointmentDurationAction::Undo() {
 
 bool SetAppointmentDurationAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentDurationAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNew = other->mNew;
     mTarget->SetDuration(mNew);
     KeepStampAfterMerge();
@@ -323,8 +331,9 @@ void SetAppointmentFrequencyAction::Undo() {
 
 bool SetAppointmentFrequencyAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentFrequencyAction*>(next);
-    if (!other || !CanAbsorb(*other))
+    if (!other || !CanAbsorb(*other)) {
         return false;
+    }
     mNew = other->mNew;
     mTarget->SetRepeatFrequency(mNew);
     KeepStampAfterMerge();
@@ -495,8 +504,9 @@ void SetAppointmentRepeatLastTimeAction::Undo() {
 
 bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
     auto* other = dynamic_cast<SetAppointmentRepeatLastTimeAction*>(next);
-    if (!other || other->mAppointment.Get() != mAppointment.Get())
+    if (!other || other->mAppointment.Get() != mAppointment.Get()) {
         return false;
+    }
     mNew = other->mNew;
     mAppointment->SetRepeatLastTime(mNew);
     mStampAfterMerge = mAppointment->GetModificationStamp();

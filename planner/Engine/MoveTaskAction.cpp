@@ -59,11 +59,13 @@ bool MoveTaskUpAction::CanDo(const Wish& wish) {
 
 bool MoveTaskUpAction::CanDo(const Wish& wish, Wish& newPrevious, int& newLevel) {
     DebugBlock block('Wish', "");
-    if (!wish)
+    if (!wish) {
         return false;
+    }
     Wish p = wish->PrevExisting();
-    if (!p)
+    if (!p) {
         return false;
+    }
     newPrevious = p->PrevExisting();
     newLevel = std::max<int>(p->GetLevel(), wish->GetLevel());
     newLevel = newPrevious ? std::min(newLevel, newPrevious->GetLevel() + 1) : 1;
@@ -81,14 +83,17 @@ bool MoveTaskDownAction::CanDo(const Wish& wish) {
 }
 
 bool MoveTaskDownAction::CanDo(const Wish& wish, Wish& newPrevious, int& newLevel) {
-    if (!wish)
+    if (!wish) {
         return false;
+    }
     newPrevious = wish->NextExistingSection();
-    if (!newPrevious)
+    if (!newPrevious) {
         return false;
+    }
     newLevel = std::min<int>(newPrevious->GetLevel() + 1, wish->GetLevel());
-    if (Wish n = newPrevious->NextExisting())
+    if (Wish n = newPrevious->NextExisting()) {
         newLevel = std::max<int>(n->GetLevel(), newLevel);
+    }
     return true;
 }
 
@@ -103,18 +108,21 @@ bool MoveTaskLeftAction::CanDo(const Wish& wish) {
 }
 
 bool MoveTaskLeftAction::CanDo(const Wish& wish, Wish& newPrevious, int& newLevel) {
-    if (!wish || wish->GetLevel() == 1)
+    if (!wish || wish->GetLevel() == 1) {
         return false;
+    }
     newPrevious = wish->Prev();
-    if (!newPrevious)
+    if (!newPrevious) {
         return false;
+    }
     newLevel = wish->GetLevel() - 1;
     // With siblings after it, the task leaves its parent's section after
     // them.
     Wish nextSection = wish->NextSection();
     if (nextSection && nextSection->GetLevel() > newLevel) {
-        if (Wish parent = wish->Parent())
+        if (Wish parent = wish->Parent()) {
             newPrevious = parent->LastWishInSection();
+        }
     }
     return true;
 }
@@ -131,16 +139,20 @@ bool MoveTaskRightAction::CanDo(const Wish& wish) {
 
 bool MoveTaskRightAction::CanDo(const Wish& wish, Wish& newPrevious, int& newLevel) {
     DebugBlock block('Wish', "");
-    if (!wish)
+    if (!wish) {
         return false;
+    }
     newPrevious = wish->PrevExisting();
-    if (!newPrevious)
+    if (!newPrevious) {
         return false;
+    }
     newLevel = std::min<int>(newPrevious->GetLevel() + 1, wish->GetLevel() + 1);
-    if (Wish n = wish->NextExistingSection())
+    if (Wish n = wish->NextExistingSection()) {
         newLevel = std::max<int>(n->GetLevel(), newLevel);
+    }
     // No task may go below level 8.
-    if (newLevel + wish->LevelsInSection() > 9)
+    if (newLevel + wish->LevelsInSection() > 9) {
         return false;
+    }
     return newLevel > wish->GetLevel();
 }

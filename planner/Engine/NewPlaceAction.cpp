@@ -25,27 +25,32 @@ void NewPlaceAction::SaveIncludedPlaces() {
 void NewPlaceAction::Do() {
     mNewPlace = mContext.CreatePlace(mName, 0);
     SaveIncludedPlaces();
-    if (mSelect)
+    if (mSelect) {
         mContext.Select(mNewPlace);
+    }
 }
 
 void NewPlaceAction::Undo() {
-    if (mSelect)
+    if (mSelect) {
         mContext.Select(mPreviousSelection);
+    }
     mNewPlace->Delete(kPlaceAnywhere);
 }
 
 void NewPlaceAction::Redo() {
     mNewPlace->Undelete();
-    if (mNewPlace->GetIncludedPlaces() != mIncludedAfterDo)
+    if (mNewPlace->GetIncludedPlaces() != mIncludedAfterDo) {
         mNewPlace->StoreIncludedPlaces(mIncludedAfterDo);
-    if (mSelect)
+    }
+    if (mSelect) {
         mContext.Select(mNewPlace);
+    }
 }
 
 void NewPlaceAction::Rollback() {
-    if (mNewPlace)
+    if (mNewPlace) {
         mNewPlace->Destroy();
+    }
 }
 
 DuplicatePlaceAction::DuplicatePlaceAction(Context& context, Place source)
@@ -66,8 +71,9 @@ DeletePlaceAction::DeletePlaceAction(Context& context, Place place, PlaceID subs
     , mSavedSubstitute(mPlace->GetSubstitutePlace()) {}
 
 void DeletePlaceAction::Do() {
-    if (mPlace->GetPlaceID() == mSavedToDoListPlace)
+    if (mPlace->GetPlaceID() == mSavedToDoListPlace) {
         mContext.SetToDoListPlaceID(mSubstitute);
+    }
     mContext.Deselect();
     mPlace->Delete(mSubstitute);
 }
@@ -138,10 +144,11 @@ SetIncludedPlaceAction::SetIncludedPlaceAction(Place place, Place included, bool
     , mInclude(include) {}
 
 void SetIncludedPlaceAction::Apply(bool include) {
-    if (include)
+    if (include) {
         mPlace->AddIncludedPlace(mIncluded->GetPlaceID());
-    else
+    } else {
         mPlace->RemoveIncludedPlace(mIncluded->GetPlaceID());
+    }
 }
 
 void SetIncludedPlaceAction::Do() {

@@ -13,8 +13,9 @@ std::vector<RefcountedReference<AppointmentRecord>>
 ExistingAppointmentsInSection(Context& context, const Wish& wish) {
     std::vector<RefcountedReference<AppointmentRecord>> result;
     const WishID end = wish->GetNextSectionID();
-    for (Wish w = wish; w && w->GetWishID() != end; w = w->Next())
+    for (Wish w = wish; w && w->GetWishID() != end; w = w->Next()) {
         context.ExistingAppointmentsForWish(w->GetWishID(), result);
+    }
     return result;
 }
 } // namespace
@@ -83,8 +84,9 @@ void NewWishAction::Redo() {
 void NewWishAction::Rollback() {
     // Undo left the task deleted: destroying it changes nothing else. Later
     // actions, undone before this one, may have changed what was saved.
-    if (mNewWish)
+    if (mNewWish) {
         mNewWish->Destroy();
+    }
 }
 
 // Duplicate.
@@ -118,8 +120,9 @@ void DuplicateWishSectionAction::Redo() {
 }
 
 void DuplicateWishSectionAction::Rollback() {
-    if (mCopy)
+    if (mCopy) {
         mCopy->Destroy();
+    }
 }
 
 // Delete and archive.
@@ -137,10 +140,11 @@ MacFramework::String DeleteWishSectionAction::GetName() const {
 }
 
 void DeleteWishSectionAction::ChangeExistence() {
-    if (mTo == kRecordArchived)
+    if (mTo == kRecordArchived) {
         mWish->ArchiveSection(true);
-    else
+    } else {
         mWish->DeleteSection(true);
+    }
 }
 
 void DeleteWishSectionAction::Do() {
@@ -163,15 +167,17 @@ void DeleteWishSectionAction::Redo() {
 void DeleteWishSectionAction::Undo() {
     mWish->Undelete(true);
     mBefore.Restore();
-    for (const auto& appointment : mAppointments)
+    for (const auto& appointment : mAppointments) {
         appointment->Undelete();
+    }
     RestoreOtherAppointments();
     mContext.Select(mWish);
 }
 
 void DeleteWishSectionAction::Commit() {
-    for (const auto& appointment : mAppointments)
+    for (const auto& appointment : mAppointments) {
         appointment->DestroyIfPossible(false);
+    }
     mWish->DestroyIfPossible(false);
 }
 
@@ -179,8 +185,9 @@ ArchiveWishSectionAction::ArchiveWishSectionAction(Context& context, Wish wish)
     : DeleteWishSectionAction(context, std::move(wish), kRecordArchived) {}
 
 void ArchiveWishSectionAction::Undo() {
-    for (const auto& appointment : mAppointments)
+    for (const auto& appointment : mAppointments) {
         appointment->Undelete();
+    }
     mWish->Undelete(true);
     mBefore.Restore();
     RestoreOtherAppointments();

@@ -48,8 +48,9 @@ protected:
         std::vector<Context::Appointment> events;
         mContext.ExistingAppointmentsForWish(mTask->GetWishID(), events);
         std::set<AppointmentID> ids;
-        for (const auto& e : events)
+        for (const auto& e : events) {
             ids.insert(e->GetAppointmentID());
+        }
         return ids;
     }
 
@@ -88,7 +89,8 @@ TEST_F(AppointmentActions, EachEditForEachFlag) {
         for (auto flag : {kModifyNotAsked, kModifyAllOccurrences, kModifyThisOccurrence,
                           kModifyThisAndLaterOccurrences}) {
             SCOPED_TRACE("edit " + std::to_string(edit) + ", flag " + std::to_string(flag));
-            const bool cut = flag == kModifyThisOccurrence || flag == kModifyThisAndLaterOccurrences;
+            const bool cut =
+                flag == kModifyThisOccurrence || flag == kModifyThisAndLaterOccurrences;
             auto owned = MakeEdit(mContext, edit, mSeries, flag);
             ModifyAppointmentAction* action = owned.get();
             mContext.Perform(String(), std::move(owned));
@@ -156,8 +158,9 @@ TEST_F(AppointmentActions, MergingTwoEditsIntoOneEntry) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.mName);
         const Bytes before = Snapshot();
-        mContext.Perform(String(), std::make_unique<SetAppointmentDurationAction>(
-                                       mContext, mSeries, kOccurrence, Minutes(45), row.mFirstFlag));
+        mContext.Perform(
+            String(), std::make_unique<SetAppointmentDurationAction>(mContext, mSeries, kOccurrence,
+                                                                     Minutes(45), row.mFirstFlag));
         const uint32_t serial = Serial();
         mContext.Perform(String(), MakeEdit(mContext, row.mSecond, mSeries, row.mSecondFlag));
         // An absorbed edit makes no entry and takes no serial number.

@@ -57,15 +57,18 @@ Bytes Snapshot(DesktopContext& context) {
 // Where two snapshots part, for the failure message.
 std::string FirstDifference(const Bytes& a, const Bytes& b) {
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
+    while (i < a.size() && i < b.size() && a[i] == b[i]) {
         ++i;
+    }
     std::ostringstream text;
     text << " at byte " << i << " of " << a.size() << "/" << b.size() << ":";
-    for (size_t k = i >= 48 ? i - 48 : 0; k < i + 8 && k < a.size(); ++k)
+    for (size_t k = i >= 48 ? i - 48 : 0; k < i + 8 && k < a.size(); ++k) {
         text << ' ' << std::hex << int(a[k]);
+    }
     text << " /";
-    for (size_t k = i >= 8 ? i - 8 : 0; k < i + 8 && k < b.size(); ++k)
+    for (size_t k = i >= 8 ? i - 8 : 0; k < i + 8 && k < b.size(); ++k) {
         text << ' ' << std::hex << int(b[k]);
+    }
     return text.str();
 }
 
@@ -81,13 +84,16 @@ Bytes Written(StorableObject& record) {
 
 RecordBytes SnapshotRecords(DesktopContext& context) {
     RecordBytes records;
-    for (auto e = context.AllWishes(); e->IsValid(); e->Next())
+    for (auto e = context.AllWishes(); e->IsValid(); e->Next()) {
         records["task " + std::to_string(e->GetWish()->GetWishID())] = Written(*e->GetWish());
-    for (auto e = context.AllPlaces(); e->IsValid(); e->Next())
+    }
+    for (auto e = context.AllPlaces(); e->IsValid(); e->Next()) {
         records["place " + std::to_string(e->GetPlace()->GetPlaceID())] = Written(*e->GetPlace());
-    for (auto e = context.AllAppointmentsAfter(0); e->IsValid(); e->Next())
+    }
+    for (auto e = context.AllAppointmentsAfter(0); e->IsValid(); e->Next()) {
         records["event " + std::to_string(e->GetAppointment()->GetAppointmentID())] =
             Written(*e->GetAppointment());
+    }
     return records;
 }
 
@@ -95,14 +101,16 @@ std::string DifferingRecords(const RecordBytes& expected, const RecordBytes& act
     std::string text;
     for (const auto& [key, bytes] : expected) {
         auto found = actual.find(key);
-        if (found == actual.end())
+        if (found == actual.end()) {
             text += " [" + key + " missing]";
-        else if (found->second != bytes)
+        } else if (found->second != bytes) {
             text += " [" + key + " differs" + FirstDifference(bytes, found->second) + "]";
+        }
     }
     for (const auto& [key, bytes] : actual) {
-        if (expected.find(key) == expected.end())
+        if (expected.find(key) == expected.end()) {
             text += " [" + key + " added]";
+        }
     }
     return text;
 }
@@ -114,8 +122,9 @@ void Generate(DesktopContext& context, std::mt19937& random) {
     std::vector<Place> places;
     for (int i = 0; i < 3; ++i) {
         places.push_back(context.CreatePlace(String::UTF8("P" + std::to_string(i)), 0));
-        if (i > 0 && pick(2))
+        if (i > 0 && pick(2)) {
             places.back()->AddIncludedPlace(places[0]->GetPlaceID());
+        }
     }
     Wish previous;
     int level = 1;
@@ -124,26 +133,30 @@ void Generate(DesktopContext& context, std::mt19937& random) {
         level = previous ? std::clamp(level + pick(3) - 1, 1, 8) : 1;
         Wish w = context.CreateBlankWish(0);
         w->SetName(String::UTF8("T" + std::to_string(i)));
-        if (level > 1)
+        if (level > 1) {
             w->PlaceAfter(previous, level);
+        }
         level = w->GetLevel();
         previous = w;
         w->SetWishImportance(pick(5) / 4.0);
-        if (pick(2))
+        if (pick(2)) {
             w->SetWishPlaceID(places[pick(3)]->GetPlaceID());
+        }
         switch (pick(4)) {
         case 1:
             w->SetWishScheduleType(kScheduleRoutinely);
             w->SetWishPeriod(Minutes(1440 * (1 + pick(3))));
-            if (pick(2))
+            if (pick(2)) {
                 w->SetWishLastDone(kNow - Minutes(1440 * pick(5)));
+            }
             break;
         case 2: {
             w->SetWishScheduleType(kScheduleByCalendar);
             Appointment a = context.CreateAppointment(
                 w->GetWishID(), kNow + Minutes(60 * (pick(200) - 100)), pick(2) != 0, 0);
-            if (pick(2))
+            if (pick(2)) {
                 a->SetRepeatType(kRepeatWeekly);
+            }
             break;
         }
         case 3:
@@ -153,13 +166,15 @@ void Generate(DesktopContext& context, std::mt19937& random) {
         default:
             break;
         }
-        if (pick(4) == 0)
+        if (pick(4) == 0) {
             w->ToggleWishDone(context);
+        }
     }
     // Scheduled times and section colours follow the rest, as in every saved
     // document.
-    for (Wish w = context.FindFirstWish(); w; w = w->Next())
+    for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
         w->UpdateScheduledTime();
+    }
     context.RemapToplevelColors();
     context.IncrementCurrentModificationStamp();
 }
@@ -176,8 +191,9 @@ constexpr int kFamilies = 49;
 std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
     std::vector<Wish> tasks;
     for (Wish w = context.FindFirstWish(); w; w = w->Next()) {
-        if (!existingOnly || w->GetGoverningExistence() == kRecordExists)
+        if (!existingOnly || w->GetGoverningExistence() == kRecordExists) {
             tasks.push_back(w);
+        }
     }
     return tasks;
 }
@@ -185,16 +201,18 @@ std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
 std::vector<Place> ExistingPlaces(Context& context) {
     std::vector<Place> places;
     for (auto e = context.AllPlaces(); e->IsValid(); e->Next()) {
-        if (e->GetPlace()->GetRecordExistence() == kRecordExists)
+        if (e->GetPlace()->GetRecordExistence() == kRecordExists) {
             places.push_back(e->GetPlace());
+        }
     }
     return places;
 }
 
 std::vector<Appointment> ExistingAppointments(Context& context) {
     std::vector<Appointment> result;
-    for (const Wish& w : AllTasks(context, true))
+    for (const Wish& w : AllTasks(context, true)) {
         context.ExistingAppointmentsForWish(w->GetWishID(), result);
+    }
     return result;
 }
 
@@ -218,8 +236,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
     };
 
     if (step.mFamily < 30) {
-        if (tasks.empty())
+        if (tasks.empty()) {
             return p;
+        }
         Wish w = tasks[step.mA % tasks.size()];
         const std::string name = w->GetName().to_utf8();
         p.mSelect = [&context, w] { context.Select(w); };
@@ -232,16 +251,19 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<ReminderCheckBoxAction>(context, w);
             break;
         case 2:
-            if (PostponeAction::CanPostpone(w))
+            if (PostponeAction::CanPostpone(w)) {
                 p.mAction = std::make_unique<PostponeAction>(w, when, flag);
+            }
             break;
         case 3:
-            if (SkipAction::CanSkip(w))
+            if (SkipAction::CanSkip(w)) {
                 p.mAction = std::make_unique<SkipAction>(w);
+            }
             break;
         case 4:
-            if (CatchUpAction::CanCatchUp(w))
+            if (CatchUpAction::CanCatchUp(w)) {
                 p.mAction = std::make_unique<CatchUpAction>(w);
+            }
             break;
         case 5:
             p.mAction = std::make_unique<NewWishAction>(context, w, String::UTF8("New"),
@@ -257,20 +279,24 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<ArchiveWishSectionAction>(context, w);
             break;
         case 9:
-            if (MoveTaskUpAction::CanDo(w))
+            if (MoveTaskUpAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskUpAction>(w);
+            }
             break;
         case 10:
-            if (MoveTaskDownAction::CanDo(w))
+            if (MoveTaskDownAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskDownAction>(w);
+            }
             break;
         case 11:
-            if (MoveTaskLeftAction::CanDo(w))
+            if (MoveTaskLeftAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskLeftAction>(w);
+            }
             break;
         case 12:
-            if (MoveTaskRightAction::CanDo(w))
+            if (MoveTaskRightAction::CanDo(w)) {
                 p.mAction = std::make_unique<MoveTaskRightAction>(w);
+            }
             break;
         case 13:
             p.mAction = std::make_unique<SetWishNameAction>(w, String::UTF8("Renamed"));
@@ -288,10 +314,12 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             break;
         }
         case 17:
-            p.mAction = std::make_unique<SetWishPeriodAction>(w, Minutes(60 * (1 + step.mC % 48)));
+            p.mAction = std::make_unique<SetWishPeriodAction>(
+                w, Minutes(60 * (1 + static_cast<int>(step.mC % 48))));
             break;
         case 18:
-            p.mAction = std::make_unique<SetWishLeadTimeAction>(w, Minutes(30 * (step.mC % 10)));
+            p.mAction = std::make_unique<SetWishLeadTimeAction>(
+                w, Minutes(30 * static_cast<int>(step.mC % 10)));
             break;
         case 19:
             p.mAction = std::make_unique<SetCreditIncrementAction>(w, step.mC % 4);
@@ -352,8 +380,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         default:
             break;
         }
-        if (places.empty())
+        if (places.empty()) {
             return p;
+        }
         Place place = places[step.mA % places.size()];
         Place other = places[step.mC % places.size()];
         p.mSelect = [&context, place] { context.Select(place); };
@@ -363,8 +392,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             p.mAction = std::make_unique<DuplicatePlaceAction>(context, place);
             break;
         case 33:
-            if (step.mD % 2)
+            if (step.mD % 2) {
                 context.SetToDoListPlaceID(place->GetPlaceID());
+            }
             p.mAction = std::make_unique<DeletePlaceAction>(
                 context, place, other == place ? kPlaceAnywhere : other->GetPlaceID());
             break;
@@ -381,19 +411,22 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
             break;
         }
         default:
-            if (!(other == place))
+            if (!(other == place)) {
                 p.mAction = std::make_unique<SetIncludedPlaceAction>(place, other, flag);
+            }
             break;
         }
         describe(std::to_string(step.mFamily), place->GetName().to_utf8());
         return p;
     }
-    if (appointments.empty())
+    if (appointments.empty()) {
         return p;
+    }
     Appointment a = appointments[step.mA % appointments.size()];
     Time occurrence = a->NextOccurrence(kNow - Minutes(60 * 24 * 7), true);
-    if (!occurrence.IsSet())
+    if (!occurrence.IsSet()) {
         occurrence = a->GetStartTime();
+    }
     const auto modification = static_cast<AppointmentModificationFlag>(
         a->GetRepeatType() == kRepeatNone ? step.mD % 2 : step.mD % 4);
     p.mSelect = [&context, a, occurrence] { context.Select(a, occurrence, false); };
@@ -405,7 +438,7 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         break;
     case 39:
         p.mAction = std::make_unique<SetAppointmentDurationAction>(
-            context, a, occurrence, Minutes(15 * (step.mC % 8)), modification);
+            context, a, occurrence, Minutes(15 * static_cast<int>(step.mC % 8)), modification);
         break;
     case 40:
         p.mAction = std::make_unique<SetAppointmentRepeatTypeAction>(context, a, occurrence,
@@ -453,8 +486,9 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
 
 std::string DifferingOutline(const std::string& expected, Context& context) {
     const std::string actual = TestSupport::DescribeOutline(context);
-    if (actual == expected)
+    if (actual == expected) {
         return {};
+    }
     return "\n  outline expected: " + expected + "\n  outline actual:   " + actual;
 }
 
@@ -483,29 +517,35 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     // send the next walk round in circles.
     auto broken = [&](const std::string& when) {
         const std::string problems = TestSupport::OutlineProblems(context);
-        if (std::getenv("TRACE")) fprintf(stderr, "%s: %s\n", when.c_str(), TestSupport::DescribeOutline(context).c_str());
         return problems.empty() ? problems : "outline broken after " + when + ":\n" + problems;
     };
     std::vector<Done> done;
     for (const Step& step : script) {
         Prepared p = Prepare(context, step);
-        if (!p.mAction)
+        if (!p.mAction) {
             continue;
-        Done d{p.mSelect, Snapshot(context), {}, SnapshotRecords(context), {}, p.mText,
-               TestSupport::DescribeOutline(context), {}};
+        }
+        Done d;
+        d.mSelect = p.mSelect;
+        d.mText = p.mText;
+        d.mBefore = Snapshot(context);
+        d.mRecordsBefore = SnapshotRecords(context);
+        d.mOutlineBefore = TestSupport::DescribeOutline(context);
         const uint32_t serial = context.GetActionQueue().GetCurrentSerialNumber();
         try {
             context.Perform(String(), std::move(p.mAction));
         } catch (const ErrorCodeException&) {
-            if (Snapshot(context) != d.mBefore)
+            if (Snapshot(context) != d.mBefore) {
                 return "a refused " + d.mText + " changed the document";
+            }
             continue;
         }
         d.mAfter = Snapshot(context);
         d.mRecordsAfter = SnapshotRecords(context);
         d.mOutlineAfter = TestSupport::DescribeOutline(context);
-        if (std::string problems = broken("do " + d.mText); !problems.empty())
+        if (std::string problems = broken("do " + d.mText); !problems.empty()) {
             return problems;
+        }
         // An action the pending one absorbed makes no entry of its own: one
         // undo takes back both.
         if (!done.empty() && context.GetActionQueue().GetCurrentSerialNumber() == serial) {
@@ -522,29 +562,34 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     ActionQueue& queue = context.GetActionQueue();
     // The user undoes and redoes with the action's target selected.
     auto select = [&](size_t k) {
-        if (done[k].mSelect)
+        if (done[k].mSelect) {
             done[k].mSelect();
+        }
     };
     for (size_t k = done.size(); k-- > first;) {
         select(k);
         queue.Undo();
-        if (std::string problems = broken("undo " + done[k].mText); !problems.empty())
+        if (std::string problems = broken("undo " + done[k].mText); !problems.empty()) {
             return problems;
+        }
     }
     for (size_t k = first; k < done.size(); ++k) {
         select(k);
         queue.Redo();
-        if (std::string problems = broken("redo " + done[k].mText); !problems.empty())
+        if (std::string problems = broken("redo " + done[k].mText); !problems.empty()) {
             return problems;
+        }
         // Records that later undone actions created stay, deleted, until
         // those are redone too: only the last redo gives the bytes after Do.
-        if (k + 1 < done.size())
+        if (k + 1 < done.size()) {
             continue;
+        }
         const Bytes now = Snapshot(context);
-        if (now != done[k].mAfter)
+        if (now != done[k].mAfter) {
             return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now) +
                    DifferingRecords(done[k].mRecordsAfter, SnapshotRecords(context)) +
                    DifferingOutline(done[k].mOutlineAfter, context);
+        }
     }
     for (size_t k = done.size(); k-- > first;) {
         select(k);
@@ -552,19 +597,21 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     }
     context.Perform(String(), std::make_unique<TestSupport::TestAction>([] {}));
     const Bytes now = Snapshot(context);
-    if (undo > 0 && now != done[first].mBefore)
+    if (undo > 0 && now != done[first].mBefore) {
         return "undo and discard differ from before: " + done[first].mText +
                FirstDifference(done[first].mBefore, now) +
                DifferingRecords(done[first].mRecordsBefore, SnapshotRecords(context)) +
                DifferingOutline(done[first].mOutlineBefore, context);
+    }
     return {};
 }
 
 std::string Describe(const std::vector<Step>& script) {
     std::ostringstream text;
-    for (const Step& s : script)
+    for (const Step& s : script) {
         text << "  {" << s.mFamily << ", " << s.mA << ", " << s.mB << ", " << s.mC << ", " << s.mD
              << "}\n";
+    }
     return text.str();
 }
 
@@ -579,23 +626,26 @@ unsigned long FromEnvironment(const char* name, unsigned long fallback) {
 std::string ReplayLine(unsigned seed, size_t undo, const std::vector<Step>& script) {
     std::ostringstream text;
     text << seed << ' ' << undo;
-    for (const Step& s : script)
+    for (const Step& s : script) {
         text << ' ' << s.mFamily << ' ' << s.mA << ' ' << s.mB << ' ' << s.mC << ' ' << s.mD;
+    }
     return text.str();
 }
 
 TEST(UndoContract, ReplayedScriptUndoesExactly) {
     const char* line = std::getenv("MERROW_UNDO_REPLAY");
-    if (line == nullptr || *line == '\0')
+    if (line == nullptr || *line == '\0') {
         GTEST_SKIP() << "MERROW_UNDO_REPLAY names no script";
+    }
     ScopedTimeZone zone("Europe/Berlin");
     std::istringstream text(line);
     unsigned seed = 0;
     size_t undo = 0;
     text >> seed >> undo;
     std::vector<Step> script;
-    for (Step s{}; text >> s.mFamily >> s.mA >> s.mB >> s.mC >> s.mD;)
+    for (Step s{}; text >> s.mFamily >> s.mA >> s.mB >> s.mC >> s.mD;) {
         script.push_back(s);
+    }
     EXPECT_EQ(RunScript(seed, script, undo), "");
 }
 
@@ -607,12 +657,14 @@ TEST(UndoContract, RandomSequencesUndoExactly) {
     for (unsigned long sequence = 0; sequence < sequences; ++sequence) {
         const unsigned seed = next();
         std::vector<Step> script(2 + random() % 7);
-        for (Step& s : script)
+        for (Step& s : script) {
             s = {static_cast<int>(next() % kFamilies), next(), next(), next(), next()};
+        }
         const size_t undo = 1 + random() % script.size();
         std::string failure = RunScript(seed, script, undo);
-        if (failure.empty())
+        if (failure.empty()) {
             continue;
+        }
         // Shrink: drop steps while the script still fails.
         for (size_t i = script.size(); i-- > 0;) {
             auto shorter = script;

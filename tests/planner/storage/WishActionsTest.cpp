@@ -97,8 +97,9 @@ TEST(MoveTaskActions, CanDoAndMove) {
         FixedClock clock(kNow);
         DesktopContext context(false);
         OutlineFixture fixture(context, row.mOutline);
-        if (*row.mDeleted != '\0')
+        if (*row.mDeleted != '\0') {
             fixture[row.mDeleted]->DeleteSection(true);
+        }
         const std::string before = DescribeOutline(context);
         const Wish wish = fixture[row.mTask];
         Wish previous;
@@ -123,8 +124,9 @@ TEST(MoveTaskActions, CanDoAndMove) {
             break;
         }
         ASSERT_EQ(can, row.mCan);
-        if (!can)
+        if (!can) {
             continue;
+        }
         EXPECT_EQ(NameOf(previous), row.mNewPrevious);
         EXPECT_EQ(level, row.mNewLevel);
         context.Perform(String(), std::make_unique<MoveTaskAction>(context, wish, previous, level));
@@ -168,8 +170,9 @@ TEST_F(CheckBox, UntickWithAndWithoutARemainingCompletion) {
         SCOPED_TRACE(purged ? "completion purged" : "completion kept");
         mTask->ToggleWishDone(mContext);
         mContext.CreateCompletion(mContext.GetCurrentModificationStamp(), mTask->GetWishID());
-        if (purged)
+        if (purged) {
             mContext.GetCompletionDB().PurgeCompletions(kNow);
+        }
         const size_t completions = Completions();
         const Bytes before = Snapshot(mContext);
         mContext.Perform(String(), std::make_unique<CheckBoxAction>(mContext, mTask));
@@ -221,8 +224,8 @@ TEST(PostponeAction, EachScheduleAndOccurrence) {
         {"single event moves", kScheduleByCalendar, kSingleEvent, true, kScheduleByCalendar, 1},
         {"single event, date only", kScheduleByCalendar, kSingleEvent, false, kScheduleByCalendar,
          1},
-        {"repeating event is cut", kScheduleByCalendar, kRepeatingEvent, true,
-         kScheduleByCalendar, 2},
+        {"repeating event is cut", kScheduleByCalendar, kRepeatingEvent, true, kScheduleByCalendar,
+         2},
         {"repeating event, date only", kScheduleByCalendar, kRepeatingEvent, false,
          kScheduleByCalendar, 2},
     };
@@ -239,8 +242,9 @@ TEST(PostponeAction, EachScheduleAndOccurrence) {
         Context::Appointment event;
         if (row.mEvents != kNoEvent) {
             event = context.CreateAppointment(task->GetWishID(), Date(2024, 5, 16, 8, 0), true, 0);
-            if (row.mEvents == kRepeatingEvent)
+            if (row.mEvents == kRepeatingEvent) {
                 event->SetRepeatType(kRepeatDaily);
+            }
         }
         task->UpdateScheduledTime();
         const Time oldScheduled = task->GetScheduledTime();
@@ -263,10 +267,11 @@ TEST(PostponeAction, EachScheduleAndOccurrence) {
             std::vector<Context::Appointment> events;
             context.ExistingAppointmentsForWish(task->GetWishID(), events);
             bool atTarget = false;
-            for (const auto& e : events)
-                atTarget = atTarget || (e->GetStartTime() == due &&
-                                        e->GetRepeatType() == kRepeatNone &&
-                                        e->IsSpecificTime() == row.mSpecificTime);
+            for (const auto& e : events) {
+                atTarget =
+                    atTarget || (e->GetStartTime() == due && e->GetRepeatType() == kRepeatNone &&
+                                 e->IsSpecificTime() == row.mSpecificTime);
+            }
             EXPECT_TRUE(atTarget);
             if (row.mEvents == kRepeatingEvent) {
                 EXPECT_TRUE(event->IsException(oldScheduled));
@@ -302,8 +307,9 @@ TEST(PostponeAction, RedoReusesTheCreatedEvent) {
         std::vector<Context::Appointment> events;
         context.ExistingAppointmentsForWish(task->GetWishID(), events);
         std::set<AppointmentID> result;
-        for (const auto& e : events)
+        for (const auto& e : events) {
             result.insert(e->GetAppointmentID());
+        }
         return result;
     };
     const auto afterDo = ids();
@@ -359,8 +365,9 @@ TEST(DeletionCommit, DestroysWhatNoPartnerProtects) {
         OutlineFixture fixture(context, "A1 B2 C1");
         const Place place = context.CreatePlace(String::UTF8("Gone"), 0);
         const auto event = context.CreateAppointment(fixture["A"]->GetWishID(), kNow, true, 0);
-        if (partnerSynced)
+        if (partnerSynced) {
             context.LookupSyncInfo(77)->StoreLocalStamp(context.GetCurrentModificationStamp());
+        }
         context.IncrementCurrentModificationStamp();
 
         context.Perform(String(), std::make_unique<DeleteWishSectionAction>(context, fixture["A"]));
@@ -395,10 +402,12 @@ TEST(OutlineHelpers, HasUncheckedDescendents) {
         FixedClock clock(kNow);
         DesktopContext context(false);
         OutlineFixture fixture(context, "A1 B2 C3 D2 E1");
-        for (const char* name = row.mDone; *name != '\0'; name += name[1] ? 2 : 1)
+        for (const char* name = row.mDone; *name != '\0'; name += name[1] ? 2 : 1) {
             fixture[std::string(1, *name)]->ToggleWishDone(context);
-        if (*row.mDeleted != '\0')
+        }
+        if (*row.mDeleted != '\0') {
             fixture[row.mDeleted]->DeleteSection(true);
+        }
         EXPECT_EQ(fixture["A"]->HasUncheckedDescendents(), row.mExpected);
         EXPECT_FALSE(fixture["E"]->HasUncheckedDescendents());
     }
