@@ -84,8 +84,10 @@ void PostponeAction::Do() {
             mOccurrence = occurrence;
             const Time day =
                 occurrence->IsSpecificTime() ? mSavedScheduledTime : mSavedScheduledTime.DateOnly();
+            mSavedExceptions = occurrence->GetExceptions();
             mNewEvent =
                 context.CreateExceptionAppointment(context.NewAppointmentID(), occurrence, day);
+            mExceptionsAfter = occurrence->GetExceptions();
             mNewEvent->SetStartTime(mTarget, mSpecificTime);
         }
         FinishCalendarPostpone();
@@ -112,7 +114,9 @@ void PostponeAction::Undo() {
         if (mNewEvent)
             mNewEvent->Destroy();
         if (mOccurrence && mNewEvent)
-            mOccurrence->RemoveException(mSavedScheduledTime);
+            // The date may have been excluded already: the list goes back
+            // as it was rather than losing that date.
+            mOccurrence->SetExceptions(mSavedExceptions);
         else if (mOccurrence)
             mOccurrence->SetStartTime(mSavedEventStart, mSavedEventSpecificTime);
         mWish->SetWishLastDone(mSavedLastDone);
@@ -129,7 +133,7 @@ void PostponeAction::Redo() {
         return;
     }
     if (mOccurrence && mNewEvent) {
-        mOccurrence->AddException(mSavedScheduledTime);
+        mOccurrence->SetExceptions(mExceptionsAfter);
         mNewEvent->Undestroy();
     } else if (mNewEvent) {
         mNewEvent->Undestroy();

@@ -320,6 +320,29 @@ TEST(PostponeAction, RedoReusesTheCreatedEvent) {
     EXPECT_EQ(ids(), afterDo);
 }
 
+// A task whose scheduled date the series already excludes: undoing the
+// postpone must not lose that excluded date.
+TEST(PostponeAction, UndoKeepsADateExcludedBefore) {
+    FixedClock clock(kNow);
+    DesktopContext context(false);
+    OutlineFixture fixture(context, "A1");
+    const Wish task = fixture["A"];
+    task->SetWishScheduleType(kScheduleByCalendar);
+    const auto series =
+        context.CreateAppointment(task->GetWishID(), Date(2024, 5, 16, 8, 0), true, 0);
+    series->SetRepeatType(kRepeatDaily);
+    task->UpdateScheduledTime();
+    // Stored as a document holds it, with the task's scheduled time not yet
+    // moved on.
+    series->StoreAdditionalException(task->GetScheduledTime().DateOnly());
+    const std::vector<Time> excluded = series->GetExceptions();
+    context.Perform(String(),
+                    std::make_unique<PostponeAction>(task, Date(2024, 5, 20, 9, 0), true));
+    EXPECT_EQ(series->GetExceptions(), excluded);
+    context.GetActionQueue().Undo();
+    EXPECT_EQ(series->GetExceptions(), excluded);
+}
+
 // Deleting the place the To Do list shows, with tasks on it.
 TEST(DeletePlaceAction, ToDoListPlaceWithTasksUndoAndRedo) {
     FixedClock clock(kNow);
