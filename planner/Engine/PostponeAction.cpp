@@ -25,19 +25,22 @@ Time PostponeAction::InitialTime(const Wish& wish, bool& isCalendar, bool& speci
     isCalendar = false;
     specificTime = true;
     const Time now = Time::Now();
-    if (!wish)
+    if (!wish) {
         return now;
+    }
     if (wish->GetScheduleType() == kScheduleByCalendar) {
         isCalendar = true;
         Context::Appointment event;
         if (wish->GetContext().NextOccurrence(wish->GetWishID(), wish->GetLastDone(), event) !=
                 Time() &&
-            event)
+            event) {
             specificTime = event->IsSpecificTime();
+        }
     }
     const Time scheduled = wish->GetScheduledTime();
-    if (wish->GetScheduleType() != kScheduleNone && scheduled != Time() && scheduled >= now)
+    if (wish->GetScheduleType() != kScheduleNone && scheduled != Time() && scheduled >= now) {
         return scheduled;
+    }
     return now;
 }
 
@@ -54,8 +57,9 @@ void PostponeAction::FinishCalendarPostpone() {
 }
 
 void PostponeAction::Do() {
-    if (mWish->IsDone())
+    if (mWish->IsDone()) {
         return;
+    }
     Context& context = mWish->GetContext();
     switch (mWish->GetScheduleType()) {
     case kScheduleNone:
@@ -111,14 +115,16 @@ void PostponeAction::Undo() {
         mWish->SetDueFlag(mSavedDueFlag);
         break;
     case kScheduleByCalendar:
-        if (mNewEvent)
+        if (mNewEvent) {
             mNewEvent->Destroy();
-        if (mOccurrence && mNewEvent)
+        }
+        if (mOccurrence && mNewEvent) {
             // The date may have been excluded already: the list goes back
             // as it was rather than losing that date.
             mOccurrence->SetExceptions(mSavedExceptions);
-        else if (mOccurrence)
+        } else if (mOccurrence) {
             mOccurrence->SetStartTime(mSavedEventStart, mSavedEventSpecificTime);
+        }
         mWish->SetWishLastDone(mSavedLastDone);
         mWish->SetDueFlag(mSavedDueFlag);
         break;
@@ -151,8 +157,9 @@ SkipAction::SkipAction(Wish wish)
     , mSavedPrevCredits(mWish->GetPrevCredits()) {}
 
 bool SkipAction::CanSkip(const Wish& wish) {
-    if (!wish || wish->IsDone())
+    if (!wish || wish->IsDone()) {
         return false;
+    }
     switch (wish->GetScheduleType()) {
     case kScheduleRoutinely:
         return true;
@@ -167,8 +174,9 @@ bool SkipAction::CanSkip(const Wish& wish) {
 }
 
 void SkipAction::Do() {
-    if (mWish->IsDone())
+    if (mWish->IsDone()) {
         return;
+    }
     switch (mWish->GetScheduleType()) {
     case kScheduleRoutinely:
         mWish->SetWishLastDone(mSavedLastDone == Time() ? Time::Now() : mWish->GetScheduledTime());
@@ -227,8 +235,9 @@ CatchUpAction::CatchUpAction(Wish wish)
     , mSavedDueFlag(mWish->GetDueFlag()) {}
 
 bool CatchUpAction::CanCatchUp(const Wish& wish) {
-    if (!wish || wish->IsDone())
+    if (!wish || wish->IsDone()) {
         return false;
+    }
     switch (wish->GetScheduleType()) {
     case kScheduleRoutinely:
         return true;
@@ -240,8 +249,9 @@ bool CatchUpAction::CanCatchUp(const Wish& wish) {
 }
 
 void CatchUpAction::Do() {
-    if (mWish->IsDone())
+    if (mWish->IsDone()) {
         return;
+    }
     mWish->CatchUp();
     mWish->SetDueFlag(kDueFlagCaughtUp);
 }
