@@ -9,7 +9,8 @@ void AncestorState::Save(const Wish& wish) {
 
 void AncestorState::AddOne(const Wish& wish) {
     mEntries.push_back({wish, wish->GetCredits(), wish->GetPrevCredits(), wish->GetBulletType(),
-                        wish->GetScheduledTime(), wish->GetHue(), wish->GetModificationStamp()});
+                        wish->GetScheduledTime(), wish->GetHue(), wish->GetPlaceID(),
+                        wish->GetModificationStamp()});
 }
 
 void AncestorState::Add(const Wish& wish) {
@@ -35,6 +36,7 @@ void AncestorState::Resave() {
         entry.mBullet = entry.mWish->GetBulletType();
         entry.mScheduledTime = entry.mWish->GetScheduledTime();
         entry.mHue = entry.mWish->GetHue();
+        entry.mPlace = entry.mWish->GetPlaceID();
         entry.mStamp = entry.mWish->GetModificationStamp();
     }
 }
@@ -46,6 +48,7 @@ void AncestorState::Restore() const {
         entry.mWish->SetWishBulletType(entry.mBullet);
         entry.mWish->SetWishScheduledTime(entry.mScheduledTime);
         entry.mWish->SetHue(entry.mHue);
+        entry.mWish->SetWishPlaceIDWithoutModification(entry.mPlace);
         entry.mWish->StoreModificationStamp(entry.mStamp);
     }
 }

@@ -4,7 +4,9 @@
 // it before and after Do and put back the matching state on undo and redo.
 // A section coming back also recomputes its scheduled times, and a section
 // that leaves the top level keeps the colour it had there: the state keeps
-// both as well.
+// both as well. A created section lying deleted while earlier actions are
+// undone and redone may lose its place to a place's deletion: the state keeps
+// each task's place too.
 #pragma once
 
 #include "Engine/Credits.h"
@@ -15,7 +17,8 @@
 #include <cstdint>
 #include <vector>
 
-// The credits, bullets and modification stamps of a task and its ancestors.
+// The credits, bullets, places and modification stamps of a task and its
+// ancestors.
 class AncestorState {
 public:
     // Forgets what was saved and saves the task and its ancestors.
@@ -40,6 +43,7 @@ private:
         BulletType mBullet = kBulletNoChildren;
         Time mScheduledTime;
         std::uint16_t mHue = 0;
+        PlaceID mPlace = 0;
         std::uint32_t mStamp = 0;
     };
     std::vector<Entry> mEntries;

@@ -3,6 +3,7 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,7 +37,16 @@ CompletionDatabase::Completion CompletionDatabase::CreateCompletion(std::uint32_
 }
 
 void CompletionDatabase::AttachCompletion(Completion completion) {
-    mStampIndex.emplace(completion->GetStamp(), completion);
+    // Completions of one stamp stay in the order of their times and tasks,
+    // whatever the order they were attached in: one detached and attached
+    // again (undo, redo) comes back to its place, and is written there.
+    auto [position, end] = mStampIndex.equal_range(completion->GetStamp());
+    while (position != end &&
+           std::pair(position->second->GetTime(), position->second->GetWishID()) <=
+               std::pair(completion->GetTime(), completion->GetWishID())) {
+        ++position;
+    }
+    mStampIndex.emplace_hint(position, completion->GetStamp(), completion);
     mWishIndex.emplace(completion->GetWishID(), completion);
 }
 

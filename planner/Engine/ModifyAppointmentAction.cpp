@@ -1,6 +1,7 @@
 #include "Engine/ModifyAppointmentAction.h"
 
 #include "Engine/Context.h"
+#include "Engine/xCalRecur.h"
 #include "STL/AppointmentRecord.h"
 
 #include <utility>
@@ -54,19 +55,23 @@ CreateExceptionAppointmentAction::CreateExceptionAppointmentAction(Context& cont
     , mOccurrence(occurrence) {}
 
 void CreateExceptionAppointmentAction::Do() {
+    mOldExceptions = mAppointment->GetExceptions();
     mNewAppointment =
         mContext.CreateExceptionAppointment(mContext.NewAppointmentID(), mAppointment, mOccurrence);
+    mNewExceptions = mAppointment->GetExceptions();
     mContext.Select(mNewAppointment, mOccurrence, true);
 }
 
+// The series' excluded dates go back as they were: the occurrence's date may
+// have been excluded already, and removing it would lose that.
 void CreateExceptionAppointmentAction::Undo() {
     mNewAppointment->Destroy();
-    mAppointment->RemoveException(mOccurrence);
+    mAppointment->SetExceptions(mOldExceptions);
     mContext.Select(mAppointment, mOccurrence, true);
 }
 
 void CreateExceptionAppointmentAction::Redo() {
-    mAppointment->AddException(mOccurrence);
+    mAppointment->SetExceptions(mNewExceptions);
     mNewAppointment->Undestroy();
     mContext.Select(mNewAppointment, mOccurrence, true);
 }
@@ -114,10 +119,13 @@ ModifyAppointmentAction::ModifyAppointmentAction(Context& context, Appointment a
 ModifyAppointmentAction::~ModifyAppointmentAction() = default;
 
 void ModifyAppointmentAction::Do() {
-    if (mFlag == kModifyThisOccurrence) {
+    // Only a repeating event has occurrences to cut out: an event that does
+    // not repeat is edited whole, whatever the flag.
+    const bool repeats = mAppointment->GetRepeatType() != kRepeatNone;
+    if (repeats && mFlag == kModifyThisOccurrence) {
         mCreatingAction =
             std::make_unique<CreateExceptionAppointmentAction>(mContext, mAppointment, mOccurrence);
-    } else if (mFlag == kModifyThisAndLater) {
+    } else if (repeats && mFlag == kModifyThisAndLaterOccurrences) {
         mCreatingAction =
             std::make_unique<CreateSplitAppointmentAction>(mContext, mAppointment, mOccurrence);
     }
@@ -164,9 +172,19 @@ void ModifyAppointmentAction::Rollback() {
 bool ModifyAppointmentAction::CanAbsorb(const ModifyAppointmentAction& next) const {
     // An edit of one occurrence, or of the later ones, would otherwise change
     // the whole target.
-    const bool whole = next.mFlag == kModifyNotAsked || next.mFlag == kModifyWholeSeries ||
+    const bool whole = next.mFlag == kModifyNotAsked || next.mFlag == kModifyAllOccurrences ||
                        mTarget->GetRepeatType() == kRepeatNone;
     return whole && next.mAppointment.Get() == mTarget.Get();
+}
+
+void ModifyAppointmentAction::KeepStampAfterMerge() {
+    mStampAfterMerge = mTarget->GetModificationStamp();
+}
+
+void ModifyAppointmentAction::PutBackStampAfterMerge() {
+    if (mStampAfterMerge) {
+        mTarget->StoreModificationStamp(*mStampAfterMerge);
+    }
 }
 
 // Start time.
@@ -196,6 +214,7 @@ void SetAppointmentStartTimeAction::Do() {
 void SetAppointmentStartTimeAction::Redo() {
     ModifyAppointmentAction::Redo();
     Apply();
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentStartTimeAction::Undo() {
@@ -212,6 +231,7 @@ bool SetAppointmentStartTimeAction::Merge(Action* next) {
     mNewStart = other->mNewStart;
     mNewSpecificTime = other->mNewSpecificTime;
     Apply();
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -233,6 +253,7 @@ void SetAppointmentDurationAction::Do() {
 void SetAppointmentDurationAction::Redo() {
     ModifyAppointmentAction::Redo();
     mTarget->SetDuration(mNew);
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentDurationAction::Undo() {
@@ -247,6 +268,7 @@ bool SetAppointmentDurationAction::Merge(Action* next) {
     }
     mNew = other->mNew;
     mTarget->SetDuration(mNew);
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -299,6 +321,7 @@ void SetAppointmentFrequencyAction::Do() {
 void SetAppointmentFrequencyAction::Redo() {
     ModifyAppointmentAction::Redo();
     mTarget->SetRepeatFrequency(mNew);
+    PutBackStampAfterMerge();
 }
 
 void SetAppointmentFrequencyAction::Undo() {
@@ -313,6 +336,7 @@ bool SetAppointmentFrequencyAction::Merge(Action* next) {
     }
     mNew = other->mNew;
     mTarget->SetRepeatFrequency(mNew);
+    KeepStampAfterMerge();
     return true;
 }
 
@@ -362,6 +386,39 @@ void SetAppointmentRepeatOccurrenceAction::Redo() {
 
 void SetAppointmentRepeatOccurrenceAction::Undo() {
     mTarget->SetRepeatOccurrence(mOld);
+    ModifyAppointmentAction::Undo();
+}
+
+// Recurrence rule.
+
+SetAppointmentRecurrenceAction::SetAppointmentRecurrenceAction(Context& context,
+                                                               Appointment appointment,
+                                                               Time occurrence, String recurrence,
+                                                               AppointmentModificationFlag flag)
+    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
+    , mNew(std::move(recurrence)) {}
+
+void SetAppointmentRecurrenceAction::Do() {
+    // The text is checked before an occurrence is cut out, so a refused
+    // rule leaves no cut behind that no undo entry could take back.
+    if (!mNew.empty()) {
+        xCal::Recur recur;
+        AppointmentRecord::CheckRecurrence(mNew, recur);
+    }
+    ModifyAppointmentAction::Do();
+    mOld = mTarget->GetRecurrence();
+    mOldRepeatLastTime = mTarget->GetRepeatLastTime();
+    mTarget->SetRecurrence(mNew);
+}
+
+void SetAppointmentRecurrenceAction::Redo() {
+    ModifyAppointmentAction::Redo();
+    mTarget->SetRecurrence(mNew);
+}
+
+void SetAppointmentRecurrenceAction::Undo() {
+    mTarget->SetRecurrence(mOld);
+    mTarget->SetRepeatLastTime(mOldRepeatLastTime);
     ModifyAppointmentAction::Undo();
 }
 
@@ -436,6 +493,9 @@ void SetAppointmentRepeatLastTimeAction::Do() {
 
 void SetAppointmentRepeatLastTimeAction::Redo() {
     mAppointment->SetRepeatLastTime(mNew);
+    if (mStampAfterMerge) {
+        mAppointment->StoreModificationStamp(*mStampAfterMerge);
+    }
 }
 
 void SetAppointmentRepeatLastTimeAction::Undo() {
@@ -449,6 +509,7 @@ bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
     }
     mNew = other->mNew;
     mAppointment->SetRepeatLastTime(mNew);
+    mStampAfterMerge = mAppointment->GetModificationStamp();
     return true;
 }
 

@@ -5,6 +5,7 @@
 // back.
 #pragma once
 
+#include "Engine/AppointmentModificationFlag.h"
 #include "Engine/Minutes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/Selection.h"
@@ -16,18 +17,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppointmentRecord;
 class Context;
-
-// Which occurrences of a repeating event an edit applies to.
-enum AppointmentModificationFlag : std::int32_t {
-    kModifyNotAsked = 0,
-    kModifyWholeSeries = 1,
-    kModifyThisOccurrence = 2,
-    kModifyThisAndLater = 3,
-};
 
 // An action that creates an appointment.
 class AppointmentCreatingAction : public Action {
@@ -79,6 +73,8 @@ private:
     Context& mContext;
     Appointment mAppointment;
     Time mOccurrence;
+    std::vector<Time> mOldExceptions;
+    std::vector<Time> mNewExceptions;
 };
 
 // Splits a series at an occurrence into two series.
@@ -123,6 +119,11 @@ protected:
     // Whether the next action, of the same class, edits the whole of this
     // action's target, so that this pending action may absorb it.
     bool CanAbsorb(const ModifyAppointmentAction& next) const;
+    // Absorbed edits may bring a value back to where it was, leaving only a
+    // new stamp behind, which a redo setting the value would not give: the
+    // stamp after the last merge is kept and put back on redo.
+    void KeepStampAfterMerge();
+    void PutBackStampAfterMerge();
 
     Context& mContext;
     Appointment mAppointment;
@@ -135,6 +136,7 @@ protected:
     // changes it before it is destroyed, and redo starts again from here.
     std::unique_ptr<Action::Memento> mCreatedSchedule;
     Appointment mTarget;
+    std::optional<std::uint32_t> mStampAfterMerge;
 };
 
 class SetAppointmentStartTimeAction : public ModifyAppointmentAction {
@@ -232,6 +234,28 @@ private:
     std::int8_t mNew;
 };
 
+// Sets the repeat from a recurrence rule text; an empty text ends the
+// repetition.
+class SetAppointmentRecurrenceAction : public ModifyAppointmentAction {
+public:
+    SetAppointmentRecurrenceAction(Context& context, Appointment appointment, Time occurrence,
+                                   MacFramework::String recurrence,
+                                   AppointmentModificationFlag flag);
+
+    // A text that is not a rule the appointment can hold throws before
+    // anything changes, before any occurrence is cut out.
+    void Do() override;
+    void Undo() override;
+    void Redo() override;
+
+private:
+    MacFramework::String mOld;
+    MacFramework::String mNew;
+    // A rule with an end sets the repeat end, which the old rule's text
+    // may not: it goes back on its own.
+    Time mOldRepeatLastTime;
+};
+
 class DeleteAppointmentAction : public ModifyAppointmentAction {
 public:
     DeleteAppointmentAction(Context& context, Appointment appointment, Time occurrence,
@@ -284,6 +308,8 @@ private:
     RefcountedReference<AppointmentRecord> mAppointment;
     Time mOld;
     Time mNew;
+    // As for the schedule edits: the stamp after the last merge, for redo.
+    std::optional<std::uint32_t> mStampAfterMerge;
 };
 
 class SetAppointmentExceptionsAction : public Action {

@@ -1,5 +1,6 @@
 #include "Engine/MoveTaskAction.h"
 
+#include "Engine/SectionPlacement.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
 
@@ -31,18 +32,18 @@ void MoveTaskAction::Do() {
     mBefore.Save(mWish->Parent());
     mBefore.Add(mNewPrevious);
     mBefore.AddTask(mWish);
-    mWish->PlaceAfter(mNewPrevious, mNewLevel);
+    PlaceSectionAfter(mWish, mNewPrevious, mNewLevel);
     mAfterDo = mBefore;
     mAfterDo.Resave();
 }
 
 void MoveTaskAction::Undo() {
-    mWish->PlaceAfter(mOldPrevious, mOldLevel);
+    PlaceSectionAfter(mWish, mOldPrevious, mOldLevel);
     mBefore.Restore();
 }
 
 void MoveTaskAction::Redo() {
-    mWish->PlaceAfter(mNewPrevious, mNewLevel);
+    PlaceSectionAfter(mWish, mNewPrevious, mNewLevel);
     mAfterDo.Restore();
 }
 

@@ -18,8 +18,13 @@ NewPlaceAction::NewPlaceAction(Context& context, String name)
     , mName(std::move(name))
     , mSelect(false) {}
 
+void NewPlaceAction::SaveIncludedPlaces() {
+    mIncludedAfterDo = mNewPlace->GetIncludedPlaces();
+}
+
 void NewPlaceAction::Do() {
     mNewPlace = mContext.CreatePlace(mName, 0);
+    SaveIncludedPlaces();
     if (mSelect) {
         mContext.Select(mNewPlace);
     }
@@ -34,6 +39,9 @@ void NewPlaceAction::Undo() {
 
 void NewPlaceAction::Redo() {
     mNewPlace->Undelete();
+    if (mNewPlace->GetIncludedPlaces() != mIncludedAfterDo) {
+        mNewPlace->StoreIncludedPlaces(mIncludedAfterDo);
+    }
     if (mSelect) {
         mContext.Select(mNewPlace);
     }
@@ -52,6 +60,7 @@ DuplicatePlaceAction::DuplicatePlaceAction(Context& context, Place source)
 void DuplicatePlaceAction::Do() {
     NewPlaceAction::Do();
     mNewPlace->CopyFrom(mSource);
+    SaveIncludedPlaces();
 }
 
 DeletePlaceAction::DeletePlaceAction(Context& context, Place place, PlaceID substitute)

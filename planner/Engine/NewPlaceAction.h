@@ -9,6 +9,8 @@
 #include "Platform/Action.h"
 #include "Platform/String.h"
 
+#include <set>
+
 class Context;
 
 class NewPlaceAction : public Action {
@@ -26,11 +28,17 @@ public:
     const Place& GetNewPlace() const { return mNewPlace; }
 
 protected:
+    // Undo leaves the place deleted; undoing an earlier creation of a place
+    // it includes takes that place out of its set. Redo puts the set back as
+    // it was after Do.
+    void SaveIncludedPlaces();
+
     Context& mContext;
     MacFramework::String mName;
     Place mNewPlace;
     bool mSelect;
     Selection mPreviousSelection;
+    std::set<PlaceID> mIncludedAfterDo;
 };
 
 class DuplicatePlaceAction : public NewPlaceAction {

@@ -1,5 +1,6 @@
 #include "Engine/NewWishAction.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
@@ -18,6 +19,30 @@ ExistingAppointmentsInSection(Context& context, const Wish& wish) {
     return result;
 }
 } // namespace
+
+// The section's events that do not exist, as they are before the deletion.
+
+void DeleteWishSectionAction::SaveOtherAppointments() {
+    mOtherAppointments.clear();
+    const WishID end = mWish->GetNextSectionID();
+    for (Wish w = mWish; w && w->GetWishID() != end; w = w->Next()) {
+        for (auto e = mContext.AppointmentsForWish(w->GetWishID()); e->IsValid(); e->Next()) {
+            AppointmentRecord* appointment = e->GetAppointment();
+            if (appointment->GetExistence() != kRecordExists) {
+                mOtherAppointments.push_back({RefcountedReference<AppointmentRecord>(appointment),
+                                              appointment->GetExistence(),
+                                              appointment->GetDeletionStamp()});
+            }
+        }
+    }
+}
+
+void DeleteWishSectionAction::RestoreOtherAppointments() const {
+    for (const SavedAppointment& saved : mOtherAppointments) {
+        saved.mAppointment->SetRecordExistence(saved.mExistence);
+        saved.mAppointment->StoreDeletionStamp(saved.mDeletionStamp);
+    }
+}
 
 // New task.
 
@@ -39,6 +64,7 @@ void NewWishAction::Do() {
     mAfterDo = mBefore;
     mAfterDo.Resave();
     mAfterDo.AddSection(mNewWish);
+    mPlacement.Save(mNewWish);
     mContext.Select(mNewWish);
 }
 
@@ -49,6 +75,7 @@ void NewWishAction::Undo() {
 }
 
 void NewWishAction::Redo() {
+    mPlacement.PutBack(mNewWish);
     mNewWish->Undelete(true);
     mAfterDo.Restore();
     mContext.Select(mNewWish);
@@ -75,6 +102,7 @@ void DuplicateWishSectionAction::Do() {
     mAfterDo = mBefore;
     mAfterDo.Resave();
     mAfterDo.AddSection(mCopy);
+    mPlacement.Save(mCopy);
     mContext.Select(mCopy);
 }
 
@@ -85,6 +113,7 @@ void DuplicateWishSectionAction::Undo() {
 }
 
 void DuplicateWishSectionAction::Redo() {
+    mPlacement.PutBack(mCopy);
     mCopy->Undelete(true);
     mAfterDo.Restore();
     mContext.Select(mCopy);
@@ -121,6 +150,7 @@ void DeleteWishSectionAction::ChangeExistence() {
 void DeleteWishSectionAction::Do() {
     mContext.Deselect();
     mAppointments = ExistingAppointmentsInSection(mContext, mWish);
+    SaveOtherAppointments();
     mBefore.Save(mWish->Parent());
     mBefore.AddSection(mWish);
     ChangeExistence();
@@ -140,6 +170,7 @@ void DeleteWishSectionAction::Undo() {
     for (const auto& appointment : mAppointments) {
         appointment->Undelete();
     }
+    RestoreOtherAppointments();
     mContext.Select(mWish);
 }
 
@@ -159,6 +190,7 @@ void ArchiveWishSectionAction::Undo() {
     }
     mWish->Undelete(true);
     mBefore.Restore();
+    RestoreOtherAppointments();
     mContext.Select(mWish);
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/AncestorState.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedReference.h"
+#include "Engine/SectionPlacement.h"
 #include "Engine/Selection.h"
 #include "Engine/Wish.h"
 #include "Platform/Action.h"
@@ -40,6 +41,7 @@ private:
     Selection mPreviousSelection;
     AncestorState mBefore;
     AncestorState mAfterDo;
+    SectionPlacement mPlacement;
 };
 
 class DuplicateWishSectionAction : public Action {
@@ -60,6 +62,7 @@ private:
     Selection mPreviousSelection;
     AncestorState mBefore;
     AncestorState mAfterDo;
+    SectionPlacement mPlacement;
 };
 
 // Deletes (or archives) the section with its existing events; when the
@@ -83,11 +86,23 @@ protected:
     std::vector<RefcountedReference<AppointmentRecord>> mAppointments;
     AncestorState mBefore;
 
+    // Deleting a section deletes its archived and deleted events again, with
+    // a new deletion stamp: undo puts back what they were.
+    void SaveOtherAppointments();
+    void RestoreOtherAppointments() const;
+
 private:
+    struct SavedAppointment {
+        RefcountedReference<AppointmentRecord> mAppointment;
+        RecordExistence mExistence;
+        std::uint32_t mDeletionStamp;
+    };
+
     void ChangeExistence();
 
     RecordExistence mTo;
     AncestorState mAfterDo;
+    std::vector<SavedAppointment> mOtherAppointments;
 };
 
 class ArchiveWishSectionAction : public DeleteWishSectionAction {

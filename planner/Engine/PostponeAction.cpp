@@ -88,8 +88,10 @@ void PostponeAction::Do() {
             mOccurrence = occurrence;
             const Time day =
                 occurrence->IsSpecificTime() ? mSavedScheduledTime : mSavedScheduledTime.DateOnly();
+            mSavedExceptions = occurrence->GetExceptions();
             mNewEvent =
                 context.CreateExceptionAppointment(context.NewAppointmentID(), occurrence, day);
+            mExceptionsAfter = occurrence->GetExceptions();
             mNewEvent->SetStartTime(mTarget, mSpecificTime);
         }
         FinishCalendarPostpone();
@@ -117,7 +119,9 @@ void PostponeAction::Undo() {
             mNewEvent->Destroy();
         }
         if (mOccurrence && mNewEvent) {
-            mOccurrence->RemoveException(mSavedScheduledTime);
+            // The date may have been excluded already: the list goes back
+            // as it was rather than losing that date.
+            mOccurrence->SetExceptions(mSavedExceptions);
         } else if (mOccurrence) {
             mOccurrence->SetStartTime(mSavedEventStart, mSavedEventSpecificTime);
         }
@@ -135,7 +139,7 @@ void PostponeAction::Redo() {
         return;
     }
     if (mOccurrence && mNewEvent) {
-        mOccurrence->AddException(mSavedScheduledTime);
+        mOccurrence->SetExceptions(mExceptionsAfter);
         mNewEvent->Undestroy();
     } else if (mNewEvent) {
         mNewEvent->Undestroy();

@@ -9,6 +9,8 @@
 #include "Engine/Wish.h"
 #include "Platform/Action.h"
 
+#include <vector>
+
 class AppointmentRecord;
 
 class PostponeAction : public Action {
@@ -41,6 +43,9 @@ private:
     RefcountedReference<AppointmentRecord> mNewEvent;
     Time mSavedEventStart;
     DueFlag mSavedDueFlag;
+    // The repeating event's excluded dates before and after the cut.
+    std::vector<Time> mSavedExceptions;
+    std::vector<Time> mExceptionsAfter;
 };
 
 class SkipAction : public Action {

@@ -214,11 +214,13 @@ void WishRecord::SpliceOut() {
     } else {
         next->SetPrevWish(prev ? prev->mWishID : 0);
     }
+    SetNextSectionBefore(mLevel, prev, next ? next->mWishID : 0);
+    // Asked once the next-section links no longer lead into the cut-out
+    // section: a deleted task before it would otherwise still point at it.
     if (parent && parent->GetGoverningExistence() == kRecordExists &&
         !parent->HasExistingChildren()) {
         parent->SetWishNoChildren();
     }
-    SetNextSectionBefore(mLevel, prev, next ? next->mWishID : 0);
 }
 
 void WishRecord::SpliceIn(Wish after, int level) {

@@ -35,7 +35,19 @@ void ActionQueue::Perform(String name, std::unique_ptr<Action> action) {
         ExecuteRollbacks(mUndoneCount);
     }
     if (Action* pending = GetPendingAction()) {
-        if (pending->Merge(action.get())) {
+        // What a merge changes belongs to the pending action: records attach
+        // their mementos to it, so that its undo restores them too.
+        Action* previous = mPerformingAction;
+        mPerformingAction = pending;
+        bool merged = false;
+        try {
+            merged = pending->Merge(action.get());
+        } catch (...) {
+            mPerformingAction = previous;
+            throw;
+        }
+        mPerformingAction = previous;
+        if (merged) {
             return;
         }
         FinishPendingAction(action.get());

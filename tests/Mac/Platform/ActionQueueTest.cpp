@@ -58,7 +58,9 @@ public:
         if (!mMerges) {
             return false;
         }
-        Note("merge");
+        // A merge's changes belong to this action, so records must see it as
+        // the performing action and attach their mementos to it.
+        Note(mQueue && mQueue->GetPerformingAction() == this ? "merge as performing" : "merge");
         return dynamic_cast<TestAction*>(next) != nullptr;
     }
 
@@ -68,6 +70,7 @@ public:
     Journal& mJournal;
     std::string mFailIn;
     bool mMerges = false;
+    const ActionQueue* mQueue = nullptr;
 };
 
 class CountingMonitor : public ActionQueueMonitor {
@@ -196,13 +199,15 @@ TEST_F(ActionQueueTest, NewActionDiscardsTheRedoHistory) {
 TEST_F(ActionQueueTest, PendingActionAbsorbsTheNextOne) {
     auto typing = Make("typing");
     typing->mMerges = true;
+    typing->mQueue = &mQueue;
     TestAction* pending = typing.get();
     mQueue.Perform(std::move(typing));
     EXPECT_EQ(mQueue.GetPendingAction(), pending);
     mJournal.clear();
 
     Perform("more");
-    EXPECT_EQ(mJournal, (Journal{"typing:merge", "more:delete"}));
+    EXPECT_EQ(mJournal, (Journal{"typing:merge as performing", "more:delete"}));
+    EXPECT_EQ(mQueue.GetPerformingAction(), nullptr);
     EXPECT_EQ(Serial(), 1u);
     EXPECT_EQ(mMonitor.mCalls, 1);
     mQueue.Undo();

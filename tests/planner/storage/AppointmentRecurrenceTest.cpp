@@ -2,7 +2,7 @@
 // through the occurrences they give; and the undoable setting of a rule.
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
-#include "Engine/SetAppointmentRecurrenceAction.h"
+#include "Engine/ModifyAppointmentAction.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"

@@ -83,7 +83,8 @@ TEST_F(CompletionDatabaseTest, DetachingRemovesOnePairOfEntries) {
     mDatabase.AttachCompletion(a);
     EXPECT_EQ(3u, mDatabase.Count());
     mDatabase.DetachCompletion(a);
-    EXPECT_EQ((std::vector<CompletionRecord*>{b.Get(), a.Get()}), After(0));
+    // Completions of one stamp stand in the order of their times and tasks.
+    EXPECT_EQ((std::vector<CompletionRecord*>{a.Get(), b.Get()}), After(0));
     EXPECT_EQ(a, mDatabase.FindMostRecentCompletion(1));
     mDatabase.DetachCompletion(a);
     EXPECT_EQ((std::vector<CompletionRecord*>{b.Get()}), After(0));
@@ -119,6 +120,23 @@ TEST_F(CompletionDatabaseTest, SlotsRoundTrip) {
     VectorOutputStream again;
     copy.Write(again);
     EXPECT_EQ(bytes, again.GetData());
+}
+
+// An undone tick detaches its completion and redo attaches it again: it must
+// come back to its place among the completions of its stamp, so that the
+// document is written as before.
+TEST_F(CompletionDatabaseTest, ReattachedCompletionReturnsToItsPlace) {
+    Completion a = Make(4, 1, 10);
+    Completion b = Make(4, 2, 5);
+    Completion c = Make(4, 1, 20);
+    for (const Completion& completion : {c, a, b}) {
+        mDatabase.AttachCompletion(completion);
+    }
+    const std::vector<CompletionRecord*> order{b.Get(), a.Get(), c.Get()};
+    EXPECT_EQ(order, After(0));
+    mDatabase.DetachCompletion(a);
+    mDatabase.AttachCompletion(a);
+    EXPECT_EQ(order, After(0));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // byte-identical to before, and redoing them gives the bytes after Do. Runs
 // random sequences on small generated documents under a fixed clock; a
 // failure prints the shrunk script.
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
@@ -18,17 +19,22 @@
 #include "Engine/PostponeAction.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/VectorOutputStream.h"
+#include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/ScopedTimeZone.h"
+#include "planner/support/OutlineFixture.h"
 #include "planner/support/ScriptedChecker.h"
 #include "planner/support/TestAction.h"
 #include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -65,6 +71,49 @@ std::string FirstDifference(const Bytes& a, const Bytes& b) {
         text << ' ' << std::hex << int(b[k]);
     }
     return text.str();
+}
+
+// The written form of each record, by kind and ID, so that a failure can
+// name the records that differ.
+using RecordBytes = std::map<std::string, Bytes>;
+
+Bytes Written(StorableObject& record) {
+    VectorOutputStream stream;
+    record.Write(stream);
+    return stream.GetData();
+}
+
+RecordBytes SnapshotRecords(DesktopContext& context) {
+    RecordBytes records;
+    for (auto e = context.AllWishes(); e->IsValid(); e->Next()) {
+        records["task " + std::to_string(e->GetWish()->GetWishID())] = Written(*e->GetWish());
+    }
+    for (auto e = context.AllPlaces(); e->IsValid(); e->Next()) {
+        records["place " + std::to_string(e->GetPlace()->GetPlaceID())] = Written(*e->GetPlace());
+    }
+    for (auto e = context.AllAppointmentsAfter(0); e->IsValid(); e->Next()) {
+        records["event " + std::to_string(e->GetAppointment()->GetAppointmentID())] =
+            Written(*e->GetAppointment());
+    }
+    return records;
+}
+
+std::string DifferingRecords(const RecordBytes& expected, const RecordBytes& actual) {
+    std::string text;
+    for (const auto& [key, bytes] : expected) {
+        auto found = actual.find(key);
+        if (found == actual.end()) {
+            text += " [" + key + " missing]";
+        } else if (found->second != bytes) {
+            text += " [" + key + " differs" + FirstDifference(bytes, found->second) + "]";
+        }
+    }
+    for (const auto& [key, bytes] : actual) {
+        if (expected.find(key) == expected.end()) {
+            text += " [" + key + " added]";
+        }
+    }
+    return text;
 }
 
 // A small random document: an outline of up to eight levels with schedules,
@@ -138,7 +187,7 @@ struct Step {
     unsigned mA, mB, mC, mD;
 };
 
-constexpr int kFamilies = 48;
+constexpr int kFamilies = 49;
 
 std::vector<Wish> AllTasks(Context& context, bool existingOnly) {
     std::vector<Wish> tasks;
@@ -267,11 +316,11 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         }
         case 17:
             p.mAction = std::make_unique<SetWishPeriodAction>(
-                w, Minutes(static_cast<std::int32_t>(60 * (1 + step.mC % 48))));
+                w, Minutes(60 * (1 + static_cast<int>(step.mC % 48))));
             break;
         case 18:
             p.mAction = std::make_unique<SetWishLeadTimeAction>(
-                w, Minutes(static_cast<std::int32_t>(30 * (step.mC % 10))));
+                w, Minutes(30 * static_cast<int>(step.mC % 10)));
             break;
         case 19:
             p.mAction = std::make_unique<SetCreditIncrementAction>(w, step.mC % 4);
@@ -390,8 +439,7 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         break;
     case 39:
         p.mAction = std::make_unique<SetAppointmentDurationAction>(
-            context, a, occurrence, Minutes(static_cast<std::int32_t>(15 * (step.mC % 8))),
-            modification);
+            context, a, occurrence, Minutes(15 * static_cast<int>(step.mC % 8)), modification);
         break;
     case 40:
         p.mAction = std::make_unique<SetAppointmentRepeatTypeAction>(context, a, occurrence,
@@ -419,23 +467,30 @@ Prepared Prepare(DesktopContext& context, const Step& step) {
         p.mAction = std::make_unique<SetAppointmentRepeatLastTimeAction>(
             context, a, step.mC % 2 ? Time() : when + Minutes(1440 * 30));
         break;
-    default:
+    case 47:
         p.mAction = std::make_unique<SetAppointmentExceptionsAction>(
             a, std::vector<Time>{occurrence.DateOnly()});
         break;
+    default: {
+        // The last rule is refused, and must change nothing.
+        static const char* const kRules[] = {"", "FREQ=DAILY;INTERVAL=2", "FREQ=WEEKLY;BYDAY=MO,WE",
+                                             "FREQ=MONTHLY;UNTIL=20240901", "FREQ=HOURLY"};
+        p.mAction = std::make_unique<SetAppointmentRecurrenceAction>(
+            context, a, occurrence, String::UTF8(kRules[step.mC % 5]), modification);
+        break;
+    }
     }
     describe(std::to_string(step.mFamily) + " flag " + std::to_string(modification),
              std::to_string(a->GetAppointmentID() % 1000));
     return p;
 }
 
-// What the consistency check finds, declining every repair so that it
-// changes nothing; empty when the data set is sound.
-std::string CheckFinds(DesktopContext& context) {
-    TestSupport::ScriptedChecker checker;
-    checker.AnswerAll(false);
-    context.SanityCheck(checker);
-    return checker.Problems().empty() ? "" : "the check finds " + checker.ProblemText() + ": ";
+std::string DifferingOutline(const std::string& expected, Context& context) {
+    const std::string actual = TestSupport::DescribeOutline(context);
+    if (actual == expected) {
+        return {};
+    }
+    return "\n  outline expected: " + expected + "\n  outline actual:   " + actual;
 }
 
 // Runs the script on a fresh document from the seed: performs every step,
@@ -453,7 +508,28 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         std::function<void()> mSelect;
         Bytes mBefore;
         Bytes mAfter;
+        RecordBytes mRecordsBefore;
+        RecordBytes mRecordsAfter;
         std::string mText;
+        std::string mOutlineBefore;
+        std::string mOutlineAfter;
+    };
+    // The outline must hold together after every step: a broken link would
+    // send the next walk round in circles.
+    // and the consistency check, declining every repair so that it changes
+    // nothing, must find nothing.
+    auto broken = [&](const std::string& when) {
+        const std::string problems = TestSupport::OutlineProblems(context);
+        if (!problems.empty()) {
+            return "outline broken after " + when + ":\n" + problems;
+        }
+        TestSupport::ScriptedChecker checker;
+        checker.AnswerAll(false);
+        context.SanityCheck(checker);
+        if (!checker.Problems().empty()) {
+            return "the check finds " + checker.ProblemText() + " after " + when;
+        }
+        return std::string();
     };
     std::vector<Done> done;
     for (const Step& step : script) {
@@ -461,11 +537,35 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         if (!p.mAction) {
             continue;
         }
-        Done d{p.mSelect, Snapshot(context), {}, p.mText};
-        context.Perform(String(), std::move(p.mAction));
+        Done d;
+        d.mSelect = p.mSelect;
+        d.mText = p.mText;
+        d.mBefore = Snapshot(context);
+        d.mRecordsBefore = SnapshotRecords(context);
+        d.mOutlineBefore = TestSupport::DescribeOutline(context);
+        const uint32_t serial = context.GetActionQueue().GetCurrentSerialNumber();
+        try {
+            context.Perform(String(), std::move(p.mAction));
+        } catch (const ErrorCodeException&) {
+            if (Snapshot(context) != d.mBefore) {
+                return "a refused " + d.mText + " changed the document";
+            }
+            continue;
+        }
         d.mAfter = Snapshot(context);
-        if (std::string found = CheckFinds(context); !found.empty()) {
-            return found + d.mText;
+        d.mRecordsAfter = SnapshotRecords(context);
+        d.mOutlineAfter = TestSupport::DescribeOutline(context);
+        if (std::string problems = broken("do " + d.mText); !problems.empty()) {
+            return problems;
+        }
+        // An action the pending one absorbed makes no entry of its own: one
+        // undo takes back both.
+        if (!done.empty() && context.GetActionQueue().GetCurrentSerialNumber() == serial) {
+            done.back().mAfter = std::move(d.mAfter);
+            done.back().mRecordsAfter = std::move(d.mRecordsAfter);
+            done.back().mOutlineAfter = std::move(d.mOutlineAfter);
+            done.back().mText += " + " + d.mText;
+            continue;
         }
         done.push_back(std::move(d));
     }
@@ -481,15 +581,15 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     for (size_t k = done.size(); k-- > first;) {
         select(k);
         queue.Undo();
-        if (std::string found = CheckFinds(context); !found.empty()) {
-            return found + "undo " + done[k].mText;
+        if (std::string problems = broken("undo " + done[k].mText); !problems.empty()) {
+            return problems;
         }
     }
     for (size_t k = first; k < done.size(); ++k) {
         select(k);
         queue.Redo();
-        if (std::string found = CheckFinds(context); !found.empty()) {
-            return found + "redo " + done[k].mText;
+        if (std::string problems = broken("redo " + done[k].mText); !problems.empty()) {
+            return problems;
         }
         // Records that later undone actions created stay, deleted, until
         // those are redone too: only the last redo gives the bytes after Do.
@@ -498,7 +598,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         }
         const Bytes now = Snapshot(context);
         if (now != done[k].mAfter) {
-            return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now);
+            return "redo differs from do: " + done[k].mText + FirstDifference(done[k].mAfter, now) +
+                   DifferingRecords(done[k].mRecordsAfter, SnapshotRecords(context)) +
+                   DifferingOutline(done[k].mOutlineAfter, context);
         }
     }
     for (size_t k = done.size(); k-- > first;) {
@@ -509,7 +611,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
     const Bytes now = Snapshot(context);
     if (undo > 0 && now != done[first].mBefore) {
         return "undo and discard differ from before: " + done[first].mText +
-               FirstDifference(done[first].mBefore, now);
+               FirstDifference(done[first].mBefore, now) +
+               DifferingRecords(done[first].mRecordsBefore, SnapshotRecords(context)) +
+               DifferingOutline(done[first].mOutlineBefore, context);
     }
     return {};
 }
@@ -523,11 +627,46 @@ std::string Describe(const std::vector<Step>& script) {
     return text.str();
 }
 
+// MERROW_UNDO_SEED and MERROW_UNDO_SEQUENCES explore other sequences than
+// the committed ones, when hunting for faults by hand.
+unsigned long FromEnvironment(const char* name, unsigned long fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::stoul(text) : fallback;
+}
+
+// The line that MERROW_UNDO_REPLAY takes to run one failing script again.
+std::string ReplayLine(unsigned seed, size_t undo, const std::vector<Step>& script) {
+    std::ostringstream text;
+    text << seed << ' ' << undo;
+    for (const Step& s : script) {
+        text << ' ' << s.mFamily << ' ' << s.mA << ' ' << s.mB << ' ' << s.mC << ' ' << s.mD;
+    }
+    return text.str();
+}
+
+TEST(UndoContract, ReplayedScriptUndoesExactly) {
+    const char* line = std::getenv("MERROW_UNDO_REPLAY");
+    if (line == nullptr || *line == '\0') {
+        GTEST_SKIP() << "MERROW_UNDO_REPLAY names no script";
+    }
+    ScopedTimeZone zone("Europe/Berlin");
+    std::istringstream text(line);
+    unsigned seed = 0;
+    size_t undo = 0;
+    text >> seed >> undo;
+    std::vector<Step> script;
+    for (Step s{}; text >> s.mFamily >> s.mA >> s.mB >> s.mC >> s.mD;) {
+        script.push_back(s);
+    }
+    EXPECT_EQ(RunScript(seed, script, undo), "");
+}
+
 TEST(UndoContract, RandomSequencesUndoExactly) {
     ScopedTimeZone zone("Europe/Berlin");
-    std::mt19937 random(19);
+    std::mt19937 random(static_cast<unsigned>(FromEnvironment("MERROW_UNDO_SEED", 19)));
     auto next = [&] { return static_cast<unsigned>(random()); };
-    for (int sequence = 0; sequence < 1000; ++sequence) {
+    const unsigned long sequences = FromEnvironment("MERROW_UNDO_SEQUENCES", 1000);
+    for (unsigned long sequence = 0; sequence < sequences; ++sequence) {
         const unsigned seed = next();
         std::vector<Step> script(2 + random() % 7);
         for (Step& s : script) {
@@ -549,7 +688,8 @@ TEST(UndoContract, RandomSequencesUndoExactly) {
             }
         }
         FAIL() << "seed " << seed << ", undo " << undo << ": " << failure << "\nscript:\n"
-               << Describe(script);
+               << Describe(script) << "MERROW_UNDO_REPLAY='" << ReplayLine(seed, undo, script)
+               << "'";
     }
 }
 
