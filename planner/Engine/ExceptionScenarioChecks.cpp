@@ -46,7 +46,7 @@ void RunExceptionScenario(const ContextFactory& makeContext, bool specificTime) 
         context->Perform(std::make_unique<SetAppointmentRepeatTypeAction>(
             *context, selection.GetAppointment(), selection.GetTime(), type, flag));
     };
-    repeat(kRepeatWeekly, kModifyWholeSeries);
+    repeat(kRepeatWeekly, kModifyAllOccurrences);
     repeat(kRepeatMonthlyByWeek, kModifyThisOccurrence);
 }
 

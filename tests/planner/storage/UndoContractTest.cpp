@@ -514,10 +514,9 @@ std::string RunScript(unsigned seed, const std::vector<Step>& script, size_t und
         std::string mOutlineBefore;
         std::string mOutlineAfter;
     };
-    // The outline must hold together after every step: a broken link would
-    // send the next walk round in circles.
-    // and the consistency check, declining every repair so that it changes
-    // nothing, must find nothing.
+    // The outline must hold together after every step (a broken link would
+    // send the next walk round in circles), and the consistency check,
+    // declining every repair so that it changes nothing, must find nothing.
     auto broken = [&](const std::string& when) {
         const std::string problems = TestSupport::OutlineProblems(context);
         if (!problems.empty()) {
