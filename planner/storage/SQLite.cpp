@@ -172,6 +172,12 @@ Database::Database(const char* path) {
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // A To Do update touches every task row and reading the list back seeks
+    // its rows in list order: with SQLite's default 2 MB page cache a large
+    // document is read from the file again and again, and a long
+    // transaction spills changed pages early. The cache grows only as pages
+    // are read, up to this bound.
+    sqlite3_exec(mHandle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 Database::~Database() {
