@@ -53,45 +53,6 @@ constexpr char kUpdateContextID[] =
 
 } // namespace
 
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context)
-    : PlaceRecord(context) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context, DataInputStream& stream)
-    : PlaceRecord(context, stream) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context, PlaceID id, ContextID partner)
-    : PlaceRecord(context, id, partner) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::~SQLitePlaceRecord() {
-    GetContext().RemoveFromCache(this);
-}
-
-SQLiteContext& SQLitePlaceRecord::GetContext() const {
-    return static_cast<SQLiteContext&>(PlaceRecord::GetContext());
-}
-
-Vantrell::SQLite::Database& SQLitePlaceRecord::GetDatabase() const {
-    return GetContext().GetDatabase();
-}
-
-template <typename Bind>
-void SQLitePlaceRecord::Update(const char* sql, int values, bool placeFirst, Bind bind) {
-    if (mRowRemoved)
-        return;
-    PreparedStatement statement(GetDatabase(), sql);
-    bind(*statement);
-    BindID(*statement, values + 1, placeFirst ? GetPlaceID() : GetContextID());
-    BindID(*statement, values + 2, placeFirst ? GetContextID() : GetPlaceID());
-    statement->Step();
-    RequireOneChange(GetDatabase());
-}
-
 bool SQLitePlaceRecord::LoadFromDatabase() {
     std::set<PlaceID> included;
     {

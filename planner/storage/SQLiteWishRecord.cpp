@@ -70,45 +70,6 @@ constexpr char kUpdatePriority[] = "UPDATE wishes SET priority = ?, priorityTime
 
 } // namespace
 
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context)
-    : WishRecord(context) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context, DataInputStream& stream)
-    : WishRecord(context, stream) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context, WishID id, ContextID owner)
-    : WishRecord(context, id, owner) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::~SQLiteWishRecord() {
-    GetContext().RemoveFromCache(this);
-}
-
-SQLiteContext& SQLiteWishRecord::GetContext() const {
-    return static_cast<SQLiteContext&>(WishRecord::GetContext());
-}
-
-Vantrell::SQLite::Database& SQLiteWishRecord::GetDatabase() const {
-    return GetContext().GetDatabase();
-}
-
-template <typename Bind>
-void SQLiteWishRecord::Update(const char* sql, int values, Bind bind) {
-    if (mRowRemoved)
-        return;
-    PreparedStatement statement(GetDatabase(), sql);
-    bind(*statement);
-    BindID(*statement, values + 1, GetContextID());
-    BindID(*statement, values + 2, GetWishID());
-    statement->Step();
-    RequireOneChange(GetDatabase());
-}
-
 bool SQLiteWishRecord::LoadFromDatabase() {
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetWishID());

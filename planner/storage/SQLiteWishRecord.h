@@ -4,22 +4,14 @@
 #pragma once
 
 #include "Engine/WishRecord.h"
+#include "storage/SQLiteRecord.h"
 
-class SQLiteContext;
 class SanityChecker;
-namespace Vantrell::SQLite {
-class Database;
-}
 
-class SQLiteWishRecord : public WishRecord {
+class SQLiteWishRecord : public SQLiteRecord<WishRecord, &WishRecord::GetWishID> {
 public:
-    explicit SQLiteWishRecord(SQLiteContext& context);
-    SQLiteWishRecord(SQLiteContext& context, DataInputStream& stream);
-    SQLiteWishRecord(SQLiteContext& context, WishID id, ContextID owner);
-    ~SQLiteWishRecord() override;
-
-    SQLiteContext& GetContext() const;
-    Vantrell::SQLite::Database& GetDatabase() const;
+    // Blank, read from the slot form, or with its row key (WishID, owner).
+    using SQLiteRecord::SQLiteRecord;
 
     // Reads the row into the record without stores or broadcasts; false,
     // and nothing changed, without a row.
@@ -70,8 +62,9 @@ public:
 
 private:
     template <typename Bind>
-    void Update(const char* sql, int values, Bind bind);
+    void Update(const char* sql, int values, Bind bind) {
+        SQLiteRecord::Update(sql, values, KeyOrder::kContextThenID, bind);
+    }
 
-    // Set while the data set has removed the row on purpose.
-    bool mRowRemoved = false;
+    SQLiteCacheEntry<SQLiteWishRecord> mCacheEntry{*this};
 };
