@@ -24,6 +24,15 @@ constexpr char kSelect[] =
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
     "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder "
     "FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
+// The columns of kSelect, then the key.
+constexpr char kSelectAllTasks[] =
+    "SELECT name, notes, nextID, prevID, importance, level, isDone, isStaged, bulletType, "
+    "scheduleType, placeID, scheduledTime, lastDone, prevDone, leadTime, period, credits, "
+    "creditsBaseTime, prevCredits, prevCreditsBaseTime, desiredCredits, parentID, nextSectionID, "
+    "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
+    "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder, "
+    "wishID FROM wishes WHERE contextID = 0";
+constexpr int kSelectAllTasksID = 35;
 constexpr char kDelete[] = "DELETE FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
 
 #define MERROW_WISH_UPDATE(column)                                                                 \
@@ -74,9 +83,30 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetWishID());
     BindID(*statement, 2, GetContextID());
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
-    sqlite3_stmt* row = statement.GetHandle();
+    }
+    ReadRow(statement.GetHandle());
+    return true;
+}
+
+void SQLiteWishRecord::LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks) {
+    PreparedStatement statement(context.GetDatabase(), kSelectAllTasks);
+    while (statement->Step()) {
+        sqlite3_stmt* row = statement.GetHandle();
+        const WishID id = ReadID(row, kSelectAllTasksID);
+        if (SQLiteWishRecord* cached =
+                context.FindInCache(id, 0, static_cast<const SQLiteWishRecord*>(nullptr))) {
+            tasks.emplace_back(cached);
+            continue;
+        }
+        Wish task(new SQLiteWishRecord(context, id, 0));
+        static_cast<SQLiteWishRecord*>(task.Get())->ReadRow(row);
+        tasks.push_back(std::move(task));
+    }
+}
+
+void SQLiteWishRecord::ReadRow(sqlite3_stmt* row) {
     // Decode the texts first: a bad one throws before anything changed.
     const MacFramework::String name = ReadText(row, 0);
     const MacFramework::String notes = ReadText(row, 1);
@@ -113,7 +143,6 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     WishRecord::StorePriority(sqlite3_column_double(row, 32), ReadTime(row, 33),
                               sqlite3_column_int(row, 34));
     mRowRemoved = false;
-    return true;
 }
 
 void SQLiteWishRecord::InsertIntoDatabase() {

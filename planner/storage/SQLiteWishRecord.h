@@ -6,6 +6,8 @@
 #include "Engine/WishRecord.h"
 #include "storage/SQLiteRecord.h"
 
+#include <vector>
+
 class SanityChecker;
 
 class SQLiteWishRecord : public SQLiteRecord<WishRecord, &WishRecord::GetWishID> {
@@ -16,6 +18,9 @@ public:
     // Reads the row into the record without stores or broadcasts; false,
     // and nothing changed, without a row.
     bool LoadFromDatabase();
+    // Every task of the data set (not the annotations), read with one
+    // statement where not held already, appended to tasks.
+    static void LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks);
     void InsertIntoDatabase();
     // Removes this row only. Until the row is inserted again, stores change
     // memory alone.
@@ -61,6 +66,8 @@ public:
     void StorePriority(double priority, Time time, std::int32_t order) override;
 
 private:
+    // The values of kSelect's 35 columns, from the row's column 0 on.
+    void ReadRow(sqlite3_stmt* row);
     template <typename Bind>
     void Update(const char* sql, int values, Bind bind) {
         SQLiteRecord::Update(sql, values, KeyOrder::kContextThenID, bind);
