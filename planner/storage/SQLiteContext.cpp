@@ -162,14 +162,18 @@ bool SQLiteContext::ReadGlobal(Global id, std::int64_t* integer, double* real,
                                std::uint32_t* stamp) {
     PreparedStatement statement(mDatabase, kSelectGlobal);
     statement->Bind(1, static_cast<std::int32_t>(id));
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
-    if (integer)
+    }
+    if (integer) {
         *integer = sqlite3_column_int64(statement.GetHandle(), 0);
-    if (real)
+    }
+    if (real) {
         *real = sqlite3_column_double(statement.GetHandle(), 0);
-    if (stamp)
+    }
+    if (stamp) {
         *stamp = ReadU32(statement.GetHandle(), 1);
+    }
     return true;
 }
 
@@ -199,8 +203,9 @@ double SQLiteContext::GetGlobal(Global id, double missing) {
 MacFramework::String SQLiteContext::GetGlobal(Global id, const MacFramework::String& missing) {
     PreparedStatement statement(mDatabase, kSelectGlobal);
     statement->Bind(1, static_cast<std::int32_t>(id));
-    if (!statement->Step())
+    if (!statement->Step()) {
         return missing;
+    }
     return ReadText(statement.GetHandle(), 0);
 }
 
@@ -211,8 +216,9 @@ bool SQLiteContext::GetGlobalAndModStamp(Global id, double& value, std::uint32_t
 bool SQLiteContext::GetGlobalAndModStamp(Global id, Minutes& value, std::uint32_t& stamp) {
     std::int64_t integer = 0;
     std::uint32_t readStamp = 0;
-    if (!ReadGlobal(id, &integer, nullptr, &readStamp))
+    if (!ReadGlobal(id, &integer, nullptr, &readStamp)) {
         return false;
+    }
     PreparedStatement statement(mDatabase, kSelectGlobal);
     statement->Bind(1, static_cast<std::int32_t>(id));
     statement->Step();
@@ -224,8 +230,9 @@ bool SQLiteContext::GetGlobalAndModStamp(Global id, Minutes& value, std::uint32_
 
 bool SQLiteContext::GetGlobalIfSet(Global id, Minutes& value) {
     std::int64_t integer = 0;
-    if (!ReadGlobal(id, &integer, nullptr, nullptr))
+    if (!ReadGlobal(id, &integer, nullptr, nullptr)) {
         return false;
+    }
     value = Minutes(static_cast<std::int32_t>(integer));
     return true;
 }
@@ -238,10 +245,11 @@ void WriteGlobal(Vantrell::SQLite::Database& database, int id, Bind bindValue,
     PreparedStatement statement(database, kInsertGlobal);
     statement->Bind(1, static_cast<std::int32_t>(id));
     bindValue(*statement);
-    if (stamp)
+    if (stamp) {
         BindU32(*statement, 3, *stamp);
-    else
+    } else {
         statement->BindNull(3);
+    }
     statement->Step();
 }
 
@@ -284,36 +292,44 @@ void SQLiteContext::LoadGlobals() {
     MerrowPrefs::SetIncludeClosedPlaces(GetGlobal(kIncludeClosedPlaces, 1) != 0);
     double weight = 0;
     std::uint32_t stamp = 0;
-    if (GetGlobalAndModStamp(kRebalanceWeight, weight, stamp))
+    if (GetGlobalAndModStamp(kRebalanceWeight, weight, stamp)) {
         MerrowPrefs::SetRebalanceWeight(weight, stamp);
+    }
     Minutes minutes;
-    if (GetGlobalAndModStamp(kCreditHalfLife, minutes, stamp))
+    if (GetGlobalAndModStamp(kCreditHalfLife, minutes, stamp)) {
         MerrowPrefs::SetCreditHalfLife(minutes, stamp);
-    if (GetGlobalIfSet(kPurgeHorizon, minutes))
+    }
+    if (GetGlobalIfSet(kPurgeHorizon, minutes)) {
         MerrowPrefs::SetPurgeHorizon(minutes);
-    if (GetGlobalAndModStamp(kDefaultAppointmentStartTime, minutes, stamp))
+    }
+    if (GetGlobalAndModStamp(kDefaultAppointmentStartTime, minutes, stamp)) {
         MerrowPrefs::SetDefaultAppointmentStartTime(minutes, stamp);
-    if (GetGlobalAndModStamp(kDefaultAppointmentDuration, minutes, stamp))
+    }
+    if (GetGlobalAndModStamp(kDefaultAppointmentDuration, minutes, stamp)) {
         MerrowPrefs::SetDefaultAppointmentDuration(minutes, stamp);
+    }
     mFirstWishID = GetGlobal(kFirstWishID, std::uint64_t{0});
     mLastWishID = GetGlobal(kLastWishID, std::uint64_t{0});
     mModificationStamp = static_cast<std::uint32_t>(GetGlobal(kModificationStamp, 1));
     MerrowPrefs::SetToDoListPlaceID(GetGlobal(kToDoListPlaceID, std::uint64_t{kPlaceAnyOpen}));
     const ContextID id = GetGlobal(kContextID, std::uint64_t{0});
-    if (id != 0)
+    if (id != 0) {
         Context::SetContextID(id);
+    }
 }
 
 void SQLiteContext::SetRebalanceWeight(double weight, std::uint32_t stamp) {
-    if (weight == GetRebalanceWeight())
+    if (weight == GetRebalanceWeight()) {
         return;
+    }
     SetGlobal(kRebalanceWeight, weight, stamp);
     MerrowPrefs::SetRebalanceWeight(weight, stamp);
 }
 
 void SQLiteContext::SetCreditHalfLife(Minutes halfLife, std::uint32_t stamp) {
-    if (halfLife.GetValue() == GetCreditHalfLife().GetValue())
+    if (halfLife.GetValue() == GetCreditHalfLife().GetValue()) {
         return;
+    }
     SetGlobal(kCreditHalfLife, static_cast<double>(halfLife.GetValue()), stamp);
     MerrowPrefs::SetCreditHalfLife(halfLife, stamp);
 }
@@ -324,50 +340,57 @@ void SQLiteContext::SetPurgeHorizon(Minutes horizon) {
 }
 
 void SQLiteContext::SetIncludeClosedPlaces(bool include) {
-    if (include == GetIncludeClosedPlaces())
+    if (include == GetIncludeClosedPlaces()) {
         return;
+    }
     SetGlobal(kIncludeClosedPlaces, include ? 1 : 0);
     MerrowPrefs::SetIncludeClosedPlaces(include);
 }
 
 void SQLiteContext::SetDefaultAppointmentStartTime(Minutes start, std::uint32_t stamp) {
-    if (start.GetValue() == GetDefaultAppointmentStartTime().GetValue())
+    if (start.GetValue() == GetDefaultAppointmentStartTime().GetValue()) {
         return;
+    }
     SetGlobal(kDefaultAppointmentStartTime, static_cast<double>(start.GetValue()), stamp);
     MerrowPrefs::SetDefaultAppointmentStartTime(start, stamp);
 }
 
 void SQLiteContext::SetDefaultAppointmentDuration(Minutes duration, std::uint32_t stamp) {
-    if (duration.GetValue() == GetDefaultAppointmentDuration().GetValue())
+    if (duration.GetValue() == GetDefaultAppointmentDuration().GetValue()) {
         return;
+    }
     SetGlobal(kDefaultAppointmentDuration, static_cast<double>(duration.GetValue()), stamp);
     MerrowPrefs::SetDefaultAppointmentDuration(duration, stamp);
 }
 
 void SQLiteContext::SetToDoListPlaceID(PlaceID place) {
-    if (place == GetToDoListPlaceID())
+    if (place == GetToDoListPlaceID()) {
         return;
+    }
     SetGlobal(kToDoListPlaceID, std::uint64_t{place});
     MerrowPrefs::SetToDoListPlaceID(place);
 }
 
 void SQLiteContext::SetContextID(ContextID id) {
-    if (id == GetContextID())
+    if (id == GetContextID()) {
         return;
+    }
     SetGlobal(kContextID, std::uint64_t{id});
     Context::SetContextID(id);
 }
 
 void SQLiteContext::SetFirstWishID(WishID id) {
-    if (id == mFirstWishID)
+    if (id == mFirstWishID) {
         return;
+    }
     SetGlobal(kFirstWishID, std::uint64_t{id});
     mFirstWishID = id;
 }
 
 void SQLiteContext::SetLastWishID(WishID id) {
-    if (id == mLastWishID)
+    if (id == mLastWishID) {
         return;
+    }
     SetGlobal(kLastWishID, std::uint64_t{id});
     mLastWishID = id;
 }
@@ -379,8 +402,9 @@ void SQLiteContext::IncrementCurrentModificationStamp() {
 
 std::uint32_t SQLiteContext::CountRows(const char* sql, std::int64_t parameter, bool bind) {
     PreparedStatement statement(mDatabase, sql);
-    if (bind)
+    if (bind) {
         statement->Bind(1, parameter);
+    }
     statement->Step();
     return static_cast<std::uint32_t>(sqlite3_column_int64(statement.GetHandle(), 0));
 }
@@ -421,8 +445,9 @@ template <typename Record>
 void SQLiteContext::SetAside(Cache<Record>& cache, Record* record, const Key& key) {
     // A record whose count is already zero is being destroyed: nothing can
     // come back to it.
-    if (mDatabase.InTransaction() && record->GetReferenceCount() > 0)
+    if (mDatabase.InTransaction() && record->GetReferenceCount() > 0) {
         cache.mSetAside.emplace_back(record, key);
+    }
 }
 
 SQLiteWishRecord* SQLiteContext::FindInCache(WishID id, ContextID partner,
@@ -459,8 +484,9 @@ namespace {
 template <typename Record>
 bool Erase(std::map<SQLiteContext::Key, Record*>& records, Record* record) {
     auto found = records.find(KeyOf(record));
-    if (found == records.end() || found->second != record)
+    if (found == records.end() || found->second != record) {
         return false;
+    }
     records.erase(found);
     return true;
 }
@@ -468,20 +494,24 @@ bool Erase(std::map<SQLiteContext::Key, Record*>& records, Record* record) {
 } // namespace
 
 void SQLiteContext::RemoveFromCache(SQLiteWishRecord* record) {
-    if (Erase(mWishes.mRecords, record))
+    if (Erase(mWishes.mRecords, record)) {
         SetAside(mWishes, record, KeyOf(record));
+    }
 }
 void SQLiteContext::RemoveFromCache(SQLitePlaceRecord* record) {
-    if (Erase(mPlaces.mRecords, record))
+    if (Erase(mPlaces.mRecords, record)) {
         SetAside(mPlaces, record, KeyOf(record));
+    }
 }
 void SQLiteContext::RemoveFromCache(SQLiteAppointmentRecord* record) {
-    if (Erase(mAppointments.mRecords, record))
+    if (Erase(mAppointments.mRecords, record)) {
         SetAside(mAppointments, record, KeyOf(record));
+    }
 }
 void SQLiteContext::RemoveFromCache(SQLiteSyncInfoRecord* record) {
-    if (Erase(mSyncInfo.mRecords, record))
+    if (Erase(mSyncInfo.mRecords, record)) {
         SetAside(mSyncInfo, record, KeyOf(record));
+    }
 }
 
 namespace {
@@ -490,11 +520,13 @@ namespace {
 template <typename Handle, typename Record>
 Handle Lookup(SQLiteContext& context, std::map<SQLiteContext::Key, Record*>& records,
               std::uint64_t id, ContextID partner) {
-    if (Record* cached = Find(records, {id, partner}))
+    if (Record* cached = Find(records, {id, partner})) {
         return Handle(cached);
+    }
     RefcountedReference<Record> record(new Record(context, id, partner));
-    if (!record->LoadFromDatabase())
+    if (!record->LoadFromDatabase()) {
         return Handle();
+    }
     return Handle(record.Get());
 }
 
@@ -538,14 +570,16 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
     for (auto& [record, key] : setAside) {
         Erase(cache.mRecords, record.Get());
         Restore(record.Get(), key);
-        if (record->LoadFromDatabase() && !Find(cache.mRecords, key))
+        if (record->LoadFromDatabase() && !Find(cache.mRecords, key)) {
             cache.mRecords[key] = record.Get();
-        else
+        } else {
             record->MarkRowGone();
+        }
     }
     std::vector<RefcountedReference<Record>> held;
-    for (auto& [key, record] : cache.mRecords)
+    for (auto& [key, record] : cache.mRecords) {
         held.emplace_back(record);
+    }
     for (auto& record : held) {
         if (!record->LoadFromDatabase()) {
             record->MarkRowGone();
@@ -575,8 +609,9 @@ void SQLiteContext::PurgeAnnotations(Cache<Record>& cache, std::uint64_t id) {
     auto first = cache.mRecords.lower_bound({id, 1});
     auto last = cache.mRecords.upper_bound({id, kLastPartner});
     std::vector<RefcountedReference<Record>> annotations;
-    for (auto it = first; it != last; ++it)
+    for (auto it = first; it != last; ++it) {
         annotations.emplace_back(it->second);
+    }
     for (auto& annotation : annotations) {
         annotation->MarkRowGone();
         RemoveFromCache(annotation.Get());
@@ -587,8 +622,9 @@ template <typename Record>
 void SQLiteContext::DropPartner(Cache<Record>& cache, ContextID partner) {
     std::vector<RefcountedReference<Record>> annotations;
     for (auto& [key, record] : cache.mRecords) {
-        if (key.second == partner)
+        if (key.second == partner) {
             annotations.emplace_back(record);
+        }
     }
     for (auto& annotation : annotations) {
         annotation->MarkRowGone();
@@ -624,8 +660,9 @@ bool RunCount(Vantrell::SQLite::Database& database, const char* sql, std::uint64
 // Tasks.
 
 Wish SQLiteContext::CreateBlankWish(WishID id) {
-    if (id == 0)
+    if (id == 0) {
         id = NewWishID();
+    }
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Wish wish(new SQLiteWishRecord(*this, id, 0));
     static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
@@ -635,11 +672,13 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
     Wish previous;
     if (formerLast != 0) {
         previous = FindWish(formerLast);
-        if (previous)
+        if (previous) {
             previous->SetNextWish(id);
+        }
     }
-    if (GetFirstWishID() == 0)
+    if (GetFirstWishID() == 0) {
         SetFirstWishID(id);
+    }
     SetLastWishID(id);
     WishRecord::SetNextSectionBefore(1, previous, id);
     transaction.Commit();
@@ -671,8 +710,9 @@ bool SQLiteContext::HasAnyWishAnnotations() {
 }
 
 Wish SQLiteContext::FindAnnotation(WishID id, ContextID partner) {
-    if (id == 0)
+    if (id == 0) {
         return Wish();
+    }
     return Lookup<Wish>(*this, mWishes.mRecords, id, partner);
 }
 
@@ -698,8 +738,9 @@ void SQLiteContext::RemoveReferencesTo(WishRecord* wish) {
 }
 
 bool SQLiteContext::CollapseExpand(Wish wish) {
-    if (!wish->HasExistingChildren())
+    if (!wish->HasExistingChildren()) {
         return false;
+    }
     if (wish->GetBulletType() != kBulletExpanded) {
         wish->SetWishBulletType(kBulletExpanded);
         mVisibilityChannel->Broadcast(&WishVisibilityMonitor::ExpandedWishes);
@@ -722,16 +763,18 @@ std::uint16_t SQLiteContext::CountExistingPlaces() const {
 
 std::uint16_t SQLiteContext::AlphabeticIndexOf(PlaceID id) {
     for (std::size_t i = 0; i < mAlphabeticPlaces.size(); ++i) {
-        if (mAlphabeticPlaces[i]->GetPlaceID() == id)
+        if (mAlphabeticPlaces[i]->GetPlaceID() == id) {
             return static_cast<std::uint16_t>(i);
+        }
     }
     // Callers rely on the same answer as the desktop store gives.
     ThrowErrorCodeException(ErrorCodeException::kUnknown, 1003);
 }
 
 Place SQLiteContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
-    if (id == kPlaceAnywhere || id == kPlaceAnyOpen)
+    if (id == kPlaceAnywhere || id == kPlaceAnyOpen) {
         id = NewPlaceID();
+    }
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Place place(new SQLitePlaceRecord(*this, id, 0));
     static_cast<SQLitePlaceRecord*>(place.Get())->InsertIntoDatabase();
@@ -741,8 +784,9 @@ Place SQLiteContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
 }
 
 Place SQLiteContext::FindPlace(PlaceID id) {
-    if (id == kPlaceAnywhere || id == kPlaceAnyOpen)
+    if (id == kPlaceAnywhere || id == kPlaceAnyOpen) {
         return Place();
+    }
     return FindPlaceAnnotation(id, 0);
 }
 
@@ -750,8 +794,9 @@ Place SQLiteContext::FindPlace(const MacFramework::String& name) {
     auto found = std::lower_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), name,
                                   Vantrell::Merrow::PlaceNameLessThan());
     if (found != mAlphabeticPlaces.end() &&
-        Vantrell::Merrow::CaseInsensitiveUnicodeCompare((*found)->GetName(), name) == 0)
+        Vantrell::Merrow::CaseInsensitiveUnicodeCompare((*found)->GetName(), name) == 0) {
         return *found;
+    }
     return Place();
 }
 
@@ -760,8 +805,9 @@ Place SQLiteContext::FindPlaceByAlphabeticIndex(std::uint16_t index) {
 }
 
 Place SQLiteContext::FindPlaceAnnotation(PlaceID id, ContextID partner) {
-    if (id == 0)
+    if (id == 0) {
         return Place();
+    }
     return Lookup<Place>(*this, mPlaces.mRecords, id, partner);
 }
 
@@ -798,15 +844,18 @@ void SQLiteContext::ReplaceDatabaseReferences(PlaceID from, PlaceID to) {
     GetPlaceDualChannel().Broadcast(&PlaceMonitor::DeletingPlace, from, to);
     auto found = std::find_if(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(),
                               [&](const Place& place) { return place->GetPlaceID() == from; });
-    if (found != mAlphabeticPlaces.end())
+    if (found != mAlphabeticPlaces.end()) {
         mAlphabeticPlaces.erase(found);
+    }
     // Collected first: replacing writes rows while the walk's statement
     // would still be reading them.
     std::vector<Place> places;
-    for (auto all = AllPlaces(); all->IsValid(); all->Next())
+    for (auto all = AllPlaces(); all->IsValid(); all->Next()) {
         places.emplace_back(all->GetPlace());
-    for (auto& place : places)
+    }
+    for (auto& place : places) {
         place->ReplaceReferences(from, to);
+    }
     GetPlaceDualChannel().Broadcast(&PlaceMonitor::DeletedPlace, from, to);
 }
 
@@ -827,14 +876,16 @@ void SQLiteContext::AddToAlphabeticPlaces(SQLitePlaceRecord* place) {
 
 void SQLiteContext::RemoveFromAlphabeticPlaces(SQLitePlaceRecord* place) {
     auto found = std::find(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), Place(place));
-    if (found != mAlphabeticPlaces.end())
+    if (found != mAlphabeticPlaces.end()) {
         mAlphabeticPlaces.erase(found);
+    }
 }
 
 void SQLiteContext::Rename(PlaceRecord* place, const MacFramework::String& name) {
     RemoveFromAlphabeticPlaces(static_cast<SQLitePlaceRecord*>(place));
-    if (place->GetContextID() != 0 || place->GetRecordExistence() != kRecordExists)
+    if (place->GetContextID() != 0 || place->GetRecordExistence() != kRecordExists) {
         return;
+    }
     auto at = std::upper_bound(mAlphabeticPlaces.begin(), mAlphabeticPlaces.end(), name,
                                Vantrell::Merrow::PlaceNameLessThan());
     mAlphabeticPlaces.insert(at, Place(place));
@@ -844,14 +895,16 @@ void SQLiteContext::LoadAlphabeticPlaces() {
     std::vector<PlaceID> ids;
     {
         Vantrell::SQLite::Statement statement(mDatabase, kSelectAlphabeticPlaces);
-        while (statement.Step())
+        while (statement.Step()) {
             ids.push_back(ReadID(statement.GetHandle(), 0));
+        }
     }
     std::vector<Place> places;
     for (PlaceID id : ids) {
         Place place = FindPlace(id);
-        if (!place)
+        if (!place) {
             continue;
+        }
         auto at = std::upper_bound(places.begin(), places.end(), place,
                                    Vantrell::Merrow::PlaceNameLessThan());
         places.insert(at, place);
@@ -871,8 +924,9 @@ Context::Completion SQLiteContext::CreateCompletion(std::uint32_t stamp, WishID 
 Context::Completion SQLiteContext::FindMostRecentCompletion(WishID wish) {
     PreparedStatement statement(mDatabase, kMostRecentCompletion);
     BindID(*statement, 1, wish);
-    if (!statement->Step())
+    if (!statement->Step()) {
         return Completion();
+    }
     sqlite3_stmt* row = statement.GetHandle();
     return Completion(
         new SQLiteCompletionRecord(*this, ReadU32(row, 0), ReadID(row, 1), ReadTime(row, 2)));
@@ -897,11 +951,13 @@ void SQLiteContext::DestroyCompletionsOfWish(WishID id) {
 // Sync partners.
 
 RefcountedReference<SyncInfoRecord> SQLiteContext::LookupSyncInfo(ContextID partner) {
-    if (SQLiteSyncInfoRecord* cached = FindInCache(partner))
+    if (SQLiteSyncInfoRecord* cached = FindInCache(partner)) {
         return RefcountedReference<SyncInfoRecord>(cached);
+    }
     RefcountedReference<SQLiteSyncInfoRecord> record(new SQLiteSyncInfoRecord(*this, partner));
-    if (!record->LoadFromDatabase())
+    if (!record->LoadFromDatabase()) {
         record->InsertIntoDatabase();
+    }
     return RefcountedReference<SyncInfoRecord>(record.Get());
 }
 
@@ -964,8 +1020,9 @@ void SQLiteContext::DestroyAnnotationsForContext(ContextID partner) {
 
 Context::Appointment SQLiteContext::CreateAppointment(WishID wish, Time start, bool specificTime,
                                                       AppointmentID id) {
-    if (id == 0)
+    if (id == 0) {
         id = NewAppointmentID();
+    }
     Appointment appointment(new SQLiteAppointmentRecord(id, *this, wish, start, specificTime));
     static_cast<SQLiteAppointmentRecord*>(appointment.Get())->InsertIntoDatabase();
     BroadcastChangedWishSchedule(appointment);
@@ -974,8 +1031,9 @@ Context::Appointment SQLiteContext::CreateAppointment(WishID wish, Time start, b
 }
 
 Context::Appointment SQLiteContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
-    if (id == 0)
+    if (id == 0) {
         id = NewAppointmentID();
+    }
     Appointment appointment(new SQLiteAppointmentRecord(*this, id, *source, 0));
     static_cast<SQLiteAppointmentRecord*>(appointment.Get())->InsertIntoDatabase();
     BroadcastChangedWishSchedule(appointment);
@@ -992,8 +1050,9 @@ UIChannel<AppointmentMonitor>& SQLiteContext::GetAppointmentUIChannel() {
 }
 
 Context::Appointment SQLiteContext::FindAppointmentAnnotation(AppointmentID id, ContextID partner) {
-    if (id == 0)
+    if (id == 0) {
         return Appointment();
+    }
     return Lookup<Appointment>(*this, mAppointments.mRecords, id, partner);
 }
 
@@ -1044,8 +1103,9 @@ bool SQLiteContext::IsRepairNecessary() {
 
 void SQLiteContext::PerformRepair() {
     const int level = GetGlobal(kRepairLevel, 0);
-    if (level >= 2)
+    if (level >= 2) {
         return;
+    }
     Vantrell::SQLite::Transaction transaction(mDatabase);
     // The consistency check of level 0 joins here once the data set offers
     // one; the desired credits are normalised at levels 0 and 1.

@@ -53,16 +53,18 @@ public:
         : mContext(context)
         , mStatement(context.GetDatabase(), sql)
         , mMake(make) {
-        if (parameter)
+        if (parameter) {
             BindID(*mStatement, 1, *parameter);
+        }
         Next();
     }
 
     bool IsValid() const override { return static_cast<bool>(mCurrent); }
     void Next() override {
         mCurrent = Handle();
-        if (mStatement->Step())
+        if (mStatement->Step()) {
             mCurrent = mMake(mContext, mStatement.GetHandle());
+        }
     }
 
 protected:
@@ -195,8 +197,9 @@ std::unique_ptr<AppointmentEnumerator> SQLiteContext::AllAppointmentAnnotations(
 }
 
 std::unique_ptr<AppointmentEnumerator> SQLiteContext::AllAppointmentsAfter(AppointmentID id) {
-    if (id == 0)
+    if (id == 0) {
         return Walk<AppointmentRows>(*this, kAllAppointments, MakeAppointment);
+    }
     return Walk<AppointmentRows>(*this, kAppointmentsAfter, MakeAppointment, &id);
 }
 

@@ -36,8 +36,9 @@ void SQLiteContext::UpdateToDoList() {
 
 void SQLiteContext::ClearToDoList() {
     mDatabase.Execute(kClearToDoList);
-    for (auto& [key, record] : mWishes.mRecords)
+    for (auto& [key, record] : mWishes.mRecords) {
         record->ClearPriority();
+    }
 }
 
 void SQLiteContext::RetrieveToDoList(std::vector<WishID>& out) {
@@ -54,8 +55,9 @@ void SQLiteContext::RetrieveToDoList(std::vector<WishID>& out) {
         sql += " AND (placeID IN (";
         bool first = true;
         for (PlaceID id : filter.GetIncludedPlaces()) {
-            if (!first)
+            if (!first) {
                 sql += ", ";
+            }
             sql += std::to_string(static_cast<std::int64_t>(id));
             first = false;
         }
@@ -64,6 +66,7 @@ void SQLiteContext::RetrieveToDoList(std::vector<WishID>& out) {
     sql += " ORDER BY priority DESC, priorityTime, priorityOrder";
     Vantrell::SQLite::Statement statement(mDatabase, sql.c_str());
     out.clear();
-    while (statement.Step())
+    while (statement.Step()) {
         out.push_back(SQLiteValues::ReadID(statement.GetHandle(), 0));
+    }
 }

@@ -59,14 +59,16 @@ bool SQLitePlaceRecord::LoadFromDatabase() {
         PreparedStatement statement(GetDatabase(), kSelectIncluded);
         BindID(*statement, 1, GetPlaceID());
         BindID(*statement, 2, GetContextID());
-        while (statement->Step())
+        while (statement->Step()) {
             included.insert(ReadID(statement.GetHandle(), 0));
+        }
     }
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetPlaceID());
     BindID(*statement, 2, GetContextID());
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
+    }
     sqlite3_stmt* row = statement.GetHandle();
     const MacFramework::String name = ReadText(row, 0);
     const MacFramework::String notes = ReadText(row, 1);
@@ -132,16 +134,18 @@ void SQLitePlaceRecord::MarkRowGone() {
 }
 
 void SQLitePlaceRecord::WriteIncludedPlaces(const std::set<PlaceID>& places) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     {
         PreparedStatement statement(GetDatabase(), kDeleteIncluded);
         BindID(*statement, 1, GetPlaceID());
         BindID(*statement, 2, GetContextID());
         statement->Step();
     }
-    if (places.empty())
+    if (places.empty()) {
         return;
+    }
     PreparedStatement statement(GetDatabase(), kInsertIncluded);
     BindID(*statement, 1, GetPlaceID());
     BindID(*statement, 2, GetContextID());
@@ -265,10 +269,11 @@ void SQLitePlaceRecord::StoreExistence(RecordExistence existence) {
 }
 
 void SQLitePlaceRecord::UpdateAlphabeticList() {
-    if (GetRecordExistence() == kRecordExists && GetContextID() == 0)
+    if (GetRecordExistence() == kRecordExists && GetContextID() == 0) {
         GetContext().AddToAlphabeticPlaces(this);
-    else
+    } else {
         GetContext().RemoveFromAlphabeticPlaces(this);
+    }
 }
 
 // The place row and its included-place rows move to the new key in one

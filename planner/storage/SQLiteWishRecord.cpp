@@ -209,11 +209,13 @@ void SQLiteWishRecord::MarkRowGone() {
 void SQLiteWishRecord::SanityCheck(SanityChecker& checker) {
     const bool hasChildren = HasExistingChildren();
     if (hasChildren && GetBulletType() == kBulletNoChildren) {
-        if (checker.RepairWishProblem("Parent task has round bullet"))
+        if (checker.RepairWishProblem("Parent task has round bullet")) {
             SetWishBulletType(kBulletCollapsed);
+        }
     } else if (!hasChildren && GetBulletType() != kBulletNoChildren) {
-        if (checker.RepairWishProblem("Single task has triangular bullet"))
+        if (checker.RepairWishProblem("Single task has triangular bullet")) {
             SetWishBulletType(kBulletNoChildren);
+        }
     }
 }
 

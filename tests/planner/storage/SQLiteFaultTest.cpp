@@ -91,8 +91,9 @@ struct FaultyVFS {
     static int LastError(sqlite3_vfs*, int n, char* b) { return sReal->xGetLastError(sReal, n, b); }
 
     static void Install() {
-        if (sReal)
+        if (sReal) {
             return;
+        }
         sReal = sqlite3_vfs_find(nullptr);
         sMethods = {1,
                     &Close,
@@ -243,7 +244,10 @@ TEST_F(SQLiteFaultTest, ASampleThatFailsLeavesNoPartOfItBehind) {
     for (int failAt = 1;; ++failAt) {
         SCOPED_TRACE(failAt);
         std::filesystem::remove(path);
-        SQLiteContext(path.c_str(), false);
+        {
+            // The file with its schema and nothing else.
+            SQLiteContext empty(path.c_str(), false);
+        }
         const std::string before = Dump(path);
         FaultyVFS::sCount = 0;
         FaultyVFS::sFailAt = failAt;

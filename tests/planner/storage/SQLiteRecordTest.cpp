@@ -36,8 +36,9 @@ protected:
     static std::vector<std::string> Changed(const Row& before, const Row& after) {
         std::vector<std::string> changed;
         for (const auto& [column, value] : after) {
-            if (before.at(column) != value)
+            if (before.at(column) != value) {
                 changed.push_back(column);
+            }
         }
         return changed;
     }
