@@ -1107,8 +1107,9 @@ void SQLiteContext::PerformRepair() {
         return;
     }
     Vantrell::SQLite::Transaction transaction(mDatabase);
-    // The consistency check of level 0 joins here once the data set offers
-    // one; the desired credits are normalised at levels 0 and 1.
+    // At level 0 the consistency check (Context::SanityCheck with a new
+    // SanityChecker) runs here once the data set has it; the desired
+    // credits are normalised at levels 0 and 1.
     NormalizeDesiredCredits();
     SetGlobal(kRepairLevel, 2);
     transaction.Commit();
