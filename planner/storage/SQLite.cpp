@@ -48,16 +48,19 @@ Statement::~Statement() {
 }
 
 void Statement::Check(int result) const {
-    if (result != SQLITE_OK)
+    if (result != SQLITE_OK) {
         throw Exception(result, mDatabase.GetErrorMessage());
+    }
 }
 
 bool Statement::Step() {
     const int result = sqlite3_step(mHandle);
-    if (result == SQLITE_ROW)
+    if (result == SQLITE_ROW) {
         return true;
-    if (result == SQLITE_DONE)
+    }
+    if (result == SQLITE_DONE) {
         return false;
+    }
     throw Exception(result, mDatabase.GetErrorMessage());
 }
 
@@ -109,13 +112,15 @@ int Statement::GetParameterIndex(const char* name) const {
 }
 
 int Statement::GetColumnIndex(const char* name) const {
-    if (!name)
+    if (!name) {
         return 0;
+    }
     const int count = sqlite3_column_count(mHandle);
     for (int i = 0; i < count; ++i) {
         const char* column = sqlite3_column_name(mHandle, i);
-        if (column && std::strcmp(column, name) == 0)
+        if (column && std::strcmp(column, name) == 0) {
             return i;
+        }
     }
     throw Exception(SQLITE_NOTFOUND, mDatabase.GetErrorMessage());
 }
@@ -172,6 +177,12 @@ Database::Database(const char* path) {
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(mHandle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // A To Do update touches every task row and reading the list back seeks
+    // its rows in list order: with SQLite's default 2 MB page cache a large
+    // document is read from the file again and again, and a long
+    // transaction spills changed pages early. The cache grows only as pages
+    // are read, up to this bound.
+    sqlite3_exec(mHandle, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
 }
 
 Database::~Database() {
@@ -230,8 +241,9 @@ void Database::Vacuum() {
 }
 
 void Database::Initialize(int mode) {
-    if (mode > 0)
+    if (mode > 0) {
         sqlite3_config(mode);
+    }
     sqlite3_initialize();
 }
 
@@ -251,14 +263,16 @@ PreparedStatement::~PreparedStatement() {
 Transaction::Transaction(Database& database)
     : mDatabase(database)
     , mEnclosing(database.mInnermost) {
-    if (!mEnclosing)
+    if (!mEnclosing) {
         database.Execute("BEGIN");
+    }
     database.mInnermost = this;
 }
 
 void Transaction::Commit() {
-    if (mState != kPending)
+    if (mState != kPending) {
         return;
+    }
     if (mEnclosing) {
         mState = kCommitted;
         return;
@@ -275,8 +289,9 @@ void Transaction::Commit() {
 Transaction::~Transaction() {
     mDatabase.mInnermost = mEnclosing;
     if (mEnclosing) {
-        if (mState != kCommitted)
+        if (mState != kCommitted) {
             mEnclosing->mState = kFailed;
+        }
         return;
     }
     const bool rolledBack = mState != kCommitted;
@@ -287,11 +302,13 @@ Transaction::~Transaction() {
             LogQuietly("ROLLBACK failed", error.what());
         }
     }
-    if (!mDatabase.mObserver)
+    if (!mDatabase.mObserver) {
         return;
+    }
     try {
-        if (rolledBack)
+        if (rolledBack) {
             mDatabase.mObserver->RolledBack();
+        }
     } catch (const std::exception& error) {
         LogQuietly("Reloading after a rollback failed", error.what());
     }

@@ -5,6 +5,7 @@
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceNameLessThan.h"
+#include "Engine/SampleData.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishVisibilityMonitor.h"
@@ -66,6 +67,7 @@ constexpr char kMostRecentCompletion[] =
     "SELECT modStamp, wishID, completionTime FROM completions WHERE wishID = ? ORDER BY "
     "completionTime DESC LIMIT 1";
 constexpr char kDeleteCompletionsOfWish[] = "DELETE FROM completions WHERE wishID = ?";
+constexpr char kPurgeCompletions[] = "DELETE FROM completions WHERE completionTime < ?";
 constexpr char kSelectCreationTime[] = "SELECT creationTime FROM platforms WHERE platformIndex = ?";
 constexpr char kInsertCreationTime[] =
     "INSERT INTO platforms (platformIndex, creationTime) VALUES (?, ?)";
@@ -96,9 +98,13 @@ SQLiteContext::SQLiteContext()
     Open();
 }
 
-SQLiteContext::SQLiteContext(const char* path, bool createInitialData)
+SQLiteContext::SQLiteContext(const char* path, OpenOnly)
     : mDatabase(path) {
     Open();
+}
+
+SQLiteContext::SQLiteContext(const char* path, bool createInitialData)
+    : SQLiteContext(path, OpenOnly{}) {
     if (createInitialData) {
         CreateInitialData();
     }
@@ -143,8 +149,12 @@ void SQLiteContext::InitializeDatabase() {
 }
 
 void SQLiteContext::CreateInitialData() {
-    // The sample outline joins the SQLite store together with the shared
-    // sample builder; until then a new file starts empty.
+    if (CountWishes() != 0) {
+        return;
+    }
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Vantrell::Merrow::CreateSampleData(*this);
+    transaction.Commit();
 }
 
 // Settings.
@@ -980,6 +990,15 @@ void SQLiteContext::Perform(std::unique_ptr<Action> action) {
 void SQLiteContext::Perform(MacFramework::String name, std::unique_ptr<Action> action) {
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Context::Perform(std::move(name), std::move(action));
+    transaction.Commit();
+}
+
+void SQLiteContext::PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    Context::PurgeCompletedTasks(progress, mode);
+    PreparedStatement statement(mDatabase, kPurgeCompletions);
+    BindTime(*statement, 1, Time::Now() - GetPurgeHorizon());
+    statement->Step();
     transaction.Commit();
 }
 

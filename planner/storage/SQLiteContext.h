@@ -148,6 +148,10 @@ public:
     // Each action is one transaction of the file.
     void Perform(std::unique_ptr<Action> action) override;
     void Perform(MacFramework::String name, std::unique_ptr<Action> action) override;
+    // One transaction: a purge that fails or is cancelled leaves the file
+    // and the records held as they were. Completions older than the purge
+    // horizon go with the tasks.
+    void PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) override;
     // Deletes the partner's rows; its records held in memory are marked
     // destroyed and leave the caches.
     void DestroyAnnotationsForContext(ContextID partner) override;
@@ -274,6 +278,12 @@ public:
 
 private:
     struct Channels;
+    // Opens the file without sample data. The public path constructor
+    // delegates to it, so a failing sample still ends the data set through
+    // its destructor.
+    struct OpenOnly {};
+    SQLiteContext(const char* path, OpenOnly);
+
     template <typename Record>
     struct Cache {
         std::map<Key, Record*> mRecords;
@@ -283,6 +293,8 @@ private:
     };
 
     void Open();
+    // Fills a data set without tasks with the sample outline, places and
+    // events, in one transaction: a failure leaves none of it in the file.
     void CreateInitialData();
     void InitializeDatabase();
     void LoadGlobals();

@@ -134,22 +134,26 @@ void SQLiteContext::SetToDoListFilterTime(Time time) {
 }
 
 void SQLiteContext::NormalizeNewTaskRepeatDetails() {
-    if (GetNewTaskRepeatFrequency() == 0)
+    if (GetNewTaskRepeatFrequency() == 0) {
         SetNewTaskRepeatFrequency(1);
-    if (GetNewTaskRepeatStartOfWeek() > 6)
+    }
+    if (GetNewTaskRepeatStartOfWeek() > 6) {
         SetNewTaskRepeatStartOfWeek(0);
+    }
     const int type = GetNewTaskRepeatType();
     const Time start = GetNewTaskStartTime();
     const auto weekdayBit = static_cast<std::uint8_t>(1 << start.DayOfWeek());
     if (type == kRepeatWeekly) {
         if (!AppointmentRecord::RepeatHitsStartTime(
-                kRepeatWeekly, start, GetNewTaskRepeatDaysOfWeek(), GetNewTaskRepeatOccurrence()))
+                kRepeatWeekly, start, GetNewTaskRepeatDaysOfWeek(), GetNewTaskRepeatOccurrence())) {
             SetNewTaskRepeatDaysOfWeek(weekdayBit);
+        }
     } else if (type == kRepeatMonthlyByWeek) {
         SetNewTaskRepeatDaysOfWeek(weekdayBit);
         if (AppointmentRecord::RepeatHitsStartTime(kRepeatMonthlyByWeek, start, weekdayBit,
-                                                   GetNewTaskRepeatOccurrence()))
+                                                   GetNewTaskRepeatOccurrence())) {
             return;
+        }
         const Date date(start);
         const int day = date.mDay;
         SetNewTaskRepeatOccurrence(static_cast<std::int8_t>(

@@ -9,6 +9,7 @@
 #include "storage/SQLiteWishRecord.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,11 @@ constexpr char kClearToDoList[] =
 void SQLiteContext::UpdateToDoList() {
     Vantrell::SQLite::Transaction transaction(mDatabase);
     const Time now = Time::Now();
+    // The computation walks the whole outline: every task is read with one
+    // statement and held until it ends, so that no step of the walk reads
+    // its task's row again after the step before let it go.
+    std::vector<Wish> tasks;
+    SQLiteWishRecord::LoadAllTasks(*this, tasks);
     ClearToDoList();
     SQLitePrioritizerClient client(*this);
     Prioritizer prioritizer(*this, client);

@@ -53,59 +53,22 @@ constexpr char kUpdateContextID[] =
 
 } // namespace
 
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context)
-    : PlaceRecord(context) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context, DataInputStream& stream)
-    : PlaceRecord(context, stream) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::SQLitePlaceRecord(SQLiteContext& context, PlaceID id, ContextID partner)
-    : PlaceRecord(context, id, partner) {
-    context.AddToCache(this);
-}
-
-SQLitePlaceRecord::~SQLitePlaceRecord() {
-    GetContext().RemoveFromCache(this);
-}
-
-SQLiteContext& SQLitePlaceRecord::GetContext() const {
-    return static_cast<SQLiteContext&>(PlaceRecord::GetContext());
-}
-
-Vantrell::SQLite::Database& SQLitePlaceRecord::GetDatabase() const {
-    return GetContext().GetDatabase();
-}
-
-template <typename Bind>
-void SQLitePlaceRecord::Update(const char* sql, int values, bool placeFirst, Bind bind) {
-    if (mRowRemoved)
-        return;
-    PreparedStatement statement(GetDatabase(), sql);
-    bind(*statement);
-    BindID(*statement, values + 1, placeFirst ? GetPlaceID() : GetContextID());
-    BindID(*statement, values + 2, placeFirst ? GetContextID() : GetPlaceID());
-    statement->Step();
-    RequireOneChange(GetDatabase());
-}
-
 bool SQLitePlaceRecord::LoadFromDatabase() {
     std::set<PlaceID> included;
     {
         PreparedStatement statement(GetDatabase(), kSelectIncluded);
         BindID(*statement, 1, GetPlaceID());
         BindID(*statement, 2, GetContextID());
-        while (statement->Step())
+        while (statement->Step()) {
             included.insert(ReadID(statement.GetHandle(), 0));
+        }
     }
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetPlaceID());
     BindID(*statement, 2, GetContextID());
-    if (!statement->Step())
+    if (!statement->Step()) {
         return false;
+    }
     sqlite3_stmt* row = statement.GetHandle();
     const MacFramework::String name = ReadText(row, 0);
     const MacFramework::String notes = ReadText(row, 1);
@@ -171,16 +134,18 @@ void SQLitePlaceRecord::MarkRowGone() {
 }
 
 void SQLitePlaceRecord::WriteIncludedPlaces(const std::set<PlaceID>& places) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     {
         PreparedStatement statement(GetDatabase(), kDeleteIncluded);
         BindID(*statement, 1, GetPlaceID());
         BindID(*statement, 2, GetContextID());
         statement->Step();
     }
-    if (places.empty())
+    if (places.empty()) {
         return;
+    }
     PreparedStatement statement(GetDatabase(), kInsertIncluded);
     BindID(*statement, 1, GetPlaceID());
     BindID(*statement, 2, GetContextID());
@@ -304,10 +269,11 @@ void SQLitePlaceRecord::StoreExistence(RecordExistence existence) {
 }
 
 void SQLitePlaceRecord::UpdateAlphabeticList() {
-    if (GetRecordExistence() == kRecordExists && GetContextID() == 0)
+    if (GetRecordExistence() == kRecordExists && GetContextID() == 0) {
         GetContext().AddToAlphabeticPlaces(this);
-    else
+    } else {
         GetContext().RemoveFromAlphabeticPlaces(this);
+    }
 }
 
 // The place row and its included-place rows move to the new key in one

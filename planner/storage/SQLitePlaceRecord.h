@@ -5,21 +5,13 @@
 #pragma once
 
 #include "Engine/PlaceRecord.h"
+#include "storage/SQLiteRecord.h"
 
-class SQLiteContext;
-namespace Vantrell::SQLite {
-class Database;
-}
-
-class SQLitePlaceRecord : public PlaceRecord {
+class SQLitePlaceRecord : public SQLiteRecord<PlaceRecord, &PlaceRecord::GetPlaceID> {
 public:
-    explicit SQLitePlaceRecord(SQLiteContext& context);
-    SQLitePlaceRecord(SQLiteContext& context, DataInputStream& stream);
-    SQLitePlaceRecord(SQLiteContext& context, PlaceID id, ContextID partner);
-    ~SQLitePlaceRecord() override;
-
-    SQLiteContext& GetContext() const;
-    Vantrell::SQLite::Database& GetDatabase() const;
+    // Blank, read from the slot form, or with its row key (PlaceID,
+    // partner).
+    using SQLiteRecord::SQLiteRecord;
 
     bool LoadFromDatabase();
     void InsertIntoDatabase();
@@ -48,11 +40,14 @@ public:
 
 private:
     template <typename Bind>
-    void Update(const char* sql, int values, bool placeFirst, Bind bind);
+    void Update(const char* sql, int values, bool placeFirst, Bind bind) {
+        SQLiteRecord::Update(
+            sql, values, placeFirst ? KeyOrder::kIDThenContext : KeyOrder::kContextThenID, bind);
+    }
     void WriteIncludedPlaces(const std::set<PlaceID>& places);
     // In or out of the data set's alphabetic list, by existence and owner.
     void UpdateAlphabeticList();
     void ChangeKey(const char* sql, PlaceID id, ContextID partner);
 
-    bool mRowRemoved = false;
+    SQLiteCacheEntry<SQLitePlaceRecord> mCacheEntry{*this};
 };

@@ -38,8 +38,9 @@ SQLiteContext& SQLiteSyncInfoRecord::GetContext() const {
 
 template <typename Bind>
 void SQLiteSyncInfoRecord::Update(const char* sql, Bind bind) {
-    if (mRowRemoved)
+    if (mRowRemoved) {
         return;
+    }
     auto& database = GetContext().GetDatabase();
     PreparedStatement statement(database, sql);
     bind(*statement);

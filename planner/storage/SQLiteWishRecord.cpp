@@ -24,6 +24,15 @@ constexpr char kSelect[] =
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
     "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder "
     "FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
+// The columns of kSelect, then the key.
+constexpr char kSelectAllTasks[] =
+    "SELECT name, notes, nextID, prevID, importance, level, isDone, isStaged, bulletType, "
+    "scheduleType, placeID, scheduledTime, lastDone, prevDone, leadTime, period, credits, "
+    "creditsBaseTime, prevCredits, prevCreditsBaseTime, desiredCredits, parentID, nextSectionID, "
+    "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
+    "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder, "
+    "wishID FROM wishes WHERE contextID = 0";
+constexpr int kSelectAllTasksID = 35;
 constexpr char kDelete[] = "DELETE FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
 
 #define MERROW_WISH_UPDATE(column)                                                                 \
@@ -70,46 +79,6 @@ constexpr char kUpdatePriority[] = "UPDATE wishes SET priority = ?, priorityTime
 
 } // namespace
 
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context)
-    : WishRecord(context) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context, DataInputStream& stream)
-    : WishRecord(context, stream) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::SQLiteWishRecord(SQLiteContext& context, WishID id, ContextID owner)
-    : WishRecord(context, id, owner) {
-    context.AddToCache(this);
-}
-
-SQLiteWishRecord::~SQLiteWishRecord() {
-    GetContext().RemoveFromCache(this);
-}
-
-SQLiteContext& SQLiteWishRecord::GetContext() const {
-    return static_cast<SQLiteContext&>(WishRecord::GetContext());
-}
-
-Vantrell::SQLite::Database& SQLiteWishRecord::GetDatabase() const {
-    return GetContext().GetDatabase();
-}
-
-template <typename Bind>
-void SQLiteWishRecord::Update(const char* sql, int values, Bind bind) {
-    if (mRowRemoved) {
-        return;
-    }
-    PreparedStatement statement(GetDatabase(), sql);
-    bind(*statement);
-    BindID(*statement, values + 1, GetContextID());
-    BindID(*statement, values + 2, GetWishID());
-    statement->Step();
-    RequireOneChange(GetDatabase());
-}
-
 bool SQLiteWishRecord::LoadFromDatabase() {
     PreparedStatement statement(GetDatabase(), kSelect);
     BindID(*statement, 1, GetWishID());
@@ -117,7 +86,27 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     if (!statement->Step()) {
         return false;
     }
-    sqlite3_stmt* row = statement.GetHandle();
+    ReadRow(statement.GetHandle());
+    return true;
+}
+
+void SQLiteWishRecord::LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks) {
+    PreparedStatement statement(context.GetDatabase(), kSelectAllTasks);
+    while (statement->Step()) {
+        sqlite3_stmt* row = statement.GetHandle();
+        const WishID id = ReadID(row, kSelectAllTasksID);
+        if (SQLiteWishRecord* cached =
+                context.FindInCache(id, 0, static_cast<const SQLiteWishRecord*>(nullptr))) {
+            tasks.emplace_back(cached);
+            continue;
+        }
+        Wish task(new SQLiteWishRecord(context, id, 0));
+        static_cast<SQLiteWishRecord*>(task.Get())->ReadRow(row);
+        tasks.push_back(std::move(task));
+    }
+}
+
+void SQLiteWishRecord::ReadRow(sqlite3_stmt* row) {
     // Decode the texts first: a bad one throws before anything changed.
     const MacFramework::String name = ReadText(row, 0);
     const MacFramework::String notes = ReadText(row, 1);
@@ -154,7 +143,6 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     WishRecord::StorePriority(sqlite3_column_double(row, 32), ReadTime(row, 33),
                               sqlite3_column_int(row, 34));
     mRowRemoved = false;
-    return true;
 }
 
 void SQLiteWishRecord::InsertIntoDatabase() {

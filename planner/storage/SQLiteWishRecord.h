@@ -4,26 +4,23 @@
 #pragma once
 
 #include "Engine/WishRecord.h"
+#include "storage/SQLiteRecord.h"
 
-class SQLiteContext;
+#include <vector>
+
 class SanityChecker;
-namespace Vantrell::SQLite {
-class Database;
-}
 
-class SQLiteWishRecord : public WishRecord {
+class SQLiteWishRecord : public SQLiteRecord<WishRecord, &WishRecord::GetWishID> {
 public:
-    explicit SQLiteWishRecord(SQLiteContext& context);
-    SQLiteWishRecord(SQLiteContext& context, DataInputStream& stream);
-    SQLiteWishRecord(SQLiteContext& context, WishID id, ContextID owner);
-    ~SQLiteWishRecord() override;
-
-    SQLiteContext& GetContext() const;
-    Vantrell::SQLite::Database& GetDatabase() const;
+    // Blank, read from the slot form, or with its row key (WishID, owner).
+    using SQLiteRecord::SQLiteRecord;
 
     // Reads the row into the record without stores or broadcasts; false,
     // and nothing changed, without a row.
     bool LoadFromDatabase();
+    // Every task of the data set (not the annotations), read with one
+    // statement where not held already, appended to tasks.
+    static void LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks);
     void InsertIntoDatabase();
     // Removes this row only. Until the row is inserted again, stores change
     // memory alone.
@@ -70,9 +67,12 @@ public:
     void StorePriority(double priority, Time time, std::int32_t order) override;
 
 private:
+    // The values of kSelect's 35 columns, from the row's column 0 on.
+    void ReadRow(sqlite3_stmt* row);
     template <typename Bind>
-    void Update(const char* sql, int values, Bind bind);
+    void Update(const char* sql, int values, Bind bind) {
+        SQLiteRecord::Update(sql, values, KeyOrder::kContextThenID, bind);
+    }
 
-    // Set while the data set has removed the row on purpose.
-    bool mRowRemoved = false;
+    SQLiteCacheEntry<SQLiteWishRecord> mCacheEntry{*this};
 };

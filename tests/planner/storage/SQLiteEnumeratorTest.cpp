@@ -32,11 +32,13 @@ protected:
 
 TEST_F(SQLiteEnumeratorTest, AppointmentsWalkInStoredOrderAndResume) {
     constexpr AppointmentID kTop = 0x8000000000000003ull;
-    for (AppointmentID id : {AppointmentID{5}, kTop, AppointmentID{2}})
+    for (AppointmentID id : {AppointmentID{5}, kTop, AppointmentID{2}}) {
         mContext->CreateAppointment(1, Time(1000000), true, id);
+    }
     std::vector<AppointmentID> walked;
-    for (auto all = mContext->AllAppointmentsAfter(0); all->IsValid(); all->Next())
+    for (auto all = mContext->AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         walked.push_back(all->GetAppointment()->GetAppointmentID());
+    }
     EXPECT_EQ(walked, (std::vector<AppointmentID>{kTop, 2, 5}));
     EXPECT_FALSE(mContext->AllAppointmentsAfter(5)->IsValid());
     auto rest = mContext->AllAppointmentsAfter(kTop);
@@ -50,17 +52,20 @@ TEST_F(SQLiteEnumeratorTest, AnnotationsAndLivePlacesAreWalkedApart) {
     mContext->AddAnnotation(office.Get(), 100);
     mContext->AddAnnotation(office.Get(), 200);
     std::vector<ContextID> partners;
-    for (auto all = mContext->AllPlaceAnnotations(); all->IsValid(); all->Next())
+    for (auto all = mContext->AllPlaceAnnotations(); all->IsValid(); all->Next()) {
         partners.push_back(all->GetPlace()->GetContextID());
+    }
     std::sort(partners.begin(), partners.end());
     EXPECT_EQ(partners, (std::vector<ContextID>{100, 200}));
     std::vector<PlaceID> live;
-    for (auto all = mContext->AllPlaces(); all->IsValid(); all->Next())
+    for (auto all = mContext->AllPlaces(); all->IsValid(); all->Next()) {
         live.push_back(all->GetPlace()->GetPlaceID());
+    }
     EXPECT_EQ(live, (std::vector<PlaceID>{7, 8}));
     std::vector<std::string> names;
-    for (auto all = mContext->AllExistingPlacesByName(); all->IsValid(); all->Next())
+    for (auto all = mContext->AllExistingPlacesByName(); all->IsValid(); all->Next()) {
         names.push_back(all->GetPlace()->GetName().to_utf8());
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"Bank", "office"}));
     EXPECT_EQ(mContext->FindPlace(MacFramework::String::UTF8("OFFICE")).Get(), office.Get());
     EXPECT_THROW(mContext->AlphabeticIndexOf(999), ErrorCodeException);

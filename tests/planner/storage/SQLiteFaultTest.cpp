@@ -1,5 +1,6 @@
 // Fault injection: a wrapping VFS fails the Nth write or sync, for every N,
-// while the data set performs an edit, a To Do list update or a repair.
+// while the data set performs an edit, a To Do list update, a repair or
+// fills a new file with the sample.
 // Afterwards the file passes its integrity check, holds what it held
 // before, and the records held in memory equal their rows.
 #include "Engine/PlaceRecord.h"
@@ -151,6 +152,9 @@ protected:
         return Sql(path, "SELECT * FROM wishes ORDER BY wishID, contextID;"
                          "SELECT * FROM places ORDER BY placeID;"
                          "SELECT * FROM includedPlaces ORDER BY includedPlaceID;"
+                         "SELECT * FROM appointments ORDER BY appointmentID, contextID;"
+                         "SELECT * FROM appointmentExceptions ORDER BY parentAppointmentID;"
+                         "SELECT * FROM completions ORDER BY wishID, completionTime;"
                          "SELECT * FROM globals WHERE id <> 14 ORDER BY id;");
     }
 
@@ -233,6 +237,36 @@ TEST_F(SQLiteFaultTest, ARepairRollsBackWhole) {
             context.FindWish(1)->StoreDesiredCredits(5.0);
         },
         [](SQLiteContext& context) { context.PerformRepair(); });
+}
+
+TEST_F(SQLiteFaultTest, ASampleThatFailsLeavesNoPartOfItBehind) {
+    const auto path = PathOf("sample.mwsql");
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        std::filesystem::remove(path);
+        {
+            // The file with its schema and nothing else.
+            SQLiteContext empty(path.c_str(), false);
+        }
+        const std::string before = Dump(path);
+        FaultyVFS::sCount = 0;
+        FaultyVFS::sFailAt = failAt;
+        bool failed = false;
+        try {
+            SQLiteContext context(path.c_str(), true);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        FaultyVFS::sFailAt = 0;
+        if (!failed) {
+            EXPECT_GT(failAt, 1) << "the sample wrote nothing";
+            EXPECT_EQ(One(path, "SELECT count(*) FROM wishes"), "32");
+            return;
+        }
+        EXPECT_EQ(One(path, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Dump(path), before);
+        ASSERT_LT(failAt, 200);
+    }
 }
 
 } // namespace

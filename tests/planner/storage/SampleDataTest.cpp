@@ -3,20 +3,17 @@
 // text.
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
-#include "Engine/Hours.h"
-#include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/TestData.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/SampleDescription.h"
 #include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,16 +33,7 @@ std::vector<Appointment> AppointmentsOf(Context& context, const char* taskName) 
     return appointments;
 }
 
-std::string Format(Time time) {
-    if (!time.IsSet()) {
-        return "unset";
-    }
-    const Date date(time);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", date.mYear, date.mMonth, date.mDay,
-                  date.mHour, date.mMinute);
-    return text;
-}
+using TestSupport::FormatMinute;
 
 struct WeekdayRow {
     const char* mName;
@@ -83,10 +71,11 @@ TEST(SampleData, EventsFallOnTheWeekOfTheDayTheDocumentIsMade) {
             AppointmentsOf(context, "Have a dinner party once a month");
         ASSERT_EQ(weekly.size(), 1U);
         ASSERT_EQ(monthly.size(), 1U);
-        EXPECT_EQ(Format(weekly[0]->GetStartTime()), Format(row.mWeeklyStart));
-        EXPECT_EQ(Format(monthly[0]->GetStartTime()), Format(row.mMonthlyStart));
+        EXPECT_EQ(FormatMinute(weekly[0]->GetStartTime()), FormatMinute(row.mWeeklyStart));
+        EXPECT_EQ(FormatMinute(monthly[0]->GetStartTime()), FormatMinute(row.mMonthlyStart));
         const WishID meetings = weekly[0]->GetWishID();
-        EXPECT_EQ(Format(context.NextOccurrence(meetings, row.mNow)), Format(row.mWeeklyNext));
+        EXPECT_EQ(FormatMinute(context.NextOccurrence(meetings, row.mNow)),
+                  FormatMinute(row.mWeeklyNext));
     }
 }
 
@@ -121,133 +110,10 @@ TEST(SampleData, HoldsItsPlacesSectionsEventsAndDoneTasksWithoutUndoHistory) {
     EXPECT_EQ(mall->GetIncludedPlaces().size(), 2U);
 }
 
-// The golden text: the places by name with what they include and their
-// opening hours, then the outline with every field that differs from a new
-// task's (and a routine task's period), and the events under their tasks.
-class SampleDescriber {
-public:
-    explicit SampleDescriber(DesktopContext& context)
-        : mContext(context)
-        , mBlank(mScratch.CreateBlankWish(0)) {}
-
-    std::string Describe() {
-        for (auto e = mContext.AllExistingPlacesByName(); e->IsValid(); e->Next()) {
-            DescribePlace(*e->GetPlace());
-        }
-        for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
-            DescribeTask(w);
-        }
-        return mText.str();
-    }
-
-private:
-    std::string PlaceName(PlaceID id) {
-        const Place place = mContext.FindPlace(id);
-        return place ? place->GetName().to_utf8() : "?";
-    }
-
-    static std::string Clock(int slot) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d", slot / 2, slot % 2 * 30);
-        return text;
-    }
-
-    void DescribePlace(const PlaceRecord& place) {
-        mText << "place " << place.GetName().to_utf8();
-        std::vector<std::string> included;
-        for (PlaceID id : place.GetIncludedPlaces()) {
-            included.push_back(PlaceName(id));
-        }
-        std::sort(included.begin(), included.end());
-        for (const std::string& name : included) {
-            mText << " +" << name;
-        }
-        const Hours& hours = place.GetHours();
-        if (hours.AlwaysOpen()) {
-            mText << ": always open\n";
-            return;
-        }
-        static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        mText << ":";
-        for (int day = 0; day < Hours::kDays; ++day) {
-            mText << " " << kDays[day];
-            bool any = false;
-            for (int slot = 0; slot < Hours::kSlotsPerDay; ++slot) {
-                if (!hours.IsOpenAt(day, slot)) {
-                    continue;
-                }
-                const int end = hours.NextClosedSlot(day, slot);
-                mText << " " << Clock(slot) << "-" << Clock(end);
-                slot = end;
-                any = true;
-            }
-            if (!any) {
-                mText << " closed";
-            }
-            mText << ";";
-        }
-        mText << "\n";
-    }
-
-    void DescribeTask(const Wish& w) {
-        mText << std::string(static_cast<std::size_t>(w->GetLevel()) * 2, ' ')
-              << w->GetName().to_utf8();
-        if (w->GetPlaceID() != mBlank->GetPlaceID()) {
-            mText << " @" << PlaceName(w->GetPlaceID());
-        }
-        if (w->GetImportance() != mBlank->GetImportance()) {
-            mText << " importance " << w->GetImportance();
-        }
-        if (w->GetDesiredCredits() != mBlank->GetDesiredCredits()) {
-            mText << " desired " << w->GetDesiredCredits();
-        }
-        if (w->GetCreditIncrement() != mBlank->GetCreditIncrement()) {
-            mText << " increment " << w->GetCreditIncrement();
-        }
-        if (w->IsStaged()) {
-            mText << " staged";
-        }
-        static const char* const kSchedules[] = {"none", "routinely", "by calendar", "by due date"};
-        if (w->GetScheduleType() != kScheduleNone) {
-            mText << " " << kSchedules[w->GetScheduleType()] << " scheduled "
-                  << Format(w->GetScheduledTime());
-        }
-        if (w->GetScheduleType() == kScheduleRoutinely || w->GetPeriod() != mBlank->GetPeriod()) {
-            mText << " period " << w->GetPeriod().GetValue();
-        }
-        if (w->GetLeadTime() != mBlank->GetLeadTime()) {
-            mText << " lead " << w->GetLeadTime().GetValue();
-        }
-        if (w->IsDone()) {
-            mText << " done " << Format(w->GetLastDone()) << " credits "
-                  << w->GetCredits().AsOf(Time::Now(), mContext.GetCreditHalfLife());
-        }
-        if (w->IsToplevel()) {
-            mText << " hue " << w->GetHue();
-        }
-        if (!w->GetNotes().to_utf8().empty()) {
-            mText << " notes " << w->GetNotes().to_utf8();
-        }
-        mText << "\n";
-        std::vector<Appointment> appointments;
-        mContext.ExistingAppointmentsForWish(w->GetWishID(), appointments);
-        for (const Appointment& a : appointments) {
-            mText << std::string(static_cast<std::size_t>(w->GetLevel()) * 2 + 2, ' ') << "event "
-                  << Format(a->GetStartTime()) << (a->IsSpecificTime() ? "" : " all day") << " for "
-                  << a->GetDuration().GetValue() << " repeat " << a->GetRepeatType() << "\n";
-        }
-    }
-
-    DesktopContext& mContext;
-    DesktopContext mScratch{false};
-    Wish mBlank;
-    std::ostringstream mText;
-};
-
 TEST(SampleData, MatchesTheGoldenText) {
     FixedClock clock(Date(2024, 5, 15, 12, 0));
     DesktopContext context(true);
-    const std::string text = SampleDescriber(context).Describe();
+    const std::string text = TestSupport::DescribeSample(context);
     const std::filesystem::path path = TestDataPath("SampleData.txt");
     if (std::getenv("MERROW_REGENERATE_GOLDEN") != nullptr) {
         std::ofstream(path, std::ios::binary) << text;
