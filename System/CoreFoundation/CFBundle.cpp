@@ -120,16 +120,28 @@ __CFBundle::~__CFBundle() {
 
 namespace {
 
-fs::path MainResourcesFolder() {
+// The folder of this program when it is installed (share/merrow beside its
+// bin folder); empty when it runs from the build tree.
+fs::path InstalledProgramFolder() {
     std::error_code error;
     fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path installed = program.parent_path().parent_path() / "share" / "merrow";
-        if (fs::is_directory(installed, error)) {
-            return installed;
-        }
+    if (!error && fs::is_directory(program.parent_path().parent_path() / "share" / "merrow", error)) {
+        return program.parent_path();
     }
-    return MERROW_BUILD_RESOURCES;
+    return {};
+}
+
+fs::path MainResourcesFolder() {
+    const fs::path programs = InstalledProgramFolder();
+    return programs.empty() ? fs::path(MERROW_BUILD_RESOURCES)
+                            : programs.parent_path() / "share" / "merrow";
+}
+
+// Where the programs that travel with the application are: beside it when
+// installed, the build tree's program folder otherwise.
+fs::path MainSharedSupportFolder() {
+    const fs::path programs = InstalledProgramFolder();
+    return programs.empty() ? fs::path(MERROW_BUILD_PROGRAMS) : programs;
 }
 
 // Reads strings-table text.
@@ -466,6 +478,9 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
 }
 
 CFURLRef CFBundleCopySharedSupportURL(CFBundleRef bundle) {
-    return CreateURL(FromBundle(bundle, "CFBundleCopySharedSupportURL")->mFolder / "SharedSupport",
-                     true);
+    const __CFBundle* object = FromBundle(bundle, "CFBundleCopySharedSupportURL");
+    if (object == CFBundleGetMainBundle()) {
+        return CreateURL(MainSharedSupportFolder(), true);
+    }
+    return CreateURL(object->mFolder / "SharedSupport", true);
 }

@@ -434,6 +434,19 @@ CFStringRef CFURLGetString(CFURLRef anURL) {
     return From(anURL, "CFURLGetString")->mString;
 }
 
+CFIndex CFURLGetBytes(CFURLRef url, UInt8* buffer, CFIndex bufferLength) {
+    const std::string& text = From(url, "CFURLGetBytes")->mText;
+    const auto length = static_cast<CFIndex>(text.size());
+    if (buffer == nullptr) {
+        return length;
+    }
+    if (bufferLength < length) {
+        return -1;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    return length;
+}
+
 CFURLRef CFURLGetBaseURL(CFURLRef anURL) {
     return From(anURL, "CFURLGetBaseURL")->mBase;
 }
