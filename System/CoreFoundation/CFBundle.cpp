@@ -125,7 +125,8 @@ namespace {
 fs::path InstalledProgramFolder() {
     std::error_code error;
     fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_directory(program.parent_path().parent_path() / "share" / "merrow", error)) {
+    if (!error &&
+        fs::is_directory(program.parent_path().parent_path() / "share" / "merrow", error)) {
         return program.parent_path();
     }
     return {};

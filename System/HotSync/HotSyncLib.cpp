@@ -340,7 +340,8 @@ OSStatus UmGetFilesToInstallFolderSpec(UInt32 userID, FSSpec* folder) {
         return status;
     }
     FSRef ref;
-    if (OSStatus status = FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+    if (OSStatus status =
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
         status != noErr) {
         return status;
     }

@@ -56,9 +56,9 @@ bool BridgeClient::IsAvailable() {
 
 std::int32_t BridgeClient::GetUserCount(std::uint16_t& count) {
     std::uint16_t read = 0;
-    const std::int32_t status = Exchange(
-        [](std::ostream& out) { Wire::PutByte(out, Wire::kGetUserCount); },
-        [&](std::istream& in) { return Wire::GetU16(in, read); });
+    const std::int32_t status =
+        Exchange([](std::ostream& out) { Wire::PutByte(out, Wire::kGetUserCount); },
+                 [&](std::istream& in) { return Wire::GetU16(in, read); });
     if (status == 0) {
         count = read;
     }
@@ -68,9 +68,9 @@ std::int32_t BridgeClient::GetUserCount(std::uint16_t& count) {
 std::int32_t BridgeClient::GetLibVersion(std::uint16_t& first, std::uint16_t& second) {
     std::uint16_t one = 0;
     std::uint16_t two = 0;
-    const std::int32_t status = Exchange(
-        [](std::ostream& out) { Wire::PutByte(out, Wire::kGetLibVersion); },
-        [&](std::istream& in) { return Wire::GetU16(in, one) && Wire::GetU16(in, two); });
+    const std::int32_t status =
+        Exchange([](std::ostream& out) { Wire::PutByte(out, Wire::kGetLibVersion); },
+                 [&](std::istream& in) { return Wire::GetU16(in, one) && Wire::GetU16(in, two); });
     if (status == 0) {
         first = one;
         second = two;

@@ -69,8 +69,9 @@ CFMLibrary::CFMLibrary()
     CFragConnectionID connection = nullptr;
     Ptr main = nullptr;
     Str255 errorName;
-    if (GetSharedLibrary(reinterpret_cast<ConstStr255Param>("\016HotSyncLib.PPC"), kPowerPCCFragArch,
-                         kReferenceCFrag, &connection, &main, errorName) == noErr) {
+    if (GetSharedLibrary(reinterpret_cast<ConstStr255Param>("\016HotSyncLib.PPC"),
+                         kPowerPCCFragArch, kReferenceCFrag, &connection, &main,
+                         errorName) == noErr) {
         mConnection = connection;
     }
 }

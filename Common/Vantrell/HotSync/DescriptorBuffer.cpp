@@ -30,7 +30,8 @@ DescriptorBuffer::int_type DescriptorBuffer::underflow() {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
             pollfd wanted{mDescriptor, POLLIN, 0};
-            const int ready = ::poll(&wanted, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+            const int ready =
+                ::poll(&wanted, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
             if (ready > 0) {
                 break;
             }

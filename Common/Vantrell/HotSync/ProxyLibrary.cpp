@@ -22,7 +22,7 @@ constexpr int kQuitMilliseconds = 2000;
 
 // The variables that tell the bridge where the user's HotSync users are.
 constexpr const char* kPassedVariables[] = {
-    "HOME",          "XDG_DATA_HOME",   "XDG_CONFIG_HOME",     "XDG_CACHE_HOME",
+    "HOME",           "XDG_DATA_HOME",   "XDG_CONFIG_HOME",     "XDG_CACHE_HOME",
     "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "MERROW_HOTSYNC_ROOT",
 };
 

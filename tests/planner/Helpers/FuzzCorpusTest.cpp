@@ -17,7 +17,8 @@ TEST(HotSyncFuzzCorpus, EveryInputEndsCleanly) {
                    {"ReplyReaderCorpus", ExerciseReplyReader}};
     for (const Corpus& corpus : corpora) {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(TestDataPath(corpus.mFolder))) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(TestDataPath(corpus.mFolder))) {
             SCOPED_TRACE(entry.path().string());
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};

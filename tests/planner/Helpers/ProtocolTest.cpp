@@ -229,8 +229,8 @@ TEST_F(Protocol, ADamagedUsersFileFailsEveryCallWithTheSameCode) {
                               "1\tA\t..\n", "1\tA\tx/y\n", "1\tA\n", "\xff\tA\ta\n"}) {
         SCOPED_TRACE(users);
         Write("root/Users", users);
-        for (LibraryProtocol* library : {static_cast<LibraryProtocol*>(&inProcess),
-                                         static_cast<LibraryProtocol*>(&bridge)}) {
+        for (LibraryProtocol* library :
+             {static_cast<LibraryProtocol*>(&inProcess), static_cast<LibraryProtocol*>(&bridge)}) {
             std::uint16_t count = 77;
             EXPECT_EQ(library->GetUserCount(count), -1330);
             EXPECT_EQ(count, 77);

@@ -1,5 +1,5 @@
 // libFuzzer entry for the client's reading of HotSyncBridge's replies.
-#include "HotSyncFuzzTargets.h"
+#include "planner/Helpers/HotSyncFuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ExerciseReplyReader(data, size);
