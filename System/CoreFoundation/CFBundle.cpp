@@ -38,8 +38,9 @@ struct __CFBundle : CFRuntime::Object {
     // is not a dictionary.
     static CFDictionaryRef ReadInfo(const fs::path& folder) {
         std::ifstream in(folder / "Info.plist", std::ios::binary);
-        if (!in)
+        if (!in) {
             return nullptr;
+        }
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string text = bytes.str();
@@ -114,8 +115,9 @@ __CFBundle::~__CFBundle() {
         std::lock_guard<std::mutex> lock(sLiveMutex);
         sLive.erase(std::remove(sLive.begin(), sLive.end(), this), sLive.end());
     }
-    if (mInfo)
+    if (mInfo) {
         CFRelease(mInfo);
+    }
 }
 
 namespace {
@@ -400,8 +402,9 @@ const __CFBundle* FromBundle(CFBundleRef bundle, const char* function) {
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     UInt8 path[4096];
-    if (!bundleURL || !CFURLGetFileSystemRepresentation(bundleURL, true, path, sizeof path))
+    if (!bundleURL || !CFURLGetFileSystemRepresentation(bundleURL, true, path, sizeof path)) {
         return nullptr;
+    }
     auto* bundle = new __CFBundle(fs::path(reinterpret_cast<const char*>(path)));
     if (!bundle->mInfo) {
         CFRelease(bundle);
@@ -415,13 +418,15 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
     CFBundleRef main = CFBundleGetMainBundle();
     CFStringRef mainID = CFBundleGetIdentifier(main);
-    if (mainID && CFEqual(mainID, bundleID))
+    if (mainID && CFEqual(mainID, bundleID)) {
         return main;
+    }
     std::lock_guard<std::mutex> lock(sLiveMutex);
     for (__CFBundle* bundle : sLive) {
         CFStringRef identifier = CFBundleGetIdentifier(bundle);
-        if (identifier && CFEqual(identifier, bundleID))
+        if (identifier && CFEqual(identifier, bundleID)) {
             return bundle;
+        }
     }
     return nullptr;
 }
@@ -446,8 +451,9 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 
 UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleVersionKey);
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID())
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
         return 0;
+    }
     const std::string text = CFRuntime::ToUTF8(
         __CFString::From(static_cast<CFStringRef>(value), "CFBundleGetVersionNumber")->mUnits);
     unsigned major = 0, minor = 0, bug = 0, build = 0;
@@ -455,25 +461,31 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     auto number = [&](unsigned& out, unsigned limit) {
         const std::size_t start = at;
         out = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4)
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4) {
             out = out * 10 + static_cast<unsigned>(text[at++] - '0');
+        }
         return at > start && out <= limit;
     };
-    if (!number(major, 99))
+    if (!number(major, 99)) {
         return 0;
-    if (at < text.size() && text[at] == '.' && (++at, !number(minor, 9)))
+    }
+    if (at < text.size() && text[at] == '.' && (++at, !number(minor, 9))) {
         return 0;
-    if (at < text.size() && text[at] == '.' && (++at, !number(bug, 9)))
+    }
+    if (at < text.size() && text[at] == '.' && (++at, !number(bug, 9))) {
         return 0;
+    }
     unsigned stage = 0x80;
     if (at < text.size()) {
         const char letter = text[at++];
         stage = letter == 'd' ? 0x20 : letter == 'a' ? 0x40 : letter == 'b' ? 0x60 : 0;
-        if (!stage || !number(build, 255))
+        if (!stage || !number(build, 255)) {
             return 0;
+        }
     }
-    if (at != text.size())
+    if (at != text.size()) {
         return 0;
+    }
     const unsigned bcd = (major / 10) << 4 | (major % 10);
     return bcd << 24 | minor << 20 | bug << 16 | stage << 8 | build;
 }

@@ -496,8 +496,10 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
     }
     // A file name cannot hold "/": an encoded one must not become a
     // component boundary.
-    if (parts.path.find("%2F") != std::string::npos || parts.path.find("%2f") != std::string::npos)
+    if (parts.path.find("%2F") != std::string::npos ||
+        parts.path.find("%2f") != std::string::npos) {
         return false;
+    }
     std::string path = Unescape(parts.path);
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
