@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <string_view>
@@ -82,7 +81,7 @@ OSErr GetSharedLibrary(ConstStr255Param libName, CFragArchitecture, CFragLoadOpt
         if (errName != nullptr) {
             const std::size_t length = std::min<std::size_t>(name.size(), 255);
             errName[0] = static_cast<unsigned char>(length);
-            std::memcpy(errName + 1, name.data(), length);
+            std::copy_n(name.begin(), length, errName + 1);
         }
         return cfragNoLibraryErr;
     }
