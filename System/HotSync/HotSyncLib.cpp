@@ -159,13 +159,29 @@ OSStatus MakeFolder(const fs::path& folder) {
     return error.value() == EACCES ? permErr : ioErr;
 }
 
-// The names handed out by UmGetUserName: one string per text, kept for the
-// life of the library.
+// The names handed out by UmGetUserName: one string per text, kept until
+// the library is unloaded.
+class KeptNames {
+public:
+    KeptNames() = default;
+    ~KeptNames() {
+        for (const auto& [text, name] : mNames) {
+            if (name != nullptr) {
+                CFRelease(name);
+            }
+        }
+    }
+    KeptNames(const KeptNames&) = delete;
+    KeptNames& operator=(const KeptNames&) = delete;
+
+    std::mutex mLock;
+    std::map<std::string, CFStringRef> mNames;
+};
+
 CFStringRef KeptName(const std::string& name) {
-    static std::mutex sLock;
-    static std::map<std::string, CFStringRef> sNames;
-    const std::scoped_lock lock(sLock);
-    CFStringRef& kept = sNames[name];
+    static KeptNames sKept;
+    const std::scoped_lock lock(sKept.mLock);
+    CFStringRef& kept = sKept.mNames[name];
     if (kept == nullptr) {
         kept = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()),
                                        static_cast<CFIndex>(name.size()), kCFStringEncodingUTF8,
