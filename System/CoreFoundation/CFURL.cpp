@@ -6,6 +6,7 @@
 
 #include <CoreFoundation/CFURL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -443,7 +444,7 @@ CFIndex CFURLGetBytes(CFURLRef url, UInt8* buffer, CFIndex bufferLength) {
     if (bufferLength < length) {
         return -1;
     }
-    std::memcpy(buffer, text.data(), text.size());
+    std::copy(text.begin(), text.end(), buffer);
     return length;
 }
 
