@@ -1,7 +1,7 @@
 # One way to declare every library and test of the tree, so that warnings,
 # visibility, position-independent code and sanitizers are applied alike.
 #
-#   merrow_add_library(Name SOURCES a.cpp ... [DEPENDS lib ...]
+#   merrow_add_library(Name [SHARED] SOURCES a.cpp ... [DEPENDS lib ...]
 #                      [PRIVATE_DEPENDS lib ...] [INCLUDES dir ...]
 #                      [HEADER_FOLDER dir HEADER_PREFIX Prefix])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
@@ -13,6 +13,9 @@
 # its prefix with HEADER_FOLDER and HEADER_PREFIX: the build tree holds a link
 # include/<Name>/<Prefix> to the folder, and only that include root is public.
 # Sources are globbed (CONFIGURE_DEPENDS) by the caller in every library.
+# Libraries are static; SHARED makes one shared library that exports all its
+# symbols, for code of which a process must hold exactly one copy (the
+# CoreFoundation stand-in, whose objects cross into loaded libraries).
 #
 # An argument the wrappers do not know stops the configuration, so that a
 # misspelt keyword cannot be ignored.
@@ -48,16 +51,20 @@ function(merrow_reject_unparsed function_name)
 endfunction()
 
 function(merrow_add_library name)
-  cmake_parse_arguments(ARG "" "HEADER_FOLDER;HEADER_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "HEADER_FOLDER;HEADER_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
   merrow_reject_unparsed(merrow_add_library)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "merrow_add_library(${name}): no SOURCES")
   endif()
-  add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES
-    POSITION_INDEPENDENT_CODE ON
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(ARG_HEADER_FOLDER OR ARG_HEADER_PREFIX)
     if(NOT (ARG_HEADER_FOLDER AND ARG_HEADER_PREFIX))
       message(FATAL_ERROR "merrow_add_library(${name}): HEADER_FOLDER and HEADER_PREFIX go together")

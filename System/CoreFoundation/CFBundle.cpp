@@ -38,8 +38,9 @@ struct __CFBundle : CFRuntime::Object {
     // is not a dictionary.
     static CFDictionaryRef ReadInfo(const fs::path& folder) {
         std::ifstream in(folder / "Info.plist", std::ios::binary);
-        if (!in)
+        if (!in) {
             return nullptr;
+        }
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string text = bytes.str();
@@ -114,22 +115,36 @@ __CFBundle::~__CFBundle() {
         std::lock_guard<std::mutex> lock(sLiveMutex);
         sLive.erase(std::remove(sLive.begin(), sLive.end(), this), sLive.end());
     }
-    if (mInfo)
+    if (mInfo) {
         CFRelease(mInfo);
+    }
 }
 
 namespace {
 
-fs::path MainResourcesFolder() {
+// The folder of this program when it is installed (share/merrow beside its
+// bin folder); empty when it runs from the build tree.
+fs::path InstalledProgramFolder() {
     std::error_code error;
     fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        fs::path installed = program.parent_path().parent_path() / "share" / "merrow";
-        if (fs::is_directory(installed, error)) {
-            return installed;
-        }
+    if (!error &&
+        fs::is_directory(program.parent_path().parent_path() / "share" / "merrow", error)) {
+        return program.parent_path();
     }
-    return MERROW_BUILD_RESOURCES;
+    return {};
+}
+
+fs::path MainResourcesFolder() {
+    const fs::path programs = InstalledProgramFolder();
+    return programs.empty() ? fs::path(MERROW_BUILD_RESOURCES)
+                            : programs.parent_path() / "share" / "merrow";
+}
+
+// Where the programs that travel with the application are: beside it when
+// installed, the build tree's program folder otherwise.
+fs::path MainSharedSupportFolder() {
+    const fs::path programs = InstalledProgramFolder();
+    return programs.empty() ? fs::path(MERROW_BUILD_PROGRAMS) : programs;
 }
 
 // Reads strings-table text.
@@ -387,8 +402,9 @@ const __CFBundle* FromBundle(CFBundleRef bundle, const char* function) {
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
     UInt8 path[4096];
-    if (!bundleURL || !CFURLGetFileSystemRepresentation(bundleURL, true, path, sizeof path))
+    if (!bundleURL || !CFURLGetFileSystemRepresentation(bundleURL, true, path, sizeof path)) {
         return nullptr;
+    }
     auto* bundle = new __CFBundle(fs::path(reinterpret_cast<const char*>(path)));
     if (!bundle->mInfo) {
         CFRelease(bundle);
@@ -402,13 +418,15 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
     CFBundleRef main = CFBundleGetMainBundle();
     CFStringRef mainID = CFBundleGetIdentifier(main);
-    if (mainID && CFEqual(mainID, bundleID))
+    if (mainID && CFEqual(mainID, bundleID)) {
         return main;
+    }
     std::lock_guard<std::mutex> lock(sLiveMutex);
     for (__CFBundle* bundle : sLive) {
         CFStringRef identifier = CFBundleGetIdentifier(bundle);
-        if (identifier && CFEqual(identifier, bundleID))
+        if (identifier && CFEqual(identifier, bundleID)) {
             return bundle;
+        }
     }
     return nullptr;
 }
@@ -433,8 +451,9 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 
 UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(bundle, kCFBundleVersionKey);
-    if (!value || CFGetTypeID(value) != CFStringGetTypeID())
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
         return 0;
+    }
     const std::string text = CFRuntime::ToUTF8(
         __CFString::From(static_cast<CFStringRef>(value), "CFBundleGetVersionNumber")->mUnits);
     unsigned major = 0, minor = 0, bug = 0, build = 0;
@@ -442,30 +461,39 @@ UInt32 CFBundleGetVersionNumber(CFBundleRef bundle) {
     auto number = [&](unsigned& out, unsigned limit) {
         const std::size_t start = at;
         out = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4)
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 4) {
             out = out * 10 + static_cast<unsigned>(text[at++] - '0');
+        }
         return at > start && out <= limit;
     };
-    if (!number(major, 99))
+    if (!number(major, 99)) {
         return 0;
-    if (at < text.size() && text[at] == '.' && (++at, !number(minor, 9)))
+    }
+    if (at < text.size() && text[at] == '.' && (++at, !number(minor, 9))) {
         return 0;
-    if (at < text.size() && text[at] == '.' && (++at, !number(bug, 9)))
+    }
+    if (at < text.size() && text[at] == '.' && (++at, !number(bug, 9))) {
         return 0;
+    }
     unsigned stage = 0x80;
     if (at < text.size()) {
         const char letter = text[at++];
         stage = letter == 'd' ? 0x20 : letter == 'a' ? 0x40 : letter == 'b' ? 0x60 : 0;
-        if (!stage || !number(build, 255))
+        if (!stage || !number(build, 255)) {
             return 0;
+        }
     }
-    if (at != text.size())
+    if (at != text.size()) {
         return 0;
+    }
     const unsigned bcd = (major / 10) << 4 | (major % 10);
     return bcd << 24 | minor << 20 | bug << 16 | stage << 8 | build;
 }
 
 CFURLRef CFBundleCopySharedSupportURL(CFBundleRef bundle) {
-    return CreateURL(FromBundle(bundle, "CFBundleCopySharedSupportURL")->mFolder / "SharedSupport",
-                     true);
+    const __CFBundle* object = FromBundle(bundle, "CFBundleCopySharedSupportURL");
+    if (object == CFBundleGetMainBundle()) {
+        return CreateURL(MainSharedSupportFolder(), true);
+    }
+    return CreateURL(object->mFolder / "SharedSupport", true);
 }

@@ -6,6 +6,7 @@
 
 #include <CoreFoundation/CFURL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -434,6 +435,19 @@ CFStringRef CFURLGetString(CFURLRef anURL) {
     return From(anURL, "CFURLGetString")->mString;
 }
 
+CFIndex CFURLGetBytes(CFURLRef url, UInt8* buffer, CFIndex bufferLength) {
+    const std::string& text = From(url, "CFURLGetBytes")->mText;
+    const auto length = static_cast<CFIndex>(text.size());
+    if (buffer == nullptr) {
+        return length;
+    }
+    if (bufferLength < length) {
+        return -1;
+    }
+    std::copy(text.begin(), text.end(), buffer);
+    return length;
+}
+
 CFURLRef CFURLGetBaseURL(CFURLRef anURL) {
     return From(anURL, "CFURLGetBaseURL")->mBase;
 }
@@ -483,8 +497,10 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
     }
     // A file name cannot hold "/": an encoded one must not become a
     // component boundary.
-    if (parts.path.find("%2F") != std::string::npos || parts.path.find("%2f") != std::string::npos)
+    if (parts.path.find("%2F") != std::string::npos ||
+        parts.path.find("%2f") != std::string::npos) {
         return false;
+    }
     std::string path = Unescape(parts.path);
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();

@@ -80,6 +80,11 @@ enum : OSStatus {
     // CoreFoundation
     coreFoundationUnknownErr = -4960,
 
+    // Code Fragment Manager
+    cfragConnectionIDErr = -2801,
+    cfragNoSymbolErr = -2802,
+    cfragNoLibraryErr = -2804,
+
     // Gestalt
     gestaltUndefSelectorErr = -5551,
 

@@ -45,5 +45,7 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 // bug as nibbles, the stage (0x20 development, 0x40 alpha, 0x60 beta, 0x80
 // release) and the build number. 0 when the text is not of that form.
 UInt32 CFBundleGetVersionNumber(CFBundleRef bundle);
-// The bundle's SharedSupport folder.
+// The bundle's SharedSupport folder. The main bundle's is the folder of the
+// programs installed with the application (the build tree's program folder
+// for a program run from there), where its helpers are.
 CFURLRef CFBundleCopySharedSupportURL(CFBundleRef bundle);

@@ -40,6 +40,10 @@ CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const
 // The URL's own text (not owned by the caller) and base URL (or null).
 CFStringRef CFURLGetString(CFURLRef anURL);
 CFURLRef CFURLGetBaseURL(CFURLRef anURL);
+// The URL's own text as bytes (ASCII, without its base): with a null buffer
+// the number of bytes; otherwise copies them and answers their number, or -1
+// when they do not fit in bufferLength.
+CFIndex CFURLGetBytes(CFURLRef url, UInt8* buffer, CFIndex bufferLength);
 // The URL resolved against its base; the URL itself (retained) when it has
 // none.
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
