@@ -13,6 +13,8 @@
 // delegate did not answer for.
 #include <Foundation/NSURLConnection.h>
 
+#include <Foundation/NSURL.h>
+
 #include <CoreFoundation/CFRunLoop.h>
 
 #include <curl/curl.h>
@@ -798,6 +800,19 @@ void ReleaseInfo(const void* info) {
 }
 
 } // namespace
+
+std::optional<NSURL> NSURL::URLWithString(const std::string& text) {
+    const URLParts parts = ParseURL(text);
+    if (parts.error != 0) {
+        return std::nullopt;
+    }
+    NSURL url;
+    url.mText = text;
+    url.mScheme = parts.scheme;
+    url.mHost = parts.host;
+    url.mPort = parts.port;
+    return url;
+}
 
 void NSURLConnection::State::useCredential(const NSURLCredential& credential,
                                            const NSURLAuthenticationChallenge&) {
