@@ -142,7 +142,7 @@ void FileResponse::Discard() {
 }
 
 void FileResponse::Append(const void* bytes, std::size_t length) {
-    if (mFailed) {
+    if (mFailed || length == 0) {
         return;
     }
     if (length > kMaximumSize - mWritten) {
