@@ -173,8 +173,8 @@ std::string RealmOf(const std::string& value) {
             }
             if (value[start] == '"') {
                 std::size_t end = value.find('"', start + 1);
-                return value.substr(start + 1, end == std::string::npos ? std::string::npos
-                                                                        : end - start - 1);
+                return value.substr(start + 1,
+                                    end == std::string::npos ? std::string::npos : end - start - 1);
             }
             std::size_t end = value.find_first_of(", \t", start);
             return value.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -338,7 +338,9 @@ struct Transfer {
         }
     }
 
-    NSHTTPURLResponse Head() const { return NSHTTPURLResponse(request.URL(), status, replyHeaders); }
+    NSHTTPURLResponse Head() const {
+        return NSHTTPURLResponse(request.URL(), status, replyHeaders);
+    }
 
     std::string SpaceKey(const Challenge& c) const {
         return parts.scheme + "://" + parts.host + ":" + std::to_string(parts.port) + "/" +
@@ -346,9 +348,10 @@ struct Transfer {
     }
 
     void DeliverHead() {
-        state->Post([head = Head()](NSURLConnection& connection, NSURLConnectionDelegate& delegate) {
-            delegate.connectionDidReceiveResponse(connection, head);
-        });
+        state->Post(
+            [head = Head()](NSURLConnection& connection, NSURLConnectionDelegate& delegate) {
+                delegate.connectionDidReceiveResponse(connection, head);
+            });
     }
     void DeliverData(std::string bytes) {
         state->Post([bytes = std::move(bytes)](NSURLConnection& connection,
@@ -418,7 +421,8 @@ struct Transfer {
         }
         if (transfer->mode == kHolding) {
             if (transfer->held.size() < kHeldBodyLimit) {
-                transfer->held.append(data, std::min(length, kHeldBodyLimit - transfer->held.size()));
+                transfer->held.append(data,
+                                      std::min(length, kHeldBodyLimit - transfer->held.size()));
             }
         } else {
             transfer->DeliverData(std::string(data, length));
@@ -691,8 +695,8 @@ private:
 
     void Done(Transfer& transfer, CURLcode result) {
         if (result != CURLE_OK) {
-            Fail(transfer, CodeFor(result), transfer.error[0] ? transfer.error
-                                                              : curl_easy_strerror(result));
+            Fail(transfer, CodeFor(result),
+                 transfer.error[0] ? transfer.error : curl_easy_strerror(result));
             return;
         }
         if (transfer.status < 200) {
@@ -725,7 +729,8 @@ private:
         transfer.challenge = challenge;
         transfer.waiting = true;
         std::optional<NSURLCredential> proposed;
-        if (auto found = transfer.lastCredential.find(key); found != transfer.lastCredential.end()) {
+        if (auto found = transfer.lastCredential.find(key);
+            found != transfer.lastCredential.end()) {
             proposed = found->second;
         }
         NSURLProtectionSpace space(transfer.parts.scheme, transfer.parts.host, transfer.parts.port,
@@ -865,7 +870,8 @@ void NSURLConnection::cancel() {
 void NSURLConnectionDelegate::connectionDidReceiveResponse(NSURLConnection&,
                                                            const NSHTTPURLResponse&) {}
 
-void NSURLConnectionDelegate::connectionDidReceiveData(NSURLConnection&, const void*, std::size_t) {}
+void NSURLConnectionDelegate::connectionDidReceiveData(NSURLConnection&, const void*, std::size_t) {
+}
 
 void NSURLConnectionDelegate::connectionDidFinishLoading(NSURLConnection&) {}
 
@@ -881,9 +887,7 @@ void NSURLConnectionDelegate::connectionDidReceiveAuthenticationChallenge(
     challenge.sender().continueWithoutCredentialForAuthenticationChallenge(challenge);
 }
 
-std::optional<NSMutableURLRequest>
-NSURLConnectionDelegate::connectionWillSendRequest(NSURLConnection&,
-                                                   const NSMutableURLRequest& request,
-                                                   const NSHTTPURLResponse&) {
+std::optional<NSMutableURLRequest> NSURLConnectionDelegate::connectionWillSendRequest(
+    NSURLConnection&, const NSMutableURLRequest& request, const NSHTTPURLResponse&) {
     return request;
 }

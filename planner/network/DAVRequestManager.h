@@ -35,8 +35,9 @@ public:
                                   std::size_t length) override;
     void connectionDidFinishLoading(NSURLConnection& connection) override;
     void connectionDidFailWithError(NSURLConnection& connection, const NSError& error) override;
-    bool connectionCanAuthenticateAgainstProtectionSpace(
-        NSURLConnection& connection, const NSURLProtectionSpace& space) override;
+    bool
+    connectionCanAuthenticateAgainstProtectionSpace(NSURLConnection& connection,
+                                                    const NSURLProtectionSpace& space) override;
     void connectionDidReceiveAuthenticationChallenge(
         NSURLConnection& connection, const NSURLAuthenticationChallenge& challenge) override;
     std::optional<NSMutableURLRequest>

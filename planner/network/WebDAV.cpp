@@ -33,8 +33,8 @@ void Send(const Connector& connector, Request& request, const boost::shared_ptr<
         refusal = kBadURL;
     } else if (HasControlCharacter(request.mDestination) ||
                HasControlCharacter(request.mLockToken) || HasControlCharacter(request.mIf) ||
-               HasControlCharacter(request.mTimeout) ||
-               HasControlCharacter(request.mContentType) || HasControlCharacter(owner)) {
+               HasControlCharacter(request.mTimeout) || HasControlCharacter(request.mContentType) ||
+               HasControlCharacter(owner)) {
         refusal = paramErr;
     }
     if (refusal != 0) {

@@ -80,8 +80,7 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count, int& val
     return true;
 }
 
-boost::posix_time::ptime MakeTime(int year, int month, int day, int hour, int minute,
-                                  int second) {
+boost::posix_time::ptime MakeTime(int year, int month, int day, int hour, int minute, int second) {
     if (hour > 23 || minute > 59 || second > 59) {
         return {};
     }

@@ -181,9 +181,8 @@ private:
         const std::string port = std::to_string(mPort);
         const std::string other = std::to_string(mOtherPort);
         std::ofstream out(mFolder / "httpd.conf");
-        for (const char* module :
-             {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "authz_user",
-              "dav", "dav_fs", "alias"}) {
+        for (const char* module : {"mpm_event", "authz_core", "authn_core", "authn_file",
+                                   "auth_basic", "authz_user", "dav", "dav_fs", "alias"}) {
             out << "LoadModule " << module << "_module " << kModules << "mod_" << module << ".so\n";
         }
         if (::geteuid() == 0) {

@@ -26,12 +26,13 @@ public:
     virtual void connectionDidFailWithError(NSURLConnection& connection, const NSError& error);
     // Whether the delegate wants the challenges of the space; when not, the
     // load continues without a credential. By default it does.
-    virtual bool connectionCanAuthenticateAgainstProtectionSpace(
-        NSURLConnection& connection, const NSURLProtectionSpace& space);
+    virtual bool connectionCanAuthenticateAgainstProtectionSpace(NSURLConnection& connection,
+                                                                 const NSURLProtectionSpace& space);
     // The delegate answers through the challenge's sender, now or later; by
     // default it continues without a credential.
-    virtual void connectionDidReceiveAuthenticationChallenge(
-        NSURLConnection& connection, const NSURLAuthenticationChallenge& challenge);
+    virtual void
+    connectionDidReceiveAuthenticationChallenge(NSURLConnection& connection,
+                                                const NSURLAuthenticationChallenge& challenge);
     // The request a redirect leads to; returning nothing delivers the
     // redirect reply itself. By default the redirect is followed.
     virtual std::optional<NSMutableURLRequest>

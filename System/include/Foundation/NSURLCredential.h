@@ -13,7 +13,8 @@ enum NSURLCredentialPersistence {
 };
 
 // The authentication methods of a protection space.
-inline constexpr const char* NSURLAuthenticationMethodHTTPBasic = "NSURLAuthenticationMethodHTTPBasic";
+inline constexpr const char* NSURLAuthenticationMethodHTTPBasic =
+    "NSURLAuthenticationMethodHTTPBasic";
 inline constexpr const char* NSURLAuthenticationMethodHTTPDigest =
     "NSURLAuthenticationMethodHTTPDigest";
 

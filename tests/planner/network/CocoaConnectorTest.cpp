@@ -1,8 +1,8 @@
 // The connector over the URL-loading stand-in, on loopback: time-outs,
 // cancelling by a new request, bodies from files, refused control
 // characters.
-#include "Support/ScratchFolder.h"
 #include "network/CocoaConnector.h"
+#include "Support/ScratchFolder.h"
 #include "network/WebDAV.h"
 #include "network/WebDAVRequest.h"
 #include "planner/network/NetworkTestSupport.h"
@@ -71,11 +71,11 @@ TEST_F(CocoaConnectorTest, ABodyFileIsSentWithItsLengthAndWinsOverAStringBody) {
     std::string contentType;
     bool done = false;
     mConnector(request, boost::make_shared<StringResponse>([&](StringResponse& r) {
-        done = true;
-        status = r.mStatus;
-        body = r.mBody;
-        contentType = r.mContentType;
-    }));
+                   done = true;
+                   status = r.mStatus;
+                   body = r.mBody;
+                   contentType = r.mContentType;
+               }));
     ASSERT_TRUE(PumpUntil([&] { return done; }));
     EXPECT_EQ(status, 200);
     EXPECT_EQ(contentType, "text/plain");
@@ -126,9 +126,9 @@ TEST_F(CocoaConnectorTest, FailuresAndRefusalsGiveTheSystemCodes) {
         int calls = 0;
         int status = 0;
         mConnector(request, boost::make_shared<StringResponse>([&](StringResponse& r) {
-            ++calls;
-            status = r.mStatus;
-        }));
+                       ++calls;
+                       status = r.mStatus;
+                   }));
         ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
         EXPECT_EQ(status, c.status);
         PumpFor(0.05);

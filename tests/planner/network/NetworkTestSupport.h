@@ -114,9 +114,9 @@ private:
                 }
             }
         }
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                  std::to_string(request.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + request;
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+            std::to_string(request.size()) + "\r\nConnection: close\r\n\r\n" + request;
         ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         ::close(fd);
     }

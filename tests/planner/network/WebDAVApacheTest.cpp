@@ -61,8 +61,9 @@ protected:
 
     void PutText(const std::string& name, const std::string& text) {
         const auto file = Write("upload", text);
-        EXPECT_EQ(Run([&](auto cb) { PutFile(Connect(), "text/plain", file.string(), mServer->URL(name), cb); })
-                      .status,
+        EXPECT_EQ(Run([&](auto cb) {
+                      PutFile(Connect(), "text/plain", file.string(), mServer->URL(name), cb);
+                  }).status,
                   201);
     }
 
@@ -70,7 +71,9 @@ protected:
     std::vector<std::string> LogOf(const std::vector<std::string>& log, const std::string& path) {
         std::vector<std::string> lines;
         std::copy_if(log.begin(), log.end(), std::back_inserter(lines),
-                     [&](const std::string& line) { return line.find(" " + path + " ") != std::string::npos; });
+                     [&](const std::string& line) {
+                         return line.find(" " + path + " ") != std::string::npos;
+                     });
         return lines;
     }
 
@@ -79,8 +82,9 @@ protected:
 };
 
 TEST_F(WebDAVApacheTest, CollectionsAndTheirResources) {
-    EXPECT_EQ(Run([&](auto cb) { MakeCollection(Connect(), mServer->URL("/dav/folder/"), cb); }).status,
-              201);
+    EXPECT_EQ(
+        Run([&](auto cb) { MakeCollection(Connect(), mServer->URL("/dav/folder/"), cb); }).status,
+        201);
     PutText("/dav/folder/a.txt", "alpha");
     EXPECT_EQ(Run([&](auto cb) {
                   Copy(Connect(), mServer->URL("/dav/folder/a.txt"),
@@ -114,8 +118,8 @@ TEST_F(WebDAVApacheTest, CollectionsAndTheirResources) {
         EXPECT_EQ(resource.mIsCollection, resource.mHref == "/dav/folder/");
     }
     std::sort(hrefs.begin(), hrefs.end());
-    EXPECT_EQ(hrefs, (std::vector<std::string>{"/dav/folder/", "/dav/folder/a.txt",
-                                                "/dav/folder/c.txt"}));
+    EXPECT_EQ(hrefs,
+              (std::vector<std::string>{"/dav/folder/", "/dav/folder/a.txt", "/dav/folder/c.txt"}));
 
     Resource resource;
     calls = 0;
@@ -128,10 +132,12 @@ TEST_F(WebDAVApacheTest, CollectionsAndTheirResources) {
     EXPECT_FALSE(resource.mIsCollection);
     EXPECT_FALSE(resource.mEntityTag.empty());
 
-    EXPECT_EQ(Run([&](auto cb) { Delete(Connect(), mServer->URL("/dav/folder/"), cb); }).status, 204);
+    EXPECT_EQ(Run([&](auto cb) { Delete(Connect(), mServer->URL("/dav/folder/"), cb); }).status,
+              204);
     EXPECT_FALSE(std::filesystem::exists(mServer->DAVFolder() / "folder"));
     // The upload's length came from the file.
-    EXPECT_EQ(LogOf(mServer->AccessLog(), "/dav/folder/a.txt").at(1), "PUT /dav/folder/a.txt 201 merrow 5");
+    EXPECT_EQ(LogOf(mServer->AccessLog(), "/dav/folder/a.txt").at(1),
+              "PUT /dav/folder/a.txt 201 merrow 5");
 }
 
 TEST_F(WebDAVApacheTest, LocksAreGrantedHeldAndReleased) {
@@ -161,12 +167,15 @@ TEST_F(WebDAVApacheTest, LocksAreGrantedHeldAndReleased) {
     ASSERT_TRUE(PumpUntil([&] { return calls > 0; }));
     EXPECT_EQ(foreignStatus, 423);
     const auto file = Write("upload", "locked contents");
-    EXPECT_EQ(Run([&](auto cb) { PutFile(boost::ref(other), "text/plain", file.string(), url, cb); }).status,
+    EXPECT_EQ(Run([&](auto cb) {
+                  PutFile(boost::ref(other), "text/plain", file.string(), url, cb);
+              }).status,
               423);
 
     // The holder writes with its token, then lets go.
-    const int put = Run([&](auto cb) { PutFile(Connect(), "text/plain", file.string(), url, lock.mLockToken, cb); })
-                        .status;
+    const int put = Run([&](auto cb) {
+                        PutFile(Connect(), "text/plain", file.string(), url, lock.mLockToken, cb);
+                    }).status;
     EXPECT_TRUE(put == 201 || put == 204) << put;
     EXPECT_EQ(Run([&](auto cb) { Unlock(Connect(), url, lock.mLockToken, cb); }).status, 204);
     EXPECT_EQ(Read(mServer->DAVFolder() / "doc.merrow"), "locked contents");
@@ -195,8 +204,7 @@ TEST_F(WebDAVApacheTest, TheChallengeIsAnsweredAndOnlyTheSecondReplyIsKept) {
 
 TEST_F(WebDAVApacheTest, AWrongPasswordEndsInUnauthorizedAfterFewTries) {
     CocoaConnector wrong(ApacheServer::kUser, "wrong");
-    const Outcome got =
-        Run([&](auto cb) { Get(boost::ref(wrong), mServer->URL("/dav/"), cb); });
+    const Outcome got = Run([&](auto cb) { Get(boost::ref(wrong), mServer->URL("/dav/"), cb); });
     EXPECT_EQ(got.status, 401);
     const auto lines = LogOf(mServer->AccessLog(), "/dav/");
     EXPECT_GE(lines.size(), 2u);

@@ -1,8 +1,8 @@
 // The WebDAV operations' requests, and the reading of replies, without a
 // server: a connector that records what it is handed, and responses fed by
 // hand.
-#include "Support/ScratchFolder.h"
 #include "network/WebDAV.h"
+#include "Support/ScratchFolder.h"
 #include "network/WebDAVRequest.h"
 
 #include <gtest/gtest.h>
