@@ -14,7 +14,7 @@
 using Vantrell::WebDAV::CocoaConnector;
 
 DAVRequestManager::DAVRequestManager(CocoaConnector& connector)
-    : cocoaConnector(&connector) {
+    : mCocoaConnector(&connector) {
     DebugBlock block('WDsy', "-[DAVRequestManager initWithConnection:]");
 }
 
@@ -25,13 +25,13 @@ DAVRequestManager::~DAVRequestManager() {
 
 void DAVRequestManager::setConnection(std::unique_ptr<NSURLConnection> newConnection) {
     DebugBlock block('WDsy', "-[DAVRequestManager setConnection:]");
-    connection = std::move(newConnection);
+    mConnection = std::move(newConnection);
 }
 
 void DAVRequestManager::close() {
     DebugBlock block('WDsy', "-[DAVRequestManager close]");
-    if (connection) {
-        connection->cancel();
+    if (mConnection) {
+        mConnection->cancel();
         setConnection(nullptr);
     }
 }
@@ -39,8 +39,8 @@ void DAVRequestManager::close() {
 void DAVRequestManager::cancel() {
     DebugBlock block('WDsy', "-[DAVRequestManager cancel]");
     close();
-    if (cocoaConnector->mResponse) {
-        cocoaConnector->mResponse->Clear();
+    if (mCocoaConnector->mResponse) {
+        mCocoaConnector->mResponse->Clear();
     }
 }
 
@@ -49,7 +49,7 @@ void DAVRequestManager::perform(const Vantrell::WebDAV::Request& request) {
     cancel();
     mRequestedURL = NSURL::URLWithString(request.mURL);
     NSMutableURLRequest urlRequest(request.mURL, NSURLRequestUseProtocolCachePolicy,
-                                   cocoaConnector->mTimeoutInterval);
+                                   mCocoaConnector->mTimeoutInterval);
     urlRequest.setHTTPMethod(request.mMethod);
     const std::pair<const char*, const std::string*> fields[] = {
         {"Depth", &request.mDepth},
@@ -77,7 +77,7 @@ void DAVRequestManager::perform(const Vantrell::WebDAV::Request& request) {
 void DAVRequestManager::connectionDidReceiveResponse(NSURLConnection&,
                                                      const NSHTTPURLResponse& response) {
     DebugBlock block('WDsy', "-[DAVRequestManager connection:didReceiveResponse:]");
-    auto& current = cocoaConnector->mResponse;
+    auto& current = mCocoaConnector->mResponse;
     if (!current) {
         return;
     }
@@ -92,24 +92,24 @@ void DAVRequestManager::connectionDidReceiveResponse(NSURLConnection&,
 void DAVRequestManager::connectionDidReceiveData(NSURLConnection&, const void* bytes,
                                                  std::size_t length) {
     DebugBlock block('WDsy', "-[DAVRequestManager connection:didReceiveData:]");
-    if (cocoaConnector->mResponse) {
-        cocoaConnector->mResponse->Append(bytes, length);
+    if (mCocoaConnector->mResponse) {
+        mCocoaConnector->mResponse->Append(bytes, length);
     }
 }
 
 void DAVRequestManager::connectionDidFinishLoading(NSURLConnection&) {
     DebugBlock block('WDsy', "-[DAVRequestManager connectionDidFinishLoading:]");
     close();
-    cocoaConnector->Finished();
+    mCocoaConnector->Finished();
 }
 
 void DAVRequestManager::connectionDidFailWithError(NSURLConnection&, const NSError& error) {
     DebugBlock block('WDsy', "-[DAVRequestManager connection:didFailWithError:]");
-    if (cocoaConnector->mResponse) {
-        cocoaConnector->mResponse->mStatus = error.code();
+    if (mCocoaConnector->mResponse) {
+        mCocoaConnector->mResponse->mStatus = error.code();
     }
     cancel();
-    cocoaConnector->Finished();
+    mCocoaConnector->Finished();
 }
 
 bool DAVRequestManager::IsRequestedSpace(const NSURLProtectionSpace& space) const {
@@ -145,7 +145,7 @@ void DAVRequestManager::connectionDidReceiveAuthenticationChallenge(
     }
     if (challenge.previousFailureCount() == 0 && !challenge.proposedCredential()) {
         // Kept for this connection only: nothing is stored.
-        sender.useCredential(NSURLCredential(cocoaConnector->mUser, cocoaConnector->mPassword,
+        sender.useCredential(NSURLCredential(mCocoaConnector->mUser, mCocoaConnector->mPassword,
                                              NSURLCredentialPersistenceNone),
                              challenge);
     } else if (challenge.previousFailureCount() <= 2 && challenge.proposedCredential()) {

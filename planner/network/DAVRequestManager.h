@@ -48,8 +48,8 @@ private:
     // Whether the space is the current request's own scheme, host and port.
     bool IsRequestedSpace(const NSURLProtectionSpace& space) const;
 
-    Vantrell::WebDAV::CocoaConnector* cocoaConnector;
-    std::unique_ptr<NSURLConnection> connection;
+    Vantrell::WebDAV::CocoaConnector* mCocoaConnector;
+    std::unique_ptr<NSURLConnection> mConnection;
     // The URL the current request was made for.
     std::optional<NSURL> mRequestedURL;
     bool mWarnedOfPlainBasic = false;

@@ -46,10 +46,11 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        ::bind(mFD, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(mFD, 8);
-        ::getsockname(mFD, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
+        if (::bind(mFD, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(mFD, 8) == 0 &&
+            ::getsockname(mFD, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            mPort = ntohs(address.sin_port);
+        }
     }
     ~Listener() { ::close(mFD); }
     Listener(const Listener&) = delete;
