@@ -608,6 +608,11 @@ private:
             return;
         }
         curl_off_t bodySize = 0;
+        if (request.HTTPBodyFile().empty() && transfer.body) {
+            // A redirect that became a GET sends no body.
+            std::fclose(transfer.body);
+            transfer.body = nullptr;
+        }
         if (!request.HTTPBodyFile().empty()) {
             if (transfer.body) {
                 std::rewind(transfer.body);
