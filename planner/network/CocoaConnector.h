@@ -1,0 +1,44 @@
+// The WebDAV client's connector over the system's URL loading: called with a
+// request and its response, it performs the request on the calling thread's
+// run loop and feeds the response; a new request cancels the one under way,
+// whose callback then never runs. Challenges are answered with the user
+// name and password it was made with, only for the scheme, host and port of
+// the request's own URL.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+#include <string>
+
+class DAVRequestManager;
+
+namespace Vantrell::WebDAV {
+
+struct Request;
+class Response;
+
+class CocoaConnector {
+public:
+    // The time a request may go without progress.
+    static constexpr double kDefaultTimeoutInterval = 30.0;
+
+    CocoaConnector(const char* user, const char* password);
+    ~CocoaConnector();
+    CocoaConnector(const CocoaConnector&) = delete;
+    CocoaConnector& operator=(const CocoaConnector&) = delete;
+
+    void operator()(Request& request, boost::shared_ptr<Response> response);
+    // Ends the current request: its response completes.
+    void Finished();
+
+    boost::shared_ptr<Response> mResponse;
+    std::string mUser;
+    std::string mPassword;
+    double mTimeoutInterval = kDefaultTimeoutInterval;
+
+private:
+    std::unique_ptr<DAVRequestManager> mManager;
+};
+
+} // namespace Vantrell::WebDAV

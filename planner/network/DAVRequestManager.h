@@ -1,0 +1,56 @@
+// The connection delegate of a CocoaConnector: it starts a request's
+// connection, feeds the connector's current response from what arrives and
+// answers the server's challenges.
+#pragma once
+
+#include <Foundation/NSURL.h>
+#include <Foundation/NSURLConnection.h>
+
+#include <memory>
+#include <optional>
+
+namespace Vantrell::WebDAV {
+class CocoaConnector;
+struct Request;
+} // namespace Vantrell::WebDAV
+
+class DAVRequestManager final : public NSURLConnectionDelegate {
+public:
+    explicit DAVRequestManager(Vantrell::WebDAV::CocoaConnector& connector);
+    // Cancels a request under way.
+    ~DAVRequestManager();
+    DAVRequestManager(const DAVRequestManager&) = delete;
+    DAVRequestManager& operator=(const DAVRequestManager&) = delete;
+
+    void setConnection(std::unique_ptr<NSURLConnection> connection);
+    // Ends the connection.
+    void close();
+    // Ends the connection and clears the connector's current response.
+    void cancel();
+    void perform(const Vantrell::WebDAV::Request& request);
+
+    void connectionDidReceiveResponse(NSURLConnection& connection,
+                                      const NSHTTPURLResponse& response) override;
+    void connectionDidReceiveData(NSURLConnection& connection, const void* bytes,
+                                  std::size_t length) override;
+    void connectionDidFinishLoading(NSURLConnection& connection) override;
+    void connectionDidFailWithError(NSURLConnection& connection, const NSError& error) override;
+    bool
+    connectionCanAuthenticateAgainstProtectionSpace(NSURLConnection& connection,
+                                                    const NSURLProtectionSpace& space) override;
+    void connectionDidReceiveAuthenticationChallenge(
+        NSURLConnection& connection, const NSURLAuthenticationChallenge& challenge) override;
+    std::optional<NSMutableURLRequest>
+    connectionWillSendRequest(NSURLConnection& connection, const NSMutableURLRequest& request,
+                              const NSHTTPURLResponse& redirectResponse) override;
+
+private:
+    // Whether the space is the current request's own scheme, host and port.
+    bool IsRequestedSpace(const NSURLProtectionSpace& space) const;
+
+    Vantrell::WebDAV::CocoaConnector* mCocoaConnector;
+    std::unique_ptr<NSURLConnection> mConnection;
+    // The URL the current request was made for.
+    std::optional<NSURL> mRequestedURL;
+    bool mWarnedOfPlainBasic = false;
+};

@@ -1,0 +1,224 @@
+// A WebDAV server for integration tests: Debian's Apache httpd with mod_dav,
+// run as a child from a configuration written into a fresh folder. Two
+// virtual hosts on two loopback ports play two hosts; both hold a WebDAV
+// folder "dav" behind Basic authentication (user "merrow", password
+// "secret"), and each logs method, path, status, user and the request's
+// Content-Length to its own access log. "/moved/x" on the first host
+// redirects to "/dav/x" there, "/away/x" to "/dav/x" on the second host.
+// Without apache2 the server is not available and tests skip.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+class ApacheServer {
+public:
+    static constexpr const char* kUser = "merrow";
+    static constexpr const char* kPassword = "secret";
+
+    static std::filesystem::path Program() {
+        for (const char* candidate : {"/usr/sbin/apache2", "/usr/local/sbin/apache2"}) {
+            if (::access(candidate, X_OK) == 0) {
+                return candidate;
+            }
+        }
+        return {};
+    }
+    static bool IsAvailable() {
+        return !Program().empty() && ::access("/usr/bin/htpasswd", X_OK) == 0 &&
+               std::filesystem::exists(kModules + std::string("mod_dav_fs.so"));
+    }
+
+    // Writes the configuration into folder (which must exist) and starts the
+    // server; Started() tells whether it answers.
+    explicit ApacheServer(const std::filesystem::path& folder)
+        : mFolder(folder) {
+        mPort = FreePort();
+        mOtherPort = FreePort();
+        std::filesystem::create_directories(mFolder / "dav");
+        std::filesystem::create_directories(mFolder / "other");
+        std::filesystem::create_directories(mFolder / "run");
+        const std::string password = (mFolder / "htpasswd").string();
+        std::string command = "/usr/bin/htpasswd -b -c '" + password + "' " + kUser + " " +
+                              kPassword + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            return;
+        }
+        WriteConfiguration();
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            // The server's children run as nobody and must reach the folder.
+            std::filesystem::permissions(mFolder, std::filesystem::perms::owner_all |
+                                                      std::filesystem::perms::group_read |
+                                                      std::filesystem::perms::group_exec |
+                                                      std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+            if (const passwd* nobody = ::getpwnam("nobody")) {
+                for (const char* name : {"dav", "other", "run"}) {
+                    if (::chown((mFolder / name).c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                        return;
+                    }
+                }
+                ::chmod(password.c_str(), 0644);
+            }
+        }
+        const std::string program = Program().string();
+        const std::string configuration = (mFolder / "httpd.conf").string();
+        std::vector<std::string> arguments = {program, "-f", configuration, "-DFOREGROUND"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&mPid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            mPid = -1;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                return;
+            }
+            if (Answers(mPort) && Answers(mOtherPort)) {
+                mStarted = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~ApacheServer() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            int status = 0;
+            ::waitpid(mPid, &status, 0);
+        }
+    }
+    ApacheServer(const ApacheServer&) = delete;
+    ApacheServer& operator=(const ApacheServer&) = delete;
+
+    bool Started() const { return mStarted; }
+    int Port() const { return mPort; }
+    int OtherPort() const { return mOtherPort; }
+    // A URL on the first (or the second) host.
+    std::string URL(const std::string& path) const { return URLOn(mPort, path); }
+    std::string OtherURL(const std::string& path) const { return URLOn(mOtherPort, path); }
+    // The served folders.
+    std::filesystem::path DAVFolder() const { return mFolder / "dav"; }
+    // The access log's lines: "method path status user content-length".
+    std::vector<std::string> AccessLog() const { return Lines(mFolder / "access.log"); }
+    std::vector<std::string> OtherAccessLog() const { return Lines(mFolder / "other-access.log"); }
+    std::string ErrorLog() const {
+        std::ifstream in(mFolder / "error.log");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+private:
+    static constexpr const char* kModules = "/usr/lib/apache2/modules/";
+
+    static std::string URLOn(int port, const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+
+    static int FreePort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin_port);
+        }
+        ::close(fd);
+        return port;
+    }
+
+    static bool Answers(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool connected =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    static std::vector<std::string> Lines(const std::filesystem::path& path) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    void WriteConfiguration() const {
+        const std::string folder = mFolder.string();
+        const std::string port = std::to_string(mPort);
+        const std::string other = std::to_string(mOtherPort);
+        std::ofstream out(mFolder / "httpd.conf");
+        for (const char* module : {"mpm_event", "authz_core", "authn_core", "authn_file",
+                                   "auth_basic", "authz_user", "dav", "dav_fs", "alias"}) {
+            out << "LoadModule " << module << "_module " << kModules << "mod_" << module << ".so\n";
+        }
+        if (::geteuid() == 0) {
+            out << "User nobody\nGroup nogroup\n";
+        }
+        out << "ServerName 127.0.0.1\n"
+            << "ServerRoot " << folder << "\n"
+            << "DefaultRuntimeDir " << folder << "/run\n"
+            << "PidFile " << folder << "/run/httpd.pid\n"
+            << "Listen 127.0.0.1:" << port << "\nListen 127.0.0.1:" << other << "\n"
+            << "StartServers 1\nServerLimit 1\nThreadsPerChild 8\nMaxRequestWorkers 8\n"
+            << "ErrorLog " << folder << "/error.log\nLogLevel warn\n"
+            << "LogFormat \"%m %U %>s %u %{Content-Length}i\" merrow\n"
+            << "DavLockDB " << folder << "/run/DavLock\n";
+        const auto host = [&](const std::string& hostPort, const std::string& root,
+                              const std::string& log, bool redirects) {
+            out << "<VirtualHost 127.0.0.1:" << hostPort << ">\n"
+                << "  DocumentRoot " << folder << "/" << root << "\n"
+                << "  Alias /dav " << folder << "/" << root << "\n"
+                << "  CustomLog " << folder << "/" << log << " merrow\n";
+            if (redirects) {
+                out << "  Redirect 302 /moved http://127.0.0.1:" << port << "/dav\n"
+                    << "  Redirect 302 /away http://127.0.0.1:" << other << "/dav\n";
+            }
+            out << "  <Directory " << folder << "/" << root << ">\n"
+                << "    Dav On\n    AuthType Basic\n    AuthName \"Merrow\"\n"
+                << "    AuthUserFile " << folder << "/htpasswd\n    Require valid-user\n"
+                << "  </Directory>\n</VirtualHost>\n";
+        };
+        host(port, "dav", "access.log", true);
+        host(other, "other", "other-access.log", false);
+    }
+
+    std::filesystem::path mFolder;
+    int mPort = 0;
+    int mOtherPort = 0;
+    pid_t mPid = -1;
+    bool mStarted = false;
+};
