@@ -319,6 +319,9 @@ request_parser::result_type request_parser::end_of_headers(request& req, char in
     }
     body_length_ = length;
     body_remaining_ = length;
+    // The length is within the limit: one allocation instead of a copy at
+    // every doubling.
+    req.body.reserve(length);
     state_ = body;
     return indeterminate;
 }
