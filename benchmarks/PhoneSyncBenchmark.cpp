@@ -12,14 +12,15 @@ namespace {
 void BM_ParseLargeBodyIn8KiBReads(benchmark::State& state) {
     constexpr std::size_t kBody = 64 * 1000 * 1000;
     constexpr std::size_t kRead = 8 * 1024;
-    const std::string request = "POST /open/1 HTTP/1.0\r\nHost: phone\r\nContent-Length: " +
-                                std::to_string(kBody) + "\r\n\r\n" + std::string(kBody, 'x');
+    const std::string request =
+        "POST /open/1 HTTP/1.0\r\nHost: phone\r\nContent-Length: " + std::to_string(kBody) +
+        "\r\n\r\n" + std::string(kBody, 'x');
     for (auto _ : state) {
         http::server::request_parser parser;
         http::server::request req;
         auto result = http::server::request_parser::indeterminate;
-        for (std::size_t at = 0; at < request.size() &&
-                                 result == http::server::request_parser::indeterminate;
+        for (std::size_t at = 0;
+             at < request.size() && result == http::server::request_parser::indeterminate;
              at += kRead) {
             const char* begin = request.data() + at;
             const char* end = request.data() + std::min(request.size(), at + kRead);

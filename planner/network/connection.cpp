@@ -44,14 +44,13 @@ void connection::stop() {
 }
 
 void connection::read_some() {
-    set_deadline(std::min(request_deadline_,
-                          std::chrono::steady_clock::now() + limits_.idle_deadline));
-    socket_.async_read_some(
-        boost::asio::buffer(buffer_),
-        [self = shared_from_this()](const boost::system::error_code& error,
-                                    std::size_t transferred) {
-            self->handle_read(error, transferred);
-        });
+    set_deadline(
+        std::min(request_deadline_, std::chrono::steady_clock::now() + limits_.idle_deadline));
+    socket_.async_read_some(boost::asio::buffer(buffer_),
+                            [self = shared_from_this()](const boost::system::error_code& error,
+                                                        std::size_t transferred) {
+                                self->handle_read(error, transferred);
+                            });
 }
 
 void connection::handle_read(const boost::system::error_code& error, std::size_t transferred) {
@@ -76,8 +75,8 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
     switch (result) {
     case request_parser::good:
         Vantrell::Debugging::DebugDestination::Write(
-            Vantrell::Debugging::kAllMessages,
-            "Phone sync: " + request_.method + " " + request_.uri + " from " + peer_address(socket_));
+            Vantrell::Debugging::kAllMessages, "Phone sync: " + request_.method + " " +
+                                                   request_.uri + " from " + peer_address(socket_));
         handler_.handle_request(request_, reply_);
         write_reply();
         return;

@@ -260,7 +260,8 @@ std::filesystem::path request_to_backup_path(const std::vector<std::string>& seg
         }
         path /= segment;
     }
-    if (!lies_in(std::filesystem::weakly_canonical(path), std::filesystem::weakly_canonical(base))) {
+    if (!lies_in(std::filesystem::weakly_canonical(path),
+                 std::filesystem::weakly_canonical(base))) {
         throw relative_uri();
     }
     return path;

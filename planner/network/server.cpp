@@ -79,8 +79,9 @@ void server::stop() {
 void server::start_accept() {
     new_connection_ =
         std::make_shared<connection>(io_context_, connection_manager_, request_handler_, limits_);
-    acceptor_.async_accept(new_connection_->socket(),
-                           [this](const boost::system::error_code& error) { handle_accept(error); });
+    acceptor_.async_accept(
+        new_connection_->socket(),
+        [this](const boost::system::error_code& error) { handle_accept(error); });
 }
 
 void server::handle_accept(const boost::system::error_code& error) {

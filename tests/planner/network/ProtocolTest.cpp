@@ -28,8 +28,9 @@ protected:
     // Runs curl against the server with the arguments and returns what it
     // prints: the reply with its headers.
     std::string Curl(const std::string& options, const std::string& path) const {
-        const std::string command = "curl -sS -i --http1.0 " + options + " 'http://127.0.0.1:" +
-                                    std::to_string(mServer->port()) + path + "'";
+        const std::string command = "curl -sS -i --http1.0 " + options +
+                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
+                                    "'";
         std::string output;
         FILE* pipe = ::popen(command.c_str(), "r");
         char block[4096];
@@ -183,7 +184,8 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
     mDelegate->documents[7] = {"Seven", "x", true, false};
     mDelegate->documents[8] = {"Eight", "x", false, true};
-    EXPECT_EQ(Post("/open/7", "phone"), TextReply("500 Internal Server Error", "The merge failed."));
+    EXPECT_EQ(Post("/open/7", "phone"),
+              TextReply("500 Internal Server Error", "The merge failed."));
     EXPECT_EQ(Get("/open/8"), kNoDocument);
     EXPECT_EQ(Post("/open/8", "phone"), kNoDocument);
     EXPECT_EQ(TemporaryListing(), "");

@@ -42,21 +42,18 @@ const std::vector<ParserCase> kCases = {
     {"LengthFivePlusExtra", "POST /open/ HTTP/1.0\r\nContent-Length: 5\r\n\r\nhelloEXTRA",
      request_parser::good, "hello", kOK},
     {"BareLineFeeds", "GET /x HTTP/1.0\n\n", request_parser::bad, "", kBadRequest},
-    {"FoldedHeader", "GET /x HTTP/1.0\r\nA: b\r\n  c\r\n\r\n", request_parser::good, "",
-     kNoPrefix},
+    {"FoldedHeader", "GET /x HTTP/1.0\r\nA: b\r\n  c\r\n\r\n", request_parser::good, "", kNoPrefix},
     {"FoldedFirstLine", "GET /x HTTP/1.0\r\n c\r\n\r\n", request_parser::bad, "", kBadRequest},
-    {"SeparatorInName", "GET /x HTTP/1.0\r\nA b: c\r\n\r\n", request_parser::bad, "",
-     kBadRequest},
+    {"SeparatorInName", "GET /x HTTP/1.0\r\nA b: c\r\n\r\n", request_parser::bad, "", kBadRequest},
     {"LowerCaseLength", "POST /open/ HTTP/1.0\r\ncontent-length: 3\r\n\r\nabc",
      request_parser::good, "abc", kOK},
     {"NegativeLength", "POST /open/ HTTP/1.0\r\nContent-Length: -1\r\n\r\nx", request_parser::bad,
      "", kBadRequest},
-    {"SignedLength", "POST /open/ HTTP/1.0\r\nContent-Length: +1\r\n\r\nx", request_parser::bad,
-     "", kBadRequest},
+    {"SignedLength", "POST /open/ HTTP/1.0\r\nContent-Length: +1\r\n\r\nx", request_parser::bad, "",
+     kBadRequest},
     {"NonDigitLength", "POST /open/ HTTP/1.0\r\nContent-Length: 5x\r\n\r\nhello",
      request_parser::bad, "", kBadRequest},
-    {"DifferingLengths",
-     "POST /open/ HTTP/1.0\r\nContent-Length: 1\r\ncontent-length: 2\r\n\r\nab",
+    {"DifferingLengths", "POST /open/ HTTP/1.0\r\nContent-Length: 1\r\ncontent-length: 2\r\n\r\nab",
      request_parser::bad, "", kBadRequest},
     {"HugeLength", "POST /open/ HTTP/1.0\r\nContent-Length: 99999999999999999999999\r\n\r\n",
      request_parser::too_large, "", kTooLarge},
@@ -74,8 +71,7 @@ const std::vector<ParserCase> kCases = {
      request_parser::too_large, "", kTooLarge},
 };
 
-class RequestParserTable : public ServerFixture,
-                           public testing::WithParamInterface<ParserCase> {};
+class RequestParserTable : public ServerFixture, public testing::WithParamInterface<ParserCase> {};
 
 } // namespace
 
@@ -121,8 +117,8 @@ TEST(RequestParser, FoldedLinesContinueTheValueAndVersionIsRead) {
 }
 
 TEST(Reply, UnknownStatusGoesOutAs500) {
-    auto rep = http::server::reply::custom_reply(
-        static_cast<http::server::reply::status_type>(299), "x");
+    auto rep =
+        http::server::reply::custom_reply(static_cast<http::server::reply::status_type>(299), "x");
     std::string text;
     for (const auto& buffer : rep.to_buffers()) {
         text.append(static_cast<const char*>(buffer.data()), buffer.size());
