@@ -21,32 +21,32 @@ std::string peer_address(boost::asio::ip::tcp::socket& socket) {
 
 connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
                        request_handler& handler, const server_limits& limits)
-    : socket_(io_context)
-    , deadline_(io_context)
-    , manager_(manager)
-    , handler_(handler)
-    , limits_(limits)
-    , parser_(limits) {}
+    : mSocket(io_context)
+    , mDeadline(io_context)
+    , mManager(manager)
+    , mHandler(handler)
+    , mLimits(limits)
+    , mParser(limits) {}
 
 void connection::start() {
-    request_deadline_ = std::chrono::steady_clock::now() + limits_.request_deadline;
+    mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
     read_some();
 }
 
 void connection::stop() {
     boost::system::error_code ignored;
-    socket_.close(ignored);
-    deadline_.cancel();
-    if (held_body_bytes_ != 0) {
-        manager_.release_body(held_body_bytes_);
-        held_body_bytes_ = 0;
+    mSocket.close(ignored);
+    mDeadline.cancel();
+    if (mHeldBodyBytes != 0) {
+        mManager.release_body(mHeldBodyBytes);
+        mHeldBodyBytes = 0;
     }
 }
 
 void connection::read_some() {
     set_deadline(
-        std::min(request_deadline_, std::chrono::steady_clock::now() + limits_.idle_deadline));
-    socket_.async_read_some(boost::asio::buffer(buffer_),
+        std::min(mRequestDeadline, std::chrono::steady_clock::now() + mLimits.idle_deadline));
+    mSocket.async_read_some(boost::asio::buffer(mBuffer),
                             [self = shared_from_this()](const boost::system::error_code& error,
                                                         std::size_t transferred) {
                                 self->handle_read(error, transferred);
@@ -56,36 +56,36 @@ void connection::read_some() {
 void connection::handle_read(const boost::system::error_code& error, std::size_t transferred) {
     if (error) {
         if (error != boost::asio::error::operation_aborted) {
-            manager_.stop(shared_from_this());
+            mManager.stop(shared_from_this());
         }
         return;
     }
     const auto [result, stop] =
-        parser_.parse(request_, buffer_.data(), buffer_.data() + transferred);
+        mParser.parse(mRequest, mBuffer.data(), mBuffer.data() + transferred);
     (void)stop; // bytes after the request are ignored
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
-        parser_.body_length() != 0 && held_body_bytes_ == 0) {
-        if (!manager_.reserve_body(parser_.body_length())) {
-            reply_ = reply::stock_reply(reply::service_unavailable);
+        mParser.body_length() != 0 && mHeldBodyBytes == 0) {
+        if (!mManager.reserve_body(mParser.body_length())) {
+            mReply = reply::stock_reply(reply::service_unavailable);
             write_reply();
             return;
         }
-        held_body_bytes_ = parser_.body_length();
+        mHeldBodyBytes = mParser.body_length();
     }
     switch (result) {
     case request_parser::good:
         Vantrell::Debugging::DebugDestination::Write(
-            Vantrell::Debugging::kAllMessages, "Phone sync: " + request_.method + " " +
-                                                   request_.uri + " from " + peer_address(socket_));
-        handler_.handle_request(request_, reply_);
+            Vantrell::Debugging::kAllMessages, "Phone sync: " + mRequest.method + " " +
+                                                   mRequest.uri + " from " + peer_address(mSocket));
+        mHandler.handle_request(mRequest, mReply);
         write_reply();
         return;
     case request_parser::bad:
-        reply_ = reply::stock_reply(reply::bad_request);
+        mReply = reply::stock_reply(reply::bad_request);
         write_reply();
         return;
     case request_parser::too_large:
-        reply_ = reply::custom_reply(reply::bad_request, "The request is too large.");
+        mReply = reply::custom_reply(reply::bad_request, "The request is too large.");
         write_reply();
         return;
     case request_parser::indeterminate:
@@ -95,9 +95,9 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
 }
 
 void connection::write_reply() {
-    set_deadline(std::chrono::steady_clock::now() + limits_.write_deadline);
+    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
     boost::asio::async_write(
-        socket_, reply_.to_buffers(),
+        mSocket, mReply.to_buffers(),
         [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
             self->handle_write(error);
         });
@@ -106,26 +106,26 @@ void connection::write_reply() {
 void connection::handle_write(const boost::system::error_code& error) {
     if (!error) {
         boost::system::error_code ignored;
-        socket_.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     }
     if (error != boost::asio::error::operation_aborted) {
-        manager_.stop(shared_from_this());
+        mManager.stop(shared_from_this());
     }
 }
 
 void connection::set_deadline(std::chrono::steady_clock::time_point when) {
-    deadline_.expires_at(when);
-    deadline_.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+    mDeadline.expires_at(when);
+    mDeadline.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
         self->handle_deadline(error);
     });
 }
 
 void connection::handle_deadline(const boost::system::error_code& error) {
-    if (error == boost::asio::error::operation_aborted || !socket_.is_open()) {
+    if (error == boost::asio::error::operation_aborted || !mSocket.is_open()) {
         return;
     }
-    if (deadline_.expiry() <= std::chrono::steady_clock::now()) {
-        manager_.stop(shared_from_this());
+    if (mDeadline.expiry() <= std::chrono::steady_clock::now()) {
+        mManager.stop(shared_from_this());
     }
 }
 

@@ -28,7 +28,7 @@ public:
     connection(const connection&) = delete;
     connection& operator=(const connection&) = delete;
 
-    boost::asio::ip::tcp::socket& socket() { return socket_; }
+    boost::asio::ip::tcp::socket& socket() { return mSocket; }
     // Starts reading the request.
     void start();
     // Closes the socket and cancels the deadline; pending operations end
@@ -44,17 +44,17 @@ private:
     void set_deadline(std::chrono::steady_clock::time_point when);
     void handle_deadline(const boost::system::error_code& error);
 
-    boost::asio::ip::tcp::socket socket_;
-    boost::asio::steady_timer deadline_;
-    connection_manager& manager_;
-    request_handler& handler_;
-    const server_limits& limits_;
-    std::array<char, 8192> buffer_{};
-    request request_;
-    request_parser parser_;
-    reply reply_;
-    std::chrono::steady_clock::time_point request_deadline_;
-    std::size_t held_body_bytes_ = 0;
+    boost::asio::ip::tcp::socket mSocket;
+    boost::asio::steady_timer mDeadline;
+    connection_manager& mManager;
+    request_handler& mHandler;
+    const server_limits& mLimits;
+    std::array<char, 8192> mBuffer{};
+    request mRequest;
+    request_parser mParser;
+    reply mReply;
+    std::chrono::steady_clock::time_point mRequestDeadline;
+    std::size_t mHeldBodyBytes = 0;
 };
 
 } // namespace http::server

@@ -5,35 +5,35 @@
 namespace http::server {
 
 connection_manager::connection_manager(std::size_t max_held_body_bytes)
-    : max_held_body_bytes_(max_held_body_bytes) {}
+    : mMaxHeldBodyBytes(max_held_body_bytes) {}
 
 void connection_manager::start(const connection_ptr& c) {
-    connections_.insert(c);
+    mConnections.insert(c);
     c->start();
 }
 
 void connection_manager::stop(const connection_ptr& c) {
-    connections_.erase(c);
+    mConnections.erase(c);
     c->stop();
 }
 
 void connection_manager::stop_all() {
-    for (const connection_ptr& c : connections_) {
+    for (const connection_ptr& c : mConnections) {
         c->stop();
     }
-    connections_.clear();
+    mConnections.clear();
 }
 
 bool connection_manager::reserve_body(std::size_t bytes) {
-    if (bytes > max_held_body_bytes_ - held_body_bytes_) {
+    if (bytes > mMaxHeldBodyBytes - mHeldBodyBytes) {
         return false;
     }
-    held_body_bytes_ += bytes;
+    mHeldBodyBytes += bytes;
     return true;
 }
 
 void connection_manager::release_body(std::size_t bytes) {
-    held_body_bytes_ -= bytes;
+    mHeldBodyBytes -= bytes;
 }
 
 } // namespace http::server

@@ -21,7 +21,7 @@ public:
     // Removes the connection and stops it.
     void stop(const connection_ptr& c);
     void stop_all();
-    std::size_t size() const { return connections_.size(); }
+    std::size_t size() const { return mConnections.size(); }
 
     // Takes bytes from the shared body budget; false when they would exceed
     // it.
@@ -29,9 +29,9 @@ public:
     void release_body(std::size_t bytes);
 
 private:
-    std::set<connection_ptr> connections_;
-    std::size_t max_held_body_bytes_;
-    std::size_t held_body_bytes_ = 0;
+    std::set<connection_ptr> mConnections;
+    std::size_t mMaxHeldBodyBytes;
+    std::size_t mHeldBodyBytes = 0;
 };
 
 } // namespace http::server

@@ -50,26 +50,26 @@ public:
 class file_descriptor {
 public:
     explicit file_descriptor(int fd)
-        : fd_(fd) {}
+        : mFD(fd) {}
     ~file_descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (mFD >= 0) {
+            ::close(mFD);
         }
     }
     file_descriptor(const file_descriptor&) = delete;
     file_descriptor& operator=(const file_descriptor&) = delete;
-    int get() const { return fd_; }
+    int get() const { return mFD; }
     // Closes now, reporting the failure a delayed write error gives.
     void close() {
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = mFD;
+        mFD = -1;
         if (::close(fd) != 0) {
             throw_errno("close");
         }
     }
 
 private:
-    int fd_;
+    int mFD;
 };
 
 void write_all(int fd, const std::string& bytes) {
@@ -297,7 +297,7 @@ public:
     temporary_files(const temporary_files&) = delete;
     temporary_files& operator=(const temporary_files&) = delete;
     ~temporary_files() {
-        for (const auto& path : paths_) {
+        for (const auto& path : mPaths) {
             ::unlink(path.c_str());
         }
     }
@@ -308,7 +308,7 @@ public:
         std::filesystem::create_directories(folder);
         std::filesystem::path path;
         file_descriptor fd(create_exclusive_temporary(folder, path));
-        paths_.push_back(path);
+        mPaths.push_back(path);
         fd.close();
         return path;
     }
@@ -319,14 +319,14 @@ public:
         std::filesystem::create_directories(folder);
         std::filesystem::path path;
         file_descriptor fd(create_exclusive_temporary(folder, path));
-        paths_.push_back(path);
+        mPaths.push_back(path);
         write_all(fd.get(), req.body);
         fd.close();
         return path;
     }
 
 private:
-    std::vector<std::filesystem::path> paths_;
+    std::vector<std::filesystem::path> mPaths;
 };
 
 std::filesystem::path backup_directory() {
@@ -335,7 +335,7 @@ std::filesystem::path backup_directory() {
 }
 
 request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
-    : delegate_(std::move(delegate)) {}
+    : mDelegate(std::move(delegate)) {}
 
 bool request_handler::starts_with(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -445,7 +445,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
                                   temporary_files& temporaries) {
     if (path == "/open/") {
         if (req.method == "GET") {
-            const std::unique_ptr<DocumentEnumerator> documents = delegate_->AllDocuments();
+            const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
             listing_reply(rep, [&](VantXML::XMLWriter& writer) {
                 for (; documents->IsValid(); documents->Next()) {
                     const std::shared_ptr<Document> document = documents->GetDocument();
@@ -454,7 +454,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
                 }
             });
         } else if (req.method == "POST") {
-            delegate_->NewDocument(temporaries.SaveRemoteToTemporary(req));
+            mDelegate->NewDocument(temporaries.SaveRemoteToTemporary(req));
             rep = reply::stock_reply(reply::ok);
         } else {
             rep = reply::custom_reply(reply::bad_request, kUnexpectedMethod);
@@ -488,7 +488,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
 
 std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {
     const auto id = boost::lexical_cast<ContextID>(path.substr(6));
-    const std::unique_ptr<DocumentEnumerator> documents = delegate_->AllDocuments();
+    const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
     for (; documents->IsValid(); documents->Next()) {
         std::shared_ptr<Document> document = documents->GetDocument();
         if (document->GetContextID() == id) {

@@ -40,7 +40,7 @@ private:
                      temporary_files& temporaries);
     std::shared_ptr<Document> GetOpenDocument(const std::string& path);
 
-    std::shared_ptr<DocumentDelegate> delegate_;
+    std::shared_ptr<DocumentDelegate> mDelegate;
 };
 
 } // namespace http::server

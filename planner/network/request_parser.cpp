@@ -74,29 +74,29 @@ bool add_version_digit(int& number, int& digits, char input) {
 } // namespace
 
 request_parser::request_parser(const server_limits& limits)
-    : limits_(limits) {}
+    : mLimits(limits) {}
 
 void request_parser::reset() {
-    state_ = method_start;
-    body_remaining_ = 0;
-    body_length_ = 0;
-    line_bytes_ = 0;
-    header_bytes_ = 0;
-    header_lines_ = 0;
-    version_digits_ = 0;
+    mState = method_start;
+    mBodyRemaining = 0;
+    mBodyLength = 0;
+    mLineBytes = 0;
+    mHeaderBytes = 0;
+    mHeaderLines = 0;
+    mVersionDigits = 0;
 }
 
 std::pair<request_parser::result_type, const char*>
 request_parser::parse(request& req, const char* begin, const char* end) {
     while (begin != end) {
-        if (state_ == body) {
+        if (mState == body) {
             // The body is taken in bulk, as much of it as this read holds.
             const std::size_t count =
-                std::min(static_cast<std::size_t>(end - begin), body_remaining_);
+                std::min(static_cast<std::size_t>(end - begin), mBodyRemaining);
             req.body.append(begin, count);
             begin += count;
-            body_remaining_ -= count;
-            if (body_remaining_ == 0) {
+            mBodyRemaining -= count;
+            if (mBodyRemaining == 0) {
                 return {good, begin};
             }
             continue;
@@ -110,10 +110,10 @@ request_parser::parse(request& req, const char* begin, const char* end) {
 }
 
 bool request_parser::within_limits() {
-    if (state_ <= expecting_newline_1) {
-        return ++line_bytes_ <= limits_.max_request_line;
+    if (mState <= expecting_newline_1) {
+        return ++mLineBytes <= mLimits.max_request_line;
     }
-    return ++header_bytes_ <= limits_.max_header_bytes;
+    return ++mHeaderBytes <= mLimits.max_header_bytes;
 }
 
 request_parser::result_type request_parser::consume(request& req, char input) {
@@ -121,17 +121,17 @@ request_parser::result_type request_parser::consume(request& req, char input) {
     if (!within_limits()) {
         return too_large;
     }
-    switch (state_) {
+    switch (mState) {
     case method_start:
         if (!is_token_char(c)) {
             return bad;
         }
-        state_ = method;
+        mState = method;
         req.method.push_back(input);
         return indeterminate;
     case method:
         if (c == ' ') {
-            state_ = uri;
+            mState = uri;
             return indeterminate;
         }
         if (!is_token_char(c)) {
@@ -143,7 +143,7 @@ request_parser::result_type request_parser::consume(request& req, char input) {
         return bad;
     case uri:
         if (c == ' ') {
-            state_ = http_version_h;
+            mState = http_version_h;
             return indeterminate;
         }
         if (is_ctl(c)) {
@@ -157,61 +157,61 @@ request_parser::result_type request_parser::consume(request& req, char input) {
     case http_version_p:
     case http_version_slash: {
         static const char kExpected[] = "HTTP/";
-        if (c != kExpected[state_ - http_version_h]) {
+        if (c != kExpected[mState - http_version_h]) {
             return bad;
         }
-        if (state_ == http_version_slash) {
+        if (mState == http_version_slash) {
             req.http_version_major = 0;
             req.http_version_minor = 0;
-            version_digits_ = 0;
+            mVersionDigits = 0;
         }
-        state_ = static_cast<state>(state_ + 1);
+        mState = static_cast<state>(mState + 1);
         return indeterminate;
     }
     case http_version_major_start:
-        if (!add_version_digit(req.http_version_major, version_digits_, input)) {
+        if (!add_version_digit(req.http_version_major, mVersionDigits, input)) {
             return bad;
         }
-        state_ = http_version_major;
+        mState = http_version_major;
         return indeterminate;
     case http_version_major:
         if (c == '.') {
-            version_digits_ = 0;
-            state_ = http_version_minor_start;
+            mVersionDigits = 0;
+            mState = http_version_minor_start;
             return indeterminate;
         }
-        return add_version_digit(req.http_version_major, version_digits_, input) ? indeterminate
-                                                                                 : bad;
+        return add_version_digit(req.http_version_major, mVersionDigits, input) ? indeterminate
+                                                                                : bad;
     case http_version_minor_start:
-        if (!add_version_digit(req.http_version_minor, version_digits_, input)) {
+        if (!add_version_digit(req.http_version_minor, mVersionDigits, input)) {
             return bad;
         }
-        state_ = http_version_minor;
+        mState = http_version_minor;
         return indeterminate;
     case http_version_minor:
         if (c == '\r') {
-            state_ = expecting_newline_1;
+            mState = expecting_newline_1;
             return indeterminate;
         }
-        return add_version_digit(req.http_version_minor, version_digits_, input) ? indeterminate
-                                                                                 : bad;
+        return add_version_digit(req.http_version_minor, mVersionDigits, input) ? indeterminate
+                                                                                : bad;
     case expecting_newline_1:
     case expecting_newline_2:
         if (c != '\n') {
             return bad;
         }
-        state_ = header_line_start;
+        mState = header_line_start;
         return indeterminate;
     case header_line_start:
         if (c == '\r') {
-            state_ = expecting_newline_3;
+            mState = expecting_newline_3;
             return indeterminate;
         }
-        if (++header_lines_ > limits_.max_header_lines) {
+        if (++mHeaderLines > mLimits.max_header_lines) {
             return too_large;
         }
         if (!req.headers.empty() && (c == ' ' || c == '\t')) {
-            state_ = header_lws;
+            mState = header_lws;
             return indeterminate;
         }
         if (!is_token_char(c)) {
@@ -219,11 +219,11 @@ request_parser::result_type request_parser::consume(request& req, char input) {
         }
         req.headers.push_back(header{});
         req.headers.back().name.push_back(input);
-        state_ = header_name;
+        mState = header_name;
         return indeterminate;
     case header_lws:
         if (c == '\r') {
-            state_ = expecting_newline_2;
+            mState = expecting_newline_2;
             return indeterminate;
         }
         if (c == ' ' || c == '\t') {
@@ -232,12 +232,12 @@ request_parser::result_type request_parser::consume(request& req, char input) {
         if (is_ctl(c)) {
             return bad;
         }
-        state_ = header_value;
+        mState = header_value;
         req.headers.back().value.push_back(input);
         return indeterminate;
     case header_name:
         if (c == ':') {
-            state_ = space_before_header_value;
+            mState = space_before_header_value;
             return indeterminate;
         }
         if (!is_token_char(c)) {
@@ -249,11 +249,11 @@ request_parser::result_type request_parser::consume(request& req, char input) {
         if (c != ' ') {
             return bad;
         }
-        state_ = header_value;
+        mState = header_value;
         return indeterminate;
     case header_value:
         if (c == '\r') {
-            state_ = expecting_newline_2;
+            mState = expecting_newline_2;
             return indeterminate;
         }
         if (is_ctl(c)) {
@@ -294,16 +294,16 @@ request_parser::result_type request_parser::end_of_headers(request& req, char in
             if (!is_digit(static_cast<unsigned char>(digit))) {
                 return bad;
             }
-            if (value > limits_.max_body) {
+            if (value > mLimits.max_body) {
                 over = true;
             } else {
                 value = value * 10 + static_cast<std::size_t>(digit - '0');
             }
         }
-        if (over || value > limits_.max_body) {
+        if (over || value > mLimits.max_body) {
             // Still compared with the others: a huge value that differs
             // from another is malformed, not large.
-            value = limits_.max_body + 1;
+            value = mLimits.max_body + 1;
         }
         if (found && value != length) {
             return bad;
@@ -311,18 +311,18 @@ request_parser::result_type request_parser::end_of_headers(request& req, char in
         found = true;
         length = value;
     }
-    if (length > limits_.max_body) {
+    if (length > mLimits.max_body) {
         return too_large;
     }
     if (length == 0) {
         return good;
     }
-    body_length_ = length;
-    body_remaining_ = length;
+    mBodyLength = length;
+    mBodyRemaining = length;
     // The length is within the limit: one allocation instead of a copy at
     // every doubling.
     req.body.reserve(length);
-    state_ = body;
+    mState = body;
     return indeterminate;
 }
 

@@ -36,7 +36,7 @@ public:
     std::pair<result_type, const char*> parse(request& req, const char* begin, const char* end);
 
     // The announced body length once the header section is complete, else 0.
-    std::size_t body_length() const { return body_length_; }
+    std::size_t body_length() const { return mBodyLength; }
 
 private:
     enum state {
@@ -69,14 +69,14 @@ private:
     // Counts one byte against the request line or header section limit.
     bool within_limits();
 
-    server_limits limits_;
-    state state_ = method_start;
-    std::size_t body_remaining_ = 0;
-    std::size_t body_length_ = 0;
-    std::size_t line_bytes_ = 0;
-    std::size_t header_bytes_ = 0;
-    std::size_t header_lines_ = 0;
-    int version_digits_ = 0;
+    server_limits mLimits;
+    state mState = method_start;
+    std::size_t mBodyRemaining = 0;
+    std::size_t mBodyLength = 0;
+    std::size_t mLineBytes = 0;
+    std::size_t mHeaderBytes = 0;
+    std::size_t mHeaderLines = 0;
+    int mVersionDigits = 0;
 };
 
 } // namespace http::server

@@ -37,22 +37,22 @@ bool is_transient_accept_error(const boost::system::error_code& error) {
 
 server::server(const std::string& address, const std::string& port,
                std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits)
-    : limits_(limits)
-    , io_context_(1)
-    , acceptor_(io_context_)
-    , accept_retry_(io_context_)
-    , connection_manager_(limits.max_held_body_bytes)
-    , request_handler_(std::move(delegate)) {
+    : mLimits(limits)
+    , mIOContext(1)
+    , mAcceptor(mIOContext)
+    , mAcceptRetry(mIOContext)
+    , mConnectionManager(limits.max_held_body_bytes)
+    , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
-    boost::asio::ip::tcp::resolver resolver(io_context_);
+    boost::asio::ip::tcp::resolver resolver(mIOContext);
     const boost::asio::ip::tcp::endpoint endpoint = *resolver.resolve(address, port).begin();
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen(boost::asio::socket_base::max_listen_connections);
+    mAcceptor.open(endpoint.protocol());
+    mAcceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
+    mAcceptor.bind(endpoint);
+    mAcceptor.listen(boost::asio::socket_base::max_listen_connections);
     start_accept();
-    port_ = acceptor_.local_endpoint().port();
-    publisher_.Publish(port_);
+    mPort = mAcceptor.local_endpoint().port();
+    mPublisher.Publish(mPort);
 }
 
 server::~server() {
@@ -62,7 +62,7 @@ server::~server() {
 void server::run() {
     DebugBlock block('ipsy', "run");
     try {
-        io_context_.run();
+        mIOContext.run();
     } catch (const std::exception&) {
         // The service loop is over; the thread ends.
     } catch (...) {
@@ -73,14 +73,14 @@ void server::run() {
 }
 
 void server::stop() {
-    boost::asio::post(io_context_, [this] { handle_stop(); });
+    boost::asio::post(mIOContext, [this] { handle_stop(); });
 }
 
 void server::start_accept() {
-    new_connection_ =
-        std::make_shared<connection>(io_context_, connection_manager_, request_handler_, limits_);
-    acceptor_.async_accept(
-        new_connection_->socket(),
+    mNewConnection =
+        std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler, mLimits);
+    mAcceptor.async_accept(
+        mNewConnection->socket(),
         [this](const boost::system::error_code& error) { handle_accept(error); });
 }
 
@@ -91,9 +91,9 @@ void server::handle_accept(const boost::system::error_code& error) {
     }
     if (error) {
         if (is_transient_accept_error(error)) {
-            accept_retry_.expires_after(limits_.accept_retry_delay);
-            accept_retry_.async_wait([this](const boost::system::error_code& waited) {
-                if (!waited && acceptor_.is_open()) {
+            mAcceptRetry.expires_after(mLimits.accept_retry_delay);
+            mAcceptRetry.async_wait([this](const boost::system::error_code& waited) {
+                if (!waited && mAcceptor.is_open()) {
                     start_accept();
                 }
             });
@@ -105,11 +105,11 @@ void server::handle_accept(const boost::system::error_code& error) {
         DebuggingHooks::DisplayAlert("Merrow", message, DebuggingHooks::kStopAlert);
         return;
     }
-    if (connection_manager_.size() >= limits_.max_connections) {
+    if (mConnectionManager.size() >= mLimits.max_connections) {
         boost::system::error_code ignored;
-        new_connection_->socket().close(ignored);
+        mNewConnection->socket().close(ignored);
     } else {
-        connection_manager_.start(new_connection_);
+        mConnectionManager.start(mNewConnection);
     }
     start_accept();
 }
@@ -117,9 +117,9 @@ void server::handle_accept(const boost::system::error_code& error) {
 void server::handle_stop() {
     DebugBlock block('ipsy', "handle_stop");
     boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    accept_retry_.cancel();
-    connection_manager_.stop_all();
+    mAcceptor.close(ignored);
+    mAcceptRetry.cancel();
+    mConnectionManager.stop_all();
 }
 
 } // namespace http::server

@@ -38,23 +38,23 @@ public:
     void stop();
 
     // The port the server listens on.
-    std::uint16_t port() const { return port_; }
-    const BonjourPublisher& publisher() const { return publisher_; }
+    std::uint16_t port() const { return mPort; }
+    const BonjourPublisher& publisher() const { return mPublisher; }
 
 private:
     void start_accept();
     void handle_accept(const boost::system::error_code& error);
     void handle_stop();
 
-    server_limits limits_;
-    boost::asio::io_context io_context_;
-    boost::asio::ip::tcp::acceptor acceptor_;
-    boost::asio::steady_timer accept_retry_;
-    connection_manager connection_manager_;
-    connection_ptr new_connection_;
-    request_handler request_handler_;
-    BonjourPublisher publisher_;
-    std::uint16_t port_ = 0;
+    server_limits mLimits;
+    boost::asio::io_context mIOContext;
+    boost::asio::ip::tcp::acceptor mAcceptor;
+    boost::asio::steady_timer mAcceptRetry;
+    connection_manager mConnectionManager;
+    connection_ptr mNewConnection;
+    request_handler mRequestHandler;
+    BonjourPublisher mPublisher;
+    std::uint16_t mPort = 0;
 };
 
 } // namespace http::server
