@@ -1,0 +1,57 @@
+// What the phone sync protocol knows of open documents: one document, a
+// walk over the open documents, and the delegate that lists them and opens
+// a received file as a new one. The application implements them over its
+// documents; the server thread calls them and the implementations hand the
+// work to the main thread.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace http::server {
+
+using ContextID = std::uint64_t;
+
+class Document {
+public:
+    virtual ~Document() = default;
+    virtual ContextID GetContextID() = 0;
+    // In UTF-8.
+    virtual std::string GetName() = 0;
+    // Merges the SQLite file at the path with the document and leaves the
+    // merged result in that file. Throws DocumentClosed when the document
+    // was closed since it was listed.
+    virtual void SyncWith(const std::filesystem::path& path) = 0;
+    // Writes the document into the SQLite file at the path (an empty file).
+    // Throws DocumentClosed as SyncWith does.
+    virtual void SaveTo(const std::filesystem::path& path) = 0;
+};
+
+class DocumentEnumerator {
+public:
+    virtual ~DocumentEnumerator() = default;
+    virtual bool IsValid() = 0;
+    virtual std::shared_ptr<Document> GetDocument() = 0;
+    virtual void Next() = 0;
+};
+
+class DocumentDelegate {
+public:
+    virtual ~DocumentDelegate() = default;
+    // A walk over the documents open at the time of the call, in the order
+    // they were opened, positioned on the first.
+    virtual std::unique_ptr<DocumentEnumerator> AllDocuments() = 0;
+    // Opens the SQLite file at the path as a new document.
+    virtual void NewDocument(const std::filesystem::path& path) = 0;
+};
+
+// A listed document that was closed before the work on it could run.
+class DocumentClosed : public std::exception {
+public:
+    const char* what() const noexcept override { return "The document was closed."; }
+};
+
+} // namespace http::server

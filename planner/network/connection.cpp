@@ -1,0 +1,132 @@
+#include "network/connection.h"
+
+#include "network/connection_manager.h"
+#include "network/request_handler.h"
+
+#include "Platform/DebugDestination.h"
+
+#include <boost/asio/write.hpp>
+
+namespace http::server {
+
+namespace {
+
+std::string peer_address(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code error;
+    const auto endpoint = socket.remote_endpoint(error);
+    return error ? std::string("an unknown peer") : endpoint.address().to_string();
+}
+
+} // namespace
+
+connection::connection(boost::asio::io_context& io_context, connection_manager& manager,
+                       request_handler& handler, const server_limits& limits)
+    : mSocket(io_context)
+    , mDeadline(io_context)
+    , mManager(manager)
+    , mHandler(handler)
+    , mLimits(limits)
+    , mParser(limits) {}
+
+void connection::start() {
+    mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
+    read_some();
+}
+
+void connection::stop() {
+    boost::system::error_code ignored;
+    mSocket.close(ignored);
+    mDeadline.cancel();
+    if (mHeldBodyBytes != 0) {
+        mManager.release_body(mHeldBodyBytes);
+        mHeldBodyBytes = 0;
+    }
+}
+
+void connection::read_some() {
+    set_deadline(
+        std::min(mRequestDeadline, std::chrono::steady_clock::now() + mLimits.idle_deadline));
+    mSocket.async_read_some(boost::asio::buffer(mBuffer),
+                            [self = shared_from_this()](const boost::system::error_code& error,
+                                                        std::size_t transferred) {
+                                self->handle_read(error, transferred);
+                            });
+}
+
+void connection::handle_read(const boost::system::error_code& error, std::size_t transferred) {
+    if (error) {
+        if (error != boost::asio::error::operation_aborted) {
+            mManager.stop(shared_from_this());
+        }
+        return;
+    }
+    const auto [result, stop] =
+        mParser.parse(mRequest, mBuffer.data(), mBuffer.data() + transferred);
+    (void)stop; // bytes after the request are ignored
+    if ((result == request_parser::good || result == request_parser::indeterminate) &&
+        mParser.body_length() != 0 && mHeldBodyBytes == 0) {
+        if (!mManager.reserve_body(mParser.body_length())) {
+            mReply = reply::stock_reply(reply::service_unavailable);
+            write_reply();
+            return;
+        }
+        mHeldBodyBytes = mParser.body_length();
+    }
+    switch (result) {
+    case request_parser::good:
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages, "Phone sync: " + mRequest.method + " " +
+                                                   mRequest.uri + " from " + peer_address(mSocket));
+        mHandler.handle_request(mRequest, mReply);
+        write_reply();
+        return;
+    case request_parser::bad:
+        mReply = reply::stock_reply(reply::bad_request);
+        write_reply();
+        return;
+    case request_parser::too_large:
+        mReply = reply::custom_reply(reply::bad_request, "The request is too large.");
+        write_reply();
+        return;
+    case request_parser::indeterminate:
+        read_some();
+        return;
+    }
+}
+
+void connection::write_reply() {
+    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
+    boost::asio::async_write(
+        mSocket, mReply.to_buffers(),
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+            self->handle_write(error);
+        });
+}
+
+void connection::handle_write(const boost::system::error_code& error) {
+    if (!error) {
+        boost::system::error_code ignored;
+        mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    }
+    if (error != boost::asio::error::operation_aborted) {
+        mManager.stop(shared_from_this());
+    }
+}
+
+void connection::set_deadline(std::chrono::steady_clock::time_point when) {
+    mDeadline.expires_at(when);
+    mDeadline.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+        self->handle_deadline(error);
+    });
+}
+
+void connection::handle_deadline(const boost::system::error_code& error) {
+    if (error == boost::asio::error::operation_aborted || !mSocket.is_open()) {
+        return;
+    }
+    if (mDeadline.expiry() <= std::chrono::steady_clock::now()) {
+        mManager.stop(shared_from_this());
+    }
+}
+
+} // namespace http::server

@@ -1,0 +1,37 @@
+// The open connections of a server, and the body bytes they hold together.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <set>
+
+namespace http::server {
+
+class connection;
+using connection_ptr = std::shared_ptr<connection>;
+
+class connection_manager {
+public:
+    explicit connection_manager(std::size_t max_held_body_bytes);
+    connection_manager(const connection_manager&) = delete;
+    connection_manager& operator=(const connection_manager&) = delete;
+
+    // Adds the connection and starts it.
+    void start(const connection_ptr& c);
+    // Removes the connection and stops it.
+    void stop(const connection_ptr& c);
+    void stop_all();
+    std::size_t size() const { return mConnections.size(); }
+
+    // Takes bytes from the shared body budget; false when they would exceed
+    // it.
+    bool reserve_body(std::size_t bytes);
+    void release_body(std::size_t bytes);
+
+private:
+    std::set<connection_ptr> mConnections;
+    std::size_t mMaxHeldBodyBytes;
+    std::size_t mHeldBodyBytes = 0;
+};
+
+} // namespace http::server

@@ -1,0 +1,50 @@
+// A reply to send: status, headers in order, body; and the ready-made
+// plain-text replies.
+#pragma once
+
+#include "network/header.h"
+
+#include <boost/asio/buffer.hpp>
+
+#include <string>
+#include <vector>
+
+namespace http::server {
+
+struct reply {
+    enum status_type {
+        ok = 200,
+        created = 201,
+        accepted = 202,
+        no_content = 204,
+        multiple_choices = 300,
+        moved_permanently = 301,
+        moved_temporarily = 302,
+        not_modified = 304,
+        bad_request = 400,
+        unauthorized = 401,
+        forbidden = 403,
+        not_found = 404,
+        internal_server_error = 500,
+        not_implemented = 501,
+        bad_gateway = 502,
+        service_unavailable = 503,
+    };
+
+    status_type status = ok;
+    std::vector<header> headers;
+    std::string body;
+
+    // The status line (that of 500 for an unknown status), each header as
+    // "name: value" CR LF, a blank line and the body. The buffers refer to
+    // this reply's strings.
+    std::vector<boost::asio::const_buffer> to_buffers() const;
+
+    // The reason phrase of the status as body (empty for 200), with
+    // "Content-Length" and "Content-Type" text/plain in that order.
+    static reply stock_reply(status_type status);
+    // The same with the text as body.
+    static reply custom_reply(status_type status, const std::string& text);
+};
+
+} // namespace http::server

@@ -1,0 +1,501 @@
+#include "network/request_handler.h"
+
+#include "network/Document.h"
+#include "network/reply.h"
+#include "network/request.h"
+
+#include "Engine/MWApplicationPrefs.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/URI.h"
+#include "Vantrell/TemporaryFile.h"
+
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLWriter.h>
+
+#include <boost/lexical_cast.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <system_error>
+
+namespace http::server {
+
+namespace {
+
+const char kSQLiteContentType[] = "application/vnd.vantrell.merrow.sqlite";
+const char kRelative[] = "The request URI cannot be relative.";
+const char kUnexpectedMethod[] = "The request URI used an unexpected method.";
+const char kDocumentNotFound[] = "Could not find the requested document.";
+
+// A request path that would leave the folder it names, or whose structure
+// its escapes would change.
+class relative_uri : public std::exception {
+public:
+    const char* what() const noexcept override { return kRelative; }
+};
+
+[[noreturn]] void throw_errno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A descriptor closed with its scope.
+class file_descriptor {
+public:
+    explicit file_descriptor(int fd)
+        : mFD(fd) {}
+    ~file_descriptor() {
+        if (mFD >= 0) {
+            ::close(mFD);
+        }
+    }
+    file_descriptor(const file_descriptor&) = delete;
+    file_descriptor& operator=(const file_descriptor&) = delete;
+    int get() const { return mFD; }
+    // Closes now, reporting the failure a delayed write error gives.
+    void close() {
+        const int fd = mFD;
+        mFD = -1;
+        if (::close(fd) != 0) {
+            throw_errno("close");
+        }
+    }
+
+private:
+    int mFD;
+};
+
+void write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("write");
+        }
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+// Creates a new file, readable and writable by the user only, named
+// "mwtemp-<random>.mwsql" in the folder; returns its open descriptor.
+int create_exclusive_temporary(const std::filesystem::path& folder, std::filesystem::path& path) {
+    for (;;) {
+        char name[64];
+        std::snprintf(name, sizeof name, "mwtemp-%llu.mwsql",
+                      static_cast<unsigned long long>(MWApplicationPrefs::Get().GetRandomUInt64()));
+        path = folder / name;
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            throw_errno("open " + path.string());
+        }
+    }
+}
+
+// Gives a complete file its final name without replacing one that exists.
+bool rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throw_errno("rename " + from.string());
+    }
+    // A file system without the flag: a hard link never replaces either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw_errno("link " + to.string());
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+    file_descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        throw_errno("fsync " + folder.string());
+    }
+}
+
+// Writes the body as a new backup in the folder, named by the local time;
+// when that second's name is taken, by the next free second. The bytes go
+// to a temporary in the same folder first, so a backup is whole or absent.
+std::filesystem::path write_backup(const std::filesystem::path& folder, const std::string& body) {
+    std::filesystem::path temporary;
+    file_descriptor fd(create_exclusive_temporary(folder, temporary));
+    try {
+        write_all(fd.get(), body);
+        if (::fsync(fd.get()) != 0) {
+            throw_errno("fsync " + temporary.string());
+        }
+        fd.close();
+        std::time_t when = std::time(nullptr);
+        for (int attempt = 0;; ++attempt, ++when) {
+            if (attempt == 100'000) {
+                throw std::system_error(EEXIST, std::generic_category(), "no free backup name");
+            }
+            std::tm local{};
+            localtime_r(&when, &local);
+            char name[64];
+            std::strftime(name, sizeof name, "%Y-%m-%d %H-%M-%S.mwsql", &local);
+            if (rename_without_replacing(temporary, folder / name)) {
+                sync_folder(folder);
+                return folder / name;
+            }
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+// Reads a whole file that must be a regular file; false when it cannot be
+// opened. Links are not followed.
+bool read_regular_file(const std::filesystem::path& path, std::string& bytes) {
+    file_descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char block[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), block, sizeof block);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("read " + path.string());
+        }
+        if (count == 0) {
+            return true;
+        }
+        bytes.append(block, static_cast<std::size_t>(count));
+    }
+}
+
+void file_reply(reply& rep, std::string bytes) {
+    rep = reply();
+    rep.status = reply::ok;
+    rep.body = std::move(bytes);
+    rep.headers.push_back({"Content-Length", std::to_string(rep.body.size())});
+    rep.headers.push_back({"Content-Type", kSQLiteContentType});
+}
+
+// A listing: the root "directory" element around what the body writes.
+void listing_reply(reply& rep, const std::function<void(VantXML::XMLWriter&)>& entries) {
+    VantXML::StringOutputStream output;
+    {
+        VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+        writer.StartDocument("1.0", "UTF-8", "yes");
+        writer.StartElement("directory");
+        entries(writer);
+        writer.EndDocument();
+    }
+    rep = reply();
+    rep.status = reply::ok;
+    rep.body = output.GetText();
+    rep.headers.push_back({"Content-Type", "application/xml"});
+    rep.headers.push_back({"Content-Length", std::to_string(rep.body.size())});
+}
+
+void write_entry(VantXML::XMLWriter& writer, const char* kind, const std::string& name,
+                 const std::string& path) {
+    writer.StartElement(kind);
+    writer.StartElement("name");
+    writer.WriteString(name.c_str());
+    writer.EndElement();
+    writer.StartElement("path");
+    writer.WriteString(path.c_str());
+    writer.EndElement();
+    writer.EndElement();
+}
+
+// Whether every component of the folder begins the path.
+bool lies_in(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    auto p = path.begin();
+    for (const auto& component : folder) {
+        if (component.empty()) {
+            continue; // the empty last element of a path with a final "/"
+        }
+        if (p == path.end() || *p != component) {
+            return false;
+        }
+        ++p;
+    }
+    return true;
+}
+
+// The file system path a "/backups/..." request names: each segment after
+// "backups" a plain name, and the result, with links resolved, inside the
+// backup folder. Anything else throws relative_uri.
+std::filesystem::path request_to_backup_path(const std::vector<std::string>& segments,
+                                             bool folder) {
+    const std::filesystem::path base = backup_directory();
+    std::filesystem::path path = base;
+    const std::size_t end = folder ? segments.size() - 1 : segments.size();
+    for (std::size_t i = 2; i < end; ++i) {
+        const std::string& segment = segments[i];
+        if (segment.empty() || segment == "." || segment == ".." ||
+            segment.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+            throw relative_uri();
+        }
+        path /= segment;
+    }
+    if (!lies_in(std::filesystem::weakly_canonical(path),
+                 std::filesystem::weakly_canonical(base))) {
+        throw relative_uri();
+    }
+    return path;
+}
+
+// "/backups" and the file's path below the backup folder, URL-encoded,
+// with a final "/" for a folder; empty for a file elsewhere.
+std::string path_to_absolute_url_path(const std::filesystem::path& file, bool is_folder) {
+    const std::string base = backup_directory().string();
+    const std::string text = file.string();
+    if (!request_handler::starts_with(text, base)) {
+        return {};
+    }
+    return "/backups" + Vantrell::url_encode(text.substr(base.size()), false) +
+           (is_folder ? "/" : "");
+}
+
+std::string path_to_url(const request& req, const std::filesystem::path& file) {
+    const std::string path = path_to_absolute_url_path(file, false);
+    if (path.empty()) {
+        return {};
+    }
+    return "http://" + req.get_header("Host") + path;
+}
+
+} // namespace
+
+// The temporaries of one request, removed when its reply is built or it
+// failed.
+class request_handler::temporary_files {
+public:
+    temporary_files() = default;
+    temporary_files(const temporary_files&) = delete;
+    temporary_files& operator=(const temporary_files&) = delete;
+    ~temporary_files() {
+        for (const auto& path : mPaths) {
+            ::unlink(path.c_str());
+        }
+    }
+
+    // A new empty file in the user's temporary folder.
+    std::filesystem::path GetTemporaryFilePath() {
+        const std::filesystem::path folder = Vantrell::TemporaryFilesDirectory();
+        std::filesystem::create_directories(folder);
+        std::filesystem::path path;
+        file_descriptor fd(create_exclusive_temporary(folder, path));
+        mPaths.push_back(path);
+        fd.close();
+        return path;
+    }
+
+    // The body, byte for byte, in a new temporary file.
+    std::filesystem::path SaveRemoteToTemporary(const request& req) {
+        const std::filesystem::path folder = Vantrell::TemporaryFilesDirectory();
+        std::filesystem::create_directories(folder);
+        std::filesystem::path path;
+        file_descriptor fd(create_exclusive_temporary(folder, path));
+        mPaths.push_back(path);
+        write_all(fd.get(), req.body);
+        fd.close();
+        return path;
+    }
+
+private:
+    std::vector<std::filesystem::path> mPaths;
+};
+
+std::filesystem::path backup_directory() {
+    return VantPlatform::FileSpecification::UserApplicationSupportFolder().AsBoostPath() /
+           "Merrow" / "Backups";
+}
+
+request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
+    : mDelegate(std::move(delegate)) {}
+
+bool request_handler::starts_with(const std::string& s, const std::string& prefix) {
+    return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool request_handler::ends_with(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void request_handler::handle_request(const request& req, reply& rep) {
+    DebugBlock block('ipsy', "handle_request");
+    try {
+        temporary_files temporaries;
+        handle(req, rep, temporaries);
+    } catch (const Vantrell::InvalidURISyntax&) {
+        rep = reply::custom_reply(reply::bad_request, "The request URI was malformed.");
+    } catch (const relative_uri&) {
+        rep = reply::custom_reply(reply::bad_request, kRelative);
+    } catch (const DocumentClosed&) {
+        rep = reply::custom_reply(reply::not_found, kDocumentNotFound);
+    } catch (const std::exception& error) {
+        rep = reply::custom_reply(reply::internal_server_error, error.what());
+    } catch (...) {
+        rep = reply::custom_reply(reply::internal_server_error, "Unknown exception");
+    }
+}
+
+void request_handler::handle(const request& req, reply& rep, temporary_files& temporaries) {
+    // The path is split at its "/" before decoding: an encoded "/" or NUL
+    // would change which file it names.
+    const Vantrell::URI uri(req.uri.c_str(), Vantrell::URI::PathQueryFragment{});
+    const std::vector<std::string> segments = uri.PathSegments();
+    std::string path;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i].find_first_of(std::string("/\0", 2)) != std::string::npos) {
+            throw relative_uri();
+        }
+        path += (i == 0 ? "" : "/") + segments[i];
+    }
+    if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) {
+        throw relative_uri();
+    }
+    if (starts_with(path, "/backups/")) {
+        handle_backups(req, rep, segments);
+    } else if (starts_with(path, "/open/")) {
+        handle_open(req, rep, path, temporaries);
+    } else {
+        rep = reply::custom_reply(reply::bad_request,
+                                  "The request URI did not start with a recognized prefix.");
+    }
+}
+
+void request_handler::handle_backups(const request& req, reply& rep,
+                                     const std::vector<std::string>& segments) {
+    const bool folder = segments.back().empty();
+    const std::filesystem::path path = request_to_backup_path(segments, folder);
+    if (folder) {
+        if (req.method == "POST") {
+            DebugBlock block('ipsy', "Creating a backup");
+            std::filesystem::create_directories(path);
+            // Checked again now that the folders exist.
+            request_to_backup_path(segments, folder);
+            const std::filesystem::path file = write_backup(path, req.body);
+            rep = reply();
+            rep.status = reply::created;
+            rep.headers.push_back({"Location", path_to_url(req, file)});
+        } else if (req.method == "GET") {
+            listing_reply(rep, [&](VantXML::XMLWriter& writer) {
+                for (const auto& entry : std::filesystem::directory_iterator(path)) {
+                    // Links are never served, so they are not listed.
+                    const auto status = entry.symlink_status();
+                    const std::filesystem::path& item = entry.path();
+                    if (std::filesystem::is_directory(status)) {
+                        write_entry(writer, "directory", item.filename().string(),
+                                    path_to_absolute_url_path(item, true));
+                    } else if (std::filesystem::is_regular_file(status) &&
+                               item.extension() == ".mwsql") {
+                        write_entry(writer, "file", item.stem().string(),
+                                    path_to_absolute_url_path(item, false));
+                    }
+                }
+            });
+        } else {
+            rep = reply::custom_reply(reply::bad_request, kUnexpectedMethod);
+        }
+        return;
+    }
+    if (req.method != "GET") {
+        rep = reply::custom_reply(reply::bad_request, kUnexpectedMethod);
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+        rep = reply::custom_reply(reply::forbidden, "Only regular files can be restored.");
+        return;
+    }
+    std::string bytes;
+    if (!read_regular_file(path, bytes)) {
+        rep = reply::custom_reply(reply::not_found, "The file to restore could not be opened.");
+        return;
+    }
+    file_reply(rep, std::move(bytes));
+}
+
+void request_handler::handle_open(const request& req, reply& rep, const std::string& path,
+                                  temporary_files& temporaries) {
+    if (path == "/open/") {
+        if (req.method == "GET") {
+            const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
+            listing_reply(rep, [&](VantXML::XMLWriter& writer) {
+                for (; documents->IsValid(); documents->Next()) {
+                    const std::shared_ptr<Document> document = documents->GetDocument();
+                    write_entry(writer, "file", document->GetName(),
+                                "/open/" + std::to_string(document->GetContextID()));
+                }
+            });
+        } else if (req.method == "POST") {
+            mDelegate->NewDocument(temporaries.SaveRemoteToTemporary(req));
+            rep = reply::stock_reply(reply::ok);
+        } else {
+            rep = reply::custom_reply(reply::bad_request, kUnexpectedMethod);
+        }
+        return;
+    }
+    if (req.method != "GET" && req.method != "POST") {
+        rep = reply::custom_reply(reply::bad_request, kUnexpectedMethod);
+        return;
+    }
+    const std::shared_ptr<Document> document = GetOpenDocument(path);
+    if (!document) {
+        rep = reply::custom_reply(reply::not_found, kDocumentNotFound);
+        return;
+    }
+    std::filesystem::path file;
+    if (req.method == "GET") {
+        file = temporaries.GetTemporaryFilePath();
+        document->SaveTo(file);
+    } else {
+        file = temporaries.SaveRemoteToTemporary(req);
+        document->SyncWith(file);
+    }
+    std::string bytes;
+    if (!read_regular_file(file, bytes)) {
+        rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
+        return;
+    }
+    file_reply(rep, std::move(bytes));
+}
+
+std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {
+    const auto id = boost::lexical_cast<ContextID>(path.substr(6));
+    const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
+    for (; documents->IsValid(); documents->Next()) {
+        std::shared_ptr<Document> document = documents->GetDocument();
+        if (document->GetContextID() == id) {
+            return document;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace http::server

@@ -1,0 +1,46 @@
+// The phone sync protocol: backups of the phone's data under "/backups/",
+// and the documents open on the desktop under "/open/". Called on the
+// server's thread for every complete request; always fills the reply.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace http::server {
+
+class Document;
+class DocumentDelegate;
+struct reply;
+struct request;
+
+// $XDG_DATA_HOME/Merrow/Backups (the user's application data folder).
+std::filesystem::path backup_directory();
+
+class request_handler {
+public:
+    // The delegate must not be null.
+    explicit request_handler(std::shared_ptr<DocumentDelegate> delegate);
+    request_handler(const request_handler&) = delete;
+    request_handler& operator=(const request_handler&) = delete;
+
+    // Never throws: every failure becomes a plain-text reply.
+    void handle_request(const request& req, reply& rep);
+
+    static bool starts_with(const std::string& s, const std::string& prefix);
+    static bool ends_with(const std::string& s, const std::string& suffix);
+
+private:
+    class temporary_files;
+
+    void handle(const request& req, reply& rep, temporary_files& temporaries);
+    void handle_backups(const request& req, reply& rep, const std::vector<std::string>& segments);
+    void handle_open(const request& req, reply& rep, const std::string& path,
+                     temporary_files& temporaries);
+    std::shared_ptr<Document> GetOpenDocument(const std::string& path);
+
+    std::shared_ptr<DocumentDelegate> mDelegate;
+};
+
+} // namespace http::server

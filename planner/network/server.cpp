@@ -1,0 +1,125 @@
+#include "network/server.h"
+
+#include "network/connection.h"
+
+#include "Platform/DebugBlock.h"
+#include "Platform/DebugDestination.h"
+#include "Platform/DebuggingHooks.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace http::server {
+
+namespace {
+
+// Errors after which accepting may succeed again: the peer gave up before
+// the accept, or descriptors or buffers ran out for a moment.
+bool is_transient_accept_error(const boost::system::error_code& error) {
+    if (error.category() != boost::system::system_category()) {
+        return false;
+    }
+    switch (error.value()) {
+    case ECONNABORTED:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+server::server(const std::string& address, const std::string& port,
+               std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits)
+    : mLimits(limits)
+    , mIOContext(1)
+    , mAcceptor(mIOContext)
+    , mAcceptRetry(mIOContext)
+    , mConnectionManager(limits.max_held_body_bytes)
+    , mRequestHandler(std::move(delegate)) {
+    DebugBlock block('ipsy', "server");
+    boost::asio::ip::tcp::resolver resolver(mIOContext);
+    const boost::asio::ip::tcp::endpoint endpoint = *resolver.resolve(address, port).begin();
+    mAcceptor.open(endpoint.protocol());
+    mAcceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
+    mAcceptor.bind(endpoint);
+    mAcceptor.listen(boost::asio::socket_base::max_listen_connections);
+    start_accept();
+    mPort = mAcceptor.local_endpoint().port();
+    mPublisher.Publish(mPort);
+}
+
+server::~server() {
+    DebugBlock block('ipsy', "destroying server");
+}
+
+void server::run() {
+    DebugBlock block('ipsy', "run");
+    try {
+        mIOContext.run();
+    } catch (const std::exception&) {
+        // The service loop is over; the thread ends.
+    } catch (...) {
+        Vantrell::Debugging::DebugDestination::Write(
+            Vantrell::Debugging::kAllMessages,
+            "The iPhone sync server stopped due to an unknown exception.");
+    }
+}
+
+void server::stop() {
+    boost::asio::post(mIOContext, [this] { handle_stop(); });
+}
+
+void server::start_accept() {
+    mNewConnection =
+        std::make_shared<connection>(mIOContext, mConnectionManager, mRequestHandler, mLimits);
+    mAcceptor.async_accept(
+        mNewConnection->socket(),
+        [this](const boost::system::error_code& error) { handle_accept(error); });
+}
+
+void server::handle_accept(const boost::system::error_code& error) {
+    DebugBlock block('ipsy', "handle_accept");
+    if (error == boost::asio::error::operation_aborted) {
+        return;
+    }
+    if (error) {
+        if (is_transient_accept_error(error)) {
+            mAcceptRetry.expires_after(mLimits.accept_retry_delay);
+            mAcceptRetry.async_wait([this](const boost::system::error_code& waited) {
+                if (!waited && mAcceptor.is_open()) {
+                    start_accept();
+                }
+            });
+            return;
+        }
+        char message[128];
+        std::snprintf(message, sizeof message, "iPhone sync server exited with error code %d",
+                      error.value());
+        DebuggingHooks::DisplayAlert("Merrow", message, DebuggingHooks::kStopAlert);
+        return;
+    }
+    if (mConnectionManager.size() >= mLimits.max_connections) {
+        boost::system::error_code ignored;
+        mNewConnection->socket().close(ignored);
+    } else {
+        mConnectionManager.start(mNewConnection);
+    }
+    start_accept();
+}
+
+void server::handle_stop() {
+    DebugBlock block('ipsy', "handle_stop");
+    boost::system::error_code ignored;
+    mAcceptor.close(ignored);
+    mAcceptRetry.cancel();
+    mConnectionManager.stop_all();
+}
+
+} // namespace http::server

@@ -1,0 +1,60 @@
+// The phone sync HTTP server: accepts connections on one address and port,
+// serves one request per connection through the protocol handler, and
+// announces itself with DNS-SD. run() is the server's own thread; stop()
+// may be called from any thread.
+#pragma once
+
+#include "network/BonjourPublisher.h"
+#include "network/connection_manager.h"
+#include "network/request_handler.h"
+#include "network/server_limits.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <memory>
+#include <string>
+
+namespace http::server {
+
+class DocumentDelegate;
+
+class server {
+public:
+    // Resolves the numeric address and the port (text; "0" lets the system
+    // choose), binds, listens, starts accepting and publishes the service.
+    // Resolving or binding failures throw boost::system::system_error.
+    server(const std::string& address, const std::string& port,
+           std::shared_ptr<DocumentDelegate> delegate, const server_limits& limits = {});
+    ~server();
+    server(const server&) = delete;
+    server& operator=(const server&) = delete;
+
+    // Runs the event loop until it has no more work.
+    void run();
+    // Closes the acceptor and every connection on the server's thread;
+    // returns at once.
+    void stop();
+
+    // The port the server listens on.
+    std::uint16_t port() const { return mPort; }
+    const BonjourPublisher& publisher() const { return mPublisher; }
+
+private:
+    void start_accept();
+    void handle_accept(const boost::system::error_code& error);
+    void handle_stop();
+
+    server_limits mLimits;
+    boost::asio::io_context mIOContext;
+    boost::asio::ip::tcp::acceptor mAcceptor;
+    boost::asio::steady_timer mAcceptRetry;
+    connection_manager mConnectionManager;
+    connection_ptr mNewConnection;
+    request_handler mRequestHandler;
+    BonjourPublisher mPublisher;
+    std::uint16_t mPort = 0;
+};
+
+} // namespace http::server

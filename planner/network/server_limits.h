@@ -1,0 +1,34 @@
+// The bounds the phone sync server puts on a peer: sizes, deadlines and
+// counts. The defaults serve the phone; tests set small ones.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace http::server {
+
+struct server_limits {
+    // The request line with its CR LF.
+    std::size_t max_request_line = 8 * 1024;
+    // All header lines with their line ends and the blank line.
+    std::size_t max_header_bytes = 64 * 1024;
+    std::size_t max_header_lines = 100;
+    // A larger "Content-Length" is refused before any of the body is read.
+    std::size_t max_body = 256 * 1024 * 1024;
+    // From the accept to the last byte of the request.
+    std::chrono::milliseconds request_deadline{30'000};
+    // Between two reads that bring data.
+    std::chrono::milliseconds idle_deadline{10'000};
+    // For the whole reply.
+    std::chrono::milliseconds write_deadline{30'000};
+    // Connections accepted beyond this are closed at once.
+    std::size_t max_connections = 256;
+    // The bodies announced by all open connections together; a request that
+    // would go beyond gets 503.
+    std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
+    // After an accept error that may pass (no descriptor free, a peer that
+    // gave up), the next accept waits this long.
+    std::chrono::milliseconds accept_retry_delay{100};
+};
+
+} // namespace http::server

@@ -1,0 +1,192 @@
+// The phone sync protocol over real sockets and curl: backups stored,
+// listed and restored; paths that would leave the backup folder; the open
+// documents listed, fetched, merged and created.
+#include "planner/network/ServerFixture.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <regex>
+
+namespace {
+
+const std::string kRelative =
+    ServerFixture::TextReply("400 Bad Request", "The request URI cannot be relative.");
+const std::string kMalformed =
+    ServerFixture::TextReply("400 Bad Request", "The request URI was malformed.");
+const std::string kUnexpectedMethod =
+    ServerFixture::TextReply("400 Bad Request", "The request URI used an unexpected method.");
+const std::string kNoDocument =
+    ServerFixture::TextReply("404 Not Found", "Could not find the requested document.");
+
+class PhoneProtocol : public ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        StartServer();
+    }
+    // Runs curl against the server with the arguments and returns what it
+    // prints: the reply with its headers.
+    std::string Curl(const std::string& options, const std::string& path) const {
+        const std::string command = "curl -sS -i --http1.0 " + options +
+                                    " 'http://127.0.0.1:" + std::to_string(mServer->port()) + path +
+                                    "'";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char block[4096];
+        std::size_t count = 0;
+        while ((count = std::fread(block, 1, sizeof block, pipe)) > 0) {
+            output.append(block, count);
+        }
+        ::pclose(pipe);
+        return output;
+    }
+    std::string TemporaryListing() const { return Listing(PathOf("tmp")); }
+};
+
+} // namespace
+
+TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
+    EXPECT_EQ(Get("/backups/").substr(0, 35), "HTTP/1.0 500 Internal Server Error\r");
+    Write("backup.mwsql", std::string("SQLite\0bytes", 12));
+    const std::string posted =
+        Curl("--data-binary @" + PathOf("backup.mwsql").string(), "/backups/phone/");
+    const std::regex created("HTTP/1.0 201 Created\r\nLocation: "
+                             "http://127.0.0.1:[0-9]+/backups/phone/"
+                             "([0-9]{4}-[0-9]{2}-[0-9]{2}%20[0-9]{2}-[0-9]{2}-[0-9]{2})\\.mwsql"
+                             "\r\n\r\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(posted, match, created)) << posted;
+    std::string name = match[1].str();
+    name.replace(name.find("%20"), 3, " ");
+    EXPECT_EQ(Read(Backups() / "phone" / (name + ".mwsql")), std::string("SQLite\0bytes", 12));
+    EXPECT_EQ(Listing(Backups() / "phone"), name + ".mwsql");
+    struct stat status {};
+    ASSERT_EQ(::stat((Backups() / "phone" / (name + ".mwsql")).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(Get("/backups/phone/" + match[1].str() + ".mwsql"),
+              FileReply(std::string("SQLite\0bytes", 12)));
+    Write("data/Merrow/Backups/phone/notes.MWSQL", "x");
+    std::filesystem::create_directory(Backups() / "phone" / "older");
+    const std::string listing = Get("/backups/phone/");
+    EXPECT_NE(listing.find("Content-Type: application/xml\r\nContent-Length: "), std::string::npos);
+    EXPECT_NE(listing.find("<file>"), std::string::npos);
+    EXPECT_NE(listing.find("<name>" + name + "</name>"), std::string::npos);
+    EXPECT_NE(listing.find("<path>/backups/phone/" + match[1].str() + ".mwsql</path>"),
+              std::string::npos);
+    EXPECT_NE(listing.find("<path>/backups/phone/older/</path>"), std::string::npos);
+    EXPECT_EQ(listing.find("notes"), std::string::npos);
+    EXPECT_EQ(TemporaryListing(), "");
+}
+
+TEST_F(PhoneProtocol, TwoBackupsInOneSecondKeepBoth) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Post("/backups/", "copy" + std::to_string(i)).substr(0, 21),
+                  "HTTP/1.0 201 Created\r");
+    }
+    std::set<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(Backups())) {
+        EXPECT_TRUE(std::regex_match(entry.path().filename().string(),
+                                     std::regex("[0-9-]{10} [0-9-]{8}\\.mwsql")))
+            << entry.path();
+        contents.insert(Read(entry.path()));
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{"copy0", "copy1", "copy2"}));
+}
+
+TEST_F(PhoneProtocol, CurlTableOfMethodsAndHosts) {
+    std::filesystem::create_directories(Backups());
+    const struct {
+        const char* options;
+        const char* path;
+        std::string expected;
+    } rows[] = {
+        {"-X PUT", "/backups/", kUnexpectedMethod},
+        {"-X PUT", "/elsewhere",
+         TextReply("400 Bad Request", "The request URI did not start with a recognized prefix.")},
+        {"", "/backups",
+         TextReply("400 Bad Request", "The request URI did not start with a recognized prefix.")},
+        {"", "/backups/missing.mwsql",
+         TextReply("403 Forbidden", "Only regular files can be restored.")},
+        {"", "/backups/%zz", kMalformed},
+        {"-H 'Host:'", "/backups/",
+         "HTTP/1.0 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 70\r\n\r\n"
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<directory/>\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(Curl(row.options, row.path), row.expected);
+    }
+    // Without a Host header the location has an empty host.
+    EXPECT_NE(Curl("-H 'Host:' --data-binary x", "/backups/").find("Location: http:///backups/"),
+              std::string::npos);
+    EXPECT_NE(Curl("-H 'Host: odd host' --data-binary x", "/backups/")
+                  .find("Location: http://odd host/backups/"),
+              std::string::npos);
+}
+
+TEST_F(PhoneProtocol, PathsThatWouldLeaveTheBackupFolderAreRefused) {
+    Write("outside.mwsql", "sentinel");
+    std::filesystem::create_directories(Backups() / "a");
+    std::filesystem::create_directory_symlink(PathOf(""), Backups() / "out");
+    std::filesystem::create_symlink(PathOf("outside.mwsql"), Backups() / "link.mwsql");
+    const struct {
+        const char* target;
+        std::string expected;
+    } rows[] = {
+        {"/backups/../outside.mwsql", kRelative},
+        {"/backups/%2e%2e/outside.mwsql", kRelative},
+        {"/backups/..%2Foutside.mwsql", kRelative},
+        {"/backups/a%2F..%2F..%2F/", kRelative},
+        {"/backups//etc/", kRelative},
+        {"/backups/a//b", kRelative},
+        {"/backups/./a/", kRelative},
+        {"/backups/a%5Cb", kRelative},
+        {"/backups/a%00/", kMalformed},
+        {"/backups/out/", kRelative},
+        {"/backups/out/outside.mwsql", kRelative},
+        {"/backups/link.mwsql", kRelative},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        EXPECT_EQ(Get(row.target), row.expected);
+        const std::string posted = Post(row.target, "overwritten");
+        EXPECT_TRUE(posted == row.expected || posted == kUnexpectedMethod) << posted;
+    }
+    EXPECT_EQ(Read(PathOf("outside.mwsql")), "sentinel");
+    EXPECT_EQ(Listing(), "data outside.mwsql tmp");
+    EXPECT_EQ(Listing(Backups()), "a link.mwsql out");
+    EXPECT_EQ(Listing(Backups() / "a"), "");
+}
+
+TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
+    mDelegate->documents[7] = {"Home & Work", "document seven", false};
+    mDelegate->documents[9] = {"(Unsaved)", "nine", false};
+    const std::string listing = Get("/open/");
+    EXPECT_NE(listing.find("<file>\n    <name>Home &amp; Work</name>\n    <path>/open/7</path>"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("<path>/open/9</path>"), std::string::npos);
+
+    EXPECT_EQ(Get("/open/7"), FileReply("document seven"));
+    EXPECT_EQ(Post("/open/9", "phone+"), FileReply("phone+nine"));
+    EXPECT_EQ(Post("/open/", "new file"), TextReply("200 OK", ""));
+    EXPECT_EQ(mDelegate->received, std::vector<std::string>{"new file"});
+
+    EXPECT_EQ(Get("/open/8"), kNoDocument);
+    EXPECT_EQ(Get("/open").substr(0, 24), "HTTP/1.0 400 Bad Request");
+    EXPECT_EQ(Get("/open/seven").substr(0, 35), "HTTP/1.0 500 Internal Server Error\r");
+    EXPECT_EQ(Exchange("PUT /open/7 HTTP/1.0\r\n\r\n"), kUnexpectedMethod);
+    EXPECT_EQ(TemporaryListing(), "");
+}
+
+TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
+    mDelegate->documents[7] = {"Seven", "x", true, false};
+    mDelegate->documents[8] = {"Eight", "x", false, true};
+    EXPECT_EQ(Post("/open/7", "phone"),
+              TextReply("500 Internal Server Error", "The merge failed."));
+    EXPECT_EQ(Get("/open/8"), kNoDocument);
+    EXPECT_EQ(Post("/open/8", "phone"), kNoDocument);
+    EXPECT_EQ(TemporaryListing(), "");
+}

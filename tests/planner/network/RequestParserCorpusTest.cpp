@@ -1,0 +1,24 @@
+// Replays the request parser's fuzz corpus (seeds and past findings) as a
+// regression test.
+#include "Support/TestData.h"
+#include "planner/network/RequestParserFuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+TEST(RequestParserCorpus, EveryInputEndsCleanly) {
+    std::size_t count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(TestDataPath("RequestParserCorpus"))) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        ExerciseRequestParser(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ++count;
+    }
+    EXPECT_GT(count, 0u);
+}

@@ -1,0 +1,125 @@
+// The server's life and its bounds: binding, stopping with connections
+// half-read, and many peers at once beside slow and stuck ones.
+#include "planner/network/ServerFixture.h"
+
+#include <dirent.h>
+
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+using ServerLife = ServerFixture;
+
+} // namespace
+
+TEST_F(ServerLife, APortInUseThrowsAndNothingIsLeftListening) {
+    StartServer();
+    const std::string port = std::to_string(mServer->port());
+    EXPECT_THROW(http::server::server("127.0.0.1", port, mDelegate), boost::system::system_error);
+    EXPECT_THROW(http::server::server("not-an-address", "0", mDelegate),
+                 boost::system::system_error);
+}
+
+TEST_F(ServerLife, PublishingWithoutADaemonIsHarmless) {
+    StartServer();
+    // Without avahi-daemon the registration fails and the error is kept;
+    // with one it succeeds.
+    const std::int32_t error = mServer->publisher().GetLastError();
+    EXPECT_TRUE(error == 0 || error == -65537) << error;
+}
+
+TEST_F(ServerLife, StoppingClosesHalfReadConnectionsWithoutAReply) {
+    StartServer();
+    const int fd = Connect();
+    SendAll(fd, "POST /open/ HTTP/1.0\r\nContent-Length: 10\r\n\r\nabc");
+    const int idle = Connect();
+    StopServer();
+    EXPECT_EQ(ReadAll(fd), "");
+    EXPECT_EQ(ReadAll(idle), "");
+    ::close(fd);
+    ::close(idle);
+    EXPECT_TRUE(mDelegate->received.empty());
+}
+
+TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
+    const std::size_t before = OpenDescriptors();
+    http::server::server_limits limits;
+    limits.request_deadline = std::chrono::milliseconds(2000);
+    limits.idle_deadline = std::chrono::milliseconds(1000);
+    limits.write_deadline = std::chrono::milliseconds(1000);
+    StartServer(limits);
+    // A backup large enough that a peer who never reads blocks the write.
+    std::filesystem::create_directories(Backups());
+    Write("data/Merrow/Backups/big.mwsql", std::string(32 * 1024 * 1024, 'b'));
+
+    const int stuck = Connect();
+    SendAll(stuck, "GET /backups/big.mwsql HTTP/1.0\r\n\r\n");
+    const int slow = Connect();
+    std::thread trickle([&] {
+        const std::string request = "GET /backups/ HTTP/1.0\r\n\r\n";
+        for (char c : request) {
+            if (::send(slow, &c, 1, MSG_NOSIGNAL) != 1) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        }
+    });
+
+    constexpr int kPeers = 200;
+    std::vector<int> peers;
+    for (int i = 0; i < kPeers; ++i) {
+        peers.push_back(Connect());
+        ASSERT_GE(peers.back(), 0);
+    }
+    for (int fd : peers) {
+        SendAll(fd, "GET /open/ HTTP/1.0\r\n\r\n");
+    }
+    int answered = 0;
+    for (int fd : peers) {
+        answered += ReadAll(fd).rfind("HTTP/1.0 200 OK\r\n", 0) == 0 ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, kPeers);
+
+    // The slow peer is cut off by its deadline without a reply; the stuck
+    // one gets the start of the reply and then a closed connection.
+    trickle.join();
+    EXPECT_EQ(ReadAll(slow), "");
+    const std::string partial = ReadAll(stuck);
+    EXPECT_EQ(partial.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_LT(partial.size(), 32u * 1024 * 1024);
+    ::close(slow);
+    ::close(stuck);
+    StopServer();
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(ServerLife, ConnectionsBeyondTheCapAreClosedAndBodiesBeyondTheBudgetRefused) {
+    http::server::server_limits limits;
+    limits.max_connections = 2;
+    limits.max_held_body_bytes = 10;
+    StartServer(limits);
+    const int first = Connect();
+    SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\nabc");
+    const int second = Connect();
+    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\n");
+    EXPECT_EQ(ReadAll(second), TextReply("503 Service Unavailable", "Service Unavailable"));
+    // The first and the third fill the two places; the fourth is closed at
+    // once.
+    const int third = Connect();
+    const int fourth = Connect();
+    EXPECT_EQ(ReadAll(fourth), "");
+    SendAll(first, "defgh");
+    EXPECT_EQ(ReadAll(first), TextReply("200 OK", ""));
+    ::close(first);
+    ::close(second);
+    ::close(third);
+    ::close(fourth);
+}
