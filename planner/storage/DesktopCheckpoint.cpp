@@ -3,8 +3,10 @@
 #include "Engine/CompletionDatabase.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
+#include "Engine/Selection.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishRecord.h"
+#include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopAppointmentDatabase.h"
 #include "storage/DesktopContext.h"
@@ -269,6 +271,7 @@ struct DesktopCheckpoint::Snapshot {
     std::vector<PlaceFields> mPlaces;
     std::vector<AppointmentFields> mAppointments;
     std::vector<SyncInfoFields> mPartners;
+    Selection mSelection;
 };
 
 DesktopCheckpoint::DesktopCheckpoint(DesktopContext& context)
@@ -282,6 +285,7 @@ DesktopCheckpoint::DesktopCheckpoint(DesktopContext& context)
     s.mSyncIndexes = context.GetSyncDB().SaveIndexes();
     s.mCompletionIndexes = context.GetCompletionDB().SaveIndexes();
     s.mReminderIndexes = context.GetReminderDB().SaveIndexes();
+    s.mSelection = context.GetSelection();
 
     s.mWishes.reserve(s.mWishIndexes.mRecords.size() + s.mWishIndexes.mAnnotations.size());
     for (const auto& [id, wish] : s.mWishIndexes.mRecords) {
@@ -342,5 +346,14 @@ void DesktopCheckpoint::Rollback() noexcept {
     mContext.GetSyncDB().RestoreIndexes(std::move(s.mSyncIndexes));
     mContext.GetCompletionDB().RestoreIndexes(std::move(s.mCompletionIndexes));
     mContext.GetReminderDB().RestoreIndexes(std::move(s.mReminderIndexes));
+    // The selection goes back last, when its record is indexed again, and
+    // with the usual broadcasts: the views heard of every change made
+    // meanwhile (a deleted task deselected, say) and follow it back. A
+    // monitor that throws cannot stop the rollback.
+    try {
+        mContext.Select(s.mSelection);
+    } catch (...) {
+        DebugBlock::Print("a selection monitor failed during a rollback");
+    }
     mSnapshot.reset();
 }

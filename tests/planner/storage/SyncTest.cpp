@@ -449,6 +449,9 @@ TEST(SyncWith, FailureAtEveryStepChangesNothing) {
             p.remote.CreatePlace(String::UTF8("Shop"), 0);
             const Wish walls = p.LocalWish("Walls and ceiling");
             const Wish home = p.RemoteWish("Home");
+            // The sync deletes the selected section, which deselects it.
+            const Wish localHome = p.LocalWish("Home");
+            p.local.Select(localHome);
             const Bytes local = Write(p.local);
             const Bytes remote = Write(p.remote);
             ThrowingMonitor monitor(n);
@@ -464,6 +467,7 @@ TEST(SyncWith, FailureAtEveryStepChangesNothing) {
                 EXPECT_EQ(walls->GetName(), String::UTF8("Walls and ceiling"));
                 EXPECT_EQ(p.local.FindWish(walls.GetWishID()), walls);
                 EXPECT_EQ(home->GetRecordExistence(), kRecordDeleted);
+                EXPECT_EQ(p.local.GetSelectedWish(), localHome);
                 EXPECT_FALSE(p.local.IsSyncInProgress());
                 EXPECT_FALSE(p.remote.IsSyncInProgress());
                 // And the data sets still work: the sync now succeeds.
