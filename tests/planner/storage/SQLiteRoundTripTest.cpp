@@ -93,7 +93,7 @@ protected:
         outline["Garden"]->DeleteSection(false);
         attic->Archive(office->GetPlaceID());
         const Context::Appointment meeting =
-            context.CreateAppointment(outline["Report"].GetWishID(), kNow + 60, true, 0);
+            context.CreateAppointment(outline["Report"].GetWishID(), mNow + 60, true, 0);
         meeting->SetDuration(45);
     }
 
@@ -108,8 +108,8 @@ protected:
         return Sql(path, ".dump\n", "-list");
     }
 
-    const Time kNow = Date(2024, 5, 14, 8, 0);
-    FixedClock mClock{kNow};
+    const Time mNow = Date(2024, 5, 14, 8, 0);
+    FixedClock mClock{mNow};
 };
 
 TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
