@@ -1,31 +1,18 @@
 // A SQLite document beside a desktop document of the same generated data
 // (1,000 to 100,000 tasks): opening the file with its To Do list brought up
 // to date and read back, against loading the desktop file with its first
-// recompute; and the SQLite To Do update and read on their own.
-//
-// The SQLite file is filled once by a copy loop over the desktop data set in
-// one transaction: each record goes through its slot form into a new SQLite
-// record, which writes its row with one INSERT of all its columns.
+// recompute; the SQLite To Do update and read on their own; and the copy of
+// the generated data set into a new SQLite document, which is also how the
+// SQLite file is filled: `CopyFrom` runs in one transaction of the file.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=SQLite
 #include "GeneratedDocument.h"
 
-#include "Engine/AppointmentEnumerator.h"
-#include "Engine/ByteIOStream.h"
 #include "Engine/FixedClock.h"
-#include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/PriorityList.h"
-#include "Engine/VectorOutputStream.h"
-#include "Engine/WishEnumerator.h"
-#include "Engine/WishRecord.h"
-#include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
-#include "storage/SQLite.h"
-#include "storage/SQLiteAppointmentRecord.h"
 #include "storage/SQLiteContext.h"
-#include "storage/SQLitePlaceRecord.h"
-#include "storage/SQLiteWishRecord.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,33 +52,6 @@ ScratchFolder& Scratch() {
     return folder;
 }
 
-// The record's slot form, read back into a new record of the SQLite data
-// set, which then writes its row.
-template <typename Record, typename Source>
-void CopyRecord(SQLiteContext& target, Source& source) {
-    VectorOutputStream out;
-    source.Write(out);
-    ByteInputStream in(out.GetData().data(), out.size());
-    RefcountedReference<Record> copy(new Record(target, in));
-    copy->InsertIntoDatabase();
-}
-
-void CopyDocument(DesktopContext& source, SQLiteContext& target) {
-    Vantrell::SQLite::Transaction transaction(target.GetDatabase());
-    for (auto e = source.AllPlaces(); e->IsValid(); e->Next()) {
-        CopyRecord<SQLitePlaceRecord>(target, *e->GetPlace());
-    }
-    for (auto e = source.AllWishes(); e->IsValid(); e->Next()) {
-        CopyRecord<SQLiteWishRecord>(target, *e->GetWish());
-    }
-    for (auto e = source.AllAppointmentsByID(); e->IsValid(); e->Next()) {
-        CopyRecord<SQLiteAppointmentRecord>(target, *e->GetAppointment());
-    }
-    target.SetFirstWishID(source.GetFirstWishID());
-    target.SetLastWishID(source.GetLastWishID());
-    transaction.Commit();
-}
-
 struct Generated {
     explicit Generated(int tasks)
         : mDesktopPath(Scratch().Path() / ("tasks-" + std::to_string(tasks) + ".mwd"))
@@ -99,7 +59,7 @@ struct Generated {
         mPlaces = GenerateDocument(mContext, tasks);
         mContext.WriteMWDFile(mDesktopPath);
         SQLiteContext target(mSQLitePath.c_str(), false);
-        CopyDocument(mContext, target);
+        target.CopyFrom(mContext);
     }
 
     FixedClock mClock{kGeneratedDocumentNow};
@@ -135,6 +95,24 @@ void DesktopOpenWithToDoList(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["listed"] = static_cast<double>(listed);
+    state.SetComplexityN(state.range(0));
+}
+
+// The copy alone: the new, empty document is created and closed untimed.
+void SQLiteCopyFrom(benchmark::State& state) {
+    Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
+    FixedClock clock(kGeneratedDocumentNow);
+    const std::filesystem::path path = Scratch().Path() / "copy.mwsql";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        auto target = std::make_unique<SQLiteContext>(path.c_str(), false);
+        state.ResumeTiming();
+        target->CopyFrom(generated.mContext);
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
     state.SetComplexityN(state.range(0));
 }
 
@@ -189,6 +167,7 @@ BENCHMARK(DesktopOpenWithToDoList)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(SQLiteCopyFrom)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SQLiteOpenWithToDoList)
     ->Arg(1000)
     ->Arg(10000)

@@ -300,6 +300,8 @@ Transaction::~Transaction() {
             mDatabase.Execute("ROLLBACK");
         } catch (const std::exception& error) {
             LogQuietly("ROLLBACK failed", error.what());
+        } catch (...) {
+            LogQuietly("ROLLBACK failed", "unknown error");
         }
     }
     if (!mDatabase.mObserver) {
@@ -311,6 +313,8 @@ Transaction::~Transaction() {
         }
     } catch (const std::exception& error) {
         LogQuietly("Reloading after a rollback failed", error.what());
+    } catch (...) {
+        LogQuietly("Reloading after a rollback failed", "unknown error");
     }
     mDatabase.mObserver->TransactionEnded();
 }

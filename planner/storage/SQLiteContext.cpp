@@ -981,6 +981,10 @@ std::unique_ptr<Vantrell::Merrow::Transaction> SQLiteContext::NewTransaction() {
     return std::make_unique<SQLiteTransaction>(mDatabase);
 }
 
+std::unique_ptr<Vantrell::Merrow::Checkpoint> SQLiteContext::NewCheckpoint() {
+    return std::make_unique<SQLiteCheckpoint>(mDatabase);
+}
+
 void SQLiteContext::Perform(std::unique_ptr<Action> action) {
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Context::Perform(std::move(action));

@@ -145,6 +145,8 @@ public:
     void SetFirstWishID(WishID id) override;
     void SetLastWishID(WishID id) override;
     std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    // The file's outermost transaction; a rollback reloads held records.
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
     // Each action is one transaction of the file.
     void Perform(std::unique_ptr<Action> action) override;
     void Perform(MacFramework::String name, std::unique_ptr<Action> action) override;

@@ -9,6 +9,7 @@
 #include "STL/AppointmentRecord.h"
 
 #include <iomanip>
+#include <map>
 #include <sstream>
 
 namespace TestSupport {
@@ -52,12 +53,16 @@ int Count(std::unique_ptr<Enumerator> enumerator) {
     return count;
 }
 
-void DumpPlaces(Context& context, std::ostream& out) {
+// In ascending unsigned ID order whatever order the store enumerates in,
+// so that data sets of different stores dump alike.
+void DumpPlaces(Context& context, std::ostream& sorted) {
+    std::map<PlaceID, std::string> lines;
     for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
         const PlaceRecord& place = *places->GetPlace();
         if (place.GetRecordExistence() == kRecordDeleted) {
             continue;
         }
+        std::ostringstream out;
         out << "place " << place.GetPlaceID() << ' ' << Text(place.GetName())
             << ExistenceTag(place.GetRecordExistence());
         if (place.GetRecordExistence() != kRecordExists) {
@@ -83,6 +88,10 @@ void DumpPlaces(Context& context, std::ostream& out) {
             out << " annotations=" << annotations;
         }
         out << '\n';
+        lines[place.GetPlaceID()] = out.str();
+    }
+    for (const auto& line : lines) {
+        sorted << line.second;
     }
 }
 
@@ -117,13 +126,16 @@ void DumpOutline(Context& context, std::ostream& out) {
     }
 }
 
-void DumpAppointments(Context& context, std::ostream& out) {
+// In ascending unsigned ID order, as the places.
+void DumpAppointments(Context& context, std::ostream& sorted) {
+    std::map<AppointmentID, std::string> lines;
     for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
          appointments->Next()) {
         const AppointmentRecord& a = *appointments->GetAppointment();
         if (a.GetExistence() == kRecordDeleted) {
             continue;
         }
+        std::ostringstream out;
         out << "appointment " << a.GetAppointmentID() << ExistenceTag(a.GetExistence())
             << " task=" << a.GetWishID() << " start=" << a.GetStartTime().GetValue()
             << (a.IsSpecificTime() ? "" : " all-day") << " duration=" << a.GetDuration()
@@ -136,6 +148,10 @@ void DumpAppointments(Context& context, std::ostream& out) {
             out << " annotations=" << annotations;
         }
         out << '\n';
+        lines[a.GetAppointmentID()] = out.str();
+    }
+    for (const auto& line : lines) {
+        sorted << line.second;
     }
 }
 

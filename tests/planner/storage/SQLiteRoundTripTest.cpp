@@ -1,0 +1,227 @@
+// Copying and synchronising between a desktop data set and a SQLite
+// document: the content survives the file, the partners then agree, edits on
+// each side merge, and a failing synchronisation leaves both as they were.
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/PlaceEnumerator.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "SQLiteDocumentFixture.h"
+#include "STL/AppointmentRecord.h"
+#include "planner/support/DataSetDump.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
+#include "storage/SQLiteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+using TestSupport::DumpDataSet;
+using TestSupport::OutlineFixture;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Serialize(DesktopContext& context) {
+    VectorOutputStream stream;
+    context.Write(stream);
+    return stream.GetData();
+}
+
+// Every record's stamps, to show that a sync changed nothing.
+std::string Stamps(Context& context) {
+    std::ostringstream out;
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+        const Wish w = wishes->GetWish();
+        out << w->GetWishID() << ':' << w->GetModificationStamp() << '/'
+            << w->GetStructuralModificationStamp() << ' ';
+    }
+    for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
+        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
+            << ' ';
+    }
+    for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
+         appointments->Next()) {
+        out << appointments->GetAppointment()->GetAppointmentID() << ':'
+            << appointments->GetAppointment()->GetModificationStamp() << ' ';
+    }
+    return out.str();
+}
+
+template <typename Enumerator>
+int Count(Enumerator enumerator) {
+    int n = 0;
+    for (; enumerator->IsValid(); enumerator->Next()) {
+        ++n;
+    }
+    return n;
+}
+
+class ThrowingMonitor : public ProgressMonitor {
+public:
+    explicit ThrowingMonitor(int throwAt)
+        : mThrowAt(throwAt) {}
+    void Step() override {
+        if (++mSteps == mThrowAt) {
+            throw UserCanceled();
+        }
+    }
+    int mSteps = 0;
+    int mThrowAt;
+};
+
+class SQLiteRoundTripTest : public SQLiteDocumentFixture {
+protected:
+    // The shared sample plus records of every state: an archived and a
+    // deleted section, an archived place, an appointment with a duration.
+    void Fill(DesktopContext& context) {
+        OutlineFixture outline(context, "Home1 Paint2 Walls3 Garden2 Work1 Report2 Old1");
+        const Place office = context.CreatePlace(String::UTF8("Office"), 0);
+        const Place attic = context.CreatePlace(String::UTF8("Attic"), 0);
+        outline["Report"]->SetWishPlaceID(office->GetPlaceID());
+        outline["Walls"]->SetWishImportance(2.5);
+        outline["Old"]->ArchiveSection(false);
+        outline["Garden"]->DeleteSection(false);
+        attic->Archive(office->GetPlaceID());
+        const Context::Appointment meeting =
+            context.CreateAppointment(outline["Report"].GetWishID(), mNow + 60, true, 0);
+        meeting->SetDuration(45);
+    }
+
+    // A new SQLite document copied from the desktop data set, closed.
+    void MakeCopy(const std::filesystem::path& path, DesktopContext& desktop) {
+        std::filesystem::remove(path);
+        SQLiteContext made(path.c_str(), false);
+        made.CopyFrom(desktop);
+    }
+
+    std::string FileDump(const std::filesystem::path& path) {
+        return Sql(path, ".dump\n", "-list");
+    }
+
+    const Time mNow = Date(2024, 5, 14, 8, 0);
+    FixedClock mClock{mNow};
+};
+
+TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
+    DesktopContext desktop(true);
+    Fill(desktop);
+    const std::string expected = DumpDataSet(desktop);
+    const auto path = PathOf("copy.mwsql");
+    MakeCopy(path, desktop);
+
+    EXPECT_EQ(One(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(One(path, "SELECT count(*) FROM wishes"), std::to_string(Count(desktop.AllWishes())));
+    EXPECT_EQ(One(path, "SELECT count(*) FROM places"), std::to_string(Count(desktop.AllPlaces())));
+    EXPECT_EQ(One(path, "SELECT count(*) FROM appointments"),
+              std::to_string(Count(desktop.AllAppointmentsByID())));
+
+    SQLiteContext reopened(path.c_str(), false);
+    EXPECT_EQ(DumpDataSet(reopened), expected);
+    DesktopContext back(false);
+    back.CopyFrom(reopened);
+    EXPECT_EQ(DumpDataSet(back), expected);
+
+    // The partners remembered in the file agree with the desktop's: nothing
+    // to exchange either way.
+    const std::string stamps = Stamps(desktop) + "|" + Stamps(reopened);
+    desktop.SyncWith(reopened);
+    EXPECT_EQ(Stamps(desktop) + "|" + Stamps(reopened), stamps);
+    reopened.SyncWith(desktop);
+    EXPECT_EQ(Stamps(desktop) + "|" + Stamps(reopened), stamps);
+}
+
+TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "the file syncs with the desktop"
+                              : "the desktop syncs with the file");
+        DesktopContext desktop(false);
+        Fill(desktop);
+        const auto path = PathOf("merge.mwsql");
+        MakeCopy(path, desktop);
+        std::string merged;
+        {
+            SQLiteContext file(path.c_str(), false);
+            desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
+            const OutlineFixture added(desktop, "Travel1 Tickets2");
+            file.FindWishByName("Report")->SetWishImportance(3.0);
+            file.FindWishByName("Paint")->DeleteSection(false);
+            file.CreatePlace(String::UTF8("Shop"), 0);
+            if (fromFile) {
+                file.SyncWith(desktop);
+            } else {
+                desktop.SyncWith(file);
+            }
+            merged = DumpDataSet(desktop);
+            EXPECT_EQ(DumpDataSet(file), merged);
+            EXPECT_NE(merged.find("Day job"), std::string::npos);
+            EXPECT_NE(merged.find("Travel"), std::string::npos);
+            EXPECT_NE(merged.find("Shop"), std::string::npos);
+        }
+        EXPECT_EQ(One(path, "PRAGMA integrity_check"), "ok");
+        SQLiteContext reopened(path.c_str(), false);
+        EXPECT_EQ(DumpDataSet(reopened), merged);
+    }
+}
+
+// A failure at any step leaves the file and the desktop as they were, the
+// records the SQLite data set holds equal to the file, and both still work.
+TEST_F(SQLiteRoundTripTest, FailingSyncChangesNeitherSide) {
+    for (int direction = 0; direction < 3; ++direction) {
+        const char* names[] = {"desktop syncs with file", "file syncs with desktop",
+                               "file copies from desktop"};
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(names[direction]) + " failing at step " + std::to_string(n));
+            DesktopContext desktop(false);
+            Fill(desktop);
+            const auto path = PathOf("failing.mwsql");
+            MakeCopy(path, desktop);
+            SQLiteContext file(path.c_str(), false);
+            desktop.FindWishByName("Walls")->SetName(String::UTF8("Walls and ceiling"));
+            file.FindWishByName("Paint")->DeleteSection(false);
+            file.CreatePlace(String::UTF8("Shop"), 0);
+            const Wish report = file.FindWishByName("Report");
+            const Bytes desktopBefore = Serialize(desktop);
+            const std::string fileBefore = FileDump(path);
+            const std::string heldBefore = DumpDataSet(file);
+            ThrowingMonitor monitor(n);
+            try {
+                if (direction == 0) {
+                    desktop.SyncWith(file, monitor);
+                } else if (direction == 1) {
+                    file.SyncWith(desktop, monitor);
+                } else {
+                    file.CopyFrom(desktop, monitor);
+                }
+            } catch (const ProgressMonitor::UserCanceled&) {
+                EXPECT_EQ(Serialize(desktop), desktopBefore);
+                EXPECT_EQ(FileDump(path), fileBefore);
+                EXPECT_EQ(DumpDataSet(file), heldBefore);
+                // A sync keeps the very record objects; a copy replaces
+                // every record and is checked by content above.
+                if (direction != 2) {
+                    EXPECT_EQ(file.FindWishByName("Report"), report);
+                }
+                EXPECT_FALSE(file.IsSyncInProgress());
+                EXPECT_FALSE(desktop.IsSyncInProgress());
+                file.SyncWith(desktop);
+                EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
+                continue;
+            }
+            EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
+            EXPECT_GT(n, 3);
+            break;
+        }
+    }
+}
+
+} // namespace
