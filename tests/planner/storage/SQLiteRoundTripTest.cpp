@@ -25,6 +25,7 @@
 
 using MacFramework::String;
 using TestSupport::DumpDataSet;
+using TestSupport::DumpStamps;
 using TestSupport::OutlineFixture;
 
 namespace {
@@ -35,26 +36,6 @@ Bytes Serialize(DesktopContext& context) {
     VectorOutputStream stream;
     context.Write(stream);
     return stream.GetData();
-}
-
-// Every record's stamps, to show that a sync changed nothing.
-std::string Stamps(Context& context) {
-    std::ostringstream out;
-    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
-        const Wish w = wishes->GetWish();
-        out << w->GetWishID() << ':' << w->GetModificationStamp() << '/'
-            << w->GetStructuralModificationStamp() << ' ';
-    }
-    for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
-        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
-            << ' ';
-    }
-    for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
-         appointments->Next()) {
-        out << appointments->GetAppointment()->GetAppointmentID() << ':'
-            << appointments->GetAppointment()->GetModificationStamp() << ' ';
-    }
-    return out.str();
 }
 
 template <typename Enumerator>
@@ -133,11 +114,11 @@ TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
 
     // The partners remembered in the file agree with the desktop's: nothing
     // to exchange either way.
-    const std::string stamps = Stamps(desktop) + "|" + Stamps(reopened);
+    const std::string stamps = DumpStamps(desktop) + "|" + DumpStamps(reopened);
     desktop.SyncWith(reopened);
-    EXPECT_EQ(Stamps(desktop) + "|" + Stamps(reopened), stamps);
+    EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
     reopened.SyncWith(desktop);
-    EXPECT_EQ(Stamps(desktop) + "|" + Stamps(reopened), stamps);
+    EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
 }
 
 TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {

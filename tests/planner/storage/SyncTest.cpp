@@ -25,6 +25,7 @@
 using MacFramework::String;
 using TestSupport::DescribeOutline;
 using TestSupport::DumpDataSet;
+using TestSupport::DumpStamps;
 using TestSupport::OutlineFixture;
 
 namespace {
@@ -36,26 +37,6 @@ Bytes Write(DesktopContext& context) {
     VectorOutputStream stream;
     context.Write(stream);
     return stream.GetData();
-}
-
-// Every record's stamps, to show that a sync changed nothing.
-std::string Stamps(Context& context) {
-    std::ostringstream out;
-    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
-        const Wish w = wishes->GetWish();
-        out << w->GetWishID() << ':' << w->GetModificationStamp() << '/'
-            << w->GetStructuralModificationStamp() << ' ';
-    }
-    for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
-        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
-            << ' ';
-    }
-    for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
-         appointments->Next()) {
-        out << appointments->GetAppointment()->GetAppointmentID() << ':'
-            << appointments->GetAppointment()->GetModificationStamp() << ' ';
-    }
-    return out.str();
 }
 
 // A small data set with every kind of record.
@@ -122,11 +103,11 @@ TEST(CopyFrom, CopiesEverythingAndLeavesNothingToSync) {
         EXPECT_FALSE(destination.HasAnyPlaceAnnotations());
         EXPECT_FALSE(destination.IsSyncInProgress());
 
-        const std::string stamps = Stamps(destination) + "|" + Stamps(source);
+        const std::string stamps = DumpStamps(destination) + "|" + DumpStamps(source);
         destination.SyncWith(source);
-        EXPECT_EQ(Stamps(destination) + "|" + Stamps(source), stamps);
+        EXPECT_EQ(DumpStamps(destination) + "|" + DumpStamps(source), stamps);
         source.SyncWith(destination);
-        EXPECT_EQ(Stamps(destination) + "|" + Stamps(source), stamps);
+        EXPECT_EQ(DumpStamps(destination) + "|" + DumpStamps(source), stamps);
     }
 }
 

@@ -169,4 +169,23 @@ std::string DumpDataSet(Context& context) {
     return out.str();
 }
 
+std::string DumpStamps(Context& context) {
+    std::ostringstream out;
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+        const Wish w = wishes->GetWish();
+        out << w->GetWishID() << ':' << w->GetModificationStamp() << '/'
+            << w->GetStructuralModificationStamp() << ' ';
+    }
+    for (auto places = context.AllPlaces(); places->IsValid(); places->Next()) {
+        out << places->GetPlace()->GetPlaceID() << ':' << places->GetPlace()->GetModificationStamp()
+            << ' ';
+    }
+    for (auto appointments = context.AllAppointmentsByID(); appointments->IsValid();
+         appointments->Next()) {
+        out << appointments->GetAppointment()->GetAppointmentID() << ':'
+            << appointments->GetAppointment()->GetModificationStamp() << ' ';
+    }
+    return out.str();
+}
+
 } // namespace TestSupport

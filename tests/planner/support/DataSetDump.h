@@ -18,4 +18,8 @@ namespace TestSupport {
 // taking them over. Annotations appear as a count per record.
 std::string DumpDataSet(Context& context);
 
+// Every record's modification stamps by ID (tasks, places, appointments), to
+// show that a sync changed nothing.
+std::string DumpStamps(Context& context);
+
 } // namespace TestSupport
