@@ -12,8 +12,11 @@
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <system_error>
 
 const Time kGeneratedDocumentNow = Date(2026, 3, 2, 10, 0);
 
@@ -100,4 +103,34 @@ void ComputeToDoList(DesktopContext& context, PriorityList& list) {
     ProgressMonitor monitor;
     Prioritizer(context, base).UpdatePrioritiesNow(monitor, kGeneratedDocumentNow, true);
     base.StoreResults(list, kGeneratedDocumentNow);
+}
+
+namespace {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "merrow-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "mkdtemp", std::error_code(errno, std::generic_category()));
+        }
+        mPath = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+} // namespace
+
+const std::filesystem::path& BenchmarkScratchFolder() {
+    static ScratchFolder folder;
+    return folder.Path();
 }

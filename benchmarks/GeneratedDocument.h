@@ -6,6 +6,7 @@
 #include "Engine/Place.h"
 #include "Engine/Time.h"
 
+#include <filesystem>
 #include <vector>
 
 class DesktopContext;
@@ -19,3 +20,7 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks);
 
 // Computes the priorities at kGeneratedDocumentNow and stores them in list.
 void ComputeToDoList(DesktopContext& context, PriorityList& list);
+
+// A temporary folder for the benchmarks' saved documents, made at first use
+// and removed at exit.
+const std::filesystem::path& BenchmarkScratchFolder();

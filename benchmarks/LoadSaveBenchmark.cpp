@@ -22,36 +22,9 @@
 
 namespace {
 
-// A temporary folder for the saved documents, removed at exit.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "merrow-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error(
-                "mkdtemp", std::error_code(errno, std::generic_category()));
-        }
-        mPath = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::filesystem::path& Path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
-ScratchFolder& Scratch() {
-    static ScratchFolder folder;
-    return folder;
-}
-
 struct Generated {
     explicit Generated(int tasks)
-        : mPath(Scratch().Path() / ("tasks-" + std::to_string(tasks) + ".mwd")) {
+        : mPath(BenchmarkScratchFolder() / ("tasks-" + std::to_string(tasks) + ".mwd")) {
         GenerateDocument(mContext, tasks);
         mContext.WriteMWDFile(mPath);
     }
@@ -91,7 +64,7 @@ void DocumentOpen(benchmark::State& state) {
 
 void DocumentSave(benchmark::State& state) {
     Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
-    const std::filesystem::path path = Scratch().Path() / "saved.mwd";
+    const std::filesystem::path path = BenchmarkScratchFolder() / "saved.mwd";
     for (auto _ : state) {
         generated.mContext.WriteMWDFile(path);
     }

@@ -26,36 +26,12 @@
 
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "merrow-sqlite-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error(
-                "mkdtemp", std::error_code(errno, std::generic_category()));
-        }
-        mPath = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::filesystem::path& Path() const { return mPath; }
-
-private:
-    std::filesystem::path mPath;
-};
-
-ScratchFolder& Scratch() {
-    static ScratchFolder folder;
-    return folder;
-}
-
 struct Generated {
     explicit Generated(int tasks)
-        : mDesktopPath(Scratch().Path() / ("tasks-" + std::to_string(tasks) + ".mwd"))
-        , mSQLitePath(Scratch().Path() / ("tasks-" + std::to_string(tasks) + ".mwsql")) {
+        : mDesktopPath(BenchmarkScratchFolder() /
+                       ("sqlite-tasks-" + std::to_string(tasks) + ".mwd"))
+        , mSQLitePath(BenchmarkScratchFolder() /
+                      ("sqlite-tasks-" + std::to_string(tasks) + ".mwsql")) {
         mPlaces = GenerateDocument(mContext, tasks);
         mContext.WriteMWDFile(mDesktopPath);
         SQLiteContext target(mSQLitePath.c_str(), false);
@@ -102,7 +78,7 @@ void DesktopOpenWithToDoList(benchmark::State& state) {
 void SQLiteCopyFrom(benchmark::State& state) {
     Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
     FixedClock clock(kGeneratedDocumentNow);
-    const std::filesystem::path path = Scratch().Path() / "copy.mwsql";
+    const std::filesystem::path path = BenchmarkScratchFolder() / "copy.mwsql";
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(path);
