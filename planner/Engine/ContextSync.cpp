@@ -26,20 +26,21 @@ namespace {
 constexpr std::uint32_t kSyncCategory = 'Sync';
 
 // Runs the body between checkpoints of both data sets: on success the
-// second's is committed first, then the first's; on an exception both are
-// rolled back and the exception passes on.
+// second's is committed first, then the first's; on an exception, also one
+// from the second's commit, both are rolled back and the exception passes
+// on, so that neither data set keeps a merge the other lost.
 template <typename Body>
 void WithCheckpoints(Context& first, Context& second, Body body) {
     std::unique_ptr<Vantrell::Merrow::Checkpoint> firstCheckpoint = first.NewCheckpoint();
     std::unique_ptr<Vantrell::Merrow::Checkpoint> secondCheckpoint = second.NewCheckpoint();
     try {
         body();
+        secondCheckpoint->Commit();
     } catch (...) {
         secondCheckpoint->Rollback();
         firstCheckpoint->Rollback();
         throw;
     }
-    secondCheckpoint->Commit();
     firstCheckpoint->Commit();
 }
 

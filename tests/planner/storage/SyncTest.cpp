@@ -1,6 +1,7 @@
 // Synchronising and copying desktop data sets: the copy, the merge of each
 // record kind, conflicts, and the all-or-nothing rule under failures.
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/Checkpoint.h"
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
@@ -10,6 +11,7 @@
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
@@ -465,7 +467,19 @@ TEST(SyncWith, FailureAtEveryStepChangesNothing) {
 
 namespace {
 
-// A data set whose storage fails at the n-th new task.
+// A checkpoint whose commit fails, as a file's can when the disk is full.
+class FailingCommit : public Vantrell::Merrow::Checkpoint {
+public:
+    explicit FailingCommit(std::unique_ptr<Vantrell::Merrow::Checkpoint> inner)
+        : mInner(std::move(inner)) {}
+    void Commit() override { ThrowIfError(-34); }
+    void Rollback() noexcept override { mInner->Rollback(); }
+
+private:
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> mInner;
+};
+
+// A data set whose storage fails at the n-th new task, or when it commits.
 class FailingContext : public DesktopContext {
 public:
     FailingContext()
@@ -476,7 +490,15 @@ public:
         }
         return DesktopContext::CreateBlankWish(id);
     }
+    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override {
+        std::unique_ptr<Vantrell::Merrow::Checkpoint> checkpoint = DesktopContext::NewCheckpoint();
+        if (mFailCommit) {
+            return std::make_unique<FailingCommit>(std::move(checkpoint));
+        }
+        return checkpoint;
+    }
     int mFailAt = 0;
+    bool mFailCommit = false;
 };
 
 } // namespace
@@ -503,6 +525,33 @@ TEST(SyncWith, StorageFailureChangesNothing) {
         EXPECT_EQ(Write(failing), failingBytes);
         EXPECT_FALSE(failing.IsSyncInProgress());
         EXPECT_FALSE(source.IsSyncInProgress());
+    }
+}
+
+// The partner's commit comes first; when it fails, the data set that
+// would have committed second is rolled back too.
+TEST(SyncWith, FailedCommitOfThePartnerChangesNothing) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "CopyFrom" : "SyncWith");
+        FixedClock clock(kNow);
+        DesktopContext local(false);
+        Fill(local);
+        FailingContext partner;
+        partner.CopyFrom(local);
+        const OutlineFixture added(partner, "Travel1 Tickets2");
+        local.FindWishByName("Walls")->SetName(String::UTF8("Walls and ceiling"));
+        const Bytes localBytes = Write(local);
+        const Bytes partnerBytes = Write(partner);
+        partner.mFailCommit = true;
+        if (copy) {
+            EXPECT_THROW(local.CopyFrom(partner), ErrorCodeException);
+        } else {
+            EXPECT_THROW(local.SyncWith(partner), ErrorCodeException);
+        }
+        EXPECT_EQ(Write(local), localBytes);
+        EXPECT_EQ(Write(partner), partnerBytes);
+        EXPECT_FALSE(local.IsSyncInProgress());
+        EXPECT_FALSE(partner.IsSyncInProgress());
     }
 }
 
