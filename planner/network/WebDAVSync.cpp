@@ -35,7 +35,8 @@ std::unique_ptr<ContextAggregator> PlainAggregator(Context& context) {
 // Makes the file an empty one that only the user may read, for SQLite to
 // fill with a new document.
 void MakeEmpty(const std::filesystem::path& path) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc);
+    std::ofstream truncated(path, std::ios::binary | std::ios::trunc);
+    truncated.close();
     std::filesystem::permissions(
         path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
         std::filesystem::perm_options::replace);
