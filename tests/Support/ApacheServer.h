@@ -4,7 +4,8 @@
 // folder "dav" behind Basic authentication (user "merrow", password
 // "secret"), and each logs method, path, status, user and the request's
 // Content-Length to its own access log. "/moved/x" on the first host
-// redirects to "/dav/x" there, "/away/x" to "/dav/x" on the second host.
+// redirects to "/dav/x" there, "/away/x" to "/dav/x" on the second host;
+// "/digest/x" there is "/dav/x" behind Digest authentication instead.
 // Without apache2 the server is not available and tests skip.
 #pragma once
 
@@ -45,7 +46,8 @@ public:
     }
     static bool IsAvailable() {
         return !Program().empty() && ::access("/usr/bin/htpasswd", X_OK) == 0 &&
-               std::filesystem::exists(kModules + std::string("mod_dav_fs.so"));
+               std::filesystem::exists(kModules + std::string("mod_dav_fs.so")) &&
+               std::filesystem::exists(kModules + std::string("mod_auth_digest.so"));
     }
 
     // Writes the configuration into folder (which must exist) and starts the
@@ -63,6 +65,10 @@ public:
         if (std::system(command.c_str()) != 0) {
             return;
         }
+        // htdigest asks for the password on a terminal: the line is
+        // "user:realm:MD5(user:realm:password)".
+        std::ofstream(mFolder / "htdigest")
+            << kUser << ":Merrow:9173c9b720538ef84f9481cb7caa39eb\n";
         WriteConfiguration();
         const bool root = ::geteuid() == 0;
         if (root) {
@@ -79,6 +85,7 @@ public:
                     }
                 }
                 ::chmod(password.c_str(), 0644);
+                ::chmod((mFolder / "htdigest").c_str(), 0644);
             }
         }
         const std::string program = Program().string();
@@ -181,8 +188,9 @@ private:
         const std::string port = std::to_string(mPort);
         const std::string other = std::to_string(mOtherPort);
         std::ofstream out(mFolder / "httpd.conf");
-        for (const char* module : {"mpm_event", "authz_core", "authn_core", "authn_file",
-                                   "auth_basic", "authz_user", "dav", "dav_fs", "alias"}) {
+        for (const char* module :
+             {"mpm_event", "authz_core", "authn_core", "authn_file", "auth_basic", "auth_digest",
+              "authz_user", "dav", "dav_fs", "alias"}) {
             out << "LoadModule " << module << "_module " << kModules << "mod_" << module << ".so\n";
         }
         if (::geteuid() == 0) {
@@ -205,7 +213,13 @@ private:
                 << "  CustomLog " << folder << "/" << log << " merrow\n";
             if (redirects) {
                 out << "  Redirect 302 /moved http://127.0.0.1:" << port << "/dav\n"
-                    << "  Redirect 302 /away http://127.0.0.1:" << other << "/dav\n";
+                    << "  Redirect 302 /away http://127.0.0.1:" << other << "/dav\n"
+                    << "  Alias /digest " << folder << "/" << root << "\n"
+                    << "  <Location /digest>\n"
+                    << "    AuthType Digest\n    AuthName \"Merrow\"\n"
+                    << "    AuthDigestProvider file\n"
+                    << "    AuthUserFile " << folder << "/htdigest\n    Require valid-user\n"
+                    << "  </Location>\n";
             }
             out << "  <Directory " << folder << "/" << root << ">\n"
                 << "    Dav On\n    AuthType Basic\n    AuthName \"Merrow\"\n"

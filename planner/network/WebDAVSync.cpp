@@ -1,0 +1,206 @@
+// The WebDAV sync's chain of steps and its merge.
+#include "network/WebDAVSync.h"
+
+#include "Engine/Checkpoint.h"
+#include "Engine/Context.h"
+#include "Engine/ContextAggregator.h"
+#include "Engine/SanityChecker.h"
+#include "Platform/DebugBlock.h"
+#include "network/WebDAVResponse.h"
+#include "storage/SQLite.h"
+#include "storage/SQLiteContext.h"
+
+#include <Vantrell/TemporaryFile.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+namespace Vantrell::Merrow {
+
+namespace {
+
+constexpr std::uint32_t kCategory = 'WDsy';
+
+constexpr int kNotFound = 404;
+
+std::unique_ptr<ContextAggregator> PlainAggregator(Context& context) {
+    return std::make_unique<ContextAggregator>(context, nullptr, nullptr, nullptr);
+}
+
+// Makes the file an empty one that only the user may read, for SQLite to
+// fill with a new document.
+void MakeEmpty(const std::filesystem::path& path) {
+    std::ofstream truncated(path, std::ios::binary | std::ios::trunc);
+    truncated.close();
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace);
+}
+
+} // namespace
+
+WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
+                       Completion completion)
+    : WebDAVSync(std::move(connector), context, std::move(url), std::move(completion),
+                 PlainAggregator) {}
+
+WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
+                       Completion completion, AggregatorFactory aggregator)
+    : mConnector(std::move(connector))
+    , mContext(context)
+    , mURL(std::move(url))
+    , mCompletion(std::move(completion))
+    , mTemporaryFile(Vantrell::CreateTemporaryFile("mw-sync-").string())
+    , mAggregatorFactory(aggregator ? std::move(aggregator) : PlainAggregator) {
+    DebugBlock block(kCategory, "WebDAVSync");
+}
+
+WebDAVSync::~WebDAVSync() {
+    boost::system::error_code ignored;
+    boost::filesystem::remove(mTemporaryFile, ignored);
+}
+
+// Each step's request may answer at once (a request refused before sending
+// completes inside the call), and the last step deletes this object: so the
+// call that hands on the chain is always a step's last statement.
+
+void WebDAVSync::Start() {
+    DebugBlock block(kCategory, "Start");
+    WebDAV::Lock(mConnector, mURL, kLockTimeout, kLockOwner,
+                 [this](WebDAV::LockResponse& response) { LockedFile(response); });
+}
+
+void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
+    DebugBlock block(kCategory, "LockedFile");
+    if (!response.Succeeded() || response.mLock.mLockToken.empty()) {
+        // A lock without a token could neither guard the upload nor be
+        // released: it counts as refused.
+        Fail(Step::kLock, response.mStatus, "Unable to lock remote file");
+        End();
+        return;
+    }
+    mLockToken = response.mLock.mLockToken;
+    WebDAV::GetFile(mConnector, mURL, mTemporaryFile,
+                    [this](WebDAV::FileResponse& reply) { GotFile(reply); });
+}
+
+void WebDAVSync::GotFile(WebDAV::FileResponse& response) {
+    DebugBlock block(kCategory, "GotFile");
+    // Under a lock on a name without a file, the server answers 404 until
+    // the first upload: there is no remote copy yet.
+    mRemoteAbsent = response.mStatus == kNotFound;
+    if (!response.Succeeded() && !mRemoteAbsent) {
+        Fail(Step::kGet, response.mStatus, "Unable to GET remote file");
+        Release();
+        return;
+    }
+    try {
+        Merge();
+    } catch (const std::exception& error) {
+        Fail(Step::kMerge, 0, std::string("Unable to merge remote file: ") + error.what());
+    } catch (...) {
+        Fail(Step::kMerge, 0, "Unable to merge remote file");
+    }
+    if (!Succeeded()) {
+        Release();
+        return;
+    }
+    WebDAV::Head(mConnector, mURL, [this](WebDAV::StringResponse& reply) { GotHead(reply); });
+}
+
+void WebDAVSync::Merge() {
+    const std::filesystem::path path(mTemporaryFile.string());
+    if (mRemoteAbsent) {
+        MakeEmpty(path);
+    }
+    // Opening checks the file as every document from elsewhere is checked.
+    SQLiteContext remote(path.c_str(), false);
+    remote.PerformRepair();
+    SanityChecker checker;
+    remote.SanityCheck(checker);
+
+    const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
+    // The merge takes checkpoints of both data sets; this one also covers
+    // the commit of the file, so that a file that cannot be written leaves
+    // the local data set as it was.
+    const std::unique_ptr<Checkpoint> checkpoint = mContext.NewCheckpoint();
+    try {
+        SQLite::Transaction transaction(remote.GetDatabase());
+        mContext.SyncWith(remote);
+        transaction.Commit();
+    } catch (...) {
+        checkpoint->Rollback();
+        if (aggregator) {
+            aggregator->SyncFailed();
+        }
+        throw;
+    }
+    checkpoint->Commit();
+    if (aggregator) {
+        aggregator->SyncSucceeded();
+    }
+}
+
+void WebDAVSync::GotHead(WebDAV::StringResponse& response) {
+    DebugBlock block(kCategory, "GotHead");
+    if (!response.Succeeded() && !(mRemoteAbsent && response.mStatus == kNotFound)) {
+        Fail(Step::kHead, response.mStatus, "Unable to get HEAD of remote file");
+        Release();
+        return;
+    }
+    WebDAV::PutFile(mConnector, kContentType, mTemporaryFile, mURL, mLockToken,
+                    [this](WebDAV::StringResponse& reply) { PutFile(reply); });
+}
+
+void WebDAVSync::PutFile(WebDAV::StringResponse& response) {
+    DebugBlock block(kCategory, "PutFile");
+    if (!response.Succeeded()) {
+        Fail(Step::kPut, response.mStatus, "Unable to PUT remote file");
+    }
+    Release();
+}
+
+void WebDAVSync::UnlockedFile(WebDAV::StringResponse& response) {
+    DebugBlock block(kCategory, "UnlockedFile");
+    if (!response.Succeeded() && Succeeded()) {
+        // The merged file is on the server; the lock ends with its time-out.
+        std::fprintf(stderr, "WebDAV sync: the server refused to unlock %s (status %d)\n",
+                     mURL.c_str(), response.mStatus);
+    }
+    End();
+}
+
+void WebDAVSync::Fail(Step step, int status, std::string message) {
+    DebugBlock::Print(message.c_str());
+    mFailedStep = step;
+    mStatus = status;
+    mMessage = std::move(message);
+}
+
+void WebDAVSync::Release() {
+    if (mLockToken.empty()) {
+        End();
+        return;
+    }
+    WebDAV::Unlock(mConnector, mURL, mLockToken,
+                   [this](WebDAV::StringResponse& reply) { UnlockedFile(reply); });
+}
+
+void WebDAVSync::End() {
+    try {
+        if (mCompletion) {
+            mCompletion(*this);
+        }
+    } catch (...) {
+        delete this;
+        throw;
+    }
+    delete this;
+}
+
+} // namespace Vantrell::Merrow

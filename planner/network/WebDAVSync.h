@@ -1,0 +1,102 @@
+// Merges a data set with its copy kept as a SQLite document on a WebDAV
+// server, and writes the merged copy back, while a WebDAV lock keeps other
+// clients from changing the file in between. The sync is a chain of
+// requests through a connector, each step's callback starting the next:
+// LOCK, GET (the merge runs when the file has arrived), HEAD, PUT, UNLOCK.
+//
+// Once the lock is granted, every ending releases it. However the chain
+// ends, the completion callback runs exactly once, can read the result, and
+// the object then deletes itself; it is therefore made with new and never
+// deleted by its caller. A merge that fails leaves the local data set as it
+// was, and nothing is uploaded.
+#pragma once
+
+#include "network/WebDAV.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/function.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class Context;
+
+namespace Vantrell::Merrow {
+
+class ContextAggregator;
+
+class WebDAVSync {
+public:
+    // The step a sync ended at; kNone for a sync that succeeded.
+    enum class Step { kNone, kLock, kGet, kMerge, kHead, kPut };
+
+    using Completion = boost::function<void(WebDAVSync&)>;
+    // Makes the aggregator that the merge's change notifications go to.
+    using AggregatorFactory = std::function<std::unique_ptr<ContextAggregator>(Context&)>;
+
+    static constexpr const char* kContentType = "application/vnd.vantrell.merrow.sqlite";
+    // 120 seconds when the server grants them, else no limit.
+    static constexpr const char* kLockTimeout = "Second-120, Infinite";
+    static constexpr const char* kLockOwner = "mailto:merrow@vantrell.com";
+
+    // The merge runs under a ContextAggregator of the data set, without
+    // cursors.
+    WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
+               Completion completion);
+    // The merge runs under the aggregator the factory makes (a document
+    // gives its own, which also tells its window's cursors).
+    WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
+               Completion completion, AggregatorFactory aggregator);
+    WebDAVSync(const WebDAVSync&) = delete;
+    WebDAVSync& operator=(const WebDAVSync&) = delete;
+
+    void Start();
+
+    // The steps, each called with the reply to the previous request.
+    void LockedFile(WebDAV::LockResponse& response);
+    void GotFile(WebDAV::FileResponse& response);
+    void GotHead(WebDAV::StringResponse& response);
+    void PutFile(WebDAV::StringResponse& response);
+    void UnlockedFile(WebDAV::StringResponse& response);
+
+    // The result, for the completion callback.
+    bool Succeeded() const { return mFailedStep == Step::kNone; }
+    Step GetFailedStep() const { return mFailedStep; }
+    // The failed request's status: an HTTP status, or a negative system
+    // code when the request could not be made; 0 for a failed merge.
+    int GetStatus() const { return mStatus; }
+    // What went wrong, such as "Unable to lock remote file"; a failed merge
+    // adds the reason. Empty after a success.
+    const std::string& GetMessage() const { return mMessage; }
+    const std::string& GetURL() const { return mURL; }
+
+private:
+    // Removes the temporary file.
+    ~WebDAVSync();
+
+    void Fail(Step step, int status, std::string message);
+    // Merges the local data set with the downloaded file, or with an empty
+    // document when the server has no copy yet.
+    void Merge();
+    // Releases the lock, then ends; without a lock, ends at once.
+    void Release();
+    // Calls the completion callback and deletes the object.
+    void End();
+
+    WebDAV::Connector mConnector;
+    Context& mContext;
+    std::string mURL;
+    Completion mCompletion;
+    boost::filesystem::path mTemporaryFile;
+    std::string mLockToken;
+
+    AggregatorFactory mAggregatorFactory;
+    // The server answered the download with 404: it has no copy yet.
+    bool mRemoteAbsent = false;
+    Step mFailedStep = Step::kNone;
+    int mStatus = 0;
+    std::string mMessage;
+};
+
+} // namespace Vantrell::Merrow

@@ -1,0 +1,223 @@
+// The WebDAV sync against a real Apache httpd with mod_dav: the first sync
+// creates the document, data sets converge through it, and a foreign lock,
+// a refused upload or a file that is not a sound document end the sync
+// with the lock released and nothing lost.
+#include "Engine/FixedClock.h"
+#include "Engine/WishRecord.h"
+#include "Support/ApacheServer.h"
+#include "network/CocoaConnector.h"
+#include "planner/network/WebDAVSyncSupport.h"
+#include "planner/storage/SQLiteDocumentFixture.h"
+#include "storage/DesktopContext.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/ref.hpp>
+
+#include <memory>
+#include <sstream>
+
+using MacFramework::String;
+using Vantrell::Merrow::WebDAVSync;
+using Vantrell::WebDAV::CocoaConnector;
+using Vantrell::WebDAV::Connector;
+
+namespace {
+
+constexpr Time kNow{221000000};
+
+} // namespace
+
+class WebDAVSyncApacheTest : public SQLiteDocumentFixture {
+protected:
+    void SetUp() override {
+        SQLiteDocumentFixture::SetUp();
+        if (!ApacheServer::IsAvailable()) {
+            GTEST_SKIP() << "apache2 with mod_dav (and htpasswd) is not installed";
+        }
+        mServer = std::make_unique<ApacheServer>(mFolder);
+        ASSERT_TRUE(mServer->Started()) << mServer->ErrorLog();
+        mTemporary = std::make_unique<ScopedEnvironment>("TMPDIR", mFolder.c_str());
+        const TestSupport::OutlineFixture outline(mLocal, "Home1 Paint2 Work1");
+    }
+    void TearDown() override {
+        mTemporary.reset();
+        mServer.reset();
+        SQLiteDocumentFixture::TearDown();
+    }
+
+    Connector Connect() { return boost::ref(mConnector); }
+
+    SyncOutcome Sync(Context& context, const std::string& path = "/dav/plan.mwsql") {
+        return RunSync(Connect(), context, mServer->URL(path));
+    }
+
+    // The requests on the path that carried the credential (the challenges
+    // before them left out), as "METHOD status", from the given line of the
+    // log on.
+    std::vector<std::string> Requests(const std::string& path, std::size_t from = 0) {
+        std::vector<std::string> requests;
+        const std::vector<std::string> log = mServer->AccessLog();
+        for (std::size_t i = from; i < log.size(); ++i) {
+            std::istringstream line(log[i]);
+            std::string method, linePath, status, user;
+            line >> method >> linePath >> status >> user;
+            if (linePath == path && user != "-") {
+                requests.push_back(method + " " + status);
+            }
+        }
+        return requests;
+    }
+
+    std::filesystem::path RemoteFile() const { return mServer->DAVFolder() / "plan.mwsql"; }
+
+    std::string RemoteDump() { return DumpOfDocument(RemoteFile(), PathOf("remote-copy.mwsql")); }
+
+    FixedClock mClock{kNow};
+    CocoaConnector mConnector{ApacheServer::kUser, ApacheServer::kPassword};
+    std::unique_ptr<ApacheServer> mServer;
+    std::unique_ptr<ScopedEnvironment> mTemporary;
+    DesktopContext mLocal{false};
+};
+
+TEST_F(WebDAVSyncApacheTest, TheFirstSyncCreatesTheFileAndDataSetsConvergeThroughIt) {
+    const SyncOutcome first = Sync(mLocal);
+    EXPECT_EQ(first.calls, 1);
+    ASSERT_TRUE(first.succeeded) << first.message;
+    // Under a lock on a name without a file, Apache answers GET and HEAD
+    // with 404; the upload creates the file.
+    EXPECT_EQ(
+        Requests("/dav/plan.mwsql"),
+        (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
+    EXPECT_EQ(One(RemoteFile(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(One(RemoteFile(), "SELECT group_concat(name, ' ') FROM "
+                                "(SELECT DISTINCT name FROM wishes ORDER BY name)"),
+              "Home Paint Work");
+
+    DesktopContext other(false);
+    const TestSupport::OutlineFixture outline(other, "Garden1 Weed2");
+    const std::size_t before = mServer->AccessLog().size();
+    const SyncOutcome second = Sync(other);
+    ASSERT_TRUE(second.succeeded) << second.message;
+    EXPECT_EQ(
+        Requests("/dav/plan.mwsql", before),
+        (std::vector<std::string>{"LOCK 200", "GET 200", "HEAD 200", "PUT 204", "UNLOCK 204"}));
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+
+    EXPECT_TRUE(mLocal.FindWishByName("Weed"));
+    EXPECT_EQ(TestSupport::DumpDataSet(mLocal), TestSupport::DumpDataSet(other));
+    EXPECT_EQ(RemoteDump(), TestSupport::DumpDataSet(mLocal));
+    // The temporary files went.
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+        EXPECT_NE(entry.path().filename().string().rfind("mw-sync-", 0), 0u) << entry.path();
+    }
+}
+
+TEST_F(WebDAVSyncApacheTest, AForeignLockEndsTheSyncAtTheLock) {
+    const std::string lock =
+        "curl -s -o /dev/null -w '%{http_code}' -u merrow:secret -X LOCK "
+        "-H 'Timeout: Second-600' -H 'Content-Type: text/xml' --data '<?xml version=\"1.0\"?>"
+        "<D:lockinfo xmlns:D=\"DAV:\"><D:lockscope><D:exclusive/></D:lockscope>"
+        "<D:locktype><D:write/></D:locktype><D:owner>someone else</D:owner></D:lockinfo>' '" +
+        mServer->URL("/dav/plan.mwsql") + "' > '" + PathOf("curl-status").string() + "'";
+    ASSERT_EQ(std::system(lock.c_str()), 0);
+    ASSERT_EQ(Read(PathOf("curl-status")), "200");
+
+    const std::size_t before = mServer->AccessLog().size();
+    const std::string local = TestSupport::DumpDataSet(mLocal);
+    const SyncOutcome outcome = Sync(mLocal);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.step, WebDAVSync::Step::kLock);
+    EXPECT_EQ(outcome.status, 423);
+    EXPECT_EQ(outcome.message, "Unable to lock remote file");
+    EXPECT_EQ(Requests("/dav/plan.mwsql", before), std::vector<std::string>{"LOCK 423"});
+    EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+}
+
+// The server keeps the old file, the local data set has merged: the next
+// sync still delivers the local changes, because each side's memory of
+// the last meeting bounds what counts as new.
+TEST_F(WebDAVSyncApacheTest, ARefusedUploadReleasesTheLockAndTheNextSyncDelivers) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+    mLocal.FindWishByName("Work")->SetName(String::UTF8("Office work"));
+
+    const auto folder = mServer->DAVFolder();
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const std::size_t before = mServer->AccessLog().size();
+    const SyncOutcome refused = Sync(mLocal);
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_EQ(refused.step, WebDAVSync::Step::kPut);
+    EXPECT_GE(refused.status, 400);
+    EXPECT_EQ(refused.message, "Unable to PUT remote file");
+    const std::vector<std::string> requests = Requests("/dav/plan.mwsql", before);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[3].rfind("PUT ", 0), 0u);
+    EXPECT_EQ(requests[4], "UNLOCK 204");
+    EXPECT_EQ(One(RemoteFile(), "SELECT count(*) FROM wishes WHERE name = 'Office work'"), "0");
+
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    const SyncOutcome next = Sync(mLocal);
+    ASSERT_TRUE(next.succeeded) << next.message;
+    EXPECT_EQ(One(RemoteFile(), "SELECT count(*) FROM wishes WHERE name = 'Office work'"), "1");
+    EXPECT_EQ(RemoteDump(), TestSupport::DumpDataSet(mLocal));
+}
+
+TEST_F(WebDAVSyncApacheTest, ARemoteFileThatIsNoSoundDocumentIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [this] { std::ofstream(RemoteFile(), std::ios::binary) << std::string(8192, '\x5a'); }},
+        {"a trigger",
+         [this] {
+             DesktopContext other(false);
+             const TestSupport::OutlineFixture outline(other, "Garden1");
+             std::filesystem::remove(RemoteFile());
+             {
+                 SQLiteContext document(RemoteFile().c_str(), false);
+                 document.CopyFrom(other);
+             }
+             EXPECT_EQ(Sql(RemoteFile(),
+                           "CREATE TRIGGER spoil AFTER UPDATE ON wishes "
+                           "BEGIN DELETE FROM wishes; END;",
+                           "-list"),
+                       "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        std::filesystem::permissions(RemoteFile(), std::filesystem::perms::others_read,
+                                     std::filesystem::perm_options::add);
+        const std::string remote = Read(RemoteFile());
+        const std::string local = TestSupport::DumpDataSet(mLocal);
+        const std::size_t before = mServer->AccessLog().size();
+
+        const SyncOutcome outcome = Sync(mLocal);
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.step, WebDAVSync::Step::kMerge);
+        EXPECT_EQ(Requests("/dav/plan.mwsql", before),
+                  (std::vector<std::string>{"LOCK 200", "GET 200", "UNLOCK 204"}));
+        EXPECT_EQ(Read(RemoteFile()), remote);
+        EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+    }
+}
+
+// Every request of the chain, the uploaded file too, answers a Digest
+// challenge.
+TEST_F(WebDAVSyncApacheTest, TheSyncWorksBehindDigestAuthentication) {
+    const SyncOutcome outcome = Sync(mLocal, "/digest/plan.mwsql");
+    EXPECT_EQ(outcome.calls, 1);
+    ASSERT_TRUE(outcome.succeeded) << outcome.message << "\n" << mServer->ErrorLog();
+    EXPECT_EQ(
+        Requests("/digest/plan.mwsql"),
+        (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
+    EXPECT_EQ(RemoteDump(), TestSupport::DumpDataSet(mLocal));
+}

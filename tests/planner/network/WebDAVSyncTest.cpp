@@ -1,0 +1,372 @@
+// The WebDAV sync's chain without a server: a connector that answers each
+// request at once from a small in-memory WebDAV file, with scripted
+// failures. Every ending is checked for its one completion call, the
+// requests sent, the result it reports and the temporary file left behind.
+#include "network/WebDAVSync.h"
+
+#include "Engine/FixedClock.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/FocusedChannel.h"
+#include "Platform/UIChannel.h"
+#include "Support/ScratchFolder.h"
+#include "network/WebDAVRequest.h"
+#include "planner/network/WebDAVSyncSupport.h"
+#include "storage/DesktopContext.h"
+#include "storage/SQLite.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Vantrell::Merrow::ContextAggregator;
+using Vantrell::Merrow::WebDAVSync;
+using namespace Vantrell::WebDAV;
+using MacFramework::String;
+using Step = WebDAVSync::Step;
+
+namespace {
+
+constexpr Time kNow{221000000};
+
+const char* const kLockReply = R"(<?xml version="1.0" encoding="utf-8"?>
+<D:prop xmlns:D="DAV:"><D:lockdiscovery><D:activelock>
+ <D:locktype><D:write/></D:locktype><D:lockscope><D:exclusive/></D:lockscope>
+ <D:depth>0</D:depth><D:timeout>Second-120</D:timeout>
+ <D:locktoken><D:href>opaquelocktoken:1234</D:href></D:locktoken>
+</D:activelock></D:lockdiscovery></D:prop>)";
+
+// One WebDAV file in memory. A method given a status answers with it;
+// otherwise LOCK grants a lock, GET and HEAD find the file or answer 404,
+// PUT stores the body file, UNLOCK succeeds.
+struct ScriptedServer {
+    std::map<std::string, int> statuses;
+    bool hasFile = false;
+    std::string file;
+    bool tokenless = false;
+    std::vector<std::string> methods;
+    std::string ifHeader;
+
+    Connector Connect() {
+        return [this](Request& request, boost::shared_ptr<Response> response) {
+            Answer(request, *response);
+        };
+    }
+
+    void Answer(const Request& request, Response& response) {
+        methods.push_back(request.mMethod);
+        const auto scripted = statuses.find(request.mMethod);
+        int status = 0;
+        std::string body;
+        if (scripted != statuses.end()) {
+            status = scripted->second;
+            body = status < 0 ? "" : "<html>scripted</html>";
+        } else if (request.mMethod == "LOCK") {
+            status = 200;
+            body = tokenless ? "" : kLockReply;
+        } else if (request.mMethod == "GET" || request.mMethod == "HEAD") {
+            status = hasFile ? 200 : 404;
+            body = hasFile ? (request.mMethod == "GET" ? file : "") : "<html>absent</html>";
+        } else if (request.mMethod == "PUT") {
+            status = hasFile ? 204 : 201;
+            ifHeader = request.mIf;
+            std::ifstream in(request.mBodyFile.string(), std::ios::binary);
+            file.assign(std::istreambuf_iterator<char>(in), {});
+            hasFile = true;
+        } else {
+            status = 204;
+        }
+        response.mStatus = status;
+        response.Clear();
+        response.Append(body.data(), body.size());
+        response.Complete();
+    }
+};
+
+// A record-keeping monitor that fails while the merge renames a task.
+struct FailingRenameMonitor : public WishMonitor {
+    void ChangedWishName(Wish) override { throw std::runtime_error("the monitor failed"); }
+};
+
+// Counts what the views hear.
+struct ViewCounts : public WishMonitor, public ActionQueueMonitor {
+    void ChangedWishes() override { ++mChangedWishes; }
+    void ChangedWishName(Wish) override { ++mOther; }
+    void ActionQueueSerialNumberChanged() override { ++mSerialChanges; }
+    void Reset() { mChangedWishes = mOther = mSerialChanges = 0; }
+    int mChangedWishes = 0;
+    int mOther = 0;
+    int mSerialChanges = 0;
+};
+
+// An aggregator that notes that it was used.
+class NotingAggregator : public ContextAggregator {
+public:
+    NotingAggregator(Context& context, int& broadcasts)
+        : ContextAggregator(context, nullptr, nullptr, nullptr)
+        , mBroadcasts(broadcasts) {}
+    void BroadcastChanges() override {
+        ++mBroadcasts;
+        ContextAggregator::BroadcastChanges();
+    }
+
+private:
+    int& mBroadcasts;
+};
+
+} // namespace
+
+class WebDAVSyncTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        // The sync's temporary files go into the test's folder.
+        mTemporary = std::make_unique<ScopedEnvironment>("TMPDIR", mFolder.c_str());
+        const TestSupport::OutlineFixture outline(mLocal, "Home1 Paint2 Work1");
+        mWorkID = outline["Work"].GetWishID();
+        mLocal.GetWishUIChannel().AddMonitor(static_cast<WishMonitor*>(&mViews));
+        mLocal.GetActionQueue().AddMonitor(static_cast<ActionQueueMonitor*>(&mViews));
+    }
+    void TearDown() override {
+        // Nothing but the test's own files stays behind.
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+            EXPECT_NE(entry.path().filename().string().rfind("mw-sync-", 0), 0u) << entry.path();
+        }
+        mTemporary.reset();
+        ScratchFolder::TearDown();
+    }
+
+    // The server's file: a copy of the local data set in which a task has
+    // a new name ("Office work 1", then 2...).
+    void GiveServerAFile() {
+        const auto path = PathOf("remote.mwsql");
+        {
+            SQLiteContext remote(path.c_str(), false);
+            remote.CopyFrom(mLocal);
+            remote.FindWish(mWorkID)->SetName(
+                String::UTF8("Office work " + std::to_string(++mRenames)));
+        }
+        mServer.file = Read(path);
+        mServer.hasFile = true;
+        std::filesystem::remove(path);
+    }
+
+    std::string ServerDump() {
+        const auto path = Write("server-copy.mwsql", mServer.file);
+        return DumpOfDocument(path, PathOf("server-dump.mwsql"));
+    }
+
+    SyncOutcome Sync(WebDAVSync::AggregatorFactory aggregator = {}) {
+        return RunSync(mServer.Connect(), mLocal, "http://dav.example/doc.mwsql",
+                       std::move(aggregator));
+    }
+
+    FixedClock mClock{kNow};
+    std::unique_ptr<ScopedEnvironment> mTemporary;
+    DesktopContext mLocal{false};
+    WishID mWorkID = 0;
+    int mRenames = 0;
+    ViewCounts mViews;
+    ScriptedServer mServer;
+    std::unique_ptr<FailingRenameMonitor> mFailing;
+};
+
+// A server without the file answers the download with 404 (a lock on a
+// name without a file) or with nothing (a lock that made an empty file):
+// either way the upload creates the document from the local data set.
+TEST_F(WebDAVSyncTest, TheFirstSyncCreatesTheRemoteDocument) {
+    for (const bool emptyFile : {false, true}) {
+        SCOPED_TRACE(emptyFile ? "empty file" : "no file");
+        mServer = ScriptedServer();
+        mServer.hasFile = emptyFile;
+        const SyncOutcome outcome = Sync();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_TRUE(outcome.succeeded) << outcome.message;
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(mServer.methods,
+                  (std::vector<std::string>{"LOCK", "GET", "HEAD", "PUT", "UNLOCK"}));
+        EXPECT_EQ(mServer.ifHeader, "<http://dav.example/doc.mwsql> (<opaquelocktoken:1234>)");
+        EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+    }
+}
+
+TEST_F(WebDAVSyncTest, TheMergeReachesBothSidesUnderOneSummary) {
+    GiveServerAFile();
+    const std::uint32_t serial = mLocal.GetActionQueue().GetCurrentSerialNumber();
+    const SyncOutcome outcome = Sync();
+    ASSERT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_TRUE(mLocal.FindWishByName("Office work 1"));
+    EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
+    // The views heard one summary, not the rename itself, and the undo
+    // history ends at the merge.
+    EXPECT_EQ(mViews.mOther, 0);
+    EXPECT_EQ(mViews.mChangedWishes, 1);
+    EXPECT_NE(mLocal.GetActionQueue().GetCurrentSerialNumber(), serial);
+    EXPECT_EQ(mLocal.GetWishUIChannel().GetAggregator(), nullptr);
+}
+
+TEST_F(WebDAVSyncTest, AGivenAggregatorTakesTheMerge) {
+    GiveServerAFile();
+    int broadcasts = 0;
+    const SyncOutcome outcome = Sync([&broadcasts](Context& context) {
+        return std::make_unique<NotingAggregator>(context, broadcasts);
+    });
+    ASSERT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_EQ(broadcasts, 1);
+    EXPECT_EQ(mViews.mChangedWishes, 1);
+}
+
+// Once the lock is granted every ending releases it; each ending calls
+// back once with the failing step and its status.
+TEST_F(WebDAVSyncTest, EveryEndingCallsBackOnceAndReleasesAGrantedLock) {
+    struct Case {
+        const char* name;
+        std::map<std::string, int> statuses;
+        bool tokenless;
+        std::vector<std::string> methods;
+        Step step;
+        int status;
+        const char* message;
+    };
+    const std::vector<std::string> all = {"LOCK", "GET", "HEAD", "PUT", "UNLOCK"};
+    const Case cases[] = {
+        {"locked elsewhere",
+         {{"LOCK", 423}},
+         false,
+         {"LOCK"},
+         Step::kLock,
+         423,
+         "Unable to lock remote file"},
+        {"no connection",
+         {{"LOCK", -1004}},
+         false,
+         {"LOCK"},
+         Step::kLock,
+         -1004,
+         "Unable to lock remote file"},
+        {"granted without a token",
+         {},
+         true,
+         {"LOCK"},
+         Step::kLock,
+         200,
+         "Unable to lock remote file"},
+        {"download refused",
+         {{"GET", 500}},
+         false,
+         {"LOCK", "GET", "UNLOCK"},
+         Step::kGet,
+         500,
+         "Unable to GET remote file"},
+        {"download timed out",
+         {{"GET", -1001}},
+         false,
+         {"LOCK", "GET", "UNLOCK"},
+         Step::kGet,
+         -1001,
+         "Unable to GET remote file"},
+        {"file gone before HEAD",
+         {{"HEAD", 404}},
+         false,
+         {"LOCK", "GET", "HEAD", "UNLOCK"},
+         Step::kHead,
+         404,
+         "Unable to get HEAD of remote file"},
+        {"upload refused",
+         {{"PUT", 403}},
+         false,
+         all,
+         Step::kPut,
+         403,
+         "Unable to PUT remote file"},
+        {"upload and unlock refused",
+         {{"PUT", 507}, {"UNLOCK", 500}},
+         false,
+         all,
+         Step::kPut,
+         507,
+         "Unable to PUT remote file"},
+        // The merged file is on the server: the lock ends with its time-out.
+        {"unlock refused after the upload", {{"UNLOCK", 500}}, false, all, Step::kNone, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GiveServerAFile();
+        mServer.methods.clear();
+        mServer.statuses = c.statuses;
+        mServer.tokenless = c.tokenless;
+        const SyncOutcome outcome = Sync();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(mServer.methods, c.methods);
+        EXPECT_EQ(outcome.succeeded, c.step == Step::kNone);
+        EXPECT_EQ(outcome.step, c.step);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.message, c.message);
+    }
+}
+
+// A downloaded file that is not a sound document, or a merge that fails
+// half-way, leaves the local data set as it was, uploads nothing and
+// releases the lock.
+TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [this] {
+             mServer.file = std::string(4096, 'x');
+             mServer.hasFile = true;
+         },
+         "not a database"},
+        {"a document with a trigger",
+         [this] {
+             GiveServerAFile();
+             const auto path = Write("trigger.mwsql", mServer.file);
+             {
+                 Vantrell::SQLite::Database database(path.c_str());
+                 database.Execute("CREATE TRIGGER t AFTER UPDATE ON globals BEGIN "
+                                  "DELETE FROM globals; END");
+             }
+             mServer.file = Read(path);
+         },
+         "Data format error"},
+        {"a local monitor failing during the merge",
+         [this] {
+             GiveServerAFile();
+             mFailing = std::make_unique<FailingRenameMonitor>();
+             mLocal.GetWishDataChannel().AddMonitor(mFailing.get());
+         },
+         "the monitor failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mServer = ScriptedServer();
+        c.prepare();
+        const std::string local = TestSupport::DumpDataSet(mLocal);
+        const std::string stamps = TestSupport::DumpStamps(mLocal);
+        const std::string remote = mServer.file;
+        mViews.Reset();
+
+        const SyncOutcome outcome = Sync();
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.step, Step::kMerge);
+        EXPECT_EQ(outcome.message.rfind("Unable to merge remote file: ", 0), 0u) << outcome.message;
+        EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
+        EXPECT_EQ(mServer.methods, (std::vector<std::string>{"LOCK", "GET", "UNLOCK"}));
+        EXPECT_EQ(mServer.file, remote);
+        EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+        EXPECT_EQ(TestSupport::DumpStamps(mLocal), stamps);
+        EXPECT_EQ(mViews.mChangedWishes + mViews.mOther + mViews.mSerialChanges, 0);
+        EXPECT_EQ(mLocal.GetWishUIChannel().GetAggregator(), nullptr);
+        mFailing.reset();
+    }
+}
