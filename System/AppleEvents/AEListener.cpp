@@ -12,10 +12,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -65,7 +65,7 @@ struct Listener {
     int stopPipe[2] = {-1, -1};
     bool stopping = false;
     std::thread acceptor;
-    std::list<Connection> connections;
+    std::vector<std::unique_ptr<Connection>> connections;
     std::deque<std::shared_ptr<Job>> jobs;
 };
 
@@ -144,17 +144,17 @@ void Serve(Listener& state, int socket, int stopDescriptor) {
 
 // Joins the connections that have finished.
 void Reap(Listener& state, std::unique_lock<std::mutex>& lock) {
-    std::list<Connection> finished;
-    for (auto it = state.connections.begin(); it != state.connections.end();) {
-        auto next = std::next(it);
-        if (it->finished) {
-            finished.splice(finished.end(), state.connections, it);
+    std::vector<std::unique_ptr<Connection>> finished;
+    auto& connections = state.connections;
+    for (auto& connection : connections) {
+        if (connection->finished) {
+            finished.push_back(std::move(connection));
         }
-        it = next;
     }
+    std::erase(connections, nullptr);
     lock.unlock();
-    for (Connection& connection : finished) {
-        connection.thread.join();
+    for (auto& connection : finished) {
+        connection->thread.join();
     }
     lock.lock();
 }
@@ -185,7 +185,7 @@ void Accept(Listener& state, int listenSocket, int stopDescriptor) {
             ::close(socket);
             continue;
         }
-        Connection& connection = state.connections.emplace_back();
+        Connection& connection = *state.connections.emplace_back(std::make_unique<Connection>());
         connection.thread = std::thread([&state, &connection, socket, stopDescriptor] {
             Serve(state, socket, stopDescriptor);
             ::close(socket);
@@ -280,7 +280,7 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
 void AEStopListening() {
     Listener& state = State();
     std::thread acceptor;
-    std::list<Connection> connections;
+    std::vector<std::unique_ptr<Connection>> connections;
     std::deque<std::shared_ptr<Job>> jobs;
     {
         const std::lock_guard lock(state.mutex);
@@ -298,8 +298,8 @@ void AEStopListening() {
         const std::lock_guard lock(state.mutex);
         connections.swap(state.connections);
     }
-    for (Connection& connection : connections) {
-        connection.thread.join();
+    for (auto& connection : connections) {
+        connection->thread.join();
     }
     const std::lock_guard lock(state.mutex);
     jobs.swap(state.jobs);
