@@ -137,6 +137,21 @@ void AESetSendTransport(AESendTransportProc transport) {
     sTransport.store(transport);
 }
 
+void AEStorage::DispatchHere(const AppleEvent& event, bool wantsReply, AppleEvent* reply) {
+    AppleEvent answer{typeNull, nullptr};
+    if (wantsReply) {
+        AEReturnID returnID = 0;
+        AETransactionID transactionID = kAnyTransactionID;
+        AEGetAttributePtr(&event, keyReturnIDAttr, typeSInt16, nullptr, &returnID, sizeof returnID,
+                          nullptr);
+        AEGetAttributePtr(&event, keyTransactionIDAttr, typeSInt32, nullptr, &transactionID,
+                          sizeof transactionID, nullptr);
+        AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, returnID, transactionID, &answer);
+    }
+    AEDispatchAppleEvent(&event, &answer);
+    *reply = answer;
+}
+
 OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
              AESendPriority, SInt32 timeOutInTicks, AEIdleUPP, AEFilterUPP) {
     if (theAppleEvent == nullptr || reply == nullptr) {
@@ -152,20 +167,10 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
     }
     if (!IsForUs(*theAppleEvent)) {
         const AESendTransportProc transport = sTransport.load();
-        return transport != nullptr ? transport(theAppleEvent, reply, sendMode, timeOutInTicks)
-                                    : static_cast<OSErr>(procNotFound);
+        return transport != nullptr
+                   ? transport(theAppleEvent, reply, sendMode, timeOutInTicks)
+                   : AEStorage::SocketTransport(theAppleEvent, reply, sendMode, timeOutInTicks);
     }
-    AppleEvent answer{typeNull, nullptr};
-    if (replyMode != kAENoReply) {
-        AEReturnID returnID = 0;
-        AETransactionID transactionID = kAnyTransactionID;
-        AEGetAttributePtr(theAppleEvent, keyReturnIDAttr, typeSInt16, nullptr, &returnID,
-                          sizeof returnID, nullptr);
-        AEGetAttributePtr(theAppleEvent, keyTransactionIDAttr, typeSInt32, nullptr, &transactionID,
-                          sizeof transactionID, nullptr);
-        AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, returnID, transactionID, &answer);
-    }
-    AEDispatchAppleEvent(theAppleEvent, &answer);
-    *reply = answer;
+    AEStorage::DispatchHere(*theAppleEvent, replyMode != kAENoReply, reply);
     return noErr;
 }

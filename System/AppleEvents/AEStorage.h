@@ -55,4 +55,13 @@ bool IsEvent(const AEDesc& desc);
 // The built-in coercions (no handler table); errAECoercionFail for none.
 OSErr BuiltInCoercion(const AEDesc& from, DescType toType, AEDesc* result);
 
+// Dispatches the event to this process's handlers. With wantsReply, *reply
+// becomes the reply event (class 'aevt', ID 'ansr', the event's return and
+// transaction IDs); without, the null descriptor.
+void DispatchHere(const AppleEvent& event, bool wantsReply, AppleEvent* reply);
+
+// The built-in transport: events to our other programs over their sockets.
+OSErr SocketTransport(const AppleEvent* theAppleEvent, AppleEvent* reply, SInt32 sendMode,
+                      SInt32 timeOutInTicks);
+
 } // namespace AEStorage

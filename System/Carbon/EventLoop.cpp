@@ -4,6 +4,7 @@
 #include <Carbon/EventClock.h>
 #include <Carbon/EventLoopHooks.h>
 
+#include "AppleEventDelivery.h"
 #include "EventInternal.h"
 
 #include <chrono>
@@ -389,6 +390,7 @@ EventLoopRef GetCurrentEventLoop() {
 }
 
 void RunApplicationEventLoop() {
+    const Carbon::AppleEventListening listening;
     Frame frame;
     frame.application = true;
     Run(frame, std::nullopt, nullptr);

@@ -55,6 +55,7 @@ enum : OSStatus {
 
     // Apple Event Manager and object support
     procNotFound = -600,
+    connectionInvalid = -609,
     errAECoercionFail = -1700,
     errAEDescNotFound = -1701,
     errAECorruptData = -1702,

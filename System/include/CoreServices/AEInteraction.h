@@ -3,8 +3,10 @@
 // An event addressed to the calling process (a 'psn ' target of
 // {0, kCurrentProcess}) is dispatched directly to the installed handlers.
 // Any other target goes to the transport that the program has set with
-// AESetSendTransport; without one, AESend answers procNotFound. A handler's
-// failure does not fail AESend: it comes back as the reply's 'errn'.
+// AESetSendTransport, else to the built-in one, which reaches our other
+// programs over their sockets (AETransport.h): procNotFound when nobody
+// listens at the target. A handler's failure does not fail AESend: it comes
+// back as the reply's 'errn'.
 #pragma once
 
 #include <CoreServices/AEDataModel.h>
@@ -38,7 +40,15 @@ using AEFilterUPP = AEFilterProcPtr;
 // Sends the event. With kAEWaitReply or kAEQueueReply, *reply becomes the
 // reply event (class 'aevt', ID 'ansr'); with kAENoReply it becomes the
 // null descriptor. The idle and filter procedures are accepted and not
-// called (nothing waits on a user here); the timeout is the transport's.
+// called (nothing waits on a user here). The built-in transport waits for a
+// reply up to the timeout (kAEDefaultTimeout: 60 seconds; kNoTimeOut: no
+// limit), then answers errAETimeout; connectionInvalid when the other
+// program ends or drops the event before replying; errAEWrongDataType for an
+// event holding an application object token ('Obje'), which names an object
+// of this process only; memFullErr when the event or its reply is larger
+// than 16 MiB or nests deeper than 32 lists and records; paramErr for a
+// 'bund' target that is not a plain identifier. A target of our own bundle
+// identifier or process ID is dispatched here, directly.
 OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
              AESendPriority sendPriority, SInt32 timeOutInTicks, AEIdleUPP idleProc,
              AEFilterUPP filterProc);
@@ -50,7 +60,7 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
 // no program listens at the target, or the transport's own error.
 using AESendTransportProc = OSErr (*)(const AppleEvent* theAppleEvent, AppleEvent* reply,
                                       AESendMode sendMode, SInt32 timeOutInTicks);
-// Sets the transport for events to other programs (null: none).
+// Sets the transport for events to other programs (null: the built-in one).
 void AESetSendTransport(AESendTransportProc transport);
 
 // Hands an event to the installed handlers, the way an event that arrived

@@ -1,0 +1,344 @@
+// Listening for events from our other programs: a thread accepts
+// connections on the program's socket, a thread per connection reads one
+// event and hands it to the main thread through the arrival notice, and the
+// reply that the main thread's dispatch made goes back on the connection.
+#include "AEFlatten.h"
+#include "AESockets.h"
+#include "AEStorage.h"
+
+#include <CoreServices/AETransport.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using AESockets::Message;
+using AESockets::MessageKind;
+using AESockets::Outcome;
+
+// How long a connection may take to deliver its event, and the reply to be
+// taken back; and how many connections are served at once.
+constexpr auto kTransferLimit = std::chrono::seconds(60);
+constexpr std::size_t kMaxConnections = 64;
+
+// An event received and waiting for the main thread.
+struct Job {
+    AppleEvent event{typeNull, nullptr};
+    bool wantsReply = false;
+    bool done = false;
+    Message reply;
+
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() { AEDisposeDesc(&event); }
+};
+
+struct Connection {
+    std::thread thread;
+    bool finished = false;
+};
+
+struct Listener {
+    std::mutex mutex;
+    std::condition_variable jobDone;
+    std::string identifier;
+    std::string socketPath;
+    AEArrivalNotifyProc notify = nullptr;
+    int listenSocket = -1;
+    int lockFile = -1;
+    int stopPipe[2] = {-1, -1};
+    bool stopping = false;
+    std::thread acceptor;
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::deque<std::shared_ptr<Job>> jobs;
+};
+
+Listener& State() {
+    static Listener listener;
+    return listener;
+}
+
+void CloseDescriptor(int& descriptor) {
+    if (descriptor >= 0) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+Message Failure(OSErr status) {
+    Message message;
+    message.kind = MessageKind::kFailure;
+    message.status = status;
+    return message;
+}
+
+// Serves one connection: checks the peer, reads its event, queues it for
+// the main thread and, when the sender waits, writes back the reply.
+void Serve(Listener& state, int socket, int stopDescriptor) {
+    uid_t uid = 0;
+    pid_t pid = 0;
+    if (!AESockets::PeerCredentials(socket, uid, pid) || uid != ::geteuid()) {
+        return; // another user's: closed unread
+    }
+    Message request;
+    const auto deadline = AESockets::Clock::now() + kTransferLimit;
+    const Outcome outcome = AESockets::ReadMessage(socket, request, deadline, stopDescriptor);
+    if (outcome == Outcome::kOversized) {
+        AESockets::WriteMessage(socket, Failure(memFullErr), deadline, stopDescriptor);
+        return;
+    }
+    if (outcome != Outcome::kDone || (request.kind != MessageKind::kEventWithReply &&
+                                      request.kind != MessageKind::kEventWithoutReply)) {
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->wantsReply = request.kind == MessageKind::kEventWithReply;
+    if (AEFlatten::Unflatten(request.body.data(), request.body.size(), &job->event) != noErr ||
+        !AEStorage::IsEvent(job->event)) {
+        if (job->wantsReply) {
+            AESockets::WriteMessage(socket, Failure(errAECorruptData), deadline, stopDescriptor);
+        }
+        return;
+    }
+    AEArrivalNotifyProc notify = nullptr;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.stopping) {
+            return;
+        }
+        state.jobs.push_back(job);
+        notify = state.notify;
+    }
+    notify();
+    if (!job->wantsReply) {
+        return;
+    }
+    Message reply;
+    {
+        std::unique_lock lock(state.mutex);
+        state.jobDone.wait(lock, [&] { return job->done || state.stopping; });
+        if (!job->done) {
+            return;
+        }
+        reply = std::move(job->reply);
+    }
+    AESockets::WriteMessage(socket, reply, AESockets::Clock::now() + kTransferLimit,
+                            stopDescriptor);
+}
+
+// Joins the connections that have finished.
+void Reap(Listener& state, std::unique_lock<std::mutex>& lock) {
+    std::vector<std::unique_ptr<Connection>> finished;
+    auto& connections = state.connections;
+    for (auto& connection : connections) {
+        if (connection->finished) {
+            finished.push_back(std::move(connection));
+        }
+    }
+    std::erase(connections, nullptr);
+    lock.unlock();
+    for (auto& connection : finished) {
+        connection->thread.join();
+    }
+    lock.lock();
+}
+
+void Accept(Listener& state, int listenSocket, int stopDescriptor) {
+    for (;;) {
+        pollfd descriptors[2] = {{listenSocket, POLLIN, 0}, {stopDescriptor, POLLIN, 0}};
+        if (::poll(descriptors, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (descriptors[1].revents != 0) {
+            return;
+        }
+        const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors or memory: let the connections end first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            continue;
+        }
+        std::unique_lock lock(state.mutex);
+        Reap(state, lock);
+        if (state.connections.size() >= kMaxConnections) {
+            ::close(socket);
+            continue;
+        }
+        Connection& connection = *state.connections.emplace_back(std::make_unique<Connection>());
+        connection.thread = std::thread([&state, &connection, socket, stopDescriptor] {
+            Serve(state, socket, stopDescriptor);
+            ::close(socket);
+            const std::lock_guard done(state.mutex);
+            connection.finished = true;
+        });
+    }
+}
+
+// Binds the listening socket at the path, in place of a socket that a
+// program that ended left there (the caller holds the identifier's lock, so
+// no living program listens there).
+OSErr Bind(const std::string& path, int& listenSocket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return bdNamErr;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            return afpAccessDenied;
+        }
+        ::unlink(path.c_str());
+    }
+    listenSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenSocket < 0) {
+        return ioErr;
+    }
+    if (::bind(listenSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(listenSocket, 16) != 0) {
+        CloseDescriptor(listenSocket);
+        return ioErr;
+    }
+    return noErr;
+}
+
+} // namespace
+
+std::string AESockets::ListeningIdentifier() {
+    Listener& state = State();
+    const std::lock_guard lock(state.mutex);
+    return state.identifier;
+}
+
+OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify) {
+    if (bundleIdentifier == nullptr || notify == nullptr ||
+        !AESockets::IsPlainIdentifier(bundleIdentifier)) {
+        return paramErr;
+    }
+    AEStopListening();
+    std::string folder;
+    if (OSErr status = AESockets::SocketFolder(true, folder); status != noErr) {
+        return status;
+    }
+    Listener& state = State();
+    int lockFile = ::open(AESockets::LockPath(folder, bundleIdentifier).c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFile < 0) {
+        return ioErr;
+    }
+    if (::flock(lockFile, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFile);
+        return dupFNErr;
+    }
+    const std::string path = AESockets::SocketPath(folder, bundleIdentifier);
+    int listenSocket = -1;
+    int stopPipe[2] = {-1, -1};
+    OSErr status = Bind(path, listenSocket);
+    if (status == noErr && ::pipe2(stopPipe, O_CLOEXEC) != 0) {
+        status = ioErr;
+    }
+    if (status != noErr) {
+        CloseDescriptor(listenSocket);
+        ::close(lockFile);
+        return status;
+    }
+    const std::lock_guard lock(state.mutex);
+    state.identifier = bundleIdentifier;
+    state.socketPath = path;
+    state.notify = notify;
+    state.listenSocket = listenSocket;
+    state.lockFile = lockFile;
+    state.stopPipe[0] = stopPipe[0];
+    state.stopPipe[1] = stopPipe[1];
+    state.stopping = false;
+    state.acceptor = std::thread(Accept, std::ref(state), listenSocket, stopPipe[0]);
+    return noErr;
+}
+
+void AEStopListening() {
+    Listener& state = State();
+    std::thread acceptor;
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::deque<std::shared_ptr<Job>> jobs;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.listenSocket < 0) {
+            return;
+        }
+        state.stopping = true;
+        const char stop = 1;
+        [[maybe_unused]] const ssize_t written = ::write(state.stopPipe[1], &stop, 1);
+        acceptor = std::move(state.acceptor);
+    }
+    state.jobDone.notify_all();
+    acceptor.join();
+    {
+        const std::lock_guard lock(state.mutex);
+        connections.swap(state.connections);
+    }
+    for (auto& connection : connections) {
+        connection->thread.join();
+    }
+    const std::lock_guard lock(state.mutex);
+    jobs.swap(state.jobs);
+    ::unlink(state.socketPath.c_str());
+    CloseDescriptor(state.listenSocket);
+    CloseDescriptor(state.stopPipe[0]);
+    CloseDescriptor(state.stopPipe[1]);
+    CloseDescriptor(state.lockFile);
+    state.identifier.clear();
+    state.socketPath.clear();
+    state.notify = nullptr;
+}
+
+Boolean AEProcessNextReceivedEvent() {
+    Listener& state = State();
+    std::shared_ptr<Job> job;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.jobs.empty()) {
+            return false;
+        }
+        job = std::move(state.jobs.front());
+        state.jobs.pop_front();
+    }
+    AppleEvent answer{typeNull, nullptr};
+    AEStorage::DispatchHere(job->event, job->wantsReply, &answer);
+    Message reply;
+    if (job->wantsReply) {
+        reply.kind = MessageKind::kReply;
+        if (OSErr status = AEFlatten::Flatten(answer, reply.body); status != noErr) {
+            reply = Failure(status);
+        }
+    }
+    AEDisposeDesc(&answer);
+    {
+        const std::lock_guard lock(state.mutex);
+        job->reply = std::move(reply);
+        job->done = true;
+    }
+    state.jobDone.notify_all();
+    return true;
+}

@@ -1,0 +1,37 @@
+// Apple events between our programs. While its application loop runs, a
+// program listens on a Unix-domain socket named by its bundle identifier,
+// $XDG_RUNTIME_DIR/merrow/ae/<identifier>.sock (else in the private
+// temporary folder); AESend reaches it there, and the Process Manager's
+// process list is the list of programs that listen. Only programs of the
+// same user are heard.
+#pragma once
+
+#include <MacTypes.h>
+
+// Called on a listener thread each time an event from another program has
+// arrived; the program then calls AEProcessNextReceivedEvent on its main
+// thread.
+using AEArrivalNotifyProc = void (*)();
+
+// Starts listening under the bundle identifier (letters, digits, '.', '-'
+// and '_', not starting with '.'). A socket left behind by a program that
+// ended is replaced. paramErr for another identifier, dupFNErr while another
+// program listens under it, afpAccessDenied when the socket folder is not a
+// folder of this user's that only the user may enter, or the error of the
+// socket calls. Listening again under another identifier stops the first.
+OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify);
+// Stops listening; events received and not yet processed are dropped, and
+// their senders see the connection close.
+void AEStopListening();
+// Dispatches the oldest received event to the installed handlers, as
+// AEDispatchAppleEvent does, and sends the reply back to its sender when it
+// waits for one. False when no event waits.
+Boolean AEProcessNextReceivedEvent();
+
+// ---- Test seam ----
+
+// Gives the user ID that a connected peer is taken to have (from the
+// socket's credentials when none is set), so that a test can play another
+// user. Null restores the socket's credentials.
+using AEPeerUserIDProc = UInt32 (*)(int socketDescriptor);
+void AESetPeerUserIDProc(AEPeerUserIDProc proc);

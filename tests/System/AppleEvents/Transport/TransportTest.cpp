@@ -1,0 +1,477 @@
+// Apple events between our programs: this test sends to a peer program that
+// it starts (wait-reply, no-reply, timeout, the peer killed mid-request, a
+// stale socket, oversized messages, object tokens) and listens itself where
+// it plays the other side (another user, sends to ourselves).
+#include "Platform/AnotherApplication.h"
+#include "Support/ScratchFolder.h"
+#include "System/AppleEvents/AEFlatten.h"
+#include "System/AppleEvents/AESockets.h"
+#include "System/AppleEvents/OwnedDesc.h"
+
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFDictionary.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreServices/AETransport.h>
+#include <CoreServices/AppleEvents.h>
+#include <CoreServices/Processes.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using AESockets::Message;
+using AESockets::MessageKind;
+using AESockets::Outcome;
+
+// The identifier the peer listens under: the main bundle's.
+std::string PeerIdentifier() {
+    char buffer[256] = {};
+    CFStringGetCString(CFBundleGetIdentifier(CFBundleGetMainBundle()), buffer, sizeof buffer,
+                       kCFStringEncodingUTF8);
+    return buffer;
+}
+
+// The peer program, started with its standard output on a pipe.
+class Peer {
+public:
+    Peer() = default;
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer() { Kill(); }
+
+    bool Start() {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        char program[] = MERROW_AE_TEST_PEER;
+        char* argv[] = {program, nullptr};
+        const int spawned = posix_spawn(&mPID, program, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        mOutput = pipe[0];
+        return spawned == 0 && ReadLine() == "ready";
+    }
+
+    // A line of the peer's output; empty when none comes in 30 seconds.
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        pollfd descriptor{mOutput, POLLIN, 0};
+        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    // Waits for the peer to end; its exit status.
+    int Wait() {
+        int status = -1;
+        if (mPID > 0) {
+            ::waitpid(mPID, &status, 0);
+            mPID = -1;
+        }
+        if (mOutput >= 0) {
+            ::close(mOutput);
+            mOutput = -1;
+        }
+        return status;
+    }
+
+    void Kill() {
+        if (mPID > 0) {
+            ::kill(mPID, SIGKILL);
+        }
+        Wait();
+    }
+
+    pid_t PID() const { return mPID; }
+
+private:
+    pid_t mPID = -1;
+    int mOutput = -1;
+};
+
+OwnedDesc EventTo(DescType targetType, const void* target, std::size_t size, AEEventID id) {
+    const OwnedDesc address = MakeDesc(targetType, target, size);
+    OwnedDesc event;
+    AECreateAppleEvent('Test', id, address.get(), kAutoGenerateReturnID, kAnyTransactionID,
+                       event.get());
+    return event;
+}
+
+OwnedDesc EventTo(const std::string& identifier, AEEventID id) {
+    return EventTo(typeApplicationBundleID, identifier.data(), identifier.size(), id);
+}
+
+OwnedDesc EventTo(pid_t pid, AEEventID id) {
+    const ProcessSerialNumber psn = {0, static_cast<UInt32>(pid)};
+    return EventTo(typeProcessSerialNumber, &psn, sizeof psn, id);
+}
+
+OSErr Send(const OwnedDesc& event, OwnedDesc& reply, AESendMode mode = kAEWaitReply,
+           SInt32 timeout = kAEDefaultTimeout) {
+    AEDisposeDesc(reply.get());
+    return AESend(event.get(), reply.get(), mode | kAENeverInteract, kAENormalPriority, timeout,
+                  nullptr, nullptr);
+}
+
+std::string TextResult(const OwnedDesc& reply) {
+    char buffer[64] = {};
+    Size size = 0;
+    AEGetParamPtr(reply.get(), keyDirectObject, typeUTF8Text, nullptr, buffer, sizeof buffer,
+                  &size);
+    return std::string(buffer, static_cast<std::size_t>(std::min<Size>(size, sizeof buffer)));
+}
+
+SInt32 LongResult(const OwnedDesc& reply) {
+    SInt32 value = -1;
+    AEGetParamPtr(reply.get(), keyDirectObject, typeSInt32, nullptr, &value, sizeof value, nullptr);
+    return value;
+}
+
+// Echoes the direct object, in this process.
+OSErr Echo(const AppleEvent* event, AppleEvent* reply, SRefCon) {
+    AEDesc object{typeNull, nullptr};
+    OSErr status = AEGetParamDesc(event, keyDirectObject, typeWildCard, &object);
+    if (status == noErr) {
+        status = AEPutParamDesc(reply, keyDirectObject, &object);
+    }
+    AEDisposeDesc(&object);
+    return status;
+}
+
+// A connection made by hand to a listener's socket, without the sender's
+// checks.
+int RawConnect(const std::string& identifier) {
+    std::string folder;
+    EXPECT_EQ(AESockets::SocketFolder(false, folder), noErr);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = AESockets::SocketPath(folder, identifier);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return socket;
+}
+
+// Sends the message by hand and reads what comes back.
+Outcome Exchange(const std::string& identifier, const Message& request, Message& answer) {
+    const int socket = RawConnect(identifier);
+    const auto deadline = AESockets::Clock::now() + std::chrono::seconds(30);
+    Outcome outcome = AESockets::WriteMessage(socket, request, deadline);
+    if (outcome == Outcome::kDone) {
+        outcome = AESockets::ReadMessage(socket, answer, deadline);
+    }
+    ::close(socket);
+    return outcome;
+}
+
+Message FlatRequest(const OwnedDesc& event) {
+    Message message;
+    message.kind = MessageKind::kEventWithReply;
+    EXPECT_EQ(AEFlatten::Flatten(*event.get(), message.body), noErr);
+    return message;
+}
+
+// Arrival notices for a listener in this process.
+std::mutex sArrivalMutex;
+std::condition_variable sArrival;
+int sArrivals = 0;
+
+void Arrived() {
+    const std::lock_guard lock(sArrivalMutex);
+    ++sArrivals;
+    sArrival.notify_all();
+}
+
+bool WaitForArrival() {
+    std::unique_lock lock(sArrivalMutex);
+    const bool arrived =
+        sArrival.wait_for(lock, std::chrono::seconds(30), [] { return sArrivals > 0; });
+    sArrivals = 0;
+    return arrived;
+}
+
+UInt32 AnotherUser(int) {
+    return static_cast<UInt32>(::geteuid()) + 1;
+}
+
+class Transport : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/merrow-ae-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        sRuntime = pattern;
+        sEnvironment = new ScopedEnvironment("XDG_RUNTIME_DIR", pattern);
+    }
+    static void TearDownTestSuite() {
+        delete sEnvironment;
+        std::error_code ignored;
+        fs::remove_all(sRuntime, ignored);
+    }
+    void SetUp() override {
+        ASSERT_EQ(AEInstallEventHandler('Test', 'echo', Echo, nullptr, false), noErr);
+    }
+    void TearDown() override {
+        mPeer.Kill();
+        AEStopListening();
+        AESetPeerUserIDProc(nullptr);
+        AERemoveEventHandler('Test', 'echo', Echo, false);
+        sArrivals = 0;
+    }
+
+    void QuitPeer() {
+        OwnedDesc reply;
+        EXPECT_EQ(Send(EventTo(mID, 'quit'), reply, kAENoReply), noErr);
+        EXPECT_EQ(mPeer.Wait(), 0);
+    }
+
+    static inline std::string sRuntime;
+    static inline ScopedEnvironment* sEnvironment = nullptr;
+    const std::string mID = PeerIdentifier();
+    Peer mPeer;
+};
+
+TEST_F(Transport, WaitReplyNoReplyAndTheProcessList) {
+    OwnedDesc reply;
+    EXPECT_EQ(Send(EventTo(mID, 'echo'), reply), procNotFound);
+    ProcessSerialNumber psn = {0, kNoProcess};
+    EXPECT_EQ(GetNextProcess(&psn), procNotFound);
+
+    ASSERT_TRUE(mPeer.Start());
+    EXPECT_EQ(AEStartListening(mID.c_str(), Arrived), dupFNErr);
+
+    OwnedDesc echo = EventTo(mID, 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "\xC3\xA9t\xC3\xA9", 5);
+    ASSERT_EQ(Send(echo, reply), noErr);
+    EXPECT_EQ(TextResult(reply), "\xC3\xA9t\xC3\xA9");
+    AEEventID id = 0;
+    AEGetAttributePtr(reply.get(), keyEventIDAttr, typeType, nullptr, &id, sizeof id, nullptr);
+    EXPECT_EQ(id, static_cast<AEEventID>(kAEAnswer));
+
+    // The process list holds the peer, found by its identifier and reached
+    // by its serial number.
+    ASSERT_EQ(GetNextProcess(&psn), noErr);
+    EXPECT_EQ(psn.lowLongOfPSN, static_cast<UInt32>(mPeer.PID()));
+    CFDictionaryRef info =
+        ProcessInformationCopyDictionary(&psn, kProcessDictionaryIncludeAllInformationMask);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(info, kCFBundleIdentifierKey),
+                        CFBundleGetIdentifier(CFBundleGetMainBundle())));
+    CFRelease(info);
+    const ProcessSerialNumber found =
+        AnotherApplication::FindPSN(CFBundleGetIdentifier(CFBundleGetMainBundle()));
+    EXPECT_EQ(found.lowLongOfPSN, psn.lowLongOfPSN);
+    EXPECT_EQ(AnotherApplication::FindPSN(CFSTR("org.example.nobody")).lowLongOfPSN,
+              static_cast<UInt32>(kNoProcess));
+    OwnedDesc byPSN = EventTo(mPeer.PID(), 'echo');
+    AEPutParamPtr(byPSN.get(), keyDirectObject, typeUTF8Text, "psn", 3);
+    ASSERT_EQ(Send(byPSN, reply), noErr);
+    EXPECT_EQ(TextResult(reply), "psn");
+    EXPECT_EQ(GetNextProcess(&psn), procNotFound);
+    EXPECT_EQ(psn.lowLongOfPSN, static_cast<UInt32>(kNoProcess));
+
+    // Events sent without a reply arrive; each on its own connection, so
+    // the count is read until all three are in.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Send(EventTo(mID, 'note'), reply, kAENoReply), noErr);
+        EXPECT_EQ(reply.type(), typeNull);
+    }
+    SInt32 notes = 0;
+    for (int tries = 0; tries < 3000 && notes < 3; ++tries) {
+        ASSERT_EQ(Send(EventTo(mID, 'cont'), reply), noErr);
+        notes = LongResult(reply);
+    }
+    EXPECT_EQ(notes, 3);
+
+    QuitPeer();
+    EXPECT_EQ(Send(EventTo(mID, 'echo'), reply), procNotFound);
+}
+
+TEST_F(Transport, TimesOutAndThePeerCarriesOn) {
+    ASSERT_TRUE(mPeer.Start());
+    OwnedDesc wait = EventTo(mID, 'wait');
+    const SInt32 milliseconds = 2000;
+    AEPutParamPtr(wait.get(), keyDirectObject, typeSInt32, &milliseconds, sizeof milliseconds);
+    OwnedDesc reply;
+    EXPECT_EQ(Send(wait, reply, kAEWaitReply, 6), errAETimeout);
+    EXPECT_EQ(reply->dataHandle, nullptr);
+
+    OwnedDesc echo = EventTo(mID, 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "after", 5);
+    ASSERT_EQ(Send(echo, reply), noErr);
+    EXPECT_EQ(TextResult(reply), "after");
+}
+
+TEST_F(Transport, APeerKilledMidRequestEndsTheWait) {
+    ASSERT_TRUE(mPeer.Start());
+    OwnedDesc wait = EventTo(mID, 'wait');
+    const SInt32 milliseconds = 60'000;
+    AEPutParamPtr(wait.get(), keyDirectObject, typeSInt32, &milliseconds, sizeof milliseconds);
+    OSErr status = noErr;
+    std::thread sender([&] {
+        OwnedDesc reply;
+        status = Send(wait, reply, kAEWaitReply, kNoTimeOut);
+    });
+    EXPECT_EQ(mPeer.ReadLine(), "waiting");
+    mPeer.Kill();
+    sender.join();
+    EXPECT_EQ(status, connectionInvalid);
+}
+
+TEST_F(Transport, AStaleSocketIsReplaced) {
+    std::string folder;
+    ASSERT_EQ(AESockets::SocketFolder(true, folder), noErr);
+    const std::string path = AESockets::SocketPath(folder, mID);
+    ::unlink(path.c_str());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    ASSERT_TRUE(fs::exists(path));
+
+    OwnedDesc reply;
+    EXPECT_EQ(Send(EventTo(mID, 'echo'), reply), procNotFound);
+    ASSERT_TRUE(mPeer.Start());
+    OwnedDesc echo = EventTo(mID, 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "fresh", 5);
+    ASSERT_EQ(Send(echo, reply), noErr);
+    EXPECT_EQ(TextResult(reply), "fresh");
+    QuitPeer();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(Transport, OversizedMessagesAndObjectTokensAreRefused) {
+    ASSERT_TRUE(mPeer.Start());
+    OwnedDesc reply;
+
+    // Refused before they leave.
+    OwnedDesc huge = EventTo(mID, 'echo');
+    const std::string text(AEFlatten::kMaxSize, 'x');
+    AEPutParamPtr(huge.get(), keyDirectObject, typeChar, text.data(),
+                  static_cast<Size>(text.size()));
+    EXPECT_EQ(Send(huge, reply), memFullErr);
+    OwnedDesc token = EventTo(mID, 'echo');
+    AEPutParamPtr(token.get(), keyDirectObject, 'Obje', "\1\0\0\0\1\0\0\0", 8);
+    EXPECT_EQ(Send(token, reply), errAEWrongDataType);
+
+    // Replies that cannot travel come back as the peer's failure.
+    EXPECT_EQ(Send(EventTo(mID, 'obje'), reply), errAEWrongDataType);
+    EXPECT_EQ(Send(EventTo(mID, 'huge'), reply), memFullErr);
+
+    // A message that claims too long a body is refused unread, and one
+    // holding an object token is refused undispatched.
+    Message oversized;
+    oversized.kind = MessageKind::kEventWithReply;
+    const int socket = RawConnect(mID);
+    const std::uint8_t header[20] = {'M', 'r', 'A', 'E', 0, 0, 0, 1, 0, 0,
+                                     0,   1,   0,   0,   0, 0, 1, 0, 0, 1};
+    ASSERT_EQ(::send(socket, header, sizeof header, MSG_NOSIGNAL), 20);
+    Message answer;
+    ASSERT_EQ(AESockets::ReadMessage(socket, answer, std::nullopt), Outcome::kDone);
+    ::close(socket);
+    EXPECT_EQ(answer.kind, MessageKind::kFailure);
+    EXPECT_EQ(answer.status, memFullErr);
+
+    OwnedDesc disguised = EventTo(mID, 'echo');
+    AEPutParamPtr(disguised.get(), keyDirectObject, 'Objf', "\1\0\0\0\1\0\0\0", 8);
+    Message request = FlatRequest(disguised);
+    const std::string flat(request.body.begin(), request.body.end());
+    const std::size_t at = flat.find("Objf");
+    ASSERT_NE(at, std::string::npos);
+    request.body[at + 3] = 'e';
+    ASSERT_EQ(Exchange(mID, request, answer), Outcome::kDone);
+    EXPECT_EQ(answer.kind, MessageKind::kFailure);
+    EXPECT_EQ(answer.status, errAECorruptData);
+
+    OwnedDesc echo = EventTo(mID, 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "still here", 10);
+    ASSERT_EQ(Send(echo, reply), noErr);
+    EXPECT_EQ(TextResult(reply), "still here");
+}
+
+TEST_F(Transport, AnotherUsersConnectionIsClosedUnread) {
+    const std::string us = "org.example.listener";
+    ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
+    OwnedDesc echo = EventTo("org.example.sender", 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "hello", 5);
+    const Message request = FlatRequest(echo);
+
+    AESetPeerUserIDProc(AnotherUser);
+    Message answer;
+    EXPECT_EQ(Exchange(us, request, answer), Outcome::kClosed);
+    EXPECT_FALSE(AEProcessNextReceivedEvent());
+
+    AESetPeerUserIDProc(nullptr);
+    Outcome outcome = Outcome::kClosed;
+    std::thread client([&] { outcome = Exchange(us, request, answer); });
+    ASSERT_TRUE(WaitForArrival());
+    EXPECT_TRUE(AEProcessNextReceivedEvent());
+    client.join();
+    ASSERT_EQ(outcome, Outcome::kDone);
+    ASSERT_EQ(answer.kind, MessageKind::kReply);
+    OwnedDesc reply;
+    ASSERT_EQ(AEFlatten::Unflatten(answer.body.data(), answer.body.size(), reply.get()), noErr);
+    EXPECT_EQ(TextResult(reply), "hello");
+
+    // This process is in the list while it listens.
+    ProcessSerialNumber psn = {0, kNoProcess};
+    ASSERT_EQ(GetNextProcess(&psn), noErr);
+    EXPECT_EQ(psn.lowLongOfPSN, static_cast<UInt32>(::getpid()));
+}
+
+TEST_F(Transport, SendsToOurselvesAreDispatchedDirectly) {
+    const std::string us = "org.example.self";
+    ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
+    OwnedDesc reply;
+    OwnedDesc events[] = {EventTo(us, 'echo'), EventTo(::getpid(), 'echo')};
+    for (OwnedDesc& event : events) {
+        AEPutParamPtr(event.get(), keyDirectObject, typeUTF8Text, "self", 4);
+        EXPECT_EQ(Send(event, reply), noErr);
+        EXPECT_EQ(TextResult(reply), "self");
+    }
+    EXPECT_EQ(sArrivals, 0);
+    EXPECT_EQ(Send(EventTo("../escape", 'echo'), reply), paramErr);
+    EXPECT_EQ(AEStartListening("../escape", Arrived), paramErr);
+}
+
+TEST_F(Transport, AnUnsafeSocketFolderIsNotUsed) {
+    char pattern[] = "/tmp/merrow-ae-elsewhere-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path runtime = fs::path(pattern);
+    fs::create_directory_symlink(runtime / "real", runtime / "merrow");
+    fs::create_directory(runtime / "real");
+    {
+        const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
+        EXPECT_EQ(AEStartListening("org.example.linked", Arrived), afpAccessDenied);
+        OwnedDesc reply;
+        EXPECT_EQ(Send(EventTo("org.example.linked", 'echo'), reply), procNotFound);
+    }
+    EXPECT_TRUE(fs::is_empty(runtime / "real"));
+    fs::remove_all(runtime);
+}
+
+} // namespace
