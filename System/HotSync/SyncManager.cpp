@@ -634,13 +634,13 @@ SInt32 SyncOpenDB(const char* name, int card, UInt8& handle, UInt8 mode) {
         if (!IsValidName(name)) {
             return kSyncErrBadArgument;
         }
+        if (IsOpen(handheld, name)) {
+            return kSyncErrAlreadyOpen;
+        }
         bool rom = false;
         const fs::path file = card == 0 ? FindFile(handheld, name, rom) : fs::path();
         if (file.empty()) {
             return kSyncErrNotFound;
-        }
-        if (IsOpen(handheld, name)) {
-            return kSyncErrAlreadyOpen;
         }
         OpenDatabase open;
         open.mName = name;
