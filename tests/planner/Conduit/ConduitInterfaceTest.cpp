@@ -6,6 +6,7 @@
 
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/ConduitSanityChecker.h"
+#include "Conduit/Common/HotSyncLog.h"
 #include "Conduit/Common/PalmDBHandle.h"
 #include "Conduit/Common/PalmDatabaseInfo.h"
 
@@ -45,6 +46,17 @@ TEST_F(Conduit, LogTextPastTheLimitIsCutBeforeTheCharacterThatCrossesIt) {
     EXPECT_EQ(HotSyncLog(), "22\t" + std::string(1021, 'a') + "\u00e9\n");
     EXPECT_EQ(VantConduit::CutAtCharacter("ab\u20ac", 4), "ab");
     EXPECT_EQ(VantConduit::CutAtCharacter("ab\u20ac", 5), "ab\u20ac");
+}
+
+TEST_F(Conduit, TheLogDestinationWarnsOfErrorsAndWritesTheRestAsText) {
+    {
+        const Vantrell::Debugging::HotSyncLog log(Vantrell::Debugging::kAllMessages);
+        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kConduitErrorMessages,
+                                                     "an error");
+        Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kConduitMessages,
+                                                     "a note");
+    }
+    EXPECT_EQ(HotSyncLog(), "22\tan error\n-1\ta note\n");
 }
 
 TEST_F(Conduit, ARunOfIdenticalProblemsTakesOneLineWithItsCount) {

@@ -279,3 +279,26 @@ TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOth
         EXPECT_EQ(GetBestSyncManager().SyncCallRemoteModule(&other), kSyncErrUnknownRequest);
     }
 }
+
+TEST_F(HandheldAccess, AFailedReopenThrowsUnlessAnotherExceptionIsOnItsWay) {
+    PalmDBHandle database("DatebookDB", 'date', 'DATA', 0);
+    // The close is the first call of the scope, the reopen the second.
+    HandheldHooks::Get().mFailNthCall(2);
+    EXPECT_THROW(
+        {
+            const PalmDBHandle::WithDatabaseTemporarilyClosed closed(database);
+        },
+        SyncErrorCodeException);
+    EXPECT_FALSE(database.IsOpen());
+
+    database.Reopen();
+    HandheldHooks::Get().mFailNthCall(2);
+    try {
+        const PalmDBHandle::WithDatabaseTemporarilyClosed closed(database);
+        throw std::runtime_error("the first failure");
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the first failure");
+    }
+    EXPECT_EQ(HotSyncLog(), "22\tCould not reopen the Palm database 'DatebookDB' "
+                            "(SyncErrorCodeException).\n");
+}
