@@ -558,8 +558,8 @@ SInt32 SyncReadDBList(UInt8 card, UInt16 startIndex, UInt16 ram, CDbList* list, 
         if (list == nullptr || count < 0) {
             return kSyncErrBadArgument;
         }
-        const std::vector<Entry> entries = card == 0 ? Directory(handheld, ram == 0)
-                                                     : std::vector<Entry>();
+        const std::vector<Entry> entries =
+            card == 0 ? Directory(handheld, ram == 0) : std::vector<Entry>();
         if (startIndex >= entries.size()) {
             count = 0;
             return kSyncErrNotFound;
@@ -616,14 +616,13 @@ SInt32 SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params, SyncDataba
                 return status;
             }
             const std::string bytes = HotSyncContainer::WritePalmDatabase(database);
-            info.m_dwNumRecords = static_cast<UInt32>(database.IsResourceDatabase()
-                                                          ? database.mResources.size()
-                                                          : database.mRecords.size());
+            info.m_dwNumRecords =
+                static_cast<UInt32>(database.IsResourceDatabase() ? database.mResources.size()
+                                                                  : database.mRecords.size());
             info.m_dwTotalBytes = static_cast<UInt32>(bytes.size());
             info.m_dwAppBlkSize = static_cast<UInt32>(database.mAppInfo.size());
             info.m_dwSortBlkSize = static_cast<UInt32>(database.mSortInfo.size());
-            info.m_dwDataBytes =
-                info.m_dwTotalBytes - info.m_dwAppBlkSize - info.m_dwSortBlkSize;
+            info.m_dwDataBytes = info.m_dwTotalBytes - info.m_dwAppBlkSize - info.m_dwSortBlkSize;
         }
         return SInt32{0};
     });
@@ -778,9 +777,9 @@ SInt32 SyncDeleteRec(CRawRecordInfo& record) {
             return status;
         }
         std::vector<PalmRecord>& records = open->mDatabase.mRecords;
-        const auto found = std::find_if(records.begin(), records.end(), [&](const PalmRecord& each) {
-            return each.mUniqueID == record.m_RecId;
-        });
+        const auto found =
+            std::find_if(records.begin(), records.end(),
+                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
         if (found == records.end()) {
             return kSyncErrNotFound;
         }
@@ -804,15 +803,15 @@ SInt32 SyncWriteRec(CRawRecordInfo& record) {
         PalmRecord stored;
         const bool archived = (record.m_Attribs & kSyncRecordArchived) != 0;
         const bool deleted = (record.m_Attribs & kSyncRecordDeleted) != 0;
-        stored.mAttributes = static_cast<UInt8>((record.m_Attribs & 0xF0) |
-                                                (archived ? kSyncRecordDeleted : 0) |
-                                                (record.m_CatId & 0x0F));
+        stored.mAttributes =
+            static_cast<UInt8>((record.m_Attribs & 0xF0) | (archived ? kSyncRecordDeleted : 0) |
+                               (record.m_CatId & 0x0F));
         if (!deleted || archived) {
             stored.mData.assign(reinterpret_cast<const char*>(record.m_pBytes), record.m_RecSize);
         }
-        const auto found = std::find_if(
-            database.mRecords.begin(), database.mRecords.end(),
-            [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
+        const auto found =
+            std::find_if(database.mRecords.begin(), database.mRecords.end(),
+                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
         if (record.m_RecId != 0 && found != database.mRecords.end()) {
             stored.mUniqueID = record.m_RecId;
             *found = std::move(stored);

@@ -14,35 +14,33 @@ namespace Vantrell::HotSync {
 namespace {
 
 // The exports, named exactly as the operations, in the order of the slots.
-constexpr std::array<std::string_view, 27> kExportNames = {
-    "SyncReadSingleCardInfo",
-    "SyncReadRecordById",
-    "SyncReadRecordByIndex",
-    "SyncDeleteRec",
-    "SyncWriteRec",
-    "SyncReadDBAppInfoBlock",
-    "SyncGetDBRecordCount",
-    "SyncCallRemoteModule",
-    "SyncWriteDBAppInfoBlock",
-    "SyncResetRecordIndex",
-    "SyncReadNextRecInCategory",
-    "SyncOpenDB",
-    "SyncCreateDB",
-    "SyncCloseDB",
-    "SyncReadDBSortInfoBlock",
-    "SyncRegisterConduit",
-    "SyncUnRegisterConduit",
-    "SyncGetAPIVersion",
-    "SyncReadUserID",
-    "SyncPurgeAllRecs",
-    "SyncYieldCycles",
-    "SyncWriteDBSortInfoBlock",
-    "SyncReadAppPreference",
-    "SyncReadDBList",
-    "SyncFindDbByTypeCreator",
-    "SyncWriteAppPreference",
-    "LogAddEntry"
-};
+constexpr std::array<std::string_view, 27> kExportNames = {"SyncReadSingleCardInfo",
+                                                           "SyncReadRecordById",
+                                                           "SyncReadRecordByIndex",
+                                                           "SyncDeleteRec",
+                                                           "SyncWriteRec",
+                                                           "SyncReadDBAppInfoBlock",
+                                                           "SyncGetDBRecordCount",
+                                                           "SyncCallRemoteModule",
+                                                           "SyncWriteDBAppInfoBlock",
+                                                           "SyncResetRecordIndex",
+                                                           "SyncReadNextRecInCategory",
+                                                           "SyncOpenDB",
+                                                           "SyncCreateDB",
+                                                           "SyncCloseDB",
+                                                           "SyncReadDBSortInfoBlock",
+                                                           "SyncRegisterConduit",
+                                                           "SyncUnRegisterConduit",
+                                                           "SyncGetAPIVersion",
+                                                           "SyncReadUserID",
+                                                           "SyncPurgeAllRecs",
+                                                           "SyncYieldCycles",
+                                                           "SyncWriteDBSortInfoBlock",
+                                                           "SyncReadAppPreference",
+                                                           "SyncReadDBList",
+                                                           "SyncFindDbByTypeCreator",
+                                                           "SyncWriteAppPreference",
+                                                           "LogAddEntry"};
 
 } // namespace
 
@@ -133,8 +131,10 @@ std::int32_t CFMSyncManager::SyncReadNextRecInCategory(CRawRecordInfo& record) {
     return Forward<std::int32_t(CRawRecordInfo&)>(10, record);
 }
 
-std::int32_t CFMSyncManager::SyncOpenDB(const char* name, int card, unsigned char& handle, unsigned char mode) {
-    return Forward<std::int32_t(const char*, int, unsigned char&, unsigned char)>(11, name, card, handle, mode);
+std::int32_t CFMSyncManager::SyncOpenDB(const char* name, int card, unsigned char& handle,
+                                        unsigned char mode) {
+    return Forward<std::int32_t(const char*, int, unsigned char&, unsigned char)>(11, name, card,
+                                                                                  handle, mode);
 }
 
 std::int32_t CFMSyncManager::SyncCreateDB(CDbCreateDB& create) {
@@ -181,20 +181,26 @@ std::int32_t CFMSyncManager::SyncReadAppPreference(CRawPreferenceInfo& preferenc
     return Forward<std::int32_t(CRawPreferenceInfo&)>(22, preference);
 }
 
-std::int32_t CFMSyncManager::SyncReadDBList(unsigned char card, unsigned short startIndex, unsigned short ram, CDbList* list, int& count) {
-    return Forward<std::int32_t(unsigned char, unsigned short, unsigned short, CDbList*, int&)>(23, card, startIndex, ram, list, count);
+std::int32_t CFMSyncManager::SyncReadDBList(unsigned char card, unsigned short startIndex,
+                                            unsigned short ram, CDbList* list, int& count) {
+    return Forward<std::int32_t(unsigned char, unsigned short, unsigned short, CDbList*, int&)>(
+        23, card, startIndex, ram, list, count);
 }
 
-std::int32_t CFMSyncManager::SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params, SyncDatabaseInfoType& info) {
-    return Forward<std::int32_t(SyncFindDbByTypeCreatorParams&, SyncDatabaseInfoType&)>(24, params, info);
+std::int32_t CFMSyncManager::SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params,
+                                                     SyncDatabaseInfoType& info) {
+    return Forward<std::int32_t(SyncFindDbByTypeCreatorParams&, SyncDatabaseInfoType&)>(24, params,
+                                                                                        info);
 }
 
 std::int32_t CFMSyncManager::SyncWriteAppPreference(CRawPreferenceInfo& preference) {
     return Forward<std::int32_t(CRawPreferenceInfo&)>(25, preference);
 }
 
-std::int32_t CFMSyncManager::LogAddEntry(const char* text, Activity activity, unsigned short timestamp) {
-    return Forward<std::int32_t(const char*, Activity, unsigned short)>(26, text, activity, timestamp);
+std::int32_t CFMSyncManager::LogAddEntry(const char* text, Activity activity,
+                                         unsigned short timestamp) {
+    return Forward<std::int32_t(const char*, Activity, unsigned short)>(26, text, activity,
+                                                                        timestamp);
 }
 
 } // namespace Vantrell::HotSync

@@ -11,19 +11,20 @@
 
 // ---- Results: 0 or one of these.
 
-inline constexpr SInt32 kSyncErrUnknown = 0x4001;        // a failure with no code of its own
-inline constexpr SInt32 kSyncErrNotFound = 0x4003;       // no such database, block, record, preference
-inline constexpr SInt32 kSyncErrNotOpen = 0x4004;        // the handle names no open database
-inline constexpr SInt32 kSyncErrAlreadyOpen = 0x4005;    // the database is open already
-inline constexpr SInt32 kSyncErrExists = 0x4006;         // a database of that name exists
-inline constexpr SInt32 kSyncErrReadOnly = 0x4007;       // a ROM database, or opened for reading
-inline constexpr SInt32 kSyncErrBadArgument = 0x4008;    // a null pointer, a bad name or value
+inline constexpr SInt32 kSyncErrUnknown = 0x4001;     // a failure with no code of its own
+inline constexpr SInt32 kSyncErrNotFound = 0x4003;    // no such database, block, record, preference
+inline constexpr SInt32 kSyncErrNotOpen = 0x4004;     // the handle names no open database
+inline constexpr SInt32 kSyncErrAlreadyOpen = 0x4005; // the database is open already
+inline constexpr SInt32 kSyncErrExists = 0x4006;      // a database of that name exists
+inline constexpr SInt32 kSyncErrReadOnly = 0x4007;    // a ROM database, or opened for reading
+inline constexpr SInt32 kSyncErrBadArgument = 0x4008; // a null pointer, a bad name or value
 inline constexpr SInt32 kSyncErrCorruptDatabase = 0x4009; // the database's file is not a database
-inline constexpr SInt32 kSyncErrTooManyOpen = 0x400A;    // every handle is in use
-inline constexpr SInt32 kSyncErrNoHandheld = 0x400B;     // no handheld folder is attached
-inline constexpr SInt32 kSyncErrIO = 0x400C;             // the handheld's files could not be written
+inline constexpr SInt32 kSyncErrTooManyOpen = 0x400A;     // every handle is in use
+inline constexpr SInt32 kSyncErrNoHandheld = 0x400B;      // no handheld folder is attached
+inline constexpr SInt32 kSyncErrIO = 0x400C; // the handheld's files could not be written
 inline constexpr SInt32 kSyncErrBufferTooSmall = 0x4012; // nothing copied
-inline constexpr SInt32 kSyncErrUnknownRequest = 0x4019; // the handheld application has no such call
+inline constexpr SInt32 kSyncErrUnknownRequest =
+    0x4019; // the handheld application has no such call
 
 // ---- Open modes, database flags and record attributes.
 
@@ -189,8 +190,7 @@ SInt32 SyncYieldCycles(UInt16 maxMilliseconds);
 SInt32 SyncWriteDBSortInfoBlock(UInt8 handle, CDbGenInfo& info);
 SInt32 SyncReadAppPreference(CRawPreferenceInfo& preference);
 SInt32 SyncReadDBList(UInt8 card, UInt16 startIndex, UInt16 ram, CDbList* list, int& count);
-SInt32 SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params,
-                               SyncDatabaseInfoType& info);
+SInt32 SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params, SyncDatabaseInfoType& info);
 SInt32 SyncWriteAppPreference(CRawPreferenceInfo& preference);
 SInt32 LogAddEntry(const char* text, Activity activity, UInt16 timestamp);
 

@@ -27,8 +27,8 @@ void ConduitSanityChecker::Report(const char* message) {
         ConduitInterface::LogMessage(kActivityWarning, "    %s (%d times)", mLastProblem->c_str(),
                                      static_cast<int>(mRepeatCount));
     } else {
-        ConduitInterface::LogMessage(kActivityWarning,
-                                     "The Merrow conduit detected problems in your %s data:", mName);
+        ConduitInterface::LogMessage(
+            kActivityWarning, "The Merrow conduit detected problems in your %s data:", mName);
     }
     mLastProblem = text;
     mRepeatCount = 1;
@@ -45,9 +45,7 @@ bool ConduitSanityChecker::RepairWishProblem(const char* message) {
 }
 
 void ConduitSanityChecker::Stage(const char*) {
-    {
-        const DebugBlock block('Sani', "Stage");
-    }
+    { const DebugBlock block('Sani', "Stage"); }
     YieldCycles();
 }
 

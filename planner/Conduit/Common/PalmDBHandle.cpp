@@ -208,8 +208,8 @@ PalmDBHandle::WithDatabaseTemporarilyClosed::~WithDatabaseTemporarilyClosed() no
         if (std::uncaught_exceptions() <= mExceptions) {
             throw;
         }
-        VantConduit::ConduitInterface::LogMessage(
-            kActivityWarning, "Could not reopen the Palm database '%s' (%s).",
-            mHandle.GetName().c_str(), error.what());
+        VantConduit::ConduitInterface::LogMessage(kActivityWarning,
+                                                  "Could not reopen the Palm database '%s' (%s).",
+                                                  mHandle.GetName().c_str(), error.what());
     }
 }

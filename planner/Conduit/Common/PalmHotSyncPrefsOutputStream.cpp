@@ -7,8 +7,7 @@
 #include <algorithm>
 
 PalmHotSyncPrefsOutputStream::PalmHotSyncPrefsOutputStream(std::uint32_t creator, bool saved,
-                                                           std::uint16_t id,
-                                                           std::uint16_t version)
+                                                           std::uint16_t id, std::uint16_t version)
     : mCreator(creator)
     , mSaved(saved)
     , mID(id)

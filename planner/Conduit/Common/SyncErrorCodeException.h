@@ -11,8 +11,8 @@
 class SyncErrorCodeException : public ErrorCodeException {
 public:
     // The code with the current error context's message.
-    explicit SyncErrorCodeException(std::int32_t code, std::source_location where =
-                                                           std::source_location::current());
+    explicit SyncErrorCodeException(std::int32_t code,
+                                    std::source_location where = std::source_location::current());
     // The code with a message of its own.
     SyncErrorCodeException(std::int32_t code, const std::string& message,
                            std::source_location where = std::source_location::current());

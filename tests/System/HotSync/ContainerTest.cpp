@@ -53,8 +53,8 @@ TEST(Container, FilesReadBackByteForByte) {
     resources.mCreator = 'Dara';
     resources.mResources = {{'code', 1, "code bytes"}, {'tAIN', 1000, "Merrow"}};
 
-    for (const std::string& bytes :
-         {WritePalmDatabase(Sample()), WritePalmDatabase(resources), ReadData("peer-written.pdb")}) {
+    for (const std::string& bytes : {WritePalmDatabase(Sample()), WritePalmDatabase(resources),
+                                     ReadData("peer-written.pdb")}) {
         PalmDatabase database;
         std::string reason;
         ASSERT_TRUE(ReadPalmDatabase(bytes, database, &reason)) << reason;
@@ -84,14 +84,10 @@ TEST(Container, AHostileTableIsRefused) {
         int mSize;
     };
     const Case cases[] = {
-        {"count past the end", 76, 4000, 2},
-        {"offset inside the entry list", 78, 90, 4},
-        {"offset inside the header", 52, 40, 4},
-        {"offset past the end", 94, 500, 4},
-        {"offsets descending", 86, 107, 4},
-        {"record over the app info block", 78, 104, 4},
-        {"chained entry list", 72, 1, 4},
-        {"zero unique ID", 83, 0, 3},
+        {"count past the end", 76, 4000, 2},     {"offset inside the entry list", 78, 90, 4},
+        {"offset inside the header", 52, 40, 4}, {"offset past the end", 94, 500, 4},
+        {"offsets descending", 86, 107, 4},      {"record over the app info block", 78, 104, 4},
+        {"chained entry list", 72, 1, 4},        {"zero unique ID", 83, 0, 3},
         {"repeated unique ID", 91, 1, 3},
     };
     for (const Case& each : cases) {

@@ -100,7 +100,9 @@ TEST_F(Backup, BlockOffsetsFollowWhichBlocksExistAndArchivedRecordsAreMarkedDele
         EXPECT_EQ(bytes.substr(records), "firstkept");
         // The backup is the handheld's database, as an independent reader
         // sees both (but for the unique-ID seed, which a backup leaves 0).
-        const auto flagsOn = [](const std::string& dump) { return dump.substr(dump.find(" flags")); };
+        const auto flagsOn = [](const std::string& dump) {
+            return dump.substr(dump.find(" flags"));
+        };
         EXPECT_EQ(flagsOn(DumpWithPeer(file)),
                   flagsOn(DumpWithPeer(HandheldPath("Merrow Places 3.pdb"))));
     }

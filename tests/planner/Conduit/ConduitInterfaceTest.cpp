@@ -61,9 +61,7 @@ TEST_F(Conduit, TheLogDestinationWarnsOfErrorsAndWritesTheRestAsText) {
 
 TEST_F(Conduit, ARunOfIdenticalProblemsTakesOneLineWithItsCount) {
     ConduitInterface conduit(nullptr, mProperties);
-    {
-        ConduitSanityChecker quiet(conduit, "Palm");
-    }
+    { ConduitSanityChecker quiet(conduit, "Palm"); }
     EXPECT_EQ(HotSyncLog(), "");
     {
         ConduitSanityChecker checker(conduit, "Palm");

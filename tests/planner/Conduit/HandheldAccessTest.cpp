@@ -20,9 +20,9 @@
 #include <stdexcept>
 #include <vector>
 
-using Vantrell::HotSync::GetBestSyncManager;
 using VantConduit::PalmRecordInputStream;
 using VantConduit::PalmRecordOutputStream;
+using Vantrell::HotSync::GetBestSyncManager;
 
 namespace {
 
@@ -57,15 +57,15 @@ std::int32_t CodeOfOpening(const char* name) {
     try {
         PalmDBHandle database(name);
     } catch (const SyncErrorCodeException& error) {
-        EXPECT_EQ(error.GetMessage(),
-                  "Error 0x" +
-                      [&] {
-                          char code[16];
-                          std::snprintf(code, sizeof code, "%08X",
-                                        static_cast<unsigned>(error.GetErrorCode()));
-                          return std::string(code);
-                      }() +
-                      " opening Palm database '" + name + "'");
+        EXPECT_EQ(
+            error.GetMessage(), "Error 0x" +
+                                    [&] {
+                                        char code[16];
+                                        std::snprintf(code, sizeof code, "%08X",
+                                                      static_cast<unsigned>(error.GetErrorCode()));
+                                        return std::string(code);
+                                    }() +
+                                    " opening Palm database '" + name + "'");
         return error.GetErrorCode();
     }
     return 0;
@@ -221,9 +221,7 @@ TEST_F(HandheldAccess, PreferencesRoundTripAndAnAbsentOneIsNotFound) {
 }
 
 TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOtherCalls) {
-    {
-        PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0);
-    }
+    { PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0); }
     const std::string event = "packed event";
     std::vector<unsigned char> answer(14, 0xEE);
     CCallModuleParams call{};
@@ -236,18 +234,17 @@ TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOth
     call.m_dwResultBufSize = 14;
     ASSERT_EQ(GetBestSyncManager().SyncCallRemoteModule(&call), 0);
     const std::uint32_t id = (answer[0] << 24) | (answer[1] << 16) | (answer[2] << 8) | answer[3];
-    const std::uint32_t crc = (std::uint32_t{answer[4]} << 24) | (answer[5] << 16) |
-                              (answer[6] << 8) | answer[7];
+    const std::uint32_t crc =
+        (std::uint32_t{answer[4]} << 24) | (answer[5] << 16) | (answer[6] << 8) | answer[7];
     boost::crc_32_type expected;
     expected.process_bytes(event.data(), event.size());
     EXPECT_EQ(crc, expected.checksum());
     EXPECT_EQ(std::vector<unsigned char>(answer.begin() + 8, answer.end()),
               std::vector<unsigned char>(6, 0));
 
-    const unsigned char mark[4] = {static_cast<unsigned char>(id >> 24),
-                                   static_cast<unsigned char>(id >> 16),
-                                   static_cast<unsigned char>(id >> 8),
-                                   static_cast<unsigned char>(id)};
+    const unsigned char mark[4] = {
+        static_cast<unsigned char>(id >> 24), static_cast<unsigned char>(id >> 16),
+        static_cast<unsigned char>(id >> 8), static_cast<unsigned char>(id)};
     CCallModuleParams dirty{};
     dirty.m_dwCreatorID = 'Dara';
     dirty.m_dwTypeID = 'appl';
@@ -284,11 +281,8 @@ TEST_F(HandheldAccess, AFailedReopenThrowsUnlessAnotherExceptionIsOnItsWay) {
     PalmDBHandle database("DatebookDB", 'date', 'DATA', 0);
     // The close is the first call of the scope, the reopen the second.
     HandheldHooks::Get().mFailNthCall(2);
-    EXPECT_THROW(
-        {
-            const PalmDBHandle::WithDatabaseTemporarilyClosed closed(database);
-        },
-        SyncErrorCodeException);
+    EXPECT_THROW({ const PalmDBHandle::WithDatabaseTemporarilyClosed closed(database); },
+                 SyncErrorCodeException);
     EXPECT_FALSE(database.IsOpen());
 
     database.Reopen();

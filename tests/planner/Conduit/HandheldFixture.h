@@ -30,9 +30,7 @@ protected:
     // Attaches another handheld folder (made when missing) of the scratch
     // folder.
     std::filesystem::path AttachHandheld(const std::string& user);
-    std::filesystem::path HandheldPath(const std::string& name) const {
-        return mHandheld / name;
-    }
+    std::filesystem::path HandheldPath(const std::string& name) const { return mHandheld / name; }
     // The HotSync log's text.
     std::string HotSyncLog() const { return Read(mHandheld.parent_path() / "HotSync Log"); }
 
