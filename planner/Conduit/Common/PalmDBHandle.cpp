@@ -201,6 +201,7 @@ PalmDBHandle::WithDatabaseTemporarilyClosed::WithDatabaseTemporarilyClosed(PalmD
     mHandle.Close();
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): see the header.
 PalmDBHandle::WithDatabaseTemporarilyClosed::~WithDatabaseTemporarilyClosed() noexcept(false) {
     try {
         mHandle.Reopen();

@@ -45,7 +45,9 @@ public:
     class WithDatabaseTemporarilyClosed {
     public:
         explicit WithDatabaseTemporarilyClosed(PalmDBHandle& handle);
-        ~WithDatabaseTemporarilyClosed() noexcept(false);
+        // A failed reopen must reach the caller, which would otherwise go on
+        // with a closed database.
+        ~WithDatabaseTemporarilyClosed() noexcept(false); // NOLINT(bugprone-exception-escape)
         WithDatabaseTemporarilyClosed(const WithDatabaseTemporarilyClosed&) = delete;
         WithDatabaseTemporarilyClosed& operator=(const WithDatabaseTemporarilyClosed&) = delete;
 
