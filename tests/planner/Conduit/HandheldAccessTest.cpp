@@ -4,7 +4,9 @@
 // files), preferences and remote calls.
 #include "planner/Conduit/HandheldFixture.h"
 
+#include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/PalmDBHandle.h"
+#include "Conduit/Common/PalmDatabaseInfo.h"
 #include "Conduit/Common/PalmHotSyncPrefsInputStream.h"
 #include "Conduit/Common/PalmHotSyncPrefsOutputStream.h"
 #include "Conduit/Common/PalmRecordInputStream.h"
@@ -295,4 +297,26 @@ TEST_F(HandheldAccess, AFailedReopenThrowsUnlessAnotherExceptionIsOnItsWay) {
     }
     EXPECT_EQ(HotSyncLog(), "22\tCould not reopen the Palm database 'DatebookDB' "
                             "(SyncErrorCodeException).\n");
+}
+
+TEST_F(HandheldAccess, ROMDatabasesAreListedAfterRAMAndRefuseChanges) {
+    { const PalmDBHandle built("Builtin", 'psys', 'DATA', 1); }
+    std::filesystem::create_directory(HandheldPath("ROM"));
+    std::filesystem::rename(HandheldPath("Builtin.pdb"), HandheldPath("ROM/Builtin.pdb"));
+    { const PalmDBHandle ram("Merrow Sync 3", 'Dara', 'Snc3', 0); }
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    const CCardInfo& card = VantConduit::PalmDatabaseInfo::GetCardInfo();
+    EXPECT_EQ(card.m_RamDbCount, 1);
+    EXPECT_EQ(card.m_RomDbCount, 1);
+    EXPECT_TRUE(VantConduit::PalmDatabaseInfo('psys', 'DATA').IsFound());
+
+    PalmDBHandle rom("Builtin");
+    const std::string bytes = "x";
+    CRawRecordInfo record{};
+    record.m_FileHandle = rom.GetHandle();
+    record.m_pBytes = reinterpret_cast<UInt8*>(const_cast<char*>(bytes.data()));
+    record.m_RecSize = 1;
+    record.m_TotalBytes = 1;
+    EXPECT_EQ(GetBestSyncManager().SyncWriteRec(record), kSyncErrReadOnly);
+    EXPECT_EQ(GetBestSyncManager().SyncPurgeAllRecs(rom.GetHandle()), kSyncErrReadOnly);
 }
