@@ -693,8 +693,19 @@ SInt32 SyncCreateDB(CDbCreateDB& create) {
     });
 }
 
+// A close that the fault hook fails still releases the handle, as a lost
+// connection would, and stores nothing.
 SInt32 SyncCloseDB(UInt8 handle) {
-    return Call([&](Handheld& handheld) { return CloseDatabase(handheld, handle); });
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    if (Counted(handheld)) {
+        handheld.mOpen.erase(handle);
+        return kSyncErrUnknown;
+    }
+    if (handheld.mFolder.empty()) {
+        return kSyncErrNoHandheld;
+    }
+    return CloseDatabase(handheld, handle);
 }
 
 SInt32 SyncGetDBRecordCount(UInt8 handle, UInt16& count) {

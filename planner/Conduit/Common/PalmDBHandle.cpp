@@ -104,6 +104,13 @@ void PalmDBHandle::Close() {
     }
 }
 
+void PalmDBHandle::CloseAfterChanges() {
+    if (mOpen) {
+        mOpen = false;
+        ThrowIfSyncError(Manager().SyncCloseDB(mHandle));
+    }
+}
+
 std::uint16_t PalmDBHandle::CountRecords() {
     unsigned short count = 0;
     ThrowIfSyncError(Manager().SyncGetDBRecordCount(mHandle, count));

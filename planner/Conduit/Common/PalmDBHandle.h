@@ -27,6 +27,10 @@ public:
     void Reopen();
     // Closes the handle; the handheld's result is ignored.
     void Close();
+    // Closes the handle after changes: the handheld stores a database's
+    // changes when it is closed, so a failure throws SyncErrorCodeException
+    // rather than let the changes be lost unreported.
+    void CloseAfterChanges();
     std::uint16_t CountRecords();
     // Writes the whole database to a Palm database file at the path: into a
     // temporary file beside it that replaces the path only when complete,

@@ -72,7 +72,7 @@ std::int32_t PalmHotSyncDatabase::WriteToPalm() {
     WriteAppInfo(database, info);
     WriteSortInfo(database, info);
     WriteRecords(database);
-    database.Close();
+    database.CloseAfterChanges();
     return 0;
 }
 
@@ -83,6 +83,7 @@ void PalmHotSyncDatabase::Purge() {
         Manager().LogAddEntry("Unexpected error purging records.", kActivityText, 0);
         throw result;
     }
+    database.CloseAfterChanges();
 }
 
 void PalmHotSyncDatabase::WriteAppInfo(PalmDBHandle& database, CDbGenInfo info) {

@@ -28,7 +28,8 @@ public:
     virtual void LoadFromPalm();
     // Writes the application info block, the sort info block and the
     // records, creating the database when it does not exist; 0 (failures
-    // are thrown).
+    // are thrown, a failed close too: it is where the handheld stores
+    // them).
     virtual std::int32_t WriteToPalm();
     // Removes every record of the handheld database.
     virtual void Purge();

@@ -87,6 +87,32 @@ TEST_F(HandheldDatabase, WrittenThenLoadedAndAFailedReadEndsTheLoad) {
     EXPECT_EQ(purged.mNumber, 513);
 }
 
+TEST_F(HandheldDatabase, AWriteFailedAtAnyCallLeavesADatabaseThatOpens) {
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    VantConduit::ConduitInterface::SetClock([] { return 1.0; });
+    VantConduit::ConduitInterface::YieldCycles();
+    TextDatabase original;
+    original.mTexts = {"a", "b"};
+    original.WriteToPalm();
+    TextDatabase changed;
+    changed.mNumber = 7;
+    changed.mTexts = {"c", "d", "e"};
+    HandheldHooks::Get().mFailNthCall(0);
+    changed.WriteToPalm();
+    const UInt32 calls = HandheldHooks::Get().mCountedCalls();
+    ASSERT_GT(calls, 3u);
+    for (UInt32 n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(n);
+        original.Purge();
+        original.WriteToPalm();
+        HandheldHooks::Get().mFailNthCall(n);
+        EXPECT_ANY_THROW(changed.WriteToPalm());
+        HandheldHooks::Get().mFailNthCall(0);
+        TextDatabase loaded;
+        EXPECT_NO_THROW(loaded.LoadFromPalm());
+    }
+}
+
 TEST_F(HandheldDatabase, VersionLinesAreTheSameWhateverTheVersions) {
     PalmHotSyncDatabase::LogVersionMismatch("Wish", 1, 2);
     const std::string first = HotSyncLog();
