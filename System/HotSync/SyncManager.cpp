@@ -1,0 +1,995 @@
+// The Sync Manager of libHotSyncLib.so over a handheld folder (see
+// README.md): databases are Palm database files, read whole when opened,
+// changed in memory and written back on close through a temporary file,
+// fsync and rename, so a killed process never leaves half a database.
+#include "Container/PalmDatabaseFile.h"
+
+#include <HotSync/SyncMgr.h>
+
+#include <boost/crc.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using HotSyncContainer::PalmDatabase;
+using HotSyncContainer::PalmRecord;
+
+namespace {
+
+constexpr UInt32 kMaximumUniqueID = 0xFFFFFF;
+constexpr std::uint32_t kDara = 'Dara';
+constexpr std::uint32_t kAppl = 'appl';
+
+struct OpenDatabase {
+    std::string mName;
+    fs::path mFile;
+    bool mWritable = false;
+    bool mChanged = false;
+    std::size_t mCategoryCursor = 0;
+    PalmDatabase mDatabase;
+};
+
+struct Handheld {
+    std::mutex mLock;
+    fs::path mFolder;
+    std::map<UInt8, OpenDatabase> mOpen;
+    UInt32 mFailAt = 0;
+    UInt32 mCalls = 0;
+    UInt32 mNextConduit = 1;
+    std::size_t mFindCursor = 0;
+};
+
+Handheld& TheHandheld() {
+    static Handheld sHandheld;
+    return sHandheld;
+}
+
+// Counts the call; true when the fault hook makes it fail.
+bool Counted(Handheld& handheld) {
+    ++handheld.mCalls;
+    return handheld.mFailAt != 0 && handheld.mCalls == handheld.mFailAt;
+}
+
+// Runs a call under the lock, after the fault hook, with a handheld attached.
+template <typename Body>
+SInt32 Call(Body&& body) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    if (Counted(handheld)) {
+        return kSyncErrUnknown;
+    }
+    if (handheld.mFolder.empty()) {
+        return kSyncErrNoHandheld;
+    }
+    return body(handheld);
+}
+
+// ---- Files.
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes.str();
+}
+
+bool WriteAll(int descriptor, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Replaces the file whole: a temporary beside it, written and synced, then
+// renamed over it, and the folder synced.
+bool ReplaceFile(const fs::path& file, const std::string& bytes) {
+    std::string pattern = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX"));
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor == -1) {
+        return false;
+    }
+    const bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || ::rename(name.data(), file.c_str()) != 0) {
+        ::unlink(name.data());
+        return false;
+    }
+    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder != -1) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+// Handheld dates: seconds since 1904-01-01.
+UInt32 HandheldNow() {
+    constexpr std::int64_t kFrom1904To1970 = 2082844800;
+    return static_cast<UInt32>(static_cast<std::int64_t>(std::time(nullptr)) + kFrom1904To1970);
+}
+
+// A database name that can be a file name: 1 to 31 bytes, no "/" or NUL,
+// not "." or "..".
+bool IsValidName(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    const std::size_t length = ::strnlen(name, kSyncNameLength);
+    const std::string_view text(name, length);
+    return length > 0 && length < kSyncNameLength && text.find('/') == std::string_view::npos &&
+           text != "." && text != "..";
+}
+
+// ---- The device file: "key=value" lines.
+
+std::map<std::string, std::string> ReadDevice(const Handheld& handheld) {
+    std::map<std::string, std::string> device;
+    std::ifstream in(handheld.mFolder / "device");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            device[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return device;
+}
+
+UInt32 DeviceNumber(const std::map<std::string, std::string>& device, const char* key,
+                    UInt32 fallback) {
+    const auto found = device.find(key);
+    if (found == device.end()) {
+        return fallback;
+    }
+    UInt32 value = fallback;
+    const std::string& text = found->second;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// ---- The directory.
+
+struct Entry {
+    fs::path mFile;
+    bool mROM = false;
+    PalmDatabase mHeader;
+};
+
+// The databases of one kind, by name; files that are no database are left
+// out of the listing (opening one by name still reports it corrupt).
+std::vector<Entry> Directory(const Handheld& handheld, bool rom) {
+    std::vector<Entry> entries;
+    const fs::path folder = rom ? handheld.mFolder / "ROM" : handheld.mFolder;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        const fs::path& file = item.path();
+        const std::string extension = file.extension().string();
+        if ((extension != ".pdb" && extension != ".prc") || file.filename().string()[0] == '.' ||
+            !item.is_regular_file(error)) {
+            continue;
+        }
+        char header[HotSyncContainer::kHeaderSize];
+        std::ifstream in(file, std::ios::binary);
+        in.read(header, sizeof header);
+        Entry entry{file, rom, {}};
+        if (in.gcount() == sizeof header &&
+            HotSyncContainer::ReadPalmDatabaseHeader(std::string_view(header, sizeof header),
+                                                     entry.mHeader)) {
+            entry.mHeader.mName = file.stem().string();
+            entries.push_back(std::move(entry));
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.mFile < b.mFile; });
+    return entries;
+}
+
+CDbList ListEntry(const PalmDatabase& database) {
+    CDbList entry{};
+    entry.m_DbFlags = database.mAttributes;
+    entry.m_DbType = database.mType;
+    std::strncpy(entry.m_Name, database.mName.c_str(), kSyncNameLength - 1);
+    entry.m_Creator = database.mCreator;
+    entry.m_Version = database.mVersion;
+    entry.m_ModNumber = database.mModificationNumber;
+    entry.m_CreateDate = database.mCreationDate;
+    entry.m_ModDate = database.mModificationDate;
+    entry.m_BackupDate = database.mBackupDate;
+    return entry;
+}
+
+// The file of a database by name: RAM first, then ROM; empty when none.
+fs::path FindFile(const Handheld& handheld, const std::string& name, bool& rom) {
+    for (const bool inROM : {false, true}) {
+        const fs::path folder = inROM ? handheld.mFolder / "ROM" : handheld.mFolder;
+        for (const char* extension : {".pdb", ".prc"}) {
+            const fs::path file = folder / (name + extension);
+            std::error_code error;
+            if (fs::is_regular_file(file, error)) {
+                rom = inROM;
+                return file;
+            }
+        }
+    }
+    return {};
+}
+
+bool IsOpen(const Handheld& handheld, const std::string& name) {
+    return std::any_of(handheld.mOpen.begin(), handheld.mOpen.end(),
+                       [&](const auto& each) { return each.second.mName == name; });
+}
+
+SInt32 NewHandle(const Handheld& handheld, UInt8& handle) {
+    for (unsigned candidate = 1; candidate <= 255; ++candidate) {
+        if (handheld.mOpen.count(static_cast<UInt8>(candidate)) == 0) {
+            handle = static_cast<UInt8>(candidate);
+            return 0;
+        }
+    }
+    return kSyncErrTooManyOpen;
+}
+
+SInt32 LoadDatabase(const fs::path& file, PalmDatabase& database) {
+    const std::optional<std::string> bytes = ReadFile(file);
+    if (!bytes) {
+        return kSyncErrIO;
+    }
+    if (!HotSyncContainer::ReadPalmDatabase(*bytes, database)) {
+        return kSyncErrCorruptDatabase;
+    }
+    database.mName = file.stem().string();
+    return 0;
+}
+
+// Writes a changed database back; the handle is released either way.
+SInt32 CloseDatabase(Handheld& handheld, UInt8 handle) {
+    const auto found = handheld.mOpen.find(handle);
+    if (found == handheld.mOpen.end()) {
+        return kSyncErrNotOpen;
+    }
+    OpenDatabase& open = found->second;
+    SInt32 result = 0;
+    if (open.mChanged) {
+        open.mDatabase.mModificationDate = HandheldNow();
+        ++open.mDatabase.mModificationNumber;
+        if (!ReplaceFile(open.mFile, HotSyncContainer::WritePalmDatabase(open.mDatabase))) {
+            result = kSyncErrIO;
+        }
+    }
+    handheld.mOpen.erase(found);
+    return result;
+}
+
+// The open database of a handle, for reading or (writing) for changes.
+SInt32 Database(Handheld& handheld, UInt8 handle, bool writing, OpenDatabase*& open) {
+    const auto found = handheld.mOpen.find(handle);
+    if (found == handheld.mOpen.end()) {
+        return kSyncErrNotOpen;
+    }
+    if (writing && !found->second.mWritable) {
+        return kSyncErrReadOnly;
+    }
+    if (found->second.mDatabase.IsResourceDatabase()) {
+        return kSyncErrBadArgument;
+    }
+    open = &found->second;
+    return 0;
+}
+
+// ---- Records: the file keeps flags and category in one byte; an archived
+// record is a deleted one that kept its data.
+
+void FillRecord(const PalmRecord& record, std::size_t index, CRawRecordInfo& info) {
+    info.m_RecId = record.mUniqueID;
+    info.m_RecIndex = static_cast<UInt16>(index);
+    info.m_Attribs = static_cast<UInt8>(record.mAttributes & 0xF0);
+    if ((record.mAttributes & HotSyncContainer::kEntryDeleted) != 0 && !record.mData.empty()) {
+        info.m_Attribs |= kSyncRecordArchived;
+    }
+    info.m_CatId = static_cast<SInt16>(record.mAttributes & HotSyncContainer::kEntryCategory);
+    info.m_RecSize = static_cast<UInt32>(record.mData.size());
+    if (!record.mData.empty()) {
+        std::memcpy(info.m_pBytes, record.mData.data(), record.mData.size());
+    }
+}
+
+SInt32 CopyRecord(const PalmRecord& record, std::size_t index, CRawRecordInfo& info) {
+    if (record.mData.size() > info.m_TotalBytes) {
+        return kSyncErrBufferTooSmall;
+    }
+    if (info.m_pBytes == nullptr && !record.mData.empty()) {
+        return kSyncErrBadArgument;
+    }
+    FillRecord(record, index, info);
+    return 0;
+}
+
+UInt32 FreshUniqueID(PalmDatabase& database) {
+    for (;;) {
+        database.mUniqueIDSeed = (database.mUniqueIDSeed + 1) & kMaximumUniqueID;
+        const UInt32 candidate = database.mUniqueIDSeed;
+        if (candidate != 0 &&
+            std::none_of(database.mRecords.begin(), database.mRecords.end(),
+                         [&](const PalmRecord& each) { return each.mUniqueID == candidate; })) {
+            return candidate;
+        }
+    }
+}
+
+SInt32 ReadBlock(Handheld& handheld, UInt8 handle, bool sortInfo, CDbGenInfo& info) {
+    OpenDatabase* open = nullptr;
+    if (SInt32 status = Database(handheld, handle, false, open); status != 0) {
+        return status;
+    }
+    const std::string& block = sortInfo ? open->mDatabase.mSortInfo : open->mDatabase.mAppInfo;
+    if (block.empty()) {
+        return kSyncErrNotFound;
+    }
+    if (block.size() > info.m_TotalBytes) {
+        return kSyncErrBufferTooSmall;
+    }
+    if (info.m_pBytes == nullptr) {
+        return kSyncErrBadArgument;
+    }
+    std::memcpy(info.m_pBytes, block.data(), block.size());
+    info.m_BytesRead = static_cast<UInt32>(block.size());
+    return 0;
+}
+
+SInt32 WriteBlock(Handheld& handheld, UInt8 handle, bool sortInfo, const CDbGenInfo& info) {
+    OpenDatabase* open = nullptr;
+    if (SInt32 status = Database(handheld, handle, true, open); status != 0) {
+        return status;
+    }
+    if (info.m_pBytes == nullptr && info.m_BytesRead != 0) {
+        return kSyncErrBadArgument;
+    }
+    std::string& block = sortInfo ? open->mDatabase.mSortInfo : open->mDatabase.mAppInfo;
+    block.assign(reinterpret_cast<const char*>(info.m_pBytes), info.m_BytesRead);
+    open->mChanged = true;
+    return 0;
+}
+
+// ---- Preferences: one file per creator, ID and saved flag in
+// Preferences/: the version (u16, big-endian), then the bytes.
+
+fs::path PreferenceFile(const Handheld& handheld, const CRawPreferenceInfo& preference) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%08X-%u-%s", static_cast<unsigned>(preference.m_creator),
+                  static_cast<unsigned>(preference.m_prefId),
+                  preference.m_backedUp != 0 ? "saved" : "unsaved");
+    return handheld.mFolder / "Preferences" / name;
+}
+
+// ---- The handheld application's calls.
+
+// The date book that the application keeps events in.
+std::string DateBookName(const Handheld& handheld) {
+    bool rom = false;
+    return FindFile(handheld, "CalendarDB-PDat", rom).empty() ? "DatebookDB" : "CalendarDB-PDat";
+}
+
+// Opens a database of the application for one change and closes it.
+template <typename Change>
+SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Change&& change) {
+    if (IsOpen(handheld, name)) {
+        return kSyncErrAlreadyOpen;
+    }
+    bool rom = false;
+    const fs::path file = FindFile(handheld, name, rom);
+    if (file.empty()) {
+        return kSyncErrNotFound;
+    }
+    if (rom) {
+        return kSyncErrReadOnly;
+    }
+    PalmDatabase database;
+    if (SInt32 status = LoadDatabase(file, database); status != 0) {
+        return status;
+    }
+    if (SInt32 status = change(database); status != 0) {
+        return status;
+    }
+    database.mModificationDate = HandheldNow();
+    ++database.mModificationNumber;
+    return ReplaceFile(file, HotSyncContainer::WritePalmDatabase(database)) ? 0 : kSyncErrIO;
+}
+
+void PutU32(unsigned char* at, UInt32 value) {
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+    }
+}
+
+SInt32 MarkDateBookRecordDirty(Handheld& handheld, const CCallModuleParams& params) {
+    if (params.m_dwParamSize < 4 || params.m_pParam == nullptr) {
+        return kSyncErrBadArgument;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(params.m_pParam);
+    const UInt32 id = (UInt32{bytes[0]} << 24) | (UInt32{bytes[1]} << 16) |
+                      (UInt32{bytes[2]} << 8) | UInt32{bytes[3]};
+    return WithApplicationDatabase(handheld, DateBookName(handheld), [&](PalmDatabase& database) {
+        for (PalmRecord& record : database.mRecords) {
+            if (record.mUniqueID == id) {
+                record.mAttributes |= HotSyncContainer::kEntryDirty;
+                return SInt32{0};
+            }
+        }
+        return kSyncErrNotFound;
+    });
+}
+
+// Stores the packed event as a new record and answers its ID and CRC-32.
+SInt32 StoreDateBookEvent(Handheld& handheld, CCallModuleParams& params) {
+    constexpr UInt32 kAnswerSize = 8;
+    if (params.m_dwResultBufSize < kAnswerSize || params.m_pResultBuf == nullptr) {
+        return kSyncErrBufferTooSmall;
+    }
+    if (params.m_pParam == nullptr && params.m_dwParamSize != 0) {
+        return kSyncErrBadArgument;
+    }
+    const std::string bytes(static_cast<const char*>(params.m_pParam), params.m_dwParamSize);
+    UInt32 id = 0;
+    const SInt32 status =
+        WithApplicationDatabase(handheld, DateBookName(handheld), [&](PalmDatabase& database) {
+            id = FreshUniqueID(database);
+            database.mRecords.push_back({HotSyncContainer::kEntryDirty, id, bytes});
+            return SInt32{0};
+        });
+    if (status != 0) {
+        return status;
+    }
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.data(), bytes.size());
+    auto* answer = static_cast<unsigned char*>(params.m_pResultBuf);
+    std::memset(answer, 0, params.m_dwResultBufSize);
+    PutU32(answer, id);
+    PutU32(answer + 4, crc.checksum());
+    params.m_dwActResultSize = std::min<UInt32>(params.m_dwResultBufSize, 12);
+    return 0;
+}
+
+// One line per completed task: the time, a tab and the text (up to its NUL),
+// with backslashes and line breaks escaped.
+SInt32 AppendJournal(Handheld& handheld, const CCallModuleParams& params) {
+    if (params.m_dwParamSize < 4 || params.m_pParam == nullptr) {
+        return kSyncErrBadArgument;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(params.m_pParam);
+    const auto time = static_cast<SInt32>((UInt32{bytes[0]} << 24) | (UInt32{bytes[1]} << 16) |
+                                          (UInt32{bytes[2]} << 8) | UInt32{bytes[3]});
+    std::string line = std::to_string(time) + "\t";
+    for (UInt32 i = 4; i < params.m_dwParamSize && bytes[i] != 0; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else {
+            line += c;
+        }
+    }
+    std::ofstream out(handheld.mFolder / "Journal", std::ios::binary | std::ios::app);
+    out << line << '\n';
+    out.flush();
+    return out ? 0 : kSyncErrIO;
+}
+
+} // namespace
+
+// ---- The stand-in's own calls.
+
+SInt32 HandheldAttach(const char* folder) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    handheld.mOpen.clear();
+    handheld.mFindCursor = 0;
+    handheld.mFolder.clear();
+    if (folder != nullptr && *folder != '\0') {
+        handheld.mFolder = fs::path(folder).lexically_normal();
+        if (handheld.mFolder.filename().empty()) {
+            handheld.mFolder = handheld.mFolder.parent_path();
+        }
+    }
+    return 0;
+}
+
+void HandheldFailNthCall(UInt32 n) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    handheld.mFailAt = n;
+    handheld.mCalls = 0;
+}
+
+UInt32 HandheldCountedCalls() {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    return handheld.mCalls;
+}
+
+// ---- The Sync Manager.
+
+SInt32 SyncReadSingleCardInfo(CCardInfo& info) {
+    return Call([&](Handheld& handheld) {
+        const auto device = ReadDevice(handheld);
+        info.m_CardNo = 0;
+        info.m_RamDbCount = static_cast<UInt16>(Directory(handheld, false).size());
+        info.m_RomDbCount = static_cast<UInt16>(Directory(handheld, true).size());
+        info.m_FreeRam = DeviceNumber(device, "FreeRAM", 8u << 20);
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncReadDBList(UInt8 card, UInt16 startIndex, UInt16 ram, CDbList* list, int& count) {
+    return Call([&](Handheld& handheld) {
+        if (list == nullptr || count < 0) {
+            return kSyncErrBadArgument;
+        }
+        const std::vector<Entry> entries =
+            card == 0 ? Directory(handheld, ram == 0) : std::vector<Entry>();
+        if (startIndex >= entries.size()) {
+            count = 0;
+            return kSyncErrNotFound;
+        }
+        const std::size_t filled =
+            std::min<std::size_t>(static_cast<std::size_t>(count), entries.size() - startIndex);
+        for (std::size_t i = 0; i < filled; ++i) {
+            list[i] = ListEntry(entries[startIndex + i].mHeader);
+        }
+        count = static_cast<int>(filled);
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncFindDbByTypeCreator(SyncFindDbByTypeCreatorParams& params, SyncDatabaseInfoType& info) {
+    return Call([&](Handheld& handheld) {
+        std::vector<Entry> entries = Directory(handheld, false);
+        std::vector<Entry> rom = Directory(handheld, true);
+        entries.insert(entries.end(), rom.begin(), rom.end());
+        if ((params.m_bSrchFlags & kSyncFindSearchNew) != 0) {
+            handheld.mFindCursor = 0;
+        }
+        std::optional<std::size_t> match;
+        for (std::size_t i = handheld.mFindCursor; i < entries.size(); ++i) {
+            const PalmDatabase& header = entries[i].mHeader;
+            if ((params.m_dwType != 0 && header.mType != params.m_dwType) ||
+                (params.m_dwCreator != 0 && header.mCreator != params.m_dwCreator)) {
+                continue;
+            }
+            if (!match || ((params.m_bSrchFlags & kSyncFindSearchLatest) != 0 &&
+                           header.mVersion > entries[*match].mHeader.mVersion)) {
+                match = i;
+            }
+            if ((params.m_bSrchFlags & kSyncFindSearchLatest) == 0) {
+                break;
+            }
+        }
+        if (!match) {
+            return kSyncErrNotFound;
+        }
+        handheld.mFindCursor = *match + 1;
+        const Entry& entry = entries[*match];
+        info = SyncDatabaseInfoType{};
+        info.m_BaseInfo = ListEntry(entry.mHeader);
+        if ((params.m_bOptFlags & kSyncFindOptionGetSize) != 0) {
+            PalmDatabase database;
+            const std::string name = entry.mHeader.mName;
+            const auto open =
+                std::find_if(handheld.mOpen.begin(), handheld.mOpen.end(),
+                             [&](const auto& each) { return each.second.mName == name; });
+            if (open != handheld.mOpen.end()) {
+                database = open->second.mDatabase;
+            } else if (SInt32 status = LoadDatabase(entry.mFile, database); status != 0) {
+                return status;
+            }
+            const std::string bytes = HotSyncContainer::WritePalmDatabase(database);
+            info.m_dwNumRecords =
+                static_cast<UInt32>(database.IsResourceDatabase() ? database.mResources.size()
+                                                                  : database.mRecords.size());
+            info.m_dwTotalBytes = static_cast<UInt32>(bytes.size());
+            info.m_dwAppBlkSize = static_cast<UInt32>(database.mAppInfo.size());
+            info.m_dwSortBlkSize = static_cast<UInt32>(database.mSortInfo.size());
+            info.m_dwDataBytes = info.m_dwTotalBytes - info.m_dwAppBlkSize - info.m_dwSortBlkSize;
+        }
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncOpenDB(const char* name, int card, UInt8& handle, UInt8 mode) {
+    return Call([&](Handheld& handheld) {
+        if (!IsValidName(name)) {
+            return kSyncErrBadArgument;
+        }
+        if (IsOpen(handheld, name)) {
+            return kSyncErrAlreadyOpen;
+        }
+        bool rom = false;
+        const fs::path file = card == 0 ? FindFile(handheld, name, rom) : fs::path();
+        if (file.empty()) {
+            return kSyncErrNotFound;
+        }
+        OpenDatabase open;
+        open.mName = name;
+        open.mFile = file;
+        open.mWritable = !rom && (mode & kSyncModeWrite) != 0;
+        if (SInt32 status = LoadDatabase(file, open.mDatabase); status != 0) {
+            return status;
+        }
+        UInt8 newHandle = 0;
+        if (SInt32 status = NewHandle(handheld, newHandle); status != 0) {
+            return status;
+        }
+        handheld.mOpen.emplace(newHandle, std::move(open));
+        handle = newHandle;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncCreateDB(CDbCreateDB& create) {
+    return Call([&](Handheld& handheld) {
+        char name[kSyncNameLength + 1] = {};
+        std::memcpy(name, create.m_Name, kSyncNameLength);
+        if (!IsValidName(name) || create.m_CardNo != 0) {
+            return kSyncErrBadArgument;
+        }
+        bool rom = false;
+        if (!FindFile(handheld, name, rom).empty() || IsOpen(handheld, name)) {
+            return kSyncErrExists;
+        }
+        UInt8 handle = 0;
+        if (SInt32 status = NewHandle(handheld, handle); status != 0) {
+            return status;
+        }
+        OpenDatabase open;
+        open.mName = name;
+        const bool resources = (create.m_Flags & kSyncDbFlagResource) != 0;
+        open.mFile = handheld.mFolder / (open.mName + (resources ? ".prc" : ".pdb"));
+        open.mWritable = true;
+        open.mChanged = true;
+        PalmDatabase& database = open.mDatabase;
+        database.mName = name;
+        database.mAttributes = create.m_Flags;
+        database.mVersion = create.m_Version;
+        database.mType = create.m_Type;
+        database.mCreator = create.m_Creator;
+        database.mCreationDate = HandheldNow();
+        database.mModificationDate = database.mCreationDate;
+        handheld.mOpen.emplace(handle, std::move(open));
+        create.m_FileHandle = handle;
+        return SInt32{0};
+    });
+}
+
+// A close that the fault hook fails still releases the handle, as a lost
+// connection would, and stores nothing.
+SInt32 SyncCloseDB(UInt8 handle) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    if (Counted(handheld)) {
+        handheld.mOpen.erase(handle);
+        return kSyncErrUnknown;
+    }
+    if (handheld.mFolder.empty()) {
+        return kSyncErrNoHandheld;
+    }
+    return CloseDatabase(handheld, handle);
+}
+
+SInt32 SyncGetDBRecordCount(UInt8 handle, UInt16& count) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, handle, false, open); status != 0) {
+            return status;
+        }
+        count = static_cast<UInt16>(open->mDatabase.mRecords.size());
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncReadRecordById(CRawRecordInfo& record) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, record.m_FileHandle, false, open); status != 0) {
+            return status;
+        }
+        const std::vector<PalmRecord>& records = open->mDatabase.mRecords;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].mUniqueID == record.m_RecId) {
+                return CopyRecord(records[i], i, record);
+            }
+        }
+        return kSyncErrNotFound;
+    });
+}
+
+SInt32 SyncReadRecordByIndex(CRawRecordInfo& record) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, record.m_FileHandle, false, open); status != 0) {
+            return status;
+        }
+        const std::vector<PalmRecord>& records = open->mDatabase.mRecords;
+        if (record.m_RecIndex >= records.size()) {
+            return kSyncErrNotFound;
+        }
+        return CopyRecord(records[record.m_RecIndex], record.m_RecIndex, record);
+    });
+}
+
+SInt32 SyncResetRecordIndex(UInt8 handle) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, handle, false, open); status != 0) {
+            return status;
+        }
+        open->mCategoryCursor = 0;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncReadNextRecInCategory(CRawRecordInfo& record) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, record.m_FileHandle, false, open); status != 0) {
+            return status;
+        }
+        const std::vector<PalmRecord>& records = open->mDatabase.mRecords;
+        for (std::size_t i = open->mCategoryCursor; i < records.size(); ++i) {
+            if ((records[i].mAttributes & HotSyncContainer::kEntryCategory) == record.m_CatId) {
+                const SInt32 status = CopyRecord(records[i], i, record);
+                if (status == 0) {
+                    open->mCategoryCursor = i + 1;
+                }
+                return status;
+            }
+        }
+        open->mCategoryCursor = records.size();
+        return kSyncErrNotFound;
+    });
+}
+
+SInt32 SyncDeleteRec(CRawRecordInfo& record) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, record.m_FileHandle, true, open); status != 0) {
+            return status;
+        }
+        std::vector<PalmRecord>& records = open->mDatabase.mRecords;
+        const auto found =
+            std::find_if(records.begin(), records.end(),
+                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
+        if (found == records.end()) {
+            return kSyncErrNotFound;
+        }
+        records.erase(found);
+        open->mChanged = true;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncWriteRec(CRawRecordInfo& record) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, record.m_FileHandle, true, open); status != 0) {
+            return status;
+        }
+        if (record.m_RecId > kMaximumUniqueID || record.m_CatId < 0 || record.m_CatId > 15 ||
+            (record.m_pBytes == nullptr && record.m_RecSize != 0)) {
+            return kSyncErrBadArgument;
+        }
+        PalmDatabase& database = open->mDatabase;
+        PalmRecord stored;
+        const bool archived = (record.m_Attribs & kSyncRecordArchived) != 0;
+        const bool deleted = (record.m_Attribs & kSyncRecordDeleted) != 0;
+        stored.mAttributes =
+            static_cast<UInt8>((record.m_Attribs & 0xF0) | (archived ? kSyncRecordDeleted : 0) |
+                               (record.m_CatId & 0x0F));
+        if (!deleted || archived) {
+            stored.mData.assign(reinterpret_cast<const char*>(record.m_pBytes), record.m_RecSize);
+        }
+        const auto found =
+            std::find_if(database.mRecords.begin(), database.mRecords.end(),
+                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
+        if (record.m_RecId != 0 && found != database.mRecords.end()) {
+            stored.mUniqueID = record.m_RecId;
+            *found = std::move(stored);
+        } else {
+            if (database.mRecords.size() >= 0xFFFF) {
+                return kSyncErrBadArgument;
+            }
+            stored.mUniqueID = record.m_RecId != 0 ? record.m_RecId : FreshUniqueID(database);
+            database.mRecords.push_back(std::move(stored));
+        }
+        record.m_RecId = record.m_RecId != 0 ? record.m_RecId : database.mRecords.back().mUniqueID;
+        open->mChanged = true;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncPurgeAllRecs(UInt8 handle) {
+    return Call([&](Handheld& handheld) {
+        OpenDatabase* open = nullptr;
+        if (SInt32 status = Database(handheld, handle, true, open); status != 0) {
+            return status;
+        }
+        open->mDatabase.mRecords.clear();
+        open->mChanged = true;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncReadDBAppInfoBlock(UInt8 handle, CDbGenInfo& info) {
+    return Call([&](Handheld& handheld) { return ReadBlock(handheld, handle, false, info); });
+}
+
+SInt32 SyncReadDBSortInfoBlock(UInt8 handle, CDbGenInfo& info) {
+    return Call([&](Handheld& handheld) { return ReadBlock(handheld, handle, true, info); });
+}
+
+SInt32 SyncWriteDBAppInfoBlock(UInt8 handle, CDbGenInfo& info) {
+    return Call([&](Handheld& handheld) { return WriteBlock(handheld, handle, false, info); });
+}
+
+SInt32 SyncWriteDBSortInfoBlock(UInt8 handle, CDbGenInfo& info) {
+    return Call([&](Handheld& handheld) { return WriteBlock(handheld, handle, true, info); });
+}
+
+SInt32 SyncReadAppPreference(CRawPreferenceInfo& preference) {
+    return Call([&](Handheld& handheld) {
+        const fs::path file = PreferenceFile(handheld, preference);
+        std::error_code error;
+        if (!fs::exists(file, error)) {
+            return error ? kSyncErrIO : kSyncErrNotFound;
+        }
+        const std::optional<std::string> bytes = ReadFile(file);
+        if (!bytes) {
+            return kSyncErrIO;
+        }
+        if (bytes->size() < 2 || bytes->size() - 2 > 0xFFFF) {
+            return kSyncErrCorruptDatabase;
+        }
+        if (preference.m_pBytes == nullptr && preference.m_reqBytes != 0) {
+            return kSyncErrBadArgument;
+        }
+        const auto size = static_cast<UInt16>(bytes->size() - 2);
+        const UInt16 copied = std::min(size, preference.m_reqBytes);
+        if (copied != 0) {
+            std::memcpy(preference.m_pBytes, bytes->data() + 2, copied);
+        }
+        preference.m_version = static_cast<UInt16>((static_cast<unsigned char>((*bytes)[0]) << 8) |
+                                                   static_cast<unsigned char>((*bytes)[1]));
+        preference.m_retBytes = copied;
+        preference.m_actSize = size;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncWriteAppPreference(CRawPreferenceInfo& preference) {
+    return Call([&](Handheld& handheld) {
+        if (preference.m_pBytes == nullptr && preference.m_reqBytes != 0) {
+            return kSyncErrBadArgument;
+        }
+        const fs::path file = PreferenceFile(handheld, preference);
+        std::error_code error;
+        fs::create_directories(file.parent_path(), error);
+        std::string bytes;
+        bytes.push_back(static_cast<char>(preference.m_version >> 8));
+        bytes.push_back(static_cast<char>(preference.m_version & 0xFF));
+        bytes.append(reinterpret_cast<const char*>(preference.m_pBytes), preference.m_reqBytes);
+        return !error && ReplaceFile(file, bytes) ? SInt32{0} : kSyncErrIO;
+    });
+}
+
+SInt32 SyncCallRemoteModule(CCallModuleParams* params) {
+    return Call([&](Handheld& handheld) {
+        if (params == nullptr) {
+            return kSyncErrBadArgument;
+        }
+        params->m_dwActResultSize = 0;
+        params->m_dwResultCode = 0;
+        if (params->m_dwCreatorID != kDara || params->m_dwTypeID != kAppl) {
+            return kSyncErrUnknownRequest;
+        }
+        switch (params->m_wActionCode) {
+        case 0x8003:
+            return MarkDateBookRecordDirty(handheld, *params);
+        case 0x8004:
+            return StoreDateBookEvent(handheld, *params);
+        case 0x8005:
+            return AppendJournal(handheld, *params);
+        default:
+            return kSyncErrUnknownRequest;
+        }
+    });
+}
+
+SInt32 SyncRegisterConduit(UInt32& conduitHandle) {
+    return Call([&](Handheld& handheld) {
+        conduitHandle = handheld.mNextConduit++;
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncUnRegisterConduit(UInt32 conduitHandle) {
+    return Call([&](Handheld& handheld) {
+        return conduitHandle != 0 && conduitHandle < handheld.mNextConduit ? SInt32{0}
+                                                                           : kSyncErrBadArgument;
+    });
+}
+
+SInt32 SyncGetAPIVersion(UInt32* major, UInt32* minor) {
+    return Call([&](Handheld& handheld) {
+        if (major == nullptr || minor == nullptr) {
+            return kSyncErrBadArgument;
+        }
+        const auto device = ReadDevice(handheld);
+        *major = DeviceNumber(device, "APIMajor", 2);
+        *minor = DeviceNumber(device, "APIMinor", 1);
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncReadUserID(CUserIDInfo& info) {
+    return Call([&](Handheld& handheld) {
+        const auto device = ReadDevice(handheld);
+        info = CUserIDInfo{};
+        const auto name = device.find("UserName");
+        if (name != device.end()) {
+            std::strncpy(info.m_pName, name->second.c_str(), sizeof info.m_pName - 1);
+        }
+        info.m_dwUserID = DeviceNumber(device, "UserID", 0);
+        return SInt32{0};
+    });
+}
+
+SInt32 SyncYieldCycles(UInt16) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    return Counted(handheld) ? kSyncErrUnknown : SInt32{0};
+}
+
+SInt32 LogAddEntry(const char* text, Activity activity, UInt16) {
+    return Call([&](Handheld& handheld) {
+        if (text == nullptr) {
+            return kSyncErrBadArgument;
+        }
+        std::ofstream out(handheld.mFolder.parent_path() / "HotSync Log",
+                          std::ios::binary | std::ios::app);
+        out << activity << '\t' << text << '\n';
+        out.flush();
+        return out ? SInt32{0} : kSyncErrIO;
+    });
+}
