@@ -15,12 +15,16 @@ class WishCursor;
 
 namespace Vantrell::Merrow {
 
+class MerrowDataDocument;
+
 class SyncedDocument {
 public:
     SyncedDocument(const SyncedDocument&) = delete;
     SyncedDocument& operator=(const SyncedDocument&) = delete;
 
     virtual DesktopContext& GetDataSet() = 0;
+    // The same data set with the document's calendar bookkeeping.
+    virtual MerrowDataDocument& GetDataPart() = 0;
     // The file's display name, else the localized "(Unsaved)"; UTF-8.
     virtual std::string GetDisplayName() = 0;
     // The main window's three wish cursors; each null when there is none.
