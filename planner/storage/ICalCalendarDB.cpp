@@ -181,7 +181,7 @@ void ICalCalendarDB::DeleteRecord(ICalRecord* record) {
 void ICalCalendarDB::DeleteAllRecordsOfType(ICalRecordType type) {
     std::vector<ICalRecordReference> doomed;
     for (auto it = mIndexes.mRecords.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mRecords.end() && it->first.first == mCurrentContext; ++it) {
+         it != mIndexes.mRecords.end() && it->first.mContext == mCurrentContext; ++it) {
         if (it->second->GetRecordType() == type) {
             doomed.push_back(it->second);
         }
@@ -345,7 +345,7 @@ void ICalCalendarDB::EraseAllProjectsForCurrentICalContext() {
 void ICalCalendarDB::EraseAllCalendarsForCurrentICalContext() {
     std::vector<ICalCalendarReference> calendars;
     for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.first == mCurrentContext; ++it) {
+         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
         calendars.push_back(it->second);
     }
     for (const ICalCalendarReference& calendar : calendars) {
@@ -400,7 +400,7 @@ void ICalCalendarDB::EraseCalendar(ICalCalendar* calendar) {
 
 void ICalCalendarDB::EraseAllCalendars() {
     for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.first == mCurrentContext; ++it) {
+         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
         it->second->SetErased(true);
     }
 }
@@ -408,7 +408,7 @@ void ICalCalendarDB::EraseAllCalendars() {
 void ICalCalendarDB::DeleteErasedCalendars() {
     std::vector<ICalCalendarReference> doomed;
     for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.first == mCurrentContext; ++it) {
+         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
         if (it->second->IsErased()) {
             doomed.push_back(it->second);
         }
@@ -525,7 +525,7 @@ std::unique_ptr<Checkpoint> ICalCalendarDB::NewCheckpoint() {
 // Indexes.
 
 void ICalCalendarDB::InsertCalendar(const ICalCalendarReference& calendar) {
-    const auto key = std::make_pair(calendar->GetContextID(), calendar->GetIdentifier());
+    const IdentifierKey key{calendar->GetContextID(), calendar->GetIdentifier()};
     if (auto it = mIndexes.mCalendars.find(key); it != mIndexes.mCalendars.end()) {
         RemoveCalendar(it->second.Get());
     }
@@ -564,7 +564,7 @@ void ICalCalendarDB::RemoveProject(ICalProject* project) {
 }
 
 void ICalCalendarDB::InsertRecord(const ICalRecordReference& record) {
-    const auto key = std::make_pair(record->GetContextID(), record->GetRecordID());
+    const IdentifierKey key{record->GetContextID(), record->GetRecordID()};
     if (auto it = mIndexes.mRecords.find(key); it != mIndexes.mRecords.end()) {
         DeleteRecord(it->second.Get());
     }

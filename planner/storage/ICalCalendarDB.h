@@ -189,12 +189,27 @@ private:
         bool mAttachNumbers = false;
     };
 
+    // Context first, then identifier. (A pair would compare the strings'
+    // CFStringRef pointers: String converts to one, and pairs prefer a
+    // three-way comparison.)
+    struct IdentifierKey {
+        ContextID mContext;
+        MacFramework::String mIdentifier;
+
+        friend bool operator<(const IdentifierKey& a, const IdentifierKey& b) {
+            if (a.mContext != b.mContext) {
+                return a.mContext < b.mContext;
+            }
+            return a.mIdentifier < b.mIdentifier;
+        }
+    };
+
     struct Indexes {
         GroupedCalendars mGroupedCalendars;
-        std::map<std::pair<ContextID, MacFramework::String>, ICalCalendarReference> mCalendars;
+        std::map<IdentifierKey, ICalCalendarReference> mCalendars;
         GroupedProjects mGroupedProjects;
         std::map<std::pair<ContextID, WishID>, ICalProjectReference> mProjects;
-        std::map<std::pair<ContextID, MacFramework::String>, ICalRecordReference> mRecords;
+        std::map<IdentifierKey, ICalRecordReference> mRecords;
         std::map<std::pair<ContextID, WishID>, ICalRecordReference> mRecordsByWish;
         std::map<std::tuple<ContextID, AppointmentID, ICalRecordType>, ICalRecordReference>
             mRecordsByAppointment;
