@@ -589,9 +589,9 @@ void ICalCalendarDB::InsertIntoWishIndex(ICalRecord* record) {
 
 void ICalCalendarDB::RemoveFromAppointmentIndex(ICalRecord* record) {
     if (record->GetAppointmentID() != 0) {
-        EraseIfHolds(
-            mIndexes.mRecordsByAppointment,
-            {record->GetContextID(), record->GetAppointmentID(), record->GetRecordType()}, record);
+        EraseIfHolds(mIndexes.mRecordsByAppointment,
+                     {record->GetContextID(), record->GetAppointmentID(), record->GetRecordType()},
+                     record);
     }
 }
 

@@ -106,8 +106,7 @@ void MerrowDataDocument::RefuseWhileHeld() const {
 
 std::unique_ptr<Checkpoint> MerrowDataDocument::NewCheckpoint() {
     std::unique_ptr<Checkpoint> dataSet = DesktopContext::NewCheckpoint();
-    return std::make_unique<PairedCheckpoint>(std::move(dataSet),
-                                              mICalCalendarDB->NewCheckpoint());
+    return std::make_unique<PairedCheckpoint>(std::move(dataSet), mICalCalendarDB->NewCheckpoint());
 }
 
 void MerrowDataDocument::ReadSlot(DataInputStream& stream, std::uint32_t tag,

@@ -208,8 +208,8 @@ TEST_F(ICalCalendarDBTest, KeepsOtherContextsAndUnknownSlotsWordForWord) {
 
 struct SettingsCase {
     const char* name;
-    int switchByte;  // -1: the slot ends before it
-    int frequency;   // -1: the slot ends before it
+    int switchByte; // -1: the slot ends before it
+    int frequency;  // -1: the slot ends before it
     int projectGroup;
     bool syncOn;
     ICalCalendarDB::SyncFrequency expectedFrequency;

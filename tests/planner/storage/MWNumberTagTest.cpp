@@ -62,21 +62,19 @@ TEST_P(DeleteMWNumberTest, StripsOnlyTheFirstTagLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeleteMWNumberTest,
-    testing::Values(DeleteCase{"AtStart", "MW42\nnotes", "notes"},
-                    DeleteCase{"AfterLineFeed", "a\nMW42\nb", "a\nb"},
-                    DeleteCase{"AfterReturn", "a\rMW42\nb", "a\rb"},
-                    DeleteCase{"OnlyTheFirst", "MW1\nMW2\n", "MW2\n"},
-                    DeleteCase{"LargestNumber", "MW18446744073709551615\n", ""},
-                    DeleteCase{"WordInText", "Order part MW2000 today", "Order part MW2000 today"},
-                    DeleteCase{"WordAtLineStart", "MW2000 arrives\n", "MW2000 arrives\n"},
-                    DeleteCase{"InsideAWord", "xMW42\n", "xMW42\n"},
-                    DeleteCase{"NoLineFeed", "MW42", "MW42"},
-                    DeleteCase{"LettersAfterDigits", "MW42a\n", "MW42a\n"},
-                    DeleteCase{"Zero", "MW0\nx", "MW0\nx"},
-                    DeleteCase{"ZeroThenTag", "MW0\nMW5\n", "MW0\n"},
-                    DeleteCase{"Overflow", "MW18446744073709551616\nx",
-                               "MW18446744073709551616\nx"},
-                    DeleteCase{"LowerCase", "mw42\n", "mw42\n"}),
+    testing::Values(
+        DeleteCase{"AtStart", "MW42\nnotes", "notes"},
+        DeleteCase{"AfterLineFeed", "a\nMW42\nb", "a\nb"},
+        DeleteCase{"AfterReturn", "a\rMW42\nb", "a\rb"},
+        DeleteCase{"OnlyTheFirst", "MW1\nMW2\n", "MW2\n"},
+        DeleteCase{"LargestNumber", "MW18446744073709551615\n", ""},
+        DeleteCase{"WordInText", "Order part MW2000 today", "Order part MW2000 today"},
+        DeleteCase{"WordAtLineStart", "MW2000 arrives\n", "MW2000 arrives\n"},
+        DeleteCase{"InsideAWord", "xMW42\n", "xMW42\n"}, DeleteCase{"NoLineFeed", "MW42", "MW42"},
+        DeleteCase{"LettersAfterDigits", "MW42a\n", "MW42a\n"},
+        DeleteCase{"Zero", "MW0\nx", "MW0\nx"}, DeleteCase{"ZeroThenTag", "MW0\nMW5\n", "MW0\n"},
+        DeleteCase{"Overflow", "MW18446744073709551616\nx", "MW18446744073709551616\nx"},
+        DeleteCase{"LowerCase", "mw42\n", "mw42\n"}),
     [](const testing::TestParamInfo<DeleteCase>& info) { return info.param.name; });
 
 TEST(ScanMWNumber, GivesTheNumberAndTheTagLine) {

@@ -23,8 +23,8 @@
 
 #include <array>
 #include <memory>
-#include <typeinfo>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using MacFramework::String;
@@ -117,7 +117,8 @@ TEST(MerrowDataDocument, ASyncHoldRefusesEveryEditButTheSyncsOwn) {
     const OutlineFixture outline(document, "Work1 Report2");
     const Wish report = outline["Report"];
     const auto rename = [&](const char* name) {
-        return std::make_unique<TestAction>([report, name] { report->SetName(String::UTF8(name)); });
+        return std::make_unique<TestAction>(
+            [report, name] { report->SetName(String::UTF8(name)); });
     };
 
     {
