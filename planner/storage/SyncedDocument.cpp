@@ -1,6 +1,7 @@
 #include "storage/SyncedDocument.h"
 
 #include "storage/DesktopContext.h"
+#include "storage/MerrowDataDocument.h"
 
 #include <algorithm>
 
@@ -22,6 +23,10 @@ SyncedDocument::SyncedDocument() {
 SyncedDocument::~SyncedDocument() {
     auto& documents = Documents();
     documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
+}
+
+MerrowDataDocument& SyncedDocument::GetDataPart() {
+    return dynamic_cast<MerrowDataDocument&>(GetDataSet());
 }
 
 const std::vector<SyncedDocument*>& SyncedDocument::AllDocuments() {

@@ -15,12 +15,18 @@ class WishCursor;
 
 namespace Vantrell::Merrow {
 
+class MerrowDataDocument;
+
 class SyncedDocument {
 public:
     SyncedDocument(const SyncedDocument&) = delete;
     SyncedDocument& operator=(const SyncedDocument&) = delete;
 
     virtual DesktopContext& GetDataSet() = 0;
+    // The data set with the document's calendar bookkeeping. A document's
+    // data set is its data part, so the default is the data set itself;
+    // std::bad_cast when the data set is no data part.
+    virtual MerrowDataDocument& GetDataPart();
     // The file's display name, else the localized "(Unsaved)"; UTF-8.
     virtual std::string GetDisplayName() = 0;
     // The main window's three wish cursors; each null when there is none.

@@ -1,0 +1,155 @@
+#include "storage/ICalRecord.h"
+
+#include "Engine/CalendarDateStreaming.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Platform/CFArray.h"
+#include "Platform/CFDate.h"
+#include "Platform/Dictionary.h"
+#include "storage/ICalCalendarDB.h"
+
+#include <CoreFoundation/CFArray.h>
+
+namespace Vantrell::Merrow {
+
+namespace {
+
+constexpr std::uint32_t kRecordDataSlot = 'REda';
+constexpr std::uint32_t kOriginalDateSlot = 'REod';
+constexpr std::uint32_t kDetachedSlot = 'REdt';
+
+// A present relation key sets the identifier to its first element, or to
+// empty when it holds none.
+void ReadRelation(const MacFramework::Dictionary& record, const char* key,
+                  MacFramework::String& identifier) {
+    if (!record.ContainsKey(MacFramework::String::Constant(key))) {
+        return;
+    }
+    MacFramework::String first;
+    record.GetRelation(key, first);
+    identifier = first;
+}
+
+void AppendStrings(const MacFramework::Dictionary& record, const char* key,
+                   std::vector<MacFramework::String>& identifiers) {
+    Vantrell::CFArray array;
+    if (!record.Get(key, array)) {
+        return;
+    }
+    const CFIndex count = CFArrayGetCount(array);
+    for (CFIndex i = 0; i < count; ++i) {
+        MacFramework::String identifier;
+        if (array.Get(static_cast<std::int32_t>(i), identifier)) {
+            identifiers.push_back(identifier);
+        }
+    }
+}
+
+} // namespace
+
+ICalRecord::ICalRecord(ICalCalendarDB& database, ContextID context,
+                       const MacFramework::String& identifier, ICalRecordType type)
+    : mDatabase(database) {
+    mData.mContext = context;
+    mData.mRecordID = identifier;
+    mData.mType = type;
+}
+
+ICalRecord::ICalRecord(ICalCalendarDB& database, DataInputStream& stream)
+    : mDatabase(database) {
+    Read(stream);
+}
+
+ICalRecord::~ICalRecord() = default;
+
+void ICalRecord::SetWishID(WishID wish) {
+    mDatabase.RemoveFromWishIndex(this);
+    mData.mWish = wish;
+    mDatabase.InsertIntoWishIndex(this);
+}
+
+void ICalRecord::SetAppointmentID(AppointmentID appointment) {
+    mDatabase.RemoveFromAppointmentIndex(this);
+    mData.mAppointment = appointment;
+    mDatabase.InsertIntoAppointmentIndex(this);
+}
+
+void ICalRecord::SetMainRecordID(const MacFramework::String& identifier) {
+    mData.mMainRecordID = identifier;
+}
+
+void ICalRecord::SetRecurrenceID(const MacFramework::String& identifier) {
+    mData.mRecurrenceID = identifier;
+}
+
+void ICalRecord::SetCalendarID(const MacFramework::String& identifier) {
+    mData.mCalendarID = identifier;
+}
+
+void ICalRecord::SetOriginalDate(const Vantrell::CalendarDate& date) {
+    mData.mOriginalDate = date;
+}
+
+void ICalRecord::ReadFromDictionary(CFDictionaryRef record) {
+    const MacFramework::Dictionary dictionary = MacFramework::Dictionary::Retain(record);
+    ReadRelation(dictionary, "main event", mData.mMainRecordID);
+    ReadRelation(dictionary, "main task", mData.mMainRecordID);
+    ReadRelation(dictionary, "owner", mData.mMainRecordID);
+    ReadRelation(dictionary, "recurrences", mData.mRecurrenceID);
+    ReadRelation(dictionary, "calendar", mData.mCalendarID);
+    mData.mDetachedIDs.clear();
+    AppendStrings(dictionary, "detached events", mData.mDetachedIDs);
+    AppendStrings(dictionary, "detached tasks", mData.mDetachedIDs);
+    // The calendar sends plain dates; a date with its zone is taken too.
+    Vantrell::CalendarDate original;
+    Vantrell::CFDate date;
+    if (dictionary.Get("original date", original)) {
+        mData.mOriginalDate = original;
+    } else if (dictionary.Get("original date", date)) {
+        mData.mOriginalDate = Vantrell::CalendarDate(date, nullptr);
+    }
+}
+
+void ICalRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    switch (tag) {
+    case kRecordDataSlot: {
+        std::uint8_t type = 0;
+        stream >> mData.mContext >> mData.mRecordID >> type >> mData.mMainRecordID >>
+            mData.mRecurrenceID >> mData.mCalendarID >> mData.mWish >> mData.mAppointment;
+        mData.mType = static_cast<ICalRecordType>(type);
+        break;
+    }
+    case kOriginalDateSlot:
+        stream >> mData.mOriginalDate;
+        break;
+    case kDetachedSlot: {
+        MacFramework::String identifier;
+        stream >> identifier;
+        mData.mDetachedIDs.push_back(identifier);
+        break;
+    }
+    default:
+        StorableObject::ReadSlot(stream, tag, length);
+        break;
+    }
+}
+
+void ICalRecord::WriteSlots(DataOutputStream& stream) {
+    {
+        SlotWriter slot(stream, kRecordDataSlot);
+        stream << mData.mContext << mData.mRecordID << static_cast<std::uint8_t>(mData.mType)
+               << mData.mMainRecordID << mData.mRecurrenceID << mData.mCalendarID << mData.mWish
+               << mData.mAppointment;
+    }
+    {
+        SlotWriter slot(stream, kOriginalDateSlot);
+        stream << mData.mOriginalDate;
+    }
+    for (const MacFramework::String& identifier : mData.mDetachedIDs) {
+        SlotWriter slot(stream, kDetachedSlot);
+        stream << identifier;
+    }
+    StorableObject::WriteSlots(stream);
+}
+
+} // namespace Vantrell::Merrow

@@ -1,0 +1,98 @@
+// The bookkeeping of one calendar record (event, task or repeat rule): which
+// task or appointment it stands for, and the records it relates to (its
+// main record, the occurrences detached from it, its repeat rule, its
+// calendar).
+#pragma once
+
+#include "Engine/RecordTypes.h"
+#include "Engine/RefcountedObject.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Platform/CalendarDate.h"
+#include "Platform/String.h"
+
+#include <CoreFoundation/CFBase.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Vantrell::Merrow {
+
+class ICalCalendarDB;
+
+// Stored as one byte; other values read from a file are kept as they are.
+enum ICalRecordType : std::uint8_t {
+    kICalEventRecord = 0,
+    kICalTaskRecord = 1,
+    kICalRecurrenceRecord = 2,
+};
+
+class ICalRecord : public RefcountedObject, public StorableObject {
+public:
+    // No task, no appointment, no relations.
+    ICalRecord(ICalCalendarDB& database, ContextID context, const MacFramework::String& identifier,
+               ICalRecordType type);
+    // Reads the record's body.
+    ICalRecord(ICalCalendarDB& database, DataInputStream& stream);
+    ~ICalRecord() override;
+
+    ICalCalendarDB& GetDatabase() const { return mDatabase; }
+
+    ContextID GetContextID() const { return mData.mContext; }
+    const MacFramework::String& GetRecordID() const { return mData.mRecordID; }
+    ICalRecordType GetRecordType() const { return mData.mType; }
+    // Events: the repeating event this one was detached from; tasks: the
+    // main task; repeat rules: the event or task they belong to.
+    const MacFramework::String& GetMainRecordID() const { return mData.mMainRecordID; }
+    const std::vector<MacFramework::String>& GetDetachedIDs() const { return mData.mDetachedIDs; }
+    const MacFramework::String& GetRecurrenceID() const { return mData.mRecurrenceID; }
+    const MacFramework::String& GetCalendarID() const { return mData.mCalendarID; }
+    WishID GetWishID() const { return mData.mWish; }
+    AppointmentID GetAppointmentID() const { return mData.mAppointment; }
+    // The date of the occurrence a detached event replaces; the never-date
+    // when none.
+    const Vantrell::CalendarDate& GetOriginalDate() const { return mData.mOriginalDate; }
+
+    // Keep the database's task and appointment indexes up to date.
+    void SetWishID(WishID wish);
+    void SetAppointmentID(AppointmentID appointment);
+    void SetMainRecordID(const MacFramework::String& identifier);
+    void SetRecurrenceID(const MacFramework::String& identifier);
+    void SetCalendarID(const MacFramework::String& identifier);
+    void SetOriginalDate(const Vantrell::CalendarDate& date);
+
+    // Takes the relations from a record of the calendar: "main event", "main
+    // task" and "owner" (the last present wins) for the main record,
+    // "recurrences", "calendar", the detached events and tasks, and the
+    // original date. A relation key that is present but holds no identifier
+    // clears the relation; absent keys leave it alone, except that the
+    // detached list is always rebuilt.
+    void ReadFromDictionary(CFDictionaryRef record);
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    friend class ICalCalendarDB;
+
+    struct Data {
+        ContextID mContext = 0;
+        MacFramework::String mRecordID;
+        ICalRecordType mType = kICalEventRecord;
+        MacFramework::String mMainRecordID;
+        std::vector<MacFramework::String> mDetachedIDs;
+        MacFramework::String mRecurrenceID;
+        MacFramework::String mCalendarID;
+        WishID mWish = 0;
+        AppointmentID mAppointment = 0;
+        Vantrell::CalendarDate mOriginalDate;
+    };
+
+    ICalCalendarDB& mDatabase;
+    Data mData;
+};
+
+using ICalRecordReference = RefcountedReference<ICalRecord>;
+
+} // namespace Vantrell::Merrow
