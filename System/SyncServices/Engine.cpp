@@ -78,6 +78,12 @@ ClientDescription ParseDescription(const std::string& xml) {
         EntityDescription& names = description[ToUTF8(static_cast<CFStringRef>(keys[i]))];
         names.attributes = NamesOf(entity, "Attributes");
         names.relationships = NamesOf(entity, "Relationships");
+        names.pullOnly = NamesOf(entity, "PullOnly");
+        for (const std::string& name : names.pullOnly) {
+            if (!names.Has(name)) {
+                BadDescription("a pull-only property is not a property of its entity: " + name);
+            }
+        }
     }
     if (description.empty()) {
         BadDescription("the description names no entity");

@@ -27,6 +27,8 @@ namespace SyncServicesEngine {
 struct EntityDescription {
     std::set<std::string> attributes;
     std::set<std::string> relationships;
+    // Properties the client is sent but never pushes: its pushes leave them.
+    std::set<std::string> pullOnly;
 
     bool Has(const std::string& property) const {
         return attributes.count(property) != 0 || relationships.count(property) != 0;
@@ -39,7 +41,8 @@ using ClientDescription = std::map<std::string, EntityDescription>;
 
 // The description in an XML property list: a dictionary whose "Entities"
 // dictionary maps each entity name to a dictionary of "Attributes" and
-// "Relationships", arrays of property names. Throws when it is not one.
+// "Relationships", arrays of property names, and optionally "PullOnly",
+// those of them the client only receives. Throws when it is not one.
 ClientDescription ParseDescription(const std::string& xml);
 
 using Clock = std::chrono::system_clock;

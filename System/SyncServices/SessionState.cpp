@@ -219,9 +219,14 @@ void SessionState::Push(CFDictionaryRef record, const std::string& local) {
     }
     Properties properties;
     for (const std::string& name : description.attributes) {
-        properties[name] = EncodeValue(ValueOf(record, name));
+        if (!description.pullOnly.count(name)) {
+            properties[name] = EncodeValue(ValueOf(record, name));
+        }
     }
     for (const std::string& name : description.relationships) {
+        if (description.pullOnly.count(name)) {
+            continue;
+        }
         properties[name] = EncodeValue(ValueOf(record, name));
         if (properties[name] && !DecodeIdentifiers(*properties[name])) {
             Misuse("the relationship " + name + " is not an array of identifiers");
