@@ -564,6 +564,10 @@ void SessionState::Commit() {
             .Bind(3, generation)
             .Bind(4, std::int64_t{deleted ? 1 : 0})
             .Run();
+        if (deleted) {
+            // A deleted record keeps only its identity.
+            store.Prepare("DELETE FROM properties WHERE record = ?").Bind(1, truth).Run();
+        }
         changed.insert(entity);
     };
     auto markSeen = [&](const std::string& truth) {
@@ -617,9 +621,20 @@ void SessionState::Commit() {
                 continue;
             }
             std::replace(identifiers->begin(), identifiers->end(), merged, into);
+            // The client that merged sees no change in a record it was up
+            // to date with: its identifier for the relation stays.
+            Statement& seen = store.Prepare(
+                "SELECT 1 FROM seen s JOIN records r ON r.id = s.record "
+                "WHERE s.client = ? AND s.record = ? AND s.version >= r.version");
+            seen.Bind(1, mClientID).Bind(2, record);
+            const bool upToDate = seen.Step();
+            seen.Reset();
             WriteProperty(record, name, EncodeIdentifiers(*identifiers), generation);
             if (auto owner = recordState(record)) {
                 touch(record, owner->first, owner->second);
+            }
+            if (upToDate) {
+                markSeen(record);
             }
         }
     }

@@ -9,7 +9,6 @@ class SyncAlertHandler::Internal : public ISyncAlertHandling {
 public:
     explicit Internal(SyncAlertHandler& handler)
         : mHandler(handler) {}
-    virtual ~Internal() = default;
 
     void clientWillSyncEntityNames(ISyncClient& client, CFArrayRef entityNames) override {
         mHandler.ClientWillSyncEntityNames(&client, entityNames);

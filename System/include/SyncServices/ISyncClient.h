@@ -22,10 +22,8 @@ class Engine;
 // Told, on the main loop, which entities another client's session changed.
 class ISyncAlertHandling {
 public:
+    virtual ~ISyncAlertHandling() = default;
     virtual void clientWillSyncEntityNames(ISyncClient& client, CFArrayRef entityNames) = 0;
-
-protected:
-    ~ISyncAlertHandling() = default;
 };
 
 class ISyncClient {
