@@ -228,8 +228,12 @@ void SessionState::Push(CFDictionaryRef record, const std::string& local) {
             continue;
         }
         properties[name] = EncodeValue(ValueOf(record, name));
-        if (properties[name] && !DecodeIdentifiers(*properties[name])) {
-            Misuse("the relationship " + name + " is not an array of identifiers");
+        if (properties[name]) {
+            if (!DecodeIdentifiers(*properties[name])) {
+                Misuse("the relationship " + name + " is not an array of identifiers");
+            }
+            // In the identifiers the client means now.
+            properties[name] = TranslateToTruth(*properties[name]);
         }
     }
     std::string truth;
@@ -426,6 +430,9 @@ void SessionState::Accept(const std::string& local, CFDictionaryRef formatted,
                 const std::string name = ToUTF8(static_cast<CFStringRef>(keys[i]));
                 if (description.Has(name)) {
                     answer.formatted[name] = EncodeValue(values[i]);
+                    if (answer.formatted[name] && description.IsRelationship(name)) {
+                        answer.formatted[name] = TranslateToTruth(*answer.formatted[name]);
+                    }
                 }
             }
         }
@@ -472,13 +479,23 @@ void SessionState::Finish() {
     End();
 }
 
-std::optional<std::string> SessionState::TranslateToTruth(const std::string& value) {
+std::string SessionState::TranslateToTruth(const std::string& value) {
     auto identifiers = DecodeIdentifiers(value);
     if (!identifiers) {
         return value;
     }
     for (std::string& identifier : *identifiers) {
         identifier = TruthOf(identifier);
+    }
+    return EncodeIdentifiers(*identifiers);
+}
+
+std::string SessionState::SubstituteMerged(const std::string& value) const {
+    auto identifiers = DecodeIdentifiers(value);
+    if (!identifiers || mMergedInto.empty()) {
+        return value;
+    }
+    for (std::string& identifier : *identifiers) {
         auto merged = mMergedInto.find(identifier);
         if (merged != mMergedInto.end()) {
             identifier = merged->second;
@@ -517,13 +534,12 @@ bool SessionState::WriteProperty(const std::string& truth, const std::string& na
 }
 
 void SessionState::Commit() {
-    // Relations are put in the truth's identifiers first: that may map
-    // identifiers the client has not used before.
+    // Relations to records the client merged into others lead to those.
     for (auto& [truth, push] : mPushes) {
         const EntityDescription& description = DescriptionOf(push.entity);
         for (auto& [name, value] : push.properties) {
             if (value && description.IsRelationship(name)) {
-                value = TranslateToTruth(*value);
+                value = SubstituteMerged(*value);
             }
         }
     }
@@ -531,7 +547,7 @@ void SessionState::Commit() {
         const EntityDescription& description = DescriptionOf(answer.entity);
         for (auto& [name, value] : answer.formatted) {
             if (value && description.IsRelationship(name)) {
-                value = TranslateToTruth(*value);
+                value = SubstituteMerged(*value);
             }
         }
     }

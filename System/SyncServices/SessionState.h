@@ -61,7 +61,7 @@ private:
     };
     struct PendingPush {
         std::string entity;
-        Properties properties; // relations in the client's identifiers
+        Properties properties; // relations in the truth's identifiers
     };
     struct Candidate {
         std::string truth;
@@ -93,7 +93,8 @@ private:
     void SetMapping(const std::string& truth, const std::string& local);
     void ForgetMapping(const std::string& truth);
     std::optional<std::string> RecordEntity(const std::string& truth);
-    std::optional<std::string> TranslateToTruth(const std::string& value);
+    std::string TranslateToTruth(const std::string& value);
+    std::string SubstituteMerged(const std::string& value) const;
 
     void Commit();
     bool WriteProperty(const std::string& truth, const std::string& name,
