@@ -43,7 +43,9 @@ void ThrowStoreError(sqlite3* db, const char* doing) {
     throw ISyncException("ISyncStoreError", std::string(doing) + ": " + sqlite3_errmsg(db));
 }
 
-Statement::~Statement() { sqlite3_finalize(mStatement); }
+Statement::~Statement() {
+    sqlite3_finalize(mStatement);
+}
 
 Statement& Statement::Bind(int index, const std::string& text) {
     if (sqlite3_bind_text(mStatement, index, text.data(), static_cast<int>(text.size()),
@@ -102,7 +104,9 @@ std::optional<std::string> Statement::OptionalText(int column) const {
     return Text(column);
 }
 
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(mStatement, column); }
+std::int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(mStatement, column);
+}
 
 bool Statement::IsNull(int column) const {
     return sqlite3_column_type(mStatement, column) == SQLITE_NULL;
@@ -115,10 +119,9 @@ void Statement::Reset() {
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
-    const int status = sqlite3_open_v2(path.c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
+    const int status =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<Database> database(db ? new Database(db) : nullptr);
     if (status != SQLITE_OK) {
         return nullptr;

@@ -154,9 +154,9 @@ std::shared_ptr<ISyncClient> Engine::Register(const std::string& identifier,
     ClientDescription description = ParseDescription(xml);
     {
         auto lock = mDatabase->Lock();
-        Statement& upsert = mDatabase->Prepare(
-            "INSERT INTO clients(id, description) VALUES(?, ?) "
-            "ON CONFLICT(id) DO UPDATE SET description = excluded.description");
+        Statement& upsert =
+            mDatabase->Prepare("INSERT INTO clients(id, description) VALUES(?, ?) "
+                               "ON CONFLICT(id) DO UPDATE SET description = excluded.description");
         upsert.Bind(1, identifier).Bind(2, xml).Run();
     }
     {
@@ -170,11 +170,10 @@ void Engine::Unregister(const std::string& identifier) {
     {
         auto lock = mDatabase->Lock();
         Database::Transaction transaction(*mDatabase);
-        for (const char* sql : {"DELETE FROM clients WHERE id = ?",
-                                "DELETE FROM client_values WHERE client = ?",
-                                "DELETE FROM client_entities WHERE client = ?",
-                                "DELETE FROM seen WHERE client = ?",
-                                "DELETE FROM identifiers WHERE client = ?"}) {
+        for (const char* sql :
+             {"DELETE FROM clients WHERE id = ?", "DELETE FROM client_values WHERE client = ?",
+              "DELETE FROM client_entities WHERE client = ?", "DELETE FROM seen WHERE client = ?",
+              "DELETE FROM identifiers WHERE client = ?"}) {
             mDatabase->Prepare(sql).Bind(1, identifier).Run();
         }
         transaction.Commit();
@@ -198,7 +197,8 @@ ClientDescription Engine::Description(const std::string& identifier) {
         Statement& query = mDatabase->Prepare("SELECT description FROM clients WHERE id = ?");
         query.Bind(1, identifier);
         if (!query.Step()) {
-            throw ISyncException("ISyncUnknownClient", "the client is not registered: " + identifier);
+            throw ISyncException("ISyncUnknownClient",
+                                 "the client is not registered: " + identifier);
         }
         xml = query.Text(0);
         query.Reset();
@@ -282,8 +282,8 @@ std::shared_ptr<ISyncFiltering> Engine::Filter(const std::string& client) {
     std::optional<std::string> identifiers;
     {
         auto lock = mDatabase->Lock();
-        Statement& query = mDatabase->Prepare(
-            "SELECT filter_class, filter_identifiers FROM clients WHERE id = ?");
+        Statement& query =
+            mDatabase->Prepare("SELECT filter_class, filter_identifiers FROM clients WHERE id = ?");
         query.Bind(1, client);
         if (query.Step()) {
             className = query.OptionalText(0);
@@ -397,7 +397,8 @@ void Engine::PerformAlerts(void* info) {
         for (const auto& client : clients) {
             if (ISyncAlertHandling* handler = client->syncAlertHandler()) {
                 try {
-                    handler->clientWillSyncEntityNames(*client, static_cast<CFArrayRef>(names.get()));
+                    handler->clientWillSyncEntityNames(*client,
+                                                       static_cast<CFArrayRef>(names.get()));
                 } catch (const std::exception& error) {
                     // The main loop cannot take an exception: the alert is
                     // dropped, and the client syncs when it next would.

@@ -16,7 +16,9 @@ ISyncClient::ISyncClient(Engine& engine, const std::string& identifier)
     , mIdentifier(identifier)
     , mIdentifierString(CreateString(identifier)) {}
 
-ISyncClient::~ISyncClient() { CFRelease(mIdentifierString); }
+ISyncClient::~ISyncClient() {
+    CFRelease(mIdentifierString);
+}
 
 CFTypeRef ISyncClient::objectForKey(CFStringRef key) const {
     auto xml = mEngine.StoredValue(mIdentifier, ToUTF8(key));

@@ -59,9 +59,13 @@ ISyncManager::ISyncManager(std::unique_ptr<Engine> engine)
 
 ISyncManager::~ISyncManager() = default;
 
-bool ISyncManager::isEnabled() const { return sEnabled; }
+bool ISyncManager::isEnabled() const {
+    return sEnabled;
+}
 
-void ISyncManager::setEnabledForTesting(bool enabled) { sEnabled = enabled; }
+void ISyncManager::setEnabledForTesting(bool enabled) {
+    sEnabled = enabled;
+}
 
 std::shared_ptr<ISyncClient> ISyncManager::clientWithIdentifier(CFStringRef clientIdentifier) {
     return mEngine->Client(ToUTF8(clientIdentifier));

@@ -110,8 +110,8 @@ void ISyncSession::deleteRecordWithIdentifier(CFStringRef recordIdentifier) {
 bool ISyncSession::prepareToPullChangesForEntityNames(CFArrayRef entityNames, CFDateRef) {
     for (const std::string& entity : StringsOfArray(entityNames, "the entity names")) {
         if (!mState->ShouldPush(entity) && !mState->ShouldReplace(entity)) {
-            throw ISyncException("ISyncSessionMisuse", "the entity is not part of the session: " +
-                                                           entity);
+            throw ISyncException("ISyncSessionMisuse",
+                                 "the entity is not part of the session: " + entity);
         }
     }
     mState->PrepareToPull();
@@ -147,6 +147,10 @@ void ISyncSession::clientRefusedChangesForRecordWithIdentifier(CFStringRef recor
 
 void ISyncSession::clientCommittedAcceptedChanges() {}
 
-void ISyncSession::finishSyncing() { mState->Finish(); }
+void ISyncSession::finishSyncing() {
+    mState->Finish();
+}
 
-void ISyncSession::cancelSyncing() { mState->Cancel(); }
+void ISyncSession::cancelSyncing() {
+    mState->Cancel();
+}

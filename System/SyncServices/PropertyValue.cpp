@@ -32,13 +32,15 @@ std::string RealText(double value) {
 double ParseReal(std::string_view text) {
     double value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value)) {
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value)) {
         Malformed();
     }
     return value;
 }
 
-template <typename T> T ParseInteger(std::string_view text) {
+template <typename T>
+T ParseInteger(std::string_view text) {
     T value = 0;
     auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
@@ -184,7 +186,8 @@ CFTypeRef CreateValue(std::string_view text) {
         const double at = ParseReal(body.substr(0, blank));
         CFHolder name(CreateString(std::string(body.substr(blank + 1))));
         // A zone this system does not know stands in the default zone.
-        CFHolder zone(CFTimeZoneCreateWithName(nullptr, static_cast<CFStringRef>(name.get()), true));
+        CFHolder zone(
+            CFTimeZoneCreateWithName(nullptr, static_cast<CFStringRef>(name.get()), true));
         return CFCalendarDateCreate(nullptr, at, static_cast<CFTimeZoneRef>(zone.get()));
     }
     case 'a': {
@@ -260,8 +263,8 @@ std::string DescribeValue(std::string_view text) {
         if (blank == std::string_view::npos) {
             return "?";
         }
-        return GMTText(ParseReal(body.substr(0, blank))) + " (" + std::string(body.substr(blank + 1)) +
-               ")";
+        return GMTText(ParseReal(body.substr(0, blank))) + " (" +
+               std::string(body.substr(blank + 1)) + ")";
     }
     case 'a': {
         std::string described = "[";

@@ -59,8 +59,8 @@ SessionState::SessionState(Engine& engine, std::shared_ptr<ISyncClient> client,
             "SELECT entity, synced, replace, recheck FROM client_entities WHERE client = ?");
         states.Bind(1, mClientID);
         while (states.Step()) {
-            mStates[states.Text(0)] = EntityState{states.Int(1) != 0, states.Int(2) != 0,
-                                                  states.Int(3) != 0};
+            mStates[states.Text(0)] =
+                EntityState{states.Int(1) != 0, states.Int(2) != 0, states.Int(3) != 0};
         }
         Statement& identifiers =
             store.Prepare("SELECT record, local FROM identifiers WHERE client = ?");
@@ -129,7 +129,9 @@ bool SessionState::ShouldPush(const std::string& entity) const {
     return IsEntity(entity) && !ShouldReplace(entity);
 }
 
-bool SessionState::ShouldPushAll(const std::string& entity) const { return Slow(entity); }
+bool SessionState::ShouldPushAll(const std::string& entity) const {
+    return Slow(entity);
+}
 
 bool SessionState::ShouldPull(const std::string& entity) const {
     return mPrepared && IsEntity(entity);
@@ -380,8 +382,8 @@ std::unique_ptr<ISyncChange> SessionState::NextChange(const std::vector<std::str
             bool passes = true;
             if (mFilter && mFilteredEntities.count(entity)) {
                 CFHolder local(CreateString(LocalOf(truth)));
-                passes = mFilter->shouldApplyRecord(dictionary,
-                                                    static_cast<CFStringRef>(local.get()));
+                passes =
+                    mFilter->shouldApplyRecord(dictionary, static_cast<CFStringRef>(local.get()));
             }
             if (everything || !candidate.seen) {
                 if (passes) {
@@ -560,7 +562,8 @@ void SessionState::Commit() {
     const std::int64_t generation = (generationQuery.Step() ? generationQuery.Int(0) : 0) + 1;
     generationQuery.Reset();
 
-    auto recordState = [&](const std::string& truth) -> std::optional<std::pair<std::string, bool>> {
+    auto recordState =
+        [&](const std::string& truth) -> std::optional<std::pair<std::string, bool>> {
         Statement& query = store.Prepare("SELECT entity, deleted FROM records WHERE id = ?");
         query.Bind(1, truth);
         std::optional<std::pair<std::string, bool>> state;
@@ -624,24 +627,24 @@ void SessionState::Commit() {
         }
         forgetSeen(merged);
         std::vector<std::tuple<std::string, std::string, std::string>> relations;
-        Statement& query = store.Prepare(
-            "SELECT record, name, value FROM properties WHERE instr(value, ?) > 0");
+        Statement& query =
+            store.Prepare("SELECT record, name, value FROM properties WHERE instr(value, ?) > 0");
         query.Bind(1, merged);
         while (query.Step()) {
             relations.emplace_back(query.Text(0), query.Text(1), query.Text(2));
         }
         for (const auto& [record, name, value] : relations) {
             auto identifiers = DecodeIdentifiers(value);
-            if (!identifiers || std::find(identifiers->begin(), identifiers->end(), merged) ==
-                                    identifiers->end()) {
+            if (!identifiers ||
+                std::find(identifiers->begin(), identifiers->end(), merged) == identifiers->end()) {
                 continue;
             }
             std::replace(identifiers->begin(), identifiers->end(), merged, into);
             // The client that merged sees no change in a record it was up
             // to date with: its identifier for the relation stays.
-            Statement& seen = store.Prepare(
-                "SELECT 1 FROM seen s JOIN records r ON r.id = s.record "
-                "WHERE s.client = ? AND s.record = ? AND s.version >= r.version");
+            Statement& seen =
+                store.Prepare("SELECT 1 FROM seen s JOIN records r ON r.id = s.record "
+                              "WHERE s.client = ? AND s.record = ? AND s.version >= r.version");
             seen.Bind(1, mClientID).Bind(2, record);
             const bool upToDate = seen.Step();
             seen.Reset();
@@ -686,7 +689,8 @@ void SessionState::Commit() {
         bool recordChanged = false;
         if (state && !state->second) {
             for (const auto& [name, value] : answer.formatted) {
-                recordChanged = WriteProperty(answer.truth, name, value, generation) || recordChanged;
+                recordChanged =
+                    WriteProperty(answer.truth, name, value, generation) || recordChanged;
             }
         }
         if (recordChanged) {
@@ -696,8 +700,7 @@ void SessionState::Commit() {
     }
 
     for (const auto& [truth, version] : mSilentlySeen) {
-        store
-            .Prepare("UPDATE seen SET version = ? WHERE client = ? AND record = ? AND version < ?")
+        store.Prepare("UPDATE seen SET version = ? WHERE client = ? AND record = ? AND version < ?")
             .Bind(1, version)
             .Bind(2, mClientID)
             .Bind(3, truth)

@@ -33,7 +33,9 @@ std::string Text(CFStringRef string) {
     return text;
 }
 
-Value Str(const std::string& text) { return Value::String(text); }
+Value Str(const std::string& text) {
+    return Value::String(text);
+}
 
 std::string GMT(double absoluteTime) {
     const auto seconds = static_cast<std::time_t>(std::floor(absoluteTime + 978307200.0));
@@ -143,12 +145,15 @@ constexpr const char* kDescription = R"(<?xml version="1.0" encoding="UTF-8"?>
 Value Value::Adopt(CFTypeRef object) {
     Value value;
     if (object) {
-        value.mObject = std::shared_ptr<const void>(object, [](const void* held) { CFRelease(held); });
+        value.mObject =
+            std::shared_ptr<const void>(object, [](const void* held) { CFRelease(held); });
     }
     return value;
 }
 
-Value Value::Retain(CFTypeRef object) { return Adopt(object ? CFRetain(object) : nullptr); }
+Value Value::Retain(CFTypeRef object) {
+    return Adopt(object ? CFRetain(object) : nullptr);
+}
 
 Value Value::String(const std::string& text) {
     return Adopt(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
@@ -156,25 +161,33 @@ Value Value::String(const std::string& text) {
                                          false));
 }
 
-Value Value::Bool(bool value) { return Retain(value ? kCFBooleanTrue : kCFBooleanFalse); }
+Value Value::Bool(bool value) {
+    return Retain(value ? kCFBooleanTrue : kCFBooleanFalse);
+}
 
 Value Value::Integer(std::int64_t value) {
     return Adopt(CFNumberCreate(nullptr, kCFNumberSInt64Type, &value));
 }
 
-Value Value::Date(double absoluteTime) { return Adopt(CFDateCreate(nullptr, absoluteTime)); }
+Value Value::Date(double absoluteTime) {
+    return Adopt(CFDateCreate(nullptr, absoluteTime));
+}
 
 Value Value::CalendarDate(double absoluteTime, const char* zone) {
     Value name = String(zone);
-    Value timeZone = Adopt(CFTimeZoneCreateWithName(nullptr, static_cast<CFStringRef>(name.Get()),
-                                                    true));
-    return Adopt(CFCalendarDateCreate(nullptr, absoluteTime,
-                                      static_cast<CFTimeZoneRef>(timeZone.Get())));
+    Value timeZone =
+        Adopt(CFTimeZoneCreateWithName(nullptr, static_cast<CFStringRef>(name.Get()), true));
+    return Adopt(
+        CFCalendarDateCreate(nullptr, absoluteTime, static_cast<CFTimeZoneRef>(timeZone.Get())));
 }
 
-Value Value::Strings(const std::vector<std::string>& strings) { return Adopt(CreateNames(strings)); }
+Value Value::Strings(const std::vector<std::string>& strings) {
+    return Adopt(CreateNames(strings));
+}
 
-std::string Value::Describe() const { return DescribeObject(Get()); }
+std::string Value::Describe() const {
+    return DescribeObject(Get());
+}
 
 ScriptedCalendarClient::ScriptedCalendarClient(const std::string& identifier,
                                                const std::filesystem::path& folder,
@@ -302,16 +315,19 @@ SessionReport ScriptedCalendarClient::Sync(std::vector<std::string> entities, bo
             }
             if (session->shouldReplaceAllRecordsOnClientForEntityName(entityName)) {
                 report.pulled.push_back("replace " + entity);
-                std::erase_if(mRecords, [&](const auto& entry) { return entry.second.entity == entity; });
+                std::erase_if(mRecords,
+                              [&](const auto& entry) { return entry.second.entity == entity; });
             }
             Value single = Value::Adopt(CreateNames({entity}));
-            auto changes = session->changeEnumeratorForEntityNames(static_cast<CFArrayRef>(single.Get()));
+            auto changes =
+                session->changeEnumeratorForEntityNames(static_cast<CFArrayRef>(single.Get()));
             while (auto change = changes->nextObject()) {
                 const std::string id = Text(change->recordIdentifier());
                 const Answer answer = mAnswer ? mAnswer(*change) : Answer{};
                 if (answer.refuse) {
                     report.pulled.push_back("refuse " + id);
-                    session->clientRefusedChangesForRecordWithIdentifier(change->recordIdentifier());
+                    session->clientRefusedChangesForRecordWithIdentifier(
+                        change->recordIdentifier());
                     continue;
                 }
                 const char* kinds[] = {"?", "add", "modify", "delete"};

@@ -46,7 +46,8 @@ std::string DumpStore(const std::filesystem::path& store) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open " + store.string());
     }
-    std::string text = Rows(db, "SELECT 'generation', value FROM meta WHERE key = 'generation'", "");
+    std::string text =
+        Rows(db, "SELECT 'generation', value FROM meta WHERE key = 'generation'", "");
     text += "records\n";
     text += Rows(db,
                  "SELECT id || ' ' || entity || ' v' || version || "
@@ -58,14 +59,16 @@ std::string DumpStore(const std::filesystem::path& store) {
                  "ORDER BY record, name",
                  "  ", 3);
     text += "clients\n";
-    text += Rows(db, "SELECT id, filter_class, filter_identifiers FROM clients ORDER BY id", "  ", 2);
+    text +=
+        Rows(db, "SELECT id, filter_class, filter_identifiers FROM clients ORDER BY id", "  ", 2);
     text += "entities\n";
     text += Rows(db,
                  "SELECT client, entity, 'synced=' || synced, 'replace=' || replace, "
                  "'recheck=' || recheck FROM client_entities ORDER BY client, entity",
                  "  ");
     text += "seen\n";
-    text += Rows(db, "SELECT client, record, 'v' || version FROM seen ORDER BY client, record", "  ");
+    text +=
+        Rows(db, "SELECT client, record, 'v' || version FROM seen ORDER BY client, record", "  ");
     text += "identifiers\n";
     text += Rows(db, "SELECT client, record, local FROM identifiers ORDER BY client, record", "  ");
     sqlite3_close(db);

@@ -21,7 +21,9 @@ private:
 SyncAlertHandler::SyncAlertHandler()
     : mInternal(std::make_unique<Internal>(*this)) {}
 
-SyncAlertHandler::~SyncAlertHandler() { RemoveAlertHandler(); }
+SyncAlertHandler::~SyncAlertHandler() {
+    RemoveAlertHandler();
+}
 
 void SyncAlertHandler::InstallAlertHandler(const std::shared_ptr<ISyncClient>& client) {
     if (mClient && mClient != client) {

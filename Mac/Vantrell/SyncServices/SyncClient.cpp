@@ -20,13 +20,13 @@ const CFStringRef kDescriptionVersionKey = CFSTR("DescriptionVersion");
 // The file-system path of name.plist in the application's bundle; empty
 // when there is none.
 MacFramework::String DescriptionPath(CFStringRef descriptionName) {
-    CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), descriptionName,
-                                           CFSTR("plist"), nullptr);
+    CFURLRef url =
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), descriptionName, CFSTR("plist"), nullptr);
     if (!url) {
         return {};
     }
-    auto path = MacFramework::String::AlreadyRetained(
-        CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
+    auto path =
+        MacFramework::String::AlreadyRetained(CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle));
     CFRelease(url);
     return path;
 }

@@ -10,8 +10,9 @@ class ISyncException;
 
 namespace Vantrell::SyncServices {
 
-[[noreturn]] void RethrowSyncException(const ISyncException& exception,
-                                       std::source_location where = std::source_location::current());
+[[noreturn]] void
+RethrowSyncException(const ISyncException& exception,
+                     std::source_location where = std::source_location::current());
 
 // Runs the engine call, rethrowing its exceptions.
 template <typename Call>

@@ -63,10 +63,12 @@ void SyncSession::Callbacks::SetRecordIdentifier(const MacFramework::String& ide
     }
 }
 
-template <typename T> void SyncSession::Callbacks::FormatRecordProperty(const char* key, T value) {
+template <typename T>
+void SyncSession::Callbacks::FormatRecordProperty(const char* key, T value) {
     if (mSession) {
         if constexpr (std::is_same_v<T, Vantrell::CFDate>) {
-            mSession->mFormattedRecord.Set(key, static_cast<CFTypeRef>(static_cast<CFDateRef>(value)));
+            mSession->mFormattedRecord.Set(key,
+                                           static_cast<CFTypeRef>(static_cast<CFDateRef>(value)));
         } else {
             mSession->mFormattedRecord.Set(key, value);
         }
@@ -77,9 +79,13 @@ template void SyncSession::Callbacks::FormatRecordProperty(const char*, MacFrame
 template void SyncSession::Callbacks::FormatRecordProperty(const char*, Vantrell::CalendarDate);
 template void SyncSession::Callbacks::FormatRecordProperty(const char*, Vantrell::CFDate);
 
-bool SyncSession::SyncServicesAreEnabled() { return SyncClient::IsEnabled(); }
+bool SyncSession::SyncServicesAreEnabled() {
+    return SyncClient::IsEnabled();
+}
 
-void SyncSession::SetBeginSessionTimeout(double seconds) { sBeginSessionTimeout = seconds; }
+void SyncSession::SetBeginSessionTimeout(double seconds) {
+    sBeginSessionTimeout = seconds;
+}
 
 SyncSession::SyncSession(SyncClient& client, Callbacks& callbacks)
     : mClient(client)
@@ -117,8 +123,8 @@ SyncSession::~SyncSession() {
 void SyncSession::SyncEntityName(CFStringRef entity, CFStringRef previousAnchor) {
     CFArrayAppendValue(mEntityNames, entity);
     const MacFramework::String stored = mClient.GetString(entity);
-    const MacFramework::String previous = previousAnchor ? MacFramework::String::Retain(previousAnchor)
-                                                         : MacFramework::String();
+    const MacFramework::String previous =
+        previousAnchor ? MacFramework::String::Retain(previousAnchor) : MacFramework::String();
     if (CFStringCompare(stored, previous, 0) != kCFCompareEqualTo) {
         DebugBlock::Print("storedSyncAnchor does not match prevSyncAnchor, resetting entity");
         CFArrayAppendValue(mResetEntityNames, entity);
@@ -129,7 +135,9 @@ void SyncSession::SyncEntityName(CFStringRef entity, std::uint32_t previousAncho
     SyncEntityName(entity, AnchorText(previousAnchor));
 }
 
-void SyncSession::PerformSync(std::uint32_t newAnchor) { PerformSync(AnchorText(newAnchor)); }
+void SyncSession::PerformSync(std::uint32_t newAnchor) {
+    PerformSync(AnchorText(newAnchor));
+}
 
 void SyncSession::PerformSync(CFStringRef newAnchor) {
     DebugBlock block('Sync', "SyncSession::PerformSync");
@@ -195,7 +203,8 @@ void SyncSession::PerformSync(CFStringRef newAnchor) {
 }
 
 void SyncSession::PullEntity(CFStringRef entity) {
-    if (CallEngine([&] { return mSession->shouldReplaceAllRecordsOnClientForEntityName(entity); })) {
+    if (CallEngine(
+            [&] { return mSession->shouldReplaceAllRecordsOnClientForEntityName(entity); })) {
         mCallbacks.RemoveAllRecordsForEntity(entity);
     }
     CFArrayRef names = CreateArrayOf(entity);
@@ -234,8 +243,8 @@ void SyncSession::PullEntity(CFStringRef entity) {
         }
         CallEngine([&] {
             mSession->clientAcceptedChangesForRecordWithIdentifier(
-                change->recordIdentifier(), formatted ? static_cast<CFDictionaryRef>(mFormattedRecord)
-                                                      : nullptr,
+                change->recordIdentifier(),
+                formatted ? static_cast<CFDictionaryRef>(mFormattedRecord) : nullptr,
                 mNewRecordIdentifier.empty() ? nullptr
                                              : static_cast<CFStringRef>(mNewRecordIdentifier));
         });

@@ -53,7 +53,8 @@ public:
         // A value the engine stores for the current pulled record in place
         // of the one it sent. T is MacFramework::String, Vantrell::CalendarDate
         // or Vantrell::CFDate.
-        template <typename T> void FormatRecordProperty(const char* key, T value);
+        template <typename T>
+        void FormatRecordProperty(const char* key, T value);
 
         SyncSession* GetSession() const { return mSession; }
 

@@ -13,7 +13,8 @@
 
 class ISyncFiltering {
 public:
-    using Factory = std::shared_ptr<ISyncFiltering> (*)(const std::vector<std::string>& identifiers);
+    using Factory =
+        std::shared_ptr<ISyncFiltering> (*)(const std::vector<std::string>& identifiers);
 
     virtual ~ISyncFiltering() = default;
 

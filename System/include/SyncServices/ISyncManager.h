@@ -30,7 +30,7 @@ public:
     // what the client stored and saw stays. Throws when the file is
     // unreadable or no description.
     std::shared_ptr<ISyncClient> registerClientWithIdentifier(CFStringRef clientIdentifier,
-                                                             CFStringRef descriptionFilePath);
+                                                              CFStringRef descriptionFilePath);
     // Forgets the client and all the engine kept for it.
     void unregisterClient(const std::shared_ptr<ISyncClient>& client);
 

@@ -3,12 +3,12 @@
 // description, the session's sequence (slow and fast pushes, pulled
 // changes accepted, formatted, re-keyed or refused, anchors stored only
 // after a stored sync), failures, the alert handler and the calendar filter.
+#include "Vantrell/SyncServices/SyncSession.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
 #include "Vantrell/SyncServices/ICalCalendarFilter.h"
 #include "Vantrell/SyncServices/SyncAlertHandler.h"
 #include "Vantrell/SyncServices/SyncClient.h"
-#include "Vantrell/SyncServices/SyncSession.h"
 
 #include "Platform/CFDate.h"
 #include "Platform/Dictionary.h"
@@ -37,8 +37,12 @@ namespace {
 const char* const kEntities[] = {SyncTest::kCalendar, SyncTest::kEvent, SyncTest::kTask,
                                  SyncTest::kRecurrence};
 
-MacFramework::String S(const char* text) { return MacFramework::String::UTF8(text); }
-std::string Text(CFStringRef string) { return MacFramework::String::Retain(string).to_utf8(); }
+MacFramework::String S(const char* text) {
+    return MacFramework::String::UTF8(text);
+}
+std::string Text(CFStringRef string) {
+    return MacFramework::String::Retain(string).to_utf8();
+}
 
 class RecordingCallbacks : public SyncSession::Callbacks {
 public:
@@ -107,9 +111,9 @@ protected:
         mData.emplace("XDG_DATA_HOME", mFolder.c_str());
         mCalendarApp.emplace("com.example.calendar", mFolder);
         mCalendarApp->Put("C1", SyncTest::kCalendar, {{"title", Value::String("Home")}});
-        mCalendarApp->Put("E1", SyncTest::kEvent,
-                          {{"summary", Value::String("Dentist")},
-                           {"calendar", Value::Strings({"C1"})}});
+        mCalendarApp->Put(
+            "E1", SyncTest::kEvent,
+            {{"summary", Value::String("Dentist")}, {"calendar", Value::Strings({"C1"})}});
         mCalendarApp->Sync();
         mClient.emplace(CFSTR("com.vantrell.merrow.document:42"), CFSTR("SyncServicesDescription"),
                         CFSTR("2"));
@@ -141,8 +145,8 @@ TEST_F(ClientLayer, RegistersFromTheBundleAndAgainWhenTheVersionChanges) {
     EXPECT_EQ(mClient->GetString(CFSTR("no such key")).to_utf8(), "");
 
     mClient->SetValue(CFSTR("DescriptionVersion"), CFSTR("1"));
-    SyncClient unversioned(CFSTR("com.vantrell.merrow.document:42"), CFSTR("SyncServicesDescription"),
-                           nullptr);
+    SyncClient unversioned(CFSTR("com.vantrell.merrow.document:42"),
+                           CFSTR("SyncServicesDescription"), nullptr);
     EXPECT_EQ(unversioned.GetString(CFSTR("DescriptionVersion")).to_utf8(), "1");
     SyncClient again(CFSTR("com.vantrell.merrow.document:42"), CFSTR("SyncServicesDescription"),
                      CFSTR("2"));
@@ -319,10 +323,8 @@ TEST(ICalCalendarFilterTest, EqualityIgnoresOrder) {
         bool equal;
     };
     const Row rows[] = {
-        {{"A", "B"}, {"B", "A"}, true},
-        {{"A", "B"}, {"A"}, false},
-        {{"A"}, {"A", "B"}, false},
-        {{}, {}, true},
+        {{"A", "B"}, {"B", "A"}, true}, {{"A", "B"}, {"A"}, false},
+        {{"A"}, {"A", "B"}, false},     {{}, {}, true},
         {{"A"}, {"B"}, false},
     };
     for (const Row& row : rows) {

@@ -154,7 +154,8 @@ TEST_F(SyncEngine, EveryKindOfValueTravelsUnchanged) {
         const char* described;
     };
     const Row rows[] = {
-        {"text", Value::String("Zürich 🗓 \"quoted\"\nline"), "\"Zürich 🗓 \"quoted\"\nline\""},
+        {"text", Value::String("Zürich 🗓 \"quoted\"\nline"),
+         "\"Zürich 🗓 \"quoted\"\nline\""},
         {"empty text", Value::String(""), "\"\""},
         {"true", Value::Bool(true), "true"},
         {"false", Value::Bool(false), "false"},
@@ -171,7 +172,8 @@ TEST_F(SyncEngine, EveryKindOfValueTravelsUnchanged) {
     mOther->Sync();
     for (const Row& row : rows) {
         EXPECT_EQ(mOther->Describe(row.name, "summary"), row.described) << row.name;
-        EXPECT_TRUE(CFEqual(mOther->Find(row.name)->properties.at("summary").Get(), row.value.Get()))
+        EXPECT_TRUE(
+            CFEqual(mOther->Find(row.name)->properties.at("summary").Get(), row.value.Get()))
             << row.name;
     }
 }
@@ -185,7 +187,8 @@ TEST_F(SyncEngine, FilterSendsItsCalendarsAndDeletesWhatLeavesIt) {
     mCalendarApp->Put("T1", kTask, {{"summary", Value::String("no calendar")}});
     mCalendarApp->Sync();
 
-    mOther->Client()->setFilters({std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
+    mOther->Client()->setFilters(
+        {std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
     EXPECT_THAT(mOther->Sync().pulled, ElementsAre("add C1", "add C2", "add E1"));
 
     mCalendarApp->Set("E1", "calendar", Value::Strings({"C2"}));
@@ -193,7 +196,8 @@ TEST_F(SyncEngine, FilterSendsItsCalendarsAndDeletesWhatLeavesIt) {
     EXPECT_THAT(mOther->Sync().pulled, ElementsAre("delete E1")) << "it left the filter";
 
     // An equal filter changes nothing; a wider one brings what it lets in.
-    mOther->Client()->setFilters({std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
+    mOther->Client()->setFilters(
+        {std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
     EXPECT_THAT(mOther->Sync().pulled, IsEmpty());
     mOther->Client()->setFilters(
         {std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1", "C2"})});
@@ -363,20 +367,20 @@ TEST_F(SyncEngine, OneSessionAtATimeAndCancelDropsEverything) {
 
 TEST_F(SyncEngine, MisuseIsAnEngineError) {
     Value unknown = Value::Strings({"com.example.Unknown"});
-    EXPECT_THROW(ISyncSession::beginSessionWithClient(mOther->Client(),
-                                                      static_cast<CFArrayRef>(unknown.Get()), nullptr),
+    EXPECT_THROW(ISyncSession::beginSessionWithClient(
+                     mOther->Client(), static_cast<CFArrayRef>(unknown.Get()), nullptr),
                  ISyncException);
     std::unique_ptr<ISyncSession> session = mOther->Hold();
     ASSERT_NE(session, nullptr);
-    EXPECT_THROW(session->clientAcceptedChangesForRecordWithIdentifier(CFSTR("nothing"), nullptr,
-                                                                       nullptr),
-                 ISyncException);
+    EXPECT_THROW(
+        session->clientAcceptedChangesForRecordWithIdentifier(CFSTR("nothing"), nullptr, nullptr),
+        ISyncException);
     Value noEntity = Value::Adopt(CFDictionaryCreate(nullptr, nullptr, nullptr, 0,
                                                      &kCFTypeDictionaryKeyCallBacks,
                                                      &kCFTypeDictionaryValueCallBacks));
-    EXPECT_THROW(session->pushChangesFromRecord(static_cast<CFDictionaryRef>(noEntity.Get()),
-                                                CFSTR("X")),
-                 ISyncException);
+    EXPECT_THROW(
+        session->pushChangesFromRecord(static_cast<CFDictionaryRef>(noEntity.Get()), CFSTR("X")),
+        ISyncException);
 }
 
 class RecordingHandler : public ISyncAlertHandling {
@@ -402,9 +406,8 @@ TEST_F(SyncEngine, OtherClientsAreAlertedOnTheMainLoopAfterACommit) {
     std::thread([&] { mCalendarApp->Sync(); }).join();
     EXPECT_THAT(otherHandler.mAlerts, IsEmpty()) << "only the main loop tells";
     RunMainLoop();
-    EXPECT_THAT(otherHandler.mAlerts,
-                ElementsAre("com.example.other: com.apple.calendars.Calendar "
-                            "com.apple.calendars.Event"));
+    EXPECT_THAT(otherHandler.mAlerts, ElementsAre("com.example.other: com.apple.calendars.Calendar "
+                                                  "com.apple.calendars.Event"));
     EXPECT_TRUE(otherHandler.mOnMainThread);
     EXPECT_THAT(calendarHandler.mAlerts, IsEmpty()) << "not the client that synced";
 
@@ -434,8 +437,9 @@ TEST_F(SyncEngine, ClientValuesAndRegistration) {
     EXPECT_EQ(manager->clientWithIdentifier(CFSTR("com.example.other")), mOther->Client());
     const std::string broken = Write("broken.plist", "<plist><dict/></plist>").string();
     Value path = Value::String(broken);
-    EXPECT_THROW(manager->registerClientWithIdentifier(CFSTR("x"), static_cast<CFStringRef>(path.Get())),
-                 ISyncException);
+    EXPECT_THROW(
+        manager->registerClientWithIdentifier(CFSTR("x"), static_cast<CFStringRef>(path.Get())),
+        ISyncException);
     EXPECT_EQ(manager->clientWithIdentifier(CFSTR("x")), nullptr);
 
     manager->unregisterClient(mOther->Client());
@@ -469,10 +473,12 @@ TEST_F(SyncEngine, StoreDump) {
     CalendarListFilter::Register();
     PutCalendarAndEvent();
     mCalendarApp->Put("T1", kTask,
-                      {{"summary", Value::String("Call")}, {"calendar", Value::Strings({"C1"})},
+                      {{"summary", Value::String("Call")},
+                       {"calendar", Value::Strings({"C1"})},
                        {"due date", Value::CalendarDate(4.0e8, "America/New_York")}});
     mCalendarApp->Sync();
-    mOther->Client()->setFilters({std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
+    mOther->Client()->setFilters(
+        {std::make_shared<CalendarListFilter>(std::vector<std::string>{"C1"})});
     mOther->mAnswer = [](const ISyncChange& change) {
         Answer answer;
         if (Utf8(change.recordIdentifier()) == "T1") {
