@@ -33,9 +33,11 @@ std::filesystem::path StorePath() {
 
 ISyncManager* ISyncManager::sharedManager() {
     // One manager per store for the life of the process (a test that moves
-    // $XDG_DATA_HOME gets the manager of the new place).
+    // $XDG_DATA_HOME gets the manager of the new place). They are never
+    // destroyed: clients and run-loop sources may still point at them while
+    // the process exits.
     static std::mutex mutex;
-    static std::map<std::filesystem::path, std::unique_ptr<ISyncManager>> managers;
+    static auto& managers = *new std::map<std::filesystem::path, std::unique_ptr<ISyncManager>>;
     const std::filesystem::path path = StorePath();
     if (path.empty()) {
         return nullptr;

@@ -507,8 +507,21 @@ std::string SessionState::SubstituteMerged(const std::string& value) const {
 }
 
 bool SessionState::WriteProperty(const std::string& truth, const std::string& name,
-                                 const std::optional<std::string>& value, std::int64_t generation) {
+                                 const std::optional<std::string>& value, std::int64_t generation,
+                                 bool newRecord) {
     Database& store = mEngine.Store();
+    if (newRecord && !value) {
+        return false;
+    }
+    if (newRecord) {
+        store.Prepare("INSERT INTO properties(record, name, value, version) VALUES(?, ?, ?, ?)")
+            .Bind(1, truth)
+            .Bind(2, name)
+            .Bind(3, value)
+            .Bind(4, generation)
+            .Run();
+        return true;
+    }
     Statement& query = store.Prepare("SELECT value FROM properties WHERE record = ? AND name = ?");
     query.Bind(1, truth).Bind(2, name);
     if (query.Step()) {
@@ -662,7 +675,9 @@ void SessionState::Commit() {
         auto state = recordState(truth);
         bool recordChanged = !state || state->second;
         for (const auto& [name, value] : push.properties) {
-            recordChanged = WriteProperty(truth, name, value, generation) || recordChanged;
+            recordChanged =
+                WriteProperty(truth, name, value, generation, !state || state->second) ||
+                recordChanged;
         }
         if (recordChanged) {
             touch(truth, state ? state->first : push.entity, false);

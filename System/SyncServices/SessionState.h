@@ -97,8 +97,10 @@ private:
     std::string SubstituteMerged(const std::string& value) const;
 
     void Commit();
+    // Whether the value changed. A new record has no properties yet.
     bool WriteProperty(const std::string& truth, const std::string& name,
-                       const std::optional<std::string>& value, std::int64_t generation);
+                       const std::optional<std::string>& value, std::int64_t generation,
+                       bool newRecord = false);
     void End();
 
     Engine& mEngine;

@@ -22,7 +22,7 @@ public:
         : mCalendarIDs(std::move(calendarIDs)) {}
 
     // Makes the class known to the engine, so a stored filter can be made
-    // again; idempotent.
+    // again; idempotent. Every SyncClient does it.
     static void RegisterFilterClass();
 
     void removeAllCalendarIDs() { mCalendarIDs.clear(); }

@@ -2,6 +2,7 @@
 
 #include "Platform/DebugBlock.h"
 #include "Platform/MacOSSystemVersion.h"
+#include "Vantrell/SyncServices/ICalCalendarFilter.h"
 #include "Vantrell/SyncServices/SyncException.h"
 
 #include <SyncServices/ISyncClient.h>
@@ -36,6 +37,8 @@ MacFramework::String DescriptionPath(CFStringRef descriptionName) {
 SyncClient::SyncClient(CFStringRef clientID, CFStringRef descriptionName,
                        CFStringRef descriptionVersion) {
     DebugBlock block('Sync', "SyncClient::SyncClient");
+    // The engine makes the client's stored filter again by its class.
+    ICalCalendarFilter::RegisterFilterClass();
     ISyncManager* manager = ISyncManager::sharedManager();
     if (!manager) {
         return;

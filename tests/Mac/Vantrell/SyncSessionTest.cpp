@@ -359,7 +359,6 @@ TEST(ICalCalendarFilterTest, AppliesToRecordsOfItsCalendarsOnly) {
 }
 
 TEST_F(ClientLayer, TheFilterIsKeptWithTheClient) {
-    ICalCalendarFilter::RegisterFilterClass();
     auto filter = std::make_shared<ICalCalendarFilter>();
     filter->addCalendarID(CFSTR("C1"));
     mClient->SetFilter(filter);
