@@ -6,6 +6,7 @@
 #include "Vantrell/SyncServices/SyncSession.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
+#include "Support/SyncStoreDump.h"
 #include "Vantrell/SyncServices/ICalCalendarFilter.h"
 #include "Vantrell/SyncServices/SyncAlertHandler.h"
 #include "Vantrell/SyncServices/SyncClient.h"
@@ -24,6 +25,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -227,6 +230,30 @@ TEST_F(ClientLayer, RefusedRecordsComeAgainAndAFailingCallbackCancels) {
     EXPECT_EQ(failing.mCalls.back(), "Canceled");
     EXPECT_EQ(mClient->GetString(S(SyncTest::kEvent)).to_utf8(), "2");
     EXPECT_THAT(mCalendarApp->Sync().pulled, IsEmpty());
+}
+
+TEST_F(ClientLayer, AStoreThatCannotTakeTheSessionFailsItAndKeepsTheAnchors) {
+    RecordingCallbacks first;
+    Sync(first, 0, 1);
+    // Another connection holds the store's write lock past the engine's
+    // patience.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(SyncTest::StorePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    RecordingCallbacks blocked;
+    blocked.mRecords.emplace_back("T3", TaskRecord("kept for later", "C1"));
+    EXPECT_THROW(Sync(blocked, 1, 2), ErrorCodeException);
+    EXPECT_EQ(blocked.mCalls.back(), "Canceled");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(mClient->GetString(S(SyncTest::kTask)).to_utf8(), "1");
+
+    // The retry is a plain fast sync that stores what the failed one lost.
+    RecordingCallbacks retry;
+    retry.mRecords = blocked.mRecords;
+    Sync(retry, 1, 2);
+    EXPECT_EQ(retry.mCalls.front(), "PushChanged Calendar");
+    EXPECT_THAT(mCalendarApp->Sync().pulled, ElementsAre("add T3"));
 }
 
 TEST_F(ClientLayer, NoSessionWithinTheTimeoutCallsNothing) {
