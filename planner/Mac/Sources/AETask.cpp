@@ -291,12 +291,17 @@ std::int32_t AETask::CountElements(std::uint32_t elementClass) {
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::CountElements(elementClass);
     }
+    if (mCountClass == elementClass && mCount >= 0) {
+        return mCount;
+    }
     const Wish end = mWish->NextExistingSection();
     std::int32_t count = 0;
     for (Wish record = mWish->NextExisting(); record && !(record == end);
          record = Step(elementClass, record)) {
         ++count;
     }
+    mCountClass = elementClass;
+    mCount = count;
     return count;
 }
 

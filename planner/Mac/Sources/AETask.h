@@ -49,8 +49,12 @@ private:
     void Move(const AEDesc* event, AEDesc* reply);
 
     Wish mWish;
-    // The last element found by index, so that a walk over every element
-    // (a whose-clause) steps on from it instead of starting again.
+    // The last count, and the last element found by index, so that a walk
+    // over every element (a whose-clause, which checks each position
+    // against the count) steps on instead of starting again. The object
+    // lives for one request, during which the outline does not change.
+    std::uint32_t mCountClass = 0;
+    std::int32_t mCount = -1;
     std::uint32_t mWalkClass = 0;
     std::int32_t mWalkIndex = -1;
     Wish mWalkWish;
