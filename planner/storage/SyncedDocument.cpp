@@ -3,38 +3,26 @@
 #include "storage/DesktopContext.h"
 #include "storage/MerrowDataDocument.h"
 
-#include <algorithm>
-
 namespace Vantrell::Merrow {
 
-namespace {
-
-std::vector<SyncedDocument*>& Documents() {
+const std::vector<SyncedDocument*>& SyncedDocument::AllDocuments() {
+    // The registry's synced documents, taken again only after a document
+    // opened or closed, so that the list a caller holds stays as it was.
     static std::vector<SyncedDocument*> sDocuments;
+    static std::uint64_t sGeneration = 0;
+    if (sGeneration != GetGeneration()) {
+        sDocuments = AllOf<SyncedDocument>();
+        sGeneration = GetGeneration();
+    }
     return sDocuments;
-}
-
-} // namespace
-
-SyncedDocument::SyncedDocument() {
-    Documents().push_back(this);
-}
-
-SyncedDocument::~SyncedDocument() {
-    auto& documents = Documents();
-    documents.erase(std::remove(documents.begin(), documents.end(), this), documents.end());
 }
 
 MerrowDataDocument& SyncedDocument::GetDataPart() {
     return dynamic_cast<MerrowDataDocument&>(GetDataSet());
 }
 
-const std::vector<SyncedDocument*>& SyncedDocument::AllDocuments() {
-    return Documents();
-}
-
 SyncedDocument* SyncedDocument::FindDocument(ContextID contextID) {
-    for (SyncedDocument* document : Documents()) {
+    for (SyncedDocument* document : AllDocuments()) {
         if (document->GetDataSet().GetContextID() == contextID) {
             return document;
         }

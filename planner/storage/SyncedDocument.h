@@ -1,28 +1,26 @@
 // What a synchronisation from outside the user (the phone, a calendar sync)
 // needs of an open document: its data set, its name, the cursors of its
 // main window, its timers, and the list of open documents. The document
-// class of the window framework derives from it. Main thread only.
+// class of the window framework derives from it. The list is the one
+// registry of open documents (OpenDocument). Main thread only.
 #pragma once
 
-#include "Engine/RecordTypes.h"
+#include "storage/OpenDocument.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-class DesktopContext;
 class WishCursor;
 
 namespace Vantrell::Merrow {
 
 class MerrowDataDocument;
 
-class SyncedDocument {
+class SyncedDocument : public virtual OpenDocument {
 public:
-    SyncedDocument(const SyncedDocument&) = delete;
-    SyncedDocument& operator=(const SyncedDocument&) = delete;
+    // GetDataSet() comes from OpenDocument.
 
-    virtual DesktopContext& GetDataSet() = 0;
     // The data set with the document's calendar bookkeeping. A document's
     // data set is its data part, so the default is the data set itself;
     // std::bad_cast when the data set is no data part.
@@ -34,16 +32,15 @@ public:
     virtual void SuspendAllTimers() = 0;
     virtual void ResumeAllTimers() = 0;
 
-    // The open documents in the order they were created.
+    // The open documents in the order they were created. The list stays the
+    // same object, and changes only when a document opens or closes.
     static const std::vector<SyncedDocument*>& AllDocuments();
     // The open document whose data set has the identity, or null.
     static SyncedDocument* FindDocument(ContextID contextID);
 
 protected:
-    // Enters the list of open documents.
-    SyncedDocument();
-    // Leaves it.
-    virtual ~SyncedDocument();
+    SyncedDocument() = default;
+    ~SyncedDocument() override = default;
 };
 
 } // namespace Vantrell::Merrow

@@ -1,0 +1,63 @@
+// Vantrell::Merrow::AETask, a task of an open document as a script sees it:
+// an object of class 'Task' made for one request over the task's record.
+// Every change goes through an undoable action of the task's data set.
+#pragma once
+
+#include "Engine/Wish.h"
+#include "Interface/AEObject.h"
+
+#include <cstdint>
+
+class WishRecord;
+
+namespace Vantrell::Merrow {
+
+class AETask : public AppleEventWrappers::LightweightObject {
+public:
+    // A null record throws -1728.
+    explicit AETask(WishRecord* record);
+    ~AETask() override;
+
+    const Wish& GetWish() const { return mWish; }
+
+    // The task by ID inside the specifier of its document.
+    void CreateObjectSpecifier(AEDesc* specifier) const override;
+    std::uint32_t GetAppleEventObjectClass() const override;
+    Object* GetObjectProperty(std::uint32_t code) override;
+    void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                     std::uint32_t requestedType) override;
+    void GetProperties(AppleEventWrappers::Stream& stream) override;
+    void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    // 'SubT' (direct children) and 'Task' (every descendant), existing
+    // ones, in outline order.
+    Object* FindElementByName(std::uint32_t elementClass,
+                              const MacFramework::String& name) override;
+    Object* FindElementByIndex(std::uint32_t elementClass, std::int32_t index) override;
+    std::int32_t CountElements(std::uint32_t elementClass) override;
+    // 'core'/'move', 'core'/'delo' and the application's 'Comp'.
+    OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
+                                         const AEDesc* event, AEDesc* reply) override;
+    // A new task before, after, first or last inside this one.
+    Object* CreateElement(std::uint32_t elementClass, std::uint32_t position,
+                          AEDesc* properties) override;
+
+private:
+    // The element walk's next record after the current one.
+    Wish Step(std::uint32_t elementClass, const Wish& current) const;
+    // Where a task goes for an insertion position relative to this task.
+    void PlaceFor(std::uint32_t position, Wish& predecessor, std::int32_t& level) const;
+    void Move(const AEDesc* event, AEDesc* reply);
+
+    Wish mWish;
+    // The last count, and the last element found by index, so that a walk
+    // over every element (a whose-clause, which checks each position
+    // against the count) steps on instead of starting again. The object
+    // lives for one request, during which the outline does not change.
+    std::uint32_t mCountClass = 0;
+    std::int32_t mCount = -1;
+    std::uint32_t mWalkClass = 0;
+    std::int32_t mWalkIndex = -1;
+    Wish mWalkWish;
+};
+
+} // namespace Vantrell::Merrow

@@ -1,0 +1,42 @@
+// What the scripting objects of tasks, places and events need of the open
+// document that holds their data set: its specifier (the container of
+// theirs), its data set, and the making of a new task. A task, place or
+// event finds its document from its data set through the registry of open
+// documents. Main thread only.
+#pragma once
+
+#include "Interface/AEObject.h"
+#include "storage/OpenDocument.h"
+
+#include <cstdint>
+#include <vector>
+
+class Context;
+class Wish;
+
+namespace Vantrell::Merrow {
+
+class ScriptingDocument : public AppleEventWrappers::Object, public virtual OpenDocument {
+public:
+    // GetDataSet() comes from OpenDocument; CreateObjectSpecifier() from
+    // Object.
+
+    Context& GetContext();
+
+    // Makes a new task after the predecessor (first in the outline when
+    // there is none) at the outline level, named from the properties when
+    // they hold one, and answers its scripting object.
+    virtual AppleEventWrappers::Object* CreateAETask(const Wish& predecessor, std::int32_t level,
+                                                     AEDesc* properties) = 0;
+
+    // The open document whose data set is the context, or null.
+    static ScriptingDocument* FindDocument(const Context& context);
+    // The open scripting documents in the order they were created.
+    static std::vector<ScriptingDocument*> AllDocuments();
+
+protected:
+    ScriptingDocument() = default;
+    ~ScriptingDocument() override = default;
+};
+
+} // namespace Vantrell::Merrow
