@@ -6,6 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xpath.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xsltInternals.h>
@@ -51,8 +52,10 @@ xmlDocPtr ReadSafely(int descriptor, const char* path) {
     parser->sax->entityDecl = RefuseEntityDeclaration;
     parser->sax->resolveEntity = RefuseExternalEntity;
     parser->sax->externalSubset = IgnoreExternalSubset;
-    const int options =
-        XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Documents are only read, never changed, so small texts can be kept
+    // inside their nodes.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                        XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDocPtr document = xmlCtxtReadFd(parser, descriptor, path, nullptr, options);
     if (document != nullptr && (guard.refused || parser->wellFormed == 0)) {
         xmlFreeDoc(document);
@@ -92,6 +95,10 @@ XMLDocument::XMLDocument(const Stylesheet& stylesheet, _xmlDoc* document) {
           XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK}) {
         xsltSetSecurityPrefs(security, option, xsltSecurityForbid);
     }
+    // Stamps the elements with their document order, so that sorting a
+    // node-set compares two numbers instead of walking the source's long
+    // sibling lists.
+    xmlXPathOrderDocElems(document);
     int errors = 0;
     xsltSetCtxtSecurityPrefs(security, context);
     xsltSetTransformErrorFunc(context, &errors, CountTransformError);

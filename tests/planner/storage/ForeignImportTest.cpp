@@ -252,8 +252,8 @@ TEST_F(ForeignImport, FilesConvertByKind) {
     // The database sorts before its delta, whatever order the folder lists
     // them in; a zip without contents.xml gives way to the next.
     Zip({{"Base.ofocus/20080110120000=delta.zip",
-          {{"contents.xml",
-            "<omnifocus><task id=\"d\"><project/><name>Delta</name></task></omnifocus>"}}},
+          {{"contents.xml", "<omnifocus xmlns=\"http://www.omnigroup.com/namespace/OmniFocus/v1\">"
+                            "<task id=\"d\"><project/><name>Delta</name></task></omnifocus>"}}},
          {"Base.ofocus/00000000000000=base.zip", {{"contents.xml", kContents}}},
          {"Old.ofocus-archive/00000000000000=a.zip", {{"notes.txt", "no data"}}},
          {"Old.ofocus-archive/00000000000001=b.zip", {{"contents.xml", kContents}}},
