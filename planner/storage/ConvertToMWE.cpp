@@ -1,67 +1,284 @@
-// Conversion of the program's own files to a temporary exchange file.
+// Conversion of a file to a temporary exchange file, by its kind.
 #include "storage/ConvertToMWE.h"
 
 #include "Platform/FileType.h"
-#include "Vantrell/TemporaryFile.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "storage/DesktopContext.h"
+#include "storage/PrivateTemporaryFile.h"
+#include "storage/RegularFile.h"
+#include "storage/SQLiteContext.h"
+#include "storage/Stylesheet.h"
+#include "storage/XMLDocument.h"
+#include "storage/ZipArchive.h"
 
-#include <VantXML/FileOutputStream.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
+#include <VantXML/StringOutputStream.h>
 #include <VantXML/XMLWriter.h>
 
-#include <fstream>
+#include <libexslt/exslt.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxslt/xsltutils.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace Vantrell::Merrow {
 
 namespace {
 
-void CopyInto(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::ifstream input(from, std::ios::binary);
-    // The copy goes into the file made for it, which only the user can
-    // read: never into a name another program could have prepared.
-    std::ofstream output(to, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
-    if (!input || !output) {
-        throw std::runtime_error("cannot copy");
+// The folder extensions of an OmniFocus database, compared exactly.
+constexpr std::array<const char*, 3> kPackageExtensions = {".ofocus", ".ofocus-backup",
+                                                           ".ofocus-archive"};
+// The member of a database's zip files that holds the data.
+constexpr char kContentsMember[] = "contents.xml";
+// A package holds its database and its deltas as zip files; more than this
+// many is no database.
+constexpr std::size_t kMaximumPackageZips = 1000;
+
+bool IsPackageName(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    return std::any_of(kPackageExtensions.begin(), kPackageExtensions.end(),
+                       [&](const char* package) { return extension == package; });
+}
+
+// Whether the file's name ends in the type's extension; files here carry no
+// type codes.
+bool IsOfType(const std::filesystem::path& path, const VantPlatform::FileType& type) {
+    return type.Matches(MacFramework::String::UTF8(path.filename().string()));
+}
+
+// The stylesheets lie directly in the application's resources folder.
+std::filesystem::path StylesheetPath(const char* name) {
+    CFURLRef folder = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+    RetainedCFTypeRef release(folder);
+    std::vector<UInt8> buffer(PATH_MAX);
+    if (folder == nullptr || name == nullptr || std::strchr(name, '/') != nullptr ||
+        !CFURLGetFileSystemRepresentation(folder, true, buffer.data(),
+                                          static_cast<CFIndex>(buffer.size()))) {
+        return {};
     }
-    output << input.rdbuf();
-    output.flush();
-    if (!output || input.bad()) {
-        throw std::runtime_error("cannot copy");
+    return std::filesystem::path(reinterpret_cast<const char*>(buffer.data())) / name;
+}
+
+// Writes the whole data set as an exchange file into a new temporary file.
+std::filesystem::path Export(Context& context) {
+    VantXML::StringOutputStream text;
+    {
+        VantXML::XMLWriter writer(text, VantXML::TextEncoding::UTF8());
+        context.WriteExchangeFile(writer, true);
+        writer.EndDocument();
     }
+    PrivateTemporaryFile result("mwexml");
+    if (!result.Write(text.GetText().data(), text.GetText().size()) || !result.Close()) {
+        return {};
+    }
+    return result.Keep();
+}
+
+// A private copy of the user's file, so that reading it as a document can
+// change nothing in the file itself.
+bool CopyInto(const std::filesystem::path& path, PrivateTemporaryFile& copy) {
+    RegularFile file(path);
+    return file.IsOpen() && file.CopyTo(copy) && copy.Close();
+}
+
+std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path) {
+    PrivateTemporaryFile copy("mwdcopy");
+    if (!CopyInto(path, copy)) {
+        return {};
+    }
+    DesktopContext context(false);
+    context.LoadMWDFile(copy.GetPath());
+    return Export(context);
+}
+
+std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
+    PrivateTemporaryFile copy("mwsqlcopy");
+    if (!CopyInto(path, copy)) {
+        return {};
+    }
+    struct RemoveJournals {
+        const std::filesystem::path& path;
+        ~RemoveJournals() {
+            std::error_code ignored;
+            for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+                std::filesystem::remove(path.string() + suffix, ignored);
+            }
+        }
+    } removeJournals{copy.GetPath()};
+    // Opening may bring the copy's schema up to date or record the data
+    // set's identity in it: the user's file stays as it was.
+    SQLiteContext context(copy.GetPath().c_str(), false);
+    return Export(context);
+}
+
+std::filesystem::path CopyExchangeFile(const std::filesystem::path& path) {
+    PrivateTemporaryFile copy("mwexml");
+    if (!CopyInto(path, copy)) {
+        return {};
+    }
+    return copy.Keep();
+}
+
+// The contents.xml of one zip file of a package, converted.
+std::filesystem::path ConvertPackageZip(const std::filesystem::path& path) {
+    ZipArchive archive(path);
+    if (!archive || !archive.LocateFile(kContentsMember)) {
+        return {};
+    }
+    PrivateTemporaryFile contents("omnixml");
+    if (!archive.ExtractCurrentFileTo(contents) || !contents.Close()) {
+        return {};
+    }
+    return Transform(contents.GetPath(), "from-omnifocus.xsl");
+}
+
+// The first zip file of the package, in name order, that converts: the
+// database comes before its deltas, whose names sort after it.
+std::filesystem::path ConvertPackage(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> zips;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".zip") {
+            if (zips.size() == kMaximumPackageZips) {
+                return {};
+            }
+            zips.push_back(entry->path());
+        }
+    }
+    if (error) {
+        return {};
+    }
+    std::sort(zips.begin(), zips.end());
+    for (const std::filesystem::path& zip : zips) {
+        std::filesystem::path result = ConvertPackageZip(zip);
+        if (!result.empty()) {
+            return result;
+        }
+    }
+    return {};
+}
+
+std::filesystem::path ConvertXMLFile(const std::filesystem::path& path) {
+    const XMLDocument document(path);
+    const xmlNode* root = document ? xmlDocGetRootElement(document.Get()) : nullptr;
+    if (root == nullptr) {
+        return {};
+    }
+    const char* name = reinterpret_cast<const char*>(root->name);
+    if (std::strcmp(name, "ShadowPlanFile") == 0) {
+        return Transform(document.Get(), "sml2mwe.xsl");
+    }
+    if (std::strcmp(name, "MyLifeOrganized-xml") == 0) {
+        return Transform(document.Get(), "mlo2mwe.xsl");
+    }
+    if (std::strcmp(name, "opml") == 0) {
+        return Transform(document.Get(), "opml2mwe.xsl");
+    }
+    return {};
+}
+
+std::filesystem::path ConvertFile(const std::filesystem::path& path) {
+    using VantPlatform::FileType;
+    if (IsOfType(path, FileType::MerrowDocument())) {
+        return ConvertDesktopDocument(path);
+    }
+    if (IsOfType(path, FileType::MerrowExchangeFile())) {
+        return CopyExchangeFile(path);
+    }
+    if (IsOfType(path, FileType::MerrowSQLiteDocument())) {
+        return ConvertSQLiteDocument(path);
+    }
+    if (IsOfType(path, FileType::ZipArchive()) && IsPackageName(path.parent_path())) {
+        return ConvertPackageZip(path);
+    }
+    if (IsOfType(path, FileType::OPMLFile())) {
+        return Transform(path, "opml2mwe.xsl");
+    }
+    if (IsOfType(path, FileType::GenericXMLFile())) {
+        return ConvertXMLFile(path);
+    }
+    return {};
 }
 
 } // namespace
 
-std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
-    std::filesystem::path temporary;
+void InitXML() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        exsltRegisterAll();
+    });
+}
+
+std::filesystem::path Transform(_xmlDoc* document, const Stylesheet& stylesheet) noexcept {
     try {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) {
+        InitXML();
+        const XMLDocument result(stylesheet, document);
+        if (!result) {
             return {};
         }
-        const bool isDocument = VantPlatform::FileType::MerrowDocument().Matches(path);
-        const bool isExchange =
-            !isDocument && VantPlatform::FileType::MerrowExchangeFile().Matches(path);
-        if (!isDocument && !isExchange) {
+        PrivateTemporaryFile file("mwexml");
+        // The stylesheet's own output declaration decides method and
+        // encoding.
+        const int written =
+            xsltSaveResultToFd(file.GetDescriptor(), result.Get(), stylesheet.Get());
+        if (written <= 0 || !file.Close()) {
             return {};
         }
-        temporary = CreateTemporaryFile("mwexml");
-        if (isDocument) {
-            DesktopContext context(false);
-            context.LoadMWDFile(path);
-            VantXML::FileOutputStream stream(temporary.c_str());
-            VantXML::XMLWriter writer(stream, VantXML::TextEncoding::UTF8());
-            context.WriteExchangeFile(writer, true);
-            writer.EndDocument();
-        } else {
-            CopyInto(path, temporary);
-        }
-        return temporary;
+        return file.Keep();
     } catch (...) {
-        if (!temporary.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+        return {};
+    }
+}
+
+std::filesystem::path Transform(_xmlDoc* document, const char* stylesheetName) noexcept {
+    try {
+        InitXML();
+        const std::filesystem::path path = StylesheetPath(stylesheetName);
+        if (document == nullptr || path.empty()) {
+            return {};
         }
+        const Stylesheet stylesheet(path);
+        return stylesheet ? Transform(document, stylesheet) : std::filesystem::path();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::filesystem::path Transform(const std::filesystem::path& path,
+                                const char* stylesheetName) noexcept {
+    try {
+        InitXML();
+        const XMLDocument document(path);
+        return document ? Transform(document.Get(), stylesheetName) : std::filesystem::path();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept {
+    try {
+        InitXML();
+        // A path given with a final "/" names the folder before it.
+        const std::filesystem::path item = path.has_filename() ? path : path.parent_path();
+        std::error_code error;
+        if (std::filesystem::is_directory(item, error)) {
+            return IsPackageName(item) ? ConvertPackage(item) : std::filesystem::path();
+        }
+        // Whether a file is a regular one is checked on its descriptor when
+        // it is opened.
+        return ConvertFile(item);
+    } catch (...) {
         return {};
     }
 }

@@ -1,14 +1,34 @@
-// Turns a file the user opens or inserts into an exchange file: a desktop
-// document is loaded and exported whole, an exchange file is copied. The
-// result is a new temporary file, readable by the user only, that the
-// caller reads and removes; any other file, or a failure, gives the empty
+// Turns a file the user opens or inserts into an exchange file: the
+// program's own documents (binary or SQLite) are exported whole, an
+// exchange file is copied, and other planners' files (OmniFocus databases,
+// OPML outlines, ShadowPlan and MyLifeOrganized exports) are converted by
+// the stylesheets in the application's resources. The result is a new
+// temporary file, readable by the user only, that the caller reads and
+// removes; a file that is not recognised, or any failure, gives the empty
 // path.
 #pragma once
 
 #include <filesystem>
 
+struct _xmlDoc;
+
 namespace Vantrell::Merrow {
 
+class Stylesheet;
+
 std::filesystem::path ConvertToMWE(const std::filesystem::path& path) noexcept;
+
+// The result of the named stylesheet of the resources on the document, or
+// on the file read as a document, in a temporary file; the empty path when
+// the stylesheet or the document is missing or the transformation fails.
+std::filesystem::path Transform(_xmlDoc* document, const char* stylesheetName) noexcept;
+std::filesystem::path Transform(const std::filesystem::path& path,
+                                const char* stylesheetName) noexcept;
+std::filesystem::path Transform(_xmlDoc* document, const Stylesheet& stylesheet) noexcept;
+
+// Readies libxml2 and libxslt once per process; later calls do nothing. No
+// parser or transformation setting of the libraries is changed: each parse
+// and transformation carries its own.
+void InitXML();
 
 } // namespace Vantrell::Merrow

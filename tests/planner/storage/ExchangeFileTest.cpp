@@ -486,9 +486,10 @@ protected:
         ExchangeFile::SetUp();
         setenv("TMPDIR", mFolder.c_str(), 1);
     }
+    // Counted in the private temporary folder below $TMPDIR too.
     std::size_t TemporaryFiles() const {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder)) {
             count += entry.path().filename().string().rfind("mwexml", 0) == 0;
         }
         return count;
