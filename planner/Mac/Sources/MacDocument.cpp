@@ -44,8 +44,10 @@ void MacDocument::SyncWithInternal() {
     DesktopContext& local = document.GetDataSet();
 
     // Opening checks the file's schema and refuses what a document never
-    // holds; the repairs and the consistency check follow.
+    // holds; the repairs and the consistency check follow. All the file's
+    // changes are one transaction, written once.
     SQLiteContext received(mPath.c_str(), false);
+    Vantrell::SQLite::Transaction transaction(received.GetDatabase());
     received.PerformRepair();
     SanityChecker checker;
     received.SanityCheck(checker);
@@ -54,7 +56,6 @@ void MacDocument::SyncWithInternal() {
     // the file's transaction is committed, a failure puts the document back
     // (the file's changes roll back with its transaction), and the views
     // hear nothing.
-    Vantrell::SQLite::Transaction transaction(received.GetDatabase());
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
     const std::unique_ptr<Vantrell::Merrow::Checkpoint> checkpoint = local.NewCheckpoint();
     try {

@@ -8,6 +8,7 @@
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalSyncAggregator.h"
+#include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
 
@@ -78,6 +79,7 @@ Vantrell::Merrow::SyncedDocument& MacDocumentDelegate::NewDocumentInternal() {
     // The file is opened and checked before a document is made for it, so
     // that a refused file leaves no empty document behind.
     SQLiteContext received(mPath.c_str(), false);
+    Vantrell::SQLite::Transaction transaction(received.GetDatabase());
     received.PerformRepair();
     SanityChecker checker;
     received.SanityCheck(checker);
@@ -89,6 +91,7 @@ Vantrell::Merrow::SyncedDocument& MacDocumentDelegate::NewDocumentInternal() {
     context.RemapToplevelColors();
     context.ExchangeSyncInfoDescriptions(received);
     aggregator.SyncSucceeded();
+    transaction.Commit();
     return document;
 }
 
