@@ -11,6 +11,7 @@
 #include "Platform/DualChannel.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/DataSetDump.h"
+#include "planner/support/FaultyVFS.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 #include "planner/support/TestDocument.h"
@@ -267,6 +268,42 @@ TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
     EXPECT_EQ(heard.mSummaries, 0);
     mDocument->mContext.FindWishByName("Home")->SetName(String::UTF8("House"));
     EXPECT_EQ(heard.mRenames, 1);
+}
+
+// Each sync of the received file fails in turn: a request
+// either fails and leaves the document as it was, or succeeds with the
+// merge both in the document and in the file it returns.
+TEST_F(PhoneSync, AFaultInTheReceivedFileNeverHalfChangesTheDocument) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; "
+                       "UPDATE wishes SET name = 'Paint the fence', modificationStamp = "
+                       "(SELECT value FROM globals WHERE id = 10) WHERE name = 'Paint';");
+    TestSupport::FaultyVFS::Install();
+    int failures = 0;
+    for (int failAt = 1; failAt < 100; ++failAt) {
+        SCOPED_TRACE(failAt);
+        const std::string before = TestSupport::DumpDataSet(mDocument->mContext);
+        TestSupport::FaultyVFS::Arm("mwtemp-", failAt);
+        const std::string status =
+            CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql");
+        const bool fired = TestSupport::FaultyVFS::Fired();
+        TestSupport::FaultyVFS::Disarm();
+        EXPECT_EQ(mDocument->mSuspended, mDocument->mResumed);
+        if (status == "500") {
+            ++failures;
+            EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), before);
+            continue;
+        }
+        ASSERT_EQ(status, "200");
+        EXPECT_TRUE(mDocument->mContext.FindWishByName("Paint the fence"));
+        EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check; SELECT name FROM wishes WHERE "
+                                      "contextID = 0 ORDER BY name;"),
+                  "ok\nHome\nPaint the fence\nWork\n");
+        if (!fired) {
+            break;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 // Listed, then closed before the work on it ran: the work finds nothing and
