@@ -128,8 +128,8 @@ struct Served {
         int index = 0;
         for (auto wishes = phone.AllWishes(); wishes->IsValid(); wishes->Next(), ++index) {
             if (index % 100 == 0) {
-                wishes->GetWish()->SetName(MacFramework::String::UTF8(
-                    ("phone edit " + std::to_string(++edits)).c_str()));
+                wishes->GetWish()->SetName(
+                    MacFramework::String::UTF8(("phone edit " + std::to_string(++edits)).c_str()));
             }
         }
         transaction.Commit();
@@ -150,8 +150,8 @@ struct Served {
             if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                 std::size_t sent = 0;
                 while (sent < request.size()) {
-                    const ssize_t count = ::send(fd, request.data() + sent, request.size() - sent,
-                                                 MSG_NOSIGNAL);
+                    const ssize_t count =
+                        ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
                     if (count <= 0) {
                         break;
                     }
@@ -254,8 +254,8 @@ void BM_PostOverLoopback(benchmark::State& state) {
         s.EditPhoneCopy();
         const std::string body = ReadFile(s.phoneFile);
         const std::string request = "POST " + s.path + " HTTP/1.0\r\nHost: phone\r\n" +
-                                    "Content-Length: " + std::to_string(body.size()) +
-                                    "\r\n\r\n" + body;
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                                    body;
         state.ResumeTiming();
         double once = 0;
         const std::string merged = s.Exchange(request, once);

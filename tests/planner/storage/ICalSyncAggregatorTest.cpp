@@ -53,9 +53,8 @@ struct CursorHeard : public WishCursorMonitor {
 struct Fixture {
     Fixture() {
         const TestSupport::OutlineFixture outline(document.mContext, "Home1 Paint2 Work1");
-        document.mContext.Perform(std::make_unique<TestSupport::TestAction>([this] {
-            document.mContext.FindWishByName("Work")->SetName(String::UTF8("Office"));
-        }));
+        document.mContext.Perform(std::make_unique<TestSupport::TestAction>(
+            [this] { document.mContext.FindWishByName("Work")->SetName(String::UTF8("Office")); }));
         document.mContext.GetReminderDB().AddMonitor(static_cast<ReminderMonitor*>(&heard));
         document.mContext.GetWishUIChannel().AddMonitor(static_cast<WishMonitor*>(&heard));
     }

@@ -107,10 +107,25 @@ inline void FaultyVFS::Install() {
         return;
     }
     sReal = sqlite3_vfs_find(nullptr);
-    sMethods = {1,       &Close,  &Read,      &Write,          &Truncate,
-                &Sync,   &FileSize, &Lock,    &Unlock,         &CheckReservedLock,
-                &FileControl, &SectorSize, &DeviceCharacteristics, nullptr, nullptr,
-                nullptr, nullptr, nullptr, nullptr};
+    sMethods = {1,
+                &Close,
+                &Read,
+                &Write,
+                &Truncate,
+                &Sync,
+                &FileSize,
+                &Lock,
+                &Unlock,
+                &CheckReservedLock,
+                &FileControl,
+                &SectorSize,
+                &DeviceCharacteristics,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr};
     sVFS = {1,
             static_cast<int>(sizeof(File)),
             sReal->mxPathname,

@@ -248,9 +248,8 @@ TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
         "UPDATE globals SET value = " +
             std::to_string(static_cast<std::int64_t>(mDocument->mContext.GetContextID())) +
             " WHERE id = 12;");
-    mDocument->mContext.Perform(std::make_unique<TestSupport::TestAction>([this] {
-        mDocument->mContext.FindWishByName("Work")->SetName(String::UTF8("Office"));
-    }));
+    mDocument->mContext.Perform(std::make_unique<TestSupport::TestAction>(
+        [this] { mDocument->mContext.FindWishByName("Work")->SetName(String::UTF8("Office")); }));
     const std::string dump = TestSupport::DumpDataSet(mDocument->mContext);
     Heard heard;
     mDocument->mContext.GetWishUIChannel().AddMonitor(&heard);
@@ -338,8 +337,9 @@ TEST_F(PhoneSync, DestroyingTheServerReleasesAWaitingRequest) {
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string request = "POST /open/ HTTP/1.0\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body;
+            const std::string request =
+                "POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
             ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             char block[4096];
             ssize_t count = 0;
