@@ -46,12 +46,22 @@ public:
     virtual std::unique_ptr<DocumentEnumerator> AllDocuments() = 0;
     // Opens the SQLite file at the path as a new document.
     virtual void NewDocument(const std::filesystem::path& path) = 0;
+    // For a server that is stopping, from any thread: a call waiting for
+    // work on the documents returns at once with ServerStopping, and so do
+    // later calls. The base waits for nothing and does nothing.
+    virtual void AbandonPendingWork() {}
 };
 
 // A listed document that was closed before the work on it could run.
 class DocumentClosed : public std::exception {
 public:
     const char* what() const noexcept override { return "The document was closed."; }
+};
+
+// The work on the documents was given up because the server is stopping.
+class ServerStopping : public std::exception {
+public:
+    const char* what() const noexcept override { return "The sync server is stopping."; }
 };
 
 } // namespace http::server

@@ -184,8 +184,10 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
     mDelegate->documents[7] = {"Seven", "x", true, false};
     mDelegate->documents[8] = {"Eight", "x", false, true};
+    mDelegate->documents[9] = {"Nine", "x", false, false, true};
     EXPECT_EQ(Post("/open/7", "phone"),
               TextReply("500 Internal Server Error", "The merge failed."));
+    EXPECT_EQ(Get("/open/9"), TextReply("503 Service Unavailable", "Service Unavailable"));
     EXPECT_EQ(Get("/open/8"), kNoDocument);
     EXPECT_EQ(Post("/open/8", "phone"), kNoDocument);
     EXPECT_EQ(TemporaryListing(), "");

@@ -31,6 +31,8 @@ public:
         bool failing = false;
         // Still listed, but closed by the time work on it runs.
         bool closed = false;
+        // The server stops while the work waits.
+        bool stopping = false;
     };
 
     std::mutex mutex;
@@ -59,6 +61,9 @@ public:
             const auto found = mOwner.documents.find(mID);
             if (found == mOwner.documents.end() || found->second.closed) {
                 throw http::server::DocumentClosed();
+            }
+            if (found->second.stopping) {
+                throw http::server::ServerStopping();
             }
             if (found->second.failing) {
                 throw std::runtime_error("The merge failed.");

@@ -1,0 +1,44 @@
+// One open document as the phone sync server sees it for one request: its
+// identity and name as they were listed. Merging a received file and
+// writing the document into a file run on the main thread, which finds the
+// document by its identity each time: one closed since it was listed gives
+// DocumentClosed.
+#pragma once
+
+#include "network/Document.h"
+
+#include <filesystem>
+#include <string>
+
+namespace Vantrell::Merrow {
+class SyncedDocument;
+}
+
+namespace http::server {
+
+class MacDocumentDelegate;
+
+class MacDocument : public Document {
+public:
+    // The delegate outlives the document.
+    MacDocument(MacDocumentDelegate& delegate, ContextID contextID, std::string name);
+
+    ContextID GetContextID() override { return mContextID; }
+    std::string GetName() override { return mName; }
+    // The file is checked as every document file is; a refused file or a
+    // failed merge leaves the document and the file as they were.
+    void SyncWith(const std::filesystem::path& path) override;
+    void SaveTo(const std::filesystem::path& path) override;
+
+private:
+    Vantrell::Merrow::SyncedDocument& FindDocument() const;
+    void SyncWithInternal();
+    void SaveToInternal();
+
+    MacDocumentDelegate& mDelegate;
+    ContextID mContextID;
+    std::string mName;
+    std::filesystem::path mPath;
+};
+
+} // namespace http::server

@@ -1,0 +1,56 @@
+// The phone sync server's view of the open documents: listing them and
+// opening a received file as a new document. The server calls it on its own
+// thread; everything that reads or changes a document is handed to the main
+// thread while the server thread waits.
+#pragma once
+
+#include "network/Document.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace MacFramework {
+class MainThreadHandOff;
+}
+
+namespace Vantrell::Merrow {
+class SyncedDocument;
+}
+
+namespace http::server {
+
+class MacDocumentDelegate : public DocumentDelegate {
+public:
+    // Makes a new, empty, untitled open document and keeps it; the main
+    // thread calls it.
+    using DocumentFactory = std::function<Vantrell::Merrow::SyncedDocument&()>;
+
+    explicit MacDocumentDelegate(DocumentFactory factory);
+    ~MacDocumentDelegate() override;
+
+    // A walk over what was open when it was called: each document's
+    // identity and name, read on the main thread.
+    std::unique_ptr<DocumentEnumerator> AllDocuments() override;
+    // Checks the file (as every document file is checked) and copies it
+    // into a new document; a refused file makes no document.
+    void NewDocument(const std::filesystem::path& path) override;
+    void AbandonPendingWork() override;
+
+    // Runs the work on the main thread and waits for it. A failure of the
+    // work is shown by the main thread and thrown here; an abandoned
+    // hand-off throws ServerStopping.
+    void ProcessOnMainThread(const std::function<void()>& work);
+
+protected:
+    // On the main thread: the new document for the file NewDocument was
+    // given. A subclass that shows it in a window calls this first.
+    virtual Vantrell::Merrow::SyncedDocument& NewDocumentInternal();
+
+private:
+    DocumentFactory mFactory;
+    std::unique_ptr<MacFramework::MainThreadHandOff> mHandOff;
+    std::filesystem::path mPath;
+};
+
+} // namespace http::server

@@ -1,0 +1,386 @@
+// The documents served to the phone, end to end: a sync server on loopback
+// over open test documents, curl and sqlite3 as the phone's side in child
+// processes while the test's main thread serves the hand-offs.
+#include "Mac/Sources/MacDocumentDelegate.h"
+#include "Mac/Sources/SyncServer.h"
+
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DebuggingHooks.h"
+#include "Platform/DualChannel.h"
+#include "Support/ScratchFolder.h"
+#include "planner/support/DataSetDump.h"
+#include "planner/support/FaultyVFS.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/TestAction.h"
+#include "planner/support/TestDocument.h"
+
+#include <Carbon/CarbonEvents.h>
+
+#include <boost/system/system_error.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using MacFramework::String;
+using TestSupport::TestDocument;
+
+namespace {
+
+// Alerts shown while it is current, from any thread.
+class CapturedAlerts : public DebuggingHooks::Hooks {
+public:
+    int vsnprintf(char* buffer, std::uint32_t size, const char* format,
+                  va_list arguments) override {
+        return std::vsnprintf(buffer, size, format, arguments);
+    }
+    void AssertionFailed(const char*, std::int32_t) override {}
+    void DisplayAlert(const char*, const char* message, DebuggingHooks::AlertType) override {
+        const std::lock_guard lock(mMutex);
+        mMessages.emplace_back(message);
+    }
+    void Abort(const char*, std::int32_t, const char*, const char*, std::int32_t) override {
+        std::abort();
+    }
+    std::vector<std::string> Messages() {
+        const std::lock_guard lock(mMutex);
+        return mMessages;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<std::string> mMessages;
+};
+
+struct Heard : public WishMonitor {
+    void ChangedWishes() override { ++mSummaries; }
+    void ChangedWishName(Wish) override { ++mRenames; }
+    int mSummaries = 0;
+    int mRenames = 0;
+};
+
+class PhoneSync : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        std::filesystem::create_directories(PathOf("tmp"));
+        mData = std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", PathOf("data").c_str());
+        mTemporary = std::make_unique<ScopedEnvironment>("TMPDIR", PathOf("tmp").c_str());
+        mDocument = std::make_unique<TestDocument>("Plans.mwd");
+        const TestSupport::OutlineFixture outline(mDocument->mContext, "Home1 Paint2 Work1");
+        mDelegate = std::make_shared<http::server::MacDocumentDelegate>(
+            [this]() -> Vantrell::Merrow::SyncedDocument& {
+                mNewDocuments.push_back(std::make_unique<TestDocument>());
+                return *mNewDocuments.back();
+            });
+        mServer = std::make_unique<Vantrell::Merrow::SyncServer>("127.0.0.1", "0", mDelegate);
+        mURL = "http://127.0.0.1:" + std::to_string(mServer->GetPort());
+    }
+    void TearDown() override {
+        mServer.reset();
+        // Every request's temporaries are gone with its reply.
+        EXPECT_EQ(Listing(PathOf("tmp")), "");
+        mNewDocuments.clear();
+        mDocument.reset();
+        mData.reset();
+        mTemporary.reset();
+        ScratchFolder::TearDown();
+    }
+
+    // Runs the shell command as a child process while this (the main)
+    // thread serves the server's hand-offs; what it printed.
+    std::string Peer(const std::string& command) {
+        const std::string redirected = command + " > '" + PathOf("peer.out").string() + "'";
+        const char* arguments[] = {"/bin/sh", "-c", redirected.c_str(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(arguments),
+                          environ) != 0) {
+            ADD_FAILURE() << "cannot run " << command;
+            return {};
+        }
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            RunCurrentEventLoop(0.01);
+        }
+        return Read(PathOf("peer.out"));
+    }
+    // The whole reply, status line and headers included.
+    std::string Curl(const std::string& options, const std::string& path) {
+        return Peer("curl -sS -i --http1.0 --max-time 30 " + options + " '" + mURL + path + "'");
+    }
+    // Stores the reply's body in the file; the status code.
+    std::string CurlToFile(const std::string& options, const std::string& path,
+                           const std::string& file) {
+        return Peer("curl -sS --http1.0 --max-time 30 " + options + " -o '" +
+                    PathOf(file).string() + "' -w '%{http_code}' '" + mURL + path + "'");
+    }
+    std::string SQL(const std::string& file, const std::string& statements) {
+        return Peer("sqlite3 '" + PathOf(file).string() + "' \"" + statements + "\"");
+    }
+    std::string DocumentPath() const {
+        return "/open/" + std::to_string(mDocument->mContext.GetContextID());
+    }
+    // The document as the phone gets it, in the file.
+    void Fetch(const std::string& file) { ASSERT_EQ(CurlToFile("", DocumentPath(), file), "200"); }
+    static std::string PostFile(const std::filesystem::path& file) {
+        return "--data-binary '@" + file.string() + "'";
+    }
+    bool CanUndo(TestDocument& document) {
+        String name;
+        return document.mContext.GetActionQueue().CurrentUndoActionName(name);
+    }
+
+    CapturedAlerts mAlerts;
+    std::unique_ptr<TestDocument> mDocument;
+    std::vector<std::unique_ptr<TestDocument>> mNewDocuments;
+    std::shared_ptr<http::server::MacDocumentDelegate> mDelegate;
+    std::unique_ptr<Vantrell::Merrow::SyncServer> mServer;
+    std::string mURL;
+
+private:
+    std::unique_ptr<ScopedEnvironment> mData;
+    std::unique_ptr<ScopedEnvironment> mTemporary;
+};
+
+const std::string kInternalError = "HTTP/1.0 500 Internal Server Error\r\n";
+
+} // namespace
+
+TEST_F(PhoneSync, TheListedDocumentComesAsAFileSqliteAccepts) {
+    const std::string listing = Curl("", "/open/");
+    EXPECT_NE(listing.find("<name>Plans.mwd</name>\n    <path>" + DocumentPath() + "</path>"),
+              std::string::npos)
+        << listing;
+    Fetch("phone.mwsql");
+    EXPECT_EQ(SQL("phone.mwsql", "PRAGMA integrity_check; SELECT name FROM wishes WHERE "
+                                 "contextID = 0 ORDER BY name; PRAGMA freelist_count;"),
+              "ok\nHome\nPaint\nWork\n0\n");
+    EXPECT_EQ(mDocument->mSuspended, 0);
+}
+
+// The phone renamed a task (raising the task's stamp and the file's, as it
+// does) while the desktop renamed another: both sides end with both names,
+// the views hear one summary, and the returned file holds its To Do list.
+TEST_F(PhoneSync, APostedCopyIsMergedAndTheMergeComesBack) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; "
+                       "UPDATE wishes SET name = 'Paint the fence', modificationStamp = "
+                       "(SELECT value FROM globals WHERE id = 10) WHERE name = 'Paint';");
+    mDocument->mContext.FindWishByName("Work")->SetName(String::UTF8("Office"));
+    Heard heard;
+    mDocument->mContext.GetWishUIChannel().AddMonitor(&heard);
+
+    EXPECT_EQ(CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql"), "200");
+    EXPECT_TRUE(mDocument->mContext.FindWishByName("Paint the fence"));
+    EXPECT_TRUE(mDocument->mContext.FindWishByName("Office"));
+    EXPECT_EQ(heard.mSummaries, 1);
+    EXPECT_EQ(heard.mRenames, 0);
+    EXPECT_EQ(mDocument->mSuspended, 1);
+    EXPECT_EQ(mDocument->mResumed, 1);
+    EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check; SELECT name FROM wishes WHERE "
+                                  "contextID = 0 ORDER BY name; SELECT count(*) > 0 FROM wishes "
+                                  "WHERE contextID = 0 AND priority > 0; PRAGMA freelist_count;"),
+              "ok\nHome\nOffice\nPaint the fence\n1\n0\n");
+    EXPECT_TRUE(mAlerts.Messages().empty());
+}
+
+TEST_F(PhoneSync, APostedNewDocumentIsOpenedUnsaved) {
+    Fetch("phone.mwsql");
+    EXPECT_EQ(Curl(PostFile(PathOf("phone.mwsql")), "/open/"),
+              "HTTP/1.0 200 OK\r\nContent-Length: 0\r\nContent-Type: text/plain; "
+              "charset=UTF-8\r\n\r\n");
+    ASSERT_EQ(mNewDocuments.size(), 1u);
+    TestDocument& opened = *mNewDocuments.front();
+    EXPECT_EQ(TestSupport::DumpDataSet(opened.mContext),
+              TestSupport::DumpDataSet(mDocument->mContext));
+    EXPECT_EQ(opened.mResumed, 1);
+    const std::string listing = Curl("", "/open/");
+    EXPECT_NE(listing.find("<name>Plans.mwd</name>"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("<name>(Unsaved)</name>\n    <path>/open/" +
+                           std::to_string(opened.mContext.GetContextID()) + "</path>"),
+              std::string::npos)
+        << listing;
+}
+
+// A file the document store refuses, merged or opened: 500 with the reason,
+// shown on the desktop too, and nothing changes.
+TEST_F(PhoneSync, RefusedFilesChangeNothing) {
+    Fetch("phone.mwsql");
+    std::filesystem::copy_file(PathOf("phone.mwsql"), PathOf("trigger.mwsql"));
+    SQL("trigger.mwsql", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; "
+                         "END;");
+    Write("text.mwsql", "Not a database, but long enough to be mistaken for one? No.");
+    const std::string dump = TestSupport::DumpDataSet(mDocument->mContext);
+    const std::string stamps = TestSupport::DumpStamps(mDocument->mContext);
+    for (const char* file : {"trigger.mwsql", "text.mwsql"}) {
+        SCOPED_TRACE(file);
+        for (const std::string& target : {DocumentPath(), std::string("/open/")}) {
+            const std::string reply = Curl(PostFile(PathOf(file)), target);
+            EXPECT_EQ(reply.substr(0, kInternalError.size()), kInternalError) << reply;
+        }
+        EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
+        EXPECT_EQ(TestSupport::DumpStamps(mDocument->mContext), stamps);
+        EXPECT_TRUE(mNewDocuments.empty());
+    }
+    EXPECT_EQ(mAlerts.Messages().size(), 4u);
+}
+
+// The merge fails inside the synchronisation (the file claims to be the
+// document itself): 500 with the error, shown on the desktop; the document,
+// its undo history, its channels and its timers are as before.
+TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql",
+        "UPDATE globals SET value = " +
+            std::to_string(static_cast<std::int64_t>(mDocument->mContext.GetContextID())) +
+            " WHERE id = 12;");
+    mDocument->mContext.Perform(std::make_unique<TestSupport::TestAction>(
+        [this] { mDocument->mContext.FindWishByName("Work")->SetName(String::UTF8("Office")); }));
+    const std::string dump = TestSupport::DumpDataSet(mDocument->mContext);
+    Heard heard;
+    mDocument->mContext.GetWishUIChannel().AddMonitor(&heard);
+
+    const std::string reply = Curl(PostFile(PathOf("phone.mwsql")), DocumentPath());
+    EXPECT_EQ(reply.substr(0, kInternalError.size()), kInternalError) << reply;
+    ASSERT_EQ(mAlerts.Messages().size(), 1u);
+    EXPECT_NE(reply.find(mAlerts.Messages()[0].substr(mAlerts.Messages()[0].find(": ") + 2)),
+              std::string::npos)
+        << mAlerts.Messages()[0];
+    EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
+    EXPECT_TRUE(CanUndo(*mDocument));
+    EXPECT_EQ(mDocument->mSuspended, 1);
+    EXPECT_EQ(mDocument->mResumed, 1);
+    EXPECT_EQ(heard.mSummaries, 0);
+    mDocument->mContext.FindWishByName("Home")->SetName(String::UTF8("House"));
+    EXPECT_EQ(heard.mRenames, 1);
+}
+
+// Each sync of the received file fails in turn: a request
+// either fails and leaves the document as it was, or succeeds with the
+// merge both in the document and in the file it returns.
+TEST_F(PhoneSync, AFaultInTheReceivedFileNeverHalfChangesTheDocument) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; "
+                       "UPDATE wishes SET name = 'Paint the fence', modificationStamp = "
+                       "(SELECT value FROM globals WHERE id = 10) WHERE name = 'Paint';");
+    TestSupport::FaultyVFS::Install();
+    int failures = 0;
+    for (int failAt = 1; failAt < 100; ++failAt) {
+        SCOPED_TRACE(failAt);
+        const std::string before = TestSupport::DumpDataSet(mDocument->mContext);
+        TestSupport::FaultyVFS::Arm("mwtemp-", failAt);
+        const std::string status =
+            CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql");
+        const bool fired = TestSupport::FaultyVFS::Fired();
+        TestSupport::FaultyVFS::Disarm();
+        EXPECT_EQ(mDocument->mSuspended, mDocument->mResumed);
+        if (status == "500") {
+            ++failures;
+            EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), before);
+            continue;
+        }
+        ASSERT_EQ(status, "200");
+        EXPECT_TRUE(mDocument->mContext.FindWishByName("Paint the fence"));
+        EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check; SELECT name FROM wishes WHERE "
+                                      "contextID = 0 ORDER BY name;"),
+                  "ok\nHome\nPaint the fence\nWork\n");
+        if (!fired) {
+            break;
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// Listed, then closed before the work on it ran: the work finds nothing and
+// the phone is told the document is not there.
+TEST_F(PhoneSync, ADocumentClosedAfterListingIsNotFound) {
+    const std::unique_ptr<http::server::DocumentEnumerator> documents = mDelegate->AllDocuments();
+    ASSERT_TRUE(documents->IsValid());
+    const std::shared_ptr<http::server::Document> listed = documents->GetDocument();
+    const std::string path = DocumentPath();
+    mDocument.reset();
+    EXPECT_THROW(listed->SaveTo(PathOf("out.mwsql")), http::server::DocumentClosed);
+    EXPECT_THROW(listed->SyncWith(PathOf("out.mwsql")), http::server::DocumentClosed);
+    EXPECT_EQ(Curl("", path), "HTTP/1.0 404 Not Found\r\nContent-Length: 38\r\nContent-Type: "
+                              "text/plain; charset=UTF-8\r\n\r\nCould not find the requested "
+                              "document.");
+    EXPECT_FALSE(mDelegate->AllDocuments()->IsValid());
+    EXPECT_TRUE(mAlerts.Messages().empty());
+}
+
+// The server thread waits for the main thread, which destroys the server
+// instead of serving: the destruction lets the request go, and the work
+// posted for it does nothing when it comes up later.
+TEST_F(PhoneSync, DestroyingTheServerReleasesAWaitingRequest) {
+    Fetch("phone.mwsql");
+    const std::string body = Read(PathOf("phone.mwsql"));
+    const std::uint16_t port = mServer->GetPort();
+    std::string reply;
+    std::thread phone([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string request =
+                "POST /open/ HTTP/1.0\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char block[4096];
+            ssize_t count = 0;
+            while ((count = ::recv(fd, block, sizeof block, 0)) > 0) {
+                reply.append(block, static_cast<std::size_t>(count));
+            }
+        }
+        ::close(fd);
+    });
+    while (GetNumEventsInQueue(GetMainEventQueue()) == 0) {
+        std::this_thread::yield();
+    }
+    mServer.reset();
+    phone.join();
+    EXPECT_TRUE(reply.empty() || reply.rfind("HTTP/1.0 503 Service Unavailable\r\n", 0) == 0)
+        << reply;
+    for (int i = 0; i < 10; ++i) {
+        RunCurrentEventLoop(0.01);
+    }
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0u);
+    EXPECT_TRUE(mNewDocuments.empty());
+    EXPECT_TRUE(mAlerts.Messages().empty());
+}
+
+TEST_F(PhoneSync, APortInUseThrowsAndLeavesNoThread) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    EXPECT_THROW(Vantrell::Merrow::SyncServer("127.0.0.1", std::to_string(ntohs(address.sin_port)),
+                                              mDelegate),
+                 boost::system::system_error);
+    EXPECT_EQ(threads(), before);
+    ::close(taken);
+}

@@ -1,0 +1,40 @@
+// An open document for the tests of synchronisations from outside the user:
+// a desktop data set, a file name (none: the localized "(Unsaved)"), the
+// cursors of a main window when the test gives some, and counts of its
+// timers being suspended and resumed.
+#pragma once
+
+#include "Platform/String.h"
+#include "storage/DesktopContext.h"
+#include "storage/SyncedDocument.h"
+
+#include <array>
+#include <string>
+
+namespace TestSupport {
+
+class TestDocument : public Vantrell::Merrow::SyncedDocument {
+public:
+    explicit TestDocument(std::string fileName = {})
+        : mFileName(std::move(fileName)) {}
+
+    DesktopContext& GetDataSet() override { return mContext; }
+    std::string GetDisplayName() override {
+        if (!mFileName.empty()) {
+            return mFileName;
+        }
+        return MacFramework::String::Localized("(Unsaved)", "description of unsaved file")
+            .to_utf8();
+    }
+    std::array<WishCursor*, 3> GetWishCursors() override { return mCursors; }
+    void SuspendAllTimers() override { ++mSuspended; }
+    void ResumeAllTimers() override { ++mResumed; }
+
+    DesktopContext mContext{false};
+    std::string mFileName;
+    std::array<WishCursor*, 3> mCursors{};
+    int mSuspended = 0;
+    int mResumed = 0;
+};
+
+} // namespace TestSupport
