@@ -1,11 +1,11 @@
 // An open document for the tests of synchronisations from outside the user:
-// a desktop data set, a file name (none: the localized "(Unsaved)"), the
+// a data part (the data set with its calendar bookkeeping), a file name (none: the localized "(Unsaved)"), the
 // cursors of a main window when the test gives some, and counts of its
 // timers being suspended and resumed.
 #pragma once
 
 #include "Platform/String.h"
-#include "storage/DesktopContext.h"
+#include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
 
 #include <array>
@@ -30,7 +30,7 @@ public:
     void SuspendAllTimers() override { ++mSuspended; }
     void ResumeAllTimers() override { ++mResumed; }
 
-    DesktopContext mContext{false};
+    Vantrell::Merrow::MerrowDataDocument mContext{false};
     std::string mFileName;
     std::array<WishCursor*, 3> mCursors{};
     int mSuspended = 0;
