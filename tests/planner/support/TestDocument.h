@@ -1,7 +1,7 @@
 // An open document for the tests of synchronisations from outside the user:
-// a data part (the data set with its calendar bookkeeping), a file name (none: the localized "(Unsaved)"), the
-// cursors of a main window when the test gives some, and counts of its
-// timers being suspended and resumed.
+// a data part (the data set with its calendar bookkeeping), a file name (none: the localized
+// "(Unsaved)"), the cursors of a main window when the test gives some, and counts of its timers
+// being suspended and resumed.
 #pragma once
 
 #include "Platform/String.h"
