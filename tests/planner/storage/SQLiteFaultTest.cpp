@@ -8,6 +8,7 @@
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
+#include "planner/support/FaultyVFS.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
@@ -18,134 +19,14 @@
 
 namespace {
 
-// Counts writes and syncs through the default VFS and fails the one whose
-// number is set.
-struct FaultyVFS {
-    static inline sqlite3_vfs* sReal = nullptr;
-    static inline sqlite3_vfs sVFS{};
-    static inline sqlite3_io_methods sMethods{};
-    static inline int sCount = 0;
-    static inline int sFailAt = 0;
-
-    struct File {
-        sqlite3_file mBase;
-        sqlite3_file* mReal;
-    };
-
-    static bool Fails() { return sFailAt > 0 && ++sCount == sFailAt; }
-    static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->mReal; }
-
-    static int Close(sqlite3_file* file) {
-        const int result = Real(file)->pMethods ? Real(file)->pMethods->xClose(Real(file)) : 0;
-        sqlite3_free(Real(file));
-        return result;
-    }
-    static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-        return Real(f)->pMethods->xRead(Real(f), b, n, o);
-    }
-    static int WriteBlock(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        return Fails() ? SQLITE_IOERR_WRITE : Real(f)->pMethods->xWrite(Real(f), b, n, o);
-    }
-    static int Truncate(sqlite3_file* f, sqlite3_int64 s) {
-        return Real(f)->pMethods->xTruncate(Real(f), s);
-    }
-    static int Sync(sqlite3_file* f, int flags) {
-        return Fails() ? SQLITE_IOERR_FSYNC : Real(f)->pMethods->xSync(Real(f), flags);
-    }
-    static int FileSize(sqlite3_file* f, sqlite3_int64* s) {
-        return Real(f)->pMethods->xFileSize(Real(f), s);
-    }
-    static int Lock(sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); }
-    static int Unlock(sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); }
-    static int CheckReservedLock(sqlite3_file* f, int* r) {
-        return Real(f)->pMethods->xCheckReservedLock(Real(f), r);
-    }
-    static int FileControl(sqlite3_file* f, int op, void* a) {
-        return Real(f)->pMethods->xFileControl(Real(f), op, a);
-    }
-    static int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
-    static int DeviceCharacteristics(sqlite3_file* f) {
-        return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
-    }
-
-    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
-        auto* wrapper = reinterpret_cast<File*>(file);
-        wrapper->mReal = static_cast<sqlite3_file*>(sqlite3_malloc(sReal->szOsFile));
-        std::memset(wrapper->mReal, 0, sReal->szOsFile);
-        const int result = sReal->xOpen(sReal, name, wrapper->mReal, flags, out);
-        wrapper->mBase.pMethods = &sMethods;
-        return result;
-    }
-    static int Delete(sqlite3_vfs*, const char* n, int s) { return sReal->xDelete(sReal, n, s); }
-    static int Access(sqlite3_vfs*, const char* n, int f, int* r) {
-        return sReal->xAccess(sReal, n, f, r);
-    }
-    static int FullPathname(sqlite3_vfs*, const char* n, int size, char* out) {
-        return sReal->xFullPathname(sReal, n, size, out);
-    }
-    static int Randomness(sqlite3_vfs*, int n, char* out) {
-        return sReal->xRandomness(sReal, n, out);
-    }
-    static int Sleep(sqlite3_vfs*, int us) { return sReal->xSleep(sReal, us); }
-    static int CurrentTime(sqlite3_vfs*, double* t) { return sReal->xCurrentTime(sReal, t); }
-    static int LastError(sqlite3_vfs*, int n, char* b) { return sReal->xGetLastError(sReal, n, b); }
-
-    static void Install() {
-        if (sReal) {
-            return;
-        }
-        sReal = sqlite3_vfs_find(nullptr);
-        sMethods = {1,
-                    &Close,
-                    &Read,
-                    &WriteBlock,
-                    &Truncate,
-                    &Sync,
-                    &FileSize,
-                    &Lock,
-                    &Unlock,
-                    &CheckReservedLock,
-                    &FileControl,
-                    &SectorSize,
-                    &DeviceCharacteristics,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    nullptr};
-        sVFS = {1,
-                static_cast<int>(sizeof(File)),
-                sReal->mxPathname,
-                nullptr,
-                "faulty",
-                nullptr,
-                &Open,
-                &Delete,
-                &Access,
-                &FullPathname,
-                nullptr,
-                nullptr,
-                nullptr,
-                nullptr,
-                &Randomness,
-                &Sleep,
-                &CurrentTime,
-                &LastError,
-                nullptr,
-                nullptr,
-                nullptr,
-                nullptr};
-        sqlite3_vfs_register(&sVFS, 1);
-    }
-};
+using TestSupport::FaultyVFS;
 
 class SQLiteFaultTest : public SQLiteDocumentFixture {
 protected:
     void SetUp() override {
         SQLiteDocumentFixture::SetUp();
         FaultyVFS::Install();
-        FaultyVFS::sFailAt = 0;
+        FaultyVFS::Disarm();
     }
 
     std::string Dump(const std::filesystem::path& path) {
@@ -172,15 +53,14 @@ protected:
             SQLiteContext context(path.c_str(), false);
             prepare(context);
             const std::string before = Dump(path);
-            FaultyVFS::sCount = 0;
-            FaultyVFS::sFailAt = failAt;
+            FaultyVFS::Arm("", failAt, true);
             bool failed = false;
             try {
                 scenario(context);
             } catch (const std::exception&) {
                 failed = true;
             }
-            FaultyVFS::sFailAt = 0;
+            FaultyVFS::Disarm();
             if (!failed) {
                 release();
                 EXPECT_GT(failAt, 1) << "the scenario wrote nothing";
@@ -249,15 +129,14 @@ TEST_F(SQLiteFaultTest, ASampleThatFailsLeavesNoPartOfItBehind) {
             SQLiteContext empty(path.c_str(), false);
         }
         const std::string before = Dump(path);
-        FaultyVFS::sCount = 0;
-        FaultyVFS::sFailAt = failAt;
+        FaultyVFS::Arm("", failAt, true);
         bool failed = false;
         try {
             SQLiteContext context(path.c_str(), true);
         } catch (const std::exception&) {
             failed = true;
         }
-        FaultyVFS::sFailAt = 0;
+        FaultyVFS::Disarm();
         if (!failed) {
             EXPECT_GT(failAt, 1) << "the sample wrote nothing";
             EXPECT_EQ(One(path, "SELECT count(*) FROM wishes"), "32");

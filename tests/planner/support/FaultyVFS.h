@@ -1,8 +1,8 @@
 // Fault injection for SQLite files: a VFS, wrapping the default one and
-// made the default, that counts the syncs of the files whose names hold a
-// given text and fails the one whose number is set. Small files are written
-// when their transaction commits, so a failed sync stands for every failure
-// of a commit.
+// made the default, that counts the syncs (and, when asked, the writes) of
+// the files whose names hold a given text and fails the one whose number is
+// set. Small files are written when their transaction commits, so a failed
+// sync stands for every failure of a commit.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,12 +15,14 @@ namespace TestSupport {
 struct FaultyVFS {
     // Installs the VFS once; it counts nothing until armed.
     static void Install();
-    // Counts from zero and fails the Nth sync (0: none) of the files whose
-    // names contain the text.
-    static void Arm(const std::string& nameContains, int failAt) {
+    // Counts from zero and fails the Nth sync (0: none), or the Nth write or
+    // sync, of the files whose names contain the text; an empty text counts
+    // every file, temporary ones included.
+    static void Arm(const std::string& nameContains, int failAt, bool writesToo = false) {
         sNameContains = nameContains;
         sCount = 0;
         sFailAt = failAt;
+        sWritesToo = writesToo;
     }
     static void Disarm() { sFailAt = 0; }
     // Whether the armed fault happened.
@@ -32,15 +34,23 @@ struct FaultyVFS {
     static inline std::string sNameContains;
     static inline int sCount = 0;
     static inline int sFailAt = 0;
+    static inline bool sWritesToo = false;
 
     struct File {
         sqlite3_file mBase;
         sqlite3_file* mReal;
-        bool mCounted;
+        // SQLite keeps the name until the file is closed; null for some
+        // temporary files.
+        const char* mName;
     };
 
+    // Whether the file is counted under the text armed now.
+    static bool Counted(const File& file) {
+        return sNameContains.empty() ||
+               (file.mName != nullptr && std::strstr(file.mName, sNameContains.c_str()) != nullptr);
+    }
     static bool Fails(sqlite3_file* file) {
-        return reinterpret_cast<File*>(file)->mCounted && sFailAt > 0 && ++sCount == sFailAt;
+        return sFailAt > 0 && Counted(*reinterpret_cast<File*>(file)) && ++sCount == sFailAt;
     }
     static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->mReal; }
 
@@ -53,7 +63,8 @@ struct FaultyVFS {
         return Real(f)->pMethods->xRead(Real(f), b, n, o);
     }
     static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-        return Real(f)->pMethods->xWrite(Real(f), b, n, o);
+        return sWritesToo && Fails(f) ? SQLITE_IOERR_WRITE
+                                      : Real(f)->pMethods->xWrite(Real(f), b, n, o);
     }
     static int Truncate(sqlite3_file* f, sqlite3_int64 s) {
         return Real(f)->pMethods->xTruncate(Real(f), s);
@@ -81,8 +92,7 @@ struct FaultyVFS {
         auto* wrapper = reinterpret_cast<File*>(file);
         wrapper->mReal = static_cast<sqlite3_file*>(sqlite3_malloc(sReal->szOsFile));
         std::memset(wrapper->mReal, 0, sReal->szOsFile);
-        wrapper->mCounted = name != nullptr && !sNameContains.empty() &&
-                            std::strstr(name, sNameContains.c_str()) != nullptr;
+        wrapper->mName = name;
         const int result = sReal->xOpen(sReal, name, wrapper->mReal, flags, out);
         wrapper->mBase.pMethods = &sMethods;
         return result;
