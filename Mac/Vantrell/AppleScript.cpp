@@ -80,11 +80,10 @@ OSStatus AppleScript::CallSubroutine(const char* name, const AEDesc* arguments, 
     const ProcessSerialNumber self{0, kCurrentProcess};
     AppleEvent event{typeNull, nullptr};
     AEBuildError buildError{};
-    OSStatus status = AEBuildAppleEvent('ascr', 'psbr', typeProcessSerialNumber, &self, sizeof self,
-                                        kAutoGenerateReturnID, kAnyTransactionID, &event,
-                                        &buildError, "'----':@,'snam':TEXT(@)",
-                                        arguments != nullptr ? arguments : &none,
-                                        name != nullptr ? name : "");
+    OSStatus status = AEBuildAppleEvent(
+        'ascr', 'psbr', typeProcessSerialNumber, &self, sizeof self, kAutoGenerateReturnID,
+        kAnyTransactionID, &event, &buildError, "'----':@,'snam':TEXT(@)",
+        arguments != nullptr ? arguments : &none, name != nullptr ? name : "");
     if (status != noErr) {
         if (error != nullptr) {
             AEBuildErrorToAEDesc(&buildError, error);
@@ -134,10 +133,10 @@ OSStatus AppleScript::CFStringToAEDesc(CFStringRef string, AEDesc* desc) {
 void AppleScript::AEBuildErrorToAEDesc(const AEBuildError* buildError, AEDesc* desc) {
     AEInitializeDesc(desc);
     char text[160];
-    const int size = std::snprintf(text, sizeof text, "Error %d (%s) found at position %d.",
-                                   static_cast<int>(buildError->fError),
-                                   BuildErrorText(buildError->fError),
-                                   static_cast<int>(buildError->fErrorPos));
+    const int size =
+        std::snprintf(text, sizeof text, "Error %d (%s) found at position %d.",
+                      static_cast<int>(buildError->fError), BuildErrorText(buildError->fError),
+                      static_cast<int>(buildError->fErrorPos));
     if (size < 0 || static_cast<std::size_t>(size) >= sizeof text) {
         return;
     }

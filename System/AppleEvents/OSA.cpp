@@ -142,8 +142,8 @@ OSAError OSALoadFile(ComponentInstance instance, const FSRef* scriptFile, Boolea
         *storable = false;
     }
     std::string path(4096, '\0');
-    const OSStatus status =
-        FSRefMakePath(scriptFile, reinterpret_cast<UInt8*>(path.data()), static_cast<UInt32>(path.size()));
+    const OSStatus status = FSRefMakePath(scriptFile, reinterpret_cast<UInt8*>(path.data()),
+                                          static_cast<UInt32>(path.size()));
     if (status != noErr) {
         return status;
     }

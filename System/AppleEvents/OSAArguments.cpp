@@ -56,7 +56,8 @@ OSErr LongDateTimeText(std::int64_t seconds, std::string& text) {
     using namespace std::chrono;
     constexpr sys_days kBase = sys_days(year(1904) / January / 1);
     constexpr std::int64_t kFirst = (sys_days(year(1) / January / 1) - kBase).count() * 86400LL;
-    constexpr std::int64_t kAfterLast = (sys_days(year(10000) / January / 1) - kBase).count() * 86400LL;
+    constexpr std::int64_t kAfterLast =
+        (sys_days(year(10000) / January / 1) - kBase).count() * 86400LL;
     if (seconds < kFirst || seconds >= kAfterLast) {
         return errAECoercionFail;
     }
@@ -68,10 +69,10 @@ OSErr LongDateTimeText(std::int64_t seconds, std::string& text) {
     }
     const year_month_day date{kBase + days(day)};
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                  static_cast<int>(second % 60));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(second / 3600),
+                  static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
     text = buffer;
     return noErr;
 }

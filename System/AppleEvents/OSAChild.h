@@ -10,8 +10,8 @@ namespace OSAChild {
 
 struct Outcome {
     enum Kind {
-        kExited,   // ended by itself: see mExitStatus, mSignalled
-        kTimedOut, // stopped after the limit
+        kExited,     // ended by itself: see mExitStatus, mSignalled
+        kTimedOut,   // stopped after the limit
         kNotStarted, // see mStartError
     };
     Kind mKind = kNotStarted;

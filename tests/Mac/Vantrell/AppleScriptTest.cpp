@@ -246,7 +246,8 @@ bool EndsSoon(pid_t process) {
 TEST_F(ScriptRunner, AHungScriptIsStoppedWithEverythingItStarted) {
     OSASetRunTimeLimit(300);
     const std::filesystem::path pids = PathOf("pids");
-    const FSRef script = Script("hang.sh", "echo $$ > \"$2\"\nsleep 30 &\necho $! >> \"$2\"\nwait\n");
+    const FSRef script =
+        Script("hang.sh", "echo $$ > \"$2\"\nsleep 30 &\necho $! >> \"$2\"\nwait\n");
     const Desc list = ListOf({Text(pids.string())});
 
     const CallOutcome outcome = Call(script, "h", &list);
@@ -307,8 +308,8 @@ TEST_F(ScriptRunner, RunScriptFileOnTheMainThreadGivesTheOutput) {
     Script("broken.sh", "exit 1\n");
     Vantrell::AppleScriptRunner runner;
     const auto run = [&](const std::string& name) {
-        CFStringRef path = CFStringCreateWithCString(nullptr, PathOf(name).c_str(),
-                                                     kCFStringEncodingUTF8);
+        CFStringRef path =
+            CFStringCreateWithCString(nullptr, PathOf(name).c_str(), kCFStringEncodingUTF8);
         const Desc result = runner.RunScriptFile(path);
         CFRelease(path);
         return result;
