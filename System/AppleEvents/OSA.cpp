@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -147,7 +148,7 @@ OSAError OSALoadFile(ComponentInstance instance, const FSRef* scriptFile, Boolea
     if (status != noErr) {
         return status;
     }
-    path.resize(path.find('\0'));
+    path.resize(::strnlen(path.c_str(), path.size()));
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const OSErr error = FromErrno(errno);
