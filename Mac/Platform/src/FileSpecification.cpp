@@ -1,5 +1,6 @@
 #include "Platform/FileSpecification.h"
 
+#include "Platform/AEParameter.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
@@ -109,6 +110,23 @@ FileSpecification::FileSpecification(const MacFramework::URL& url, const FileTyp
                       type.GetType());
     mRef = folder.mRef;
 }
+
+FileSpecification::FileSpecification(const AEDesc* desc) {
+    *this = desc;
+}
+
+FileSpecification& FileSpecification::operator=(const AEDesc* desc) {
+    if (desc != nullptr && desc->descriptorType == typeFileURL) {
+        mRef = MakeRef(MacFramework::URL(desc));
+    } else {
+        // 'fsrf' as it is (its structure checked), else by coercion.
+        mRef = AppleEventWrappers::AEParameter<FSRef, typeFSRef>(desc).Get();
+    }
+    return *this;
+}
+
+FileSpecification::FileSpecification(const AEDesc* desc, const FileType& type)
+    : FileSpecification(MacFramework::URL(desc), type) {}
 
 FileSpecification::FileSpecification(AliasHandle alias, UserInterface userInterface) {
     ResolveAliasInto(alias, nullptr, nullptr, userInterface);

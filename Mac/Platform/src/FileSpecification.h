@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+struct AEDesc;
+
 namespace MacFramework {
 class URL;
 }
@@ -47,6 +49,13 @@ public:
     FileSpecification& operator=(const std::filesystem::path& path);
     // The item at the URL, or a new empty file made there when nothing is.
     FileSpecification(const MacFramework::URL& url, const FileType& type);
+    // The item an Apple-event descriptor names: 'fsrf' as it is, 'furl' as
+    // a URL, anything else coerced to 'fsrf' or, failing that, to 'fss ';
+    // the coercion's error is thrown.
+    explicit FileSpecification(const AEDesc* desc);
+    FileSpecification& operator=(const AEDesc* desc);
+    // The descriptor as a URL, then the form above.
+    FileSpecification(const AEDesc* desc, const FileType& type);
     // The item an alias resolves to, with or without asking the user;
     // wasUpdated tells whether the alias record was brought up to date, and
     // relativeTo is the item a relative alias counts from.

@@ -2,6 +2,7 @@
 
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
+#include "Platform/FileURLCoercions.h"
 #include "Platform/ThrowIfError.h"
 
 #include <CoreFoundation/CFBundle.h>
@@ -43,6 +44,12 @@ URL::URL(const char* text)
                                                           kCFStringEncodingUTF8, nullptr, true)
                         : nullptr,
                    paramErr)) {}
+
+URL::URL(const AEDesc* desc) {
+    CFURLRef url = nullptr;
+    ThrowIfError(FURLCreateFromAEDesc(nullptr, desc, &url));
+    mURL = RetainedCFTypeRef<CFURLRef>(url);
+}
 
 URL URL::Retain(CFURLRef url) {
     return URL(RetainedCFTypeRef<CFURLRef>::Retain(url));

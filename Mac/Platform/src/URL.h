@@ -8,6 +8,8 @@
 #include <CoreFoundation/CFBase.h>
 #include <MacTypes.h>
 
+struct AEDesc;
+
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -32,6 +34,9 @@ public:
     explicit URL(const VantPlatform::FileSpecification& file);
     // The UTF-8 text as an absolute URL; -50 when it is none.
     explicit URL(const char* text);
+    // The file a 'furl', 'fsrf', 'fss ' or text descriptor names (which
+    // need not exist); the conversion's error is thrown.
+    explicit URL(const AEDesc* desc);
 
     static URL AlreadyRetained(CFURLRef url) { return URL(url); }
     // Holds the reference with a retain of its own (null allowed).

@@ -178,8 +178,9 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
     EXPECT_EQ(crashes, 15 * static_cast<int>(changes));
     std::vector<std::filesystem::path> leftovers;
     for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
-        if (IsHiddenTemporary(String::UTF8(entry.path().filename().string())))
+        if (IsHiddenTemporary(String::UTF8(entry.path().filename().string()))) {
             leftovers.push_back(entry.path());
+        }
     }
     ASSERT_GE(leftovers.size(), 15u);
     // A save still runs beside them, and succeeds.
@@ -189,8 +190,9 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
     // Once they are old, the next save removes them; a fresh one (another
     // save may be writing it), a link and the user's own files stay.
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const auto& path : leftovers)
+    for (const auto& path : leftovers) {
         std::filesystem::last_write_time(path, old);
+    }
     const std::filesystem::path fresh = leftovers.front();
     std::filesystem::last_write_time(fresh, std::filesystem::file_time_type::clock::now());
     const std::filesystem::path link = PathOf(".Plan.mwd.0000000000000000000000ff.saving");

@@ -119,13 +119,15 @@ TEST_F(FileStreams, ReadingWholeFiles) {
 // a piece all see the file's own bytes.
 TEST_F(FileStreams, ReadingFilesLargerThanTheStreamHolds) {
     std::string content(700000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i)
+    for (std::size_t i = 0; i < content.size(); ++i) {
         content[i] = static_cast<char>((i * 7919) >> 3);
+    }
     Write("large", content);
     auto u32At = [&content](std::size_t at) {
         std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i) {
             value = (value << 8) | static_cast<unsigned char>(content[at + i]);
+        }
         return value;
     };
     OpenFileHandle file(PathOf("large"), fsRdWrPerm);
