@@ -17,7 +17,6 @@
 
 #include <CoreServices/AppleEvents.h>
 
-#include <limits>
 #include <memory>
 
 namespace AppleEventWrappers {
@@ -150,56 +149,13 @@ void AECoordinator::CreateObjectSpecifier(AEDesc* specifier) const {
     AEInitializeDesc(specifier);
 }
 
-// ---- The table of live objects ----
-
-AECoordinator::ObjectToken AECoordinator::HandleOf(Object* object) {
-    if (const auto it = mSlotOf.find(object); it != mSlotOf.end()) {
-        return {it->second, mSlots[it->second].generation};
-    }
-    std::uint32_t slot = 0;
-    if (!mFreeSlots.empty()) {
-        slot = mFreeSlots.back();
-        mFreeSlots.pop_back();
-    } else {
-        if (mSlots.size() >= std::numeric_limits<std::uint32_t>::max()) {
-            ThrowIfError(memFullErr);
-        }
-        slot = static_cast<std::uint32_t>(mSlots.size());
-        mSlots.emplace_back();
-    }
-    mSlots[slot].object = object;
-    mSlotOf.emplace(object, slot);
-    return {slot, mSlots[slot].generation};
-}
-
-Object* AECoordinator::ObjectOf(const ObjectToken& token) const {
-    if (token.slot >= mSlots.size()) {
-        return nullptr;
-    }
-    const Slot& slot = mSlots[token.slot];
-    return slot.generation == token.generation ? slot.object : nullptr;
-}
-
-void AECoordinator::Retire(const Object* object) noexcept {
-    const auto it = mSlotOf.find(object);
-    if (it == mSlotOf.end()) {
-        return;
-    }
-    Slot& slot = mSlots[it->second];
-    slot.object = nullptr;
-    // A new generation makes every handle to the slot stale; 0 is never one.
-    if (++slot.generation == 0) {
-        slot.generation = 1;
-    }
-    mFreeSlots.push_back(it->second);
-    mSlotOf.erase(it);
-}
+// ---- Tokens ----
 
 void AECoordinator::StoreToken(AEDesc* token, Object* object) {
     if (sRootObject == nullptr || object == nullptr) {
         NoSuchObject();
     }
-    const ObjectToken handle = sRootObject->HandleOf(object);
+    const ObjectToken handle = sRootObject->mHandles.Add(object);
     AEDesc made{typeNull, nullptr};
     ThrowIfError(AECreateDesc(typeObjectToken, &handle, sizeof handle, &made));
     AEDisposeDesc(token);
@@ -213,12 +169,12 @@ Object* AECoordinator::ObjectOfToken(const AEDesc* token) {
         AEGetDescData(token, &handle, sizeof handle) != noErr) {
         NoSuchObject();
     }
-    return Found(sRootObject->ObjectOf(handle));
+    return Found(sRootObject->mHandles.Find(handle));
 }
 
 void AECoordinator::ForgetObject(const Object* object) noexcept {
     if (sRootObject != nullptr) {
-        sRootObject->Retire(object);
+        sRootObject->mHandles.Remove(object);
     }
 }
 

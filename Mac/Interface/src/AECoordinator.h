@@ -11,12 +11,11 @@
 
 #include "Interface/AEObject.h"
 #include "Interface/AppleEventHandler.h"
+#include "Platform/ObjectHandleTable.h"
 
 #include <CoreServices/AEObjects.h>
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
 
 namespace AppleEventWrappers {
 
@@ -25,10 +24,7 @@ class ObjectReference;
 class AECoordinator : public Object {
 public:
     // The data of an 'Obje' token.
-    struct ObjectToken {
-        std::uint32_t slot;
-        std::uint32_t generation;
-    };
+    using ObjectToken = ObjectHandle;
 
     // Installs the handlers, the accessor and the callbacks and becomes the
     // root; a failure throws and undoes what was installed.
@@ -84,11 +80,6 @@ public:
     static OSLDisposeTokenUPP GetOSLDisposeTokenUPP();
 
 private:
-    struct Slot {
-        Object* object = nullptr;
-        std::uint32_t generation = 1;
-    };
-
     static OSErr OSLAccessorCallback(DescType desiredClass, const AEDesc* containerToken,
                                      DescType containerClass, DescType keyForm,
                                      const AEDesc* keyData, AEDesc* resultToken, SRefCon refcon);
@@ -100,10 +91,6 @@ private:
     static Object* Access(DescType desiredClass, Object& container, DescType keyForm,
                           const AEDesc* keyData);
 
-    ObjectToken HandleOf(Object* object);
-    Object* ObjectOf(const ObjectToken& token) const;
-    void Retire(const Object* object) noexcept;
-
     using Handler = MacFramework::AppleEventHandler<AECoordinator>;
     Handler mGetData;
     Handler mSetData;
@@ -113,9 +100,7 @@ private:
     Handler mAppDispatcher;
     Handler mExists;
 
-    std::vector<Slot> mSlots;
-    std::vector<std::uint32_t> mFreeSlots;
-    std::unordered_map<const Object*, std::uint32_t> mSlotOf;
+    ObjectHandleTable mHandles;
 
     static AECoordinator* sRootObject;
 };

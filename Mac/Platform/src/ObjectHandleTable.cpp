@@ -29,7 +29,7 @@ ObjectHandle ObjectHandleTable::Add(Object* object) {
     return {slot, mSlots[slot].generation};
 }
 
-void ObjectHandleTable::Remove(Object* object) {
+void ObjectHandleTable::Remove(const Object* object) {
     const auto it = mSlotOf.find(object);
     if (it == mSlotOf.end()) {
         return;

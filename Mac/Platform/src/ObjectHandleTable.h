@@ -33,7 +33,7 @@ public:
     ObjectHandle Add(Object* object);
     // Forgets the object (its handle names nothing from now on); nothing
     // when it is not in the table.
-    void Remove(Object* object);
+    void Remove(const Object* object);
     // The object of the handle; null when the handle is unknown or stale.
     Object* Find(ObjectHandle handle) const;
     std::size_t size() const { return mSlotOf.size(); }
