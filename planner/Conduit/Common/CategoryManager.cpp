@@ -69,7 +69,8 @@ std::string CategoryManager::CategoryGetName(unsigned short index) const {
     if (mCategories == nullptr) {
         return {};
     }
-    const auto* name = reinterpret_cast<const char*>(mCategories + kNamesOffset + index * kNameSize);
+    const auto* name =
+        reinterpret_cast<const char*>(mCategories + kNamesOffset + index * kNameSize);
     return {name, strnlen(name, kNameSize)};
 }
 
@@ -161,7 +162,8 @@ std::uint8_t CategoryManager::NewCategoryID() {
 void CategoryManager::SetRenamed(unsigned short index, bool renamed) {
     auto mask = static_cast<std::uint16_t>((mCategories[0] << 8) | mCategories[1]);
     const auto bit = static_cast<std::uint16_t>(1U << index);
-    mask = renamed ? static_cast<std::uint16_t>(mask | bit) : static_cast<std::uint16_t>(mask & ~bit);
+    mask =
+        renamed ? static_cast<std::uint16_t>(mask | bit) : static_cast<std::uint16_t>(mask & ~bit);
     mCategories[0] = static_cast<std::uint8_t>(mask >> 8);
     mCategories[1] = static_cast<std::uint8_t>(mask & 0xFF);
 }

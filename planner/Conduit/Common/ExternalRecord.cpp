@@ -128,9 +128,8 @@ void ExternalRecord::RemoveMWNumber(const char* text, NoteSetter setter) {
     }
 }
 
-void ExternalRecord::AttachMWNumber(const char* text, unsigned long long number,
-                                    NoteSetter setter, unsigned long maxBytes,
-                                    VantXML::TextEncoding encoding) {
+void ExternalRecord::AttachMWNumber(const char* text, unsigned long long number, NoteSetter setter,
+                                    unsigned long maxBytes, VantXML::TextEncoding encoding) {
     char buffer[kMWNumberBufferSize];
     const std::string_view tag(FormatMWNumber(number, buffer + sizeof buffer));
     if (text == nullptr || *text == '\0') {

@@ -20,8 +20,7 @@ MacFramework::String WithLineFeeds(const MacFramework::String& text) {
 
 } // namespace
 
-std::string DesktopToPalmString(const MacFramework::String& text,
-                                Vantrell::TextEncoding encoding) {
+std::string DesktopToPalmString(const MacFramework::String& text, Vantrell::TextEncoding encoding) {
     return WithLineFeeds(text).to_string(encoding.GetValue());
 }
 
@@ -32,8 +31,7 @@ std::string DesktopToPalmString(const MacFramework::String& text, Vantrell::Text
     return WithLineFeeds(text).to_string(encoding.GetValue(), limit, truncated);
 }
 
-MacFramework::String PalmToDesktopString(const std::string& text,
-                                         Vantrell::TextEncoding encoding) {
+MacFramework::String PalmToDesktopString(const std::string& text, Vantrell::TextEncoding encoding) {
     std::string bytes = text;
     std::replace(bytes.begin(), bytes.end(), '\n', '\r');
     const VantXML::UnicodeString units =
