@@ -170,8 +170,8 @@ void CategoryManager::SetRenamed(unsigned short index, bool renamed) {
 
 void CategoryManager::StoreName(unsigned short index, const std::string& name) {
     std::uint8_t* slot = mCategories + kNamesOffset + index * kNameSize;
-    std::memset(slot, 0, kNameSize);
-    std::memcpy(slot, name.data(), std::min(name.size(), kMaxNameBytes));
+    std::fill_n(slot, kNameSize, std::uint8_t{0});
+    std::copy_n(name.begin(), std::min(name.size(), kMaxNameBytes), slot);
 }
 
 } // namespace Vantrell::HotSync
