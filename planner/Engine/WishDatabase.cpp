@@ -189,6 +189,23 @@ void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecordsByID.erase(wish->GetWishID());
 }
 
+void WishDatabase::EnterRecord(const Wish& wish) {
+    const WishID id = wish->GetWishID();
+    // No link can name a record without an ID: such a record could never be
+    // placed in the outline.
+    if (id == 0) {
+        throw DataFormatError();
+    }
+    // Records are stored in the order of their IDs, so each one read
+    // normally goes at the end.
+    if (mRecords.empty() || std::prev(mRecords.end())->first < id) {
+        mRecords.emplace_hint(mRecords.end(), id, wish);
+    } else {
+        mRecords[id] = wish;
+    }
+    mRecordsByID[id] = wish.Get();
+}
+
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
     switch (tag) {
     case kEndsSlot:
@@ -208,22 +225,7 @@ void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         break;
     }
     case kRecordSlot: {
-        Wish wish = NewWishRecord(stream);
-        const WishID id = wish->GetWishID();
-        // No link can name a record without an ID: such a record could never
-        // be placed in the outline.
-        if (id == 0) {
-            throw DataFormatError();
-        }
-        // Records are written in the order of their IDs, so each one read
-        // normally goes at the end; a record that repeats an ID replaces the
-        // earlier one.
-        if (mRecords.empty() || std::prev(mRecords.end())->first < id) {
-            mRecords.emplace_hint(mRecords.end(), id, wish);
-        } else {
-            mRecords[id] = wish;
-        }
-        mRecordsByID[id] = wish.Get();
+        EnterRecord(NewWishRecord(stream));
         break;
     }
     case kAnnotationSlot: {

@@ -99,6 +99,11 @@ protected:
     virtual Wish NewWishRecord(WishID id) = 0;
     virtual Wish NewWishRecord(DataInputStream& stream) = 0;
 
+    // Enters a record read from storage into the index by its WishID; a
+    // record that repeats an ID replaces the earlier one. An ID of 0 is the
+    // data-format error: no link could name such a record.
+    void EnterRecord(const Wish& wish);
+
 private:
     using RecordMap = std::map<WishID, Wish>;
     using AnnotationMap = std::multimap<WishID, Wish>;
