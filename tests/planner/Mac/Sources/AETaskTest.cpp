@@ -15,6 +15,7 @@
 #include "Engine/WishRecord.h"
 #include "Interface/AECoordinator.h"
 #include "Interface/AEObjectCodes.h"
+#include "Interface/ObjectReference.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
@@ -505,6 +506,22 @@ TEST_F(AETaskTest, PlacesOfTasksAndThePseudoPlaces) {
     EXPECT_EQ(Set(Prop('Plac', Named("A")), Desc('Plac', &document, formUniqueID, &officeID)),
               noErr);
     EXPECT_EQ(Task("A").GetPlaceID(), office->GetPlaceID());
+
+    // A place of another data set is refused.
+    DesktopContext other(false);
+    const ObjectReference elsewhere(
+        new AEPlace(other.CreatePlace(MacFramework::String::UTF8("Elsewhere"), 0).Get()));
+    AEDesc token{typeNull, nullptr};
+    AECoordinator::StoreToken(&token, elsewhere.Get());
+    Mark();
+    try {
+        AETask(&Task("A")).SetProperty('Plac', &token);
+        ADD_FAILURE() << "took a place of another data set";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), paramErr);
+    }
+    AEDisposeDesc(&token);
+    EXPECT_EQ(Entries(), 0);
 
     // An included place that the data set cannot find fails the request.
     home->AddIncludedPlace(9999);
