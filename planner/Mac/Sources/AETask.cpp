@@ -1,14 +1,21 @@
 #include "Mac/Sources/AETask.h"
 
+#include "Mac/Sources/AEEvent.h"
+#include "Mac/Sources/AEPlace.h"
 #include "Mac/Sources/ScriptingDocument.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/Context.h"
+#include "Engine/ModifyAppointmentAction.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/Time.h"
+#include "Engine/TimeAppleEvents.h"
 #include "Engine/WishRecord.h"
+#include "Interface/AECoordinator.h"
 #include "Interface/AELocation.h"
 #include "Interface/AEObjectCodes.h"
 #include "Interface/ObjectReference.h"
@@ -18,11 +25,13 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
+#include "STL/AppointmentRecord.h"
 
 #include <CoreServices/AEObjects.h>
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace Vantrell::Merrow {
 
@@ -35,6 +44,7 @@ namespace {
 enum : std::uint32_t {
     cTask = 'Task',
     cSubtask = 'SubT',
+    cEvent = 'Appt',
     pID = 'ID  ',
     pName = 'pnam',
     pNotes = 'Note',
@@ -50,6 +60,9 @@ enum : std::uint32_t {
     pActualSlice = 'ASli',
     pLeadTime = 'Lead',
     pParent = 'Proj',
+    pPlace = 'Plac',
+    pStart = 'SDat',
+    pAllDay = 'AllD',
     kAEMove = 'move',
     kAEDelete = 'delo',
 };
@@ -71,24 +84,13 @@ double RealIn(const AEDesc* value, double low, double high) {
     return real;
 }
 
-// A date as long date-time seconds; one beyond what a Time holds is refused
-// rather than wrapped.
-Time TimeOf(const AEDesc* value) {
-    const std::int64_t seconds = AEParameter<std::int64_t, typeLongDateTime>(value);
-    const std::int64_t minutes = kLongDateTimeBase.GetValue() + FloorDiv(seconds, 60);
-    if (minutes < std::numeric_limits<std::int32_t>::min() ||
-        minutes > std::numeric_limits<std::int32_t>::max()) {
+// A date of a script; the missing value is no date.
+Time DateOf(const AEDesc* value) {
+    const Time time = AEParameter<Time, typeLongDateTime>(value);
+    if (!time.IsSet()) {
         Fail(errAECoercionFail);
     }
-    return Time(static_cast<std::int32_t>(minutes));
-}
-
-void WriteTime(Stream& stream, Time time) {
-    if (!time.IsSet()) {
-        stream << static_cast<std::uint32_t>(cMissingValue);
-        return;
-    }
-    stream.WriteData(static_cast<std::int64_t>(time.AsLongDateTime()), typeLongDateTime);
+    return time;
 }
 
 constexpr std::uint32_t kScheduleCodes[] = {'Once', 'Rout', 'ByCa', 'ByDu'};
@@ -101,6 +103,19 @@ bool InSection(const Wish& task, Wish record) {
         }
     }
     return false;
+}
+
+// The task's existing events, in the data set's order.
+std::vector<AppointmentRecord*> EventsOf(WishRecord& task) {
+    std::vector<AppointmentRecord*> events;
+    for (auto walk = task.GetContext().AppointmentsForWish(task.GetWishID()); walk->IsValid();
+         walk->Next()) {
+        AppointmentRecord* event = walk->GetAppointment();
+        if (event->GetExistence() == kRecordExists) {
+            events.push_back(event);
+        }
+    }
+    return events;
 }
 
 } // namespace
@@ -140,6 +155,17 @@ AppleEventWrappers::Object* AETask::GetObjectProperty(std::uint32_t code) {
         const Wish parent = mWish->Parent();
         return parent ? new AETask(parent.Get()) : nullptr;
     }
+    if (code == pPlace) {
+        const PlaceID id = mWish->GetPlaceID();
+        if (id == AEPlace::kAnywhere || id == AEPlace::kAllPlaces) {
+            ScriptingDocument* document = ScriptingDocument::FindDocument(mWish->GetContext());
+            if (document == nullptr) {
+                Fail(errAENoSuchObject);
+            }
+            return new AEPlace(*document, id);
+        }
+        return new AEPlace(mWish->GetContext().FindPlace(id).Get());
+    }
     return Object::GetObjectProperty(code);
 }
 
@@ -176,10 +202,10 @@ void AETask::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t reque
     }
     case pScheduledTime:
         task.UpdateScheduledTime();
-        WriteTime(stream, task.GetScheduledTime());
+        stream << task.GetScheduledTime();
         return;
     case pCompletedTime:
-        WriteTime(stream, task.GetLastDone());
+        stream << task.GetLastDone();
         return;
     case pInOrder:
         stream << task.IsStaged();
@@ -270,12 +296,26 @@ void AETask::SetProperty(std::uint32_t code, const AEDesc* value) {
         Fail(paramErr);
     }
     case pScheduledTime: {
-        const Time time = TimeOf(value);
+        const Time time = DateOf(value);
         if (mWish->GetScheduleType() != kScheduleByDueDate) {
             Fail(paramErr);
         }
         Perform(context, "Change Task Due Date",
                 std::make_unique<SetWishScheduledTimeAction>(mWish, time));
+        return;
+    }
+    case pPlace: {
+        const AppleEventWrappers::ObjectReference object =
+            AppleEventWrappers::AECoordinator::CoerceToObject(value);
+        const auto* place = dynamic_cast<const AEPlace*>(object.Get());
+        if (place == nullptr) {
+            Fail(errAECoercionFail);
+        }
+        if (place->GetPlace() && &place->GetContext() != &context) {
+            Fail(paramErr);
+        }
+        Perform(context, "Change Task Place",
+                std::make_unique<SetWishPlaceIDAction>(mWish, place->GetPlaceID()));
         return;
     }
     default:
@@ -288,6 +328,9 @@ Wish AETask::Step(std::uint32_t elementClass, const Wish& current) const {
 }
 
 std::int32_t AETask::CountElements(std::uint32_t elementClass) {
+    if (elementClass == cEvent) {
+        return static_cast<std::int32_t>(EventsOf(*mWish).size());
+    }
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::CountElements(elementClass);
     }
@@ -307,6 +350,13 @@ std::int32_t AETask::CountElements(std::uint32_t elementClass) {
 
 AppleEventWrappers::Object* AETask::FindElementByIndex(std::uint32_t elementClass,
                                                        std::int32_t index) {
+    if (elementClass == cEvent) {
+        const std::vector<AppointmentRecord*> events = EventsOf(*mWish);
+        if (index < 0 || static_cast<std::size_t>(index) >= events.size()) {
+            Fail(errAENoSuchObject);
+        }
+        return new AEEvent(events[static_cast<std::size_t>(index)]);
+    }
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::FindElementByIndex(elementClass, index);
     }
@@ -367,6 +417,9 @@ void AETask::PlaceFor(std::uint32_t position, Wish& predecessor, std::int32_t& l
 
 AppleEventWrappers::Object* AETask::CreateElement(std::uint32_t elementClass,
                                                   std::uint32_t position, AEDesc* properties) {
+    if (elementClass == cEvent) {
+        return CreateEvent(properties);
+    }
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::CreateElement(elementClass, position, properties);
     }
@@ -378,6 +431,30 @@ AppleEventWrappers::Object* AETask::CreateElement(std::uint32_t elementClass,
     std::int32_t level = 0;
     PlaceFor(position, predecessor, level);
     return document->CreateAETask(predecessor, level, properties);
+}
+
+AppleEventWrappers::Object* AETask::CreateEvent(AEDesc* properties) {
+    Context& context = mWish->GetContext();
+    Time start = Time::Now();
+    bool allDay = false;
+    if (properties != nullptr && properties->descriptorType == typeAERecord) {
+        AEDesc given{typeNull, nullptr};
+        if (AEGetKeyDesc(properties, pStart, typeWildCard, &given) == noErr) {
+            const Desc owned(&given);
+            AEDisposeDesc(&given);
+            start = DateOf(&owned);
+        }
+        if (AEGetKeyDesc(properties, pAllDay, typeWildCard, &given) == noErr) {
+            const Desc owned(&given);
+            AEDisposeDesc(&given);
+            allDay = AEParameter<bool, typeBoolean>(&owned);
+        }
+        // Both are made here; the object model sets the rest.
+        AEDeleteKeyDesc(properties, pStart);
+        AEDeleteKeyDesc(properties, pAllDay);
+    }
+    context.Perform(std::make_unique<CreateAppointmentAction>(context, mWish, start, !allDay));
+    return new AEEvent(context.GetSelection().GetAppointment().Get());
 }
 
 void AETask::Move(const AEDesc* event, AEDesc* reply) {

@@ -37,7 +37,11 @@ public:
     // 'core'/'move', 'core'/'delo' and the application's 'Comp'.
     OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
                                          const AEDesc* event, AEDesc* reply) override;
-    // A new task before, after, first or last inside this one.
+    // 'Plac', the task's place (a pseudo-place for 0 and 1).
+    // 'Appt' elements: the task's existing events, counted and found by
+    // index. A new 'Appt' starts at the properties' 'SDat' (else now) and is
+    // all-day when their 'AllD' is true. A new task goes before, after,
+    // first or last inside this one.
     Object* CreateElement(std::uint32_t elementClass, std::uint32_t position,
                           AEDesc* properties) override;
 
@@ -47,6 +51,7 @@ private:
     // Where a task goes for an insertion position relative to this task.
     void PlaceFor(std::uint32_t position, Wish& predecessor, std::int32_t& level) const;
     void Move(const AEDesc* event, AEDesc* reply);
+    Object* CreateEvent(AEDesc* properties);
 
     Wish mWish;
     // The last count, and the last element found by index, so that a walk

@@ -1,18 +1,26 @@
-// Tasks as scripts see them, through real requests: an application with one
-// document over a desktop data set, whose 'Task' elements are the existing
-// tasks of its outline.
+// Tasks, their places and events as scripts see them, through real
+// requests: an application with one document over a desktop data set, whose
+// 'Task' elements are the existing tasks of its outline and whose 'Plac'
+// elements by ID are its places.
 #include "Mac/Sources/AETask.h"
+#include "Mac/Sources/AEEvent.h"
+#include "Mac/Sources/AEPlace.h"
 #include "Mac/Sources/ScriptingDocument.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewWishAction.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AECoordinator.h"
 #include "Interface/AEObjectCodes.h"
+#include "Interface/ObjectReference.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 #include "storage/DesktopContext.h"
@@ -26,6 +34,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +79,16 @@ public:
             wish = wish->NextExisting();
         }
         return wish ? new AETask(wish.Get()) : nullptr;
+    }
+    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
+        if (elementClass != 'Plac') {
+            return Object::FindElementByID(elementClass, id);
+        }
+        const PlaceID place = ParseUniqueID(id);
+        if (place == AEPlace::kAnywhere || place == AEPlace::kAllPlaces) {
+            return new AEPlace(*this, place);
+        }
+        return new AEPlace(mContext.FindPlace(place).Get());
     }
     Object* CreateAETask(const Wish& predecessor, std::int32_t level, AEDesc*) override {
         mContext.Perform(std::make_unique<NewWishAction>(mContext, Wish(),
@@ -141,9 +160,11 @@ struct Answer {
     AEDesc result{typeNull, nullptr};
 };
 
-// Dispatches the event; the result is the reply's direct parameter.
+// Dispatches the event; the result is the reply's direct parameter, the
+// error text its 'errs'.
 OSErr Send(AEEventClass eventClass, AEEventID eventID,
-           const std::vector<std::pair<AEKeyword, Desc>>& parameters, AEDesc* result = nullptr) {
+           const std::vector<std::pair<AEKeyword, Desc>>& parameters, AEDesc* result = nullptr,
+           std::string* errorText = nullptr) {
     AppleEvent event{typeNull, nullptr};
     AppleEvent reply{typeNull, nullptr};
     AECreateAppleEvent(eventClass, eventID, nullptr, kAutoGenerateReturnID, kAnyTransactionID,
@@ -156,6 +177,12 @@ OSErr Send(AEEventClass eventClass, AEEventID eventID,
     const OSErr status = AEDispatchAppleEvent(&event, &reply);
     if (result != nullptr) {
         AEGetParamDesc(&reply, keyDirectObject, typeWildCard, result);
+    }
+    if (errorText != nullptr) {
+        char text[128] = {};
+        Size size = 0;
+        AEGetParamPtr(&reply, keyErrorString, typeUTF8Text, nullptr, text, sizeof text - 1, &size);
+        *errorText = text;
     }
     AEDisposeDesc(&event);
     AEDisposeDesc(&reply);
@@ -373,6 +400,300 @@ TEST_F(AETaskTest, CompleteTwiceDeleteAndMakeNewSubtasks) {
     AEDisposeDesc(&made);
     EXPECT_EQ(TestSupport::DescribeExisting(DataSet()), "A F New G");
     EXPECT_EQ(mDocument.GetDataSet().FindLastExistingWish()->GetName().to_utf8(), "G");
+}
+
+// The text of a request's result; empty when it fails.
+std::string TextOf(Desc object) {
+    AEDesc result{typeNull, nullptr};
+    if (Send(kAECoreSuite, kAEGetData, {{keyDirectObject, std::move(object)}}, &result) != noErr) {
+        return "";
+    }
+    AEDesc text{typeNull, nullptr};
+    std::string value;
+    if (AECoerceDesc(&result, typeUTF8Text, &text) == noErr) {
+        value.resize(static_cast<std::size_t>(AEGetDescDataSize(&text)));
+        AEGetDescData(&text, value.data(), static_cast<Size>(value.size()));
+    }
+    AEDisposeDesc(&text);
+    AEDisposeDesc(&result);
+    return value;
+}
+// The items of a list result as text, joined by commas.
+std::string ItemsOf(Desc object) {
+    AEDesc result{typeNull, nullptr};
+    EXPECT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, std::move(object)}}, &result),
+              noErr);
+    SInt32 count = 0;
+    AECountItems(&result, &count);
+    std::string joined;
+    for (SInt32 i = 1; i <= count; ++i) {
+        char text[64] = {};
+        AEGetNthPtr(&result, i, typeUTF8Text, nullptr, nullptr, text, sizeof text - 1, nullptr);
+        joined += (i > 1 ? "," : "") + std::string(text);
+    }
+    AEDisposeDesc(&result);
+    return joined;
+}
+Desc Date(std::int64_t seconds) {
+    return Desc(typeLongDateTime, &seconds, sizeof seconds);
+}
+Desc Flag(bool value) {
+    const ::Boolean byte = value ? 1 : 0;
+    return Desc(typeBoolean, &byte, sizeof byte);
+}
+Desc Text(const std::string& text) {
+    return Desc(text);
+}
+
+TEST_F(AETaskTest, PlacesOfTasksAndThePseudoPlaces) {
+    const Place home = DataSet().CreatePlace(MacFramework::String::UTF8("Home"), 0);
+    const Place office = DataSet().CreatePlace(MacFramework::String::UTF8("Office"), 0);
+    home->AddIncludedPlace(office->GetPlaceID());
+    Task("A").SetWishPlaceID(home->GetPlaceID());
+    Task("B").SetWishPlaceID(AEPlace::kAnywhere);
+    Task("C").SetWishPlaceID(AEPlace::kAllPlaces);
+
+    struct Case {
+        const char* task;
+        std::string id;
+        const char* name;
+        const char* included;
+        OSErr rename;
+    };
+    const Case cases[] = {
+        {"A", std::to_string(home->GetPlaceID()), "Home", "Office", noErr},
+        {"B", "0", "Anywhere", "", errAEWriteDenied},
+        {"C", "1", "All places", "", errAEWriteDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.task);
+        const auto place = [&] { return Prop('Plac', Named(c.task)); };
+        EXPECT_EQ(TextOf(Prop('ID  ', place())), c.id);
+        EXPECT_EQ(TextOf(Prop('pnam', place())), c.name);
+        EXPECT_EQ(TextOf(Prop('Note', place())), "");
+        EXPECT_EQ(ItemsOf(Prop('pnam', Prop('IncP', place()))), c.included);
+        Mark();
+        EXPECT_EQ(Set(Prop('pnam', place()), Text("Renamed")), c.rename);
+        EXPECT_EQ(Set(Prop('Note', place()), Text("Notes")), c.rename);
+        EXPECT_EQ(Entries(), c.rename == noErr ? 2 : 0);
+        if (c.rename == noErr) {
+            EXPECT_EQ(UndoName(), "Change Place Notes");
+        }
+    }
+    EXPECT_EQ(home->GetName().to_utf8(), "Renamed");
+    EXPECT_EQ(home->GetNotes().to_utf8(), "Notes");
+
+    // A task's place is set from a place object, pseudo-places included; a
+    // value that is no place changes nothing.
+    AEDesc anywhere{typeNull, nullptr};
+    ASSERT_EQ(
+        Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Prop('Plac', Named("B"))}}, &anywhere),
+        noErr);
+    const Desc anywhereSpecifier(&anywhere);
+    AEDisposeDesc(&anywhere);
+    EXPECT_EQ(anywhereSpecifier.descriptorType, typeObjectSpecifier);
+    Mark();
+    EXPECT_EQ(Set(Prop('Plac', Named("A")), anywhereSpecifier), noErr);
+    EXPECT_EQ(Entries(), 1);
+    EXPECT_EQ(UndoName(), "Change Task Place");
+    EXPECT_EQ(Task("A").GetPlaceID(), AEPlace::kAnywhere);
+    Mark();
+    EXPECT_EQ(Set(Prop('Plac', Named("A")), Named("G")), errAECoercionFail);
+    EXPECT_EQ(Set(Prop('Plac', Named("A")), Text("Home")), errAECoercionFail);
+    EXPECT_EQ(Entries(), 0);
+    Desc officeID(std::to_string(office->GetPlaceID()));
+    Desc document = Document();
+    EXPECT_EQ(Set(Prop('Plac', Named("A")), Desc('Plac', &document, formUniqueID, &officeID)),
+              noErr);
+    EXPECT_EQ(Task("A").GetPlaceID(), office->GetPlaceID());
+
+    // A place of another data set is refused.
+    DesktopContext other(false);
+    const ObjectReference elsewhere(
+        new AEPlace(other.CreatePlace(MacFramework::String::UTF8("Elsewhere"), 0).Get()));
+    AEDesc token{typeNull, nullptr};
+    AECoordinator::StoreToken(&token, elsewhere.Get());
+    Mark();
+    try {
+        AETask(&Task("A")).SetProperty('Plac', &token);
+        ADD_FAILURE() << "took a place of another data set";
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), paramErr);
+    }
+    AEDisposeDesc(&token);
+    EXPECT_EQ(Entries(), 0);
+
+    // An included place that the data set cannot find fails the request.
+    home->AddIncludedPlace(9999);
+    Task("A").SetWishPlaceID(home->GetPlaceID());
+    AEDesc included{typeNull, nullptr};
+    EXPECT_EQ(Send(kAECoreSuite, kAEGetData,
+                   {{keyDirectObject, Prop('IncP', Prop('Plac', Named("A")))}}, &included),
+              errAENoSuchObject);
+    AEDisposeDesc(&included);
+}
+
+TEST_F(AETaskTest, NewEventsTheirPropertiesAndDeletion) {
+    const std::int64_t start = 3'800'000'040;
+    const auto events = [&] {
+        std::vector<AppointmentRecord*> found;
+        for (auto walk = DataSet().AppointmentsForWish(Task("A").GetWishID()); walk->IsValid();
+             walk->Next()) {
+            if (walk->GetAppointment()->GetExistence() == kRecordExists) {
+                found.push_back(walk->GetAppointment());
+            }
+        }
+        return found;
+    };
+    const auto makeEvent = [&](std::optional<std::int64_t> at, std::optional<bool> allDay) {
+        AEDesc record{typeNull, nullptr};
+        AECreateList(nullptr, 0, true, &record);
+        if (at) {
+            AEPutKeyPtr(&record, 'SDat', typeLongDateTime, &*at, sizeof *at);
+        }
+        if (allDay) {
+            const Boolean value = *allDay ? 1 : 0;
+            AEPutKeyPtr(&record, 'AllD', typeBoolean, &value, sizeof value);
+        }
+        Desc properties(&record);
+        AEDisposeDesc(&record);
+        AEDesc made{typeNull, nullptr};
+        const OSErr status = Send(kAECoreSuite, kAECreateElement,
+                                  {{keyAEObjectClass, Code(typeType, 'Appt')},
+                                   {keyAEInsertHere, Location(kAEEnd, Named("A"))},
+                                   {keyAEPropData, properties}},
+                                  &made);
+        EXPECT_EQ(made.descriptorType, typeObjectSpecifier);
+        AEDisposeDesc(&made);
+        return status;
+    };
+    struct NewCase {
+        const char* name;
+        std::optional<std::int64_t> start;
+        std::optional<bool> allDay;
+        bool specificTime;
+    };
+    const NewCase newCases[] = {
+        {"at a date", start, std::nullopt, true},
+        {"now", std::nullopt, std::nullopt, true},
+        {"all day", start, true, false},
+    };
+    for (const NewCase& c : newCases) {
+        SCOPED_TRACE(c.name);
+        Mark();
+        EXPECT_EQ(makeEvent(c.start, c.allDay), noErr);
+        EXPECT_EQ(Entries(), 1);
+        EXPECT_EQ(UndoName(), "Create Event");
+        ASSERT_FALSE(events().empty());
+        EXPECT_EQ(events().back()->IsSpecificTime(), c.specificTime);
+        EXPECT_TRUE(events().back()->GetStartTime().IsSet());
+    }
+    ASSERT_EQ(events().size(), 3U);
+    AppointmentRecord& event = *events().front();
+    EXPECT_EQ(event.GetStartTime(), Time(static_cast<long long>(start)));
+    const auto first = [] {
+        Desc task = Named("A");
+        Desc index(std::int32_t{1});
+        return Desc('Appt', &task, formAbsolutePosition, &index);
+    };
+    EXPECT_EQ(TextOf(Prop('pnam', Prop('Task', first()))), "A");
+    EXPECT_EQ(TextOf(Prop('Recu', first())), "");
+    EXPECT_EQ(TextOf(Prop('ID  ', first())), std::to_string(event.GetAppointmentID()));
+
+    const std::int64_t later = start + 7 * 24 * 3600;
+    struct Case {
+        const char* name;
+        DescType property;
+        std::function<Desc()> value;
+        OSErr status;
+        const char* undo;
+    };
+    const Case cases[] = {
+        {"start", 'SDat', [&] { return Date(later); }, noErr, "Change Event Start Time"},
+        {"start missing", 'SDat', [] { return Code(typeType, cMissingValue); }, errAECoercionFail,
+         nullptr},
+        {"duration 0", 'Dura', [] { return Desc(std::int32_t{0}); }, noErr,
+         "Change Event Duration"},
+        {"duration -1", 'Dura', [] { return Desc(std::int32_t{-1}); }, paramErr, nullptr},
+        {"all day", 'AllD', [] { return Flag(true); }, noErr, "Set Event Is Specific Time"},
+        {"notes", 'Note', [] { return Text("Bring cake"); }, noErr, "Change Event Notes"},
+        {"ID is read-only", 'ID  ', [] { return Text("7"); }, errAENoSuchObject, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mark();
+        EXPECT_EQ(Set(Prop(c.property, first()), c.value()), c.status);
+        EXPECT_EQ(Entries(), c.status == noErr ? 1 : 0);
+        if (c.undo != nullptr) {
+            EXPECT_EQ(UndoName(), c.undo);
+        }
+    }
+    // Made all-day, the event keeps its start.
+    EXPECT_EQ(event.GetStartTime(), Time(static_cast<long long>(later)));
+    EXPECT_FALSE(event.IsSpecificTime());
+    AEDesc allDay{typeNull, nullptr};
+    ASSERT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Prop('AllD', first())}}, &allDay),
+              noErr);
+    ::Boolean flag = 0;
+    EXPECT_EQ(allDay.descriptorType, typeBoolean);
+    AEGetDescData(&allDay, &flag, sizeof flag);
+    AEDisposeDesc(&allDay);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(event.GetDuration(), 0);
+    EXPECT_EQ(event.GetNotes().to_utf8(), "Bring cake");
+
+    std::string message;
+    EXPECT_EQ(Send(kAECoreSuite, kAESetData,
+                   {{keyDirectObject, Prop('Dura', first())}, {keyAEData, Desc(std::int32_t{-1})}},
+                   nullptr, &message),
+              paramErr);
+    EXPECT_EQ(message, "Event duration must be >= 0");
+
+    // Excluded dates keep their day only; an empty list removes them all.
+    const Time day = Time(static_cast<long long>(later)).DateOnly();
+    AEDesc dates{typeNull, nullptr};
+    AECreateList(nullptr, 0, false, &dates);
+    const std::int64_t afternoon = day.AsLongDateTime() + (15 * 60 + 30) * 60;
+    AEPutPtr(&dates, 0, typeLongDateTime, &afternoon, sizeof afternoon);
+    const Desc excluded(&dates);
+    AEDisposeDesc(&dates);
+    Mark();
+    EXPECT_EQ(Set(Prop('ExDa', first()), excluded), noErr);
+    EXPECT_EQ(UndoName(), "Change Event Excluded Dates");
+    EXPECT_EQ(event.GetExceptions(), std::vector<Time>{day});
+    AEDesc empty{typeNull, nullptr};
+    AECreateList(nullptr, 0, false, &empty);
+    const Desc none(&empty);
+    AEDisposeDesc(&empty);
+    EXPECT_EQ(Set(Prop('ExDa', first()), none), noErr);
+    EXPECT_TRUE(event.GetExceptions().empty());
+    EXPECT_EQ(Entries(), 2);
+
+    // Deleting a repeating event removes the whole series.
+    ASSERT_EQ(Set(Prop('Recu', first()), Text("FREQ=DAILY")), noErr);
+    EXPECT_EQ(UndoName(), "Set Event Recurrence");
+    EXPECT_NE(TextOf(Prop('Recu', first())), "");
+    Mark();
+    EXPECT_EQ(Send(kAECoreSuite, 'delo', {{keyDirectObject, first()}}), noErr);
+    EXPECT_EQ(Entries(), 1);
+    EXPECT_EQ(UndoName(), "Delete Event");
+    EXPECT_EQ(events().size(), 2U);
+}
+
+TEST_F(AETaskTest, NullRecordsAreNoObjects) {
+    const std::function<void()> makers[] = {
+        [] { AEPlace place(static_cast<PlaceRecord*>(nullptr)); },
+        [] { AEEvent event(nullptr); },
+        [this] { AEPlace place(mDocument, 2); },
+    };
+    for (const auto& make : makers) {
+        try {
+            make();
+            ADD_FAILURE() << "made an object without a record";
+        } catch (const ErrorCodeException& e) {
+            EXPECT_EQ(e.GetErrorCode(), errAENoSuchObject);
+        }
+    }
 }
 
 } // namespace
