@@ -1,0 +1,271 @@
+#include "Mac/Sources/ICalRecordMapping.h"
+
+#include "Engine/Time.h"
+#include "Engine/WishRecord.h"
+#include "Platform/CFArray.h"
+#include "Platform/CFDate.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "storage/ICalCalendar.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/ICalRecord.h"
+#include "storage/MWNumberTag.h"
+#include "storage/MerrowDataDocument.h"
+
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFDate.h>
+
+#include <array>
+#include <cmath>
+
+namespace Vantrell::Merrow {
+
+const char* const kRecordEntityNameKey = "com.apple.syncservices.RecordEntityName";
+
+namespace {
+
+constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tuesday", "wednesday",
+                                                      "thursday", "friday", "saturday"};
+
+constexpr double kSecondsPerMinute = 60.0;
+constexpr double kNoonSeconds = 12.0 * 60.0 * 60.0;
+
+RetainedCFTypeRef<CFDateRef> MakeDate(CFAbsoluteTime at) {
+    return RetainedCFTypeRef<CFDateRef>(CFDateCreate(nullptr, at));
+}
+
+// The instant of a planner time in the default time zone.
+RetainedCFTypeRef<CFDateRef> DateOfTime(Time time) {
+    return MakeDate(time.AsAbsoluteTime());
+}
+
+// The day of a planner time at 12:00 GMT, the form all-day dates travel in.
+RetainedCFTypeRef<CFDateRef> GMTNoonOfDay(Time time) {
+    const double seconds =
+        double(time.DateOnly().GetValue() - kCFDateTimeBase.GetValue()) * kSecondsPerMinute;
+    return MakeDate(seconds + kNoonSeconds);
+}
+
+// The date under the key, when it is one with a finite time: a value that
+// is no instant at all is taken as absent.
+bool GetDate(const MacFramework::Dictionary& record, const char* key, Vantrell::CFDate& date) {
+    return record.Get(key, date) && std::isfinite(CFDateGetAbsoluteTime(date));
+}
+
+} // namespace
+
+MacFramework::String WeekdayToString(int weekday) {
+    if (weekday < 0 || weekday >= static_cast<int>(kWeekdayNames.size())) {
+        return {};
+    }
+    return MacFramework::String::UTF8(kWeekdayNames[static_cast<std::size_t>(weekday)]);
+}
+
+int StringToWeekday(const MacFramework::String& name) {
+    const std::string text = name.to_utf8();
+    for (std::size_t day = 0; day < kWeekdayNames.size(); ++day) {
+        if (text == kWeekdayNames[day]) {
+            return static_cast<int>(day);
+        }
+    }
+    return 7;
+}
+
+void SetDictFromArray(MacFramework::MutableDictionary& dictionary, const char* key,
+                      const std::vector<int>& values) {
+    if (values.empty()) {
+        return;
+    }
+    Vantrell::CFMutableArray array;
+    for (const int value : values) {
+        array.push_back(value);
+    }
+    dictionary.Set(key, static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(array)));
+}
+
+void PushArrayOfInts(const MacFramework::Dictionary& dictionary, const char* key,
+                     std::vector<int>& values) {
+    Vantrell::CFArray array;
+    if (!dictionary.Get(key, array)) {
+        return;
+    }
+    const CFIndex count = CFArrayGetCount(array);
+    for (CFIndex index = 0; index < count; ++index) {
+        std::int32_t value = 0;
+        if (array.Get(static_cast<std::int32_t>(index), value)) {
+            values.push_back(value);
+        }
+    }
+}
+
+ICalRecordMapping::ICalRecordMapping(MerrowDataDocument& document)
+    : mDocument(document) {}
+
+ICalRecordMapping::~ICalRecordMapping() = default;
+
+ICalCalendarDB& ICalRecordMapping::GetDatabase() const {
+    return mDocument.GetICalCalendarDB();
+}
+
+MacFramework::Dictionary
+ICalRecordMapping::FormatCalendarRecord(const ICalCalendar& calendar) const {
+    MacFramework::MutableDictionary record;
+    record.Set(kRecordEntityNameKey, ICalCalendarDB::kCalendarEntityName);
+    record.Set("title", calendar.GetName());
+    record.Set("read only", calendar.IsReadOnly());
+    return MacFramework::Dictionary(record);
+}
+
+MacFramework::String ICalRecordMapping::MaybeAttachMWNumber(const MacFramework::String& notes,
+                                                            std::uint64_t number) const {
+    if (!GetDatabase().GetAttachMWNumbers()) {
+        return notes;
+    }
+    return AttachMWNumber(notes, number);
+}
+
+MacFramework::Dictionary ICalRecordMapping::FormatTaskRecord(WishRecord* task,
+                                                             CFStringRef calendarID) const {
+    MacFramework::MutableDictionary record;
+    record.Set(kRecordEntityNameKey, ICalCalendarDB::kTaskEntityName);
+    record.SetRelation("calendar", calendarID);
+    record.Set("summary", task->GetName());
+    record.SetStringOrNull("description", MaybeAttachMWNumber(task->GetNotes(), task->GetWishID()));
+    if (task->GetScheduleType() == kScheduleByDueDate) {
+        record.Set("due date", static_cast<CFTypeRef>(DateOfTime(task->GetScheduledTime()).Get()));
+        record.Set("due date is date only", false);
+    }
+    const bool done = task->IsDone();
+    record.Set("status", MacFramework::String::UTF8(done ? "completed" : "none"));
+    if (done) {
+        record.Set("completion date",
+                   static_cast<CFTypeRef>(DateOfTime(task->GetLastDone()).Get()));
+    }
+    return MacFramework::Dictionary(record);
+}
+
+bool ICalRecordMapping::GetFormattedTime(const MacFramework::Dictionary& record, const char* key,
+                                         Time& time) {
+    Vantrell::CFDate date;
+    if (!GetDate(record, key, date)) {
+        return false;
+    }
+    time = Time(static_cast<CFDateRef>(date));
+    const RetainedCFTypeRef<CFDateRef> kept = DateOfTime(time);
+    if (CFDateGetAbsoluteTime(kept.Get()) != CFDateGetAbsoluteTime(date)) {
+        FormatRecordProperty(key, kept.Get());
+    }
+    return true;
+}
+
+bool ICalRecordMapping::GetFormattedGMTDateOnly(const MacFramework::Dictionary& record,
+                                                const char* key, Time& time) {
+    Vantrell::CFDate date;
+    if (!GetDate(record, key, date)) {
+        return false;
+    }
+    time = Time::FromGMTDateOnly(date);
+    const RetainedCFTypeRef<CFDateRef> kept = GMTNoonOfDay(time);
+    if (CFDateGetAbsoluteTime(kept.Get()) != CFDateGetAbsoluteTime(date)) {
+        FormatRecordProperty(key, kept.Get());
+    }
+    return true;
+}
+
+bool ICalRecordMapping::GetFormattedTime(const MacFramework::Dictionary& record, const char* key,
+                                         Time& time, bool dateOnly) {
+    return dateOnly ? GetFormattedGMTDateOnly(record, key, time)
+                    : GetFormattedTime(record, key, time);
+}
+
+bool ICalRecordMapping::GetFormattedNote(const MacFramework::Dictionary& record, const char* key,
+                                         MacFramework::String& notes) {
+    MacFramework::String text;
+    if (!record.Get(key, text)) {
+        return false;
+    }
+    notes = DeleteMWNumber(text);
+    if (!(notes == text)) {
+        FormatRecordProperty(key, notes);
+    }
+    return true;
+}
+
+void ICalRecordMapping::UpdateTask(ICalRecord* /*record*/,
+                                   const MacFramework::Dictionary& dictionary, WishRecord* task) {
+    MacFramework::String notes;
+    GetFormattedNote(dictionary, "description", notes);
+    task->SetNotes(notes);
+
+    bool dateOnly = false;
+    dictionary.Get("due date is date only", dateOnly);
+    Time due;
+    const bool hasDue = dateOnly ? GetFormattedGMTDateOnly(dictionary, "due date", due)
+                                 : GetFormattedTime(dictionary, "due date", due);
+    if (hasDue) {
+        if (dateOnly) {
+            // The planner keeps a time: the day at the usual start of an
+            // appointment, sent back as such.
+            due += mDocument.GetDefaultAppointmentStartTime();
+            FormatRecordProperty("due date", DateOfTime(due).Get());
+            FormatRecordProperty("due date is date only", false);
+        }
+        task->SetWishScheduleType(kScheduleByDueDate);
+        task->SetWishScheduledTime(due);
+    } else if (task->GetScheduleType() == kScheduleByDueDate) {
+        task->SetWishScheduleType(kScheduleNone);
+    }
+
+    MacFramework::String status;
+    const bool completed =
+        dictionary.Get("status", status) && status == MacFramework::String::UTF8("completed");
+    if (completed) {
+        if (!task->IsDone()) {
+            task->ToggleWishDone(mDocument);
+        }
+        Time completion;
+        if (GetFormattedTime(dictionary, "completion date", completion)) {
+            task->SetWishLastDone(completion);
+        }
+    } else if (task->IsDone()) {
+        task->ToggleWishDone(mDocument);
+    }
+}
+
+void ICalRecordMapping::ModifyTask(ICalRecord* record, const MacFramework::Dictionary& dictionary) {
+    if (record->GetWishID() == 0) {
+        return;
+    }
+    const Wish task = mDocument.FindWish(record->GetWishID());
+    if (!task) {
+        return;
+    }
+    MacFramework::String summary;
+    if (dictionary.Get("summary", summary)) {
+        task->SetName(summary);
+    }
+    UpdateTask(record, dictionary, task.Get());
+    GetDatabase().MoveWishOnCalendarChange(task.Get(), dictionary);
+}
+
+void ICalRecordMapping::AddTaskRecord(ICalRecord* record,
+                                      const MacFramework::Dictionary& dictionary) {
+    const Wish project = GetDatabase().FindProjectWish(dictionary);
+    if (!project) {
+        RefuseRecord();
+        return;
+    }
+    // A task that stands for an occurrence or carries a repeat rule stays in
+    // the bookkeeping only: its task is the main record's.
+    if (dictionary.ContainsKey(MacFramework::String::UTF8("main task")) ||
+        dictionary.ContainsKey(MacFramework::String::UTF8("recurrences"))) {
+        return;
+    }
+    MacFramework::String summary;
+    dictionary.Get("summary", summary);
+    const Wish task = mDocument.CreateWish(summary, project, 1);
+    mAddedWishes.push_back(task);
+    record->SetWishID(task.GetWishID());
+    UpdateTask(record, dictionary, task.Get());
+}
+
+} // namespace Vantrell::Merrow
