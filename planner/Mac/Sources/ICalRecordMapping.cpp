@@ -4,7 +4,9 @@
 #include "Engine/WishRecord.h"
 #include "Platform/CFArray.h"
 #include "Platform/CFDate.h"
+#include "Platform/CalendarDate.h"
 #include "Platform/RetainedCFTypeRef.h"
+#include "STL/AppointmentRecord.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
@@ -14,6 +16,7 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDate.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -29,20 +32,26 @@ constexpr std::array<const char*, 7> kWeekdayNames = {"sunday",   "monday", "tue
 constexpr double kSecondsPerMinute = 60.0;
 constexpr double kNoonSeconds = 12.0 * 60.0 * 60.0;
 
-RetainedCFTypeRef<CFDateRef> MakeDate(CFAbsoluteTime at) {
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+// The absolute time of a planner time taken as GMT, that is the day at
+// 00:00 GMT for a date.
+double AsGMT(Time time) {
+    return double(time.GetValue() - kCFDateTimeBase.GetValue()) * kSecondsPerMinute;
+}
+
+RetainedCFTypeRef<CFDateRef> DateAt(CFAbsoluteTime at) {
     return RetainedCFTypeRef<CFDateRef>(CFDateCreate(nullptr, at));
 }
 
 // The instant of a planner time in the default time zone.
 RetainedCFTypeRef<CFDateRef> DateOfTime(Time time) {
-    return MakeDate(time.AsAbsoluteTime());
+    return DateAt(time.AsAbsoluteTime());
 }
 
 // The day of a planner time at 12:00 GMT, the form all-day dates travel in.
 RetainedCFTypeRef<CFDateRef> GMTNoonOfDay(Time time) {
-    const double seconds =
-        double(time.DateOnly().GetValue() - kCFDateTimeBase.GetValue()) * kSecondsPerMinute;
-    return MakeDate(seconds + kNoonSeconds);
+    return DateAt(AsGMT(time.DateOnly()) + kNoonSeconds);
 }
 
 // The date under the key, when it is one with a finite time: a value that
@@ -266,6 +275,226 @@ void ICalRecordMapping::AddTaskRecord(ICalRecord* record,
     mAddedWishes.push_back(task);
     record->SetWishID(task.GetWishID());
     UpdateTask(record, dictionary, task.Get());
+}
+
+MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord* appointment,
+                                                              CFStringRef calendarID) const {
+    MacFramework::MutableDictionary record;
+    record.Set(kRecordEntityNameKey, ICalCalendarDB::kEventEntityName);
+    record.SetRelation("calendar", calendarID);
+    const Wish task = appointment->GetWish();
+    if (task) {
+        record.Set("summary", task->GetName());
+    }
+    record.SetStringOrNull("description", MaybeAttachMWNumber(appointment->GetNotes(),
+                                                              appointment->GetAppointmentID()));
+    const bool allDay = !appointment->IsSpecificTime();
+    record.Set("all day", allDay);
+    const Time start = appointment->GetStartTime();
+    if (allDay) {
+        // A day travels as that day at 12:00 GMT, so that it is the same day
+        // in every zone; the end is the day after the last day.
+        const Minutes length = std::max<std::int32_t>(1, appointment->GetDuration());
+        const Time end = start.DateOnly() + length + Minutes(kMinutesPerDay - 1);
+        record.Set("start date", static_cast<CFTypeRef>(GMTNoonOfDay(start).Get()));
+        record.Set("end date", static_cast<CFTypeRef>(GMTNoonOfDay(end).Get()));
+    } else {
+        record.Set("start date", static_cast<CFTypeRef>(DateOfTime(start).Get()));
+        record.Set("end date",
+                   static_cast<CFTypeRef>(DateOfTime(start + appointment->GetDuration()).Get()));
+    }
+    const Vantrell::CFArray exceptions = ICalExceptions(appointment);
+    if (CFArrayGetCount(exceptions) > 0) {
+        record.Set("exception dates", static_cast<CFTypeRef>(static_cast<CFArrayRef>(exceptions)));
+    }
+    const ICalRecord* rule =
+        GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
+    if (rule) {
+        record.SetRelation("recurrences", rule->GetRecordID());
+    }
+    return MacFramework::Dictionary(record);
+}
+
+Vantrell::CFArray ICalRecordMapping::ICalExceptions(AppointmentRecord* appointment) const {
+    Vantrell::CFMutableArray dates;
+    const bool allDay = !appointment->IsSpecificTime();
+    const Minutes timeOfDay = appointment->GetStartTime().TimeOnly();
+    for (const Time exception : appointment->GetExceptions()) {
+        const double at = allDay ? AsGMT(exception.DateOnly())
+                                 : (exception.DateOnly() + timeOfDay).AsAbsoluteTime();
+        if (IsExceptionMoved(appointment, Vantrell::CalendarDate(at, nullptr))) {
+            continue;
+        }
+        CFArrayAppendValue(dates, DateAt(at).Get());
+    }
+    return Vantrell::CFArray(dates);
+}
+
+bool ICalRecordMapping::IsExceptionMoved(AppointmentRecord* appointment,
+                                         const Vantrell::CalendarDate& date) const {
+    const ICalCalendarDB& database = GetDatabase();
+    const ICalRecord* event =
+        database.FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    if (!event) {
+        return false;
+    }
+    return std::any_of(event->GetDetachedIDs().begin(), event->GetDetachedIDs().end(),
+                       [&](const MacFramework::String& identifier) {
+                           const ICalRecord* detached = database.FindRecord(identifier);
+                           return detached && detached->GetOriginalDate() == date;
+                       });
+}
+
+void ICalRecordMapping::UpdateEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary,
+                                    AppointmentRecord* appointment) {
+    if (!record->GetMainRecordID().to_utf8().empty()) {
+        mMovedEvents.insert(record->GetMainRecordID());
+    }
+    Vantrell::CalendarDate original;
+    Vantrell::CFDate originalDate;
+    if (dictionary.Get("original date", original)) {
+        record->SetOriginalDate(original);
+    } else if (GetDate(dictionary, "original date", originalDate)) {
+        record->SetOriginalDate(Vantrell::CalendarDate(originalDate, nullptr));
+    }
+    if (!appointment) {
+        return;
+    }
+
+    bool allDay = !appointment->IsSpecificTime();
+    if (dictionary.Get("all day", allDay)) {
+        appointment->SetIsSpecificTime(!allDay);
+    }
+    Time start;
+    if (GetFormattedTime(dictionary, "start date", start, allDay)) {
+        if (allDay) {
+            if (start != appointment->GetStartTime().DateOnly()) {
+                appointment->SetStartTime(start.DateOnly());
+            }
+        } else {
+            appointment->SetStartTime(start);
+        }
+    }
+    Time end;
+    if (GetFormattedTime(dictionary, "end date", end, allDay)) {
+        const Time current = appointment->GetStartTime();
+        bool unchanged = false;
+        if (allDay) {
+            const std::int32_t duration = appointment->GetDuration();
+            const std::int32_t days =
+                duration <= 0 ? kMinutesPerDay
+                              : (duration + kMinutesPerDay - 1) / kMinutesPerDay * kMinutesPerDay;
+            unchanged = end == current.DateOnly() + Minutes(days);
+        }
+        if (!unchanged) {
+            // An end before the start is no length at all.
+            appointment->SetDuration(std::max<std::int32_t>(0, end - current));
+        }
+    }
+    MacFramework::String notes;
+    if (GetFormattedNote(dictionary, "description", notes)) {
+        appointment->SetNotes(notes);
+    }
+    std::vector<Time> exceptions;
+    Vantrell::CFArray dates;
+    if (dictionary.Get("exception dates", dates)) {
+        const CFIndex count = CFArrayGetCount(dates);
+        for (CFIndex index = 0; index < count; ++index) {
+            Vantrell::CFDate date;
+            if (!dates.Get(static_cast<std::int32_t>(index), date) ||
+                !std::isfinite(CFDateGetAbsoluteTime(date))) {
+                continue;
+            }
+            exceptions.push_back(allDay ? Time::FromGMTDateOnly(date)
+                                        : Time(static_cast<CFDateRef>(date)).DateOnly());
+        }
+    }
+    appointment->SetExceptions(exceptions);
+    mMovedEvents.insert(record->GetRecordID());
+    MacFramework::String summary;
+    const Wish task = appointment->GetWish();
+    if (task && dictionary.Get("summary", summary)) {
+        task->SetName(summary);
+    }
+}
+
+void ICalRecordMapping::AddEventRecord(ICalRecord* record,
+                                       const MacFramework::Dictionary& dictionary) {
+    ICalCalendarDB& database = GetDatabase();
+    const ICalRecord* rule = nullptr;
+    if (!record->GetRecurrenceID().to_utf8().empty()) {
+        rule = database.FindRecord(record->GetRecurrenceID());
+    }
+    if (rule && rule->GetAppointmentID() != 0) {
+        const Context::Appointment appointment =
+            mDocument.FindAppointment(rule->GetAppointmentID());
+        if (appointment) {
+            UpdateEvent(record, dictionary, appointment.Get());
+            return;
+        }
+    }
+    Wish task = database.FindRelatedWish(record);
+    Wish project;
+    if (!task) {
+        project = database.FindProjectWish(dictionary);
+        if (!project) {
+            RefuseRecord();
+            return;
+        }
+    }
+    bool allDay = false;
+    dictionary.Get("all day", allDay);
+    Time start;
+    if (!GetFormattedTime(dictionary, "start date", start, allDay)) {
+        // An event of no date cannot be placed; it comes again.
+        RefuseRecord();
+        return;
+    }
+    if (!task) {
+        MacFramework::String summary;
+        dictionary.Get("summary", summary);
+        task = mDocument.CreateWish(summary, project, 1);
+        mAddedWishes.push_back(task);
+    }
+    task->SetWishScheduleType(kScheduleByCalendar);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(task.GetWishID(), start, !allDay, mDocument.NewAppointmentID());
+    record->SetAppointmentID(appointment->GetAppointmentID());
+    UpdateEvent(record, dictionary, appointment.Get());
+}
+
+void ICalRecordMapping::ModifyEvent(ICalRecord* record,
+                                    const MacFramework::Dictionary& dictionary) {
+    Context::Appointment appointment;
+    if (record->GetAppointmentID() != 0) {
+        appointment = mDocument.FindAppointment(record->GetAppointmentID());
+    }
+    UpdateEvent(record, dictionary, appointment.Get());
+    if (appointment) {
+        const Wish task = appointment->GetWish();
+        if (task) {
+            GetDatabase().MoveWishOnCalendarChange(task.Get(), dictionary);
+        }
+    }
+}
+
+void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointment) {
+    const ICalCalendarDB& database = GetDatabase();
+    const ICalRecord* event =
+        database.FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    if (!event) {
+        return;
+    }
+    const bool allDay = !appointment->IsSpecificTime();
+    for (const MacFramework::String& identifier : event->GetDetachedIDs()) {
+        const ICalRecord* detached = database.FindRecord(identifier);
+        if (!detached || detached->GetOriginalDate().IsNever()) {
+            continue;
+        }
+        const auto date = DateAt(detached->GetOriginalDate().GetAbsoluteTime());
+        appointment->AddException(allDay ? Time::FromGMTDateOnly(date.Get())
+                                         : Time(date.Get()).DateOnly());
+    }
 }
 
 } // namespace Vantrell::Merrow

@@ -19,10 +19,17 @@
 #include <CoreFoundation/CFBase.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
+class AppointmentRecord;
 class Time;
 class WishRecord;
+
+namespace Vantrell {
+class CalendarDate;
+class CFArray;
+} // namespace Vantrell
 
 namespace Vantrell::Merrow {
 
@@ -60,6 +67,14 @@ public:
     // Push.
     MacFramework::Dictionary FormatCalendarRecord(const ICalCalendar& calendar) const;
     MacFramework::Dictionary FormatTaskRecord(WishRecord* task, CFStringRef calendarID) const;
+    MacFramework::Dictionary FormatEventRecord(AppointmentRecord* appointment,
+                                               CFStringRef calendarID) const;
+    // The appointment's exceptions as the calendar's dates, without those
+    // whose occurrence the calendar holds as a moved event.
+    Vantrell::CFArray ICalExceptions(AppointmentRecord* appointment) const;
+    // The appointment's event record has a detached record replacing the
+    // occurrence of that date.
+    bool IsExceptionMoved(AppointmentRecord* appointment, const Vantrell::CalendarDate& date) const;
     // The notes with the record-number tag when the bookkeeping asks for it.
     MacFramework::String MaybeAttachMWNumber(const MacFramework::String& notes,
                                              std::uint64_t number) const;
@@ -85,6 +100,21 @@ public:
     void UpdateTask(ICalRecord* record, const MacFramework::Dictionary& dictionary,
                     WishRecord* task);
 
+    // Pulled events. A new event joins the appointment of its repeat rule,
+    // else the task of a related record, else a new task under the project
+    // of its calendar; without one it is refused.
+    void AddEventRecord(ICalRecord* record, const MacFramework::Dictionary& dictionary);
+    void ModifyEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary);
+    void UpdateEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary,
+                     AppointmentRecord* appointment);
+    // Every known detached occurrence of the appointment's event becomes an
+    // exception of the appointment.
+    void AddExceptionsForMovedEvents(AppointmentRecord* appointment);
+
+    // The event records seen as moved or updated during this sync.
+    const std::set<MacFramework::String>& GetMovedEvents() const { return mMovedEvents; }
+    void ClearMovedEvents() { mMovedEvents.clear(); }
+
     // The tasks made for pulled records, for the end-of-sync catch-up.
     const std::vector<Wish>& GetAddedWishes() const { return mAddedWishes; }
     void ClearAddedWishes() { mAddedWishes.clear(); }
@@ -100,6 +130,7 @@ protected:
 private:
     MerrowDataDocument& mDocument;
     std::vector<Wish> mAddedWishes;
+    std::set<MacFramework::String> mMovedEvents;
 };
 
 } // namespace Vantrell::Merrow

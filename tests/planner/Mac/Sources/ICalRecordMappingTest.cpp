@@ -7,15 +7,19 @@
 #include "Engine/FixedClock.h"
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
+#include "Platform/CFArray.h"
 #include "Platform/CFDate.h"
+#include "Platform/CalendarDate.h"
 #include "Platform/Dictionary.h"
 #include "Platform/RetainedCFTypeRef.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
 #include "storage/MerrowDataDocument.h"
 
+#include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <gtest/gtest.h>
@@ -27,6 +31,7 @@ using TestSupport::OutlineFixture;
 using Vantrell::Merrow::ICalCalendarDB;
 using Vantrell::Merrow::ICalRecord;
 using Vantrell::Merrow::ICalRecordMapping;
+using Vantrell::Merrow::kICalEventRecord;
 using Vantrell::Merrow::kICalTaskRecord;
 using Vantrell::Merrow::MerrowDataDocument;
 
@@ -60,6 +65,15 @@ protected:
     void FormatRecordProperty(const char* key, bool value) override { mFormatted.Set(key, value); }
     void RefuseRecord() override { mRefused = true; }
 };
+
+double GMT(Time time) {
+    return double(time.GetValue() - kCFDateTimeBase.GetValue()) * 60.0;
+}
+
+double DateIn(const MacFramework::Dictionary& record, const char* key) {
+    Vantrell::CFDate date;
+    return record.Get(key, date) ? CFDateGetAbsoluteTime(date) : -1.0;
+}
 
 double FormattedDate(const RecordingMapping& mapping, const char* key) {
     const MacFramework::Dictionary formatted(mapping.mFormatted);
@@ -283,6 +297,170 @@ TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefuse
     EXPECT_FALSE(call->IsDone());
     mMapping.ModifyTask(mDB.NewRecord(S("rec-none"), kICalTaskRecord),
                         MacFramework::Dictionary(modified));
+}
+
+// An appointment's values go out and come back unchanged into another one:
+// all-day of one and of three days, timed, with exceptions. An all-day day
+// travels as 12:00 GMT.
+TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
+    const Time march5 = Date(2025, 3, 5, 0, 0);
+    struct Case {
+        const char* name;
+        bool specific;
+        Time start;
+        std::int32_t duration;
+        double startSent;
+        double endSent;
+    };
+    const Time at930 = Date(2025, 3, 5, 9, 30);
+    for (const Case& c : {Case{"one day", false, march5, 1440, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(1440)) + 43200.0},
+                          Case{"three days", false, march5, 3 * 1440, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(3 * 1440)) + 43200.0},
+                          Case{"no length", false, march5, 0, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(1440)) + 43200.0},
+                          Case{"timed", true, at930, 90, at930.AsAbsoluteTime(),
+                               (at930 + Minutes(90)).AsAbsoluteTime()}}) {
+        SCOPED_TRACE(c.name);
+        const Context::Appointment source =
+            mDocument.CreateAppointment(mOutline["Report"].GetWishID(), c.start, c.specific, 0);
+        source->SetDuration(c.duration);
+        source->SetNotes(S(c.name));
+        source->SetExceptions({march5 + Minutes(7 * 1440), march5 + Minutes(14 * 1440)});
+        const MacFramework::Dictionary record =
+            mMapping.FormatEventRecord(source.Get(), S("cal-work"));
+        EXPECT_EQ(DateIn(record, "start date"), c.startSent);
+        EXPECT_EQ(DateIn(record, "end date"), c.endSent);
+
+        const Context::Appointment target = mDocument.CreateAppointment(
+            mOutline["Garden"].GetWishID(), Date(2024, 1, 1, 8, 0), !c.specific, 0);
+        target->SetDuration(4 * 1440);
+        target->SetExceptions({Date(2024, 2, 1, 0, 0)});
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, target.Get());
+        EXPECT_EQ(target->IsSpecificTime(), c.specific);
+        EXPECT_EQ(target->GetStartTime(), c.start);
+        EXPECT_EQ(target->GetDuration(), c.specific ? c.duration : std::max(c.duration, 1440));
+        EXPECT_EQ(target->GetNotes().to_utf8(), c.name);
+        EXPECT_EQ(target->GetExceptions(), source->GetExceptions());
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+
+        // Sent back unchanged, the source keeps its values.
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, source.Get());
+        EXPECT_EQ(source->GetStartTime(), c.start);
+        EXPECT_EQ(source->GetDuration(), c.duration);
+    }
+}
+
+// Pulled event dates are outside input: an end before the start is no
+// length, dates beyond the planner's range are clamped.
+TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
+    appointment->SetDuration(60);
+    ICalRecord* record = mDB.NewRecord(S("ev"), kICalEventRecord);
+
+    MacFramework::MutableDictionary backwards;
+    backwards.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
+    backwards.Set("end date",
+                  static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() - 3600.0).Get()));
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(backwards), appointment.Get());
+    EXPECT_EQ(appointment->GetStartTime(), start);
+    EXPECT_EQ(appointment->GetDuration(), 0);
+
+    MacFramework::MutableDictionary far;
+    far.Set("start date", static_cast<CFTypeRef>(DateAt(-1e15).Get()));
+    far.Set("end date", static_cast<CFTypeRef>(DateAt(1e15).Get()));
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(far), appointment.Get());
+    const Time earliest = Time(static_cast<CFDateRef>(DateAt(-1e15).Get()));
+    EXPECT_EQ(appointment->GetStartTime(), earliest);
+    EXPECT_EQ(FormattedDate(mMapping, "start date"), earliest.AsAbsoluteTime());
+    EXPECT_GE(appointment->GetDuration(), 0);
+}
+
+// An occurrence the calendar holds as a moved event is not sent as an
+// exception; pulled back, its original date becomes one.
+TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide) {
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Time moved = Date(2025, 3, 12, 0, 0);
+    const Time kept = Date(2025, 3, 19, 0, 0);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
+    appointment->SetExceptions({moved, kept});
+    ICalRecord* event = mDB.NewRecord(S("ev-main"), kICalEventRecord);
+    event->SetAppointmentID(appointment->GetAppointmentID());
+    Vantrell::CFMutableArray detached;
+    CFArrayAppendValue(detached, S("ev-moved"));
+    MacFramework::MutableDictionary relations;
+    relations.Set("detached events",
+                  static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(detached)));
+    event->ReadFromDictionary(relations);
+    const double movedAt = (moved + Minutes(9 * 60 + 30)).AsAbsoluteTime();
+    mDB.NewRecord(S("ev-moved"), kICalEventRecord)
+        ->SetOriginalDate(Vantrell::CalendarDate(movedAt, nullptr));
+
+    const MacFramework::Dictionary record =
+        mMapping.FormatEventRecord(appointment.Get(), S("cal-work"));
+    Vantrell::CFArray exceptions;
+    ASSERT_TRUE(record.Get("exception dates", exceptions));
+    ASSERT_EQ(CFArrayGetCount(exceptions), 1);
+    Vantrell::CFDate only;
+    ASSERT_TRUE(exceptions.Get(0, only));
+    EXPECT_EQ(CFDateGetAbsoluteTime(only), (kept + Minutes(9 * 60 + 30)).AsAbsoluteTime());
+
+    appointment->ClearExceptions();
+    mMapping.AddExceptionsForMovedEvents(appointment.Get());
+    EXPECT_EQ(appointment->GetExceptions(), std::vector<Time>{moved});
+}
+
+TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
+    MacFramework::MutableDictionary event;
+    event.SetRelation("calendar", S("cal-unknown"));
+    event.Set("summary", S("Dentist"));
+    event.Set("all day", false);
+    const Time start = Date(2025, 3, 5, 14, 0);
+    event.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
+    event.Set("end date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() + 2700.0).Get()));
+    ICalRecord* record = mDB.NewRecord(S("ev-dentist"), kICalEventRecord);
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    EXPECT_TRUE(mMapping.mRefused);
+    EXPECT_FALSE(mDocument.FindWishByName("Dentist"));
+
+    mMapping.mRefused = false;
+    event.SetRelation("calendar", S("cal-work"));
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    EXPECT_FALSE(mMapping.mRefused);
+    const Wish dentist = mDocument.FindWishByName("Dentist");
+    ASSERT_TRUE(dentist);
+    EXPECT_EQ(dentist->GetParentID(), mOutline["Work"].GetWishID());
+    EXPECT_EQ(dentist->GetScheduleType(), kScheduleByCalendar);
+    const Context::Appointment appointment = mDocument.FindAppointment(record->GetAppointmentID());
+    ASSERT_TRUE(appointment);
+    EXPECT_EQ(appointment->GetWishID(), dentist.GetWishID());
+    EXPECT_EQ(appointment->GetStartTime(), start);
+    EXPECT_EQ(appointment->GetDuration(), 45);
+    EXPECT_TRUE(appointment->IsSpecificTime());
+
+    // A modification renames the task and moves the appointment.
+    MacFramework::MutableDictionary modified;
+    modified.Set("summary", S("Dentist again"));
+    modified.Set("start date",
+                 static_cast<CFTypeRef>(DateAt((start + Minutes(60)).AsAbsoluteTime()).Get()));
+    mMapping.ModifyEvent(record, MacFramework::Dictionary(modified));
+    EXPECT_EQ(dentist->GetName().to_utf8(), "Dentist again");
+    EXPECT_EQ(appointment->GetStartTime(), start + Minutes(60));
+
+    // An event of no date is refused and makes no task.
+    mMapping.mRefused = false;
+    MacFramework::MutableDictionary undated;
+    undated.SetRelation("calendar", S("cal-work"));
+    undated.Set("summary", S("Someday"));
+    mMapping.AddEventRecord(mDB.NewRecord(S("ev-undated"), kICalEventRecord),
+                            MacFramework::Dictionary(undated));
+    EXPECT_TRUE(mMapping.mRefused);
+    EXPECT_FALSE(mDocument.FindWishByName("Someday"));
 }
 
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {
