@@ -1,10 +1,13 @@
 #include "Mac/Sources/ICalRecordMapping.h"
 
+#include "Engine/Date.h"
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
+#include "Engine/xCalRecur.h"
 #include "Platform/CFArray.h"
 #include "Platform/CFDate.h"
 #include "Platform/CalendarDate.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/ICalCalendar.h"
@@ -52,6 +55,19 @@ RetainedCFTypeRef<CFDateRef> DateOfTime(Time time) {
 // The day of a planner time at 12:00 GMT, the form all-day dates travel in.
 RetainedCFTypeRef<CFDateRef> GMTNoonOfDay(Time time) {
     return DateAt(AsGMT(time.DateOnly()) + kNoonSeconds);
+}
+
+constexpr std::array<std::pair<xCal::Recur::Frequency, const char*>, 4> kFrequencyNames = {{
+    {xCal::Recur::kDaily, "daily"},
+    {xCal::Recur::kWeekly, "weekly"},
+    {xCal::Recur::kMonthly, "monthly"},
+    {xCal::Recur::kYearly, "yearly"},
+}};
+
+// The last second of a rule's UNTIL day, in the default time zone: the
+// form the end of a rule travels in.
+double UntilOfDay(Time day) {
+    return (day.DateOnly() + Minutes(kMinutesPerDay - 1)).AsAbsoluteTime() + 59.0;
 }
 
 // The date under the key, when it is one with a finite time: a value that
@@ -475,6 +491,137 @@ void ICalRecordMapping::ModifyEvent(ICalRecord* record,
         if (task) {
             GetDatabase().MoveWishOnCalendarChange(task.Get(), dictionary);
         }
+    }
+}
+
+MacFramework::Dictionary
+ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const {
+    const ICalCalendarDB& database = GetDatabase();
+    xCal::Recur recur;
+    appointment->GetRecurrence(recur);
+
+    MacFramework::MutableDictionary record;
+    record.Set(kRecordEntityNameKey, ICalCalendarDB::kRecurrenceEntityName);
+    const ICalRecord* owner =
+        database.FindRecord(appointment->GetAppointmentID(), kICalEventRecord);
+    if (!owner) {
+        owner = database.FindRecord(appointment->GetWishID());
+    }
+    if (owner) {
+        record.SetRelation("owner", owner->GetRecordID());
+    }
+    for (const auto& [frequency, name] : kFrequencyNames) {
+        if (recur.frequency == frequency) {
+            record.Set("frequency", MacFramework::String::UTF8(name));
+        }
+    }
+    if (recur.interval >= 0) {
+        record.Set("interval", recur.interval);
+    }
+    SetDictFromArray(record, "byyearday", recur.byYearDay);
+    SetDictFromArray(record, "byweeknumber", recur.byWeekNo);
+    SetDictFromArray(record, "bysetpos", recur.bySetPos);
+    SetDictFromArray(record, "bymonthday", recur.byMonthDay);
+    SetDictFromArray(record, "bymonth", recur.byMonth);
+    if (recur.count >= 0) {
+        record.Set("count", recur.count);
+    }
+    if (recur.weekStart != xCal::kNoWeekday) {
+        record.Set("weekstartday", WeekdayToString(recur.weekStart));
+    }
+    if (!recur.byDay.empty()) {
+        Vantrell::CFMutableArray days;
+        Vantrell::CFMutableArray ordinals;
+        for (const xCal::Recur::ByDayInfo& entry : recur.byDay) {
+            const MacFramework::String name = WeekdayToString(entry.day);
+            CFArrayAppendValue(days, static_cast<CFStringRef>(name));
+            ordinals.push_back(entry.number);
+        }
+        record.Set("bydaydays", static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(days)));
+        record.Set("bydayfreq", static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(ordinals)));
+    }
+    if (recur.untilDate.day > 0) {
+        const Time day =
+            Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 0, 0);
+        record.Set("until", static_cast<CFTypeRef>(DateAt(UntilOfDay(day)).Get()));
+    }
+    return MacFramework::Dictionary(record);
+}
+
+void ICalRecordMapping::AddRecurrenceRecord(ICalRecord* record,
+                                            const MacFramework::Dictionary& dictionary) {
+    const Context::Appointment appointment = GetDatabase().FindRelatedAppointment(record);
+    if (!appointment) {
+        RefuseRecord();
+        return;
+    }
+    record->SetAppointmentID(appointment->GetAppointmentID());
+    UpdateAppointmentFromRecurrence(appointment.Get(), dictionary);
+}
+
+void ICalRecordMapping::UpdateAppointmentFromRecurrence(
+    AppointmentRecord* appointment, const MacFramework::Dictionary& dictionary) {
+    xCal::Recur recur;
+    MacFramework::String frequency;
+    if (dictionary.Get("frequency", frequency)) {
+        const std::string text = frequency.to_utf8();
+        for (const auto& [value, name] : kFrequencyNames) {
+            if (text == name) {
+                recur.frequency = value;
+            }
+        }
+    }
+    std::int32_t number = 0;
+    if (dictionary.Get("interval", number)) {
+        recur.interval = number;
+    }
+    Vantrell::CFDate until;
+    if (GetDate(dictionary, "until", until)) {
+        // The rule keeps the day, hour and minute; the calendar gets the
+        // day's end, as the planner sends it.
+        const Time at(static_cast<CFDateRef>(until));
+        const Date local(at);
+        recur.untilDate = {local.mYear, local.mMonth, local.mDay};
+        recur.untilTime = {local.mHour, local.mMinute, 0, true, false};
+        const double kept = UntilOfDay(at);
+        if (kept != CFDateGetAbsoluteTime(until)) {
+            FormatRecordProperty("until", DateAt(kept).Get());
+        }
+    }
+    Vantrell::CFArray days;
+    if (dictionary.Get("bydaydays", days)) {
+        std::vector<int> ordinals;
+        PushArrayOfInts(dictionary, "bydayfreq", ordinals);
+        const CFIndex count = CFArrayGetCount(days);
+        for (CFIndex index = 0; index < count; ++index) {
+            MacFramework::String name;
+            days.Get(static_cast<std::int32_t>(index), name);
+            xCal::Recur::ByDayInfo entry;
+            entry.number = static_cast<std::size_t>(index) < ordinals.size()
+                               ? ordinals[static_cast<std::size_t>(index)]
+                               : 0;
+            entry.day = static_cast<xCal::Weekday>(StringToWeekday(name));
+            recur.byDay.push_back(entry);
+        }
+    }
+    if (dictionary.Get("count", number)) {
+        recur.count = number;
+    }
+    MacFramework::String weekStart;
+    if (dictionary.Get("weekstartday", weekStart)) {
+        recur.weekStart = static_cast<xCal::Weekday>(StringToWeekday(weekStart));
+    }
+    PushArrayOfInts(dictionary, "byyearday", recur.byYearDay);
+    PushArrayOfInts(dictionary, "byweeknumber", recur.byWeekNo);
+    PushArrayOfInts(dictionary, "bysetpos", recur.bySetPos);
+    PushArrayOfInts(dictionary, "bymonthday", recur.byMonthDay);
+    PushArrayOfInts(dictionary, "bymonth", recur.byMonth);
+    try {
+        appointment->SetRecurrence(recur);
+    } catch (const ErrorCodeException&) {
+        // A rule the planner cannot hold would otherwise end the whole
+        // sync; it stays in the calendar and comes again.
+        RefuseRecord();
     }
 }
 

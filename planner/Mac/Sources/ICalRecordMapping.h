@@ -69,6 +69,9 @@ public:
     MacFramework::Dictionary FormatTaskRecord(WishRecord* task, CFStringRef calendarID) const;
     MacFramework::Dictionary FormatEventRecord(AppointmentRecord* appointment,
                                                CFStringRef calendarID) const;
+    // The appointment's repeat rule, owned by its event record (else the
+    // record of its task).
+    MacFramework::Dictionary FormatRecurrenceRecord(AppointmentRecord* appointment) const;
     // The appointment's exceptions as the calendar's dates, without those
     // whose occurrence the calendar holds as a moved event.
     Vantrell::CFArray ICalExceptions(AppointmentRecord* appointment) const;
@@ -107,6 +110,12 @@ public:
     void ModifyEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary);
     void UpdateEvent(ICalRecord* record, const MacFramework::Dictionary& dictionary,
                      AppointmentRecord* appointment);
+    // A pulled repeat rule joins the appointment of its related record;
+    // without one it is refused.
+    void AddRecurrenceRecord(ICalRecord* record, const MacFramework::Dictionary& dictionary);
+    // A rule the appointment cannot hold is refused and changes nothing.
+    void UpdateAppointmentFromRecurrence(AppointmentRecord* appointment,
+                                         const MacFramework::Dictionary& dictionary);
     // Every known detached occurrence of the appointment's event becomes an
     // exception of the appointment.
     void AddExceptionsForMovedEvents(AppointmentRecord* appointment);

@@ -463,6 +463,79 @@ TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
     EXPECT_FALSE(mDocument.FindWishByName("Someday"));
 }
 
+// A rule goes out key by key and comes back as the same rule; the owner is
+// the appointment's event record.
+TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
+    const Context::Appointment source = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    mDB.NewRecord(S("ev-main"), kICalEventRecord)->SetAppointmentID(source->GetAppointmentID());
+    const Context::Appointment target = mDocument.CreateAppointment(
+        mOutline["Garden"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    for (const char* rule :
+         {"FREQ=DAILY;INTERVAL=2", "FREQ=WEEKLY;BYDAY=MO,WE;WKST=MO",
+          "FREQ=MONTHLY;BYDAY=-1FR;COUNT=10", "FREQ=MONTHLY;BYMONTHDAY=1,15",
+          "FREQ=YEARLY;BYMONTH=3;BYDAY=1SU", "FREQ=WEEKLY;UNTIL=20250630T235900;BYDAY=TU"}) {
+        SCOPED_TRACE(rule);
+        source->SetRecurrence(S(rule));
+        const MacFramework::Dictionary record = mMapping.FormatRecurrenceRecord(source.Get());
+        String owner;
+        EXPECT_TRUE(record.GetRelation("owner", owner));
+        EXPECT_EQ(owner.to_utf8(), "ev-main");
+
+        target->SetRecurrence(S("FREQ=YEARLY;COUNT=3"));
+        mMapping.mRefused = false;
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateAppointmentFromRecurrence(target.Get(), record);
+        EXPECT_FALSE(mMapping.mRefused);
+        EXPECT_EQ(target->GetRecurrence().to_utf8(), source->GetRecurrence().to_utf8());
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+    }
+
+    // BYDAY travels as two lists in rule order.
+    source->SetRecurrence(S("FREQ=WEEKLY;BYDAY=MO,WE"));
+    const MacFramework::Dictionary record = mMapping.FormatRecurrenceRecord(source.Get());
+    Vantrell::CFArray days;
+    ASSERT_TRUE(record.Get("bydaydays", days));
+    String first;
+    String second;
+    EXPECT_TRUE(days.Get(0, first) && days.Get(1, second));
+    EXPECT_EQ(first.to_utf8() + "," + second.to_utf8(), "monday,wednesday");
+    std::vector<int> ordinals;
+    Vantrell::Merrow::PushArrayOfInts(record, "bydayfreq", ordinals);
+    EXPECT_EQ(ordinals, (std::vector<int>{0, 0}));
+}
+
+// A rule the planner cannot hold is refused and leaves the appointment's
+// own; a rule without a related appointment is refused too.
+TEST_F(ICalRecordMappingTest, UnholdableOrUnplacedRulesAreRefused) {
+    const Context::Appointment appointment = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    struct Case {
+        const char* frequency;
+        int interval;
+    };
+    for (const Case& c : {Case{"daily", 100000}, Case{"hourly", 1}}) {
+        SCOPED_TRACE(c.frequency);
+        appointment->SetRecurrence(S("FREQ=WEEKLY;BYDAY=TU"));
+        const std::string before = appointment->GetRecurrence().to_utf8();
+        MacFramework::MutableDictionary rule;
+        rule.Set("frequency", S(c.frequency));
+        rule.Set("interval", c.interval);
+        mMapping.mRefused = false;
+        mMapping.UpdateAppointmentFromRecurrence(appointment.Get(), MacFramework::Dictionary(rule));
+        EXPECT_TRUE(mMapping.mRefused);
+        EXPECT_EQ(appointment->GetRecurrence().to_utf8(), before);
+    }
+
+    MacFramework::MutableDictionary hourly;
+    hourly.Set("frequency", S("daily"));
+    mMapping.mRefused = false;
+    mMapping.AddRecurrenceRecord(
+        mDB.NewRecord(S("rule-lost"), Vantrell::Merrow::kICalRecurrenceRecord),
+        MacFramework::Dictionary(hourly));
+    EXPECT_TRUE(mMapping.mRefused);
+}
+
 TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {
     for (int day = 0; day < 7; ++day) {
         EXPECT_EQ(Vantrell::Merrow::StringToWeekday(Vantrell::Merrow::WeekdayToString(day)), day);
