@@ -1,0 +1,558 @@
+// The mapping of calendars and tasks to calendar records and back: values
+// in, records out and back in, with what the planner keeps in place of a
+// pulled value handed back as the formatted record.
+#include "Mac/Sources/ICalRecordMapping.h"
+
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
+#include "Engine/Time.h"
+#include "Engine/WishRecord.h"
+#include "Platform/CFArray.h"
+#include "Platform/CFDate.h"
+#include "Platform/CalendarDate.h"
+#include "Platform/Dictionary.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "STL/AppointmentRecord.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/ICalCalendar.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/ICalRecord.h"
+#include "storage/MerrowDataDocument.h"
+
+#include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFDate.h>
+#include <CoreFoundation/CFDictionary.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using MacFramework::String;
+using TestSupport::OutlineFixture;
+using Vantrell::Merrow::ICalCalendarDB;
+using Vantrell::Merrow::ICalRecord;
+using Vantrell::Merrow::ICalRecordMapping;
+using Vantrell::Merrow::kICalEventRecord;
+using Vantrell::Merrow::kICalTaskRecord;
+using Vantrell::Merrow::MerrowDataDocument;
+
+namespace {
+
+constexpr Time kNow{221000000};
+
+String S(const char* text) {
+    return String::UTF8(text);
+}
+
+RetainedCFTypeRef<CFDateRef> DateAt(double absoluteTime) {
+    return RetainedCFTypeRef<CFDateRef>(CFDateCreate(nullptr, absoluteTime));
+}
+
+// Keeps what the mapping hands back for the current record.
+class RecordingMapping : public ICalRecordMapping {
+public:
+    using ICalRecordMapping::ICalRecordMapping;
+
+    MacFramework::MutableDictionary mFormatted;
+    bool mRefused = false;
+
+protected:
+    void FormatRecordProperty(const char* key, const String& value) override {
+        mFormatted.Set(key, value);
+    }
+    void FormatRecordProperty(const char* key, CFDateRef value) override {
+        mFormatted.Set(key, static_cast<CFTypeRef>(value));
+    }
+    void FormatRecordProperty(const char* key, bool value) override { mFormatted.Set(key, value); }
+    void RefuseRecord() override { mRefused = true; }
+};
+
+double GMT(Time time) {
+    return double(time.GetValue() - kCFDateTimeBase.GetValue()) * 60.0;
+}
+
+double DateIn(const MacFramework::Dictionary& record, const char* key) {
+    Vantrell::CFDate date;
+    return record.Get(key, date) ? CFDateGetAbsoluteTime(date) : -1.0;
+}
+
+double FormattedDate(const RecordingMapping& mapping, const char* key) {
+    const MacFramework::Dictionary formatted(mapping.mFormatted);
+    Vantrell::CFDate date;
+    return formatted.Get(key, date) ? CFDateGetAbsoluteTime(date) : -1.0;
+}
+
+class ICalRecordMappingTest : public testing::Test {
+protected:
+    ICalRecordMappingTest()
+        : mDB(mDocument.GetICalCalendarDB())
+        , mOutline(mDocument, "Work1 Report2 Draft2 Home1 Garden2") {
+        MacFramework::MutableDictionary calendar;
+        calendar.Set("title", S("Work"));
+        calendar.Set("read only", false);
+        mDB.UpdateCalendarRecord(S("cal-work"), MacFramework::Dictionary(calendar));
+        mDB.FindCalendar(S("cal-work"))->SetGroupNumber(1);
+        mDB.NewProject(mOutline["Work"].GetWishID(), 1, 0);
+    }
+
+    const FixedClock mClock{kNow};
+    MerrowDataDocument mDocument{false};
+    ICalCalendarDB& mDB;
+    OutlineFixture mOutline;
+    RecordingMapping mMapping{mDocument};
+};
+
+TEST_F(ICalRecordMappingTest, CalendarRecordCarriesTitleAndFlagBackIntoTheBookkeeping) {
+    Vantrell::Merrow::ICalCalendar* work = mDB.FindCalendar(S("cal-work"));
+    work->SetIsReadOnly(true);
+    const MacFramework::Dictionary record = mMapping.FormatCalendarRecord(*work);
+    String entity;
+    ASSERT_TRUE(record.Get(Vantrell::Merrow::kRecordEntityNameKey, entity));
+    EXPECT_TRUE(entity == ICalCalendarDB::kCalendarEntityName);
+
+    MerrowDataDocument other{false};
+    other.GetICalCalendarDB().UpdateCalendarRecord(S("cal-work"), record);
+    const Vantrell::Merrow::ICalCalendar* copy =
+        other.GetICalCalendarDB().FindCalendar(S("cal-work"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetName().to_utf8(), "Work");
+    EXPECT_TRUE(copy->IsReadOnly());
+}
+
+// A task's values go out and come back unchanged, into a task of other
+// values: name and notes, due date or none, done with its date or not.
+TEST_F(ICalRecordMappingTest, TaskValuesRoundTrip) {
+    const Time due = Date(2025, 3, 5, 10, 30);
+    const Time doneAt = Date(2025, 3, 4, 17, 15);
+    struct Case {
+        const char* name;
+        bool byDueDate;
+        bool done;
+    };
+    for (const Case& c : {Case{"plain", false, false}, Case{"due", true, false},
+                          Case{"done", false, true}, Case{"due and done", true, true}}) {
+        SCOPED_TRACE(c.name);
+        WishRecord* source = mOutline["Report"].Get();
+        source->SetNotes(S(c.name));
+        source->SetWishScheduleType(c.byDueDate ? kScheduleByDueDate : kScheduleNone);
+        if (c.byDueDate) {
+            source->SetWishScheduledTime(due);
+        }
+        if (source->IsDone() != c.done) {
+            source->ToggleWishDone(mDocument);
+        }
+        if (c.done) {
+            source->SetWishLastDone(doneAt);
+        }
+        const MacFramework::Dictionary record = mMapping.FormatTaskRecord(source, S("cal-work"));
+        String calendar;
+        EXPECT_TRUE(record.GetRelation("calendar", calendar));
+        EXPECT_EQ(calendar.to_utf8(), "cal-work");
+
+        // The target starts out the opposite way.
+        WishRecord* target = mOutline["Garden"].Get();
+        target->SetNotes(S("old notes"));
+        target->SetWishScheduleType(c.byDueDate ? kScheduleNone : kScheduleByDueDate);
+        target->SetWishScheduledTime(Date(2024, 1, 1, 9, 0));
+        if (target->IsDone() == c.done) {
+            target->ToggleWishDone(mDocument);
+        }
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateTask(nullptr, record, target);
+
+        EXPECT_EQ(target->GetNotes().to_utf8(), c.name);
+        EXPECT_EQ(target->GetScheduleType(), c.byDueDate ? kScheduleByDueDate : kScheduleNone);
+        if (c.byDueDate) {
+            EXPECT_EQ(target->GetScheduledTime(), due);
+        }
+        EXPECT_EQ(target->IsDone(), c.done);
+        if (c.done) {
+            EXPECT_EQ(target->GetLastDone(), doneAt);
+        }
+        // Nothing the planner sent needs correcting.
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+    }
+}
+
+// The tag goes out on a line of its own after the "##" line and comes back
+// off exactly that line; a word like "MW2000" in the text stays.
+TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
+    mDB.SetAttachMWNumbers(true);
+    WishRecord* report = mOutline["Report"].Get();
+    const std::string notes = "## heading\nreplace part MW2000";
+    report->SetNotes(S(notes.c_str()));
+    const MacFramework::Dictionary record = mMapping.FormatTaskRecord(report, S("cal-work"));
+    String description;
+    ASSERT_TRUE(record.Get("description", description));
+    EXPECT_EQ(description.to_utf8(),
+              "## heading\nMW" + std::to_string(report->GetWishID()) + "\nreplace part MW2000");
+
+    WishRecord* garden = mOutline["Garden"].Get();
+    mMapping.UpdateTask(nullptr, record, garden);
+    EXPECT_EQ(garden->GetNotes().to_utf8(), notes);
+    String formatted;
+    ASSERT_TRUE(MacFramework::Dictionary(mMapping.mFormatted).Get("description", formatted));
+    EXPECT_EQ(formatted.to_utf8(), notes);
+
+    // Without the flag the notes go as they are; empty notes go as null.
+    mDB.SetAttachMWNumbers(false);
+    report->SetNotes(String());
+    const MacFramework::Dictionary plain = mMapping.FormatTaskRecord(report, S("cal-work"));
+    EXPECT_EQ(CFDictionaryGetValue(plain, CFSTR("description")), kCFNull);
+    mMapping.UpdateTask(nullptr, plain, garden);
+    EXPECT_EQ(garden->GetNotes().to_utf8(), "");
+}
+
+// Pulled dates are outside input: seconds are dropped, a date-only due day
+// gets the usual start time, dates beyond the planner's range are clamped,
+// and each correction goes back to the calendar.
+TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
+    WishRecord* task = mOutline["Report"].Get();
+    const Time halfPastTen = Date(2025, 3, 5, 10, 30);
+
+    {
+        SCOPED_TRACE("seconds");
+        MacFramework::MutableDictionary record;
+        record.Set("due date",
+                   static_cast<CFTypeRef>(DateAt(halfPastTen.AsAbsoluteTime() + 20.0).Get()));
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
+        EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
+        EXPECT_EQ(task->GetScheduledTime(), halfPastTen);
+        EXPECT_EQ(FormattedDate(mMapping, "due date"), halfPastTen.AsAbsoluteTime());
+    }
+    {
+        SCOPED_TRACE("date only");
+        MacFramework::MutableDictionary record;
+        // 5 March at 00:00 GMT.
+        const double midnightGMT =
+            double(Time(Date(2025, 3, 5, 0, 0)).GetValue() - kCFDateTimeBase.GetValue()) * 60.0;
+        record.Set("due date", static_cast<CFTypeRef>(DateAt(midnightGMT).Get()));
+        record.Set("due date is date only", true);
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
+        const Time expected =
+            Time(Date(2025, 3, 5, 0, 0)) + mDocument.GetDefaultAppointmentStartTime();
+        EXPECT_EQ(task->GetScheduledTime(), expected);
+        EXPECT_EQ(FormattedDate(mMapping, "due date"), expected.AsAbsoluteTime());
+        bool dateOnly = true;
+        EXPECT_TRUE(
+            MacFramework::Dictionary(mMapping.mFormatted).Get("due date is date only", dateOnly));
+        EXPECT_FALSE(dateOnly);
+    }
+    for (const double far : {1e15, -1e15}) {
+        SCOPED_TRACE(far);
+        MacFramework::MutableDictionary record;
+        record.Set("due date", static_cast<CFTypeRef>(DateAt(far).Get()));
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateTask(nullptr, MacFramework::Dictionary(record), task);
+        const Time kept = task->GetScheduledTime();
+        EXPECT_EQ(kept, Time(static_cast<CFDateRef>(DateAt(far).Get())));
+        EXPECT_EQ(FormattedDate(mMapping, "due date"), kept.AsAbsoluteTime());
+    }
+    {
+        SCOPED_TRACE("no due date");
+        mMapping.UpdateTask(nullptr, MacFramework::Dictionary(), task);
+        EXPECT_EQ(task->GetScheduleType(), kScheduleNone);
+    }
+}
+
+TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefused) {
+    MacFramework::MutableDictionary elsewhere;
+    elsewhere.SetRelation("calendar", S("cal-unknown"));
+    elsewhere.Set("summary", S("Lost"));
+    ICalRecord* lost = mDB.NewRecord(S("rec-lost"), kICalTaskRecord);
+    mMapping.AddTaskRecord(lost, MacFramework::Dictionary(elsewhere));
+    EXPECT_TRUE(mMapping.mRefused);
+    EXPECT_EQ(lost->GetWishID(), 0U);
+    EXPECT_FALSE(mDocument.FindWishByName("Lost"));
+
+    mMapping.mRefused = false;
+    MacFramework::MutableDictionary added;
+    added.SetRelation("calendar", S("cal-work"));
+    added.Set("summary", S("Call"));
+    added.Set("status", S("completed"));
+    ICalRecord* record = mDB.NewRecord(S("rec-call"), kICalTaskRecord);
+    mMapping.AddTaskRecord(record, MacFramework::Dictionary(added));
+    EXPECT_FALSE(mMapping.mRefused);
+    const Wish call = mDocument.FindWishByName("Call");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetParentID(), mOutline["Work"].GetWishID());
+    EXPECT_TRUE(call->IsDone());
+    EXPECT_EQ(record->GetWishID(), call.GetWishID());
+    ASSERT_EQ(mMapping.GetAddedWishes().size(), 1U);
+
+    // A task record of a repeating task makes no task of its own.
+    MacFramework::MutableDictionary occurrence(added);
+    occurrence.Set("summary", S("Occurrence"));
+    occurrence.SetRelation("main task", S("rec-call"));
+    mMapping.AddTaskRecord(mDB.NewRecord(S("rec-occ"), kICalTaskRecord),
+                           MacFramework::Dictionary(occurrence));
+    EXPECT_FALSE(mDocument.FindWishByName("Occurrence"));
+
+    // A modification renames and reopens it; a record of no task is ignored.
+    MacFramework::MutableDictionary modified;
+    modified.Set("summary", S("Call back"));
+    mMapping.ModifyTask(record, MacFramework::Dictionary(modified));
+    EXPECT_EQ(call->GetName().to_utf8(), "Call back");
+    EXPECT_FALSE(call->IsDone());
+    mMapping.ModifyTask(mDB.NewRecord(S("rec-none"), kICalTaskRecord),
+                        MacFramework::Dictionary(modified));
+}
+
+// An appointment's values go out and come back unchanged into another one:
+// all-day of one and of three days, timed, with exceptions. An all-day day
+// travels as 12:00 GMT.
+TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
+    const Time march5 = Date(2025, 3, 5, 0, 0);
+    struct Case {
+        const char* name;
+        bool specific;
+        Time start;
+        std::int32_t duration;
+        double startSent;
+        double endSent;
+    };
+    const Time at930 = Date(2025, 3, 5, 9, 30);
+    for (const Case& c : {Case{"one day", false, march5, 1440, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(1440)) + 43200.0},
+                          Case{"three days", false, march5, 3 * 1440, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(3 * 1440)) + 43200.0},
+                          Case{"no length", false, march5, 0, GMT(march5) + 43200.0,
+                               GMT(march5 + Minutes(1440)) + 43200.0},
+                          Case{"timed", true, at930, 90, at930.AsAbsoluteTime(),
+                               (at930 + Minutes(90)).AsAbsoluteTime()}}) {
+        SCOPED_TRACE(c.name);
+        const Context::Appointment source =
+            mDocument.CreateAppointment(mOutline["Report"].GetWishID(), c.start, c.specific, 0);
+        source->SetDuration(c.duration);
+        source->SetNotes(S(c.name));
+        source->SetExceptions({march5 + Minutes(7 * 1440), march5 + Minutes(14 * 1440)});
+        const MacFramework::Dictionary record =
+            mMapping.FormatEventRecord(source.Get(), S("cal-work"));
+        EXPECT_EQ(DateIn(record, "start date"), c.startSent);
+        EXPECT_EQ(DateIn(record, "end date"), c.endSent);
+
+        const Context::Appointment target = mDocument.CreateAppointment(
+            mOutline["Garden"].GetWishID(), Date(2024, 1, 1, 8, 0), !c.specific, 0);
+        target->SetDuration(4 * 1440);
+        target->SetExceptions({Date(2024, 2, 1, 0, 0)});
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, target.Get());
+        EXPECT_EQ(target->IsSpecificTime(), c.specific);
+        EXPECT_EQ(target->GetStartTime(), c.start);
+        EXPECT_EQ(target->GetDuration(), c.specific ? c.duration : std::max(c.duration, 1440));
+        EXPECT_EQ(target->GetNotes().to_utf8(), c.name);
+        EXPECT_EQ(target->GetExceptions(), source->GetExceptions());
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+
+        // Sent back unchanged, the source keeps its values.
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, source.Get());
+        EXPECT_EQ(source->GetStartTime(), c.start);
+        EXPECT_EQ(source->GetDuration(), c.duration);
+    }
+}
+
+// Pulled event dates are outside input: an end before the start is no
+// length, dates beyond the planner's range are clamped.
+TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
+    appointment->SetDuration(60);
+    ICalRecord* record = mDB.NewRecord(S("ev"), kICalEventRecord);
+
+    MacFramework::MutableDictionary backwards;
+    backwards.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
+    backwards.Set("end date",
+                  static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() - 3600.0).Get()));
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(backwards), appointment.Get());
+    EXPECT_EQ(appointment->GetStartTime(), start);
+    EXPECT_EQ(appointment->GetDuration(), 0);
+
+    MacFramework::MutableDictionary far;
+    far.Set("start date", static_cast<CFTypeRef>(DateAt(-1e15).Get()));
+    far.Set("end date", static_cast<CFTypeRef>(DateAt(1e15).Get()));
+    mMapping.mFormatted = MacFramework::MutableDictionary();
+    mMapping.UpdateEvent(record, MacFramework::Dictionary(far), appointment.Get());
+    const Time earliest = Time(static_cast<CFDateRef>(DateAt(-1e15).Get()));
+    EXPECT_EQ(appointment->GetStartTime(), earliest);
+    EXPECT_EQ(FormattedDate(mMapping, "start date"), earliest.AsAbsoluteTime());
+    EXPECT_GE(appointment->GetDuration(), 0);
+}
+
+// An occurrence the calendar holds as a moved event is not sent as an
+// exception; pulled back, its original date becomes one.
+TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide) {
+    const Time start = Date(2025, 3, 5, 9, 30);
+    const Time moved = Date(2025, 3, 12, 0, 0);
+    const Time kept = Date(2025, 3, 19, 0, 0);
+    const Context::Appointment appointment =
+        mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
+    appointment->SetExceptions({moved, kept});
+    ICalRecord* event = mDB.NewRecord(S("ev-main"), kICalEventRecord);
+    event->SetAppointmentID(appointment->GetAppointmentID());
+    Vantrell::CFMutableArray detached;
+    CFArrayAppendValue(detached, S("ev-moved"));
+    MacFramework::MutableDictionary relations;
+    relations.Set("detached events",
+                  static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(detached)));
+    event->ReadFromDictionary(relations);
+    const double movedAt = (moved + Minutes(9 * 60 + 30)).AsAbsoluteTime();
+    mDB.NewRecord(S("ev-moved"), kICalEventRecord)
+        ->SetOriginalDate(Vantrell::CalendarDate(movedAt, nullptr));
+
+    const MacFramework::Dictionary record =
+        mMapping.FormatEventRecord(appointment.Get(), S("cal-work"));
+    Vantrell::CFArray exceptions;
+    ASSERT_TRUE(record.Get("exception dates", exceptions));
+    ASSERT_EQ(CFArrayGetCount(exceptions), 1);
+    Vantrell::CFDate only;
+    ASSERT_TRUE(exceptions.Get(0, only));
+    EXPECT_EQ(CFDateGetAbsoluteTime(only), (kept + Minutes(9 * 60 + 30)).AsAbsoluteTime());
+
+    appointment->ClearExceptions();
+    mMapping.AddExceptionsForMovedEvents(appointment.Get());
+    EXPECT_EQ(appointment->GetExceptions(), std::vector<Time>{moved});
+}
+
+TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
+    MacFramework::MutableDictionary event;
+    event.SetRelation("calendar", S("cal-unknown"));
+    event.Set("summary", S("Dentist"));
+    event.Set("all day", false);
+    const Time start = Date(2025, 3, 5, 14, 0);
+    event.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
+    event.Set("end date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() + 2700.0).Get()));
+    ICalRecord* record = mDB.NewRecord(S("ev-dentist"), kICalEventRecord);
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    EXPECT_TRUE(mMapping.mRefused);
+    EXPECT_FALSE(mDocument.FindWishByName("Dentist"));
+
+    mMapping.mRefused = false;
+    event.SetRelation("calendar", S("cal-work"));
+    mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
+    EXPECT_FALSE(mMapping.mRefused);
+    const Wish dentist = mDocument.FindWishByName("Dentist");
+    ASSERT_TRUE(dentist);
+    EXPECT_EQ(dentist->GetParentID(), mOutline["Work"].GetWishID());
+    EXPECT_EQ(dentist->GetScheduleType(), kScheduleByCalendar);
+    const Context::Appointment appointment = mDocument.FindAppointment(record->GetAppointmentID());
+    ASSERT_TRUE(appointment);
+    EXPECT_EQ(appointment->GetWishID(), dentist.GetWishID());
+    EXPECT_EQ(appointment->GetStartTime(), start);
+    EXPECT_EQ(appointment->GetDuration(), 45);
+    EXPECT_TRUE(appointment->IsSpecificTime());
+
+    // A modification renames the task and moves the appointment.
+    MacFramework::MutableDictionary modified;
+    modified.Set("summary", S("Dentist again"));
+    modified.Set("start date",
+                 static_cast<CFTypeRef>(DateAt((start + Minutes(60)).AsAbsoluteTime()).Get()));
+    mMapping.ModifyEvent(record, MacFramework::Dictionary(modified));
+    EXPECT_EQ(dentist->GetName().to_utf8(), "Dentist again");
+    EXPECT_EQ(appointment->GetStartTime(), start + Minutes(60));
+
+    // An event of no date is refused and makes no task.
+    mMapping.mRefused = false;
+    MacFramework::MutableDictionary undated;
+    undated.SetRelation("calendar", S("cal-work"));
+    undated.Set("summary", S("Someday"));
+    mMapping.AddEventRecord(mDB.NewRecord(S("ev-undated"), kICalEventRecord),
+                            MacFramework::Dictionary(undated));
+    EXPECT_TRUE(mMapping.mRefused);
+    EXPECT_FALSE(mDocument.FindWishByName("Someday"));
+}
+
+// A rule goes out key by key and comes back as the same rule; the owner is
+// the appointment's event record.
+TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
+    const Context::Appointment source = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    mDB.NewRecord(S("ev-main"), kICalEventRecord)->SetAppointmentID(source->GetAppointmentID());
+    const Context::Appointment target = mDocument.CreateAppointment(
+        mOutline["Garden"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    for (const char* rule :
+         {"FREQ=DAILY;INTERVAL=2", "FREQ=WEEKLY;BYDAY=MO,WE;WKST=MO",
+          "FREQ=MONTHLY;BYDAY=-1FR;COUNT=10", "FREQ=MONTHLY;BYMONTHDAY=1,15",
+          "FREQ=YEARLY;BYMONTH=3;BYDAY=1SU", "FREQ=WEEKLY;UNTIL=20250630T235900;BYDAY=TU"}) {
+        SCOPED_TRACE(rule);
+        source->SetRecurrence(S(rule));
+        const MacFramework::Dictionary record = mMapping.FormatRecurrenceRecord(source.Get());
+        String owner;
+        EXPECT_TRUE(record.GetRelation("owner", owner));
+        EXPECT_EQ(owner.to_utf8(), "ev-main");
+
+        target->SetRecurrence(S("FREQ=YEARLY;COUNT=3"));
+        mMapping.mRefused = false;
+        mMapping.mFormatted = MacFramework::MutableDictionary();
+        mMapping.UpdateAppointmentFromRecurrence(target.Get(), record);
+        EXPECT_FALSE(mMapping.mRefused);
+        EXPECT_EQ(target->GetRecurrence().to_utf8(), source->GetRecurrence().to_utf8());
+        EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
+    }
+
+    // BYDAY travels as two lists in rule order.
+    source->SetRecurrence(S("FREQ=WEEKLY;BYDAY=MO,WE"));
+    const MacFramework::Dictionary record = mMapping.FormatRecurrenceRecord(source.Get());
+    Vantrell::CFArray days;
+    ASSERT_TRUE(record.Get("bydaydays", days));
+    String first;
+    String second;
+    EXPECT_TRUE(days.Get(0, first) && days.Get(1, second));
+    EXPECT_EQ(first.to_utf8() + "," + second.to_utf8(), "monday,wednesday");
+    std::vector<int> ordinals;
+    Vantrell::Merrow::PushArrayOfInts(record, "bydayfreq", ordinals);
+    EXPECT_EQ(ordinals, (std::vector<int>{0, 0}));
+}
+
+// A rule the planner cannot hold is refused and leaves the appointment's
+// own; a rule without a related appointment is refused too.
+TEST_F(ICalRecordMappingTest, UnholdableOrUnplacedRulesAreRefused) {
+    const Context::Appointment appointment = mDocument.CreateAppointment(
+        mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
+    struct Case {
+        const char* frequency;
+        int interval;
+    };
+    for (const Case& c : {Case{"daily", 100000}, Case{"hourly", 1}}) {
+        SCOPED_TRACE(c.frequency);
+        appointment->SetRecurrence(S("FREQ=WEEKLY;BYDAY=TU"));
+        const std::string before = appointment->GetRecurrence().to_utf8();
+        MacFramework::MutableDictionary rule;
+        rule.Set("frequency", S(c.frequency));
+        rule.Set("interval", c.interval);
+        mMapping.mRefused = false;
+        mMapping.UpdateAppointmentFromRecurrence(appointment.Get(), MacFramework::Dictionary(rule));
+        EXPECT_TRUE(mMapping.mRefused);
+        EXPECT_EQ(appointment->GetRecurrence().to_utf8(), before);
+    }
+
+    MacFramework::MutableDictionary hourly;
+    hourly.Set("frequency", S("daily"));
+    mMapping.mRefused = false;
+    mMapping.AddRecurrenceRecord(
+        mDB.NewRecord(S("rule-lost"), Vantrell::Merrow::kICalRecurrenceRecord),
+        MacFramework::Dictionary(hourly));
+    EXPECT_TRUE(mMapping.mRefused);
+}
+
+TEST(ICalRecordMappingValues, WeekdayNamesAndNumberLists) {
+    for (int day = 0; day < 7; ++day) {
+        EXPECT_EQ(Vantrell::Merrow::StringToWeekday(Vantrell::Merrow::WeekdayToString(day)), day);
+    }
+    EXPECT_EQ(Vantrell::Merrow::WeekdayToString(7).to_utf8(), "");
+    EXPECT_EQ(Vantrell::Merrow::WeekdayToString(-1).to_utf8(), "");
+    EXPECT_EQ(Vantrell::Merrow::StringToWeekday(S("Monday")), 7);
+    EXPECT_EQ(Vantrell::Merrow::StringToWeekday(S("")), 7);
+
+    MacFramework::MutableDictionary dictionary;
+    Vantrell::Merrow::SetDictFromArray(dictionary, "bymonth", {1, 6, 12});
+    Vantrell::Merrow::SetDictFromArray(dictionary, "bysetpos", {});
+    EXPECT_FALSE(dictionary.ContainsKey(CFSTR("bysetpos")));
+    std::vector<int> values{-1};
+    Vantrell::Merrow::PushArrayOfInts(MacFramework::Dictionary(dictionary), "bymonth", values);
+    Vantrell::Merrow::PushArrayOfInts(MacFramework::Dictionary(dictionary), "absent", values);
+    EXPECT_EQ(values, (std::vector<int>{-1, 1, 6, 12}));
+}
+
+} // namespace
