@@ -74,20 +74,8 @@ AEEvent::AEEvent(AppointmentRecord* record)
 AEEvent::~AEEvent() = default;
 
 void AEEvent::CreateObjectSpecifier(AEDesc* specifier) const {
-    ScriptingDocument* document = ScriptingDocument::FindDocument(mAppointment->GetContext());
-    if (document == nullptr) {
-        Fail(errAENoSuchObject);
-    }
-    AEDesc container{typeNull, nullptr};
-    document->CreateObjectSpecifier(&container);
-    Desc owned(&container);
-    AEDisposeDesc(&container);
-    Desc id(FormatUniqueID(mAppointment->GetAppointmentID()));
-    const Desc made(cEvent, &owned, formUniqueID, &id);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    ScriptingDocument::CreateElementSpecifier(mAppointment->GetContext(), cEvent,
+                                              mAppointment->GetAppointmentID(), specifier);
 }
 
 std::uint32_t AEEvent::GetAppleEventObjectClass() const {

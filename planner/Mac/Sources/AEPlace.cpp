@@ -66,20 +66,7 @@ AEPlace::AEPlace(ScriptingDocument& document, PlaceID id)
 AEPlace::~AEPlace() = default;
 
 void AEPlace::CreateObjectSpecifier(AEDesc* specifier) const {
-    ScriptingDocument* document = ScriptingDocument::FindDocument(mContext);
-    if (document == nullptr) {
-        Fail(errAENoSuchObject);
-    }
-    AEDesc container{typeNull, nullptr};
-    document->CreateObjectSpecifier(&container);
-    Desc owned(&container);
-    AEDisposeDesc(&container);
-    Desc id(FormatUniqueID(mPlaceID));
-    const Desc made(cPlace, &owned, formUniqueID, &id);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    ScriptingDocument::CreateElementSpecifier(mContext, cPlace, mPlaceID, specifier);
 }
 
 std::uint32_t AEPlace::GetAppleEventObjectClass() const {

@@ -130,20 +130,8 @@ AETask::AETask(WishRecord* record)
 AETask::~AETask() = default;
 
 void AETask::CreateObjectSpecifier(AEDesc* specifier) const {
-    ScriptingDocument* document = ScriptingDocument::FindDocument(mWish->GetContext());
-    if (document == nullptr) {
-        Fail(errAENoSuchObject);
-    }
-    AEDesc container{typeNull, nullptr};
-    document->CreateObjectSpecifier(&container);
-    Desc owned(&container);
-    AEDisposeDesc(&container);
-    Desc id(FormatUniqueID(mWish->GetWishID()));
-    const Desc made(cTask, &owned, formUniqueID, &id);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    ScriptingDocument::CreateElementSpecifier(mWish->GetContext(), cTask, mWish->GetWishID(),
+                                              specifier);
 }
 
 std::uint32_t AETask::GetAppleEventObjectClass() const {

@@ -2,6 +2,13 @@
 
 #include "storage/DesktopContext.h"
 
+#include "Interface/AEObjectCodes.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
+
+#include <CoreServices/AEObjects.h>
+
 namespace Vantrell::Merrow {
 
 Context& ScriptingDocument::GetContext() {
@@ -14,6 +21,24 @@ ScriptingDocument* ScriptingDocument::FindDocument(const Context& context) {
 
 std::vector<ScriptingDocument*> ScriptingDocument::AllDocuments() {
     return AllOf<ScriptingDocument>();
+}
+
+void ScriptingDocument::CreateElementSpecifier(const Context& context, std::uint32_t objectClass,
+                                               std::uint64_t id, AEDesc* specifier) {
+    ScriptingDocument* document = FindDocument(context);
+    if (document == nullptr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, errAENoSuchObject);
+    }
+    AEDesc container{typeNull, nullptr};
+    document->CreateObjectSpecifier(&container);
+    AppleEventWrappers::Desc owned(&container);
+    AEDisposeDesc(&container);
+    AppleEventWrappers::Desc key(FormatUniqueID(id));
+    const AppleEventWrappers::Desc made(objectClass, &owned, formUniqueID, &key);
+    AEDesc copy{typeNull, nullptr};
+    ThrowIfError(AEDuplicateDesc(&made, &copy));
+    AEDisposeDesc(specifier);
+    *specifier = copy;
 }
 
 } // namespace Vantrell::Merrow

@@ -33,6 +33,11 @@ public:
     static ScriptingDocument* FindDocument(const Context& context);
     // The open scripting documents in the order they were created.
     static std::vector<ScriptingDocument*> AllDocuments();
+    // *specifier becomes the specifier of an element of the context's
+    // document by its unique ID; -1728 when no open document holds the
+    // context.
+    static void CreateElementSpecifier(const Context& context, std::uint32_t objectClass,
+                                       std::uint64_t id, AEDesc* specifier);
 
 protected:
     ScriptingDocument() = default;
