@@ -3,6 +3,7 @@
 #include <CoreServices/AEDataModel.h>
 
 #include "AEStorage.h"
+#include "UTF8Decoding.h"
 
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/Aliases.h>
@@ -124,50 +125,13 @@ std::string UTF16ToUTF8(const std::vector<std::uint8_t>& bytes) {
 
 // UTF-8 to UTF-16 units; false for bytes that are not UTF-8.
 bool UTF8ToUTF16(const std::uint8_t* s, std::size_t size, std::vector<UniChar>& out) {
-    std::size_t i = 0;
-    while (i < size) {
-        const UInt32 lead = s[i];
-        int length = 0;
-        UInt32 c = 0;
-        UInt32 minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-            minimum = 0x10000;
-        } else {
+    for (std::size_t i = 0; i < size;) {
+        char32_t c = 0;
+        const int length = AppleEventsUTF8::DecodeAt(s, size, i, &c);
+        if (length <= 0) {
             return false;
         }
-        if (i + static_cast<std::size_t>(length) > size) {
-            return false;
-        }
-        for (int k = 1; k < length; ++k) {
-            const UInt32 next = s[i + static_cast<std::size_t>(k)];
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return false;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<UniChar>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<UniChar>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<UniChar>(c));
-        }
+        AppleEventsUTF8::AppendUTF16(c, out);
         i += static_cast<std::size_t>(length);
     }
     return true;

@@ -1,5 +1,7 @@
 #include "OSAArguments.h"
 
+#include "UTF8Decoding.h"
+
 #include <CoreServices/AEDataModel.h>
 #include <CoreServices/AEObjects.h>
 
@@ -208,56 +210,21 @@ OSErr FromSubroutineEvent(const AEDesc* event, std::vector<std::string>& argumen
 std::u16string ToUTF16Replacing(const std::string& bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const char32_t lead = s[i];
-        std::size_t length = 0;
+    for (std::size_t i = 0; i < size;) {
         char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
-            minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-            minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0;
-        std::size_t k = 1;
-        for (; valid && k < length && i + k < size; ++k) {
-            const char32_t next = s[i + k];
-            if ((next & 0xC0) != 0x80) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (valid && i + length > size) {
+        const int length = AppleEventsUTF8::DecodeAt(s, size, i, &c);
+        if (length == AppleEventsUTF8::kCutOff) {
             break; // cut off at the end
         }
-        if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        if (length == 0) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;
         }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-        i += length;
+        AppleEventsUTF8::AppendUTF16(c, out);
+        i += static_cast<std::size_t>(length);
     }
     return out;
 }
