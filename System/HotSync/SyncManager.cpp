@@ -174,7 +174,9 @@ UInt32 DeviceNumber(const std::map<std::string, std::string>& device, const char
     }
     UInt32 value = fallback;
     const std::string& text = found->second;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* start = text.data() + (hex ? 2 : 0);
+    std::from_chars(start, text.data() + text.size(), value, hex ? 16 : 10);
     return value;
 }
 
@@ -477,6 +479,124 @@ SInt32 StoreDateBookEvent(Handheld& handheld, CCallModuleParams& params) {
     PutU32(answer, id);
     PutU32(answer + 4, crc.checksum());
     params.m_dwActResultSize = std::min<UInt32>(params.m_dwResultBufSize, 12);
+    return 0;
+}
+
+void PutU16(unsigned char* at, UInt32 value) {
+    at[0] = static_cast<unsigned char>(value >> 8);
+    at[1] = static_cast<unsigned char>(value);
+}
+
+UInt16 GetU16(const unsigned char* at) {
+    return static_cast<UInt16>((at[0] << 8) | at[1]);
+}
+
+// The application's own value in its Date Book synchronization state,
+// which the conduit must send back unchanged.
+constexpr UInt16 kDateBookCookie = 0x5A5A;
+constexpr UInt16 kDateBookComplete = 3;
+constexpr UInt16 kDateBookStarted = 1;
+constexpr UInt16 kDateBookGoingOn = 2;
+
+// The RAM database of that creator and type, read whole; false when none
+// can be read.
+bool LoadByTypeCreator(const Handheld& handheld, UInt32 creator, UInt32 type,
+                       PalmDatabase& database) {
+    for (const Entry& entry : Directory(handheld, false)) {
+        if (entry.mHeader.mCreator == creator && entry.mHeader.mType == type) {
+            return LoadDatabase(entry.mFile, database) == 0;
+        }
+    }
+    return false;
+}
+
+// The application's state at a HotSync's start (0x8000): the protocol
+// version, the data set's ContextID and the in-progress flag from the sync
+// database's application info block, whether the outline database exists,
+// and its Date Book synchronization, which takes ResumeSteps steps of
+// 0x8001 to complete.
+SInt32 AnswerInitialCallback(Handheld& handheld, CCallModuleParams& params) {
+    constexpr UInt32 kAnswerSize = 28;
+    const auto device = ReadDevice(handheld);
+    if (const UInt32 result = DeviceNumber(device, "InitialCallbackResult", 0); result != 0) {
+        return static_cast<SInt32>(result);
+    }
+    if (params.m_dwResultBufSize < kAnswerSize || params.m_pResultBuf == nullptr) {
+        return kSyncErrBufferTooSmall;
+    }
+    auto* answer = static_cast<unsigned char*>(params.m_pResultBuf);
+    std::memset(answer, 0, params.m_dwResultBufSize);
+    PutU16(answer, DeviceNumber(device, "AppVersion", 4));
+    PalmDatabase sync;
+    if (LoadByTypeCreator(handheld, kDara, 'Snc3', sync) && sync.mAppInfo.size() >= 16) {
+        std::memcpy(answer + 2, sync.mAppInfo.data() + 8, 8);
+        const auto* info = reinterpret_cast<const unsigned char*>(sync.mAppInfo.data());
+        answer[11] = GetU16(info) >= 2 && sync.mAppInfo.size() > 16 && info[16] != 0 ? 1 : 0;
+    }
+    PalmDatabase outline;
+    answer[10] = LoadByTypeCreator(handheld, kDara, 'Wsh3', outline) ? 1 : 0;
+    answer[20] = DeviceNumber(device, "NeedsUpgrade", 0) != 0 ? 1 : 0;
+    const auto steps = device.find("ResumeSteps");
+    const bool never = steps != device.end() && steps->second == "never";
+    const UInt32 count = std::min<UInt32>(DeviceNumber(device, "ResumeSteps", 0), 0xFFFF);
+    if (never || count > 0) {
+        PutU16(answer + 22, kDateBookStarted);
+        PutU16(answer + 24, never ? 0xFFFF : count);
+        PutU16(answer + 26, kDateBookCookie);
+    } else {
+        PutU16(answer + 22, kDateBookComplete);
+    }
+    params.m_dwActResultSize = kAnswerSize;
+    return 0;
+}
+
+// One step of the Date Book synchronization (0x8001): the request 1 and the
+// state last answered; the steps left count down to the complete state 3,
+// unless ResumeSteps is "never".
+SInt32 AnswerResumeStep(Handheld& handheld, CCallModuleParams& params) {
+    constexpr UInt32 kSize = 8;
+    if (params.m_dwParamSize < kSize || params.m_pParam == nullptr) {
+        return kSyncErrBadArgument;
+    }
+    if (params.m_dwResultBufSize < kSize || params.m_pResultBuf == nullptr) {
+        return kSyncErrBufferTooSmall;
+    }
+    unsigned char request[kSize];
+    std::memcpy(request, params.m_pParam, kSize);
+    const UInt16 state = GetU16(request + 2);
+    const UInt16 left = GetU16(request + 4);
+    if (GetU16(request) != 1 || GetU16(request + 6) != kDateBookCookie ||
+        (state != kDateBookStarted && state != kDateBookGoingOn) || left == 0) {
+        return kSyncErrBadArgument;
+    }
+    const auto device = ReadDevice(handheld);
+    const auto steps = device.find("ResumeSteps");
+    const bool never = steps != device.end() && steps->second == "never";
+    auto* answer = static_cast<unsigned char*>(params.m_pResultBuf);
+    std::memset(answer, 0, params.m_dwResultBufSize);
+    PutU16(answer, 1);
+    PutU16(answer + 2, never || left > 1 ? kDateBookGoingOn : kDateBookComplete);
+    PutU16(answer + 4, never ? left : left - 1);
+    PutU16(answer + 6, kDateBookCookie);
+    params.m_dwActResultSize = kSize;
+    return 0;
+}
+
+// The handheld's text encoding (0x8002): valid when the device file names
+// one (Encoding, a Palm character-encoding number).
+SInt32 AnswerTextEncoding(Handheld& handheld, CCallModuleParams& params) {
+    constexpr UInt32 kSize = 4;
+    if (params.m_dwResultBufSize < kSize || params.m_pResultBuf == nullptr) {
+        return kSyncErrBufferTooSmall;
+    }
+    const auto device = ReadDevice(handheld);
+    auto* answer = static_cast<unsigned char*>(params.m_pResultBuf);
+    std::memset(answer, 0, params.m_dwResultBufSize);
+    if (device.count("Encoding") != 0) {
+        PutU16(answer, 1);
+        answer[2] = static_cast<unsigned char>(DeviceNumber(device, "Encoding", 0));
+    }
+    params.m_dwActResultSize = kSize;
     return 0;
 }
 
@@ -924,6 +1044,12 @@ SInt32 SyncCallRemoteModule(CCallModuleParams* params) {
             return kSyncErrUnknownRequest;
         }
         switch (params->m_wActionCode) {
+        case 0x8000:
+            return AnswerInitialCallback(handheld, *params);
+        case 0x8001:
+            return AnswerResumeStep(handheld, *params);
+        case 0x8002:
+            return AnswerTextEncoding(handheld, *params);
         case 0x8003:
             return MarkDateBookRecordDirty(handheld, *params);
         case 0x8004:

@@ -164,6 +164,25 @@ struct CSyncProperties {
     FSSpec m_UserDirFSSpec; // the HotSync user's folder
 };
 
+// What the sync software tells a conduit about a HotSync user when it asks
+// for the conduit's action or settings outside a HotSync.
+struct CSyncPreference {
+    FSSpec m_UserDirFSSpec; // the HotSync user's folder
+    SInt32 m_SyncType;
+};
+
+// What a HotSync does with a conduit's data.
+enum eSyncTypes : SInt32 {
+    eSynchronize = 0,
+    eSynchronizeSlow = 1,
+    eHandheldOverwritesDesktop = 2,
+    eDesktopOverwritesHandheld = 3,
+    eInstall = 4,
+    eBackup = 5,
+    eDoNothing = 6,
+    eProfileInstall = 7,
+};
+
 extern "C" {
 
 SInt32 SyncReadSingleCardInfo(CCardInfo& info);

@@ -270,7 +270,7 @@ TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOth
     EXPECT_EQ(GetBestSyncManager().SyncCallRemoteModule(&note), 0);
     EXPECT_EQ(Read(HandheldPath("Journal")), "258\tDone\\r\\rnotes\\n\n");
 
-    for (const std::uint16_t action : {0x8000, 0x8001, 0x8002, 0x8006}) {
+    for (const std::uint16_t action : {0x7FFF, 0x8006}) {
         CCallModuleParams other{};
         other.m_dwCreatorID = 'Dara';
         other.m_dwTypeID = 'appl';

@@ -1,0 +1,98 @@
+// The desktop document of a HotSync: the default file adopted or made at
+// write time and named in the settings, a file written and read back, and
+// an unreadable file reported as such.
+#include "Conduit/Common/ConduitInterface.h"
+#include "Conduit/Common/MWHotSyncSettings.h"
+#include "Conduit/Common/MerrowConduit.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Support/ScratchFolder.h"
+#include "storage/MerrowDataDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Preferences of the test program's own: writing a document records it
+// among the recent files.
+class PreferencesFolder : public testing::Environment {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/merrow-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        sFolder = pattern;
+        setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(sFolder, ignored);
+        });
+    }
+
+private:
+    static inline fs::path sFolder;
+};
+
+[[maybe_unused]] testing::Environment* const sPreferencesFolder =
+    testing::AddGlobalTestEnvironment(new PreferencesFolder);
+
+class DesktopDocument : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        mUser = PathOf("user");
+        fs::create_directories(mUser);
+        std::strncpy(mPreference.m_UserDirFSSpec.path, mUser.c_str(),
+                     sizeof mPreference.m_UserDirFSSpec.path - 1);
+        mProperties.m_UserDirFSSpec = mPreference.m_UserDirFSSpec;
+    }
+
+    fs::path mUser;
+    CSyncPreference mPreference{};
+    CSyncProperties mProperties{};
+};
+
+} // namespace
+
+TEST_F(DesktopDocument, ANewDefaultFileIsMadeAtWriteTimeAndNamedInTheSettings) {
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    MWHotSyncSettings settings(mPreference);
+    ASSERT_TRUE(MerrowConduit::UseDefaultDesktopFileIfNotSpecified(conduit, settings));
+    EXPECT_FALSE(settings.mDesktopFile.HasAlias());
+    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, settings), mUser / "Merrow data.mwd");
+
+    Vantrell::Merrow::MerrowDataDocument written(true);
+    VantPlatform::FileSpecification file(mUser);
+    MerrowConduit::WriteDesktopFile(conduit, settings, written, file, true);
+    EXPECT_EQ(file.AsBoostPath(), mUser / "Merrow data.mwd");
+    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, settings), mUser / "Merrow data.mwd");
+
+    // Read back and written again, the document is the same file.
+    Vantrell::Merrow::MerrowDataDocument read(false);
+    MerrowConduit::LoadDesktopFile(conduit, read, file);
+    Write("copy.mwd", "");
+    VantPlatform::FileSpecification copy(PathOf("copy.mwd"));
+    MerrowConduit::WriteDesktopContext(read, copy);
+    EXPECT_EQ(Read(PathOf("copy.mwd")), Read(mUser / "Merrow data.mwd"));
+
+    // The next HotSync adopts the default file.
+    MWHotSyncSettings next(mPreference);
+    EXPECT_FALSE(MerrowConduit::UseDefaultDesktopFileIfNotSpecified(conduit, next));
+    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, next), mUser / "Merrow data.mwd");
+}
+
+TEST_F(DesktopDocument, AnUnreadableFileIsReportedAsSuch) {
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    Write("user/Plan.mwd", "not a document");
+    VantPlatform::FileSpecification file(mUser / "Plan.mwd");
+    Vantrell::Merrow::MerrowDataDocument document(false);
+    try {
+        MerrowConduit::LoadDesktopFile(conduit, document, file);
+        ADD_FAILURE() << "read";
+    } catch (const ErrorCodeException& error) {
+        EXPECT_EQ(error.GetContextMessage().to_utf8(), "Error reading desktop file.");
+    }
+}

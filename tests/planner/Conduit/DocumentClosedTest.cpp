@@ -1,0 +1,191 @@
+// Taking the desktop file away from the running application for a HotSync,
+// against a scripted application (ScriptedApplication/) that takes the
+// Apple events over the transport between our programs: the document
+// closed and reopened, also after a failed HotSync; not open; an
+// application that cannot answer; and one that cannot save and close.
+#include "Conduit/Common/WithDocumentClosedInMW.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/String.h"
+#include "Support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scripted application, started with its standard output on a pipe.
+class Application {
+public:
+    Application() = default;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application() {
+        if (mPID > 0) {
+            ::kill(mPID, SIGKILL);
+            int status = 0;
+            ::waitpid(mPID, &status, 0);
+        }
+        if (mOutput >= 0) {
+            ::close(mOutput);
+        }
+    }
+
+    // Starts it with the arguments; true once it listens.
+    bool Start(const std::vector<std::string>& arguments) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        std::vector<std::string> words = {MERROW_TEST_SCRIPTED_APPLICATION};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&mPID, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        mOutput = pipe[0];
+        return spawned == 0 && Line() == "ready";
+    }
+
+    // Its next line; "(none)" when none comes within 30 seconds.
+    std::string Line() {
+        std::string line;
+        char c = 0;
+        pollfd descriptor{mOutput, POLLIN, 0};
+        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1) {
+            if (c == '\n') {
+                return line;
+            }
+            line += c;
+        }
+        return "(none)";
+    }
+
+private:
+    pid_t mPID = -1;
+    int mOutput = -1;
+};
+
+class DocumentClosed : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        // A transport folder of this test alone.
+        fs::create_directory(PathOf("runtime"));
+        ::chmod(PathOf("runtime").c_str(), 0700);
+        mRuntime.emplace("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
+        mDocument = Write("Plan.mwd", "document");
+        mAlias =
+            VantPlatform::FileSystemAlias(VantPlatform::FileSpecification(mDocument).GetFSRef());
+    }
+    void TearDown() override {
+        mRuntime.reset();
+        ScratchFolder::TearDown();
+    }
+
+    std::optional<ScopedEnvironment> mRuntime;
+    fs::path mDocument;
+    VantPlatform::FileSystemAlias mAlias;
+};
+
+} // namespace
+
+TEST_F(DocumentClosed, AnOpenDocumentIsSavedClosedAndReopenedAlsoAfterAFailedHotSync) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed HotSync" : "HotSync");
+        Application application;
+        ASSERT_TRUE(application.Start({mDocument.string()}));
+        try {
+            WithDocumentClosedInMW closed(mAlias.GetAlias());
+            EXPECT_EQ(application.Line(), "getd open");
+            EXPECT_EQ(application.Line(), "clos closed");
+            EXPECT_TRUE(closed.WasClosed());
+            if (fails) {
+                throw std::runtime_error("HotSync failed");
+            }
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(application.Line(), "odoc " + mDocument.string());
+    }
+}
+
+TEST_F(DocumentClosed, NothingIsClosedOrReopenedWhenTheDocumentIsNotOpenOrTheQuestionFails) {
+    struct Case {
+        const char* mName;
+        std::vector<std::string> mArguments;
+        const char* mAnswer;
+    };
+    const Case cases[] = {
+        {"another document open", {PathOf("Other.mwd").string()}, "getd not open"},
+        {"no document open", {"-"}, "getd not open"},
+        {"'errn' on 'getd'", {mDocument.string(), "-1708"}, "getd error -1708"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.mName);
+        Application application;
+        ASSERT_TRUE(application.Start(each.mArguments));
+        {
+            WithDocumentClosedInMW closed(mAlias.GetAlias());
+            EXPECT_EQ(application.Line(), each.mAnswer);
+            EXPECT_FALSE(closed.WasClosed());
+        }
+        // The next event the application sees is the next question, not an
+        // 'odoc' of the scope that ended.
+        { WithDocumentClosedInMW probe(mAlias.GetAlias()); }
+        EXPECT_EQ(application.Line(), each.mAnswer);
+    }
+}
+
+TEST_F(DocumentClosed, ADocumentTheApplicationCannotCloseStopsTheHotSync) {
+    Application application;
+    ASSERT_TRUE(application.Start({mDocument.string(), "0", "-128"}));
+    std::int32_t code = 0;
+    std::string message;
+    try {
+        WithDocumentClosedInMW closed(mAlias.GetAlias());
+        ADD_FAILURE() << "the HotSync went on";
+    } catch (const ErrorCodeException& error) {
+        code = error.GetErrorCode();
+        message = error.GetContextMessage().to_utf8();
+    }
+    EXPECT_EQ(code, -128);
+    EXPECT_NE(message.find("could not save and close"), std::string::npos) << message;
+    EXPECT_EQ(application.Line(), "getd open");
+    EXPECT_EQ(application.Line(), "clos error -128");
+    // Nothing is reopened: the next event is the next question.
+    EXPECT_THROW({ WithDocumentClosedInMW probe(mAlias.GetAlias()); }, ErrorCodeException);
+    EXPECT_EQ(application.Line(), "getd open");
+}
+
+TEST_F(DocumentClosed, NothingHappensWithoutTheApplicationOrWithoutAFile) {
+    WithDocumentClosedInMW notRunning(mAlias.GetAlias());
+    EXPECT_FALSE(notRunning.WasClosed());
+    Application application;
+    ASSERT_TRUE(application.Start({mDocument.string()}));
+    { WithDocumentClosedInMW noFile(nullptr); }
+    { WithDocumentClosedInMW probe(mAlias.GetAlias()); }
+    EXPECT_EQ(application.Line(), "getd open");
+}
