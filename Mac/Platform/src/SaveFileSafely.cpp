@@ -5,6 +5,7 @@
 #include "Platform/OpenFileHandle.h"
 
 #include <CoreServices/Files.h>
+#include <CoreServices/NavigationReply.h>
 
 #include <chrono>
 #include <cstdio>
@@ -110,7 +111,45 @@ std::uint32_t OwnerOf(const FileSpecification& file) {
     return info.permissions.userID;
 }
 
+// The folder a save dialog chose.
+FileSpecification FolderOf(const NavReplyRecord& reply) {
+    if (!reply.validRecord) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    AEKeyword keyword = 0;
+    AEDesc item{typeNull, nullptr};
+    const OSErr status = AEGetNthDesc(&reply.selection, 1, typeFSRef, &keyword, &item);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    FSRef folder{};
+    const bool whole = AEGetDescDataSize(&item) == static_cast<Size>(sizeof folder) &&
+                       AEGetDescData(&item, &folder, sizeof folder) == noErr;
+    AEDisposeDesc(&item);
+    if (!whole) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    return FileSpecification(folder);
+}
+
+// The name typed into a save dialog.
+MacFramework::String NameOf(const NavReplyRecord& reply) {
+    if (reply.saveFileName == nullptr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    return MacFramework::String::Retain(reply.saveFileName);
+}
+
 } // namespace
+
+SaveFileSafely::SaveFileSafely(const NavReplyRecord& reply, const FileType& type)
+    : SaveFileSafely(FolderOf(reply), NameOf(reply), type) {
+    if (mReplacing && !reply.replacing) {
+        // Taken since the dialog was answered: the user agreed to no
+        // replacement. The destructor removes the new file.
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
+    }
+}
 
 SaveFileSafely::SaveFileSafely(const FileSpecification& target, const FileType& type)
     : mFileType(type)
