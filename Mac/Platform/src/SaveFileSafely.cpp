@@ -203,8 +203,9 @@ FileSpecification SaveFileSafely::SaveWasSuccessful() {
 }
 
 void SaveFileSafely::Close() {
-    if (mClosed)
+    if (mClosed) {
         return;
+    }
     mClosed = true;
     DebugBlock block('SFSf', "SaveFileSafely::Close");
     if (!mNewFile.IsFile()) {
@@ -213,8 +214,9 @@ void SaveFileSafely::Close() {
         try {
             again.Child(mNewFileName);
         } catch (const ErrorCodeException&) {
-            if (mSuccess)
+            if (mSuccess) {
                 throw;
+            }
             return; // nothing left to remove
         }
         mNewFile = again;
@@ -233,15 +235,17 @@ void SaveFileSafely::Close() {
                 mTarget = renamed;
             } catch (const ErrorCodeException& error) {
                 // The name was taken meanwhile: replace what took it.
-                if (error.GetErrorCode() != dupFNErr)
+                if (error.GetErrorCode() != dupFNErr) {
                     throw;
+                }
                 mTarget = mFolder;
                 mTarget.Child(mTargetName);
                 mReplacing = true;
             }
         }
-        if (mReplacing)
+        if (mReplacing) {
             mTarget.ReplaceWith(mNewFile);
+        }
     } catch (...) {
         try {
             RemoveNewFile();
@@ -260,16 +264,19 @@ void SaveFileSafely::RemoveStaleTemporaries() const {
     std::filesystem::directory_iterator entries(mFolder.AsBoostPath(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& path = entries->path();
-        if (!IsTemporaryOf(path.filename().string(), tag))
+        if (!IsTemporaryOf(path.filename().string(), tag)) {
             continue;
+        }
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
-            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored)
+            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
             continue;
+        }
         try {
             FileSpecification file(path);
-            if (OwnerOf(file) == mOwner)
+            if (OwnerOf(file) == mOwner) {
                 file.Delete();
+            }
         } catch (const ErrorCodeException&) {
             // Gone meanwhile or not ours to remove: the save itself succeeded.
         }
