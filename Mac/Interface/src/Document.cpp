@@ -18,6 +18,7 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/MacWindows.h>
 #include <CoreServices/AEObjects.h>
+#include <CoreServices/NavigationReply.h>
 
 #include <filesystem>
 #include <optional>
@@ -274,6 +275,14 @@ void Document::Save() {
 
 void Document::SaveAs(const FSRef& target, bool) {
     VantPlatform::SaveFileSafely save(FileSpecification(target), GetDefaultFileType());
+    SaveInto(save.GetNewFile());
+    SetFile(save.SaveWasSuccessful());
+}
+
+void Document::SaveAs(NavReplyRecord& reply, bool) {
+    // Files are never translated on this system: the reply needs no
+    // completing once the file is written.
+    VantPlatform::SaveFileSafely save(reply, GetDefaultFileType());
     SaveInto(save.GetNewFile());
     SetFile(save.SaveWasSuccessful());
 }

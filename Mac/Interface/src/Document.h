@@ -17,6 +17,7 @@
 #include <vector>
 
 struct HICommand;
+struct NavReplyRecord;
 typedef struct OpaqueWindowPtr* WindowRef;
 
 namespace VantPlatform {
@@ -72,6 +73,8 @@ public:
     // The flag (true for a save the user chose in a save dialog) is the
     // subclass's to interpret.
     virtual void SaveAs(const FSRef& target, bool fromSaveDialog);
+    // The same, into the folder and under the name a save dialog chose.
+    virtual void SaveAs(NavReplyRecord& reply, bool fromSaveDialog);
     // Writes the whole document into the file.
     virtual void SaveInto(const VantPlatform::FileSpecification& file) = 0;
     virtual bool ReadyToSave();

@@ -19,6 +19,7 @@
 #include <Carbon/MacWindows.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/FilesFaultInjection.h>
+#include <CoreServices/NavigationReply.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,18 @@ TEST_F(DocumentTest, SaveAsBindsTheDocumentAndReplacesTheFile) {
     document->mContents = "third contents";
     document->Save();
     EXPECT_EQ(Read(plan), "third contents");
+
+    // Where a save dialog said.
+    NavReplyRecord reply;
+    reply.validRecord = true;
+    AECreateList(nullptr, 0, false, &reply.selection);
+    const FSRef folder = RefOf(PathOf("docs"));
+    AEPutPtr(&reply.selection, 1, typeFSRef, &folder, sizeof folder);
+    reply.saveFileName = CFSTR("Copy.mwd");
+    document->SaveAs(reply, true);
+    AEDisposeDesc(&reply.selection);
+    EXPECT_EQ(Read(PathOf("docs/Copy.mwd")), "third contents");
+    EXPECT_TRUE(document->IsForFile(RefOf(PathOf("docs/Copy.mwd"))));
 }
 
 // Every change the save makes to the file system fails in turn: the file
