@@ -279,13 +279,20 @@ OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, F
         }
     }
     if (!found) {
-        std::string renamed;
-        if (SystemFiles::FindInFolder(SystemFiles::ParentPath(record->path), record->device,
-                                      record->node, renamed, status) != noErr ||
-            !IsTargetKind(*record, renamed, status)) {
+        // Renamed in its folder, or moved into the user's trash of its
+        // volume, where a desktop puts what the user throws away.
+        std::string moved;
+        std::string trash;
+        const auto device = static_cast<dev_t>(record->device);
+        if ((SystemFiles::FindInFolder(SystemFiles::ParentPath(record->path), record->device,
+                                       record->node, moved, status) != noErr ||
+             !IsTargetKind(*record, moved, status)) &&
+            (SystemFiles::TrashFolderOfDevice(device, trash) != noErr ||
+             SystemFiles::FindInTree(trash, record->device, record->node, moved, status) != noErr ||
+             !IsTargetKind(*record, moved, status))) {
             return fnfErr;
         }
-        found = std::move(renamed);
+        found = std::move(moved);
     }
     if (OSErr error = SystemFiles::MakeRef(*found, status, target); error != noErr) {
         return error;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace SystemFiles {
 
@@ -214,17 +215,78 @@ void NameFromUTF8(const std::string& utf8, HFSUniStr255* name) {
                                            : 0);
 }
 
+namespace {
+
+// The volume numbers given so far, by device.
+struct VolumeTable {
+    std::mutex mutex;
+    std::map<dev_t, FSVolumeRefNum> volumes;
+};
+
+VolumeTable& Volumes() {
+    static auto* table = new VolumeTable; // outlives static destructors
+    return *table;
+}
+
+} // namespace
+
 FSVolumeRefNum VolumeOf(dev_t device) {
-    static std::mutex mutex;
-    static auto* volumes = new std::map<dev_t, FSVolumeRefNum>; // outlives static destructors
-    std::lock_guard lock(mutex);
-    auto found = volumes->find(device);
-    if (found != volumes->end()) {
+    VolumeTable& table = Volumes();
+    std::lock_guard lock(table.mutex);
+    auto found = table.volumes.find(device);
+    if (found != table.volumes.end()) {
         return found->second;
     }
-    const auto number = static_cast<FSVolumeRefNum>(-1 - static_cast<int>(volumes->size()));
-    volumes->emplace(device, number);
+    const auto number = static_cast<FSVolumeRefNum>(-1 - static_cast<int>(table.volumes.size()));
+    table.volumes.emplace(device, number);
     return number;
+}
+
+bool DeviceOfVolume(FSVolumeRefNum volume, dev_t& device) {
+    VolumeTable& table = Volumes();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [candidate, number] : table.volumes) {
+        if (number == volume) {
+            device = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+OSErr FindInTree(const std::string& folder, UInt64 device, UInt64 node, std::string& path,
+                 struct stat& status) {
+    std::vector<std::string> pending = {folder};
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        DIR* directory = ::opendir(current.c_str());
+        if (directory == nullptr) {
+            continue; // unreadable: nothing found there
+        }
+        while (const dirent* entry = ::readdir(directory)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+                continue;
+            }
+            std::string candidate = JoinPath(current, entry->d_name);
+            struct stat item {};
+            if (::lstat(candidate.c_str(), &item) != 0 ||
+                static_cast<UInt64>(item.st_dev) != device) {
+                continue;
+            }
+            if (static_cast<UInt64>(item.st_ino) == node) {
+                ::closedir(directory);
+                path = std::move(candidate);
+                status = item;
+                return noErr;
+            }
+            if (S_ISDIR(item.st_mode)) {
+                pending.push_back(std::move(candidate));
+            }
+        }
+        ::closedir(directory);
+    }
+    return fnfErr;
 }
 
 UInt32 NodeIDOf(const std::string& path, const struct stat& status) {

@@ -38,6 +38,19 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 
 // -1, -2, ... for each device, in the order first seen.
 FSVolumeRefNum VolumeOf(dev_t device);
+// The device a volume number was given to; false for a number never given.
+bool DeviceOfVolume(FSVolumeRefNum volume, dev_t& device);
+
+// The user's freedesktop trash ("files" inside it) for items of the device:
+// $XDG_DATA_HOME/Trash when that folder is on the device, else on the
+// device's mount point .Trash/<uid> when .Trash is a real folder with the
+// sticky bit, else .Trash-<uid>. fnfErr when the device is not mounted.
+// Only the path: whether the folder exists is the caller's question.
+OSErr TrashFolderOfDevice(dev_t device, std::string& path);
+// The item with the device and inode anywhere inside the folder (links are
+// not followed, other devices not entered); fnfErr when there is none.
+OSErr FindInTree(const std::string& folder, UInt64 device, UInt64 node, std::string& path,
+                 struct stat& status);
 UInt32 NodeIDOf(const std::string& path, const struct stat& status);
 
 void FillCatalogInfo(const std::string& path, const struct stat& status,

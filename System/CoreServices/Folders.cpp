@@ -5,10 +5,13 @@
 #include <CoreServices/Folders.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <string>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,7 +139,99 @@ bool IsSharedDomain(SInt16 vRefNum) {
     return vRefNum == kLocalDomain || vRefNum == kSystemDomain || vRefNum == kNetworkDomain;
 }
 
+// The device of the path, or of its nearest existing folder.
+bool DeviceOfPath(std::string path, dev_t& device) {
+    for (;;) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) {
+            device = status.st_dev;
+            return true;
+        }
+        if (path == "/" || path.empty()) {
+            return false;
+        }
+        path = SystemFiles::ParentPath(path);
+    }
+}
+
+// A mount point as /proc/self/mountinfo writes it: blanks, tabs, newlines
+// and backslashes as three octal digits after a backslash.
+std::string Unescape(const std::string& field) {
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            field.find_first_not_of("01234567", i + 1) >= i + 4) {
+            text += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+// Where the device is mounted: the mount of its whole file system when
+// there is one, else the first bind mount of a part of it.
+bool MountPointOf(dev_t device, std::string& mountPoint) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id;
+        std::string parent;
+        std::string numbers;
+        std::string root;
+        std::string point;
+        if (!(fields >> id >> parent >> numbers >> root >> point)) {
+            continue;
+        }
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2 ||
+            makedev(major, minor) != device) {
+            continue;
+        }
+        if (root == "/") {
+            mountPoint = Unescape(point);
+            return true;
+        }
+        if (!found) {
+            mountPoint = Unescape(point);
+            found = true;
+        }
+    }
+    return found;
+}
+
 } // namespace
+
+namespace SystemFiles {
+
+OSErr TrashFolderOfDevice(dev_t device, std::string& path) {
+    const std::string dataHome = BaseDirectory("XDG_DATA_HOME", ".local/share");
+    dev_t homeDevice = 0;
+    if (DeviceOfPath(dataHome, homeDevice) && homeDevice == device) {
+        path = JoinPath(dataHome, "Trash/files");
+        return noErr;
+    }
+    std::string top;
+    if (!MountPointOf(device, top)) {
+        return fnfErr;
+    }
+    const std::string uid = std::to_string(::getuid());
+    const std::string shared = JoinPath(top, ".Trash");
+    struct stat status {};
+    if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+        (status.st_mode & S_ISVTX) != 0) {
+        path = JoinPath(JoinPath(shared, uid), "files");
+    } else {
+        path = JoinPath(JoinPath(top, ".Trash-" + uid), "files");
+    }
+    return noErr;
+}
+
+} // namespace SystemFiles
 
 OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef) {
     if (foundRef == nullptr) {
@@ -166,7 +261,19 @@ OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRe
         path = UserDirectory("XDG_DOCUMENTS_DIR", "Documents");
         break;
     case kTrashFolderType:
-        path = SystemFiles::JoinPath(BaseDirectory("XDG_DATA_HOME", ".local/share"), "Trash/files");
+        if (vRefNum < 0 && vRefNum > kClassicDomain) {
+            // A volume: the trash of the file system it stands for.
+            dev_t device = 0;
+            if (!SystemFiles::DeviceOfVolume(vRefNum, device)) {
+                return nsvErr;
+            }
+            if (OSErr error = SystemFiles::TrashFolderOfDevice(device, path); error != noErr) {
+                return error;
+            }
+        } else {
+            path = SystemFiles::JoinPath(BaseDirectory("XDG_DATA_HOME", ".local/share"),
+                                         "Trash/files");
+        }
         break;
     case kVolumeRootFolderType:
         path = "/";

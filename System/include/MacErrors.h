@@ -9,6 +9,7 @@ enum : OSStatus {
     // General and File Manager
     unimpErr = -4,
     dskFulErr = -34,
+    nsvErr = -35,
     ioErr = -36,
     bdNamErr = -37,
     eofErr = -39,

@@ -8,6 +8,7 @@
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/Aliases.h>
 #include <CoreServices/Files.h>
+#include <CoreServices/NavigationReply.h>
 
 #include <cstring>
 #include <filesystem>
@@ -231,6 +232,43 @@ OSStatus FURLCreateFromAppleEventParam(CFAllocatorRef allocator, const AEDesc* e
     }
     AEDisposeDesc(&param);
     return status;
+}
+
+OSStatus FURLCreateFromNavReply(CFAllocatorRef allocator, const NavReplyRecord* reply,
+                                CFURLRef* url) {
+    if (reply == nullptr || url == nullptr) {
+        return paramErr;
+    }
+    *url = nullptr;
+    if (reply->saveFileName == nullptr) {
+        return paramErr;
+    }
+    AEKeyword keyword = 0;
+    AEDesc item{typeNull, nullptr};
+    OSStatus status = AEGetNthDesc(&reply->selection, 1, typeFSRef, &keyword, &item);
+    if (status != noErr) {
+        return status;
+    }
+    FSRef folder{};
+    const bool isRef = ReadFSRef(item, folder);
+    AEDisposeDesc(&item);
+    if (!isRef) {
+        return paramErr;
+    }
+    const std::string name = TextOf(reply->saveFileName);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return bdNamErr;
+    }
+    CFURLRef made = nullptr;
+    status = URLFromFSRef(allocator, folder, &made);
+    if (status != noErr) {
+        return status;
+    }
+    const OwnedURL folderURL(made);
+    *url = CFURLCreateCopyAppendingPathComponent(allocator, folderURL.Get(), reply->saveFileName,
+                                                 false);
+    return *url != nullptr ? noErr : static_cast<OSStatus>(coreFoundationUnknownErr);
 }
 
 OSStatus FURLCreateFromFSSpec(CFAllocatorRef allocator, const FSSpec* spec, CFURLRef* url) {

@@ -14,6 +14,7 @@
 struct FSRef;
 struct FSSpec;
 struct FSCatalogInfo;
+struct NavReplyRecord;
 
 // A 'furl' of the URL's text in UTF-8, white space escaped.
 OSStatus FURLCreateDescFromCFURL(CFURLRef url, AEDesc* result);
@@ -23,6 +24,13 @@ OSStatus FURLPutParamCFURL(AEDesc* event, AEKeyword keyword, CFURLRef url);
 OSStatus FURLCreateFromAEDesc(CFAllocatorRef allocator, const AEDesc* desc, CFURLRef* url);
 OSStatus FURLCreateFromAppleEventParam(CFAllocatorRef allocator, const AEDesc* event,
                                        AEKeyword keyword, CFURLRef* url);
+// The URL a save dialog's reply names: the folder that is the first item of
+// its selection, with the typed name appended (not as a folder). paramErr
+// for a reply without a folder or name; bdNamErr for a name that is not one
+// item's name ("", ".", "..", or one holding "/" or a NUL), which must not
+// reach outside the folder.
+OSStatus FURLCreateFromNavReply(CFAllocatorRef allocator, const NavReplyRecord* reply,
+                                CFURLRef* url);
 // The URL of an item that need not exist: the FSSpec's path, a folder's
 // when its name ends with ":". fnfErr for a spec without an absolute path.
 OSStatus FURLCreateFromFSSpec(CFAllocatorRef allocator, const FSSpec* spec, CFURLRef* url);

@@ -5,6 +5,7 @@
 #include "Platform/OpenFileHandle.h"
 
 #include <CoreServices/Files.h>
+#include <CoreServices/NavigationReply.h>
 
 #include <chrono>
 #include <cstdio>
@@ -110,7 +111,45 @@ std::uint32_t OwnerOf(const FileSpecification& file) {
     return info.permissions.userID;
 }
 
+// The folder a save dialog chose.
+FileSpecification FolderOf(const NavReplyRecord& reply) {
+    if (!reply.validRecord) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    AEKeyword keyword = 0;
+    AEDesc item{typeNull, nullptr};
+    const OSErr status = AEGetNthDesc(&reply.selection, 1, typeFSRef, &keyword, &item);
+    if (status != noErr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    FSRef folder{};
+    const bool whole = AEGetDescDataSize(&item) == static_cast<Size>(sizeof folder) &&
+                       AEGetDescData(&item, &folder, sizeof folder) == noErr;
+    AEDisposeDesc(&item);
+    if (!whole) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    return FileSpecification(folder);
+}
+
+// The name typed into a save dialog.
+MacFramework::String NameOf(const NavReplyRecord& reply) {
+    if (reply.saveFileName == nullptr) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    return MacFramework::String::Retain(reply.saveFileName);
+}
+
 } // namespace
+
+SaveFileSafely::SaveFileSafely(const NavReplyRecord& reply, const FileType& type)
+    : SaveFileSafely(FolderOf(reply), NameOf(reply), type) {
+    if (mReplacing && !reply.replacing) {
+        // Taken since the dialog was answered: the user agreed to no
+        // replacement. The destructor removes the new file.
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
+    }
+}
 
 SaveFileSafely::SaveFileSafely(const FileSpecification& target, const FileType& type)
     : mFileType(type)
@@ -164,8 +203,9 @@ FileSpecification SaveFileSafely::SaveWasSuccessful() {
 }
 
 void SaveFileSafely::Close() {
-    if (mClosed)
+    if (mClosed) {
         return;
+    }
     mClosed = true;
     DebugBlock block('SFSf', "SaveFileSafely::Close");
     if (!mNewFile.IsFile()) {
@@ -174,8 +214,9 @@ void SaveFileSafely::Close() {
         try {
             again.Child(mNewFileName);
         } catch (const ErrorCodeException&) {
-            if (mSuccess)
+            if (mSuccess) {
                 throw;
+            }
             return; // nothing left to remove
         }
         mNewFile = again;
@@ -194,15 +235,17 @@ void SaveFileSafely::Close() {
                 mTarget = renamed;
             } catch (const ErrorCodeException& error) {
                 // The name was taken meanwhile: replace what took it.
-                if (error.GetErrorCode() != dupFNErr)
+                if (error.GetErrorCode() != dupFNErr) {
                     throw;
+                }
                 mTarget = mFolder;
                 mTarget.Child(mTargetName);
                 mReplacing = true;
             }
         }
-        if (mReplacing)
+        if (mReplacing) {
             mTarget.ReplaceWith(mNewFile);
+        }
     } catch (...) {
         try {
             RemoveNewFile();
@@ -221,16 +264,19 @@ void SaveFileSafely::RemoveStaleTemporaries() const {
     std::filesystem::directory_iterator entries(mFolder.AsBoostPath(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& path = entries->path();
-        if (!IsTemporaryOf(path.filename().string(), tag))
+        if (!IsTemporaryOf(path.filename().string(), tag)) {
             continue;
+        }
         std::error_code ignored;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
-            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored)
+            std::filesystem::last_write_time(path, ignored) > staleBefore || ignored) {
             continue;
+        }
         try {
             FileSpecification file(path);
-            if (OwnerOf(file) == mOwner)
+            if (OwnerOf(file) == mOwner) {
                 file.Delete();
+            }
         } catch (const ErrorCodeException&) {
             // Gone meanwhile or not ours to remove: the save itself succeeded.
         }

@@ -12,6 +12,8 @@
 #include "Platform/FileType.h"
 #include "Platform/String.h"
 
+struct NavReplyRecord;
+
 namespace VantPlatform {
 
 class SaveFileSafely {
@@ -24,6 +26,12 @@ public:
     // when it is taken, the existing item is replaced as above.
     SaveFileSafely(const FileSpecification& folder, const MacFramework::String& name,
                    const FileType& type);
+    // Saving where a save dialog said: into the folder that is the first
+    // item of the reply's selection, under the typed name, as above. A name
+    // the user did not agree to replace is not replaced: when it is taken,
+    // dupFNErr. paramErr for a reply that is not valid or lacks the folder
+    // or the name; a name that is not one item's name is refused (-37).
+    SaveFileSafely(const NavReplyRecord& reply, const FileType& type);
     // Closes; a failure here is not thrown.
     ~SaveFileSafely();
     SaveFileSafely(const SaveFileSafely&) = delete;

@@ -43,7 +43,10 @@ enum : OSType {
 //   'desk', 'docs' the XDG desktop and documents folders (user-dirs.dirs in
 //          $XDG_CONFIG_HOME, else ~/Desktop and ~/Documents)
 //   'temp' a private folder (mode 0700, owned by the user) in $TMPDIR (/tmp)
-//   'trsh' the freedesktop trash's files folder, $XDG_DATA_HOME/Trash/files
+//   'trsh' the freedesktop trash's files folder, $XDG_DATA_HOME/Trash/files;
+//          for a volume (-1, -2...), the user's trash of that file system
+//          (the home trash when $XDG_DATA_HOME is on it, else the trash at
+//          its mount point); nsvErr for a volume number never given
 //   'root' the root folder "/"
 // Relative values of the XDG variables are ignored, as the XDG rules say.
 // A missing folder is created (mode 0700, with missing parents) when
