@@ -450,8 +450,11 @@ TEST_F(ICalSync, AFailureAtEachCallbackPutsEverythingBackAndTheRetryEndsClean) {
                     {"end date", Value::Date(kMarch10 + 86400 + 1800)},
                     {"calendar", CalendarOf("cal-work")}});
     mCalendar->Sync();
-    mDocument->Perform(std::make_unique<TestSupport::TestAction>(
-        [&] { Task("Meeting")->SetNotes(S("bring slides")); }));
+    mDocument->Perform(std::make_unique<TestSupport::TestAction>([&] {
+        std::vector<Context::Appointment> appointments;
+        mDocument->ExistingAppointmentsForWish(Task("Meeting").GetWishID(), appointments);
+        appointments.front()->SetNotes(S("bring slides"));
+    }));
 
     LoggingSynchronizer& synchronizer = mDocument->mSynchronizer;
     synchronizer.ClearLog();
@@ -459,7 +462,8 @@ TEST_F(ICalSync, AFailureAtEachCallbackPutsEverythingBackAndTheRetryEndsClean) {
     const std::vector<std::uint8_t> bookkeeping = Bookkeeping(Database());
     const std::uint32_t recordAnchor = Database().GetRecordAnchor();
     const std::uint32_t serial = Database().GetSerialAtLastSync();
-    for (int failAt = 1;; ++failAt) {
+    int failAt = 1;
+    for (;; ++failAt) {
         SCOPED_TRACE(failAt);
         synchronizer.ClearLog();
         synchronizer.mFailAt = failAt;
@@ -474,6 +478,8 @@ TEST_F(ICalSync, AFailureAtEachCallbackPutsEverythingBackAndTheRetryEndsClean) {
         String undo;
         EXPECT_TRUE(mDocument->GetActionQueue().GetUndoMenuText(undo));
     }
+    // Pushes of four entities and the pulled changes each failed once.
+    EXPECT_GT(failAt, 8);
     // The retry that passed ended as a clean sync does: one of each task.
     EXPECT_EQ(CountExisting("Call Anna"), 1);
     EXPECT_EQ(CountExisting("Review"), 1);
@@ -530,7 +536,7 @@ TEST_F(ICalSync, RecurrencesRoundTrip) {
         mDocument->ExistingAppointmentsForWish(Task("Meeting").GetWishID(), appointments);
         return appointments.front()->GetAppointmentID();
     }());
-    meeting->SetRecurrence(S("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=8;WKST=MO"));
+    meeting->SetRecurrence(S("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;UNTIL=20260630;WKST=MO"));
     Sync();
     mCalendar->Sync();
     std::string rule;
@@ -542,7 +548,9 @@ TEST_F(ICalSync, RecurrencesRoundTrip) {
     ASSERT_FALSE(rule.empty()) << mCalendar->Dump();
     EXPECT_EQ(mCalendar->Describe(rule, "frequency"), Value::String("weekly").Describe());
     EXPECT_EQ(mCalendar->Describe(rule, "interval"), Value::Integer(2).Describe());
-    EXPECT_EQ(mCalendar->Describe(rule, "count"), Value::Integer(8).Describe());
+    EXPECT_EQ(mCalendar->Describe(rule, "bydaydays"),
+              Value::Strings({"tuesday", "thursday"}).Describe());
+    EXPECT_NE(mCalendar->Describe(rule, "until"), "-");
     EXPECT_EQ(mCalendar->Describe(rule, "weekstartday"), Value::String("monday").Describe());
 
     mCalendar->Set(rule, "frequency", Value::String("daily"));
@@ -551,7 +559,7 @@ TEST_F(ICalSync, RecurrencesRoundTrip) {
     mCalendar->Set(rule, "bydayfreq", Value());
     mCalendar->Sync();
     Sync();
-    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;INTERVAL=3;COUNT=8;WKST=MO");
+    EXPECT_EQ(meeting->GetRecurrence().to_utf8(), "FREQ=DAILY;UNTIL=20260630;INTERVAL=3;WKST=MO");
 
     mCalendar->Remove(rule);
     mCalendar->Sync();
