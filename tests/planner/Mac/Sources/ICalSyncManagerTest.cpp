@@ -3,6 +3,7 @@
 // application on the other side of a real engine store.
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
+#include "Mac/Sources/ICalSyncChoices.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
@@ -350,7 +351,6 @@ TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {
 }
 
 TEST_F(ICalSync, EveryDataSetAccessRunsOnTheMainThread) {
-    mDocument->Threads();
     Sync();
     mCalendar->Put("task-new", SyncTest::kTask,
                    {{"summary", Value::String("Call Anna")}, {"calendar", CalendarOf("cal-work")}});
@@ -602,6 +602,107 @@ TEST_F(ICalSync, TheTimerSyncsOnlyADocumentChangedSinceItsLastSync) {
     mCalendar->Sync();
     EXPECT_EQ(mCalendar->Describe(FindBySummary(*mCalendar, "Report"), "description"),
               Value::String("changed").Describe());
+}
+
+// The user's answers for one sync: deletions in either direction kept.
+class KeepDeletions : public Vantrell::Merrow::ICalSyncChoices {
+public:
+    KeepDeletions(bool ignoreFromCalendar, bool pushToCalendar)
+        : mIgnore(ignoreFromCalendar)
+        , mPush(pushToCalendar) {}
+    bool ShouldIgnoreDeleteFromICal(Wish) override { return mIgnore; }
+    bool ShouldPushDeleteToICal(Wish) override { return mPush; }
+
+private:
+    bool mIgnore;
+    bool mPush;
+};
+
+TEST_F(ICalSync, ChoicesKeepDeletionsForOneSync) {
+    struct Case {
+        const char* name;
+        bool ignoreFromCalendar;
+        bool pushToCalendar;
+        bool reportStays;  // the planner's task after the calendar deleted it
+        bool meetingStays; // the calendar's event after the planner deleted it
+    };
+    const Case cases[] = {
+        {"no choices", false, true, false, false},
+        {"ignore the calendar's", true, true, true, false},
+        {"keep the planner's", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a fresh document and store.
+        TearDown();
+        SetUp();
+        Sync();
+        mCalendar->Sync();
+        const std::string report = FindBySummary(*mCalendar, "Report");
+        const std::string meeting = FindBySummary(*mCalendar, "Meeting");
+        mCalendar->Remove(report);
+        mCalendar->Sync();
+        Task("Meeting")->DeleteSection(false);
+        KeepDeletions choices(c.ignoreFromCalendar, c.pushToCalendar);
+        mDocument->mSynchronizer.SetChoices(&choices);
+        Sync();
+        mCalendar->Sync();
+        EXPECT_EQ(static_cast<bool>(ExistingTask("Report")), c.reportStays);
+        EXPECT_EQ(mCalendar->Find(meeting) != nullptr, c.meetingStays);
+        // The answers held for that sync only.
+        mDocument->mSynchronizer.SetChoices(nullptr);
+    }
+}
+
+TEST_F(ICalSync, ResettingTheRecordAnchorsSyncsRecordsSlowlyAndCalendarsFast) {
+    Sync();
+    mCalendar->Sync();
+    mDocument->mSynchronizer.ResetSyncAnchors(false);
+    mDocument->mSynchronizer.ClearLog();
+    Sync();
+    std::vector<std::string> pushes;
+    for (const std::string& line : mDocument->mSynchronizer.Log()) {
+        if (line.rfind("push", 0) == 0) {
+            pushes.push_back(line);
+        }
+    }
+    EXPECT_EQ(pushes, (std::vector<std::string>{std::string("push changed ") + SyncTest::kCalendar,
+                                                std::string("push all ") + SyncTest::kEvent,
+                                                std::string("push all ") + SyncTest::kTask,
+                                                std::string("push all ") + SyncTest::kRecurrence}));
+    mCalendar->Sync();
+    EXPECT_EQ(Summaries(*mCalendar, SyncTest::kTask).size(), 1U);
+    EXPECT_EQ(CountExisting("Report"), 1);
+}
+
+// All-day events keep their days through a push and a pull in zones west
+// and east of GMT, also across the change to summer time (8 March in Los
+// Angeles, 29 March in Berlin).
+TEST_F(ICalSync, AllDayEventsKeepTheirDaysInEveryZone) {
+    for (const char* zone : {"America/Los_Angeles", "Asia/Tokyo", "Europe/Berlin"}) {
+        SCOPED_TRACE(zone);
+        TearDown();
+        const ScopedTimeZone local(zone);
+        SetUp();
+        const Wish trip = mDocument->CreateWish(S("Trip"), Task("Work"), 1);
+        trip->SetWishScheduleType(kScheduleByCalendar);
+        const auto days = mDocument->CreateAppointment(trip.GetWishID(), Date(2026, 3, 27, 0, 0),
+                                                       false, mDocument->NewAppointmentID());
+        days->SetDuration(4 * 1440);
+        Sync();
+        mCalendar->Sync();
+        const std::string id = FindBySummary(*mCalendar, "Trip");
+        EXPECT_EQ(mCalendar->Describe(id, "start date"), "2026-03-27T12:00:00Z");
+        EXPECT_EQ(mCalendar->Describe(id, "end date"), "2026-03-31T12:00:00Z");
+
+        mCalendar->Set(id, "summary", Value::String("Journey"));
+        mCalendar->Sync();
+        Sync();
+        EXPECT_EQ(trip->GetName().to_utf8(), "Journey");
+        EXPECT_EQ(days->GetStartTime(), Date(2026, 3, 27, 0, 0));
+        EXPECT_EQ(days->GetDuration(), 4 * 1440);
+        EXPECT_FALSE(days->IsSpecificTime());
+    }
 }
 
 } // namespace
