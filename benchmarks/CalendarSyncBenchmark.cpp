@@ -10,6 +10,7 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Support/ScriptedCalendarClient.h"
 
+#include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Platform/Dictionary.h"
 #include "Platform/String.h"

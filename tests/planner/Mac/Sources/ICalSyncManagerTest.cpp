@@ -705,4 +705,75 @@ TEST_F(ICalSync, AllDayEventsKeepTheirDaysInEveryZone) {
     }
 }
 
+// The calendar application's "Home" and the planner's pair by title: the
+// planner keeps its identifier, and events in it travel under each side's.
+TEST_F(ICalSync, ACalendarMatchedByTitleKeepsThePlannersIdentifier) {
+    mCalendar->Put("app-home", SyncTest::kCalendar,
+                   {{"title", Value::String("Home")}, {"read only", Value::Bool(false)}});
+    mCalendar->Sync();
+    MacFramework::MutableDictionary home;
+    home.Set("title", S("Home"));
+    home.Set("read only", false);
+    Database().UpdateCalendarRecord(S("cal-home"), MacFramework::Dictionary(home));
+    Database().FindCalendar(S("cal-home"))->SetGroupNumber(2);
+    Database().NewProject(Task("Home").GetWishID(), 2, 0);
+    const Wish errand = mDocument->CreateWish(S("Errand"), Task("Home"), 1);
+    errand->SetWishScheduleType(kScheduleByCalendar);
+    mDocument->CreateAppointment(errand.GetWishID(), Date(2026, 3, 11, 17, 0), true,
+                                 mDocument->NewAppointmentID());
+    Sync();
+    mCalendar->Sync();
+
+    int homes = 0;
+    for (const auto& [id, record] : mCalendar->Records()) {
+        homes += record.entity == SyncTest::kCalendar &&
+                 mCalendar->Describe(id, "title") == Value::String("Home").Describe();
+    }
+    EXPECT_EQ(homes, 1) << mCalendar->Dump();
+    EXPECT_EQ(mCalendar->Describe(FindBySummary(*mCalendar, "Errand"), "calendar"),
+              CalendarOf("app-home").Describe());
+    EXPECT_EQ(Database().FindCalendar(S("app-home")), nullptr);
+
+    mCalendar->Put("event-shop", SyncTest::kEvent,
+                   {{"summary", Value::String("Shop")},
+                    {"start date", Value::Date(kMarch10 + 2 * 86400)},
+                    {"end date", Value::Date(kMarch10 + 2 * 86400 + 3600)},
+                    {"calendar", CalendarOf("app-home")}});
+    mCalendar->Sync();
+    Sync();
+    const Wish shop = ExistingTask("Shop");
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(shop->Parent().Get(), Task("Home").Get());
+}
+
+OSStatus WaitForCalendarSyncs(EventHandlerCallRef /*callRef*/, EventRef /*event*/,
+                              void* /*userData*/) {
+    ICalSyncManager::BlockUntilComplete();
+    return noErr;
+}
+
+// Another client's sync alerts an automatically synced document: its sync
+// starts without blocking, and the application's handler of the posted
+// event waits for it.
+TEST_F(ICalSync, AnAlertStartsASyncThatTheApplicationsHandlerWaitsFor) {
+    const EventTypeSpec spec{ICalSyncManager::kCompletionEventClass,
+                             ICalSyncManager::kCompletionEventKind};
+    EventHandlerRef handler = nullptr;
+    ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(),
+                                  NewEventHandlerUPP(&WaitForCalendarSyncs), 1, &spec, nullptr,
+                                  &handler),
+              noErr);
+    Database().SetSyncFrequency(ICalCalendarDB::kSyncAutomatically);
+    Sync();
+    mDocument->mSynchronizer.InstallAlertHandlerIfNecessary();
+    mCalendar->Put("task-new", SyncTest::kTask,
+                   {{"summary", Value::String("Call Anna")}, {"calendar", CalendarOf("cal-work")}});
+    mCalendar->Sync();
+    Carbon::RunEventLoopUntil([&] { return static_cast<bool>(ExistingTask("Call Anna")); });
+    RunCurrentEventLoop(kEventDurationNoWait);
+    EXPECT_FALSE(ICalSyncManager::IsSyncing(*mDocument));
+    EXPECT_EQ(mDocument->Events().back(), "resume");
+    RemoveEventHandler(handler);
+}
+
 } // namespace
