@@ -23,10 +23,11 @@ public:
     virtual std::string GetName() = 0;
     // Merges the SQLite file at the path with the document and leaves the
     // merged result in that file. Throws DocumentClosed when the document
-    // was closed since it was listed.
+    // was closed since it was listed, DocumentBusy while a calendar sync
+    // holds it.
     virtual void SyncWith(const std::filesystem::path& path) = 0;
     // Writes the document into the SQLite file at the path (an empty file).
-    // Throws DocumentClosed as SyncWith does.
+    // Throws DocumentClosed and DocumentBusy as SyncWith does.
     virtual void SaveTo(const std::filesystem::path& path) = 0;
 };
 
@@ -56,6 +57,13 @@ public:
 class DocumentClosed : public std::exception {
 public:
     const char* what() const noexcept override { return "The document was closed."; }
+};
+
+// A calendar sync holds the document: it can be neither read nor changed
+// until the sync has ended.
+class DocumentBusy : public std::exception {
+public:
+    const char* what() const noexcept override { return "The document is being synced."; }
 };
 
 // The work on the documents was given up because the server is stopping.

@@ -7,6 +7,7 @@
 #include "Engine/SanityChecker.h"
 #include "Platform/DebugBlock.h"
 #include "network/WebDAVResponse.h"
+#include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 
@@ -71,6 +72,14 @@ WebDAVSync::~WebDAVSync() {
 
 void WebDAVSync::Start() {
     DebugBlock block(kCategory, "Start");
+    // A data set that a calendar sync holds is half way through that sync's
+    // changes: nothing may be merged into it, or sent from it.
+    const auto* document = dynamic_cast<const MerrowDataDocument*>(&mContext);
+    if (document != nullptr && document->IsHeldBySync()) {
+        Fail(Step::kBusy, 0, "The document is being synced with the calendar");
+        End();
+        return;
+    }
     WebDAV::Lock(mConnector, mURL, kLockTimeout, kLockOwner,
                  [this](WebDAV::LockResponse& response) { LockedFile(response); });
 }

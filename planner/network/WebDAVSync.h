@@ -28,8 +28,10 @@ class ContextAggregator;
 
 class WebDAVSync {
 public:
-    // The step a sync ended at; kNone for a sync that succeeded.
-    enum class Step { kNone, kLock, kGet, kMerge, kHead, kPut };
+    // The step a sync ended at; kNone for a sync that succeeded, kBusy for
+    // one that a calendar sync holding the data set stopped before its
+    // first request.
+    enum class Step { kNone, kBusy, kLock, kGet, kMerge, kHead, kPut };
 
     using Completion = boost::function<void(WebDAVSync&)>;
     // Makes the aggregator that the merge's change notifications go to.
@@ -64,7 +66,8 @@ public:
     bool Succeeded() const { return mFailedStep == Step::kNone; }
     Step GetFailedStep() const { return mFailedStep; }
     // The failed request's status: an HTTP status, or a negative system
-    // code when the request could not be made; 0 for a failed merge.
+    // code when the request could not be made; 0 for a failed merge and a
+    // busy data set.
     int GetStatus() const { return mStatus; }
     // What went wrong, such as "Unable to lock remote file"; a failed merge
     // adds the reason. Empty after a success.

@@ -359,6 +359,8 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep = reply::custom_reply(reply::not_found, kDocumentNotFound);
     } catch (const ServerStopping&) {
         rep = reply::stock_reply(reply::service_unavailable);
+    } catch (const DocumentBusy&) {
+        rep = reply::stock_reply(reply::service_unavailable);
     } catch (const std::exception& error) {
         rep = reply::custom_reply(reply::internal_server_error, error.what());
     } catch (...) {

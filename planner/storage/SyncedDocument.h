@@ -1,6 +1,7 @@
 // What a synchronisation from outside the user (the phone, a calendar sync)
 // needs of an open document: its data set, its name, the cursors of its
-// main window, its timers, and the list of open documents. The document
+// main window, its timers, its calendar synchronizer, and the list of open
+// documents. The document
 // class of the window framework derives from it. The list is the one
 // registry of open documents (OpenDocument). Main thread only.
 #pragma once
@@ -15,6 +16,7 @@ class WishCursor;
 
 namespace Vantrell::Merrow {
 
+class ICalCalendarSynchronizer;
 class MerrowDataDocument;
 
 class SyncedDocument : public virtual OpenDocument {
@@ -31,6 +33,9 @@ public:
     virtual std::array<WishCursor*, 3> GetWishCursors() = 0;
     virtual void SuspendAllTimers() = 0;
     virtual void ResumeAllTimers() = 0;
+    // The synchronizer that syncs the document with the calendar; null for a
+    // document that has none.
+    virtual ICalCalendarSynchronizer* GetICalCalendarSynchronizer() { return nullptr; }
 
     // The open documents in the order they were created. The list stays the
     // same object, and changes only when a document opens or closes.

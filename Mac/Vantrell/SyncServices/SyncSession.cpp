@@ -78,6 +78,7 @@ void SyncSession::Callbacks::FormatRecordProperty(const char* key, T value) {
 template void SyncSession::Callbacks::FormatRecordProperty(const char*, MacFramework::String);
 template void SyncSession::Callbacks::FormatRecordProperty(const char*, Vantrell::CalendarDate);
 template void SyncSession::Callbacks::FormatRecordProperty(const char*, Vantrell::CFDate);
+template void SyncSession::Callbacks::FormatRecordProperty(const char*, bool);
 
 bool SyncSession::SyncServicesAreEnabled() {
     return SyncClient::IsEnabled();

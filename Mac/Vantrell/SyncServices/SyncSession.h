@@ -51,8 +51,8 @@ public:
         // The client's own identifier for the current pulled record.
         void SetRecordIdentifier(const MacFramework::String& identifier);
         // A value the engine stores for the current pulled record in place
-        // of the one it sent. T is MacFramework::String, Vantrell::CalendarDate
-        // or Vantrell::CFDate.
+        // of the one it sent. T is MacFramework::String, Vantrell::CalendarDate,
+        // Vantrell::CFDate or bool.
         template <typename T>
         void FormatRecordProperty(const char* key, T value);
 

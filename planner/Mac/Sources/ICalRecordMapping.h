@@ -136,6 +136,10 @@ protected:
     virtual void FormatRecordProperty(const char* key, bool value) = 0;
     virtual void RefuseRecord() = 0;
 
+    // The event record's detached occurrences become exceptions when the
+    // sync ends.
+    void NoteMovedEvent(const MacFramework::String& identifier) { mMovedEvents.insert(identifier); }
+
 private:
     MerrowDataDocument& mDocument;
     std::vector<Wish> mAddedWishes;

@@ -9,6 +9,7 @@
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalSyncAggregator.h"
+#include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
@@ -35,6 +36,12 @@ Vantrell::Merrow::SyncedDocument& MacDocument::FindDocument() const {
         Vantrell::Merrow::SyncedDocument::FindDocument(mContextID);
     if (document == nullptr) {
         throw DocumentClosed();
+    }
+    // While a calendar sync holds it, the document is half way through the
+    // sync's changes: the phone must come again.
+    const auto* part = dynamic_cast<Vantrell::Merrow::MerrowDataDocument*>(&document->GetDataSet());
+    if (part != nullptr && part->IsHeldBySync()) {
+        throw DocumentBusy();
     }
     return *document;
 }

@@ -2,7 +2,7 @@
 // identity and name as they were listed. Merging a received file and
 // writing the document into a file run on the main thread, which finds the
 // document by its identity each time: one closed since it was listed gives
-// DocumentClosed.
+// DocumentClosed, one a calendar sync holds gives DocumentBusy.
 #pragma once
 
 #include "network/Document.h"

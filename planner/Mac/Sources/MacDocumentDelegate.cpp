@@ -66,6 +66,8 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         throw ServerStopping();
     } catch (const DocumentClosed&) {
         throw;
+    } catch (const DocumentBusy&) {
+        throw;
     } catch (const std::exception& error) {
         ShowFailure(error.what());
         throw;

@@ -14,6 +14,7 @@
 #include "network/WebDAVRequest.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "storage/DesktopContext.h"
+#include "storage/MerrowDataDocument.h"
 #include "storage/SQLite.h"
 
 #include <gtest/gtest.h>
@@ -369,4 +370,23 @@ TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
         EXPECT_EQ(mLocal.GetWishUIChannel().GetAggregator(), nullptr);
         mFailing.reset();
     }
+}
+
+// A document that a calendar sync holds is neither merged nor sent: the
+// sync ends before its lock, with one call.
+TEST_F(WebDAVSyncTest, ADocumentHeldByACalendarSyncFailsBeforeTheLock) {
+    Vantrell::Merrow::MerrowDataDocument document(false);
+    ScriptedServer server;
+    SyncOutcome outcome;
+    {
+        const Vantrell::Merrow::MerrowDataDocument::SyncHold hold(document);
+        outcome = RunSync(server.Connect(), document, "http://dav.example/doc.mwsql");
+    }
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.step, Step::kBusy);
+    EXPECT_TRUE(server.methods.empty());
+
+    outcome = RunSync(server.Connect(), document, "http://dav.example/doc.mwsql");
+    EXPECT_TRUE(outcome.succeeded) << outcome.message;
 }

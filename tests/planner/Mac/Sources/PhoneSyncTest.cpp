@@ -322,6 +322,23 @@ TEST_F(PhoneSync, ADocumentClosedAfterListingIsNotFound) {
     EXPECT_TRUE(mAlerts.Messages().empty());
 }
 
+// While a calendar sync holds the document, the phone is told to come
+// again, the document stays as it was and nobody is alerted.
+TEST_F(PhoneSync, ADocumentHeldByACalendarSyncAnswers503) {
+    Fetch("phone.mwsql");
+    const std::string before = TestSupport::DumpDataSet(mDocument->mContext);
+    {
+        const Vantrell::Merrow::MerrowDataDocument::SyncHold hold(mDocument->mContext);
+        EXPECT_EQ(CurlToFile("", DocumentPath(), "held.mwsql"), "503");
+        EXPECT_EQ(CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql"),
+                  "503");
+    }
+    EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), before);
+    EXPECT_EQ(mDocument->mSuspended, 0);
+    EXPECT_TRUE(mAlerts.Messages().empty());
+    Fetch("phone.mwsql");
+}
+
 // The server thread waits for the main thread, which destroys the server
 // instead of serving: the destruction lets the request go, and the work
 // posted for it does nothing when it comes up later.
