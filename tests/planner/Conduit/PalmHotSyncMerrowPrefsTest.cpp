@@ -10,6 +10,7 @@
 #include "Conduit/Common/SyncErrorCodeException.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
+#include "Platform/String.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
 
@@ -315,4 +316,20 @@ TEST_F(HandheldPrefs, ImportRulesFollowMergesAndRemovedSections) {
     EXPECT_EQ(rules[2].mPlaceID, 71u);
     // The place of the preference itself is not a rule's.
     EXPECT_EQ(prefs.GetData().mPlace.Get(), 0x12345678u);
+}
+
+TEST_F(HandheldPrefs, AFailedWriteSaysWhatFailed) {
+    Store(1, 12, Preference1(12));
+    PalmHotSyncMerrowPrefs prefs;
+    prefs.Read();
+    // The second handheld call of the write fails; what was stored stays.
+    HandheldHooks::Get().mFailNthCall(2);
+    try {
+        prefs.Write();
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const SyncErrorCodeException& error) {
+        EXPECT_EQ(error.GetContextMessage().to_utf8(),
+                  "Unable to write Merrow preferences to Palm");
+    }
+    EXPECT_EQ(Load(1).mBytes, Preference1(12));
 }
