@@ -5,7 +5,8 @@
 # Events: a timed one with an alarm and a note carrying a planner number, an
 # untimed weekly one with exceptions out of order, a monthly one on the last
 # Friday with an end date, one with an empty description and a note without
-# a number, and a deleted one.
+# a number, a deleted one, and a second event carrying the first one's
+# number.
 use strict;
 use warnings;
 use Palm::PDB;
@@ -48,5 +49,8 @@ my $deleted = event(id => 105, year => 2010, month => 7, day => 5,
     description => "Gone", note => "MW79\n");
 $deleted->{attributes}{Delete} = 1;
 $deleted->{attributes}{archive} = 1;
+event(id => 106, year => 2009, month => 3, day => 6,
+    start_hour => 9, start_minute => 30, end_hour => 10, end_minute => 0,
+    description => "Dentist again", note => "MW4242\n");
 
 $pdb->Write($file) or die "cannot write $file\n";
