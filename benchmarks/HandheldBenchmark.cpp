@@ -1,8 +1,8 @@
 // The handheld context over the stand-in handheld: a handheld of 10,000
 // tasks, 200 places and the generated document's appointments with their
-// Date Book events, loaded; written with every record changed and with none
-// changed; and synchronised with the matching desktop document after 1% of
-// the tasks were edited on each side.
+// Date Book events, loaded; written with every record new (a copy from the
+// desktop, after the purge) and with none changed; and synchronised with the matching desktop
+// document after 1% of the tasks were edited on each side.
 //
 //   build/release/benchmarks/HandheldBenchmarks
 #include "GeneratedDocument.h"
@@ -134,7 +134,10 @@ void BM_HandheldWriteAllChanged(benchmark::State& state) {
         state.PauseTiming();
         auto conduit = std::make_unique<VantConduit::ConduitInterface>(nullptr, fixture.properties);
         auto palm = std::make_unique<PalmHotSyncContext>(*conduit, fixture.desktop.GetContextID());
+        // As a copy from the desktop writes: the handheld's records go
+        // first, then every record is new.
         palm->CopyFrom(fixture.desktop);
+        palm->PurgeDBs();
         state.ResumeTiming();
         palm->WriteDBs(fixture.desktop);
         state.PauseTiming();
