@@ -118,6 +118,9 @@ void BM_HandheldWriteUnchanged(benchmark::State& state) {
         auto conduit = std::make_unique<VantConduit::ConduitInterface>(nullptr, fixture.properties);
         auto palm = std::make_unique<PalmHotSyncContext>(*conduit, fixture.desktop.GetContextID());
         palm->LoadDBs();
+        // As after a sync that found nothing: the stamp moves on, so no
+        // record counts as changed in this sync.
+        palm->IncrementCurrentModificationStamp();
         state.ResumeTiming();
         palm->WriteDBs(fixture.desktop);
         state.PauseTiming();
