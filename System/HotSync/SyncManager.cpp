@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -378,8 +379,13 @@ SInt32 WriteBlock(Handheld& handheld, UInt8 handle, bool sortInfo, const CDbGenI
         return kSyncErrBadArgument;
     }
     std::string& block = sortInfo ? open->mDatabase.mSortInfo : open->mDatabase.mAppInfo;
-    block.assign(reinterpret_cast<const char*>(info.m_pBytes), info.m_BytesRead);
-    open->mChanged = true;
+    const std::string_view bytes(reinterpret_cast<const char*>(info.m_pBytes), info.m_BytesRead);
+    // A block written as it stands changes nothing: the file is rewritten
+    // only when something in it changed.
+    if (block != bytes) {
+        block.assign(bytes);
+        open->mChanged = true;
+    }
     return 0;
 }
 
@@ -944,6 +950,10 @@ SInt32 SyncWriteRec(CRawRecordInfo& record) {
             std::find_if(database.mRecords.begin(), database.mRecords.end(),
                          [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
         if (record.m_RecId != 0 && found != database.mRecords.end()) {
+            // A record written as it stands changes nothing.
+            if (found->mAttributes == stored.mAttributes && found->mData == stored.mData) {
+                return SInt32{0};
+            }
             stored.mUniqueID = record.m_RecId;
             *found = std::move(stored);
         } else {

@@ -38,6 +38,10 @@ void SyncDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
     mSyncInfo = std::move(indexes.mSyncInfo);
 }
 
+void SyncDatabase::EnterSyncInfo(const RefcountedReference<SyncInfoRecord>& record) {
+    mSyncInfo[record->GetRemoteContextID()] = record;
+}
+
 void SyncDatabase::Destroy(const RefcountedReference<SyncInfoRecord>& record) {
     if (record) {
         mSyncInfo.erase(record->GetRemoteContextID());

@@ -54,6 +54,10 @@ protected:
     virtual RefcountedReference<SyncInfoRecord> NewSyncInfoRecord(DataInputStream& stream);
     // A new record for the partner.
     virtual RefcountedReference<SyncInfoRecord> NewSyncInfoRecord(ContextID remote);
+    // For a storage that reads its records itself: the stamp, and a record
+    // entered under its partner (replacing the partner's earlier one).
+    void SetCurrentModificationStamp(std::uint32_t stamp) { mCurrentModificationStamp = stamp; }
+    void EnterSyncInfo(const RefcountedReference<SyncInfoRecord>& record);
 
 private:
     using Map = std::map<ContextID, RefcountedReference<SyncInfoRecord>>;

@@ -275,16 +275,26 @@ struct DesktopCheckpoint::Snapshot {
 };
 
 DesktopCheckpoint::DesktopCheckpoint(DesktopContext& context)
+    : DesktopCheckpoint(context, Databases{&context.GetWishDB(), &context.GetPlaceDB(),
+                                           &context.GetAppointmentDB(), &context.GetSyncDB(),
+                                           &context.GetCompletionDB(), &context.GetReminderDB()}) {}
+
+DesktopCheckpoint::DesktopCheckpoint(Context& context, const Databases& databases)
     : mContext(context)
+    , mDatabases(databases)
     , mSnapshot(std::make_unique<Snapshot>()) {
     Snapshot& s = *mSnapshot;
     s.mSettings = context.SaveStampedSettings();
-    s.mWishIndexes = context.GetWishDB().SaveIndexes();
-    s.mPlaceIndexes = context.GetPlaceDB().SaveIndexes();
-    s.mAppointmentIndexes = context.GetAppointmentDB().SaveIndexes();
-    s.mSyncIndexes = context.GetSyncDB().SaveIndexes();
-    s.mCompletionIndexes = context.GetCompletionDB().SaveIndexes();
-    s.mReminderIndexes = context.GetReminderDB().SaveIndexes();
+    s.mWishIndexes = databases.mWishes->SaveIndexes();
+    s.mPlaceIndexes = databases.mPlaces->SaveIndexes();
+    s.mAppointmentIndexes = databases.mAppointments->SaveIndexes();
+    s.mSyncIndexes = databases.mSync->SaveIndexes();
+    if (databases.mCompletions != nullptr) {
+        s.mCompletionIndexes = databases.mCompletions->SaveIndexes();
+    }
+    if (databases.mReminders != nullptr) {
+        s.mReminderIndexes = databases.mReminders->SaveIndexes();
+    }
     s.mSelection = context.GetSelection();
 
     s.mWishes.reserve(s.mWishIndexes.mRecords.size() + s.mWishIndexes.mAnnotations.size());
@@ -340,12 +350,16 @@ void DesktopCheckpoint::Rollback() noexcept {
         partner.Restore();
     }
     mContext.RestoreStampedSettings(s.mSettings);
-    mContext.GetWishDB().RestoreIndexes(std::move(s.mWishIndexes));
-    mContext.GetPlaceDB().RestoreIndexes(std::move(s.mPlaceIndexes));
-    mContext.GetAppointmentDB().RestoreIndexes(std::move(s.mAppointmentIndexes));
-    mContext.GetSyncDB().RestoreIndexes(std::move(s.mSyncIndexes));
-    mContext.GetCompletionDB().RestoreIndexes(std::move(s.mCompletionIndexes));
-    mContext.GetReminderDB().RestoreIndexes(std::move(s.mReminderIndexes));
+    mDatabases.mWishes->RestoreIndexes(std::move(s.mWishIndexes));
+    mDatabases.mPlaces->RestoreIndexes(std::move(s.mPlaceIndexes));
+    mDatabases.mAppointments->RestoreIndexes(std::move(s.mAppointmentIndexes));
+    mDatabases.mSync->RestoreIndexes(std::move(s.mSyncIndexes));
+    if (mDatabases.mCompletions != nullptr) {
+        mDatabases.mCompletions->RestoreIndexes(std::move(s.mCompletionIndexes));
+    }
+    if (mDatabases.mReminders != nullptr) {
+        mDatabases.mReminders->RestoreIndexes(std::move(s.mReminderIndexes));
+    }
     // The selection goes back last, when its record is indexed again, and
     // with the usual broadcasts: the views heard of every change made
     // meanwhile (a deleted task deselected, say) and follow it back. A

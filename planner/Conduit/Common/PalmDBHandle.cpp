@@ -156,14 +156,13 @@ void PalmDBHandle::BackupTo(const VantConduit::PalmDatabaseInfo& info,
         }
 
         const CDbList* entry = info.IsFound() ? &info.GetEntry() : nullptr;
-        std::vector<unsigned char> header;
-        char name[32] = {};
-        if (entry != nullptr) {
-            std::strncpy(name, entry->m_Name, sizeof name - 1);
-        } else {
-            std::strncpy(name, mName.c_str(), sizeof name - 1);
-        }
-        header.insert(header.end(), name, name + sizeof name);
+        // The name in 32 bytes, NUL-terminated and padded.
+        std::string name = entry != nullptr
+                               ? std::string(entry->m_Name, strnlen(entry->m_Name, kSyncNameLength))
+                               : mName;
+        name.resize(kSyncNameLength - 1);
+        name.push_back('\0');
+        std::vector<unsigned char> header(name.begin(), name.end());
         Put(header, entry != nullptr ? entry->m_DbFlags : 0, 2);
         Put(header, entry != nullptr ? entry->m_Version : 0, 2);
         Put(header, entry != nullptr ? entry->m_CreateDate : 0, 4);

@@ -42,7 +42,12 @@ void PalmHotSyncDatabase::LoadFromPalm() {
     CDbGenInfo info{};
     info.m_TotalBytes = kPalmTransferBufferSize;
     info.m_pBytes = buffer.data();
-    ThrowIfSyncError(Manager().SyncReadDBAppInfoBlock(database.GetHandle(), info));
+    const std::int32_t infoResult = Manager().SyncReadDBAppInfoBlock(database.GetHandle(), info);
+    if (infoResult == kSyncErrNotFound && MayLackAppInfo()) {
+        info.m_BytesRead = 0;
+    } else {
+        ThrowIfSyncError(infoResult);
+    }
     ConvertAppInfo(info);
 
     const std::uint16_t count = database.CountRecords();

@@ -47,6 +47,9 @@ public:
     std::uint16_t GetVersion() const { return mVersion; }
 
 protected:
+    // Whether a database without application info loads (ConvertAppInfo
+    // then sees an empty block) rather than fails with 0x4003.
+    virtual bool MayLackAppInfo() const { return false; }
     virtual void ConvertAppInfo(CDbGenInfo& info) = 0;
     virtual void ConvertRawRecord(CRawRecordInfo& record) = 0;
     // Writes the block built by WriteAppInfo(stream); a failure logs

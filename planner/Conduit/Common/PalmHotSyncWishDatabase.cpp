@@ -118,6 +118,26 @@ void PalmHotSyncWishDatabase::RecordWishToDestroy(std::uint32_t recordID) {
     mDeleteList.push_back(recordID);
 }
 
+PalmHotSyncWishDatabase::HandheldState PalmHotSyncWishDatabase::SaveHandheldState() {
+    HandheldState state;
+    state.mDeleteList = mDeleteList;
+    state.mRecordIDs.reserve(Count());
+    for (auto wishes = AllWishes(); wishes->IsValid(); wishes->Next()) {
+        const Wish wish = wishes->GetWish();
+        if (auto* record = dynamic_cast<PalmHotSyncWishRecord*>(wish.Get())) {
+            state.mRecordIDs.emplace_back(wish, record->GetRecordID());
+        }
+    }
+    return state;
+}
+
+void PalmHotSyncWishDatabase::RestoreHandheldState(HandheldState&& state) noexcept {
+    mDeleteList = std::move(state.mDeleteList);
+    for (auto& [wish, recordID] : state.mRecordIDs) {
+        static_cast<PalmHotSyncWishRecord*>(wish.Get())->SetRecordID(recordID);
+    }
+}
+
 bool PalmHotSyncWishDatabase::RemovePred::operator()(const std::pair<double, WishID>& pair) const {
     const Wish wish = mDatabase.Find(pair.second);
     return !wish || wish->GetGoverningExistence() != kRecordExists;

@@ -57,6 +57,21 @@ public:
         return mPriorityPairs;
     }
 
+    // The copy of the To Do List's categories as of the last sync.
+    void
+    SetToDoCategories(const std::array<unsigned char, WishDBInfoV7::kCategoryBlockSize>& block) {
+        mInfo.mCategories = block;
+    }
+
+    // What ties the records to the handheld's: the records to delete and
+    // every record's handheld record ID, for a checkpoint.
+    struct HandheldState {
+        std::vector<std::uint32_t> mDeleteList;
+        std::vector<std::pair<Wish, std::uint32_t>> mRecordIDs;
+    };
+    HandheldState SaveHandheldState();
+    void RestoreHandheldState(HandheldState&& state) noexcept;
+
     // Creation time i (0 to 9) of the block; 0 outside.
     Time GetCreationTime(int index) const;
     void SetCreationTime(int index, Time time);

@@ -62,10 +62,15 @@ std::filesystem::path HandheldTest::AttachHandheld(const std::string& user) {
     return mHandheld;
 }
 
-std::string HandheldTest::DumpWithPeer(const std::filesystem::path& file) {
+std::string HandheldTest::DumpWithPeer(const std::filesystem::path& file,
+                                       const std::string& options) {
     // Scratch paths hold no quote.
-    const std::string command = std::string("perl '") + MERROW_TEST_DATA_FOLDER +
-                                "/dump-pdb.pl' '" + file.string() + "' 2>&1";
+    return RunPeerScript("dump-pdb.pl", options + " '" + file.string() + "'");
+}
+
+std::string HandheldTest::RunPeerScript(const std::string& script, const std::string& arguments) {
+    const std::string command =
+        std::string("perl '") + MERROW_TEST_DATA_FOLDER + "/" + script + "' " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return "failed to start";

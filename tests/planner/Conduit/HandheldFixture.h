@@ -34,9 +34,13 @@ protected:
     // The HotSync log's text.
     std::string HotSyncLog() const { return Read(mHandheld.parent_path() / "HotSync Log"); }
 
-    // Runs the peer's dump script over the file; its output, or the text
-    // "failed" and the status.
-    static std::string DumpWithPeer(const std::filesystem::path& file);
+    // Runs the peer's dump script over the file (with the options before
+    // it); its output, or the text "failed" and the status.
+    static std::string DumpWithPeer(const std::filesystem::path& file,
+                                    const std::string& options = "");
+    // Runs one of the peer's scripts (in the tests' data folder) with the
+    // arguments; its output, or the text "failed" and the status.
+    static std::string RunPeerScript(const std::string& script, const std::string& arguments);
 
     std::filesystem::path mHandheld;
     CSyncProperties mProperties{};
