@@ -220,8 +220,10 @@ void ClassicDateBookDB::ConvertDatebookRecord(CRawRecordInfo& raw,
         } else if (repeatType == kRepeatMonthlyByWeek) {
             // Codes from 28 up (beyond 34 too) name the last week.
             appointment->StoreRepeatDaysOfWeek(static_cast<std::uint8_t>(1u << (repeatOn % 7)));
-            appointment->StoreRepeatOccurrence(
-                repeatOn < kFirstLastWeekCode ? static_cast<std::int8_t>(repeatOn / 7) : -1);
+            const std::int8_t occurrence = repeatOn < kFirstLastWeekCode
+                                               ? static_cast<std::int8_t>(repeatOn / 7)
+                                               : std::int8_t{-1};
+            appointment->StoreRepeatOccurrence(occurrence);
         }
     }
 
