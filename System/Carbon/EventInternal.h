@@ -29,6 +29,10 @@ namespace Carbon::Internal {
 // Sends a posted event to its post target (or the application) as the loop
 // takes it from the queue.
 void DispatchPostedEvent(EventRef event);
+// Lets the windowing system paint (the loop hooks' idle), when installed.
+void RunIdleHooks();
+// Runs the event-loop timers that are due, each once.
+void FireDueTimers();
 // Writes a line about a fault that the toolbox absorbs to standard error.
 void LogFault(const char* what);
 

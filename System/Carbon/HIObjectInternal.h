@@ -70,6 +70,16 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     // The standard sheet this window shows, if it is one.
     DialogRef dialog = nullptr;
     OpaqueGrafPtr port{this};
+    // The group whose layer the window takes; null: its class's group.
+    WindowGroupRef group = nullptr;
+    WindowActivationScope scope = kWindowActivationScopeAll;
+    bool collapsed = false;
+    bool modified = false;
+    // The content bounds before the last zoom to the standard state.
+    std::optional<Rect> userState;
+    // Retained while set.
+    ControlRef defaultButton = nullptr;
+    ControlRef cancelButton = nullptr;
 };
 
 struct OpaqueControlRef : OpaqueHIObjectRef {

@@ -1,9 +1,13 @@
 // The one Qt application object of a process that has no other.
 #include <Carbon/GuiApplication.h>
+#include <Carbon/HITheme.h>
 
 #include <QGuiApplication>
 
 void Carbon::EnsureGuiApplication() {
+    // Theme drawing in the core (window titles, menus) measures and draws
+    // its text here.
+    SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     if (QGuiApplication::instance()) {
         return;
     }

@@ -32,6 +32,12 @@ enum : ControlPartCode {
     kControlFocusPrevPart = -2,
     // Everything the view draws, frames and focus rings included.
     kControlStructureMetaPart = -1,
+    // The parts of a scroll bar or slider.
+    kControlUpButtonPart = 20,
+    kControlDownButtonPart = 21,
+    kControlPageUpPart = 22,
+    kControlPageDownPart = 23,
+    kControlIndicatorPart = 129,
 };
 
 struct HIViewID {
