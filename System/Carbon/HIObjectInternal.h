@@ -75,6 +75,9 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     WindowActivationScope scope = kWindowActivationScopeAll;
     bool collapsed = false;
     bool modified = false;
+    // When the window was last brought forward: among windows that can be
+    // active, the latest is, whatever its layer.
+    double selected = 0;
     // The content bounds before the last zoom to the standard state.
     std::optional<Rect> userState;
     // Retained while set.

@@ -114,10 +114,22 @@ void Unlist(WindowRef window) {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }
 
-// Puts the window at the front (or the back) of its layer.
+double gLastSelected = 0;
+
+// Puts the window at the front (or the back) of its layer, and first (or
+// last) in the order of activation.
 void List(WindowRef window, bool front) {
     auto& windows = Windows();
     Unlist(window);
+    if (front) {
+        window->selected = ++gLastSelected;
+    } else {
+        double earliest = gLastSelected;
+        for (WindowRef w : windows) {
+            earliest = std::min(earliest, w->selected);
+        }
+        window->selected = earliest - 1;
+    }
     int layer = Layer(window);
     auto at = front ? std::find_if(windows.begin(), windows.end(),
                                    [layer](WindowRef w) { return Layer(w) <= layer; })
@@ -154,13 +166,17 @@ void LayOutRoot(WindowRef window) {
     HIViewSetFrame(window->contentView, &contentFrame);
 }
 
+// The window that was brought forward last among those that can be active:
+// a window raised into a higher group does not keep the others inactive.
 WindowRef ComputeActive() {
+    WindowRef active = nullptr;
     for (WindowRef window : Windows()) {
-        if (OnScreen(window) && IsMainClass(window)) {
-            return window;
+        if (OnScreen(window) && IsMainClass(window) &&
+            (!active || window->selected > active->selected)) {
+            active = window;
         }
     }
-    return nullptr;
+    return active;
 }
 
 WindowRef ComputeFocusWindow() {
@@ -1149,6 +1165,14 @@ void SendBehind(WindowRef window, WindowRef behind) {
         Unlist(window);
         auto& windows = Windows();
         windows.insert(std::find(windows.begin(), windows.end(), behind) + 1, window);
+        // Activation follows: right after the other window.
+        double next = behind->selected - 1;
+        for (WindowRef w : windows) {
+            if (w != window && w->selected < behind->selected && w->selected > next) {
+                next = w->selected;
+            }
+        }
+        window->selected = (next + behind->selected) / 2;
     }
     KeepSheetsOnParents();
     UpdateActivation();
