@@ -213,9 +213,12 @@ void LoseFocus(WindowRef window) {
     if (!old) {
         return;
     }
-    window->focus = nullptr;
-    old->focusPart = kControlFocusNoPart;
+    // The view still holds the focus while it hears that it loses it.
     SendFocusPart(old, kControlFocusNoPart);
+    if (window->focus == old) {
+        window->focus = nullptr;
+    }
+    old->focusPart = kControlFocusNoPart;
 }
 
 void CollectFocusable(ControlRef view, std::vector<ControlRef>& out) {
@@ -422,6 +425,21 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
         PutParam(click, kEventParamClickCount, typeUInt32, clicks);
         return SendEventToEventTarget(click, window->target);
+    }
+    if (eventClass == kEventClassMouse &&
+        (kind == kEventMouseMoved || kind == kEventMouseDragged || kind == kEventMouseWheelMoved)) {
+        HIPoint global{0, 0};
+        UInt32 modifiers = 0;
+        if (!GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
+            return eventNotHandledErr;
+        }
+        GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+        gMouse = global;
+        if (kind == kEventMouseWheelMoved) {
+            return Carbon::Internal::MouseWheel(event, global);
+        }
+        Carbon::Internal::MouseMoved(global, modifiers);
+        return noErr;
     }
     if (eventClass == kEventClassKeyboard &&
         (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat)) {

@@ -102,6 +102,7 @@ enum : OSStatus {
     errControlDoesntSupportFocus = -30582,
     errUnknownControl = -30584,
     errCouldntSetFocus = -30585,
+    errInvalidPartCode = -30588,
     errControlIsNotEmbedder = -30590,
     errDataSizeMismatch = -30591,
     errCantEmbedIntoSelf = -30594,
