@@ -14,6 +14,8 @@ struct OpaqueEventRef {
     struct Parameter {
         EventParamType type;
         std::vector<unsigned char> bytes;
+        // A reference the event holds on an object parameter (a shape).
+        std::shared_ptr<const void> held;
     };
     std::atomic<ItemCount> references{1};
     UInt32 eventClass = 0;

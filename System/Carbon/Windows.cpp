@@ -272,9 +272,12 @@ void LoseFocus(WindowRef window) {
     if (!old) {
         return;
     }
-    window->focus = nullptr;
-    old->focusPart = kControlFocusNoPart;
+    // The view still holds the focus while it hears that it loses it.
     SendFocusPart(old, kControlFocusNoPart);
+    if (window->focus == old) {
+        window->focus = nullptr;
+    }
+    old->focusPart = kControlFocusNoPart;
 }
 
 void CollectFocusable(ControlRef view, std::vector<ControlRef>& out) {
@@ -735,7 +738,8 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamClickCount, typeUInt32, clicks);
         return SendEventToEventTarget(click, window->target);
     }
-    if (eventClass == kEventClassMouse && kind == kEventMouseMoved) {
+    if (eventClass == kEventClassMouse &&
+        (kind == kEventMouseMoved || kind == kEventMouseDragged || kind == kEventMouseWheelMoved)) {
         HIPoint global{0, 0};
         UInt32 modifiers = 0;
         if (!GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
@@ -743,18 +747,22 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         }
         GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
         gMouse = global;
+        if (kind == kEventMouseWheelMoved) {
+            return Carbon::Internal::MouseWheel(event, global);
+        }
+        Carbon::Internal::MouseMoved(global, modifiers);
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         FindWindow(where, &window);
-        if (!window) {
-            return eventNotHandledErr;
+        if (kind == kEventMouseMoved && window) {
+            // The window under the mouse sets the cursor.
+            ScopedEvent cursor(kEventClassWindow, kEventWindowCursorChange);
+            PutParam(cursor, kEventParamDirectObject, typeWindowRef, window);
+            PutParam(cursor, kEventParamMouseLocation, typeQDPoint, where);
+            PutParam(cursor, kEventParamKeyModifiers, typeUInt32, modifiers);
+            SendEventToEventTarget(cursor, window->target);
         }
-        // The window under the mouse sets the cursor.
-        ScopedEvent cursor(kEventClassWindow, kEventWindowCursorChange);
-        PutParam(cursor, kEventParamDirectObject, typeWindowRef, window);
-        PutParam(cursor, kEventParamMouseLocation, typeQDPoint, where);
-        PutParam(cursor, kEventParamKeyModifiers, typeUInt32, modifiers);
-        return SendEventToEventTarget(cursor, window->target);
+        return noErr;
     }
     if (eventClass == Carbon::kEventClassClock && kind == Carbon::kEventClockAdvance) {
         EventTime seconds = 0;

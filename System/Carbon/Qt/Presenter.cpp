@@ -3,6 +3,7 @@
 // over Qt's event dispatcher, so Qt input and posts from other threads both
 // wake the loop.
 #include "RasterBackEnd.h"
+#include "ThemeCursorShape.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
@@ -307,6 +308,11 @@ public:
             presented->Refresh();
             if (onTop) {
                 presented->raise();
+            }
+            // The theme cursor shows over every window of the program.
+            ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
+            if (presented->cursor().shape() != shape) {
+                presented->setCursor(shape);
             }
         }
     }
