@@ -105,8 +105,7 @@ WindowRef MakeWindow() {
     WindowRef window = nullptr;
     if (CreateNewWindow(kDocumentWindowClass,
                         kWindowStandardHandlerAttribute | kWindowStandardDocumentAttributes,
-                        &bounds, &window) !=
-        noErr) {
+                        &bounds, &window) != noErr) {
         return nullptr;
     }
     SetWindowTitleWithCFString(window, CFSTR("Merrow drawing demo"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,27 @@ TEST_F(WindowServerTest, QueuedClockAdvanceFiresTimersInTheMiddleOfADrag) {
     EXPECT_DOUBLE_EQ(mDriver.Now(), start + 1.25);
     RemoveEventLoopTimer(timer);
     RemoveEventLoopTimer(second);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowProperties, HoldANativePointerWhole) {
+    Rect bounds{100, 100, 200, 200};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    int owner = 0;
+    void* stored = &owner;
+    ASSERT_EQ(SetWindowProperty(window, 'Dara', 'WObj', sizeof stored, &stored), noErr);
+    void* read = nullptr;
+    ByteCount size = 0;
+    ASSERT_EQ(GetWindowProperty(window, 'Dara', 'WObj', sizeof read, &size, &read), noErr);
+    EXPECT_EQ(size, sizeof(void*));
+    EXPECT_EQ(read, stored);
+    std::uint32_t narrow = 0;
+    EXPECT_NE(GetWindowProperty(window, 'Dara', 'WObj', sizeof narrow, &size, &narrow), noErr);
+    DisposeWindow(window);
 }
 
 } // namespace
