@@ -7,6 +7,7 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <CoreGraphics/CGContext.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,33 @@ TEST(WindowFrame, ActiveDocumentWindowMatchesItsRecording) {
     EXPECT_NE(inactive.find("text \"Budget\""), std::string::npos) << inactive;
     DisposeWindow(front);
     DisposeWindow(window);
+}
+
+TEST(MenuBarWindow, DrawsTheTitlesAcrossTheTopOfTheScreen) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(300, 0, &menu), noErr);
+    Carbon::SetMenuTitle(menu, "Edit");
+    Carbon::AppendMenuItemText(menu, "Undo", 0, 'undo', nullptr);
+    InsertMenu(menu, 0);
+    ReleaseMenu(menu);
+    Carbon::ShowMenuBar(true);
+    std::vector<WindowRef> screen = Carbon::GetScreenWindows();
+    ASSERT_EQ(screen.size(), 1u);
+    Rect bar{};
+    GetWindowBounds(screen[0], kWindowStructureRgn, &bar);
+    EXPECT_EQ(bar.top, 0);
+    EXPECT_EQ(bar.bottom, 22);
+    EXPECT_EQ(bar.right, 1280);
+    std::string drawn = Drawn(screen[0]);
+    EXPECT_NE(drawn.find("text \"Edit\" DejaVu Sans 13 rgba(0,0,0,1)"), std::string::npos) << drawn;
+    if (const char* png = std::getenv("MERROW_MENU_BAR_PNG")) {
+        Carbon::WriteWindowPNG(screen[0], png);
+    }
+    Carbon::ShowMenuBar(false);
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+    ClearMenuBar();
 }
 
 } // namespace
