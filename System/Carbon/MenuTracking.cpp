@@ -3,11 +3,13 @@
 // before it opens; the item under the mouse when it goes up is chosen.
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
+#include <Carbon/EventClock.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
 
+#include "EventInternal.h"
 #include "HIObjectInternal.h"
 #include "MenuTracking.h"
 #include "StringInternal.h"
@@ -293,27 +295,63 @@ int TitleAt(HIPoint global) {
     return -1;
 }
 
+// Shows where the mouse is: over another title of the bar its menu opens,
+// over an item the item lights up.
+void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
+    int title = fromBar ? TitleAt(where) : -1;
+    if (title >= 0 && title != gBarHot) {
+        std::vector<MenuRef> menus = GetMenuBarMenus();
+        std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        Close(open);
+        SetBarHot(title);
+        Open(open, menus[static_cast<std::size_t>(title)],
+             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+    } else {
+        SetHot(open, ItemAt(open, where));
+    }
+}
+
 // Follows the mouse through the open menu (and, from the menu bar, across
 // the bar's titles) until it goes up; the chosen item, 0 for none.
-MenuItemIndex Track(OpenMenu& open, bool fromBar) {
+MenuItemIndex Track(OpenMenu& open, bool fromBar, HIPoint& release) {
     for (;;) {
-        HIPoint where{0, 0};
         UInt32 modifiers = 0;
-        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, where, modifiers);
-        int title = fromBar ? TitleAt(where) : -1;
-        if (title >= 0 && title != gBarHot) {
-            std::vector<MenuRef> menus = GetMenuBarMenus();
-            std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
-            Close(open);
-            SetBarHot(title);
-            Open(open, menus[static_cast<std::size_t>(title)],
-                 titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
-        } else {
-            SetHot(open, ItemAt(open, where));
-        }
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, release, modifiers);
+        Follow(open, release, fromBar);
         if (result == kMouseTrackingMouseUp) {
             return open.hot;
         }
+    }
+}
+
+// After a click on a title its menu stays open: the mouse moves freely until
+// the next press, which goes on tracking when it lands in the menu or on
+// another title. False when the menu closes (a press elsewhere or on the open
+// title, or no more input under a clock that only a test moves).
+bool WaitForPress(OpenMenu& open, HIPoint& where) {
+    static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseDown},
+                                           {kEventClassMouse, kEventMouseUp},
+                                           {kEventClassMouse, kEventMouseDragged},
+                                           {kEventClassMouse, kEventMouseMoved}};
+    bool manualClock =
+        !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
+    for (;;) {
+        Carbon::Internal::RunIdleHooks();
+        EventRef event = nullptr;
+        if (ReceiveNextEvent(std::size(kMouse), kMouse,
+                             manualClock ? kEventDurationNoWait : kEventDurationForever, true,
+                             &event) != noErr) {
+            return false;
+        }
+        UInt32 kind = GetEventKind(event);
+        GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
+        ReleaseEvent(event);
+        if (kind != kEventMouseDown) {
+            Follow(open, where, true);
+            continue;
+        }
+        int title = TitleAt(where);
+        return (title >= 0 && title != gBarHot) || ItemAt(open, where) != 0;
     }
 }
 
@@ -368,7 +406,13 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     SetBarHot(title);
     Open(open, menus[static_cast<std::size_t>(title)],
          titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
-    MenuItemIndex chosen = Track(open, true);
+    HIPoint release = global;
+    MenuItemIndex chosen = Track(open, true, release);
+    // A click on a title leaves its menu open until the next press.
+    while (chosen == 0 && TitleAt(release) >= 0 && WaitForPress(open, release)) {
+        Follow(open, release, true);
+        chosen = Track(open, true, release);
+    }
     MenuRef menu = open.menu;
     RetainMenu(menu);
     Close(open);
@@ -388,7 +432,8 @@ SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpI
     OpenMenu open;
     gOpenMenu = &open;
     Open(open, menu, left, top, popUpItem);
-    MenuItemIndex chosen = Track(open, false);
+    HIPoint release{0, 0};
+    MenuItemIndex chosen = Track(open, false, release);
     Close(open);
     gOpenMenu = nullptr;
     return chosen == 0 ? 0 : (static_cast<SInt32>(GetMenuID(menu)) << 16) | chosen;

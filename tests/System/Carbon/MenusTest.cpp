@@ -323,6 +323,26 @@ TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
             EXPECT_TRUE(app.processed.empty());
         }
     }
+
+    // A click on a title leaves its menu open; the next click chooses.
+    app.processed.clear();
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseMoved, CGPointMake(82, 30));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 36));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 36));
+    driver.Pump();
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('undo'));
+    // A click outside closes it without a choice.
+    app.processed.clear();
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(600, 400));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(600, 400));
+    driver.Pump();
+    EXPECT_TRUE(app.processed.empty());
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
 }
 
 TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {
