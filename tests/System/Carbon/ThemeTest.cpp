@@ -151,4 +151,20 @@ TEST(Theme, FramesDrawOutsideTheirRectangle) {
     CGContextRelease(context);
 }
 
+TEST(Theme, WellsHaveARimAsThickAsTheMetricAndShowTheirValue) {
+    for (ThemeButtonValue value : {kThemeButtonOff, kThemeButtonOn}) {
+        CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+        CGRect rect = CGRectMake(10, 10, 40, 30);
+        HIThemeButtonDrawInfo info{0, kThemeStateActive, 0, value, 0};
+        ASSERT_EQ(HIThemeDrawGenericWell(&rect, &info, context, 0), noErr);
+        std::string drawn = Carbon::GetRecording(context);
+        // The inside starts 3 in from every edge: white when off, grey when on.
+        std::string inside = value == kThemeButtonOn ? "fill nonzero rgba(0.78,0.78,0.78,1)"
+                                                     : "fill nonzero rgba(1,1,1,1)";
+        EXPECT_NE(drawn.find(inside + " M 13,13 L 47,13 L 47,37 L 13,37 Z"), std::string::npos)
+            << drawn;
+        CGContextRelease(context);
+    }
+}
+
 } // namespace
