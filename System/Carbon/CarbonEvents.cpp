@@ -1,6 +1,7 @@
 // Events, their parameters, event targets with handler stacks, and the
 // dispatch of an event down a target's stack to its standard handler.
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/HIShape.h>
 
 #include "EventInternal.h"
 #include "HIObjectInternal.h"
@@ -192,9 +193,19 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
     if (!event || (size > 0 && !data)) {
         return paramErr;
     }
-    OpaqueEventRef::Parameter parameter{type, {}};
+    OpaqueEventRef::Parameter parameter{type, {}, {}};
     const auto* bytes = static_cast<const unsigned char*>(data);
     parameter.bytes.assign(bytes, bytes + size);
+    // The event keeps the shapes it carries alive, as their readers expect.
+    if (type == typeHIShapeRef && size == sizeof(HIShapeRef)) {
+        HIShapeRef shape = nullptr;
+        std::memcpy(&shape, data, sizeof(shape));
+        if (shape) {
+            parameter.held = std::shared_ptr<const void>(HIShapeRetain(shape), [](const void* s) {
+                HIShapeRelease(static_cast<HIShapeRef>(s));
+            });
+        }
+    }
     event->parameters[name] = std::move(parameter);
     return noErr;
 }

@@ -5,6 +5,7 @@
 #include <Carbon/HIShape.h>
 
 #include "HIObjectInternal.h"
+#include "ThemeInternal.h"
 
 #include <vector>
 
@@ -67,9 +68,13 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
     if (CGRectIsNull(clip)) {
         return;
     }
-    if (!(view->features & kHIViewFeatureDoesNotDraw)) {
+    // A window's root view carries the window frame: the title bar under
+    // the views, the grow box over them.
+    WindowRef frameOf = view->window;
+    bool drawn = false;
+    HIPoint origin{0, 0};
+    if (!(view->features & kHIViewFeatureDoesNotDraw) || frameOf) {
         HIMutableShapeRef shape = HIShapeCreateMutable();
-        bool drawn = false;
         for (const CGRect& d : dirty) {
             CGRect piece = CGRectIntersection(d, clip);
             if (!CGRectIsNull(piece) && !CGRectIsEmpty(piece)) {
@@ -81,18 +86,23 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             }
         }
         if (drawn) {
-            HIPoint origin{0, 0};
             HIViewConvertPoint(&origin, view, root);
             CGContextSaveGState(context);
             CGContextClipToRect(context, clip);
             CGContextTranslateCTM(context, origin.x, origin.y);
-            Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);
-            Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
-                                       ControlPartCode{kControlNoPart});
-            Carbon::Internal::PutParam(event, kEventParamCGContextRef, typeCGContextRef, context);
-            Carbon::Internal::PutParam(event, kEventParamShape, typeHIShapeRef,
-                                       static_cast<HIShapeRef>(shape));
-            SendEventToEventTarget(event, GetControlEventTarget(view));
+            if (frameOf) {
+                Carbon::Internal::DrawWindowFrame(frameOf, context);
+            }
+            if (!(view->features & kHIViewFeatureDoesNotDraw)) {
+                Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);
+                Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
+                                           ControlPartCode{kControlNoPart});
+                Carbon::Internal::PutParam(event, kEventParamCGContextRef, typeCGContextRef,
+                                           context);
+                Carbon::Internal::PutParam(event, kEventParamShape, typeHIShapeRef,
+                                           static_cast<HIShapeRef>(shape));
+                SendEventToEventTarget(event, GetControlEventTarget(view));
+            }
             CGContextRestoreGState(context);
         }
         HIShapeRelease(shape);
@@ -100,6 +110,13 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
     // Children draw within this view's structure.
     for (ControlRef child : view->children) {
         Draw(child, root, clip, dirty, context);
+    }
+    if (frameOf && drawn) {
+        CGContextSaveGState(context);
+        CGContextClipToRect(context, clip);
+        CGContextTranslateCTM(context, origin.x, origin.y);
+        Carbon::Internal::DrawWindowGrowBox(frameOf, context);
+        CGContextRestoreGState(context);
     }
 }
 

@@ -14,6 +14,8 @@ struct OpaqueEventRef {
     struct Parameter {
         EventParamType type;
         std::vector<unsigned char> bytes;
+        // A reference the event holds on an object parameter (a shape).
+        std::shared_ptr<const void> held;
     };
     std::atomic<ItemCount> references{1};
     UInt32 eventClass = 0;
@@ -29,6 +31,10 @@ namespace Carbon::Internal {
 // Sends a posted event to its post target (or the application) as the loop
 // takes it from the queue.
 void DispatchPostedEvent(EventRef event);
+// Lets the windowing system paint (the loop hooks' idle), when installed.
+void RunIdleHooks();
+// Runs the event-loop timers that are due, each once.
+void FireDueTimers();
 // Writes a line about a fault that the toolbox absorbs to standard error.
 void LogFault(const char* what);
 

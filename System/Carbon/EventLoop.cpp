@@ -91,9 +91,8 @@ std::optional<EventTime> NextFire(const LoopState& state) {
     return next;
 }
 
-// Fires one due timer or dispatches one queued event. False when nothing was
-// ready.
-bool ProcessOne() {
+// Fires one due timer. False when none was due.
+bool FireOneTimer() {
     LoopState& state = State();
     EventTime now = GetCurrentEventTime();
     std::unique_lock lock(state.mutex);
@@ -123,6 +122,17 @@ bool ProcessOne() {
         due->firing = false;
         return true;
     }
+    return false;
+}
+
+// Fires one due timer or dispatches one queued event. False when nothing was
+// ready.
+bool ProcessOne() {
+    if (FireOneTimer()) {
+        return true;
+    }
+    LoopState& state = State();
+    std::unique_lock lock(state.mutex);
     for (int priority = kEventPriorityHigh; priority >= kEventPriorityLow; --priority) {
         auto& queue = state.queues[priority];
         if (!queue.empty()) {
@@ -219,6 +229,22 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
 }
 
 } // namespace
+
+void Carbon::Internal::RunIdleHooks() {
+    if (Carbon::EventLoopHooks* hooks = gHooks.load()) {
+        hooks->Idle();
+    }
+}
+
+void Carbon::Internal::FireDueTimers() {
+    // Each firing moves the timer's next fire time past now; the bound only
+    // stops a routine that keeps re-arming its timer for now.
+    for (int i = 0; i < 10000; ++i) {
+        if (!FireOneTimer()) {
+            return;
+        }
+    }
+}
 
 EventTime Carbon::SystemEventClock::Now() const {
     auto since = std::chrono::steady_clock::now().time_since_epoch();

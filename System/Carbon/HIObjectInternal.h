@@ -70,7 +70,30 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     // The standard sheet this window shows, if it is one.
     DialogRef dialog = nullptr;
     OpaqueGrafPtr port{this};
+    // The group whose layer the window takes; null: its class's group.
+    WindowGroupRef group = nullptr;
+    WindowActivationScope scope = kWindowActivationScopeAll;
+    bool collapsed = false;
+    bool modified = false;
+    // When the window was last brought forward: among windows that can be
+    // active, the latest is, whatever its layer.
+    double selected = 0;
+    // The content bounds before the last zoom to the standard state.
+    std::optional<Rect> userState;
+    // Retained while set.
+    ControlRef defaultButton = nullptr;
+    ControlRef cancelButton = nullptr;
 };
+
+namespace Carbon::Internal {
+enum class ViewKind : unsigned char {
+    kPlain,
+    kScrollBar,
+    kRelevanceBar,
+    kWindowHeader,
+    kScrollView,
+};
+} // namespace Carbon::Internal
 
 struct OpaqueControlRef : OpaqueHIObjectRef {
     OpaqueControlRef();
@@ -95,6 +118,16 @@ struct OpaqueControlRef : OpaqueHIObjectRef {
     // The structure the view answered last, in its own coordinates, until
     // its frame or bounds origin changes or it reshapes its structure.
     std::optional<HIRect> structure;
+    ControlFontStyleRec fontStyle{};
+    // The standard kinds' own state (scroll bars, scroll views).
+    Carbon::Internal::ViewKind kind = Carbon::Internal::ViewKind::kPlain;
+    void (*action)(ControlRef, ControlPartCode) = nullptr;
+    bool liveTracking = false;
+    bool autoHide = false;
+    OptionBits scrollOptions = 0;
+    ControlRef scrollBars[2] = {nullptr, nullptr}; // vertical, horizontal
+    // Called when the frame's size changes, before the view hears of it.
+    void (*resized)(ControlRef) = nullptr;
 };
 
 namespace Carbon::Internal {
@@ -156,5 +189,21 @@ std::vector<CGRect> ShapeRects(HIShapeRef shape);
 // Waits for the next mouse movement, drag or release and takes it from the
 // queue: its kind and its global location and modifiers.
 MouseTrackingResult TrackMouse(EventTimeout timeout, HIPoint& global, UInt32& modifiers);
+
+} // namespace Carbon::Internal
+
+namespace Carbon::Internal {
+
+// The standard behaviour of a bare view, on which the standard kinds build.
+OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
+                             EventRef event);
+
+// Mouse movements and the wheel, from the application's standard handler:
+// tracking areas and help tags follow the mouse; the wheel goes to the view
+// under the mouse and on up its superviews until one takes it.
+void MouseMoved(HIPoint global, UInt32 modifiers);
+OSStatus MouseWheel(EventRef event, HIPoint global);
+// Drops the tracking areas and help tag of a view that goes away.
+void ForgetViewServices(ControlRef view);
 
 } // namespace Carbon::Internal

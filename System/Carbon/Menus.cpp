@@ -302,6 +302,16 @@ OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifi
     return noErr;
 }
 
+OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex item,
+                               MenuItemAttributes* outAttributes) {
+    MenuItemRecord* record = Item(menu, item);
+    if (!record || !outAttributes) {
+        return record ? paramErr : menuItemNotFoundErr;
+    }
+    *outAttributes = record->attributes;
+    return noErr;
+}
+
 Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions, MenuRef* outMenu,
                        MenuItemIndex* outItem) {
     if (!event || GetEventClass(event) != kEventClassKeyboard) {

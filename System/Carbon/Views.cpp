@@ -14,10 +14,9 @@ using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
 using Carbon::Internal::ScopedEvent;
 
-namespace {
+using Carbon::Internal::ViewStandardHandler;
 
-OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
-                             EventRef event);
+namespace {
 
 bool SameRect(const HIRect& a, const HIRect& b) {
     return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
@@ -175,6 +174,7 @@ OpaqueControlRef::OpaqueControlRef()
 }
 
 OpaqueControlRef::~OpaqueControlRef() {
+    Carbon::Internal::ForgetViewServices(this);
     for (ControlRef child : children) {
         child->parent = nullptr;
         Carbon::SetEventTargetContainer(child->target, nullptr);
@@ -249,13 +249,19 @@ OSStatus HIObjectCreate(CFStringRef classID, EventRef constructData, HIObjectRef
         return paramErr;
     }
     HIViewRef view = Carbon::CreateView();
-    // An initialization event may give the view its first frame.
+    // An initialization event may give the view its first frame, as an
+    // HIRect or a QuickDraw rectangle.
     HIRect bounds{};
+    Rect qdBounds{};
     if (constructData && GetEventClass(constructData) == kEventClassHIObject &&
-        GetEventKind(constructData) == kEventHIObjectInitialize &&
-        GetEventParameter(constructData, kEventParamBounds, typeHIRect, nullptr, sizeof(bounds),
-                          nullptr, &bounds) == noErr) {
-        HIViewSetFrame(view, &bounds);
+        GetEventKind(constructData) == kEventHIObjectInitialize) {
+        if (GetParam(constructData, kEventParamBounds, typeHIRect, bounds)) {
+            HIViewSetFrame(view, &bounds);
+        } else if (GetParam(constructData, kEventParamBounds, typeQDRectangle, qdBounds)) {
+            bounds = CGRectMake(qdBounds.left, qdBounds.top, qdBounds.right - qdBounds.left,
+                                qdBounds.bottom - qdBounds.top);
+            HIViewSetFrame(view, &bounds);
+        }
     }
     *outObject = view;
     return noErr;
@@ -284,6 +290,10 @@ OSStatus HIViewAddSubview(HIViewRef parent, HIViewRef child) {
     child->parent = parent;
     Carbon::SetEventTargetContainer(child->target, parent->target);
     HIViewSetNeedsDisplay(child, true);
+    ScopedEvent added(kEventClassControl, kEventControlAddedSubControl);
+    PutParam(added, kEventParamDirectObject, typeControlRef, parent);
+    PutParam(added, kEventParamControlSubControl, typeControlRef, child);
+    SendEventToEventTarget(added, parent->target);
     return noErr;
 }
 
@@ -294,6 +304,10 @@ OSStatus HIViewRemoveFromSuperview(HIViewRef view) {
     if (WindowRef window = HIViewGetWindow(view)) {
         Carbon::Internal::ForgetFocusIn(window, view);
     }
+    ScopedEvent removing(kEventClassControl, kEventControlRemovingSubControl);
+    PutParam(removing, kEventParamDirectObject, typeControlRef, view->parent);
+    PutParam(removing, kEventParamControlSubControl, typeControlRef, view);
+    SendEventToEventTarget(removing, view->parent->target);
     auto& siblings = view->parent->children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), view), siblings.end());
     view->parent = nullptr;
@@ -436,6 +450,9 @@ OSStatus HIViewSetFrame(HIViewRef view, const HIRect* frame) {
     UInt32 attributes = 0;
     if (previous.size.width != current.size.width || previous.size.height != current.size.height) {
         attributes |= kControlBoundsChangeSizeChanged;
+        if (view->resized) {
+            view->resized(view);
+        }
     }
     if (previous.origin.x != current.origin.x || previous.origin.y != current.origin.y) {
         attributes |= kControlBoundsChangePositionChanged;
@@ -890,12 +907,18 @@ OSStatus StandardTrack(ControlRef view, EventRef event) {
     return noErr;
 }
 
-OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
-                             EventRef event) {
+} // namespace
+
+OSStatus Carbon::Internal::ViewStandardHandler(ControlRef view, EventTargetRef target,
+                                               EventHandlerCallRef callRef, EventRef event) {
     if (GetEventClass(event) != kEventClassControl) {
         return Carbon::DefaultStandardHandler(target, callRef, event);
     }
     switch (GetEventKind(event)) {
+    case kEventControlGetOptimalBounds:
+        PutParam(event, kEventParamControlOptimalBounds, typeHIRect, view->frame);
+        PutParam(event, kEventParamControlOptimalBaselineOffset, typeSInt16, SInt16{0});
+        return noErr;
     case kEventControlHitTest:
         PutParam(event, kEventParamControlPart, typeControlPartCode,
                  ControlPartCode{kControlNoPart});
@@ -921,4 +944,112 @@ OSStatus ViewStandardHandler(ControlRef view, EventTargetRef target, EventHandle
     }
 }
 
-} // namespace
+// Size queries, shapes, focus and font.
+
+OSStatus HIViewGetOptimalBounds(HIViewRef view, HIRect* outBounds, float* outBaseLineOffset) {
+    if (!view) {
+        return paramErr;
+    }
+    ScopedEvent event(kEventClassControl, kEventControlGetOptimalBounds);
+    PutParam(event, kEventParamDirectObject, typeControlRef, view);
+    SendEventToEventTarget(event, view->target);
+    HIRect bounds = view->frame;
+    SInt16 baseline = 0;
+    GetParam(event, kEventParamControlOptimalBounds, typeHIRect, bounds);
+    GetParam(event, kEventParamControlOptimalBaselineOffset, typeSInt16, baseline);
+    if (outBounds) {
+        *outBounds = bounds;
+    }
+    if (outBaseLineOffset) {
+        *outBaseLineOffset = baseline;
+    }
+    return noErr;
+}
+
+OSStatus HIViewGetSizeConstraints(HIViewRef view, HISize* outMinSize, HISize* outMaxSize) {
+    if (!view) {
+        return paramErr;
+    }
+    HIRect optimal;
+    HIViewGetOptimalBounds(view, &optimal, nullptr);
+    HISize minimum = optimal.size, maximum = optimal.size;
+    ScopedEvent event(kEventClassControl, kEventControlGetSizeConstraints);
+    PutParam(event, kEventParamDirectObject, typeControlRef, view);
+    if (SendEventToEventTarget(event, view->target) == noErr) {
+        GetParam(event, kEventParamMinimumSize, typeHISize, minimum);
+        GetParam(event, kEventParamMaximumSize, typeHISize, maximum);
+    }
+    if (outMinSize) {
+        *outMinSize = minimum;
+    }
+    if (outMaxSize) {
+        *outMaxSize = maximum;
+    }
+    return noErr;
+}
+
+OSStatus HIViewCopyShape(HIViewRef view, HIViewPartCode part, HIShapeRef* outShape) {
+    if (!view || !outShape) {
+        return paramErr;
+    }
+    *outShape = nullptr;
+    ScopedEvent region(kEventClassControl, kEventControlGetPartRegion);
+    PutParam(region, kEventParamDirectObject, typeControlRef, view);
+    PutParam(region, kEventParamControlPart, typeControlPartCode, part);
+    PutParam(region, kEventParamControlPrefersShape, typeBoolean, Boolean{true});
+    HIShapeRef shape = nullptr;
+    if (SendEventToEventTarget(region, view->target) == noErr &&
+        GetParam(region, kEventParamShape, typeHIShapeRef, shape) && shape) {
+        *outShape = HIShapeCreateCopy(shape);
+        return noErr;
+    }
+    ScopedEvent bounds(kEventClassControl, kEventControlGetPartBounds);
+    PutParam(bounds, kEventParamDirectObject, typeControlRef, view);
+    PutParam(bounds, kEventParamControlPart, typeControlPartCode, part);
+    HIRect rect;
+    if (SendEventToEventTarget(bounds, view->target) == noErr &&
+        GetParam(bounds, kEventParamControlPartBounds, typeHIRect, rect)) {
+        *outShape = HIShapeCreateWithRect(&rect);
+        return noErr;
+    }
+    if (part == kHIViewStructureMetaPart) {
+        HIViewGetBounds(view, &rect);
+        *outShape = HIShapeCreateWithRect(&rect);
+        return noErr;
+    }
+    return errInvalidPartCode;
+}
+
+Boolean HIViewSubtreeContainsFocus(HIViewRef view) {
+    WindowRef window = HIViewGetWindow(view);
+    ControlRef focus = nullptr;
+    return window && GetKeyboardFocus(window, &focus) == noErr && focus &&
+           Carbon::Internal::IsAncestorOrSelf(view, focus);
+}
+
+OSStatus SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style) {
+    if (!control) {
+        return paramErr;
+    }
+    control->fontStyle = style ? *style : ControlFontStyleRec{};
+    HIViewSetNeedsDisplay(control, true);
+    return noErr;
+}
+
+OSStatus GetControlFontStyle(ControlRef control, ControlFontStyleRec* outStyle) {
+    if (!control || !outStyle) {
+        return paramErr;
+    }
+    *outStyle = control->fontStyle;
+    return noErr;
+}
+
+OSStatus HandleControlSetCursor(ControlRef control, Point, UInt32, Boolean* outCursorWasSet) {
+    if (!control) {
+        return paramErr;
+    }
+    if (outCursorWasSet) {
+        *outCursorWasSet = false;
+    }
+    return noErr;
+}

@@ -8,12 +8,16 @@
 #include <Carbon/Menus.h>
 
 #include "DialogInternal.h"
+#include "EventInternal.h"
 #include "HIObjectInternal.h"
+#include "MenuTracking.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using Carbon::Internal::GetParam;
@@ -25,6 +29,8 @@ namespace {
 constexpr short kScreenWidth = 1280;
 constexpr short kScreenHeight = 800;
 constexpr short kMenuBarHeight = 22;
+// The size a window without a limit answers.
+constexpr short kUnlimitedWindowSize = 16384;
 
 // Front to back, shown and hidden windows alike.
 std::vector<WindowRef>& Windows() {
@@ -41,8 +47,8 @@ bool Listed(WindowRef window) {
 
 // Layers, bottom to top: document windows and sheets, floating windows,
 // utility windows, modal windows and alerts.
-int Layer(WindowRef window) {
-    switch (window->windowClass) {
+int ClassLayer(WindowClass windowClass) {
+    switch (windowClass) {
     case kFloatingWindowClass:
         return 1;
     case kUtilityWindowClass:
@@ -57,9 +63,33 @@ int Layer(WindowRef window) {
     }
 }
 
+} // namespace
+
+// A window group stands for one layer.
+struct OpaqueWindowGroupRef {
+    int layer;
+};
+
+namespace {
+
+WindowGroupRef GroupOfLayer(int layer) {
+    static OpaqueWindowGroupRef groups[] = {{0}, {1}, {2}, {3}};
+    return &groups[layer];
+}
+
+int Layer(WindowRef window) {
+    return window->group ? window->group->layer : ClassLayer(window->windowClass);
+}
+
+// Whether the window takes part in the one activation that document and
+// modal windows share; sheets follow their parents.
 bool IsMainClass(WindowRef window) {
-    WindowClass c = window->windowClass;
-    return c != kFloatingWindowClass && c != kUtilityWindowClass && c != kSheetWindowClass;
+    return window->windowClass != kSheetWindowClass && window->scope == kWindowActivationScopeAll;
+}
+
+// On the screen: shown and not collapsed.
+bool OnScreen(WindowRef window) {
+    return window->visible && !window->collapsed;
 }
 
 bool KnownClass(WindowClass c) {
@@ -84,10 +114,22 @@ void Unlist(WindowRef window) {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }
 
-// Puts the window at the front (or the back) of its layer.
+double gLastSelected = 0;
+
+// Puts the window at the front (or the back) of its layer, and first (or
+// last) in the order of activation.
 void List(WindowRef window, bool front) {
     auto& windows = Windows();
     Unlist(window);
+    if (front) {
+        window->selected = ++gLastSelected;
+    } else {
+        double earliest = gLastSelected;
+        for (WindowRef w : windows) {
+            earliest = std::min(earliest, w->selected);
+        }
+        window->selected = earliest - 1;
+    }
     int layer = Layer(window);
     auto at = front ? std::find_if(windows.begin(), windows.end(),
                                    [layer](WindowRef w) { return Layer(w) <= layer; })
@@ -124,13 +166,17 @@ void LayOutRoot(WindowRef window) {
     HIViewSetFrame(window->contentView, &contentFrame);
 }
 
+// The window that was brought forward last among those that can be active:
+// a window raised into a higher group does not keep the others inactive.
 WindowRef ComputeActive() {
+    WindowRef active = nullptr;
     for (WindowRef window : Windows()) {
-        if (window->visible && IsMainClass(window)) {
-            return window;
+        if (OnScreen(window) && IsMainClass(window) &&
+            (!active || window->selected > active->selected)) {
+            active = window;
         }
     }
-    return nullptr;
+    return active;
 }
 
 WindowRef ComputeFocusWindow() {
@@ -165,6 +211,12 @@ void UpdateActivation() {
              w = w->sheet && w->sheet->visible ? w->sheet : nullptr) {
             shouldBeActive.push_back(w);
         }
+        for (WindowRef w : Windows()) {
+            if (OnScreen(w) && w->scope == kWindowActivationScopeIndependent &&
+                w->windowClass != kSheetWindowClass) {
+                shouldBeActive.push_back(w);
+            }
+        }
         WindowRef focusWindow = ComputeFocusWindow();
         auto should = [&](WindowRef w) {
             return std::find(shouldBeActive.begin(), shouldBeActive.end(), w) !=
@@ -175,6 +227,10 @@ void UpdateActivation() {
             if (Listed(w) && w->active && !should(w)) {
                 w->active = false;
                 SendWindowEvent(w, kEventWindowDeactivated);
+                // A window that answers this keeps its active look.
+                if (Listed(w)) {
+                    SendWindowEvent(w, kEventWindowHandleDeactivate);
+                }
             }
         }
         for (WindowRef w : windows) {
@@ -187,6 +243,9 @@ void UpdateActivation() {
             if (Listed(w) && !w->active) {
                 w->active = true;
                 SendWindowEvent(w, kEventWindowActivated);
+                if (Listed(w)) {
+                    SendWindowEvent(w, kEventWindowHandleActivate);
+                }
             }
         }
         if (focusWindow && Listed(focusWindow) && !focusWindow->focused) {
@@ -213,9 +272,12 @@ void LoseFocus(WindowRef window) {
     if (!old) {
         return;
     }
-    window->focus = nullptr;
-    old->focusPart = kControlFocusNoPart;
+    // The view still holds the focus while it hears that it loses it.
     SendFocusPart(old, kControlFocusNoPart);
+    if (window->focus == old) {
+        window->focus = nullptr;
+    }
+    old->focusPart = kControlFocusNoPart;
 }
 
 void CollectFocusable(ControlRef view, std::vector<ControlRef>& out) {
@@ -286,6 +348,211 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
 // A key in the window that takes the keys: a menu's key equivalent chooses
 // its item, Tab and shift-Tab move the focus, other keys go to the focus as
 // text.
+// The structure-relative rectangle of a title-bar widget the window has.
+std::optional<CGRect> WidgetRect(WindowRef window, Carbon::Internal::TitleWidget widget) {
+    short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    WindowAttributes needed = 0;
+    switch (widget) {
+    case Carbon::Internal::TitleWidget::kClose:
+        needed = kWindowCloseBoxAttribute;
+        break;
+    case Carbon::Internal::TitleWidget::kCollapse:
+        needed = kWindowCollapseBoxAttribute;
+        break;
+    case Carbon::Internal::TitleWidget::kZoom:
+        needed = kWindowFullZoomAttribute;
+        break;
+    }
+    if (title == 0 || !(window->attributes & needed)) {
+        return std::nullopt;
+    }
+    return Carbon::Internal::TitleWidgetRect(title, widget);
+}
+
+CGRect ContentInStructure(WindowRef window) {
+    Rect s = Structure(window);
+    return CGRectMake(window->content.left - s.left, window->content.top - s.top,
+                      window->content.right - window->content.left,
+                      window->content.bottom - window->content.top);
+}
+
+WindowPartCode PartAt(WindowRef window, Point global) {
+    Rect s = Structure(window);
+    CGPoint local = CGPointMake(global.h - s.left + 0.5, global.v - s.top + 0.5);
+    using Carbon::Internal::TitleWidget;
+    const std::pair<TitleWidget, WindowPartCode> widgets[] = {
+        {TitleWidget::kClose, inGoAway},
+        {TitleWidget::kCollapse, inCollapseBox},
+        {TitleWidget::kZoom, inZoomOut},
+    };
+    if (global.v < window->content.top) {
+        for (auto [widget, part] : widgets) {
+            std::optional<CGRect> r = WidgetRect(window, widget);
+            if (r && CGRectContainsPoint(*r, local)) {
+                if (part == inZoomOut && IsWindowInStandardState(window, nullptr, nullptr)) {
+                    return inZoomIn;
+                }
+                return part;
+            }
+        }
+        return inDrag;
+    }
+    if ((window->attributes & kWindowResizableAttribute) &&
+        CGRectContainsPoint(Carbon::Internal::GrowBoxRect(ContentInStructure(window)), local)) {
+        return inGrow;
+    }
+    return inContent;
+}
+
+void InvalidateTitleBar(WindowRef window) {
+    short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    if (title > 0) {
+        HIRect bar = CGRectMake(0, 0, window->content.right - window->content.left, title);
+        HIViewSetNeedsDisplayInRect(window->root, &bar, true);
+    }
+}
+
+// Asks the window for one of its sizes; false when it does not answer.
+bool AskSize(WindowRef window, UInt32 kind, Point& size) {
+    ScopedEvent event(kEventClassWindow, kind);
+    PutParam(event, kEventParamDirectObject, typeWindowRef, window);
+    return SendEventToEventTarget(event, window->target) == noErr &&
+           GetParam(event, kEventParamDimensions, typeQDPoint, size);
+}
+
+OSStatus StandardZoom(WindowRef window) {
+    WindowPartCode part = IsWindowInStandardState(window, nullptr, nullptr) ? inZoomIn : inZoomOut;
+    OSStatus status = ZoomWindowIdeal(window, part, nullptr);
+    if (status == noErr) {
+        SendWindowEvent(window, kEventWindowZoomed);
+    }
+    return status;
+}
+
+// Follows the mouse until it goes up: true when it went up inside the
+// rectangle (global coordinates).
+bool TrackWidget(CGRect global) {
+    for (;;) {
+        HIPoint where{0, 0};
+        UInt32 modifiers = 0;
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, where, modifiers);
+        if (result == kMouseTrackingMouseUp) {
+            return CGRectContainsPoint(global, where);
+        }
+    }
+}
+
+// Moves the window with the mouse until it goes up; the title bar stays
+// below the menu bar and within reach.
+void TrackDrag(WindowRef window, HIPoint start) {
+    Rect origin = window->content;
+    short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    for (;;) {
+        HIPoint where{0, 0};
+        UInt32 modifiers = 0;
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, where, modifiers);
+        long dx = std::lround(where.x - start.x);
+        long dy = std::lround(where.y - start.y);
+        long top = std::clamp<long>(origin.top + dy, kMenuBarHeight + title, kScreenHeight);
+        long left = std::clamp<long>(origin.left + dx, 40 - (origin.right - origin.left),
+                                     kScreenWidth - 40);
+        Rect moved = origin;
+        OffsetRect(&moved, static_cast<short>(left - origin.left),
+                   static_cast<short>(top - origin.top));
+        SetWindowBounds(window, kWindowContentRgn, &moved);
+        if (result == kMouseTrackingMouseUp) {
+            return;
+        }
+    }
+}
+
+short ClampSize(long value, short low, short high) {
+    return static_cast<short>(std::clamp<long>(value, low, std::max(low, high)));
+}
+
+// Live resize: the window's minimum and maximum sizes are asked once, then
+// each movement of the mouse resizes the content from its top-left corner.
+void TrackGrow(WindowRef window, HIPoint start) {
+    Point minimum{64, 64}, maximum{kUnlimitedWindowSize, kUnlimitedWindowSize};
+    AskSize(window, kEventWindowGetMinimumSize, minimum);
+    AskSize(window, kEventWindowGetMaximumSize, maximum);
+    minimum.h = std::max<short>(minimum.h, 0);
+    minimum.v = std::max<short>(minimum.v, 0);
+    Rect origin = window->content;
+    for (;;) {
+        HIPoint where{0, 0};
+        UInt32 modifiers = 0;
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, where, modifiers);
+        long width = origin.right - origin.left + std::lround(where.x - start.x);
+        long height = origin.bottom - origin.top + std::lround(where.y - start.y);
+        Rect sized = origin;
+        sized.right = static_cast<short>(origin.left + ClampSize(width, minimum.h, maximum.h));
+        sized.bottom = static_cast<short>(origin.top + ClampSize(height, minimum.v, maximum.v));
+        SetWindowBounds(window, kWindowContentRgn, &sized);
+        if (result == kMouseTrackingMouseUp) {
+            return;
+        }
+    }
+}
+
+// A mouse-down outside the content: the title bar, its widgets or the grow
+// box.
+void FrameClick(WindowRef window, WindowPartCode part, HIPoint global) {
+    using Carbon::Internal::TitleWidget;
+    Rect s = Structure(window);
+    auto globalWidget = [&](TitleWidget widget) {
+        CGRect r = WidgetRect(window, widget).value_or(CGRectNull);
+        return CGRectOffset(r, s.left, s.top);
+    };
+    switch (part) {
+    case inDrag:
+        TrackDrag(window, global);
+        break;
+    case inGrow:
+        TrackGrow(window, global);
+        break;
+    case inGoAway:
+        if (TrackWidget(globalWidget(TitleWidget::kClose))) {
+            SendWindowEvent(window, kEventWindowClose);
+        }
+        break;
+    case inCollapseBox:
+        if (TrackWidget(globalWidget(TitleWidget::kCollapse))) {
+            CollapseWindow(window, true);
+        }
+        break;
+    case inZoomIn:
+    case inZoomOut:
+        if (TrackWidget(globalWidget(TitleWidget::kZoom))) {
+            SendWindowEvent(window, kEventWindowZoom);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Presses the push button as a click would: its command, from the control.
+OSStatus PressButton(WindowRef window, ControlRef button, UInt32 modifiers) {
+    if (!button || HIViewGetWindow(button) != window || !HIViewIsVisible(button) ||
+        !IsControlEnabled(button) || !IsControlActive(button)) {
+        return eventNotHandledErr;
+    }
+    HICommandExtended command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = button->command;
+    command.source.control = button;
+    ScopedEvent process(kEventClassCommand, kEventCommandProcess);
+    PutParam(process, kEventParamDirectObject, typeHICommand, command);
+    PutParam(process, kEventParamKeyModifiers, typeUInt32, modifiers);
+    SendEventToEventTarget(process, button->target);
+    return noErr;
+}
+
+// A key in the window that takes the keys: a menu's key equivalent chooses
+// its item, Tab and shift-Tab move the focus, other keys go to the focus as
+// text; Return and Enter press the default button and Escape and
+// command-period the cancel button when the focus does not take them.
 OSStatus StandardKey(WindowRef window, EventRef event) {
     UInt32 code = 0, modifiers = 0;
     GetParam(event, kEventParamKeyCode, typeUInt32, code);
@@ -295,12 +562,6 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     if (IsMenuKeyEvent(nullptr, event, 0, &menu, &item)) {
         Carbon::ChooseMenuItem(menu, item);
         return noErr;
-    }
-    if (modifiers & cmdKey) {
-        return eventNotHandledErr;
-    }
-    if (code == kVK_Tab) {
-        return HIViewAdvanceFocus(window->root, modifiers);
     }
     std::vector<UniChar> text;
     ByteCount size = 0;
@@ -316,13 +577,43 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
             text.push_back(static_cast<unsigned char>(c));
         }
     }
+    bool commandPeriod = (modifiers & cmdKey) && text.size() == 1 && text[0] == '.';
+    if ((modifiers & cmdKey) && !commandPeriod) {
+        return eventNotHandledErr;
+    }
+    if (code == kVK_Tab) {
+        return HIViewAdvanceFocus(window->root, modifiers);
+    }
+    ControlRef button = nullptr;
+    if (commandPeriod || code == kVK_Escape) {
+        button = window->cancelButton;
+    } else if (code == kVK_Return || code == kVK_ANSI_KeypadEnter) {
+        button = window->defaultButton;
+    }
+    OSStatus status = eventNotHandledErr;
+    if (window->focus && !commandPeriod) {
+        ScopedEvent input(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
+        SetEventParameter(input, kEventParamTextInputSendText, typeUnicodeText,
+                          text.size() * sizeof(UniChar), text.data());
+        PutParam(input, kEventParamTextInputSendKeyboardEvent, typeEventRef, event);
+        PutParam(input, kEventParamKeyModifiers, typeUInt32, modifiers);
+        status = SendEventToEventTarget(input, window->focus->target);
+        if (status != eventNotHandledErr) {
+            return status; // the focus took the key
+        }
+    }
+    if (button) {
+        return PressButton(window, button, modifiers);
+    }
+    if (window->focus || commandPeriod) {
+        return status;
+    }
     ScopedEvent input(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
     SetEventParameter(input, kEventParamTextInputSendText, typeUnicodeText,
                       text.size() * sizeof(UniChar), text.data());
     PutParam(input, kEventParamTextInputSendKeyboardEvent, typeEventRef, event);
     PutParam(input, kEventParamKeyModifiers, typeUInt32, modifiers);
-    EventTargetRef target = window->focus ? window->focus->target : window->target;
-    return SendEventToEventTarget(input, target);
+    return SendEventToEventTarget(input, window->target);
 }
 
 OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHandlerCallRef callRef,
@@ -330,10 +621,20 @@ OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHan
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     if (eventClass == kEventClassWindow) {
         switch (kind) {
-        case kEventWindowActivated:
+        case kEventWindowHandleActivate:
+            InvalidateTitleBar(window);
             return ActivateControl(window->root);
-        case kEventWindowDeactivated:
+        case kEventWindowHandleDeactivate:
+            InvalidateTitleBar(window);
             return DeactivateControl(window->root);
+        case kEventWindowZoom:
+            return StandardZoom(window);
+        case kEventWindowClose:
+            if (!(window->attributes & kWindowStandardHandlerAttribute)) {
+                return eventNotHandledErr;
+            }
+            DisposeWindow(window);
+            return noErr;
         case kEventWindowClickContentRgn:
             return StandardContentClick(window, event);
         default:
@@ -382,6 +683,12 @@ OpaqueWindowPtr::~OpaqueWindowPtr() {
         dialog->window = nullptr; // a sheet disposed of before its dialog
     }
     focus = nullptr;
+    for (ControlRef* button : {&defaultButton, &cancelButton}) {
+        if (*button) {
+            Carbon::ReleaseView(*button);
+            *button = nullptr;
+        }
+    }
     root->window = nullptr;
     Carbon::ReleaseHIObject(root);
 }
@@ -403,14 +710,22 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         WindowRef window = nullptr;
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         WindowPartCode part = FindWindow(where, &window);
+        if (part == inMenuBar) {
+            return Carbon::Internal::TrackMenuBar(global) ? OSStatus{noErr}
+                                                          : OSStatus{eventNotHandledErr};
+        }
         if (!window || !Carbon::WindowAcceptsInput(window)) {
             return eventNotHandledErr;
         }
         if (IsMainClass(window) && !window->active) {
-            SelectWindow(window); // the first click only brings the window forward
+            SelectWindow(window); // the first click brings the window forward
+            if (part == inDrag) {
+                TrackDrag(window, global); // and a title bar moves with the mouse
+            }
             return noErr;
         }
         if (part != inContent) {
+            FrameClick(window, part, global);
             return noErr;
         }
         Rect structure = Structure(window);
@@ -422,6 +737,38 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
         PutParam(click, kEventParamClickCount, typeUInt32, clicks);
         return SendEventToEventTarget(click, window->target);
+    }
+    if (eventClass == kEventClassMouse &&
+        (kind == kEventMouseMoved || kind == kEventMouseDragged || kind == kEventMouseWheelMoved)) {
+        HIPoint global{0, 0};
+        UInt32 modifiers = 0;
+        if (!GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
+            return eventNotHandledErr;
+        }
+        GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+        gMouse = global;
+        if (kind == kEventMouseWheelMoved) {
+            return Carbon::Internal::MouseWheel(event, global);
+        }
+        Carbon::Internal::MouseMoved(global, modifiers);
+        WindowRef window = nullptr;
+        Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
+        FindWindow(where, &window);
+        if (kind == kEventMouseMoved && window) {
+            // The window under the mouse sets the cursor.
+            ScopedEvent cursor(kEventClassWindow, kEventWindowCursorChange);
+            PutParam(cursor, kEventParamDirectObject, typeWindowRef, window);
+            PutParam(cursor, kEventParamMouseLocation, typeQDPoint, where);
+            PutParam(cursor, kEventParamKeyModifiers, typeUInt32, modifiers);
+            SendEventToEventTarget(cursor, window->target);
+        }
+        return noErr;
+    }
+    if (eventClass == Carbon::kEventClassClock && kind == Carbon::kEventClockAdvance) {
+        EventTime seconds = 0;
+        GetParam(event, Carbon::kEventParamClockSeconds, typeIEEE64BitFloatingPoint, seconds);
+        Carbon::GetEventClock().Advance(seconds);
+        return noErr;
     }
     if (eventClass == kEventClassKeyboard &&
         (kind == kEventRawKeyDown || kind == kEventRawKeyRepeat)) {
@@ -464,30 +811,49 @@ MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& 
                                                  UInt32& modifiers) {
     static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseUp},
                                            {kEventClassMouse, kEventMouseDragged},
-                                           {kEventClassMouse, kEventMouseMoved}};
+                                           {kEventClassMouse, kEventMouseMoved},
+                                           {Carbon::kEventClassClock, Carbon::kEventClockAdvance}};
     // A clock that only its owner moves cannot bring more input while this
-    // thread waits: take what is queued, and when nothing is, the time is up
-    // (or, with no time limit, the button went up where the mouse was).
+    // thread waits: take what is queued (queued clock advances move the
+    // clock and fire the timers due), and when nothing is, the time is up:
+    // the clock moves on by the timeout and the timers due fire. With no
+    // time limit the button went up where the mouse was.
     bool manualClock =
         !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
-    EventRef event = nullptr;
-    OSStatus status =
-        ReceiveNextEvent(3, kMouse, manualClock ? kEventDurationNoWait : timeout, true, &event);
-    if (status != noErr) {
-        global = gMouse;
-        return manualClock && timeout < 0 ? kMouseTrackingMouseUp : kMouseTrackingTimedOut;
+    // What tracking changed (a window moved, a menu opened) shows now.
+    RunIdleHooks();
+    for (;;) {
+        EventRef event = nullptr;
+        OSStatus status = ReceiveNextEvent(
+            std::size(kMouse), kMouse, manualClock ? kEventDurationNoWait : timeout, true, &event);
+        if (status != noErr) {
+            global = gMouse;
+            if (manualClock && timeout >= 0) {
+                Carbon::GetEventClock().Advance(timeout);
+                FireDueTimers();
+            }
+            return manualClock && timeout < 0 ? kMouseTrackingMouseUp : kMouseTrackingTimedOut;
+        }
+        UInt32 kind = GetEventKind(event);
+        if (GetEventClass(event) == Carbon::kEventClassClock) {
+            EventTime seconds = 0;
+            GetParam(event, Carbon::kEventParamClockSeconds, typeIEEE64BitFloatingPoint, seconds);
+            ReleaseEvent(event);
+            Carbon::GetEventClock().Advance(seconds);
+            FireDueTimers();
+            continue;
+        }
+        if (GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
+            gMouse = global;
+        } else {
+            global = gMouse;
+        }
+        GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+        ReleaseEvent(event);
+        return kind == kEventMouseUp        ? kMouseTrackingMouseUp
+               : kind == kEventMouseDragged ? kMouseTrackingMouseDragged
+                                            : kMouseTrackingMouseMoved;
     }
-    if (GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
-        gMouse = global;
-    } else {
-        global = gMouse;
-    }
-    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
-    UInt32 kind = GetEventKind(event);
-    ReleaseEvent(event);
-    return kind == kEventMouseUp        ? kMouseTrackingMouseUp
-           : kind == kEventMouseDragged ? kMouseTrackingMouseDragged
-                                        : kMouseTrackingMouseMoved;
 }
 
 // Creation and attributes.
@@ -504,10 +870,25 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes,
     window->windowClass = windowClass;
     window->attributes = attributes;
     window->content = *contentBounds;
+    if (windowClass == kFloatingWindowClass || windowClass == kUtilityWindowClass) {
+        window->scope = kWindowActivationScopeIndependent;
+    }
     List(window, true);
     LayOutRoot(window);
     *outWindow = window;
     return noErr;
+}
+
+WindowRef Carbon::Internal::CreateScreenWindow(const Rect& bounds) {
+    auto* window = new OpaqueWindowPtr;
+    window->windowClass = kPlainWindowClass;
+    window->scope = kWindowActivationScopeNone;
+    window->content = bounds;
+    window->visible = true;
+    LayOutRoot(window);
+    ActivateControl(window->root);
+    HIViewSetNeedsDisplay(window->root, true);
+    return window;
 }
 
 void DisposeWindow(WindowRef window) {
@@ -589,8 +970,43 @@ OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBou
         *outBounds = window->content;
         return noErr;
     default:
+        break;
+    }
+    using Carbon::Internal::TitleWidget;
+    std::optional<CGRect> part;
+    short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    switch (region) {
+    case kWindowTitleBarRgn:
+        if (title > 0) {
+            part = CGRectMake(0, 0, window->content.right - window->content.left, title);
+        }
+        break;
+    case kWindowCloseBoxRgn:
+        part = WidgetRect(window, TitleWidget::kClose);
+        break;
+    case kWindowCollapseBoxRgn:
+        part = WidgetRect(window, TitleWidget::kCollapse);
+        break;
+    case kWindowZoomBoxRgn:
+        part = WidgetRect(window, TitleWidget::kZoom);
+        break;
+    case kWindowGrowRgn:
+        if (window->attributes & kWindowResizableAttribute) {
+            part = Carbon::Internal::GrowBoxRect(ContentInStructure(window));
+        }
+        break;
+    default:
         return paramErr;
     }
+    if (!part) {
+        return errWindowRegionCodeInvalid;
+    }
+    Rect s = Structure(window);
+    *outBounds = Rect{static_cast<short>(s.top + part->origin.y),
+                      static_cast<short>(s.left + part->origin.x),
+                      static_cast<short>(s.top + CGRectGetMaxY(*part)),
+                      static_cast<short>(s.left + CGRectGetMaxX(*part))};
+    return noErr;
 }
 
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds) {
@@ -682,6 +1098,7 @@ OSStatus Carbon::SetWindowTitle(WindowRef window, std::string_view title) {
         return errInvalidWindowRef;
     }
     window->title = title;
+    InvalidateTitleBar(window);
     return noErr;
 }
 
@@ -756,6 +1173,14 @@ void SendBehind(WindowRef window, WindowRef behind) {
         Unlist(window);
         auto& windows = Windows();
         windows.insert(std::find(windows.begin(), windows.end(), behind) + 1, window);
+        // Activation follows: right after the other window.
+        double next = behind->selected - 1;
+        for (WindowRef w : windows) {
+            if (w != window && w->selected < behind->selected && w->selected > next) {
+                next = w->selected;
+            }
+        }
+        window->selected = (next + behind->selected) / 2;
     }
     KeepSheetsOnParents();
     UpdateActivation();
@@ -831,14 +1256,148 @@ WindowPartCode FindWindow(Point globalPoint, WindowRef* outWindow) {
     }
     for (WindowRef window : Windows()) {
         Rect structure = Structure(window);
-        if (window->visible && PtInRect(globalPoint, &structure)) {
+        if (OnScreen(window) && PtInRect(globalPoint, &structure)) {
             if (outWindow) {
                 *outWindow = window;
             }
-            return globalPoint.v < window->content.top ? inDrag : inContent;
+            return PartAt(window, globalPoint);
         }
     }
     return inDesk;
+}
+
+OSStatus SetWindowModified(WindowRef window, Boolean modified) {
+    if (!window) {
+        return errInvalidWindowRef;
+    }
+    if (window->modified != static_cast<bool>(modified)) {
+        window->modified = modified;
+        InvalidateTitleBar(window);
+    }
+    return noErr;
+}
+
+Boolean IsWindowModified(WindowRef window) {
+    return window && window->modified;
+}
+
+namespace {
+
+OSStatus SetButton(WindowRef window, ControlRef control, ControlRef& slot) {
+    if (!window || (control && HIViewGetWindow(control) != window)) {
+        return paramErr;
+    }
+    if (control) {
+        Carbon::RetainView(control);
+    }
+    if (slot) {
+        Carbon::ReleaseView(slot);
+    }
+    slot = control;
+    return noErr;
+}
+
+} // namespace
+
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef control) {
+    return window ? SetButton(window, control, window->defaultButton) : OSStatus{paramErr};
+}
+
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef control) {
+    return window ? SetButton(window, control, window->cancelButton) : OSStatus{paramErr};
+}
+
+OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* outControl) {
+    if (!window || !outControl) {
+        return paramErr;
+    }
+    *outControl = window->defaultButton;
+    return noErr;
+}
+
+OSStatus GetWindowCancelButton(WindowRef window, ControlRef* outControl) {
+    if (!window || !outControl) {
+        return paramErr;
+    }
+    *outControl = window->cancelButton;
+    return noErr;
+}
+
+// Collapsing.
+
+OSStatus CollapseWindow(WindowRef window, Boolean collapse) {
+    if (!window || !Listed(window)) {
+        return errInvalidWindowRef;
+    }
+    if (collapse && !IsWindowCollapsable(window)) {
+        return paramErr;
+    }
+    if (window->collapsed == static_cast<bool>(collapse)) {
+        return noErr;
+    }
+    window->collapsed = collapse;
+    if (!collapse) {
+        HIViewSetNeedsDisplay(window->root, true);
+    }
+    UpdateActivation();
+    SendWindowEvent(window, collapse ? kEventWindowCollapsed : kEventWindowExpanded);
+    return noErr;
+}
+
+Boolean IsWindowCollapsed(WindowRef window) {
+    return window && window->collapsed;
+}
+
+Boolean IsWindowCollapsable(WindowRef window) {
+    return window && (window->attributes & kWindowCollapseBoxAttribute) &&
+           window->windowClass != kSheetWindowClass;
+}
+
+OSStatus CollapseAllWindows(Boolean collapse) {
+    for (WindowRef window : std::vector<WindowRef>(Windows())) {
+        if (Listed(window) && window->visible && IsWindowCollapsable(window)) {
+            CollapseWindow(window, collapse);
+        }
+    }
+    return noErr;
+}
+
+// Groups and activation scope.
+
+WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass) {
+    return KnownClass(windowClass) ? GroupOfLayer(ClassLayer(windowClass)) : nullptr;
+}
+
+WindowGroupRef GetWindowGroup(WindowRef window) {
+    return window ? GroupOfLayer(Layer(window)) : nullptr;
+}
+
+OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group) {
+    if (!window || !group || !Listed(window)) {
+        return paramErr;
+    }
+    window->group = group;
+    List(window, true);
+    KeepSheetsOnParents();
+    UpdateActivation();
+    return noErr;
+}
+
+OSStatus SetWindowActivationScope(WindowRef window, WindowActivationScope scope) {
+    if (!window || scope > kWindowActivationScopeAll) {
+        return paramErr;
+    }
+    window->scope = scope;
+    UpdateActivation();
+    return noErr;
+}
+
+OSStatus GetWindowActivationScope(WindowRef window, WindowActivationScope* outScope) {
+    if (!window || !outScope) {
+        return paramErr;
+    }
+    *outScope = window->scope;
+    return noErr;
 }
 
 // Modality and sheets.

@@ -93,6 +93,7 @@ enum : OSStatus {
     // Window Manager
     errInvalidWindowRef = -5600,
     errWindowPropertyNotFound = -5604,
+    errWindowRegionCodeInvalid = -5609,
     errUnrecognizedWindowClass = -5615,
     errWindowDoesNotFitOnscreen = -5616,
 
@@ -103,6 +104,7 @@ enum : OSStatus {
     errControlDoesntSupportFocus = -30582,
     errUnknownControl = -30584,
     errCouldntSetFocus = -30585,
+    errInvalidPartCode = -30588,
     errControlIsNotEmbedder = -30590,
     errDataSizeMismatch = -30591,
     errCantEmbedIntoSelf = -30594,

@@ -2,6 +2,7 @@
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/Compositing.h>
+#include <CoreFoundation/CFString.h>
 
 #include <cstdio>
 
@@ -131,6 +132,103 @@ void CarbonDriver::ClickAt(HIPoint global, UInt32 modifiers) {
     PostInput(MouseEvent(kEventMouseDown, global, modifiers));
     PostInput(MouseEvent(kEventMouseUp, global, modifiers));
     Pump();
+}
+
+HIPoint CarbonDriver::ToGlobal(HIViewRef view, HIPoint point) {
+    WindowRef window = HIViewGetWindow(view);
+    Rect structure{};
+    if (!window || HIViewConvertPoint(&point, view, nullptr) != noErr ||
+        GetWindowBounds(window, kWindowStructureRgn, &structure) != noErr) {
+        std::fprintf(stderr, "CarbonDriver: the view is in no window\n");
+        return point;
+    }
+    return CGPointMake(point.x + structure.left, point.y + structure.top);
+}
+
+void CarbonDriver::QueueMouse(UInt32 kind, HIPoint global, UInt32 modifiers) {
+    PostInput(MouseEvent(kind, global, modifiers));
+}
+
+void CarbonDriver::QueueAdvanceClock(EventTime seconds) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, Carbon::kEventClassClock, Carbon::kEventClockAdvance, 0,
+                kEventAttributeUserEvent, &event);
+    SetEventParameter(event, Carbon::kEventParamClockSeconds, typeIEEE64BitFloatingPoint,
+                      sizeof(seconds), &seconds);
+    PostInput(event);
+}
+
+void CarbonDriver::Drag(HIViewRef view, const std::vector<HIPoint>& path, UInt32 modifiers) {
+    std::vector<HIPoint> global;
+    global.reserve(path.size());
+    for (HIPoint p : path) {
+        global.push_back(ToGlobal(view, p));
+    }
+    DragAt(global, modifiers);
+}
+
+void CarbonDriver::DragAt(const std::vector<HIPoint>& globalPath, UInt32 modifiers) {
+    if (globalPath.empty()) {
+        return;
+    }
+    QueueMouse(kEventMouseDown, globalPath.front(), modifiers);
+    for (std::size_t i = 1; i < globalPath.size(); ++i) {
+        QueueMouse(kEventMouseDragged, globalPath[i], modifiers);
+    }
+    QueueMouse(kEventMouseUp, globalPath.back(), modifiers);
+    Pump();
+}
+
+void CarbonDriver::MoveMouse(HIViewRef view, HIPoint point, UInt32 modifiers) {
+    MoveMouseTo(ToGlobal(view, point), modifiers);
+}
+
+void CarbonDriver::MoveMouseTo(HIPoint global, UInt32 modifiers) {
+    QueueMouse(kEventMouseMoved, global, modifiers);
+    Pump();
+}
+
+void CarbonDriver::Wheel(HIViewRef view, HIPoint point, SInt32 delta, UInt16 axis) {
+    EventRef event = MouseEvent(kEventMouseWheelMoved, ToGlobal(view, point), 0);
+    SetEventParameter(event, kEventParamMouseWheelAxis, 'mwax', sizeof(axis), &axis);
+    SetEventParameter(event, kEventParamMouseWheelDelta, 'long', sizeof(delta), &delta);
+    PostInput(event);
+    Pump();
+}
+
+void CarbonDriver::Type(std::string_view utf8) {
+    CFStringRef text =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false);
+    if (!text) {
+        std::fprintf(stderr, "CarbonDriver: the text is not UTF-8\n");
+        return;
+    }
+    std::vector<UniChar> units(static_cast<std::size_t>(CFStringGetLength(text)));
+    CFStringGetCharacters(text, CFRangeMake(0, CFStringGetLength(text)), units.data());
+    CFRelease(text);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        // A character above U+FFFF is one key with both halves as its text.
+        std::size_t length =
+            units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < units.size() ? 2 : 1;
+        UInt32 code = units[i] == u'\t'   ? UInt32{kVK_Tab}
+                      : units[i] == u'\r' ? UInt32{kVK_Return}
+                                          : 0;
+        UInt32 modifiers = 0;
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent,
+                    &event);
+        SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof(code), &code);
+        SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(modifiers),
+                          &modifiers);
+        SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, length * sizeof(UniChar),
+                          &units[i]);
+        char mac = units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
+        SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
+        PostInput(event);
+        Pump();
+        i += length - 1;
+    }
 }
 
 void CarbonDriver::DoubleClick(HIViewRef view, HIPoint point, UInt32 modifiers) {

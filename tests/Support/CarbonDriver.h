@@ -12,6 +12,7 @@
 #include <Carbon/Menus.h>
 
 #include <deque>
+#include <string_view>
 #include <vector>
 
 class CarbonDriver final : public Carbon::AlertPresenter {
@@ -46,6 +47,28 @@ public:
     // Two clicks at the point with no time between them: the second mouse-down
     // carries click count 2.
     void DoubleClick(HIViewRef view, HIPoint point, UInt32 modifiers = 0);
+    // A press at the path's first point, drags through the others and the
+    // release at the last, in the view's coordinates (or on the screen).
+    void Drag(HIViewRef view, const std::vector<HIPoint>& path, UInt32 modifiers = 0);
+    void DragAt(const std::vector<HIPoint>& globalPath, UInt32 modifiers = 0);
+    // The mouse moves, no button down, to the point.
+    void MoveMouse(HIViewRef view, HIPoint point, UInt32 modifiers = 0);
+    void MoveMouseTo(HIPoint global, UInt32 modifiers = 0);
+    // A wheel turn of delta lines (axis 1 vertical, 0 horizontal) with the
+    // mouse at the point.
+    void Wheel(HIViewRef view, HIPoint point, SInt32 delta, UInt16 axis = 1);
+    // Queues a mouse event without running it, so that a test can put other
+    // input (a clock advance) between its moves.
+    void QueueMouse(UInt32 kind, HIPoint global, UInt32 modifiers = 0);
+    // Queues a move of the clock among the input: it happens in its turn,
+    // also inside a tracking loop, which then fires the timers due.
+    void QueueAdvanceClock(EventTime seconds);
+    // The global point of a point in a view.
+    static HIPoint ToGlobal(HIViewRef view, HIPoint point);
+    // Types the text: one raw key-down per character, carrying the
+    // character as its text.
+    void Type(std::string_view utf8);
+
     // The window composited as the screen shows it, written to a PNG file.
     bool Snapshot(WindowRef window, const char* path);
     // A key press: a raw key-down with the key code, its character and the

@@ -12,6 +12,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreGraphics/CGColorSpace.h>
 #include <CoreGraphics/CGImage.h>
@@ -102,8 +103,9 @@ OSStatus Draw(EventHandlerCallRef, EventRef event, void*) {
 WindowRef MakeWindow() {
     Rect bounds{80, 100, 480, 700};
     WindowRef window = nullptr;
-    if (CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &window) !=
-        noErr) {
+    if (CreateNewWindow(kDocumentWindowClass,
+                        kWindowStandardHandlerAttribute | kWindowStandardDocumentAttributes,
+                        &bounds, &window) != noErr) {
         return nullptr;
     }
     SetWindowTitleWithCFString(window, CFSTR("Merrow drawing demo"));
@@ -182,6 +184,34 @@ void QuitSoon(EventLoopTimerRef, void*) {
     QuitApplicationEventLoop();
 }
 
+OSStatus QuitOnCommand(EventHandlerCallRef, EventRef event, void*) {
+    HICommand command{};
+    GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
+                      nullptr, &command);
+    if (command.commandID != kHICommandQuit) {
+        return eventNotHandledErr;
+    }
+    QuitApplicationEventLoop();
+    return noErr;
+}
+
+// A menu bar across the top of the screen with the demo's one menu.
+void ShowDemoMenuBar() {
+    MenuRef menu = nullptr;
+    if (CreateNewMenu(1, 0, &menu) != noErr) {
+        return;
+    }
+    Carbon::SetMenuTitle(menu, "Demo");
+    MenuItemIndex quit = 0;
+    Carbon::AppendMenuItemText(menu, "Quit", 0, kHICommandQuit, &quit);
+    SetMenuItemCommandKey(menu, quit, false, 'Q');
+    InsertMenu(menu, 0);
+    ReleaseMenu(menu);
+    const EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
+    InstallEventHandler(GetApplicationEventTarget(), QuitOnCommand, 1, &process, nullptr, nullptr);
+    Carbon::ShowMenuBar(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +224,7 @@ int main(int argc, char** argv) {
     Carbon::StartPresenter();
     // Without a folder the demo stays up until its window is closed.
     if (argc < 2) {
+        ShowDemoMenuBar();
         const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
         InstallEventHandler(
             GetWindowEventTarget(window),

@@ -49,6 +49,18 @@ struct EventParameterType<ControlRef> {
     static constexpr EventParamType kType = typeControlRef;
 };
 template <>
+struct EventParameterType<CGRect> {
+    static constexpr EventParamType kType = typeHIRect;
+};
+template <>
+struct EventParameterType<SInt32> {
+    static constexpr EventParamType kType = typeSInt32;
+};
+template <>
+struct EventParameterType<HIShapeRef> {
+    static constexpr EventParamType kType = typeHIShapeRef;
+};
+template <>
 struct EventParameterType<fastdelegate::FastDelegate0<void>> {
     static constexpr EventParamType kType = 'Dele';
 };

@@ -1,9 +1,38 @@
 // The one Qt application object of a process that has no other.
 #include <Carbon/GuiApplication.h>
 
+#include <Carbon/HITheme.h>
+#include <Carbon/MacHelp.h>
+#include <CoreFoundation/CFString.h>
+
 #include <QGuiApplication>
 
+namespace {
+
+// Help tags draw their text in the small system font.
+void PaintHelpTagText(CGContextRef context, const CGRect& box, const std::string& text) {
+    CFStringRef string =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text.data()),
+                                static_cast<CFIndex>(text.size()), kCFStringEncodingUTF8, false);
+    if (!string) {
+        return;
+    }
+    HIThemeTextInfo info{};
+    info.state = kThemeStateActive;
+    info.fontID = kThemeSmallSystemFont;
+    info.truncationPosition = kHIThemeTextTruncationEnd;
+    info.truncationMaxLines = 1;
+    HIThemeDrawTextBox(string, &box, &info, context, kHIThemeOrientationNormal);
+    CFRelease(string);
+}
+
+} // namespace
+
 void Carbon::EnsureGuiApplication() {
+    // Theme drawing in the core (window titles, menus) measures and draws
+    // its text here.
+    SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
+    Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     if (QGuiApplication::instance()) {
         return;
     }

@@ -3,12 +3,14 @@
 // over Qt's event dispatcher, so Qt input and posts from other threads both
 // wake the loop.
 #include "RasterBackEnd.h"
+#include "ThemeCursorShape.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/HIGeometry.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 #include <CoreGraphics/CGContextBackEnd.h>
 
 #include <QAbstractEventDispatcher>
@@ -20,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -119,9 +122,13 @@ void Post(EventRef event) {
 
 class PresenterWindow : public QRasterWindow {
 public:
-    explicit PresenterWindow(WindowRef window)
+    PresenterWindow(WindowRef window, bool onTop)
         : mWindow(window) {
-        setFlags(::Qt::Window | ::Qt::FramelessWindowHint);
+        // The menu bar and open menus stay above the program's windows and
+        // never take the keys.
+        setFlags(onTop ? ::Qt::Window | ::Qt::FramelessWindowHint | ::Qt::WindowStaysOnTopHint |
+                             ::Qt::WindowDoesNotAcceptFocus
+                       : ::Qt::Window | ::Qt::FramelessWindowHint);
     }
 
     // Places the window at its structure bounds and paints what needs it.
@@ -275,7 +282,11 @@ public:
     void Idle() override {
         std::map<WindowRef, bool> visible;
         for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-            visible[window] = IsWindowVisible(window);
+            visible[window] = IsWindowVisible(window) && !IsWindowCollapsed(window);
+        }
+        std::vector<WindowRef> screen = Carbon::GetScreenWindows();
+        for (WindowRef window : screen) {
+            visible[window] = true;
         }
         for (auto it = mWindows.begin(); it != mWindows.end();) {
             auto found = visible.find(it->first);
@@ -290,10 +301,19 @@ public:
                 continue;
             }
             auto& presented = mWindows[window];
+            bool onTop = std::find(screen.begin(), screen.end(), window) != screen.end();
             if (!presented) {
-                presented = std::make_unique<PresenterWindow>(window);
+                presented = std::make_unique<PresenterWindow>(window, onTop);
             }
             presented->Refresh();
+            if (onTop) {
+                presented->raise();
+            }
+            // The theme cursor shows over every window of the program.
+            ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
+            if (presented->cursor().shape() != shape) {
+                presented->setCursor(shape);
+            }
         }
     }
 

@@ -32,6 +32,12 @@ enum : ControlPartCode {
     kControlFocusPrevPart = -2,
     // Everything the view draws, frames and focus rings included.
     kControlStructureMetaPart = -1,
+    // The parts of a scroll bar or slider.
+    kControlUpButtonPart = 20,
+    kControlDownButtonPart = 21,
+    kControlPageUpPart = 22,
+    kControlPageDownPart = 23,
+    kControlIndicatorPart = 129,
 };
 
 struct HIViewID {
@@ -181,6 +187,124 @@ OSStatus HIViewGetFocusPart(HIViewRef view, ControlPartCode* outPart);
 // Moves the keyboard focus of the root's window to the next (previous with
 // shiftKey) view that takes it.
 OSStatus HIViewAdvanceFocus(HIViewRef root, UInt32 modifiers);
+
+// Size queries. The optimal bounds are what the view's kind asks for (a bare
+// view: its frame, with a baseline offset of 0); a kind that draws text
+// gives its baseline as a negative offset from the bottom. The size
+// constraints of a view that does not answer them are its optimal size for
+// both the minimum and the maximum.
+enum : UInt32 {
+    kEventControlGetSizeConstraints = 105,
+    kEventControlGetOptimalBounds = 1003,
+};
+enum : OSType {
+    kEventParamControlOptimalBounds = 'cobo',
+    kEventParamControlOptimalBaselineOffset = 'cobb',
+    kEventParamMinimumSize = 'mnsz',
+    kEventParamMaximumSize = 'mxsz',
+    kEventParamControlPrefersShape = 'cpsh',
+    kEventParamControlRegion = 'crgn',
+    kEventParamControlSubControl = 'csub',
+};
+OSStatus HIViewGetOptimalBounds(HIViewRef view, HIRect* outBounds, float* outBaseLineOffset);
+OSStatus HIViewGetSizeConstraints(HIViewRef view, HISize* outMinSize, HISize* outMaxSize);
+
+// The tree tells a view of subviews added and about to be removed
+// (kEventParamControlSubControl).
+enum : UInt32 {
+    kEventControlAddedSubControl = 152,
+    kEventControlRemovingSubControl = 153,
+};
+
+// A meta part's shape in the view's coordinates, asked of the view with
+// kEventControlGetPartRegion (preferring a shape) and then
+// kEventControlGetPartBounds. Unanswered, the structure is the view's
+// bounds; the content part has no default (errInvalidPartCode).
+using HIViewPartCode = ControlPartCode;
+enum : HIViewPartCode {
+    kHIViewStructureMetaPart = -1,
+    kHIViewContentMetaPart = -2,
+    kControlContentMetaPart = -2,
+};
+OSStatus HIViewCopyShape(HIViewRef view, HIViewPartCode part, HIShapeRef* outShape);
+// True when the keyboard focus of the view's window is the view or one of
+// its subviews.
+Boolean HIViewSubtreeContainsFocus(HIViewRef view);
+
+// The font of a view's text. Only the fields whose flag is set count; a
+// font of -2, -1 or -5 names the small, big or mini system font.
+enum : SInt16 {
+    kControlUseFontMask = 0x0001,
+    kControlUseFaceMask = 0x0002,
+    kControlUseSizeMask = 0x0004,
+    kControlUseJustMask = 0x0040,
+    kControlUseThemeFontIDMask = 0x0080,
+    kControlFontBigSystemFont = -1,
+    kControlFontSmallSystemFont = -2,
+    kControlFontSmallBoldSystemFont = -3,
+    kControlFontViewSystemFont = -4,
+    kControlFontMiniSystemFont = -5,
+};
+struct ControlFontStyleRec {
+    SInt16 flags;
+    SInt16 font;
+    SInt16 size;
+    SInt16 style;
+    SInt16 mode;
+    SInt16 just;
+    RGBColor foreColor;
+    RGBColor backColor;
+};
+// A null record, or flags 0, clears the style.
+OSStatus SetControlFontStyle(ControlRef control, const ControlFontStyleRec* style);
+OSStatus GetControlFontStyle(ControlRef control, ControlFontStyleRec* outStyle);
+
+// Mouse tracking areas: while the mouse moves, a view hears
+// kEventControlTrackingAreaEntered and ...Exited as it enters and leaves
+// one of its areas ('ctra' the area, 'mloc' the point in the view's
+// coordinates as an HIPoint, 'kmod'). An area without a shape is the whole
+// view; an empty shape tracks nothing. Areas go with their view.
+typedef struct OpaqueHIViewTrackingAreaRef* HIViewTrackingAreaRef;
+using HIViewTrackingAreaID = UInt64;
+enum : UInt32 {
+    kEventControlTrackingAreaEntered = 23,
+    kEventControlTrackingAreaExited = 24,
+};
+enum : OSType {
+    kEventParamHIViewTrackingArea = 'ctra',
+    typeHIViewTrackingAreaRef = 'ctra',
+};
+OSStatus HIViewNewTrackingArea(HIViewRef view, HIShapeRef shape, HIViewTrackingAreaID id,
+                               HIViewTrackingAreaRef* outRef);
+OSStatus HIViewChangeTrackingArea(HIViewTrackingAreaRef area, HIShapeRef shape);
+OSStatus HIViewGetTrackingAreaID(HIViewTrackingAreaRef area, HIViewTrackingAreaID* outID);
+OSStatus HIViewDisposeTrackingArea(HIViewTrackingAreaRef area);
+
+// The modifier keys held at the last mouse movement.
+UInt32 GetCurrentKeyModifiers();
+
+// Lets the view set the cursor for the point (in its coordinates); a bare
+// view leaves it as it is.
+OSStatus HandleControlSetCursor(ControlRef control, Point localPoint, UInt32 modifiers,
+                                Boolean* outCursorWasSet);
+
+// A drag over a view: enter (answer 'cldg', a Boolean: whether the view
+// would take the drop), within, leave, and the drop itself ('drag').
+enum : UInt32 {
+    kEventControlDragEnter = 18,
+    kEventControlDragWithin = 19,
+    kEventControlDragLeave = 20,
+    kEventControlDragReceive = 21,
+};
+enum : OSType {
+    kEventParamDragRef = 'drag',
+    kEventParamControlWouldAcceptDrop = 'cldg',
+};
+
+// A text field accepted its text ('----' the control); the event starts at
+// the field and travels to its superviews.
+enum : OSType { kEventClassTextField = 'txfd' };
+enum : UInt32 { kEventTextAccepted = 1 };
 
 namespace Carbon {
 

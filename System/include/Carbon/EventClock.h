@@ -18,6 +18,9 @@ public:
     // come; nothing when only this clock's owner moves it (the loop then
     // waits until the clock is moved or an event arrives).
     virtual std::optional<double> RealSecondsUntil(EventTime time) const = 0;
+    // Moves a clock that only its owner moves; false for a clock that runs
+    // by itself.
+    virtual bool Advance(EventTime) { return false; }
 };
 
 // The system's monotonic clock: seconds since the machine started.
@@ -35,11 +38,20 @@ public:
     EventTime Now() const override { return mNow.load(); }
     std::optional<double> RealSecondsUntil(EventTime) const override { return std::nullopt; }
     void Set(EventTime now);
-    void Advance(EventTime seconds) { Set(Now() + seconds); }
+    bool Advance(EventTime seconds) override {
+        Set(Now() + seconds);
+        return true;
+    }
 
 private:
     std::atomic<EventTime> mNow;
 };
+
+// Input that moves a manual clock in its turn among the queued input: the
+// application's standard handler, or a mouse-tracking loop that meets it,
+// advances the clock by the seconds ('secs', typeIEEE64BitFloatingPoint).
+enum : UInt32 { kEventClassClock = 'Clck', kEventClockAdvance = 1 };
+enum : OSType { kEventParamClockSeconds = 'secs' };
 
 // The clock the loop and GetCurrentEventTime use; null restores the system
 // clock. The caller keeps the clock alive while it is in use.

@@ -7,6 +7,8 @@
 #include <CoreGraphics/CGGeometry.h>
 #include <MacTypes.h>
 
+typedef SInt16 ControlPartCode;
+
 typedef UInt16 ThemeFontID;
 typedef UInt32 ThemeDrawState;
 typedef UInt32 HIThemeTextHorizontalFlush;
@@ -42,6 +44,9 @@ enum : HIThemeTextVerticalFlush {
 enum : ThemeDrawState {
     kThemeStateInactive = 0,
     kThemeStateActive = 1,
+    kThemeStatePressed = 2,
+    kThemeStateUnavailable = 7,
+    kThemeStateUnavailableInactive = 8,
 };
 
 enum : HIThemeTextTruncation {
@@ -94,3 +99,224 @@ OSStatus GetThemeTextDimensions(CFTypeRef string, ThemeFontID fontID, ThemeDrawS
 // the info's truncation-happened flag.
 OSStatus HIThemeDrawTextBox(CFTypeRef string, const CGRect* bounds, HIThemeTextInfo* info,
                             CGContextRef context, HIThemeOrientation orientation);
+
+// The theme's sizes. Unknown metrics give paramErr.
+typedef UInt32 ThemeMetric;
+enum : ThemeMetric {
+    kThemeMetricScrollBarWidth = 0,
+    kThemeMetricSmallScrollBarWidth = 1,
+    kThemeMetricEditTextWhitespace = 4,
+    kThemeMetricEditTextFrameOutset = 5,
+    kThemeMetricListBoxFrameOutset = 6,
+    kThemeMetricFocusRectOutset = 7,
+    kThemeMetricImageWellThickness = 8,
+    kThemeMetricLargeTabCapsWidth = 11,
+    kThemeMetricSmallTabCapsWidth = 16,
+    kThemeMetricListHeaderHeight = 20,
+    kThemeMetricLittleArrowsHeight = 27,
+    kThemeMetricLittleArrowsWidth = 28,
+    kThemeMetricHSliderHeight = 41,
+};
+OSStatus GetThemeMetric(ThemeMetric metric, SInt32* outMetric);
+
+// The theme's colours by use.
+typedef SInt16 ThemeBrush;
+enum : ThemeBrush {
+    kThemeBrushDialogBackgroundActive = 1,
+    kThemeBrushDragHilite = 14,
+    kThemeBrushFocusHighlight = 19,
+};
+// Unknown brushes give paramErr.
+OSStatus GetThemeBrushAsColor(ThemeBrush brush, SInt16 depth, Boolean colorDevice,
+                              RGBColor* outColor);
+OSStatus HIThemeSetFill(ThemeBrush brush, void* info, CGContextRef context,
+                        HIThemeOrientation orientation);
+OSStatus HIThemeSetStroke(ThemeBrush brush, void* info, CGContextRef context,
+                          HIThemeOrientation orientation);
+
+// The theme's drawing state: the pen and background brushes and the text
+// colour that theme drawing last set. Saving copies it; normalizing sets the
+// defaults (black pen, dialog background, black text); setting it back
+// restores a saved copy, which is disposed of at once when asked.
+typedef struct OpaqueThemeDrawingState* ThemeDrawingState;
+OSStatus GetThemeDrawingState(ThemeDrawingState* outState);
+OSStatus SetThemeDrawingState(ThemeDrawingState state, Boolean disposeNow);
+OSStatus DisposeThemeDrawingState(ThemeDrawingState state);
+OSStatus NormalizeThemeDrawingState();
+OSStatus SetThemePen(ThemeBrush brush, SInt16 depth, Boolean colorDevice);
+OSStatus SetThemeBackground(ThemeBrush brush, SInt16 depth, Boolean colorDevice);
+OSStatus SetThemeTextColor(ThemeTextColor color, SInt16 depth, Boolean colorDevice);
+namespace Carbon {
+// What the drawing state holds now: pen, background, text colour.
+struct ThemeDrawingValues {
+    ThemeBrush pen;
+    ThemeBrush background;
+    ThemeTextColor text;
+};
+ThemeDrawingValues GetThemeDrawingValues();
+} // namespace Carbon
+
+// Frames drawn around a rectangle (outside it): a text field's, a list
+// box's, and the focus ring.
+typedef UInt32 HIThemeFrameKind;
+enum : HIThemeFrameKind {
+    kHIThemeFrameTextFieldSquare = 0,
+    kHIThemeFrameListBox = 1,
+};
+struct HIThemeFrameDrawInfo {
+    UInt32 version;
+    HIThemeFrameKind kind;
+    ThemeDrawState state;
+    Boolean isFocused;
+};
+OSStatus HIThemeDrawFrame(const CGRect* rect, const HIThemeFrameDrawInfo* info,
+                          CGContextRef context, HIThemeOrientation orientation);
+OSStatus HIThemeDrawFocusRect(const CGRect* rect, Boolean hasFocus, CGContextRef context,
+                              HIThemeOrientation orientation);
+
+// Buttons' drawing record, as wells take it.
+typedef UInt16 ThemeButtonKind;
+typedef UInt16 ThemeButtonValue;
+typedef UInt16 ThemeButtonAdornment;
+enum : ThemeButtonValue { kThemeButtonOff = 0, kThemeButtonOn = 1, kThemeButtonMixed = 2 };
+struct HIThemeButtonDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+    ThemeButtonKind kind;
+    ThemeButtonValue value;
+    ThemeButtonAdornment adornment;
+};
+// A sunken well (its rim as thick as the image-well metric) filling the
+// rectangle; value on draws it pressed.
+OSStatus HIThemeDrawGenericWell(const CGRect* rect, const HIThemeButtonDrawInfo* info,
+                                CGContextRef context, HIThemeOrientation orientation);
+
+// Tracks: scroll bars (the two arrows together at the far end, the thumb
+// sized by the view size) and sliders.
+typedef UInt16 ThemeTrackKind;
+enum : ThemeTrackKind {
+    kThemeMediumScrollBar = 0,
+    kThemeSmallScrollBar = 1,
+    kThemeMediumSlider = 2,
+};
+typedef UInt32 ThemeTrackAttributes;
+enum : ThemeTrackAttributes {
+    kThemeTrackHorizontal = 1 << 0,
+    kThemeTrackShowThumb = 1 << 2,
+    kThemeTrackNoScrollBarArrows = 1 << 4,
+};
+typedef UInt8 ThemeTrackEnableState;
+enum : ThemeTrackEnableState {
+    kThemeTrackActive = 0,
+    kThemeTrackDisabled = 1,
+    kThemeTrackNothingToScroll = 2,
+    kThemeTrackInactive = 3,
+};
+// Which part is held down.
+typedef UInt8 ThemeTrackPressState;
+enum : ThemeTrackPressState {
+    kThemeLeftTrackPressed = 1 << 2,
+    kThemeThumbPressed = 1 << 3,
+    kThemeRightTrackPressed = 1 << 4,
+    kThemeRightInsideArrowPressed = 1 << 5,
+    kThemeRightOutsideArrowPressed = 1 << 6,
+};
+struct ScrollBarTrackInfo {
+    SInt32 viewsize;
+    ThemeTrackPressState pressState;
+};
+struct SliderTrackInfo {
+    UInt8 thumbDir;
+    ThemeTrackPressState pressState;
+};
+struct HIThemeTrackDrawInfo {
+    UInt32 version;
+    ThemeTrackKind kind;
+    CGRect bounds;
+    SInt32 min;
+    SInt32 max;
+    SInt32 value;
+    UInt32 reserved;
+    ThemeTrackAttributes attributes;
+    ThemeTrackEnableState enableState;
+    UInt8 filler1;
+    union {
+        ScrollBarTrackInfo scrollbar;
+        SliderTrackInfo slider;
+    } trackInfo;
+};
+OSStatus HIThemeDrawTrack(const HIThemeTrackDrawInfo* info, const CGRect* ghostRect,
+                          CGContextRef context, HIThemeOrientation orientation);
+// A part's bounds (the arrows, the page areas either side of the thumb, the
+// thumb; kControlNoPart for the whole track): errInvalidPartCode for a part
+// the track has not (no thumb when there is nothing to scroll).
+OSStatus HIThemeGetTrackPartBounds(const HIThemeTrackDrawInfo* info, ControlPartCode part,
+                                   CGRect* outBounds);
+// The part under the point, or false when none is.
+Boolean HIThemeHitTestTrack(const HIThemeTrackDrawInfo* info, const CGPoint* point,
+                            ControlPartCode* outPart);
+// The value for a thumb whose leading edge moved to the relative position
+// (points from the start of the thumb's range).
+OSStatus HIThemeGetTrackLiveValue(const HIThemeTrackDrawInfo* info, CGFloat relativePosition,
+                                  SInt32* outValue);
+
+// The window frame: the title bar with its widgets above the content
+// rectangle (the structure's y-down coordinates). The title is drawn by the
+// caller into outTitleRect.
+typedef UInt16 ThemeWindowType;
+enum : ThemeWindowType {
+    kThemeDocumentWindow = 0,
+    kThemeMovableDialogWindow = 2,
+    kThemeUtilityWindow = 8,
+};
+typedef UInt32 ThemeWindowAttributes;
+enum : ThemeWindowAttributes {
+    kThemeWindowHasGrow = 1 << 0,
+    kThemeWindowHasHorizontalZoom = 1 << 3,
+    kThemeWindowHasVerticalZoom = 1 << 4,
+    kThemeWindowHasFullZoom = (1 << 3) | (1 << 4),
+    kThemeWindowHasCloseBox = 1 << 5,
+    kThemeWindowHasCollapseBox = 1 << 6,
+    kThemeWindowHasTitleText = 1 << 7,
+    kThemeWindowHasDirty = 1 << 9,
+};
+struct HIThemeWindowDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+    ThemeWindowType windowType;
+    ThemeWindowAttributes attributes;
+    CGFloat titleHeight;
+    CGFloat titleWidth;
+};
+OSStatus HIThemeDrawWindowFrame(const CGRect* contentRect, const HIThemeWindowDrawInfo* info,
+                                CGContextRef context, HIThemeOrientation orientation,
+                                CGRect* outTitleRect);
+// The grow box whose bottom-right corner is the origin.
+struct HIThemeGrowBoxDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+};
+OSStatus HIThemeDrawGrowBox(const CGPoint* origin, const HIThemeGrowBoxDrawInfo* info,
+                            CGContextRef context, HIThemeOrientation orientation);
+
+namespace Carbon {
+
+// Theme text as the windowing layer measures and draws it: installed with
+// the Qt application object (EnsureGuiApplication). Without it, text is
+// measured at 7 points a character and 16 high and not drawn, so the core
+// works without a screen.
+struct ThemeTextEngine {
+    OSStatus (*measure)(CFTypeRef string, CGFloat width, HIThemeTextInfo* info, CGFloat* outWidth,
+                        CGFloat* outHeight, CGFloat* outBaseline);
+    OSStatus (*draw)(CFTypeRef string, const CGRect* bounds, HIThemeTextInfo* info,
+                     CGContextRef context, HIThemeOrientation orientation);
+};
+void SetThemeTextEngine(const ThemeTextEngine& engine);
+// Measures and draws through the installed engine: one line, truncated at
+// the end; black when active, grey when inactive, white when pressed (on a
+// highlight).
+CGSize MeasureThemeText(CFStringRef text, ThemeFontID font);
+void DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
+                   HIThemeTextHorizontalFlush flush, CGContextRef context);
+
+} // namespace Carbon

@@ -61,6 +61,11 @@ enum : WindowAttributes {
 };
 
 enum : WindowRegionCode {
+    kWindowTitleBarRgn = 0,
+    kWindowCloseBoxRgn = 2,
+    kWindowZoomBoxRgn = 3,
+    kWindowGrowRgn = 6,
+    kWindowCollapseBoxRgn = 7,
     kWindowStructureRgn = 32,
     kWindowContentRgn = 33,
     kWindowGlobalPortRgn = 40,
@@ -78,6 +83,82 @@ enum : WindowPartCode {
     inMenuBar = 1,
     inContent = 3,
     inDrag = 4,
+    inGrow = 5,
+    inGoAway = 6,
+    inZoomIn = 7,
+    inZoomOut = 8,
+    inCollapseBox = 11,
+};
+
+// Window events beyond the common ones of CarbonEvents.h.
+enum : UInt32 {
+    kEventWindowCursorChange = 40,
+    kEventWindowCollapsed = 67,
+    kEventWindowExpanded = 70,
+    kEventWindowZoom = 75,
+    kEventWindowZoomed = 76,
+    kEventWindowGetIdealSize = 80,
+    kEventWindowGetMinimumSize = 81,
+    kEventWindowGetMaximumSize = 82,
+    kEventWindowHandleActivate = 91,
+    kEventWindowHandleDeactivate = 92,
+};
+// The size a window answers to kEventWindowGet...Size: a QuickDraw point
+// (h the width, v the height) of typeQDPoint.
+enum : OSType { kEventParamDimensions = 'dims' };
+
+// Window groups: each class has its group, in layers from back to front
+// (document windows, floating, utility, modal and alert windows). A window
+// put into another class's group takes that group's layer.
+typedef struct OpaqueWindowGroupRef* WindowGroupRef;
+
+// Which windows a window's activation deactivates: none (the window is
+// never active), none but itself (independent: active while shown, as
+// floating and utility windows are by default), or all (document and modal
+// windows, and sheets through their parents).
+using WindowActivationScope = UInt32;
+enum : WindowActivationScope {
+    kWindowActivationScopeNone = 0,
+    kWindowActivationScopeIndependent = 1,
+    kWindowActivationScopeAll = 2,
+};
+
+using WindowConstrainOptions = UInt32;
+enum : WindowConstrainOptions {
+    kWindowConstrainMayResize = 1 << 0,
+    kWindowConstrainMoveRegardlessOfFit = 1 << 1,
+    kWindowConstrainAllowPartial = 1 << 2,
+    kWindowConstrainCalcOnly = 1 << 3,
+    kWindowConstrainStandardOptions = kWindowConstrainMoveRegardlessOfFit,
+};
+
+using WindowPositionMethod = UInt32;
+enum : WindowPositionMethod {
+    kWindowCenterOnMainScreen = 1,
+    kWindowCenterOnParentWindow = 2,
+    kWindowCenterOnParentWindowScreen = 3,
+    kWindowCascadeOnMainScreen = 4,
+    kWindowCascadeOnParentWindow = 5,
+    kWindowCascadeOnParentWindowScreen = 6,
+    kWindowAlertPositionOnMainScreen = 7,
+    kWindowAlertPositionOnParentWindow = 8,
+    kWindowAlertPositionOnParentWindowScreen = 9,
+};
+
+using WindowTransitionEffect = UInt32;
+using WindowTransitionAction = UInt32;
+enum : WindowTransitionEffect {
+    kWindowZoomTransitionEffect = 1,
+    kWindowSheetTransitionEffect = 2,
+    kWindowSlideTransitionEffect = 3,
+    kWindowFadeTransitionEffect = 4,
+    kWindowGenieTransitionEffect = 5,
+};
+enum : WindowTransitionAction {
+    kWindowShowTransitionAction = 1,
+    kWindowHideTransitionAction = 2,
+    kWindowMoveTransitionAction = 3,
+    kWindowResizeTransitionAction = 4,
 };
 
 // Mouse tracking results.
@@ -102,9 +183,10 @@ OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
 OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes set, WindowAttributes clear);
 
-// Bounds in global coordinates. Setting the structure or content bounds
-// moves the other with it and sends kEventWindowBoundsChanged ('attr',
-// 'prct' and 'crct': the previous and current content bounds).
+// Bounds in global coordinates (the title bar, its widgets and the grow box
+// give errWindowRegionCodeInvalid when the window has none). Setting the structure or content
+// bounds moves the other with it and sends kEventWindowBoundsChanged ('attr', 'prct' and 'crct':
+// the previous and current content bounds).
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode region, Rect* outBounds);
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* bounds);
 // The title bar's height of a window of that class and attributes.
@@ -183,6 +265,62 @@ OSStatus TrackMouseLocationWithOptions(CGrafPtr port, OptionBits options, EventT
 OSStatus TrackMouseLocation(CGrafPtr port, Point* outPoint, MouseTrackingResult* outResult);
 // Where the mouse was last seen, in global coordinates.
 void GetGlobalMouse(Point* outPoint);
+
+// The close widget's modified mark.
+OSStatus SetWindowModified(WindowRef window, Boolean modified);
+Boolean IsWindowModified(WindowRef window);
+
+// The push buttons that Return or keypad Enter (the default button) and
+// Escape or command-period (the cancel button) press, unless the focused
+// view takes the key. The window keeps a reference on each; null clears.
+OSStatus SetWindowDefaultButton(WindowRef window, ControlRef control);
+OSStatus SetWindowCancelButton(WindowRef window, ControlRef control);
+OSStatus GetWindowDefaultButton(WindowRef window, ControlRef* outControl);
+OSStatus GetWindowCancelButton(WindowRef window, ControlRef* outControl);
+
+// Collapsing: a collapsed window leaves the screen (it is neither found
+// under the mouse nor active) but keeps its place and visibility; it hears
+// kEventWindowCollapsed and kEventWindowExpanded.
+OSStatus CollapseWindow(WindowRef window, Boolean collapse);
+Boolean IsWindowCollapsed(WindowRef window);
+Boolean IsWindowCollapsable(WindowRef window);
+OSStatus CollapseAllWindows(Boolean collapse);
+
+// Groups and activation scope.
+WindowGroupRef GetWindowGroupOfClass(WindowClass windowClass);
+WindowGroupRef GetWindowGroup(WindowRef window);
+OSStatus SetWindowGroup(WindowRef window, WindowGroupRef group);
+OSStatus SetWindowActivationScope(WindowRef window, WindowActivationScope scope);
+OSStatus GetWindowActivationScope(WindowRef window, WindowActivationScope* outScope);
+
+// Zooming between the user state and the standard state: the ideal size
+// (asked with kEventWindowGetIdealSize when none is given; the available
+// screen when the window does not answer) fitted to the screen below the
+// menu bar, the window's top-left corner kept where the window fits.
+// inZoomOut goes to the standard state (remembering the user state),
+// inZoomIn back to the user state; ioIdealSize gets the size reached.
+OSStatus ZoomWindowIdeal(WindowRef window, WindowPartCode partCode, Point* ioIdealSize);
+Boolean IsWindowInStandardState(WindowRef window, Point* inIdealSize, Rect* outIdealStandardState);
+
+// Keeps the region (structure or content) of the window on the screen
+// (inScreenRect, else the screen below the menu bar). It moves the window
+// to fit; a window larger than the screen shrinks with MayResize, moves its
+// top-left corner onto the screen with MoveRegardlessOfFit and stays put
+// otherwise; with AllowPartial it only keeps the title bar reachable.
+// outStructure gets the structure bounds; CalcOnly changes nothing.
+OSStatus ConstrainWindowToScreen(WindowRef window, WindowRegionCode regionCode,
+                                 WindowConstrainOptions options, const Rect* inScreenRect,
+                                 Rect* outStructure);
+// Places the window's structure: centred (horizontally and vertically),
+// cascaded (20 points right and down from the frontmost other visible window
+// of its class, back to the top-left of the screen when that would leave it),
+// or in the alert position (centred horizontally, a third of the free
+// height above it), on the screen or over the parent window.
+OSStatus RepositionWindow(WindowRef window, WindowRef parentWindow, WindowPositionMethod method);
+// Shows, hides, moves or resizes (to inBounds, structure bounds) at once:
+// there is no animation.
+OSStatus TransitionWindow(WindowRef window, WindowTransitionEffect effect,
+                          WindowTransitionAction action, const Rect* inBounds);
 
 namespace Carbon {
 

@@ -7,6 +7,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <CoreFoundation/CFBase.h>
+#include <CoreGraphics/CGGeometry.h>
 #include <MacTypes.h>
 
 #include <string>
@@ -17,6 +18,7 @@ using MenuID = SInt16;
 using MenuAttributes = UInt32;
 using MenuItemAttributes = UInt32;
 typedef struct OpaqueMenuBarHandle* MenuBarHandle;
+typedef struct OpaqueWindowPtr* WindowRef;
 
 enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
 enum { kInsertHierarchicalMenu = -1 };
@@ -61,6 +63,7 @@ OSStatus GetMenuItemCommandKey(MenuRef menu, MenuItemIndex item, Boolean virtual
                                UInt16* outKey);
 OSStatus SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers);
 OSStatus GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifiers);
+OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttributes* outAttributes);
 // The item of the menu or its submenus (a null menu: the menu bar) whose key
 // equivalent the raw key event types, enabled or not.
 Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions options,
@@ -173,4 +176,19 @@ void UpdateMenuItemsStatus(MenuRef menu);
 // posted to the menu's target. False when the item could not be picked.
 bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
 
+// Menus on the screen. The menu bar is drawn in a window across the top of
+// the screen once shown; menus open in windows of their own while a person
+// tracks them. The windows are outside the window list: the presenter shows
+// them above every other window, back to front.
+void ShowMenuBar(bool shown);
+std::vector<WindowRef> GetScreenWindows();
+// The menu bar's title rectangles, left to right, in global coordinates.
+std::vector<CGRect> GetMenuBarTitleBounds();
+
 } // namespace Carbon
+
+// Pops the menu up with the item at the global point (top, left) and tracks
+// the mouse until it goes up: the menu's items' status is brought up to date
+// first. Answers the chosen enabled item as (menu ID << 16) | item, or 0.
+// The caller acts on the choice; no command is sent.
+SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem);

@@ -273,3 +273,94 @@ TEST_F(MenuTest, StandardWindowMenu) {
     EXPECT_EQ(index, 1);
     ReleaseMenu(menu);
 }
+
+namespace {
+
+// Titles measure 7 points a character here (no text engine), padded by 10 on
+// each side from x 10: "File" 10..58, "Edit" 58..106. Items are 20 high
+// from 4 below the bar's 22: item 1 at 26..46, item 2 at 46..66.
+TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    CommandRecorder app(GetApplicationEventTarget());
+    std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1].origin.x, 58);
+
+    driver.DragAt({CGPointMake(34, 11), CGPointMake(40, 36), CGPointMake(40, 56)});
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('clos'));
+    EXPECT_EQ(app.processed[0].attributes, UInt32(kHICommandFromMenu));
+    // The items were brought up to date before the menu opened.
+    EXPECT_GE(app.updated.size(), 3u);
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+
+    struct Row {
+        const char* name;
+        std::vector<CGPoint> path;
+        MenuCommand chosen; // 0: none
+    };
+    const std::vector<Row> rows = {
+        {"across to the next menu", {{34, 11}, {82, 11}, {82, 36}}, 'undo'},
+        {"an item the status update disables", {{34, 11}, {40, 36}}, 0},
+        {"a disabled item", {{82, 11}, {82, 56}}, 0},
+        {"a separator", {{82, 11}, {82, 71}}, 0},
+        {"released outside the menu", {{34, 11}, {300, 300}}, 0},
+        {"released on the title", {{34, 11}}, 0},
+        {"pressed beside the titles", {{500, 11}, {40, 36}}, 0},
+    };
+    app.disable = 'new ';
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        driver.DragAt(row.path);
+        if (row.chosen) {
+            ASSERT_EQ(app.processed.size(), 1u);
+            EXPECT_EQ(app.processed[0].commandID, row.chosen);
+        } else {
+            EXPECT_TRUE(app.processed.empty());
+        }
+    }
+
+    // A click on a title leaves its menu open; the next click chooses.
+    app.processed.clear();
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseMoved, CGPointMake(82, 30));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 36));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 36));
+    driver.Pump();
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('undo'));
+    // A click outside closes it without a choice.
+    app.processed.clear();
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(600, 400));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(600, 400));
+    driver.Pump();
+    EXPECT_TRUE(app.processed.empty());
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+}
+
+TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    CommandRecorder app(GetApplicationEventTarget());
+    MenuRef menu = GetMenuHandle(128);
+    // Item 1 opens at the point: item 2 lies 20 further down.
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 130));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 130));
+    EXPECT_EQ(PopUpMenuSelect(menu, 100, 100, 1), (128 << 16) | 2);
+    EXPECT_FALSE(app.updated.empty());
+    driver.Pump();
+    EXPECT_TRUE(app.processed.empty());
+    driver.QueueMouse(kEventMouseUp, CGPointMake(900, 700));
+    EXPECT_EQ(PopUpMenuSelect(menu, 100, 100, 1), 0);
+}
+
+} // namespace

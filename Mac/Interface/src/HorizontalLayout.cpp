@@ -1,0 +1,45 @@
+#include "Interface/HorizontalLayout.h"
+
+#include "Interface/Boat.h"
+
+namespace MacFramework {
+
+HorizontalLayout::HorizontalLayout(Control& parent)
+    : Layout(parent, 0) {}
+
+void HorizontalLayout::ComputeGeometry() {
+    Geometry g;
+    for (Control* child : Children()) {
+        const Geometry& c = child->GetGeometry();
+        g.GrowHeight(c);
+        g.ExtendRight(c);
+    }
+    mGeometry = g;
+}
+
+void HorizontalLayout::PositionSubControlsHorizontally(float min, float max) {
+    AxialGeometry own(GetGeometry(), kHorizontalAxis);
+    std::vector<Control*> children = Children();
+    std::vector<AxialGeometry> geometries;
+    geometries.reserve(children.size());
+    for (Control* child : children) {
+        geometries.emplace_back(child->GetGeometry(), kHorizontalAxis);
+    }
+    std::vector<Vantrell::Placement> placed = Vantrell::PlaceLinearly(
+        min, max, own, geometries, [](const AxialGeometry& previous, const AxialGeometry& next) {
+            return previous.GapSize(next, 0.0f);
+        });
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        children[i]->SetHorizontalBoundsUsingAlignment(placed[i].mMin, placed[i].mMax);
+    }
+}
+
+void HorizontalLayout::PositionSubControlsVertically(float min, float max) {
+    const Geometry& own = GetGeometry();
+    float baseline = own.HasBaseline() ? min + own.mBaseline : Geometry::kNoBaseline;
+    for (Control* child : Children()) {
+        child->SetVerticalBoundsUsingAlignment(min, max, baseline);
+    }
+}
+
+} // namespace MacFramework

@@ -1,0 +1,29 @@
+// MacFramework::PagedLayout: one child shown at a time, the layout as
+// large as its largest page.
+#pragma once
+
+#include "Interface/Layout.h"
+
+namespace MacFramework {
+
+class PagedLayout : public Layout {
+public:
+    explicit PagedLayout(Control& parent);
+
+    // Shows the page and hides the others; a page outside the children does
+    // nothing.
+    void ShowPage(int page);
+    void PreviousPage();
+    void NextPage();
+    int GetCurrentPage() const { return mCurrentPage; }
+
+    void ComputeGeometry() override;
+    void PositionSubControlsHorizontally(float min, float max) override;
+    void PositionSubControlsVertically(float min, float max) override;
+    void RevealSubControl(Control* control) override;
+
+private:
+    int mCurrentPage = -1;
+};
+
+} // namespace MacFramework

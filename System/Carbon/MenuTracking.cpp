@@ -1,0 +1,440 @@
+// Menus on the screen: the menu bar's window, the windows menus open in, and
+// tracking the mouse through them. A menu's items are brought up to date
+// before it opens; the item under the mouse when it goes up is chosen.
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Controls.h>
+#include <Carbon/EventClock.h>
+#include <Carbon/HITheme.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <CoreFoundation/CFString.h>
+
+#include "EventInternal.h"
+#include "HIObjectInternal.h"
+#include "MenuTracking.h"
+#include "StringInternal.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Carbon::Internal::GetParam;
+
+namespace {
+
+constexpr CGFloat kBarHeight = 22;
+constexpr CGFloat kBarStart = 10;
+constexpr CGFloat kTitlePadding = 10;
+constexpr CGFloat kItemHeight = 20;
+constexpr CGFloat kSeparatorHeight = 10;
+constexpr CGFloat kMenuPadding = 4;
+constexpr CGFloat kTextStart = 20;
+constexpr CGFloat kKeyGap = 24;
+constexpr CGFloat kMinimumMenuWidth = 120;
+constexpr ThemeFontID kMenuFont = kThemeSystemFont;
+
+struct Colour {
+    CGFloat r, g, b;
+};
+constexpr Colour kBarBackground{0.96, 0.96, 0.96};
+constexpr Colour kMenuBackground{0.98, 0.98, 0.98};
+constexpr Colour kBorder{0.65, 0.65, 0.65};
+constexpr Colour kHighlight{0.25, 0.45, 0.85};
+constexpr Colour kSeparator{0.85, 0.85, 0.85};
+
+void Fill(CGContextRef context, Colour c) {
+    CGContextSetRGBFillColor(context, c.r, c.g, c.b, 1);
+}
+
+CGSize Measure(const std::string& text) {
+    CFStringRef s = Carbon::Internal::NewCFString(text);
+    CGSize size = Carbon::MeasureThemeText(s, kMenuFont);
+    CFRelease(s);
+    return size;
+}
+
+void DrawText(const std::string& text, CGRect box, ThemeDrawState state,
+              HIThemeTextHorizontalFlush flush, CGContextRef context) {
+    CFStringRef s = Carbon::Internal::NewCFString(text);
+    Carbon::DrawThemeText(s, box, kMenuFont, state, flush, context);
+    CFRelease(s);
+}
+
+// The key equivalent as the menu shows it.
+std::string KeyText(MenuRef menu, MenuItemIndex item) {
+    UInt16 key = 0;
+    UInt8 modifiers = 0;
+    if (GetMenuItemCommandKey(menu, item, false, &key) != noErr || key == 0) {
+        return {};
+    }
+    GetMenuItemModifiers(menu, item, &modifiers);
+    std::string text;
+    if (modifiers & kMenuControlModifier) {
+        text += "\u2303";
+    }
+    if (modifiers & kMenuOptionModifier) {
+        text += "\u2325";
+    }
+    if (modifiers & kMenuShiftModifier) {
+        text += "\u21E7";
+    }
+    if (!(modifiers & kMenuNoCommandModifier)) {
+        text += "\u2318";
+    }
+    if (key < 0x80) {
+        text += static_cast<char>(key);
+    }
+    return text;
+}
+
+bool IsSeparator(MenuRef menu, MenuItemIndex item) {
+    MenuItemAttributes attributes = 0;
+    GetMenuItemAttributes(menu, item, &attributes);
+    return attributes & kMenuItemAttrSeparator;
+}
+
+bool Choosable(MenuRef menu, MenuItemIndex item) {
+    MenuRef submenu = nullptr;
+    GetMenuItemHierarchicalMenu(menu, item, &submenu);
+    return !IsSeparator(menu, item) && !submenu && IsMenuItemEnabled(menu, 0) &&
+           IsMenuItemEnabled(menu, item);
+}
+
+// The items' rectangles in the menu window's coordinates, and its size.
+struct MenuLayout {
+    std::vector<CGRect> items; // index 0 for item 1
+    CGSize size{0, 0};
+};
+
+MenuLayout LayOut(MenuRef menu) {
+    MenuLayout layout;
+    CGFloat width = kMinimumMenuWidth;
+    CGFloat y = kMenuPadding;
+    UInt16 count = CountMenuItems(menu);
+    for (MenuItemIndex i = 1; i <= count; ++i) {
+        CGFloat height = IsSeparator(menu, i) ? kSeparatorHeight : kItemHeight;
+        layout.items.push_back(CGRectMake(0, y, 0, height));
+        y += height;
+        if (!IsSeparator(menu, i)) {
+            std::string key = KeyText(menu, i);
+            CGFloat keyWidth = key.empty() ? 0 : kKeyGap + Measure(key).width;
+            width = std::max(width, kTextStart + Measure(Carbon::GetMenuItemText(menu, i)).width +
+                                        keyWidth + kTextStart);
+        }
+    }
+    for (CGRect& r : layout.items) {
+        r.size.width = width;
+    }
+    layout.size = CGSizeMake(width, y + kMenuPadding);
+    return layout;
+}
+
+// One open menu in its window.
+struct OpenMenu {
+    MenuRef menu = nullptr;
+    WindowRef window = nullptr;
+    MenuLayout layout;
+    MenuItemIndex hot = 0;
+    EventHandlerRef drawing = nullptr;
+};
+
+OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
+    const auto* open = static_cast<const OpenMenu*>(data);
+    CGContextRef context = nullptr;
+    if (!GetParam(event, kEventParamCGContextRef, typeCGContextRef, context)) {
+        return eventNotHandledErr;
+    }
+    CGRect all = CGRectMake(0, 0, open->layout.size.width, open->layout.size.height);
+    Fill(context, kMenuBackground);
+    CGContextFillRect(context, all);
+    CGContextSetRGBStrokeColor(context, kBorder.r, kBorder.g, kBorder.b, 1);
+    CGContextSetLineWidth(context, 1);
+    CGContextStrokeRect(context, CGRectInset(all, 0.5, 0.5));
+    bool menuEnabled = IsMenuItemEnabled(open->menu, 0);
+    for (std::size_t i = 0; i < open->layout.items.size(); ++i) {
+        auto item = static_cast<MenuItemIndex>(i + 1);
+        CGRect r = open->layout.items[i];
+        if (IsSeparator(open->menu, item)) {
+            Fill(context, kSeparator);
+            CGContextFillRect(context,
+                              CGRectMake(1, r.origin.y + r.size.height / 2, r.size.width - 2, 1));
+            continue;
+        }
+        bool enabled = menuEnabled && IsMenuItemEnabled(open->menu, item);
+        ThemeDrawState state = enabled ? kThemeStateActive : kThemeStateInactive;
+        if (item == open->hot) {
+            Fill(context, kHighlight);
+            CGContextFillRect(context, CGRectInset(r, 1, 0));
+            state = kThemeStatePressed;
+        }
+        CGRect text =
+            CGRectMake(kTextStart, r.origin.y, r.size.width - 2 * kTextStart, r.size.height);
+        DrawText(Carbon::GetMenuItemText(open->menu, item), text, state,
+                 kHIThemeTextHorizontalFlushLeft, context);
+        std::string key = KeyText(open->menu, item);
+        MenuRef submenu = nullptr;
+        GetMenuItemHierarchicalMenu(open->menu, item, &submenu);
+        if (submenu) {
+            key = "\u25B8";
+        }
+        if (!key.empty()) {
+            DrawText(key, text, state, kHIThemeTextHorizontalFlushRight, context);
+        }
+    }
+    return noErr;
+}
+
+void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex atItem) {
+    open.menu = menu;
+    open.hot = 0;
+    Carbon::UpdateMenuItemsStatus(menu); // before it shows
+    open.layout = LayOut(menu);
+    if (atItem >= 1 && atItem <= open.layout.items.size()) {
+        top -= open.layout.items[atItem - 1].origin.y;
+    }
+    Rect screen = Carbon::GetScreenBounds();
+    left = std::clamp<CGFloat>(left, screen.left, screen.right - open.layout.size.width);
+    top = std::clamp<CGFloat>(top, kBarHeight, screen.bottom - open.layout.size.height);
+    Rect bounds{static_cast<short>(top), static_cast<short>(left),
+                static_cast<short>(top + open.layout.size.height),
+                static_cast<short>(left + open.layout.size.width)};
+    open.window = Carbon::Internal::CreateScreenWindow(bounds);
+    const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+    InstallEventHandler(GetControlEventTarget(HIViewGetRoot(open.window)), DrawMenu, 1, &draw,
+                        &open, &open.drawing);
+}
+
+void Close(OpenMenu& open) {
+    if (open.window) {
+        RemoveEventHandler(open.drawing);
+        Carbon::ReleaseHIObject(open.window);
+    }
+    open = OpenMenu{};
+}
+
+// The item under the global point, 0 when none is.
+MenuItemIndex ItemAt(const OpenMenu& open, HIPoint global) {
+    if (!open.window) {
+        return 0;
+    }
+    Rect bounds{};
+    GetWindowBounds(open.window, kWindowContentRgn, &bounds);
+    CGPoint local = CGPointMake(global.x - bounds.left, global.y - bounds.top);
+    for (std::size_t i = 0; i < open.layout.items.size(); ++i) {
+        if (CGRectContainsPoint(open.layout.items[i], local)) {
+            return static_cast<MenuItemIndex>(i + 1);
+        }
+    }
+    return 0;
+}
+
+void SetHot(OpenMenu& open, MenuItemIndex hot) {
+    if (hot != 0 && !Choosable(open.menu, hot)) {
+        hot = 0;
+    }
+    if (open.hot != hot) {
+        open.hot = hot;
+        HIViewSetNeedsDisplay(HIViewGetRoot(open.window), true);
+    }
+}
+
+// The menu bar.
+
+WindowRef gBarWindow = nullptr;
+EventHandlerRef gBarDrawing = nullptr;
+int gBarHot = -1;
+OpenMenu* gOpenMenu = nullptr;
+
+OSStatus DrawBar(EventHandlerCallRef, EventRef event, void*) {
+    CGContextRef context = nullptr;
+    if (!GetParam(event, kEventParamCGContextRef, typeCGContextRef, context)) {
+        return eventNotHandledErr;
+    }
+    Rect screen = Carbon::GetScreenBounds();
+    Fill(context, kBarBackground);
+    CGContextFillRect(context, CGRectMake(0, 0, screen.right, kBarHeight));
+    Fill(context, Colour{kBorder});
+    CGContextFillRect(context, CGRectMake(0, kBarHeight - 1, screen.right, 1));
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+    for (std::size_t i = 0; i < menus.size() && i < titles.size(); ++i) {
+        ThemeDrawState state =
+            IsMenuItemEnabled(menus[i], 0) ? kThemeStateActive : kThemeStateInactive;
+        if (static_cast<int>(i) == gBarHot) {
+            Fill(context, kHighlight);
+            CGContextFillRect(
+                context, CGRectMake(titles[i].origin.x, 0, titles[i].size.width, kBarHeight - 1));
+            state = kThemeStatePressed;
+        }
+        DrawText(Carbon::GetMenuTitle(menus[i]), titles[i], state,
+                 kHIThemeTextHorizontalFlushCenter, context);
+    }
+    return noErr;
+}
+
+void SetBarHot(int hot) {
+    if (gBarHot != hot) {
+        gBarHot = hot;
+        if (gBarWindow) {
+            HIViewSetNeedsDisplay(HIViewGetRoot(gBarWindow), true);
+        }
+    }
+}
+
+int TitleAt(HIPoint global) {
+    if (global.y < 0 || global.y >= kBarHeight) {
+        return -1;
+    }
+    std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (global.x >= CGRectGetMinX(titles[i]) && global.x < CGRectGetMaxX(titles[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Shows where the mouse is: over another title of the bar its menu opens,
+// over an item the item lights up.
+void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
+    int title = fromBar ? TitleAt(where) : -1;
+    if (title >= 0 && title != gBarHot) {
+        std::vector<MenuRef> menus = GetMenuBarMenus();
+        std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        Close(open);
+        SetBarHot(title);
+        Open(open, menus[static_cast<std::size_t>(title)],
+             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+    } else {
+        SetHot(open, ItemAt(open, where));
+    }
+}
+
+// Follows the mouse through the open menu (and, from the menu bar, across
+// the bar's titles) until it goes up; the chosen item, 0 for none.
+MenuItemIndex Track(OpenMenu& open, bool fromBar, HIPoint& release) {
+    for (;;) {
+        UInt32 modifiers = 0;
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, release, modifiers);
+        Follow(open, release, fromBar);
+        if (result == kMouseTrackingMouseUp) {
+            return open.hot;
+        }
+    }
+}
+
+// After a click on a title its menu stays open: the mouse moves freely until
+// the next press, which goes on tracking when it lands in the menu or on
+// another title. False when the menu closes (a press elsewhere or on the open
+// title, or no more input under a clock that only a test moves).
+bool WaitForPress(OpenMenu& open, HIPoint& where) {
+    static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseDown},
+                                           {kEventClassMouse, kEventMouseUp},
+                                           {kEventClassMouse, kEventMouseDragged},
+                                           {kEventClassMouse, kEventMouseMoved}};
+    bool manualClock =
+        !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
+    for (;;) {
+        Carbon::Internal::RunIdleHooks();
+        EventRef event = nullptr;
+        if (ReceiveNextEvent(std::size(kMouse), kMouse,
+                             manualClock ? kEventDurationNoWait : kEventDurationForever, true,
+                             &event) != noErr) {
+            return false;
+        }
+        UInt32 kind = GetEventKind(event);
+        GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
+        ReleaseEvent(event);
+        if (kind != kEventMouseDown) {
+            Follow(open, where, true);
+            continue;
+        }
+        int title = TitleAt(where);
+        return (title >= 0 && title != gBarHot) || ItemAt(open, where) != 0;
+    }
+}
+
+} // namespace
+
+std::vector<CGRect> Carbon::GetMenuBarTitleBounds() {
+    std::vector<CGRect> titles;
+    CGFloat x = kBarStart;
+    for (MenuRef menu : GetMenuBarMenus()) {
+        CGFloat width = Measure(GetMenuTitle(menu)).width + 2 * kTitlePadding;
+        titles.push_back(CGRectMake(x, 0, width, kBarHeight));
+        x += width;
+    }
+    return titles;
+}
+
+void Carbon::ShowMenuBar(bool shown) {
+    if (shown && !gBarWindow) {
+        Rect screen = GetScreenBounds();
+        gBarWindow =
+            Internal::CreateScreenWindow(Rect{0, 0, static_cast<short>(kBarHeight), screen.right});
+        const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+        InstallEventHandler(GetControlEventTarget(HIViewGetRoot(gBarWindow)), DrawBar, 1, &draw,
+                            nullptr, &gBarDrawing);
+    } else if (!shown && gBarWindow) {
+        RemoveEventHandler(gBarDrawing);
+        ReleaseHIObject(gBarWindow);
+        gBarWindow = nullptr;
+    }
+}
+
+std::vector<WindowRef> Carbon::GetScreenWindows() {
+    std::vector<WindowRef> windows;
+    if (gBarWindow) {
+        windows.push_back(gBarWindow);
+    }
+    if (gOpenMenu && gOpenMenu->window) {
+        windows.push_back(gOpenMenu->window);
+    }
+    return windows;
+}
+
+bool Carbon::Internal::TrackMenuBar(HIPoint global) {
+    int title = TitleAt(global);
+    if (title < 0 || gOpenMenu) {
+        return false;
+    }
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    std::vector<CGRect> titles = GetMenuBarTitleBounds();
+    OpenMenu open;
+    gOpenMenu = &open;
+    SetBarHot(title);
+    Open(open, menus[static_cast<std::size_t>(title)],
+         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+    HIPoint release = global;
+    MenuItemIndex chosen = Track(open, true, release);
+    // A click on a title leaves its menu open until the next press.
+    while (chosen == 0 && TitleAt(release) >= 0 && WaitForPress(open, release)) {
+        Follow(open, release, true);
+        chosen = Track(open, true, release);
+    }
+    MenuRef menu = open.menu;
+    RetainMenu(menu);
+    Close(open);
+    gOpenMenu = nullptr;
+    SetBarHot(-1);
+    if (chosen != 0) {
+        ChooseMenuItem(menu, chosen);
+    }
+    ReleaseMenu(menu);
+    return true;
+}
+
+SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem) {
+    if (!menu || gOpenMenu) {
+        return 0;
+    }
+    OpenMenu open;
+    gOpenMenu = &open;
+    Open(open, menu, left, top, popUpItem);
+    HIPoint release{0, 0};
+    MenuItemIndex chosen = Track(open, false, release);
+    Close(open);
+    gOpenMenu = nullptr;
+    return chosen == 0 ? 0 : (static_cast<SInt32>(GetMenuID(menu)) << 16) | chosen;
+}

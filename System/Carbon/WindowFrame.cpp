@@ -1,0 +1,76 @@
+// A window's frame drawn with the theme: the title bar of its class with the
+// widgets its attributes ask for, the modified mark and the title; and the
+// grow box of a resizable window.
+#include <Carbon/HITheme.h>
+#include <Carbon/MacWindows.h>
+
+#include "HIObjectInternal.h"
+#include "StringInternal.h"
+#include "ThemeInternal.h"
+
+#include <CoreFoundation/CFString.h>
+
+namespace {
+
+CGRect ContentRect(WindowRef window) {
+    Rect structure{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    return CGRectMake(window->content.left - structure.left, window->content.top - structure.top,
+                      window->content.right - window->content.left,
+                      window->content.bottom - window->content.top);
+}
+
+ThemeDrawState LookState(WindowRef window) {
+    // A window keeps its active look while its views stay active.
+    return IsControlActive(window->root) ? kThemeStateActive : kThemeStateInactive;
+}
+
+} // namespace
+
+void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
+    short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    if (title == 0) {
+        return;
+    }
+    HIThemeWindowDrawInfo info{};
+    info.state = LookState(window);
+    info.windowType = window->windowClass == kDocumentWindowClass ? kThemeDocumentWindow
+                      : title < 22                                ? kThemeUtilityWindow
+                                                                  : kThemeMovableDialogWindow;
+    info.titleHeight = title;
+    if (window->attributes & kWindowCloseBoxAttribute) {
+        info.attributes |= kThemeWindowHasCloseBox;
+    }
+    if (window->attributes & kWindowCollapseBoxAttribute) {
+        info.attributes |= kThemeWindowHasCollapseBox;
+    }
+    if (window->attributes & kWindowFullZoomAttribute) {
+        info.attributes |= kThemeWindowHasFullZoom;
+    }
+    if (window->modified) {
+        info.attributes |= kThemeWindowHasDirty;
+    }
+    if (!window->title.empty()) {
+        info.attributes |= kThemeWindowHasTitleText;
+    }
+    CGRect content = ContentRect(window);
+    CGRect titleRect = CGRectNull;
+    HIThemeDrawWindowFrame(&content, &info, context, kHIThemeOrientationNormal, &titleRect);
+    if (!window->title.empty()) {
+        CFStringRef text = Carbon::Internal::NewCFString(window->title);
+        ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
+        Carbon::DrawThemeText(text, titleRect, font, info.state, kHIThemeTextHorizontalFlushCenter,
+                              context);
+        CFRelease(text);
+    }
+}
+
+void Carbon::Internal::DrawWindowGrowBox(WindowRef window, CGContextRef context) {
+    if (!(window->attributes & kWindowResizableAttribute)) {
+        return;
+    }
+    CGRect content = ContentRect(window);
+    CGPoint corner = CGPointMake(CGRectGetMaxX(content), CGRectGetMaxY(content));
+    HIThemeGrowBoxDrawInfo info{0, LookState(window)};
+    HIThemeDrawGrowBox(&corner, &info, context, kHIThemeOrientationNormal);
+}

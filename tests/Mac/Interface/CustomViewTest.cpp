@@ -1,0 +1,259 @@
+// Custom views: focus negotiation, drags, scrolling answers, the blank
+// spacer and help tags.
+#include "ControlFixture.h"
+
+#include "Interface/BlankControl.h"
+#include "Interface/CarbonEvent.h"
+#include "Interface/CustomHIView.h"
+#include "Interface/DynamicHelpContent.h"
+#include "Interface/RedrawRegion.h"
+
+#include <Carbon/HIScrollView.h>
+#include <Carbon/MacHelp.h>
+#include <CoreFoundation/CFString.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using MacFramework::BlankControl;
+using MacFramework::CarbonEvent;
+using MacFramework::Control;
+using MacFramework::CustomHIView;
+using MacFramework::DynamicHelpContent;
+using MacFramework::Geometry;
+using MacFramework::RedrawRegion;
+
+namespace {
+
+constexpr UInt64 kFocusable = kControlSupportsFocus;
+
+class Recorder : public CustomHIView {
+public:
+    explicit Recorder(Control& parent, UInt64 features = 0)
+        : CustomHIView(parent, features) {}
+
+    void GainedKeyboardFocus(Control* focused) override {
+        mLog.push_back(focused == this ? "gained" : "other gained");
+    }
+    void LostKeyboardFocus(Control* focused) override {
+        mLog.push_back(focused == this ? "lost" : "other lost");
+    }
+    bool DragIsAcceptable(DragRef) override { return mAccepts; }
+    void DragEnter(DragRef) override { mLog.push_back("enter"); }
+    void DragWithin(DragRef) override { mLog.push_back("within"); }
+    void DragLeave(DragRef) override { mLog.push_back("leave"); }
+
+    bool mAccepts = false;
+    std::vector<std::string> mLog;
+};
+
+ControlPartCode Part(EventRef event) {
+    ControlPartCode part = 0;
+    GetEventParameter(event, kEventParamControlPart, typeControlPartCode, nullptr, sizeof(part),
+                      nullptr, &part);
+    return part;
+}
+
+TEST(CustomViewTest, NegotiatesOneFocusPart) {
+    struct Row {
+        const char* name;
+        UInt64 features;
+        bool focused;
+        ControlPartCode asked;
+        OSStatus status;
+        ControlPartCode result;
+    };
+    const Row rows[] = {
+        {"not focusable", 0, false, kControlFocusNextPart, eventNotHandledErr,
+         kControlFocusNextPart},
+        {"next part comes in", kFocusable, false, kControlFocusNextPart, noErr, 1},
+        {"previous part comes in", kFocusable, false, kControlFocusPrevPart, noErr, 1},
+        {"part 1 comes in", kFocusable, false, 1, noErr, 1},
+        {"no part leaves it alone", kFocusable, false, 0, noErr, 0},
+        {"a real part keeps it", kFocusable, true, 1, noErr, 1},
+        {"next part goes out", kFocusable, true, kControlFocusNextPart, noErr, 0},
+        {"no part goes out", kFocusable, true, 0, noErr, 0},
+    };
+    ControlFixture fixture;
+    for (const Row& row : rows) {
+        Recorder view(fixture.Root(), row.features);
+        if (row.focused) {
+            SetKeyboardFocus(fixture.Window(), view.GetControlRef(), 1);
+        }
+        CarbonEvent event(kEventClassControl, kEventControlSetFocusPart);
+        SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof(row.asked),
+                          &row.asked);
+        EXPECT_EQ(view.SetFocusPart(nullptr, event), row.status) << row.name;
+        EXPECT_EQ(Part(event), row.result) << row.name;
+    }
+}
+
+TEST(CustomViewTest, TabbingMovesTheFocusThroughFocusableViews) {
+    ControlFixture fixture;
+    Recorder a(fixture.Root(), kFocusable);
+    Recorder never(fixture.Root());
+    Recorder b(fixture.Root(), kFocusable);
+    fixture.Driver().PressKey(kVK_Tab, '\t');
+    EXPECT_EQ(a.mLog, std::vector<std::string>{"gained"});
+    EXPECT_TRUE(a.HasKeyboardFocus());
+    fixture.Driver().PressKey(kVK_Tab, '\t');
+    EXPECT_EQ(a.mLog, (std::vector<std::string>{"gained", "lost"}));
+    EXPECT_EQ(b.mLog, std::vector<std::string>{"gained"});
+    EXPECT_TRUE(never.mLog.empty());
+}
+
+TEST(CustomViewTest, ARefusedDragIsNotEntered) {
+    ControlFixture fixture;
+    Recorder view(fixture.Root());
+    auto drag = reinterpret_cast<DragRef>(&view);
+    auto send = [&view, drag](UInt32 kind, Boolean* accepted) {
+        CarbonEvent event(kEventClassControl, kind);
+        SetEventParameter(event, kEventParamDragRef, typeDragRef, sizeof(drag), &drag);
+        OSStatus status = event.SendTo(view.GetControlRef());
+        if (accepted) {
+            *accepted = true;
+            GetEventParameter(event, kEventParamControlWouldAcceptDrop, typeBoolean, nullptr,
+                              sizeof(*accepted), nullptr, accepted);
+        }
+        return status;
+    };
+    Boolean accepted = true;
+    EXPECT_EQ(send(kEventControlDragEnter, &accepted), noErr);
+    EXPECT_FALSE(accepted);
+    send(kEventControlDragWithin, nullptr);
+    send(kEventControlDragLeave, nullptr);
+    EXPECT_EQ(view.mLog, (std::vector<std::string>{"within", "leave"}));
+    view.mAccepts = true;
+    send(kEventControlDragEnter, &accepted);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(view.mLog.back(), "enter");
+}
+
+TEST(CustomViewTest, AnswersTheScrollableProtocol) {
+    ControlFixture fixture;
+    Recorder view(fixture.Root());
+    view.SetBounds(CGRectMake(0, 0, 80, 60));
+    BlankControl a(view, Geometry(10, 10));
+    BlankControl b(view, Geometry(10, 10));
+    a.SetBounds(CGRectMake(5, 5, 100, 20));
+    b.SetBounds(CGRectMake(0, 200, 30, 50));
+    CarbonEvent ask(kEventClassScrollable, kEventScrollableGetInfo);
+    ASSERT_EQ(ask.SendTo(view.GetControlRef()), noErr);
+    HISize image{}, size{}, line{};
+    GetEventParameter(ask, kEventParamImageSize, typeHISize, nullptr, sizeof(image), nullptr,
+                      &image);
+    GetEventParameter(ask, kEventParamViewSize, typeHISize, nullptr, sizeof(size), nullptr, &size);
+    GetEventParameter(ask, kEventParamLineSize, typeHISize, nullptr, sizeof(line), nullptr, &line);
+    EXPECT_EQ(image.width, 105);
+    EXPECT_EQ(image.height, 250);
+    EXPECT_EQ(size.width, 80);
+    EXPECT_EQ(line.height, 20);
+    CarbonEvent scroll(kEventClassScrollable, kEventScrollableScrollTo);
+    scroll.AddParameter(kEventParamOrigin, CGPointMake(0, 40));
+    ASSERT_EQ(scroll.SendTo(view.GetControlRef()), noErr);
+    EXPECT_EQ(view.GetOrigin().y, 40);
+}
+
+TEST(CustomViewTest, ABlankControlKeepsItsRequestAndIgnoresClicks) {
+    ControlFixture fixture;
+    Geometry g(10, 0);
+    BlankControl blank(fixture.Root(), g);
+    const Geometry& got = blank.GetGeometry();
+    EXPECT_EQ(got.mMinWidth, 10);
+    EXPECT_EQ(got.mMinHeight, 0);
+    EXPECT_EQ(got.mFullLeft, 0);
+    EXPECT_FALSE(got.HasBaseline());
+    blank.SetMinimumMargins(4, 0, 0, 0);
+    EXPECT_EQ(blank.GetGeometry().mFullLeft, 4);
+    OptionBits features = HIViewGetFeatures(blank.GetControlRef());
+    EXPECT_TRUE(features & kHIViewFeatureIgnoresClicks);
+    EXPECT_TRUE(features & kHIViewFeatureDoesNotDraw);
+    blank.SetBounds(CGRectMake(0, 0, 50, 50));
+    HIPoint inside = CGPointMake(10, 10);
+    HIViewRef hit = nullptr;
+    HIViewGetSubviewHit(fixture.Root().GetControlRef(), &inside, true, &hit);
+    EXPECT_NE(hit, blank.GetControlRef());
+}
+
+TEST(CustomViewTest, ARedrawRegionWithoutAShapeDrawsEverything) {
+    CarbonEvent draw(kEventClassControl, kEventControlDraw);
+    RedrawRegion everything(draw);
+    EXPECT_TRUE(everything(CGRectMake(500, 500, 1, 1)));
+    CGRect dirty = CGRectMake(0, 0, 10, 10);
+    HIShapeRef shape = HIShapeCreateWithRect(&dirty);
+    draw.AddParameter(kEventParamShape, shape);
+    RedrawRegion part(draw);
+    EXPECT_TRUE(part(CGRectMake(5, 5, 10, 10)));
+    EXPECT_FALSE(part(CGRectMake(20, 20, 10, 10)));
+    HIShapeRelease(shape);
+}
+
+// A view whose tag names the point it was asked at.
+class Tagged : public CustomHIView, public DynamicHelpContent {
+public:
+    explicit Tagged(Control& parent)
+        : CustomHIView(parent, 0)
+        , DynamicHelpContent(GetControlRef()) {}
+
+    HMContentProvidedType SupplyContent(CGPoint where, HMHelpContentRec* content) override {
+        mAsked.push_back(where);
+        content->content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
+        content->content[kHMMinimumContentIndex].u.tagCFString = CFSTR("Drag to move");
+        content->absHotRect = mHotRect;
+        return kHMContentProvided;
+    }
+    void DisposeContent(HMHelpContentRec*) override { ++mDisposed; }
+
+    Rect mHotRect{0, 0, 0, 0};
+    std::vector<CGPoint> mAsked;
+    int mDisposed = 0;
+};
+
+TEST(CustomViewTest, AHelpTagShowsAfterTheMouseRests) {
+    ControlFixture fixture;
+    Tagged view(fixture.Root());
+    view.SetBounds(CGRectMake(20, 30, 100, 50));
+    BlankControl other(fixture.Root(), Geometry(10, 10));
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(7, 9));
+    fixture.Driver().AdvanceClock(0.5);
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+    fixture.Driver().AdvanceClock(0.5);
+    ASSERT_EQ(view.mAsked.size(), 1u);
+    EXPECT_EQ(view.mAsked[0].x, 7);
+    EXPECT_EQ(view.mAsked[0].y, 9);
+    Carbon::ShownHelpTag tag;
+    ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+    EXPECT_EQ(tag.text, "Drag to move");
+    EXPECT_TRUE(EmptyRect(&tag.hotRect));
+    EXPECT_EQ(tag.control, view.GetControlRef());
+    EXPECT_TRUE(IsWindowVisible(tag.window));
+    EXPECT_EQ(ActiveNonFloatingWindow(), fixture.Window()); // the tag takes no activation
+    // Within the view the tag stays; outside it goes.
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(50, 9));
+    EXPECT_TRUE(Carbon::GetShownHelpTag(nullptr));
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(150, 9));
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+    EXPECT_EQ(view.mDisposed, 1);
+}
+
+TEST(CustomViewTest, AHelpTagHotRectIsGivenInGlobalCoordinates) {
+    ControlFixture fixture;
+    Tagged view(fixture.Root());
+    view.SetBounds(CGRectMake(20, 30, 100, 50));
+    view.mHotRect = Rect{0, 0, 10, 20}; // top, left, bottom, right in the view
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(5, 5));
+    fixture.Driver().AdvanceClock(1.0);
+    Carbon::ShownHelpTag tag;
+    ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+    HIPoint corner = fixture.Global(view.GetControlRef(), CGPointMake(0, 0));
+    EXPECT_EQ(tag.hotRect.left, corner.x);
+    EXPECT_EQ(tag.hotRect.top, corner.y);
+    EXPECT_EQ(tag.hotRect.right, corner.x + 20);
+    // Leaving the hot rect, though still over the view, hides the tag.
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(40, 5));
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+}
+
+} // namespace

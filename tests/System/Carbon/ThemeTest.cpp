@@ -1,0 +1,170 @@
+// The theme's table and geometry: metrics, brushes, the drawing state, and
+// where a scroll bar's parts lie and what its thumb is worth.
+#include <Carbon/Controls.h>
+#include <Carbon/HITheme.h>
+#include <Carbon/QuickDraw.h>
+#include <CoreGraphics/CGContext.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+TEST(Theme, MetricsComeFromTheTable) {
+    const std::pair<ThemeMetric, SInt32> rows[] = {
+        {kThemeMetricScrollBarWidth, 16},     {kThemeMetricSmallScrollBarWidth, 11},
+        {kThemeMetricEditTextWhitespace, 2},  {kThemeMetricEditTextFrameOutset, 1},
+        {kThemeMetricListBoxFrameOutset, 2},  {kThemeMetricFocusRectOutset, 3},
+        {kThemeMetricImageWellThickness, 3},  {kThemeMetricListHeaderHeight, 16},
+        {kThemeMetricLittleArrowsHeight, 23}, {kThemeMetricLittleArrowsWidth, 13},
+    };
+    for (auto [metric, expected] : rows) {
+        SInt32 value = -1;
+        EXPECT_EQ(GetThemeMetric(metric, &value), noErr) << metric;
+        EXPECT_EQ(value, expected) << metric;
+    }
+    for (ThemeMetric metric : {kThemeMetricLargeTabCapsWidth, kThemeMetricSmallTabCapsWidth,
+                               kThemeMetricHSliderHeight}) {
+        SInt32 value = 0;
+        EXPECT_EQ(GetThemeMetric(metric, &value), noErr) << metric;
+        EXPECT_GT(value, 0) << metric;
+    }
+    SInt32 value = 0;
+    EXPECT_EQ(GetThemeMetric(9999, &value), paramErr);
+    EXPECT_EQ(GetThemeMetric(kThemeMetricScrollBarWidth, nullptr), paramErr);
+}
+
+TEST(Theme, DragHiliteBrushAndUnknownBrushes) {
+    RGBColor colour{};
+    ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushDragHilite, 32, true, &colour), noErr);
+    EXPECT_GT(colour.blue, colour.red); // a blue
+    EXPECT_EQ(GetThemeBrushAsColor(999, 32, true, &colour), paramErr);
+    CGContextRef context = Carbon::CreateRecordingContext(10, 10);
+    EXPECT_EQ(HIThemeSetStroke(kThemeBrushDragHilite, nullptr, context, 0), noErr);
+    CGContextStrokeRect(context, CGRectMake(1, 1, 4, 4));
+    EXPECT_NE(std::string(Carbon::GetRecording(context)).find("rgba(0.25,0.45,0.85,1)"),
+              std::string::npos)
+        << Carbon::GetRecording(context);
+    CGContextRelease(context);
+}
+
+TEST(Theme, DrawingStateSavesNormalizesAndRestores) {
+    SetThemePen(kThemeBrushDragHilite, 32, true);
+    SetThemeTextColor(kThemeTextColorWhite, 32, true);
+    ThemeDrawingState saved = nullptr;
+    ASSERT_EQ(GetThemeDrawingState(&saved), noErr);
+    ASSERT_EQ(NormalizeThemeDrawingState(), noErr);
+    EXPECT_EQ(Carbon::GetThemeDrawingValues().pen, -1);
+    EXPECT_EQ(Carbon::GetThemeDrawingValues().text, kThemeTextColorBlack);
+    ASSERT_EQ(SetThemeDrawingState(saved, true), noErr);
+    EXPECT_EQ(Carbon::GetThemeDrawingValues().pen, kThemeBrushDragHilite);
+    EXPECT_EQ(Carbon::GetThemeDrawingValues().text, kThemeTextColorWhite);
+    EXPECT_EQ(SetThemeDrawingState(nullptr, true), paramErr);
+    NormalizeThemeDrawingState();
+}
+
+HIThemeTrackDrawInfo ScrollBar(SInt32 value, SInt32 max, SInt32 viewSize) {
+    HIThemeTrackDrawInfo info{};
+    info.kind = kThemeMediumScrollBar;
+    info.bounds = CGRectMake(0, 0, 16, 200);
+    info.min = 0;
+    info.max = max;
+    info.value = value;
+    info.attributes = kThemeTrackShowThumb;
+    info.enableState = kThemeTrackActive;
+    info.trackInfo.scrollbar.viewsize = viewSize;
+    return info;
+}
+
+std::string Part(const HIThemeTrackDrawInfo& info, ControlPartCode part) {
+    CGRect r;
+    if (HIThemeGetTrackPartBounds(&info, part, &r) != noErr) {
+        return "none";
+    }
+    return std::to_string(int(r.origin.y)) + "+" + std::to_string(int(r.size.height));
+}
+
+TEST(Theme, ScrollBarPartsAndThumbValue) {
+    // A vertical bar 200 long: the track 168, the arrows together at the end.
+    struct Row {
+        const char* name;
+        SInt32 value, max, viewSize;
+        const char* thumb;
+        const char* pageUp;
+        const char* pageDown;
+    };
+    const Row rows[] = {
+        {"half the content shown, at the top", 0, 100, 100, "0+84", "0+0", "84+84"},
+        {"at the end", 100, 100, 100, "84+84", "0+84", "168+0"},
+        {"a long document: the smallest thumb", 5000, 10000, 1, "75+18", "0+75", "93+75"},
+        {"a value past the end", 300, 100, 100, "84+84", "0+84", "168+0"},
+        {"nothing to scroll: no thumb", 0, 0, 100, "none", "none", "none"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HIThemeTrackDrawInfo info = ScrollBar(row.value, row.max, row.viewSize);
+        EXPECT_EQ(Part(info, kControlIndicatorPart), row.thumb);
+        EXPECT_EQ(Part(info, kControlPageUpPart), row.pageUp);
+        EXPECT_EQ(Part(info, kControlPageDownPart), row.pageDown);
+        EXPECT_EQ(Part(info, kControlUpButtonPart), "168+16");
+        EXPECT_EQ(Part(info, kControlDownButtonPart), "184+16");
+    }
+
+    HIThemeTrackDrawInfo info = ScrollBar(0, 100, 100);
+    ControlPartCode part = kControlNoPart;
+    CGPoint points[] = {{8, 10}, {8, 100}, {8, 170}, {8, 190}};
+    ControlPartCode expected[] = {kControlIndicatorPart, kControlPageDownPart, kControlUpButtonPart,
+                                  kControlDownButtonPart};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(HIThemeHitTestTrack(&info, &points[i], &part));
+        EXPECT_EQ(part, expected[i]);
+    }
+    CGPoint outside{30, 10};
+    EXPECT_FALSE(HIThemeHitTestTrack(&info, &outside, &part));
+
+    // The thumb's leading edge moves over 84 points for the values 0..100.
+    SInt32 value = -1;
+    const std::pair<CGFloat, SInt32> live[] = {{0, 0}, {42, 50}, {84, 100}, {-10, 0}, {500, 100}};
+    for (auto [position, v] : live) {
+        ASSERT_EQ(HIThemeGetTrackLiveValue(&info, position, &value), noErr);
+        EXPECT_EQ(value, v) << position;
+    }
+    EXPECT_EQ(HIThemeGetTrackLiveValue(&info, std::nan(""), &value), paramErr);
+}
+
+TEST(Theme, FramesDrawOutsideTheirRectangle) {
+    CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+    CGRect rect = CGRectMake(10, 10, 50, 20);
+    HIThemeFrameDrawInfo field{0, kHIThemeFrameTextFieldSquare, kThemeStateActive, true};
+    ASSERT_EQ(HIThemeDrawFrame(&rect, &field, context, 0), noErr);
+    std::string drawn = Carbon::GetRecording(context);
+    // The one-point frame just outside, then the three-point focus ring
+    // outside the frame.
+    EXPECT_NE(drawn.find("stroke width 1 rgba(0.56,0.56,0.56,1) M 9.5,9.5"), std::string::npos)
+        << drawn;
+    EXPECT_NE(drawn.find("stroke width 3 rgba(0.35,0.55,0.9,0.85) M 7.5,7.5"), std::string::npos)
+        << drawn;
+    HIThemeFrameDrawInfo bad{0, 7, kThemeStateActive, false};
+    EXPECT_EQ(HIThemeDrawFrame(&rect, &bad, context, 0), paramErr);
+    CGContextRelease(context);
+}
+
+TEST(Theme, WellsHaveARimAsThickAsTheMetricAndShowTheirValue) {
+    for (ThemeButtonValue value : {kThemeButtonOff, kThemeButtonOn}) {
+        CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+        CGRect rect = CGRectMake(10, 10, 40, 30);
+        HIThemeButtonDrawInfo info{0, kThemeStateActive, 0, value, 0};
+        ASSERT_EQ(HIThemeDrawGenericWell(&rect, &info, context, 0), noErr);
+        std::string drawn = Carbon::GetRecording(context);
+        // The inside starts 3 in from every edge: white when off, grey when on.
+        std::string inside = value == kThemeButtonOn ? "fill nonzero rgba(0.78,0.78,0.78,1)"
+                                                     : "fill nonzero rgba(1,1,1,1)";
+        EXPECT_NE(drawn.find(inside + " M 13,13 L 47,13 L 47,37 L 13,37 Z"), std::string::npos)
+            << drawn;
+        CGContextRelease(context);
+    }
+}
+
+} // namespace

@@ -1,0 +1,540 @@
+// The window server as a person uses it on the 1280 by 800 screen: live
+// resizing by the grow box, zooming, moving by the title bar, keeping
+// windows on the screen, standard positions, collapsing, groups and
+// activation, and the default and cancel keys.
+#include "Support/CarbonDriver.h"
+
+#include <Carbon/Controls.h>
+#include <Carbon/MacWindows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Describe(const Rect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+Rect Bounds(WindowRef window, WindowRegionCode region) {
+    Rect r{};
+    EXPECT_EQ(GetWindowBounds(window, region, &r), noErr);
+    return r;
+}
+
+CGPoint Centre(const Rect& r) {
+    return CGPointMake((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+}
+
+// A window's size answers and what it hears of resizing and zooming.
+struct SizeAnswers {
+    explicit SizeAnswers(WindowRef window) {
+        const EventTypeSpec types[] = {{kEventClassWindow, kEventWindowGetIdealSize},
+                                       {kEventClassWindow, kEventWindowGetMinimumSize},
+                                       {kEventClassWindow, kEventWindowGetMaximumSize},
+                                       {kEventClassWindow, kEventWindowBoundsChanged},
+                                       {kEventClassWindow, kEventWindowZoomed},
+                                       {kEventClassWindow, kEventWindowCollapsed},
+                                       {kEventClassWindow, kEventWindowExpanded}};
+        InstallEventHandler(GetWindowEventTarget(window), Handle, std::size(types), types, this,
+                            &handler);
+    }
+    ~SizeAnswers() { RemoveEventHandler(handler); }
+    SizeAnswers(const SizeAnswers&) = delete;
+    SizeAnswers& operator=(const SizeAnswers&) = delete;
+
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* self = static_cast<SizeAnswers*>(data);
+        UInt32 kind = GetEventKind(event);
+        self->log.push_back(kind);
+        const Point* answer = kind == kEventWindowGetIdealSize     ? self->ideal
+                              : kind == kEventWindowGetMinimumSize ? self->minimum
+                              : kind == kEventWindowGetMaximumSize ? self->maximum
+                                                                   : nullptr;
+        if (kind == kEventWindowBoundsChanged) {
+            Rect previous{}, current{};
+            GetEventParameter(event, kEventParamPreviousBounds, typeQDRectangle, nullptr,
+                              sizeof(previous), nullptr, &previous);
+            GetEventParameter(event, kEventParamCurrentBounds, typeQDRectangle, nullptr,
+                              sizeof(current), nullptr, &current);
+            self->changes.emplace_back(previous, current);
+        }
+        if (!answer) {
+            return eventNotHandledErr;
+        }
+        SetEventParameter(event, kEventParamDimensions, typeQDPoint, sizeof(Point), answer);
+        return noErr;
+    }
+
+    const Point* ideal = nullptr;
+    const Point* minimum = nullptr;
+    const Point* maximum = nullptr;
+    std::vector<UInt32> log;
+    std::vector<std::pair<Rect, Rect>> changes;
+    EventHandlerRef handler = nullptr;
+};
+
+class WindowServerTest : public ::testing::Test {
+protected:
+    ~WindowServerTest() override {
+        for (WindowRef w : mWindows) {
+            DisposeWindow(w);
+        }
+    }
+
+    // A shown window with the content bounds (left, top, width, height).
+    WindowRef NewWindow(short left, short top, short width, short height,
+                        WindowClass windowClass = kDocumentWindowClass,
+                        WindowAttributes attributes = kWindowStandardDocumentAttributes) {
+        Rect bounds{top, left, static_cast<short>(top + height), static_cast<short>(left + width)};
+        WindowRef window = nullptr;
+        EXPECT_EQ(CreateNewWindow(windowClass, attributes, &bounds, &window), noErr);
+        ShowWindow(window);
+        mWindows.push_back(window);
+        return window;
+    }
+
+    CarbonDriver mDriver;
+    std::vector<WindowRef> mWindows;
+};
+
+TEST_F(WindowServerTest, LiveResizeAsksTheSizesOnceThenChangesTheBoundsPerMove) {
+    struct Row {
+        const char* name;
+        Point minimum, maximum; // v, h
+        CGFloat dx, dy;
+        const char* content;
+    };
+    const Row rows[] = {
+        {"within the limits", {50, 50}, {16384, 16384}, 40, 30, "100,100 340x230"},
+        {"unlimited is 16384", {50, 50}, {16384, 16384}, 1000, 500, "100,100 1300x700"},
+        {"held at the maximum", {50, 50}, {250, 320}, 200, 200, "100,100 320x250"},
+        {"held at the minimum", {150, 220}, {16384, 16384}, -250, -150, "100,100 220x150"},
+        {"a maximum below the minimum", {150, 220}, {10, 10}, 40, 40, "100,100 220x150"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowRef window = NewWindow(100, 100, 300, 200);
+        SizeAnswers answers(window);
+        answers.minimum = &row.minimum;
+        answers.maximum = &row.maximum;
+        CGPoint grip = Centre(Bounds(window, kWindowGrowRgn));
+        mDriver.DragAt({grip, CGPointMake(grip.x + row.dx / 2, grip.y + row.dy / 2),
+                        CGPointMake(grip.x + row.dx, grip.y + row.dy)});
+        EXPECT_EQ(Describe(Bounds(window, kWindowContentRgn)), row.content);
+        ASSERT_GE(answers.log.size(), 3U);
+        EXPECT_EQ(answers.log[0], kEventWindowGetMinimumSize);
+        EXPECT_EQ(answers.log[1], kEventWindowGetMaximumSize);
+        for (std::size_t i = 2; i < answers.log.size(); ++i) {
+            EXPECT_EQ(answers.log[i], kEventWindowBoundsChanged);
+        }
+    }
+}
+
+TEST_F(WindowServerTest, HeightOnlyResizeChangesOnlyTheBottom) {
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    SizeAnswers answers(window);
+    CGPoint grip = Centre(Bounds(window, kWindowGrowRgn));
+    mDriver.DragAt({grip, CGPointMake(grip.x, grip.y + 60)});
+    ASSERT_EQ(answers.changes.size(), 1U);
+    auto [previous, current] = answers.changes.front();
+    EXPECT_EQ(Describe(previous), "100,100 300x200");
+    EXPECT_EQ(Describe(current), "100,100 300x260");
+}
+
+TEST_F(WindowServerTest, ZoomGoesToTheStandardStateAndBack) {
+    struct Row {
+        const char* name;
+        short left, top;
+        bool answers;
+        Point ideal;
+        const char* zoomed;
+    };
+    const Row rows[] = {
+        {"ideal size at the same corner", 100, 100, true, {300, 500}, "100,100 500x300"},
+        {"too large: fitted below the menu bar", 100, 100, true, {2000, 3000}, "0,44 1280x756"},
+        {"near the edge: moved in to fit", 1000, 600, true, {300, 500}, "780,500 500x300"},
+        {"no answer: the whole screen", 100, 100, false, {0, 0}, "0,44 1280x756"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowRef window = NewWindow(row.left, row.top, 200, 150);
+        SizeAnswers answers(window);
+        if (row.answers) {
+            answers.ideal = &row.ideal;
+        }
+        EXPECT_FALSE(IsWindowInStandardState(window, nullptr, nullptr));
+        mDriver.ClickAt(Centre(Bounds(window, kWindowZoomBoxRgn)));
+        EXPECT_EQ(Describe(Bounds(window, kWindowContentRgn)), row.zoomed);
+        EXPECT_TRUE(IsWindowInStandardState(window, nullptr, nullptr));
+        EXPECT_NE(std::find(answers.log.begin(), answers.log.end(), kEventWindowZoomed),
+                  answers.log.end());
+        mDriver.ClickAt(Centre(Bounds(window, kWindowZoomBoxRgn)));
+        Rect back{row.top, row.left, static_cast<short>(row.top + 150),
+                  static_cast<short>(row.left + 200)};
+        EXPECT_EQ(Describe(Bounds(window, kWindowContentRgn)), Describe(back));
+    }
+}
+
+TEST_F(WindowServerTest, TitleBarMovesTheWindowAndStaysBelowTheMenuBar) {
+    WindowRef back = NewWindow(600, 300, 200, 100);
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    CGPoint title = Centre(Bounds(window, kWindowTitleBarRgn));
+    mDriver.DragAt({title, CGPointMake(title.x + 50, title.y + 30)});
+    EXPECT_EQ(Describe(Bounds(window, kWindowContentRgn)), "150,130 300x200");
+    title = Centre(Bounds(window, kWindowTitleBarRgn));
+    mDriver.DragAt({title, CGPointMake(title.x, 0)});
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "150,22 300x222");
+
+    // An inactive window comes forward and moves in the same drag.
+    CGPoint other = Centre(Bounds(back, kWindowTitleBarRgn));
+    mDriver.DragAt({other, CGPointMake(other.x - 100, other.y)});
+    EXPECT_TRUE(IsWindowActive(back));
+    EXPECT_EQ(Describe(Bounds(back, kWindowContentRgn)), "500,300 200x100");
+}
+
+TEST_F(WindowServerTest, ConstrainKeepsWindowsOnTheScreen) {
+    struct Row {
+        const char* name;
+        Rect structure; // top, left, bottom, right
+        WindowConstrainOptions options;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"fits: moved back on",
+         {700, 1200, 900, 1500},
+         kWindowConstrainStandardOptions,
+         "980,600 300x200"},
+        {"already on the screen", {100, 100, 300, 400}, 0, "100,100 300x200"},
+        {"too tall, no options: stays", {10, 100, 910, 400}, 0, "100,10 300x900"},
+        {"too tall: moved regardless",
+         {10, 100, 910, 400},
+         kWindowConstrainMoveRegardlessOfFit,
+         "100,22 300x900"},
+        {"too tall: resized", {10, 100, 910, 400}, kWindowConstrainMayResize, "100,22 300x778"},
+        {"partly off: title bar brought in",
+         {-50, -1000, 150, -700},
+         kWindowConstrainAllowPartial,
+         "-260,22 300x200"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowRef window = NewWindow(0, 100, 10, 10);
+        ASSERT_EQ(SetWindowBounds(window, kWindowStructureRgn, &row.structure), noErr);
+        Rect calculated{};
+        ASSERT_EQ(ConstrainWindowToScreen(window, kWindowStructureRgn,
+                                          row.options | kWindowConstrainCalcOnly, nullptr,
+                                          &calculated),
+                  noErr);
+        EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), Describe(row.structure));
+        Rect placed{};
+        ASSERT_EQ(
+            ConstrainWindowToScreen(window, kWindowStructureRgn, row.options, nullptr, &placed),
+            noErr);
+        EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), row.result);
+        EXPECT_EQ(Describe(placed), row.result);
+        EXPECT_EQ(Describe(calculated), row.result);
+    }
+}
+
+TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
+    WindowRef window = NewWindow(0, 100, 300, 178); // structure 300 x 200
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCenterOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "490,311 300x200");
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowAlertPositionOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "490,214 300x200");
+    // Alone, a cascaded window takes the first step from the corner.
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "20,42 300x200");
+
+    WindowRef other = NewWindow(100, 72, 300, 178);
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "120,70 300x200");
+    // A step that would leave the screen starts again at the corner.
+    Rect low{590, 900, 790, 1200};
+    SetWindowBounds(other, kWindowStructureRgn, &low);
+    SelectWindow(other);
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "20,42 300x200");
+
+    ASSERT_EQ(RepositionWindow(window, other, kWindowCenterOnParentWindow), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "900,590 300x200");
+    EXPECT_EQ(RepositionWindow(window, nullptr, kWindowCenterOnParentWindow), paramErr);
+    EXPECT_EQ(RepositionWindow(window, nullptr, 0), paramErr);
+}
+
+TEST_F(WindowServerTest, TransitionsHappenAtOnce) {
+    WindowRef window = NewWindow(100, 100, 300, 178);
+    ASSERT_EQ(
+        TransitionWindow(window, kWindowZoomTransitionEffect, kWindowHideTransitionAction, nullptr),
+        noErr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    ASSERT_EQ(
+        TransitionWindow(window, kWindowFadeTransitionEffect, kWindowShowTransitionAction, nullptr),
+        noErr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    Rect to{200, 50, 300, 250};
+    ASSERT_EQ(
+        TransitionWindow(window, kWindowSlideTransitionEffect, kWindowMoveTransitionAction, &to),
+        noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "50,200 300x200");
+    ASSERT_EQ(
+        TransitionWindow(window, kWindowSlideTransitionEffect, kWindowResizeTransitionAction, &to),
+        noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "50,200 200x100");
+    EXPECT_EQ(TransitionWindow(window, kWindowSlideTransitionEffect, kWindowMoveTransitionAction,
+                               nullptr),
+              paramErr);
+}
+
+TEST_F(WindowServerTest, CollapsedWindowsLeaveTheScreenAndTheActivation) {
+    WindowRef back = NewWindow(400, 100, 300, 200);
+    WindowRef front = NewWindow(100, 100, 300, 200);
+    SizeAnswers answers(front);
+    mDriver.ClickAt(Centre(Bounds(front, kWindowCollapseBoxRgn)));
+    EXPECT_TRUE(IsWindowCollapsed(front));
+    EXPECT_TRUE(IsWindowVisible(front));
+    EXPECT_TRUE(IsWindowActive(back));
+    WindowRef found = nullptr;
+    Point where{150, 150};
+    FindWindow(where, &found);
+    EXPECT_EQ(found, nullptr);
+    ASSERT_EQ(CollapseAllWindows(false), noErr);
+    EXPECT_FALSE(IsWindowCollapsed(front));
+    EXPECT_TRUE(IsWindowActive(front));
+    EXPECT_EQ(answers.log, (std::vector<UInt32>{kEventWindowCollapsed, kEventWindowExpanded}));
+
+    WindowRef plain = NewWindow(100, 500, 100, 100, kDocumentWindowClass, 0);
+    EXPECT_EQ(CollapseWindow(plain, true), paramErr);
+}
+
+TEST_F(WindowServerTest, UtilityGroupFloatsAboveDocumentsWithoutHoldingTheActivation) {
+    WindowRef a = NewWindow(100, 100, 200, 100);
+    WindowRef reminders = NewWindow(400, 100, 200, 100);
+    ASSERT_EQ(SetWindowGroup(reminders, GetWindowGroupOfClass(kUtilityWindowClass)), noErr);
+    ASSERT_EQ(SetWindowActivationScope(reminders, kWindowActivationScopeAll), noErr);
+    EXPECT_EQ(GetWindowGroup(reminders), GetWindowGroupOfClass(kUtilityWindowClass));
+    EXPECT_TRUE(IsWindowActive(reminders));
+    WindowRef b = NewWindow(700, 100, 200, 100);
+    EXPECT_EQ(GetWindowList(), reminders); // above the newer document
+    EXPECT_TRUE(IsWindowActive(b));
+    EXPECT_FALSE(IsWindowActive(reminders));
+    mDriver.ClickAt(Centre(Bounds(reminders, kWindowContentRgn)));
+    EXPECT_TRUE(IsWindowActive(reminders));
+    mDriver.ClickAt(Centre(Bounds(a, kWindowContentRgn)));
+    EXPECT_TRUE(IsWindowActive(a));
+    EXPECT_EQ(GetWindowList(), reminders);
+
+    // A floating palette is active on its own while shown; scope none never.
+    WindowRef palette = NewWindow(100, 400, 100, 100, kFloatingWindowClass, 0);
+    EXPECT_TRUE(IsWindowActive(palette));
+    EXPECT_TRUE(IsWindowActive(a));
+    ASSERT_EQ(SetWindowActivationScope(palette, kWindowActivationScopeNone), noErr);
+    EXPECT_FALSE(IsWindowActive(palette));
+}
+
+OSStatus KeepActiveLook(EventHandlerCallRef, EventRef, void*) {
+    return noErr;
+}
+
+TEST_F(WindowServerTest, WindowAnsweringHandleDeactivateKeepsItsActiveLook) {
+    WindowRef keeper = NewWindow(100, 100, 200, 100);
+    const EventTypeSpec deactivate{kEventClassWindow, kEventWindowHandleDeactivate};
+    InstallEventHandler(GetWindowEventTarget(keeper), KeepActiveLook, 1, &deactivate, nullptr,
+                        nullptr);
+    WindowRef plain = NewWindow(400, 100, 200, 100);
+    EXPECT_FALSE(IsWindowActive(keeper));
+    EXPECT_TRUE(IsControlActive(HIViewGetRoot(keeper)));
+    SelectWindow(keeper);
+    EXPECT_FALSE(IsControlActive(HIViewGetRoot(plain)));
+}
+
+// Records what the window hears of commands, and lets its focus take Return
+// when told to.
+struct KeyProbe {
+    static OSStatus Command(EventHandlerCallRef, EventRef event, void* data) {
+        HICommand command{};
+        GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof(command),
+                          nullptr, &command);
+        static_cast<KeyProbe*>(data)->commands.push_back(command.commandID);
+        return noErr;
+    }
+    static OSStatus Text(EventHandlerCallRef, EventRef, void* data) {
+        return static_cast<KeyProbe*>(data)->takesKeys ? OSStatus{noErr}
+                                                       : OSStatus{eventNotHandledErr};
+    }
+    std::vector<UInt32> commands;
+    bool takesKeys = false;
+};
+
+TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    auto add = [&](UInt32 command) {
+        HIViewRef view = Carbon::CreateView();
+        HIViewAddSubview(content, view);
+        SetControlCommandID(view, command);
+        Carbon::ReleaseView(view);
+        return view;
+    };
+    HIViewRef ok = add(kHICommandOK);
+    HIViewRef cancel = add(kHICommandCancel);
+    HIViewRef field = add(0);
+    HIViewChangeFeatures(field, kControlSupportsFocus, 0);
+    ASSERT_EQ(SetWindowDefaultButton(window, ok), noErr);
+    ASSERT_EQ(SetWindowCancelButton(window, cancel), noErr);
+    KeyProbe probe;
+    const EventTypeSpec command{kEventClassCommand, kEventCommandProcess};
+    InstallEventHandler(GetWindowEventTarget(window), KeyProbe::Command, 1, &command, &probe,
+                        nullptr);
+    const EventTypeSpec text{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent};
+    InstallEventHandler(GetControlEventTarget(field), KeyProbe::Text, 1, &text, &probe, nullptr);
+    ASSERT_EQ(SetKeyboardFocus(window, field, kControlFocusNextPart), noErr);
+
+    struct Row {
+        const char* name;
+        UInt32 code;
+        UniChar character;
+        UInt32 modifiers;
+        bool focusTakes;
+        UInt32 pressed; // 0: none
+    };
+    const Row rows[] = {
+        {"Return", kVK_Return, '\r', 0, false, kHICommandOK},
+        {"keypad Enter", kVK_ANSI_KeypadEnter, 3, 0, false, kHICommandOK},
+        {"Escape", kVK_Escape, 0x1B, 0, false, kHICommandCancel},
+        {"command-period", 47, '.', cmdKey, false, kHICommandCancel},
+        {"command-period even to a field that takes keys", 47, '.', cmdKey, true, kHICommandCancel},
+        {"Return taken by the field", kVK_Return, '\r', 0, true, 0},
+        {"Escape taken by the field", kVK_Escape, 0x1B, 0, true, 0},
+        {"another key", 0, 'a', 0, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        probe.commands.clear();
+        probe.takesKeys = row.focusTakes;
+        mDriver.PressKey(row.code, row.character, row.modifiers);
+        EXPECT_EQ(probe.commands,
+                  row.pressed ? std::vector<UInt32>{row.pressed} : std::vector<UInt32>{});
+    }
+
+    // A disabled default button is not pressed; a cleared one neither.
+    DisableControl(ok);
+    probe.commands.clear();
+    probe.takesKeys = false;
+    mDriver.PressKey(kVK_Return, '\r');
+    EXPECT_TRUE(probe.commands.empty());
+    ASSERT_EQ(SetWindowCancelButton(window, nullptr), noErr);
+    mDriver.PressKey(kVK_Escape, 0x1B);
+    EXPECT_TRUE(probe.commands.empty());
+}
+
+TEST_F(WindowServerTest, CloseWidgetClosesAStandardWindowAndMarksModified) {
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    EXPECT_FALSE(IsWindowModified(window));
+    SetWindowModified(window, true);
+    EXPECT_TRUE(IsWindowModified(window));
+    // A release outside the widget does nothing.
+    CGPoint close = Centre(Bounds(window, kWindowCloseBoxRgn));
+    mDriver.DragAt({close, CGPointMake(close.x + 100, close.y)});
+    EXPECT_TRUE(IsWindowVisible(window));
+    Rect none{};
+    WindowRef plain = NewWindow(500, 100, 100, 100, kDocumentWindowClass, 0);
+    EXPECT_EQ(GetWindowBounds(plain, kWindowCloseBoxRgn, &none), errWindowRegionCodeInvalid);
+    // Closing a window with the standard handler disposes of it.
+    WindowRef standard =
+        NewWindow(100, 400, 200, 100, kDocumentWindowClass,
+                  kWindowStandardDocumentAttributes | kWindowStandardHandlerAttribute);
+    mWindows.pop_back();
+    mDriver.ClickAt(Centre(Bounds(standard, kWindowCloseBoxRgn)));
+    bool listed = false;
+    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+        listed = listed || w == standard;
+    }
+    EXPECT_FALSE(listed);
+}
+
+OSStatus CountCursorChange(EventHandlerCallRef, EventRef event, void* data) {
+    Point where{};
+    GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof(where), nullptr,
+                      &where);
+    static_cast<std::vector<Point>*>(data)->push_back(where);
+    return noErr;
+}
+
+TEST_F(WindowServerTest, MouseMovesAskTheWindowUnderTheMouseForItsCursor) {
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    std::vector<Point> seen;
+    const EventTypeSpec cursor{kEventClassWindow, kEventWindowCursorChange};
+    InstallEventHandler(GetWindowEventTarget(window), CountCursorChange, 1, &cursor, &seen,
+                        nullptr);
+    mDriver.MoveMouseTo(CGPointMake(150, 120));
+    mDriver.MoveMouseTo(CGPointMake(900, 600)); // the desktop
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].h, 150);
+    EXPECT_EQ(seen[0].v, 120);
+    Point global{};
+    GetGlobalMouse(&global);
+    EXPECT_EQ(global.h, 900);
+}
+
+void CountFire(EventLoopTimerRef, void* data) {
+    ++*static_cast<int*>(data);
+}
+
+TEST_F(WindowServerTest, QueuedClockAdvanceFiresTimersInTheMiddleOfADrag) {
+    WindowRef window = NewWindow(100, 100, 300, 200);
+    int fired = 0;
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0.5, 0, CountFire, &fired, &timer);
+    CGPoint title = Centre(Bounds(window, kWindowTitleBarRgn));
+    EventTime start = mDriver.Now();
+    mDriver.QueueMouse(kEventMouseDown, title);
+    mDriver.QueueMouse(kEventMouseDragged, CGPointMake(title.x + 10, title.y));
+    mDriver.QueueAdvanceClock(1.0);
+    mDriver.QueueMouse(kEventMouseUp, CGPointMake(title.x + 20, title.y));
+    mDriver.Pump();
+    EXPECT_EQ(fired, 1);
+    EXPECT_DOUBLE_EQ(mDriver.Now(), start + 1.0);
+    EXPECT_EQ(Describe(Bounds(window, kWindowContentRgn)), "120,100 300x200");
+
+    // A tracking wait with a time limit moves the manual clock by it.
+    EventLoopTimerRef second = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0.2, 0, CountFire, &fired, &second);
+    Point where{};
+    MouseTrackingResult result = 0;
+    TrackMouseLocationWithOptions(GetWindowPort(window), 0, 0.25, &where, nullptr, &result);
+    EXPECT_EQ(result, kMouseTrackingTimedOut);
+    EXPECT_EQ(fired, 2);
+    EXPECT_DOUBLE_EQ(mDriver.Now(), start + 1.25);
+    RemoveEventLoopTimer(timer);
+    RemoveEventLoopTimer(second);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowProperties, HoldANativePointerWhole) {
+    Rect bounds{100, 100, 200, 200};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    int owner = 0;
+    void* stored = &owner;
+    ASSERT_EQ(SetWindowProperty(window, 'Dara', 'WObj', sizeof stored, &stored), noErr);
+    void* read = nullptr;
+    ByteCount size = 0;
+    ASSERT_EQ(GetWindowProperty(window, 'Dara', 'WObj', sizeof read, &size, &read), noErr);
+    EXPECT_EQ(size, sizeof(void*));
+    EXPECT_EQ(read, stored);
+    std::uint32_t narrow = 0;
+    EXPECT_NE(GetWindowProperty(window, 'Dara', 'WObj', sizeof narrow, &size, &narrow), noErr);
+    DisposeWindow(window);
+}
+
+} // namespace
