@@ -427,10 +427,19 @@ void Control::SetHorizontalFrame(float min, float max) {
     ControlRef view = GetControlRef();
     HIRect frame;
     HIViewGetFrame(view, &frame);
-    frame.origin.x = min - m.left;
-    frame.size.width = (max - m.right) - (min - m.left);
+    float x = min - m.left;
+    float width = (max - m.right) - (min - m.left);
+    // A frame that stays as it was, over children whose requests stayed as
+    // they were, needs no work: a re-layout touches only what changed.
+    if (!mHorizontalPlacementPending && !mGeometryInvalid && F(frame.origin.x) == x &&
+        F(frame.size.width) == width) {
+        return;
+    }
+    frame.origin.x = x;
+    frame.size.width = width;
     HIViewSetFrame(view, &frame);
     Invalidate();
+    mHorizontalPlacementPending = false;
     CGRect content;
     GetContentBounds(content);
     PositionSubControlsHorizontally(MinX(content), MaxX(content));
@@ -443,10 +452,17 @@ void Control::SetVerticalFrame(float min, float max) {
     ControlRef view = GetControlRef();
     HIRect frame;
     HIViewGetFrame(view, &frame);
-    frame.origin.y = min - m.top;
-    frame.size.height = (max - m.bottom) - (min - m.top);
+    float y = min - m.top;
+    float height = (max - m.bottom) - (min - m.top);
+    if (!mVerticalPlacementPending && !mGeometryInvalid && F(frame.origin.y) == y &&
+        F(frame.size.height) == height) {
+        return;
+    }
+    frame.origin.y = y;
+    frame.size.height = height;
     HIViewSetFrame(view, &frame);
     Invalidate();
+    mVerticalPlacementPending = false;
     CGRect content;
     GetContentBounds(content);
     PositionSubControlsVertically(MinY(content), MaxY(content));
@@ -871,6 +887,7 @@ bool Control::ContainsKeyboardFocus() const {
 const Geometry& Control::GetGeometry() {
     if (mGeometryInvalid) {
         mGeometryInvalid = false;
+        mHorizontalPlacementPending = mVerticalPlacementPending = true;
         ComputeGeometry();
         auto clamp = [](float& full, float draw, float minimum, float maximum) {
             full = std::max(draw, std::min(maximum, std::max(minimum, full)));
@@ -889,6 +906,7 @@ const Geometry& Control::GetGeometry() {
 }
 
 void Control::InvalidateGeometry() {
+    mHorizontalPlacementPending = mVerticalPlacementPending = true;
     if (mGeometryInvalid) {
         return;
     }

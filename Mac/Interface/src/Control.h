@@ -254,6 +254,10 @@ private:
 
     Control* mParent = nullptr;
     bool mGeometryInvalid = true;
+    // The children must be placed again on the axis: the request changed
+    // since they were last placed.
+    bool mHorizontalPlacementPending = true;
+    bool mVerticalPlacementPending = true;
     EventTypes mEventTypes;
     UInt32 mCommitCommand = 0;
     bool mEnabled = true;

@@ -214,6 +214,48 @@ TEST(ControlTest, ShowAndHideAreIdempotent) {
     EXPECT_EQ(probe.mShown, 1);
 }
 
+TEST(ControlTest, AnAcceptedFieldCommitsThroughItsParents) {
+    ControlFixture fixture;
+    struct Form : Probe {
+        using Probe::Probe;
+        void CommitFieldChanges(Control* field) override { mCommitted.push_back(field); }
+        std::vector<Control*> mCommitted;
+    };
+    Form form(fixture.Root());
+    Probe field(Parent(form));
+    auto accept = [&field]() {
+        CarbonEvent accepted(kEventClassTextField, kEventTextAccepted);
+        accepted.AddParameter(kEventParamDirectObject, field.GetControlRef());
+        return accepted.SendTo(field.GetControlRef());
+    };
+    EXPECT_EQ(accept(), eventNotHandledErr); // the event goes on
+    EXPECT_EQ(form.mCommitted, std::vector<Control*>{&field});
+    field.Disable();
+    accept();
+    EXPECT_EQ(form.mCommitted.size(), 1u);
+}
+
+TEST(ControlTest, TheSizeVariantsSetTheFont) {
+    ControlFixture fixture;
+    Probe probe(fixture.Root());
+    EXPECT_EQ(probe.GetSize(), 0);
+    struct Row {
+        SInt16 size;
+        SInt16 font;
+        UInt16 themeFont;
+    };
+    for (Row row : {Row{1, kControlFontSmallSystemFont, 1}, Row{3, kControlFontMiniSystemFont, 109},
+                    Row{2, kControlFontBigSystemFont, 0}}) {
+        probe.SetSize(row.size);
+        ControlFontStyleRec style{};
+        GetControlFontStyle(probe.GetControlRef(), &style);
+        EXPECT_EQ(style.flags, kControlUseFontMask);
+        EXPECT_EQ(style.font, row.font);
+        EXPECT_EQ(probe.GetSize(), row.size);
+        EXPECT_EQ(probe.GetThemeFontID(), row.themeFont);
+    }
+}
+
 TEST(ControlTest, PartRegionsComeFromPartBounds) {
     ControlFixture fixture;
     Probe probe(fixture.Root());
