@@ -1,21 +1,12 @@
 #include "Conduit/Common/PalmDateBookRemoteCalls.h"
 
-#include "Engine/ByteIOStream.h"
-#include "Vantrell/HotSync/BestSyncManager.h"
-#include "Vantrell/HotSync/SyncManagerProtocol.h"
+#include "Conduit/Common/PalmRemoteCalls.h"
 
-#include <HotSync/SyncMgr.h>
+#include "Engine/ByteIOStream.h"
 
 #include <algorithm>
 
 namespace VantConduit {
-
-namespace {
-
-constexpr std::uint32_t kApplicationCreator = 'Dara';
-constexpr std::uint32_t kApplicationType = 'appl';
-
-} // namespace
 
 void DirtyDateBookInput::Write(DataOutputStream& stream) const {
     stream << mRecordID;
@@ -51,15 +42,10 @@ std::int32_t CallHandheldApplication(std::uint16_t action,
                                      const std::vector<unsigned char>& parameter,
                                      std::vector<unsigned char>& result) {
     std::fill(result.begin(), result.end(), 0);
-    CCallModuleParams params{};
-    params.m_dwCreatorID = kApplicationCreator;
-    params.m_dwTypeID = kApplicationType;
-    params.m_wActionCode = action;
-    params.m_dwParamSize = static_cast<std::uint32_t>(parameter.size());
-    params.m_pParam = parameter.empty() ? nullptr : parameter.data();
-    params.m_dwResultBufSize = static_cast<std::uint32_t>(result.size());
-    params.m_pResultBuf = result.empty() ? nullptr : result.data();
-    return Vantrell::HotSync::GetBestSyncManager().SyncCallRemoteModule(&params);
+    return PalmRemoteCalls::Call(action, parameter.empty() ? nullptr : parameter.data(),
+                                 static_cast<std::uint32_t>(parameter.size()),
+                                 result.empty() ? nullptr : result.data(),
+                                 static_cast<std::uint32_t>(result.size()));
 }
 
 } // namespace VantConduit
