@@ -64,6 +64,25 @@ void PalmHotSyncAppointmentDatabase::RecordAppointmentToDestroy(std::uint32_t re
     mDeleteList.push_back(recordID);
 }
 
+PalmHotSyncAppointmentDatabase::HandheldState PalmHotSyncAppointmentDatabase::SaveHandheldState() {
+    HandheldState state;
+    state.mDeleteList = mDeleteList;
+    state.mRecordIDs.reserve(CountAllAppointments());
+    for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
+        if (PalmHotSyncApptRecord* record = HandheldRecord(all->GetAppointment())) {
+            state.mRecordIDs.emplace_back(Appointment(record), record->GetRecordID());
+        }
+    }
+    return state;
+}
+
+void PalmHotSyncAppointmentDatabase::RestoreHandheldState(HandheldState&& state) noexcept {
+    mDeleteList = std::move(state.mDeleteList);
+    for (auto& [appointment, recordID] : state.mRecordIDs) {
+        static_cast<PalmHotSyncApptRecord*>(appointment.Get())->SetRecordID(recordID);
+    }
+}
+
 bool PalmHotSyncAppointmentDatabase::HasWish(const AppointmentRecord& appointment) const {
     return static_cast<bool>(GetContext().FindWish(appointment.GetWishID()));
 }

@@ -12,6 +12,7 @@
 #include "Engine/AppointmentDatabase.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ByteInputStream;
@@ -58,6 +59,15 @@ public:
     // The handheld record of a destroyed appointment is deleted on the next
     // write.
     void RecordAppointmentToDestroy(std::uint32_t recordID);
+
+    // What ties the records to the handheld's: the records to delete and
+    // every record's handheld record ID, for a checkpoint.
+    struct HandheldState {
+        std::vector<std::uint32_t> mDeleteList;
+        std::vector<std::pair<Appointment, std::uint32_t>> mRecordIDs;
+    };
+    HandheldState SaveHandheldState();
+    void RestoreHandheldState(HandheldState&& state) noexcept;
 
     // Handheld records, entered into no index.
     Appointment NewAppointmentRecord(AppointmentID id, WishID wish, Time start,

@@ -62,7 +62,9 @@ public:
 
 // The engine's snapshot of the records and indexes, and the handheld's own
 // state besides: the To Do items, the preferences (whose import rules follow
-// section removals and place merges) and the records to delete on writing.
+// section removals and place merges), and for the outline, place and
+// appointment databases the records to delete on writing and every record's
+// handheld record ID (a destroyed record gives its ID up).
 class PalmHotSyncContext::Checkpoint : public Vantrell::Merrow::Checkpoint {
 public:
     explicit Checkpoint(PalmHotSyncContext& context)
@@ -73,7 +75,9 @@ public:
                                                 nullptr, &context.GetReminderDB()})
         , mToDoItems(context.GetToDoDB().SaveItems())
         , mPreferences(context.GetPreferences())
-        , mWishState(context.GetWishDB().SaveHandheldState()) {}
+        , mWishState(context.GetWishDB().SaveHandheldState())
+        , mPlaceState(context.GetPlaceDB().SaveHandheldState())
+        , mAppointmentState(context.GetAppointmentDB().SaveHandheldState()) {}
 
     void Commit() override { mRecords.Commit(); }
     void Rollback() noexcept override {
@@ -81,6 +85,8 @@ public:
         mContext.GetToDoDB().RestoreItems(std::move(mToDoItems));
         mContext.GetPreferences() = mPreferences;
         mContext.GetWishDB().RestoreHandheldState(std::move(mWishState));
+        mContext.GetPlaceDB().RestoreHandheldState(std::move(mPlaceState));
+        mContext.GetAppointmentDB().RestoreHandheldState(std::move(mAppointmentState));
     }
 
 private:
@@ -89,6 +95,8 @@ private:
     PalmHotSyncToDoDatabase::Items mToDoItems;
     PalmHotSyncMerrowPrefs mPreferences;
     PalmHotSyncWishDatabase::HandheldState mWishState;
+    PalmHotSyncPlaceDatabase::HandheldState mPlaceState;
+    PalmHotSyncAppointmentDatabase::HandheldState mAppointmentState;
 };
 
 PalmHotSyncContext::PalmHotSyncContext(VantConduit::ConduitInterface& conduit, ContextID partner)

@@ -146,7 +146,8 @@ public:
     std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     // The data stays in memory until WriteDBs: a snapshot of every index
     // and record, and of the handheld's own state (To Do items, the
-    // preferences, the records to delete), restored in place on rollback.
+    // preferences, the records to delete and every record's handheld record
+    // ID), restored in place on rollback.
     std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
     void DestroyAnnotationsForContext(ContextID partner) override;
 

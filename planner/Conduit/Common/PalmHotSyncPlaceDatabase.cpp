@@ -143,6 +143,25 @@ void PalmHotSyncPlaceDatabase::RecordPlaceToDestroy(std::uint32_t recordID) {
     mDeleteList.push_back(recordID);
 }
 
+PalmHotSyncPlaceDatabase::HandheldState PalmHotSyncPlaceDatabase::SaveHandheldState() {
+    HandheldState state;
+    state.mDeleteList = mDeleteList;
+    state.mRecordIDs.reserve(Count());
+    for (auto places = AllPlaces(); places->IsValid(); places->Next()) {
+        if (auto* place = dynamic_cast<PalmHotSyncPlaceRecord*>(places->GetPlace())) {
+            state.mRecordIDs.emplace_back(Place(place), place->GetRecordID());
+        }
+    }
+    return state;
+}
+
+void PalmHotSyncPlaceDatabase::RestoreHandheldState(HandheldState&& state) noexcept {
+    mDeleteList = std::move(state.mDeleteList);
+    for (auto& [place, recordID] : state.mRecordIDs) {
+        static_cast<PalmHotSyncPlaceRecord*>(place.Get())->SetRecordID(recordID);
+    }
+}
+
 void PalmHotSyncPlaceDatabase::ConvertAppInfo(CDbGenInfo& info) {
     ByteInputStream stream(info.m_pBytes, std::min(info.m_BytesRead, info.m_TotalBytes));
     stream.RequireRemaining(2);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class ByteInputStream;
@@ -51,6 +52,15 @@ public:
     void RemoveReferencesToToDoCategory(std::uint16_t category);
     // The handheld record of a destroyed place is deleted on the next write.
     void RecordPlaceToDestroy(std::uint32_t recordID);
+
+    // What ties the records to the handheld's: the records to delete and
+    // every record's handheld record ID, for a checkpoint.
+    struct HandheldState {
+        std::vector<std::uint32_t> mDeleteList;
+        std::vector<std::pair<Place, std::uint32_t>> mRecordIDs;
+    };
+    HandheldState SaveHandheldState();
+    void RestoreHandheldState(HandheldState&& state) noexcept;
 
     // A record of the handheld layout with its handheld record ID, from a
     // ByteInputStream; from any other stream none.

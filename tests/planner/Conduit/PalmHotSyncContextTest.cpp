@@ -2,18 +2,24 @@
 // document: loaded, checked and written back unchanged; the To Do database
 // only when the handheld application exports to it; the sync-in-progress
 // flag around the writes, under a failure of every call of the write; two
-// handhelds in turn; a sync rolled back leaves the handheld's data as it
-// was.
+// handhelds in turn; a sync rolled back (one that edited and destroyed
+// tasks, places and appointments) leaves the handheld's data as it was.
 #include "planner/Conduit/HandheldFixture.h"
 
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/PalmDatabaseInfo.h"
+#include "Conduit/Common/PalmHotSyncAppointmentDatabase.h"
+#include "Conduit/Common/PalmHotSyncApptRecord.h"
 #include "Conduit/Common/PalmHotSyncContext.h"
 #include "Conduit/Common/PalmHotSyncMerrowPrefs.h"
+#include "Conduit/Common/PalmHotSyncPlaceDatabase.h"
+#include "Conduit/Common/PalmHotSyncPlaceRecord.h"
 #include "Conduit/Common/PalmHotSyncSyncDatabase.h"
 #include "Conduit/Common/PalmHotSyncToDoDatabase.h"
 #include "Conduit/Common/PalmHotSyncWishDatabase.h"
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Checkpoint.h"
+#include "Engine/PlaceEnumerator.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
@@ -300,6 +306,45 @@ TEST_F(ContextHandheld, ARolledBackCheckpointLeavesTheHandheldAsItWas) {
         palm.FindWish(first->GetWishID())->SetName(MacFramework::String::UTF8("Renamed"));
         palm.FindWish(first->GetWishID())->SetWishIsDone(true);
         leaf->Destroy();
+        palm.IncrementCurrentModificationStamp();
+        checkpoint->Rollback();
+    }
+    ASSERT_TRUE(palm.WriteDBs(mDesktop));
+    EXPECT_EQ(Contents(), before);
+}
+
+// A destroyed place or appointment gives up its handheld record ID and asks
+// for the record's deletion; rolled back, the next write keeps the records
+// under their IDs and deletes nothing.
+TEST_F(ContextHandheld, ARolledBackCheckpointKeepsDestroyedPlacesAndAppointmentsOnTheHandheld) {
+    MakeFixture(false);
+    const std::string before = Contents();
+
+    NewHotSync();
+    PalmHotSyncContext palm(*mConduit, mDesktop.GetContextID());
+    palm.LoadDBs();
+    Place place;
+    for (auto places = palm.GetPlaceDB().AllPlaces(); places->IsValid() && !place; places->Next()) {
+        auto* record = dynamic_cast<PalmHotSyncPlaceRecord*>(places->GetPlace());
+        if (record != nullptr && record->GetRecordID() != 0 &&
+            record->GetPlaceID() != kPlaceAnywhere && record->GetPlaceID() != kPlaceAnyOpen) {
+            place = Place(record);
+        }
+    }
+    ASSERT_TRUE(place);
+    Context::Appointment appointment;
+    for (auto all = palm.GetAppointmentDB().AllAppointmentsAfter(0); all->IsValid() && !appointment;
+         all->Next()) {
+        auto* record = dynamic_cast<PalmHotSyncApptRecord*>(all->GetAppointment());
+        if (record != nullptr && record->GetRecordID() != 0) {
+            appointment = Context::Appointment(record);
+        }
+    }
+    ASSERT_TRUE(appointment);
+    {
+        const auto checkpoint = palm.NewCheckpoint();
+        place->Destroy();
+        appointment->Destroy();
         palm.IncrementCurrentModificationStamp();
         checkpoint->Rollback();
     }
