@@ -1,5 +1,6 @@
 #include "Mac/Sources/AEEvent.h"
 
+#include "Mac/Sources/AEScriptSupport.h"
 #include "Mac/Sources/AETask.h"
 #include "Mac/Sources/ScriptingDocument.h"
 
@@ -29,6 +30,10 @@ using AppleEventWrappers::Stream;
 
 namespace {
 
+using AEScript::DateOf;
+using AEScript::Fail;
+using AEScript::Perform;
+
 enum : std::uint32_t {
     cEvent = 'Appt',
     pID = 'ID  ',
@@ -42,28 +47,11 @@ enum : std::uint32_t {
     kAEDelete = 'delo',
 };
 
-[[noreturn]] void Fail(std::int32_t code) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, code);
-}
-
 AppointmentRecord* Checked(AppointmentRecord* record) {
     if (record == nullptr) {
         Fail(errAENoSuchObject);
     }
     return record;
-}
-
-void Perform(Context& context, const char* name, std::unique_ptr<Action> action) {
-    context.Perform(MacFramework::String::Localized(name, ""), std::move(action));
-}
-
-// A date of a script; the missing value is no date.
-Time DateOf(const AEDesc* value) {
-    const Time time = AEParameter<Time, typeLongDateTime>(value);
-    if (!time.IsSet()) {
-        Fail(errAECoercionFail);
-    }
-    return time;
 }
 
 } // namespace

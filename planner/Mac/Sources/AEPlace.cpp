@@ -1,5 +1,6 @@
 #include "Mac/Sources/AEPlace.h"
 
+#include "Mac/Sources/AEScriptSupport.h"
 #include "Mac/Sources/ScriptingDocument.h"
 
 #include "Engine/Context.h"
@@ -26,6 +27,8 @@ using AppleEventWrappers::Stream;
 
 namespace {
 
+using AEScript::Fail;
+
 enum : std::uint32_t {
     cPlace = 'Plac',
     pID = 'ID  ',
@@ -33,10 +36,6 @@ enum : std::uint32_t {
     pNotes = 'Note',
     pIncludedPlaces = 'IncP',
 };
-
-[[noreturn]] void Fail(std::int32_t code) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, code);
-}
 
 Context& ContextOf(PlaceRecord* record) {
     if (record == nullptr) {

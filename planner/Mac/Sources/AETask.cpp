@@ -2,6 +2,7 @@
 
 #include "Mac/Sources/AEEvent.h"
 #include "Mac/Sources/AEPlace.h"
+#include "Mac/Sources/AEScriptSupport.h"
 #include "Mac/Sources/ScriptingDocument.h"
 
 #include "Engine/AppointmentEnumerator.h"
@@ -41,6 +42,10 @@ using AppleEventWrappers::Stream;
 
 namespace {
 
+using AEScript::DateOf;
+using AEScript::Fail;
+using AEScript::Perform;
+
 enum : std::uint32_t {
     cTask = 'Task',
     cSubtask = 'SubT',
@@ -67,14 +72,6 @@ enum : std::uint32_t {
     kAEDelete = 'delo',
 };
 
-[[noreturn]] void Fail(std::int32_t code) {
-    ThrowErrorCodeException(ErrorCodeException::kUnknown, code);
-}
-
-void Perform(Context& context, const char* name, std::unique_ptr<Action> action) {
-    context.Perform(MacFramework::String::Localized(name, ""), std::move(action));
-}
-
 double RealIn(const AEDesc* value, double low, double high) {
     const double real = AEParameter<double, typeIEEE64BitFloatingPoint>(value);
     // NaN fails both comparisons.
@@ -82,15 +79,6 @@ double RealIn(const AEDesc* value, double low, double high) {
         Fail(paramErr);
     }
     return real;
-}
-
-// A date of a script; the missing value is no date.
-Time DateOf(const AEDesc* value) {
-    const Time time = AEParameter<Time, typeLongDateTime>(value);
-    if (!time.IsSet()) {
-        Fail(errAECoercionFail);
-    }
-    return time;
 }
 
 constexpr std::uint32_t kScheduleCodes[] = {'Once', 'Rout', 'ByCa', 'ByDu'};
