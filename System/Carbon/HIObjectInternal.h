@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -93,6 +94,12 @@ enum class ViewKind : unsigned char {
     kWindowHeader,
     kScrollView,
 };
+
+// The state of a standard kind beyond what every view keeps; each kind's
+// source file derives its own and owns it through the view.
+struct KindState {
+    virtual ~KindState() = default;
+};
 } // namespace Carbon::Internal
 
 struct OpaqueControlRef : OpaqueHIObjectRef {
@@ -128,6 +135,7 @@ struct OpaqueControlRef : OpaqueHIObjectRef {
     ControlRef scrollBars[2] = {nullptr, nullptr}; // vertical, horizontal
     // Called when the frame's size changes, before the view hears of it.
     void (*resized)(ControlRef) = nullptr;
+    std::unique_ptr<Carbon::Internal::KindState> kindState;
 };
 
 namespace Carbon::Internal {
