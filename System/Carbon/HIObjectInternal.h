@@ -93,6 +93,9 @@ enum class ViewKind : unsigned char {
     kRelevanceBar,
     kWindowHeader,
     kScrollView,
+    kDataBrowser,
+    kSlider,
+    kLittleArrows,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's

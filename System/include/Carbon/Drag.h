@@ -1,5 +1,132 @@
-// The Drag Manager's reference to a drag under way; the drag calls come with
-// drag and drop.
+// The Drag Manager: a drag holds items (numbered from 1, each named by a
+// reference the sender picks), each item offering data in flavours; an
+// image follows the mouse. TrackDrag runs the drag modally inside the
+// program: it reads the queued mouse input, tells the views under the mouse
+// that have drag tracking ('cntl' 18 enter, 19 within, also while the mouse
+// rests, 20 leave, 21 receive) and lets timers fire, so views can scroll
+// while a drag waits over them. Files dropped from the desktop arrive as a
+// drag of 'hfs ' items.
 #pragma once
 
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Controls.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/MacMemory.h>
+#include <MacTypes.h>
+
+#include <string>
+#include <vector>
+
 typedef struct OpaqueDragRef* DragRef;
+typedef struct OpaqueRgnHandle* RgnHandle;
+typedef struct CGImage* CGImageRef;
+
+using DragItemRef = UInt32;
+using FlavorType = OSType;
+using FlavorFlags = UInt32;
+using DragImageFlags = UInt32;
+using StandardDropLocation = OSType;
+
+enum : FlavorType { kDragFlavorTypeHFS = 'hfs ' };
+enum : FlavorFlags {
+    flavorSenderOnly = 1 << 0,
+    flavorSenderTranslated = 1 << 1,
+    flavorNotSaved = 1 << 2,
+    flavorSystemTranslated = 1 << 8,
+};
+enum : DragImageFlags {
+    kDragStandardTranslucency = 0,
+    kDragDarkTranslucency = 1,
+    kDragOpaqueTranslucency = 3,
+};
+enum : StandardDropLocation {
+    kDragStandardDropLocationTrash = 'trsh',
+    kDragStandardDropLocationUnknown = 'unkn',
+};
+enum : OSErr {
+    badDragRefErr = -1850,
+    badDragItemErr = -1851,
+    badDragFlavorErr = -1852,
+    duplicateFlavorErr = -1853,
+    cantGetFlavorErr = -1854,
+    dragNotAcceptedErr = -1857,
+};
+
+// A file in a drag: its type, creator and Finder flags (0 here: files have
+// no type codes) and its specification.
+struct HFSFlavor {
+    OSType fileType;
+    OSType fileCreator;
+    UInt16 fdFlags;
+    FSSpec fileSpec;
+};
+
+// The classic event record that starts a drag: 'what' 1 (mouse down),
+// 'when' in ticks, 'where' global.
+using EventKind = UInt16;
+using EventModifiers = UInt16;
+enum : EventKind { mouseDown = 1 };
+struct EventRecord {
+    EventKind what;
+    UInt32 message;
+    UInt32 when;
+    Point where;
+    EventModifiers modifiers;
+};
+
+OSErr NewDrag(DragRef* outDrag);
+OSErr DisposeDrag(DragRef drag);
+// Adds the flavour to the item, creating the item on its first flavour;
+// duplicateFlavorErr when the item has it already. The data is copied.
+OSErr AddDragItemFlavor(DragRef drag, DragItemRef item, FlavorType type, const void* data,
+                        Size size, FlavorFlags flags);
+OSErr CountDragItems(DragRef drag, UInt16* outCount);
+// index counts from 1; badDragItemErr outside.
+OSErr GetDragItemReferenceNumber(DragRef drag, UInt16 index, DragItemRef* outItem);
+OSErr CountDragItemFlavors(DragRef drag, DragItemRef item, UInt16* outCount);
+OSErr GetFlavorType(DragRef drag, DragItemRef item, UInt16 index, FlavorType* outType);
+// badDragFlavorErr when the item has not the flavour.
+OSErr GetFlavorFlags(DragRef drag, DragItemRef item, FlavorType type, FlavorFlags* outFlags);
+OSErr GetFlavorDataSize(DragRef drag, DragItemRef item, FlavorType type, Size* outSize);
+// Copies up to *ioSize bytes from the offset; *ioSize becomes the count.
+OSErr GetFlavorData(DragRef drag, DragItemRef item, FlavorType type, void* outData, Size* ioSize,
+                    UInt32 offset);
+
+// The image under the mouse: its top-left at the offset from the mouse.
+OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* imageOffset,
+                                 DragImageFlags flags);
+// Runs the drag from the mouse-down until the release: noErr when a view
+// took the drop, userCanceledErr (-128) when nobody would, else the
+// receiving view's error. Views take part once drag tracking is enabled
+// for them and for their window.
+OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle outline);
+// Where the drop went outside the program's windows; 'unkn' here, since
+// drags stay inside the program.
+OSErr GetStandardDropLocation(DragRef drag, StandardDropLocation* outLocation);
+// The mouse and the modifiers during the drag (global), for the views.
+OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse);
+OSErr GetDragModifiers(DragRef drag, SInt16* outModifiers, SInt16* outMouseDownModifiers,
+                       SInt16* outMouseUpModifiers);
+
+OSStatus SetControlDragTrackingEnabled(ControlRef control, Boolean enabled);
+OSStatus IsControlDragTrackingEnabled(ControlRef control, Boolean* outEnabled);
+OSStatus SetAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolean enabled);
+OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolean* outEnabled);
+
+namespace Carbon {
+
+// The drag image and its offset, as last set (null image when none).
+struct DragImageInfo {
+    CGImageRef image;
+    HIPoint offset;
+    DragImageFlags flags;
+};
+OSStatus GetDragImageInfo(DragRef drag, DragImageInfo* outInfo);
+
+// Files dropped on the window from outside the program (the presenter's
+// part): a drag of one 'hfs ' item per file, numbered from 1, delivered to
+// the view with drag tracking under the global point as enter, within and
+// receive. The answer is TrackDrag's.
+OSErr DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths);
+
+} // namespace Carbon

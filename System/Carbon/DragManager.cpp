@@ -1,0 +1,509 @@
+// The Drag Manager: drags with items and flavours, the drag image, and the
+// modal tracking that carries a drag across the program's views; files
+// dropped from the desktop arrive as a drag of 'hfs ' items.
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Drag.h>
+#include <Carbon/EventClock.h>
+#include <Carbon/MacWindows.h>
+#include <CoreGraphics/CGImage.h>
+
+#include "HIObjectInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+using Carbon::Internal::GetParam;
+using Carbon::Internal::PutParam;
+using Carbon::Internal::ScopedEvent;
+
+struct OpaqueDragRef {
+    struct Flavor {
+        FlavorType type;
+        FlavorFlags flags;
+        std::vector<unsigned char> data;
+    };
+    struct Item {
+        DragItemRef reference;
+        std::vector<Flavor> flavors;
+    };
+
+    OpaqueDragRef() = default;
+    OpaqueDragRef(const OpaqueDragRef&) = delete;
+    OpaqueDragRef& operator=(const OpaqueDragRef&) = delete;
+    ~OpaqueDragRef() {
+        if (image) {
+            CGImageRelease(image);
+        }
+    }
+
+    Item* FindItem(DragItemRef reference) {
+        for (Item& item : items) {
+            if (item.reference == reference) {
+                return &item;
+            }
+        }
+        return nullptr;
+    }
+    Flavor* FindFlavor(DragItemRef reference, FlavorType type) {
+        Item* item = FindItem(reference);
+        if (!item) {
+            return nullptr;
+        }
+        for (Flavor& flavor : item->flavors) {
+            if (flavor.type == type) {
+                return &flavor;
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<Item> items;
+    CGImageRef image = nullptr;
+    HIPoint imageOffset{0, 0};
+    DragImageFlags imageFlags = kDragStandardTranslucency;
+    Point mouse{0, 0};
+    SInt16 modifiers = 0, downModifiers = 0, upModifiers = 0;
+    StandardDropLocation dropLocation = kDragStandardDropLocationUnknown;
+};
+
+namespace {
+
+// Where drag tracking is switched on: a view's and a window's property.
+constexpr OSType kTrackingCreator = 'drgM';
+constexpr OSType kTrackingTag = 'trak';
+// How often the view under a resting mouse hears that the drag is within.
+constexpr EventTimeout kWithinInterval = 0.1;
+
+bool ViewTracks(ControlRef view) {
+    Boolean enabled = false;
+    IsControlDragTrackingEnabled(view, &enabled);
+    return enabled;
+}
+
+bool WindowTracks(WindowRef window) {
+    Boolean enabled = false;
+    IsAutomaticControlDragTrackingEnabledForWindow(window, &enabled);
+    return enabled;
+}
+
+Point QDPoint(HIPoint p) {
+    auto clamp = [](CGFloat v) {
+        return static_cast<short>(std::clamp<CGFloat>(std::round(v), -32768, 32767));
+    };
+    return Point{clamp(p.y), clamp(p.x)};
+}
+
+// The view with drag tracking under the global point: the deepest view
+// there, or its nearest superview that tracks.
+ControlRef TrackingViewAt(HIPoint global) {
+    WindowRef window = nullptr;
+    if (FindWindow(QDPoint(global), &window) != inContent || !window || !WindowTracks(window)) {
+        return nullptr;
+    }
+    ControlRef root = HIViewGetRoot(window);
+    HIPoint p = global;
+    if (!Carbon::Internal::GlobalToView(root, p)) {
+        return nullptr;
+    }
+    ControlRef hit = nullptr;
+    HIViewGetSubviewHit(root, &p, true, &hit);
+    for (; hit; hit = hit->parent) {
+        if (ViewTracks(hit) && IsControlEnabled(hit)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+// Sends a drag event to the view; for enter, whether it would take the drop.
+OSStatus SendDragEvent(ControlRef view, UInt32 kind, DragRef drag, bool* accepts = nullptr) {
+    ScopedEvent event(kEventClassControl, kind);
+    PutParam(event, kEventParamDirectObject, typeControlRef, view);
+    PutParam(event, kEventParamDragRef, typeDragRef, drag);
+    OSStatus status = SendEventToEventTarget(event, view->target);
+    if (accepts) {
+        Boolean would = false;
+        GetParam(event, kEventParamControlWouldAcceptDrop, typeBoolean, would);
+        *accepts = status == noErr && would;
+    }
+    return status;
+}
+
+// The view the drag is over, held while it is.
+class Over {
+public:
+    Over() = default;
+    Over(const Over&) = delete;
+    Over& operator=(const Over&) = delete;
+    ~Over() { Set(nullptr, nullptr); }
+
+    // Moves over the view (null: over nothing): leave the old, enter the new,
+    // or within when it stays.
+    void MoveTo(ControlRef view, DragRef drag) {
+        if (view == mView) {
+            if (mView) {
+                SendDragEvent(mView, kEventControlDragWithin, drag);
+            }
+            return;
+        }
+        if (mView) {
+            SendDragEvent(mView, kEventControlDragLeave, drag);
+        }
+        Set(view, drag);
+    }
+    // The drop on the view the drag is over.
+    OSErr Drop(DragRef drag) {
+        if (!mView || !mAccepts) {
+            if (mView) {
+                SendDragEvent(mView, kEventControlDragLeave, drag);
+            }
+            return userCanceledErr;
+        }
+        OSStatus status = SendDragEvent(mView, kEventControlDragReceive, drag);
+        if (status == eventNotHandledErr) {
+            status = dragNotAcceptedErr;
+        }
+        return static_cast<OSErr>(status);
+    }
+
+private:
+    void Set(ControlRef view, DragRef drag) {
+        if (mView) {
+            Carbon::ReleaseView(mView);
+        }
+        mView = view;
+        mAccepts = false;
+        if (mView) {
+            Carbon::RetainView(mView);
+            SendDragEvent(mView, kEventControlDragEnter, drag, &mAccepts);
+        }
+    }
+
+    ControlRef mView = nullptr;
+    bool mAccepts = false;
+};
+
+void NoteMouse(DragRef drag, HIPoint global, UInt32 modifiers) {
+    drag->mouse = QDPoint(global);
+    drag->modifiers = static_cast<SInt16>(modifiers & 0xFFFF);
+}
+
+} // namespace
+
+OSErr NewDrag(DragRef* outDrag) {
+    if (!outDrag) {
+        return paramErr;
+    }
+    *outDrag = new OpaqueDragRef;
+    return noErr;
+}
+
+OSErr DisposeDrag(DragRef drag) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    delete drag;
+    return noErr;
+}
+
+OSErr AddDragItemFlavor(DragRef drag, DragItemRef item, FlavorType type, const void* data,
+                        Size size, FlavorFlags flags) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (size < 0 || (size > 0 && !data)) {
+        return paramErr;
+    }
+    if (drag->FindFlavor(item, type)) {
+        return duplicateFlavorErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        drag->items.push_back({item, {}});
+        found = &drag->items.back();
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    found->flavors.push_back({type, flags, std::vector<unsigned char>(bytes, bytes + size)});
+    return noErr;
+}
+
+OSErr CountDragItems(DragRef drag, UInt16* outCount) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outCount) {
+        return paramErr;
+    }
+    *outCount = static_cast<UInt16>(std::min<std::size_t>(drag->items.size(), 0xFFFF));
+    return noErr;
+}
+
+OSErr GetDragItemReferenceNumber(DragRef drag, UInt16 index, DragItemRef* outItem) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outItem) {
+        return paramErr;
+    }
+    if (index < 1 || index > drag->items.size()) {
+        return badDragItemErr;
+    }
+    *outItem = drag->items[index - 1].reference;
+    return noErr;
+}
+
+OSErr CountDragItemFlavors(DragRef drag, DragItemRef item, UInt16* outCount) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!outCount) {
+        return paramErr;
+    }
+    *outCount = static_cast<UInt16>(found->flavors.size());
+    return noErr;
+}
+
+OSErr GetFlavorType(DragRef drag, DragItemRef item, UInt16 index, FlavorType* outType) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!outType) {
+        return paramErr;
+    }
+    if (index < 1 || index > found->flavors.size()) {
+        return badDragFlavorErr;
+    }
+    *outType = found->flavors[index - 1].type;
+    return noErr;
+}
+
+OSErr GetFlavorFlags(DragRef drag, DragItemRef item, FlavorType type, FlavorFlags* outFlags) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!drag->FindItem(item)) {
+        return badDragItemErr;
+    }
+    OpaqueDragRef::Flavor* flavor = drag->FindFlavor(item, type);
+    if (!flavor) {
+        return badDragFlavorErr;
+    }
+    if (outFlags) {
+        *outFlags = flavor->flags;
+    }
+    return noErr;
+}
+
+OSErr GetFlavorDataSize(DragRef drag, DragItemRef item, FlavorType type, Size* outSize) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Flavor* flavor = drag->FindFlavor(item, type);
+    if (!flavor) {
+        return drag->FindItem(item) ? badDragFlavorErr : badDragItemErr;
+    }
+    if (!outSize) {
+        return paramErr;
+    }
+    *outSize = static_cast<Size>(flavor->data.size());
+    return noErr;
+}
+
+OSErr GetFlavorData(DragRef drag, DragItemRef item, FlavorType type, void* outData, Size* ioSize,
+                    UInt32 offset) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Flavor* flavor = drag->FindFlavor(item, type);
+    if (!flavor) {
+        return drag->FindItem(item) ? badDragFlavorErr : badDragItemErr;
+    }
+    if (!ioSize || *ioSize < 0 || (*ioSize > 0 && !outData)) {
+        return paramErr;
+    }
+    std::size_t available = offset < flavor->data.size() ? flavor->data.size() - offset : 0;
+    std::size_t count = std::min<std::size_t>(available, static_cast<std::size_t>(*ioSize));
+    if (count > 0) {
+        std::memcpy(outData, flavor->data.data() + offset, count);
+    }
+    *ioSize = static_cast<Size>(count);
+    return noErr;
+}
+
+OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* imageOffset,
+                                 DragImageFlags flags) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!imageOffset) {
+        return paramErr;
+    }
+    if (image) {
+        CGImageRetain(image);
+    }
+    if (drag->image) {
+        CGImageRelease(drag->image);
+    }
+    drag->image = image;
+    drag->imageOffset = *imageOffset;
+    drag->imageFlags = flags;
+    return noErr;
+}
+
+OSStatus Carbon::GetDragImageInfo(DragRef drag, DragImageInfo* outInfo) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outInfo) {
+        return paramErr;
+    }
+    *outInfo = DragImageInfo{drag->image, drag->imageOffset, drag->imageFlags};
+    return noErr;
+}
+
+OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!event) {
+        return paramErr;
+    }
+    drag->mouse = event->where;
+    drag->downModifiers = static_cast<SInt16>(event->modifiers);
+    drag->dropLocation = kDragStandardDropLocationUnknown;
+    // Under a clock that only a test moves, an empty queue means the button
+    // went up; queued clock advances still fire the timers on the way.
+    bool manualClock =
+        !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
+    EventTimeout wait = manualClock ? kEventDurationForever : kWithinInterval;
+    Over over;
+    over.MoveTo(TrackingViewAt(CGPointMake(event->where.h, event->where.v)), drag);
+    for (;;) {
+        HIPoint global{0, 0};
+        UInt32 modifiers = 0;
+        MouseTrackingResult result = Carbon::Internal::TrackMouse(wait, global, modifiers);
+        NoteMouse(drag, global, modifiers);
+        if (result == kMouseTrackingMouseUp) {
+            drag->upModifiers = drag->modifiers;
+            over.MoveTo(TrackingViewAt(global), drag);
+            return over.Drop(drag);
+        }
+        over.MoveTo(TrackingViewAt(global), drag);
+    }
+}
+
+OSErr GetStandardDropLocation(DragRef drag, StandardDropLocation* outLocation) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outLocation) {
+        return paramErr;
+    }
+    *outLocation = drag->dropLocation;
+    return noErr;
+}
+
+OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (outMouse) {
+        *outMouse = drag->mouse;
+    }
+    if (outGlobalPinnedMouse) {
+        *outGlobalPinnedMouse = drag->mouse;
+    }
+    return noErr;
+}
+
+OSErr GetDragModifiers(DragRef drag, SInt16* outModifiers, SInt16* outMouseDownModifiers,
+                       SInt16* outMouseUpModifiers) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (outModifiers) {
+        *outModifiers = drag->modifiers;
+    }
+    if (outMouseDownModifiers) {
+        *outMouseDownModifiers = drag->downModifiers;
+    }
+    if (outMouseUpModifiers) {
+        *outMouseUpModifiers = drag->upModifiers;
+    }
+    return noErr;
+}
+
+OSStatus SetControlDragTrackingEnabled(ControlRef control, Boolean enabled) {
+    if (!control) {
+        return paramErr;
+    }
+    return SetControlProperty(control, kTrackingCreator, kTrackingTag, sizeof(enabled), &enabled);
+}
+
+OSStatus IsControlDragTrackingEnabled(ControlRef control, Boolean* outEnabled) {
+    if (!control || !outEnabled) {
+        return paramErr;
+    }
+    *outEnabled = false;
+    GetControlProperty(control, kTrackingCreator, kTrackingTag, sizeof(Boolean), nullptr,
+                       outEnabled);
+    return noErr;
+}
+
+OSStatus SetAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolean enabled) {
+    if (!window) {
+        return paramErr;
+    }
+    return SetWindowProperty(window, kTrackingCreator, kTrackingTag, sizeof(enabled), &enabled);
+}
+
+OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolean* outEnabled) {
+    if (!window || !outEnabled) {
+        return paramErr;
+    }
+    *outEnabled = false;
+    GetWindowProperty(window, kTrackingCreator, kTrackingTag, sizeof(Boolean), nullptr,
+                      outEnabled);
+    return noErr;
+}
+
+OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths) {
+    if (!window || paths.empty()) {
+        return paramErr;
+    }
+    DragRef drag = nullptr;
+    NewDrag(&drag);
+    DragItemRef reference = 1;
+    for (const std::string& path : paths) {
+        FSRef ref{};
+        HFSFlavor file{};
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr ||
+            FSGetCatalogInfo(&ref, 0, nullptr, nullptr, &file.fileSpec, nullptr) != noErr) {
+            continue; // gone before it arrived
+        }
+        AddDragItemFlavor(drag, reference++, kDragFlavorTypeHFS, &file, sizeof(file), 0);
+    }
+    OSErr result = userCanceledErr;
+    if (!drag->items.empty()) {
+        NoteMouse(drag, global, 0);
+        Over over;
+        ControlRef view = TrackingViewAt(global);
+        if (view && HIViewGetWindow(view) == window) {
+            over.MoveTo(view, drag);
+            over.MoveTo(view, drag);
+        }
+        result = over.Drop(drag);
+    }
+    DisposeDrag(drag);
+    return result;
+}
