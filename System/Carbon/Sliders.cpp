@@ -236,6 +236,15 @@ OSStatus KindHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef
         PutParam(event, kEventParamControlOptimalBaselineOffset, typeSInt16, SInt16{0});
         return noErr;
     }
+    case kEventControlGetSizeConstraints:
+        if (slider) {
+            // A slider stretches along its track, down to room for its thumb.
+            CGFloat height = MetricOr(kThemeMetricHSliderHeight, 15);
+            PutParam(event, kEventParamMinimumSize, typeHISize, CGSizeMake(2 * height, height));
+            PutParam(event, kEventParamMaximumSize, typeHISize, CGSizeMake(32767, height));
+            return noErr;
+        }
+        break;
     default:
         break;
     }
