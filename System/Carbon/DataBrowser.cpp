@@ -646,9 +646,6 @@ OSStatus BrowserHandler(ControlRef view, EventTargetRef target, EventHandlerCall
         PutParam(event, kEventParamControlPartBounds, typeHIRect, bounds);
         return noErr;
     }
-    case kEventControlBoundsChanged:
-        UpdateBar(view, *b);
-        break;
     case kEventControlSetFocusPart:
     case kEventControlActivate:
     case kEventControlDeactivate:
@@ -658,6 +655,12 @@ OSStatus BrowserHandler(ControlRef view, EventTargetRef target, EventHandlerCall
         break;
     }
     return Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+}
+
+void Resized(ControlRef view) {
+    if (Browser* b = StateOf(view)) {
+        UpdateBar(view, *b);
+    }
 }
 
 void AddBar(ControlRef view, Browser& b) {
@@ -712,6 +715,7 @@ OSStatus CreateDataBrowserControl(WindowRef, const Rect* bounds, DataBrowserView
                               bounds->bottom - bounds->top);
     HIViewSetFrame(view, &frame);
     AddBar(view, *StateOf(view));
+    view->resized = Resized;
     *outControl = view;
     return noErr;
 }
