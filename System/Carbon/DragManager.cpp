@@ -140,15 +140,16 @@ public:
     ~Over() { Set(nullptr, nullptr); }
 
     // Moves over the view (null: over nothing): leave the old, enter the new,
-    // or within when it stays.
+    // or within when it stays. A view that would not take the drop hears no
+    // more than the enter.
     void MoveTo(ControlRef view, DragRef drag) {
         if (view == mView) {
-            if (mView) {
+            if (mView && mAccepts) {
                 SendDragEvent(mView, kEventControlDragWithin, drag);
             }
             return;
         }
-        if (mView) {
+        if (mView && mAccepts) {
             SendDragEvent(mView, kEventControlDragLeave, drag);
         }
         Set(view, drag);
@@ -156,9 +157,6 @@ public:
     // The drop on the view the drag is over.
     OSErr Drop(DragRef drag) {
         if (!mView || !mAccepts) {
-            if (mView) {
-                SendDragEvent(mView, kEventControlDragLeave, drag);
-            }
             return userCanceledErr;
         }
         OSStatus status = SendDragEvent(mView, kEventControlDragReceive, drag);

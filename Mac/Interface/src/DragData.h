@@ -1,0 +1,29 @@
+// MacFramework::DragData: a receiving view's look at an incoming drag: its
+// items (counted from 0) and the flavours each offers. It does not own the
+// drag, which lasts as long as the drag event.
+#pragma once
+
+#include <Carbon/Drag.h>
+
+#include <cstdint>
+
+namespace MacFramework {
+
+class DragData {
+public:
+    explicit DragData(DragRef drag)
+        : mDrag(drag) {}
+
+    // These throw ErrorCodeException on failure.
+    std::uint16_t CountItems() const;
+    DragItemRef GetItemRef(std::uint16_t index) const;
+    // False also when the item cannot be read.
+    bool ItemHasFlavor(std::uint16_t index, FlavorType flavor) const;
+
+    DragRef Get() const { return mDrag; }
+
+private:
+    DragRef mDrag;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,227 @@
+// Drags: a drag task started from a view (its image placed under the mouse,
+// its result kept), the items as a receiving view reads them, the drag
+// events a view with drag tracking hears while timers fire, and files
+// dropped from outside the program.
+#include "ControlFixture.h"
+
+#include "Interface/CustomHIView.h"
+#include "Interface/DragData.h"
+#include "Interface/DragTask.h"
+#include "Interface/Shape.h"
+
+#include "Support/ScratchFolder.h"
+
+#include <Carbon/Drag.h>
+#include <CoreGraphics/CGImage.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace MacFramework;
+
+namespace {
+
+constexpr FlavorType kText = 'TEXT';
+
+// A view that starts a drag of one text item from a 30 by 40 region at
+// (10, 20) when pressed.
+class Source : public CustomHIView {
+public:
+    explicit Source(Control& parent)
+        : CustomHIView(parent, 0) {}
+
+    ControlPartCode GetPartCodeAtLocation(Point) override { return 1; }
+    OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override {
+        mTask = std::make_unique<DragTask>(*this, where, modifiers);
+        return noErr;
+    }
+    void AddDragFlavors(DragTask& task) override {
+        AddDragItemFlavor(task.mDragRef, 0, kText, "fig", 3, 0);
+    }
+    void ComputeDragRegion(DragTask&, Vantrell::MutableShape& region) override {
+        region = CGRectMake(10, 20, 30, 40);
+    }
+
+    std::unique_ptr<DragTask> mTask;
+};
+
+// A view with drag tracking that takes drops and notes what it hears.
+class Target : public CustomHIView {
+public:
+    explicit Target(Control& parent, bool accepts = true)
+        : CustomHIView(parent, 0)
+        , mAccepts(accepts) {
+        SetControlDragTrackingEnabled(GetControlRef(), true);
+    }
+    bool DragIsAcceptable(DragRef) override { return mAccepts; }
+    void DragEnter(DragRef) override { Note(kEventControlDragEnter); }
+    void DragWithin(DragRef) override { Note(kEventControlDragWithin); }
+    void DragLeave(DragRef) override { Note(kEventControlDragLeave); }
+    OSStatus DragReceive(DragRef drag) override {
+        Note(kEventControlDragReceive);
+        DragData data(drag);
+        mItems = data.CountItems();
+        for (std::uint16_t i = 0; i < mItems; ++i) {
+            if (data.ItemHasFlavor(i, kDragFlavorTypeHFS)) {
+                HFSFlavor file{};
+                Size size = sizeof(file);
+                GetFlavorData(drag, data.GetItemRef(i), kDragFlavorTypeHFS, &file, &size, 0);
+                mFiles.emplace_back(file.fileSpec.path);
+            }
+        }
+        return noErr;
+    }
+    void Note(UInt32 kind) {
+        if (mEvents.empty() || mEvents.back() != kind) {
+            mEvents.push_back(kind);
+        }
+        if (kind == kEventControlDragWithin) {
+            ++mWithin;
+        }
+    }
+
+    bool mAccepts;
+    std::vector<UInt32> mEvents; // repeats folded
+    int mWithin = 0;
+    std::uint16_t mItems = 0;
+    std::vector<std::string> mFiles;
+};
+
+TEST(DragTest, TheImageSitsWhereTheRegionIsAgainstTheMouse) {
+    ControlFixture fixture;
+    Source source(fixture.Root());
+    source.SetBounds(CGRectMake(0, 0, 100, 100));
+    // Nobody is under the mouse when it goes up: the drag is cancelled,
+    // which the task keeps rather than throws.
+    DragTask task(source, CGPointMake(15, 30), 0);
+    Carbon::DragImageInfo image{};
+    ASSERT_EQ(Carbon::GetDragImageInfo(task.mDragRef, &image), noErr);
+    EXPECT_EQ(image.offset.x, -5);
+    EXPECT_EQ(image.offset.y, -10);
+    ASSERT_NE(image.image, nullptr);
+    EXPECT_EQ(CGImageGetWidth(image.image), 30U);
+    EXPECT_EQ(CGImageGetHeight(image.image), 40U);
+    EXPECT_EQ(task.GetTrackingResult(), userCanceledErr);
+    EXPECT_EQ(task.GetStandardDropLocation(), kDragStandardDropLocationUnknown);
+}
+
+TEST(DragTest, ItemsCountFromZeroAsTheReceiverSeesThem) {
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    AddDragItemFlavor(drag, 7, kText, "a", 1, 0);
+    AddDragItemFlavor(drag, 7, 'utf8', "a", 1, flavorSenderOnly);
+    AddDragItemFlavor(drag, 9, 'utf8', "b", 1, 0);
+    EXPECT_EQ(AddDragItemFlavor(drag, 9, 'utf8', "c", 1, 0), duplicateFlavorErr);
+    DragData data(drag);
+    EXPECT_EQ(data.CountItems(), 2);
+    EXPECT_EQ(data.GetItemRef(0), 7U) << "index 0 is the Drag Manager's item 1";
+    EXPECT_EQ(data.GetItemRef(1), 9U);
+    EXPECT_THROW(data.GetItemRef(2), std::exception);
+    EXPECT_TRUE(data.ItemHasFlavor(0, kText));
+    EXPECT_FALSE(data.ItemHasFlavor(1, kText));
+    EXPECT_FALSE(data.ItemHasFlavor(5, kText));
+    FlavorFlags flags = 0;
+    EXPECT_EQ(GetFlavorFlags(drag, 7, 'utf8', &flags), noErr);
+    EXPECT_EQ(flags, flavorSenderOnly);
+    char bytes[4] = {};
+    Size size = sizeof(bytes);
+    EXPECT_EQ(GetFlavorData(drag, 9, 'utf8', bytes, &size, 0), noErr);
+    EXPECT_EQ(size, 1);
+    EXPECT_EQ(bytes[0], 'b');
+    DisposeDrag(drag);
+}
+
+constexpr UInt32 kTick = 'tick';
+
+// A repeating timer (a view's auto-scroll) that notes its firings among the
+// target's drag events.
+struct Ticker {
+    explicit Ticker(Target& target)
+        : target(target) {
+        InstallEventLoopTimer(GetMainEventLoop(), 0.2, 0.2, Fire, this, &timer);
+    }
+    ~Ticker() { RemoveEventLoopTimer(timer); }
+    static void Fire(EventLoopTimerRef, void* self) {
+        auto* ticker = static_cast<Ticker*>(self);
+        ++ticker->fired;
+        ticker->target.Note(kTick);
+    }
+    Target& target;
+    EventLoopTimerRef timer = nullptr;
+    int fired = 0;
+};
+
+TEST(DragTest, AViewWithTrackingHearsTheDragWhileTimersFire) {
+    struct Row {
+        const char* name;
+        bool endOutside;
+        bool accepts;
+        std::vector<UInt32> events;
+        OSErr result;
+    };
+    const Row rows[] = {
+        {"dropped on the view", false, true,
+         {kEventControlDragEnter, kEventControlDragWithin, kTick, kEventControlDragWithin,
+          kEventControlDragReceive},
+         noErr},
+        {"released outside it", true, true,
+         {kEventControlDragEnter, kEventControlDragWithin, kTick, kEventControlDragWithin,
+          kEventControlDragLeave},
+         userCanceledErr},
+        {"a view that would not take it", false, false, {kTick}, userCanceledErr},
+    };
+    for (const Row& row : rows) {
+        ControlFixture fixture;
+        SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+        Source source(fixture.Root());
+        source.SetBounds(CGRectMake(0, 0, 100, 100));
+        Target target(fixture.Root(), row.accepts);
+        target.SetBounds(CGRectMake(200, 0, 100, 100));
+        Ticker ticker(target);
+        CarbonDriver& driver = fixture.Driver();
+        ControlRef over = target.GetControlRef();
+        driver.QueueMouse(kEventMouseDown, fixture.Global(source.GetControlRef(), {15, 30}));
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(over, {20, 20}));
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(over, {25, 25}));
+        for (int i = 0; i < 3; ++i) {
+            driver.QueueAdvanceClock(0.2);
+        }
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(over, {30, 30}));
+        HIPoint end = row.endOutside ? fixture.Global(over, {150, 30}) : fixture.Global(over, {30, 30});
+        driver.QueueMouse(kEventMouseUp, end);
+        driver.Pump();
+        ASSERT_TRUE(source.mTask) << row.name;
+        EXPECT_EQ(target.mEvents, row.events) << row.name;
+        EXPECT_EQ(ticker.fired, 3) << row.name << ": the timer fired during the drag";
+        EXPECT_EQ(source.mTask->GetTrackingResult(), row.result) << row.name;
+        source.mTask.reset();
+    }
+}
+
+class DropTest : public ScratchFolder {};
+
+TEST_F(DropTest, AFileDroppedFromOutsideArrivesAsOneHFSItem) {
+    ControlFixture fixture;
+    SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+    Target target(fixture.Root());
+    target.SetBounds(CGRectMake(0, 0, 200, 200));
+    std::string path = PathOf("list.txt").string();
+    std::ofstream(path) << "fig\n";
+    HIPoint where = fixture.Global(target.GetControlRef(), {50, 50});
+    EXPECT_EQ(Carbon::DropFiles(fixture.Window(), where, {path}), noErr);
+    EXPECT_EQ(target.mEvents, (std::vector<UInt32>{kEventControlDragEnter, kEventControlDragWithin,
+                                                   kEventControlDragReceive}));
+    EXPECT_EQ(target.mItems, 1);
+    EXPECT_EQ(target.mFiles, (std::vector<std::string>{path}));
+
+    // Dropped beside the view: nobody takes it.
+    HIPoint beside = fixture.Global(target.GetControlRef(), {300, 50});
+    EXPECT_EQ(Carbon::DropFiles(fixture.Window(), beside, {path}), userCanceledErr);
+}
+
+} // namespace
