@@ -7,6 +7,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
+#include <Carbon/Drag.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/HIGeometry.h>
 #include <Carbon/MacWindows.h>
@@ -14,17 +15,22 @@
 #include <CoreGraphics/CGContextBackEnd.h>
 
 #include <QAbstractEventDispatcher>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -222,10 +228,42 @@ protected:
             Post(close);
             return true;
         }
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (!LocalFiles(*drag->mimeData()).empty()) {
+                drag->acceptProposedAction();
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            // Files from the desktop arrive as a drag of 'hfs ' items.
+            auto* drop = static_cast<QDropEvent*>(event);
+            std::vector<std::string> files = LocalFiles(*drop->mimeData());
+            Rect structure{};
+            GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+            HIPoint global = CGPointMake(structure.left + drop->position().x(),
+                                         structure.top + drop->position().y());
+            if (!files.empty() && Carbon::DropFiles(mWindow, global, files) == noErr) {
+                drop->acceptProposedAction();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
         return QRasterWindow::event(event);
     }
 
 private:
+    static std::vector<std::string> LocalFiles(const QMimeData& data) {
+        std::vector<std::string> files;
+        for (const QUrl& url : data.urls()) {
+            if (url.isLocalFile()) {
+                files.push_back(url.toLocalFile().toStdString());
+            }
+        }
+        return files;
+    }
+
     EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
         Rect structure{};
         GetWindowBounds(mWindow, kWindowStructureRgn, &structure);

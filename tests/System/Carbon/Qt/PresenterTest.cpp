@@ -5,17 +5,25 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
+#include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -137,4 +145,79 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     Carbon::StopPresenter();
     RemoveEventHandler(appHandler);
     DisposeWindow(window);
+}
+
+namespace {
+
+struct DropSeen {
+    std::vector<UInt32> kinds;
+    UInt16 items = 0;
+    FlavorFlags hfs = 0;
+    bool hasHFS = false;
+};
+
+OSStatus RecordDrop(EventHandlerCallRef, EventRef event, void* data) {
+    auto seen = static_cast<DropSeen*>(data);
+    seen->kinds.push_back(GetEventKind(event));
+    DragRef drag = nullptr;
+    GetEventParameter(event, kEventParamDragRef, typeDragRef, nullptr, sizeof(drag), nullptr,
+                      &drag);
+    if (GetEventKind(event) == kEventControlDragEnter) {
+        Boolean accept = true;
+        SetEventParameter(event, kEventParamControlWouldAcceptDrop, typeBoolean, sizeof(accept),
+                          &accept);
+    } else if (GetEventKind(event) == kEventControlDragReceive) {
+        CountDragItems(drag, &seen->items);
+        DragItemRef item = 0;
+        GetDragItemReferenceNumber(drag, 1, &item);
+        seen->hasHFS = GetFlavorFlags(drag, item, kDragFlavorTypeHFS, &seen->hfs) == noErr;
+    }
+    return noErr;
+}
+
+} // namespace
+
+TEST(Presenter, FilesDroppedFromTheDesktopArriveAsADrag) {
+    EnsureGuiApplication();
+    char path[] = "/tmp/merrow-drop-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Rect bounds{100, 120, 300, 420};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    SetAutomaticControlDragTrackingEnabledForWindow(window, true);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    HIViewRef view = Carbon::CreateView();
+    HIRect frame = CGRectMake(0, 0, 300, 200);
+    HIViewSetFrame(view, &frame);
+    HIViewAddSubview(content, view);
+    SetControlDragTrackingEnabled(view, true);
+    DropSeen seen;
+    const EventTypeSpec drags[] = {{kEventClassControl, kEventControlDragEnter},
+                                   {kEventClassControl, kEventControlDragWithin},
+                                   {kEventClassControl, kEventControlDragLeave},
+                                   {kEventClassControl, kEventControlDragReceive}};
+    InstallEventHandler(GetControlEventTarget(view), RecordDrop, 4, drags, &seen, nullptr);
+    ShowWindow(window);
+    Carbon::StartPresenter();
+    RunCurrentEventLoop(kEventDurationNoWait);
+    QWindow* shown = Shown();
+    ASSERT_NE(shown, nullptr);
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromUtf8(path))});
+    QDropEvent drop(QPointF(50, 60), ::Qt::CopyAction, &files, ::Qt::LeftButton, {});
+    QCoreApplication::sendEvent(shown, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(seen.kinds, (std::vector<UInt32>{kEventControlDragEnter, kEventControlDragWithin,
+                                               kEventControlDragReceive}));
+    EXPECT_EQ(seen.items, 1);
+    EXPECT_TRUE(seen.hasHFS);
+
+    Carbon::StopPresenter();
+    Carbon::ReleaseView(view);
+    DisposeWindow(window);
+    std::remove(path);
 }
