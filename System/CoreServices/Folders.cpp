@@ -66,6 +66,27 @@ std::string FirstOfList(const char* variable, const char* fallback) {
     return fallback;
 }
 
+// The last absolute entry of a colon-separated XDG list, else the default.
+std::string LastOfList(const char* variable, const char* fallback) {
+    std::string last = fallback;
+    if (const char* value = std::getenv(variable)) {
+        std::string list = value;
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            std::size_t end = list.find(':', start);
+            if (end == std::string::npos) {
+                end = list.size();
+            }
+            std::string entry = list.substr(start, end - start);
+            if (!entry.empty() && entry[0] == '/') {
+                last = entry;
+            }
+            start = end + 1;
+        }
+    }
+    return last;
+}
+
 // An XDG user directory from $XDG_CONFIG_HOME/user-dirs.dirs, where lines
 // read KEY="$HOME/Name" or KEY="/absolute/path"; else the home folder's
 // folder of the default name.
@@ -274,6 +295,18 @@ OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRe
             path = SystemFiles::JoinPath(BaseDirectory("XDG_DATA_HOME", ".local/share"),
                                          "Trash/files");
         }
+        break;
+    case kSoundFolderType:
+        if (vRefNum == kSystemDomain) {
+            path = LastOfList("XDG_DATA_DIRS", "/usr/share");
+        } else if (vRefNum == kLocalDomain) {
+            path = FirstOfList("XDG_DATA_DIRS", "/usr/local/share");
+        } else if (vRefNum == kNetworkDomain || vRefNum == kClassicDomain) {
+            return fnfErr;
+        } else {
+            path = BaseDirectory("XDG_DATA_HOME", ".local/share");
+        }
+        path = SystemFiles::JoinPath(path, "sounds");
         break;
     case kVolumeRootFolderType:
         path = "/";

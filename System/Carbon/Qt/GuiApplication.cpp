@@ -33,6 +33,7 @@ void Carbon::EnsureGuiApplication() {
     // its text here.
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
+    InstallQtSoundEngine();
     if (QGuiApplication::instance()) {
         return;
     }

@@ -6,5 +6,8 @@ namespace Carbon {
 // Creates the Qt application object unless one exists; it lives until the
 // process ends.
 void EnsureGuiApplication();
+// Makes Qt Multimedia the sound engine unless another is installed; done by
+// EnsureGuiApplication.
+void InstallQtSoundEngine();
 
 } // namespace Carbon

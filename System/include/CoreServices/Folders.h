@@ -26,6 +26,7 @@ enum : OSType {
     kDocumentsFolderType = 'docs',
     kPreferencesFolderType = 'pref',
     kSharedUserDataFolderType = 'sdat',
+    kSoundFolderType = 'snd ',
     kSystemPreferencesFolderType = 'sprf',
     kTemporaryFolderType = 'temp',
     kTrashFolderType = 'trsh',
@@ -40,6 +41,10 @@ enum : OSType {
 //          and system domains' is the first of $XDG_CONFIG_DIRS (/etc/xdg)
 //   'sprf' the first of $XDG_CONFIG_DIRS
 //   'sdat' $XDG_DATA_HOME: there is no folder every user may write to
+//   'snd ' the sounds folder of the XDG data folders: the system domain's
+//          in the last of $XDG_DATA_DIRS (/usr/share/sounds), the local
+//          domain's in the first (/usr/local/share/sounds), the user's in
+//          $XDG_DATA_HOME; none in the network and Classic domains
 //   'desk', 'docs' the XDG desktop and documents folders (user-dirs.dirs in
 //          $XDG_CONFIG_HOME, else ~/Desktop and ~/Documents)
 //   'temp' a private folder (mode 0700, owned by the user) in $TMPDIR (/tmp)
