@@ -949,8 +949,10 @@ OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID pr
     if (!FindColumn(*b, property)) {
         return errDataBrowserPropertyNotFound;
     }
-    b->sortProperty = property;
-    Sort(browser, *b);
+    if (property != b->sortProperty) {
+        b->sortProperty = property;
+        Sort(browser, *b);
+    }
     return noErr;
 }
 
@@ -968,10 +970,13 @@ OSStatus SetDataBrowserSortOrder(ControlRef browser, DataBrowserSortOrder order)
     if (!b || order > kDataBrowserOrderDecreasing) {
         return paramErr;
     }
-    b->sortOrder = order == kDataBrowserOrderUndefined
-                       ? DataBrowserSortOrder{kDataBrowserOrderIncreasing}
-                       : order;
-    Sort(browser, *b);
+    DataBrowserSortOrder wanted = order == kDataBrowserOrderUndefined
+                                      ? DataBrowserSortOrder{kDataBrowserOrderIncreasing}
+                                      : order;
+    if (wanted != b->sortOrder) {
+        b->sortOrder = wanted;
+        Sort(browser, *b);
+    }
     return noErr;
 }
 
