@@ -468,6 +468,9 @@ void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column&
     }
     ThemeDrawState state = selected ? kThemeStatePressed : kThemeStateActive;
     CGRect inner = CGRectInset(box, kCellInset, 0);
+    // A cell's contents stay inside its column.
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, box);
     switch (column.desc.propertyType) {
     case kDataBrowserTextType:
         if (cell.text) {
@@ -512,6 +515,7 @@ void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column&
     default:
         break;
     }
+    CGContextRestoreGState(context);
 }
 
 void Draw(ControlRef view, Browser& b, CGContextRef context) {
