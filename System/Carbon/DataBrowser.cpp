@@ -160,8 +160,7 @@ void UpdateBar(ControlRef view, Browser& b) {
         return;
     }
     CGFloat width = kScrollBarWidth;
-    HIRect frame =
-        CGRectMake(view->frame.size.width - width, 0, width, view->frame.size.height);
+    HIRect frame = CGRectMake(view->frame.size.width - width, 0, width, view->frame.size.height);
     HIViewSetFrame(b.bar, &frame);
     SetControl32BitMinimum(b.bar, 0);
     SetControl32BitMaximum(b.bar, static_cast<SInt32>(MaxTop(view, b)));
@@ -459,8 +458,8 @@ void DrawText(CFStringRef text, CGRect box, ThemeDrawState state, CGContextRef c
                           context);
 }
 
-void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column& column,
-              CGRect box, bool selected, CGContextRef context) {
+void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column& column, CGRect box,
+              bool selected, CGContextRef context) {
     OpaqueDataBrowserItemDataRef cell;
     cell.property = column.desc.propertyID;
     if (b.callbacks.v1.itemDataCallback) {
@@ -489,8 +488,8 @@ void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column&
         break;
     case kDataBrowserCheckboxType: {
         CGFloat side = std::min<CGFloat>(12, box.size.height - 4);
-        CGRect check = CGRectMake(inner.origin.x, box.origin.y + (box.size.height - side) / 2,
-                                  side, side);
+        CGRect check =
+            CGRectMake(inner.origin.x, box.origin.y + (box.size.height - side) / 2, side, side);
         CGContextSetRGBFillColor(context, 1, 1, 1, 1);
         CGContextFillRect(context, check);
         CGContextSetRGBStrokeColor(context, 0.45, 0.45, 0.45, 1);
@@ -533,8 +532,8 @@ void Draw(ControlRef view, Browser& b, CGContextRef context) {
         CGFloat x = 0;
         for (std::size_t i = 0; i < b.columns.size(); ++i) {
             const Column& c = b.columns[i];
-            CGFloat w = i + 1 == b.columns.size() ? std::max<CGFloat>(0, area.size.width - x)
-                                                  : c.width;
+            CGFloat w =
+                i + 1 == b.columns.size() ? std::max<CGFloat>(0, area.size.width - x) : c.width;
             CGRect header = CGRectMake(x, 0, w, b.headerHeight);
             bool sorted = c.desc.propertyID == b.sortProperty;
             if (sorted) {
@@ -706,8 +705,8 @@ OSStatus CreateDataBrowserControl(WindowRef, const Rect* bounds, DataBrowserView
     ControlRef view = Carbon::CreateView();
     view->kind = ViewKind::kDataBrowser;
     view->kindState = std::make_unique<Browser>();
-    view->features |= kControlSupportsFocus | kControlGetsFocusOnClick |
-                      kHIViewFeatureAllowsSubviews;
+    view->features |=
+        kControlSupportsFocus | kControlGetsFocusOnClick | kHIViewFeatureAllowsSubviews;
     Carbon::SetEventTargetStandardHandler(
         view->target, [view](EventTargetRef t, EventHandlerCallRef callRef, EventRef event) {
             return BrowserHandler(view, t, callRef, event);
@@ -778,8 +777,8 @@ OSStatus GetDataBrowserTableViewColumnProperty(ControlRef browser,
     return noErr;
 }
 
-OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
-                                                 DataBrowserPropertyID column, UInt16* outWidth) {
+OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser, DataBrowserPropertyID column,
+                                                 UInt16* outWidth) {
     Browser* b = StateOf(browser);
     if (!b || !outWidth) {
         return paramErr;
@@ -792,8 +791,8 @@ OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
     return noErr;
 }
 
-OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
-                                                 DataBrowserPropertyID column, UInt16 width) {
+OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef browser, DataBrowserPropertyID column,
+                                                 UInt16 width) {
     Browser* b = StateOf(browser);
     if (!b) {
         return paramErr;
@@ -921,9 +920,9 @@ OSStatus SetDataBrowserSelectedItems(ControlRef browser, ItemCount count,
     if (!b || (count > 0 && !items) || operation > kDataBrowserItemsRemove) {
         return paramErr;
     }
-    std::unordered_set<DataBrowserItemID> now =
-        operation == kDataBrowserItemsAssign ? std::unordered_set<DataBrowserItemID>{}
-                                             : b->selected;
+    std::unordered_set<DataBrowserItemID> now = operation == kDataBrowserItemsAssign
+                                                    ? std::unordered_set<DataBrowserItemID>{}
+                                                    : b->selected;
     for (ItemCount i = 0; i < count; ++i) {
         DataBrowserItemID id = items[i];
         if (operation == kDataBrowserItemsRemove ||

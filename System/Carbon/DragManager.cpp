@@ -470,8 +470,7 @@ OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolea
         return paramErr;
     }
     *outEnabled = false;
-    GetWindowProperty(window, kTrackingCreator, kTrackingTag, sizeof(Boolean), nullptr,
-                      outEnabled);
+    GetWindowProperty(window, kTrackingCreator, kTrackingTag, sizeof(Boolean), nullptr, outEnabled);
     return noErr;
 }
 

@@ -258,8 +258,8 @@ ControlRef NewKindView(ViewKind kind, const Rect& bounds) {
         view->target, [view](EventTargetRef t, EventHandlerCallRef callRef, EventRef event) {
             return KindHandler(view, t, callRef, event);
         });
-    HIRect frame = CGRectMake(bounds.left, bounds.top, bounds.right - bounds.left,
-                              bounds.bottom - bounds.top);
+    HIRect frame =
+        CGRectMake(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
     HIViewSetFrame(view, &frame);
     return view;
 }

@@ -76,8 +76,7 @@ void DragTask::Run(const CGPoint& start, std::uint32_t modifiers) {
     Point topLeft{};
     mControl.ViewToGlobalCoordinates(CGPointMake(CGRectGetMinX(bounds), CGRectGetMinY(bounds)),
                                      topLeft);
-    HIPoint offset =
-        CGPointMake(CGRectGetMinX(bounds) - start.x, CGRectGetMinY(bounds) - start.y);
+    HIPoint offset = CGPointMake(CGRectGetMinX(bounds) - start.x, CGRectGetMinY(bounds) - start.y);
     shape.OffsetBy(static_cast<float>(-CGRectGetMinX(bounds)),
                    static_cast<float>(-CGRectGetMinY(bounds)));
     CGRect imageBounds = CGRectOffset(bounds, -CGRectGetMinX(bounds), -CGRectGetMinY(bounds));
@@ -90,8 +89,8 @@ void DragTask::Run(const CGPoint& start, std::uint32_t modifiers) {
         mControl.DrawDragImage(context, *this, imageBounds);
     }
     Vantrell::Graphics::BitmapImage image(bitmap);
-    ThrowIfError(SetDragImageWithCGImage(mDragRef, image.Get(), &offset,
-                                         kDragStandardTranslucency));
+    ThrowIfError(
+        SetDragImageWithCGImage(mDragRef, image.Get(), &offset, kDragStandardTranslucency));
 
     StRgn region;
     ThrowIfError(HIShapeGetAsQDRgn(shape, region));

@@ -46,8 +46,7 @@ ControlRef ListView::MakeListView(Control& parent) {
 ListView::ListView(Control& parent)
     : Control(parent, MakeListView(parent)) {
     static const DataBrowserItemDataUPP sItemData = NewDataBrowserItemDataUPP(ItemDataCallback);
-    static const DataBrowserItemCompareUPP sCompare =
-        NewDataBrowserItemCompareUPP(CompareCallback);
+    static const DataBrowserItemCompareUPP sCompare = NewDataBrowserItemCompareUPP(CompareCallback);
     static const DataBrowserItemNotificationUPP sNotification =
         NewDataBrowserItemNotificationUPP(NotificationCallback);
     DataBrowserCallbacks callbacks{};
@@ -147,9 +146,8 @@ void ListView::AddTypedColumn(DataBrowserPropertyType type, DataBrowserPropertyI
     AddColumn(column, position);
 }
 
-void ListView::AddTextColumn(DataBrowserPropertyID property, CFStringRef title,
-                             UInt16 minimumWidth, UInt16 maximumWidth,
-                             DataBrowserTableViewColumnIndex position,
+void ListView::AddTextColumn(DataBrowserPropertyID property, CFStringRef title, UInt16 minimumWidth,
+                             UInt16 maximumWidth, DataBrowserTableViewColumnIndex position,
                              DataBrowserPropertyFlags flags) {
     AddTypedColumn(kDataBrowserTextType, property, title, minimumWidth, maximumWidth, position,
                    flags);
@@ -159,16 +157,16 @@ void ListView::AddDateTimeColumn(DataBrowserPropertyID property, CFStringRef tit
                                  UInt16 minimumWidth, UInt16 maximumWidth,
                                  DataBrowserTableViewColumnIndex position,
                                  DataBrowserPropertyFlags flags) {
-    AddTypedColumn(kDataBrowserDateTimeType, property, title, minimumWidth, maximumWidth,
-                   position, flags);
+    AddTypedColumn(kDataBrowserDateTimeType, property, title, minimumWidth, maximumWidth, position,
+                   flags);
 }
 
 void ListView::AddCheckboxColumn(DataBrowserPropertyID property, CFStringRef title,
                                  UInt16 minimumWidth, UInt16 maximumWidth,
                                  DataBrowserTableViewColumnIndex position,
                                  DataBrowserPropertyFlags flags) {
-    AddTypedColumn(kDataBrowserCheckboxType, property, title, minimumWidth, maximumWidth,
-                   position, flags);
+    AddTypedColumn(kDataBrowserCheckboxType, property, title, minimumWidth, maximumWidth, position,
+                   flags);
 }
 
 void ListView::AddRelevanceRankColumn(DataBrowserPropertyID property, CFStringRef title,
@@ -204,8 +202,8 @@ void ListView::SetHasScrollBars(bool horizontal, bool vertical) {
 }
 
 void ListView::SetVariableSize(bool variableWidthColumns, bool variableHeightRows) {
-    ThrowIfError(SetDataBrowserTableViewGeometry(GetControlRef(), variableWidthColumns,
-                                                 variableHeightRows));
+    ThrowIfError(
+        SetDataBrowserTableViewGeometry(GetControlRef(), variableWidthColumns, variableHeightRows));
 }
 
 UInt16 ListView::RowHeight() const {

@@ -71,8 +71,8 @@ private:
                         DataBrowserTableViewColumnIndex position, DataBrowserPropertyFlags flags);
 
     static OSStatus ItemDataCallback(ControlRef browser, DataBrowserItemID item,
-                                     DataBrowserPropertyID property,
-                                     DataBrowserItemDataRef data, Boolean setValue);
+                                     DataBrowserPropertyID property, DataBrowserItemDataRef data,
+                                     Boolean setValue);
     static Boolean CompareCallback(ControlRef browser, DataBrowserItemID a, DataBrowserItemID b,
                                    DataBrowserPropertyID sortProperty);
     static void NotificationCallback(ControlRef browser, DataBrowserItemID item,

@@ -46,10 +46,9 @@ public:
         }
         CGRect bounds;
         GetSelfRelativeBounds(bounds);
-        ThemeDrawState state =
-            IsControlActive(GetControlRef()) && IsControlEnabled(GetControlRef())
-                ? kThemeStateActive
-                : kThemeStateInactive;
+        ThemeDrawState state = IsControlActive(GetControlRef()) && IsControlEnabled(GetControlRef())
+                                   ? kThemeStateActive
+                                   : kThemeStateInactive;
         Carbon::DrawThemeText(mText, bounds, kThemeSmallSystemFont, state,
                               kHIThemeTextHorizontalFlushCenter, context);
     }
@@ -121,7 +120,8 @@ void RangeSlider::UpdateLabel() {
         // lo < v < hi - 1, so the range is at least 2 wide.
         index = (v - lo) * (n - 2) / (hi - lo) + 1;
     }
-    mLabel->SetText(mRangeNames[static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, n - 1))]);
+    mLabel->SetText(
+        mRangeNames[static_cast<std::size_t>(std::clamp<std::int64_t>(index, 0, n - 1))]);
 }
 
 String RangeSlider::GetLabelText() const {

@@ -54,8 +54,8 @@ std::vector<std::string> ReadableTypes() {
     std::vector<std::string> types;
     CFArrayRef array = Carbon::SoundCopyUnfilteredFileTypes();
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
-        types.push_back(String::Retain(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i)))
-                            .to_utf8());
+        types.push_back(
+            String::Retain(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i))).to_utf8());
     }
     CFRelease(array);
     return types;

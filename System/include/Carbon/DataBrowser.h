@@ -77,8 +77,7 @@ enum : ResType { kControlDataBrowserIncludesFrameAndFocusTag = 'brdr' };
 // property. Notification: what happened to the item.
 using DataBrowserItemDataProcPtr = OSStatus (*)(ControlRef browser, DataBrowserItemID item,
                                                 DataBrowserPropertyID property,
-                                                DataBrowserItemDataRef itemData,
-                                                Boolean setValue);
+                                                DataBrowserItemDataRef itemData, Boolean setValue);
 using DataBrowserItemCompareProcPtr = Boolean (*)(ControlRef browser, DataBrowserItemID itemOne,
                                                   DataBrowserItemID itemTwo,
                                                   DataBrowserPropertyID sortProperty);
@@ -149,10 +148,10 @@ OSStatus GetDataBrowserTableViewColumnCount(ControlRef browser, UInt32* outCount
 OSStatus GetDataBrowserTableViewColumnProperty(ControlRef browser,
                                                DataBrowserTableViewColumnIndex column,
                                                DataBrowserPropertyID* outProperty);
-OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
-                                                 DataBrowserPropertyID column, UInt16* outWidth);
-OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef browser,
-                                                 DataBrowserPropertyID column, UInt16 width);
+OSStatus GetDataBrowserTableViewNamedColumnWidth(ControlRef browser, DataBrowserPropertyID column,
+                                                 UInt16* outWidth);
+OSStatus SetDataBrowserTableViewNamedColumnWidth(ControlRef browser, DataBrowserPropertyID column,
+                                                 UInt16 width);
 
 // Items live in the root container (kDataBrowserNoItem) only. Adding skips
 // IDs of 0 and IDs already there, then sorts by the sort property; removing
@@ -171,8 +170,7 @@ OSStatus GetDataBrowserItemCount(ControlRef browser, DataBrowserItemID container
                                  DataBrowserItemState state, UInt32* outCount);
 // Rows count from 0, in display order; errDataBrowserItemNotFound outside.
 OSStatus GetDataBrowserTableViewItemID(ControlRef browser, UInt32 row, DataBrowserItemID* outItem);
-OSStatus GetDataBrowserTableViewItemRow(ControlRef browser, DataBrowserItemID item,
-                                        UInt32* outRow);
+OSStatus GetDataBrowserTableViewItemRow(ControlRef browser, DataBrowserItemID item, UInt32* outRow);
 
 OSStatus SetDataBrowserSelectedItems(ControlRef browser, ItemCount count,
                                      const DataBrowserItemID* items,

@@ -165,11 +165,15 @@ TEST(DragTest, AViewWithTrackingHearsTheDragWhileTimersFire) {
         OSErr result;
     };
     const Row rows[] = {
-        {"dropped on the view", false, true,
+        {"dropped on the view",
+         false,
+         true,
          {kEventControlDragEnter, kEventControlDragWithin, kTick, kEventControlDragWithin,
           kEventControlDragReceive},
          noErr},
-        {"released outside it", true, true,
+        {"released outside it",
+         true,
+         true,
          {kEventControlDragEnter, kEventControlDragWithin, kTick, kEventControlDragWithin,
           kEventControlDragLeave},
          userCanceledErr},
@@ -192,7 +196,8 @@ TEST(DragTest, AViewWithTrackingHearsTheDragWhileTimersFire) {
             driver.QueueAdvanceClock(0.2);
         }
         driver.QueueMouse(kEventMouseDragged, fixture.Global(over, {30, 30}));
-        HIPoint end = row.endOutside ? fixture.Global(over, {150, 30}) : fixture.Global(over, {30, 30});
+        HIPoint end =
+            row.endOutside ? fixture.Global(over, {150, 30}) : fixture.Global(over, {30, 30});
         driver.QueueMouse(kEventMouseUp, end);
         driver.Pump();
         ASSERT_TRUE(source.mTask) << row.name;

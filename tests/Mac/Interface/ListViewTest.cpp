@@ -168,7 +168,8 @@ TEST(ListViewTest, ClicksAndArrowsSelectRows) {
     ASSERT_FALSE(list.mNotifications.empty());
     EXPECT_EQ(list.mNotifications.back().second, kDataBrowserSelectionSetChanged);
     EXPECT_NE(std::find(list.mNotifications.begin(), list.mNotifications.end(),
-                        std::make_pair(DataBrowserItemID{2}, DataBrowserItemNotification{kDataBrowserItemDeselected})),
+                        std::make_pair(DataBrowserItemID{2},
+                                       DataBrowserItemNotification{kDataBrowserItemDeselected})),
               list.mNotifications.end());
 
     // A double click reports the item; a click on a mutable check box
@@ -176,7 +177,8 @@ TEST(ListViewTest, ClicksAndArrowsSelectRows) {
     list.mNotifications.clear();
     driver.DoubleClick(view, RowPoint(2));
     EXPECT_NE(std::find(list.mNotifications.begin(), list.mNotifications.end(),
-                        std::make_pair(DataBrowserItemID{4}, DataBrowserItemNotification{kDataBrowserItemDoubleClicked})),
+                        std::make_pair(DataBrowserItemID{4},
+                                       DataBrowserItemNotification{kDataBrowserItemDoubleClicked})),
               list.mNotifications.end());
     driver.Click(view, CGPointMake(210, RowPoint(3).y));
     EXPECT_TRUE(list.mDone[1]);
@@ -400,8 +402,7 @@ TEST(ListBoxFrameTest, TheRingFollowsTheFocusWhileTheWindowIsActive) {
     // The ring: a 3-point stroke in the focus colour, around the frame.
     const std::string ring = "stroke width 3 rgba(0.35,0.55,0.9,0.85)";
     EXPECT_EQ(unfocused.find(ring), std::string::npos);
-    EXPECT_NE(focused.find(ring + " clip 17,39,206,106 M 16.5,38.5"), std::string::npos)
-        << focused;
+    EXPECT_NE(focused.find(ring + " clip 17,39,206,106 M 16.5,38.5"), std::string::npos) << focused;
     EXPECT_EQ(inactive.find(ring), std::string::npos);
 }
 

@@ -136,9 +136,8 @@ TEST_F(SoundTest, ThePlayerPlaysOneSoundAtATimeAndTheAlertWithoutOne) {
     player.Load(String::UTF8(second));
     player.Play();
     player.Stop();
-    EXPECT_EQ(mEngine.mLog,
-              (std::vector<std::string>{"play " + first, "play " + first, "stop", "play " + second,
-                                        "stop"}));
+    EXPECT_EQ(mEngine.mLog, (std::vector<std::string>{"play " + first, "play " + first, "stop",
+                                                      "play " + second, "stop"}));
 }
 
 } // namespace

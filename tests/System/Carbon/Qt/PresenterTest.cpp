@@ -9,8 +9,8 @@
 #include <Carbon/MacWindows.h>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
