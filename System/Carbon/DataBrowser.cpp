@@ -838,7 +838,9 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
         return paramErr;
     }
     std::vector<DataBrowserItemID> removed;
+    bool selectionChanged = false;
     if (count == 0) {
+        selectionChanged = !b->selected.empty();
         removed = b->rows;
         b->rows.clear();
         b->items.clear();
@@ -848,7 +850,7 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
         for (ItemCount i = 0; i < count; ++i) {
             if (b->items.erase(items[i])) {
                 gone.insert(items[i]);
-                b->selected.erase(items[i]);
+                selectionChanged = b->selected.erase(items[i]) > 0 || selectionChanged;
                 removed.push_back(items[i]);
             }
         }
@@ -861,6 +863,9 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
     HIViewSetNeedsDisplay(browser, true);
     for (DataBrowserItemID id : removed) {
         Notify(browser, *b, id, kDataBrowserItemRemoved);
+    }
+    if (selectionChanged) {
+        Notify(browser, *b, kDataBrowserNoItem, kDataBrowserSelectionSetChanged);
     }
     return noErr;
 }

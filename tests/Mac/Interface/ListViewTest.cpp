@@ -184,6 +184,12 @@ TEST(ListViewTest, ClicksAndArrowsSelectRows) {
     EXPECT_TRUE(list.mDone[1]);
     driver.Click(view, CGPointMake(210, RowPoint(3).y));
     EXPECT_FALSE(list.mDone[1]);
+
+    // Removing the selected items changes the selection too.
+    list.mNotifications.clear();
+    list.RemoveAllItems();
+    ASSERT_FALSE(list.mNotifications.empty());
+    EXPECT_EQ(list.mNotifications.back().second, kDataBrowserSelectionSetChanged);
 }
 
 TEST(ListViewTest, TheWheelAndTheArrowsScrollALongList) {
