@@ -67,7 +67,10 @@ struct Bitmap {
     }
     ~Bitmap() { CGContextRelease(context); }
     bool Inked(int x, int y) const {
-        return pixels[static_cast<std::size_t>((y * width + x) * 4)] > 100;
+        std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)) *
+                         4;
+        return pixels[at] > 100;
     }
     int RowInk(int y) const {
         int count = 0;
