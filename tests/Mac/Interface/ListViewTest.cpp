@@ -237,7 +237,7 @@ TEST(ListViewTest, MenuUndoReachesTheListsParent) {
     UndoParent parent(fixture.Root());
     parent.SetBounds(CGRectMake(0, 0, 300, 300));
     FruitList list(parent, kFruit);
-    Menu edit(Menu::GetUniqueMenuID(), 0);
+    Menu edit(130, 0);
     edit.AppendItem(String::UTF8("Undo"), 0, 'undo');
     edit.AppendItem(String::UTF8("Redo"), 0, 'redo');
     edit.AppendToMenuBar();
