@@ -270,11 +270,6 @@ std::int32_t Synchronize(VantConduit::ConduitInterface& conduit, MWHotSyncSettin
     }
 
     if (syncType == eDesktopOverwritesHandheld) {
-        // Marked as interrupted first, so that a HotSync cut between the
-        // purge and the writes is reported as one, rather than taken for a
-        // handheld whose data was deleted.
-        palm.GetSyncDB().SetSyncInProgress(true);
-        palm.GetSyncDB().OpenAndWriteAppInfo();
         palm.PurgeDBs();
     }
     MerrowConduit::WritePalmDatabases(conduit, document, palm);

@@ -248,6 +248,13 @@ TEST_F(SyncDriver, TheFirstHotSyncFillsTheHandheldBothWaysAndASecondChangesNothi
     EXPECT_NE(std::find(mProgress.begin(), mProgress.end(), "Synchronizing..."), mProgress.end());
     EXPECT_EQ(mProgress.back(), "Merrow Done");
     EXPECT_TRUE(SnapshotKinds().starts_with("After HotSync Before HotSync")) << SnapshotKinds();
+    // The snapshots hold both sides before and after, the databases this
+    // HotSync made included.
+    const fs::path snapshot = fs::directory_iterator(mUser / "Merrow snapshots")->path();
+    EXPECT_EQ(Listing(snapshot / "Before HotSync"), "DatebookDB.pdb Plan.mwd");
+    EXPECT_EQ(Listing(snapshot / "After HotSync"),
+              "DatebookDB.pdb Merrow Appointments 3.pdb Merrow Outline 3.pdb Merrow Places 3.pdb "
+              "Merrow Sync 3.pdb Plan.mwd");
 
     // Both sides hold the same records, and a second HotSync finds nothing
     // to change on either.
@@ -401,7 +408,7 @@ TEST_F(SyncDriver, EachCheckStopsTheHotSyncWithItsLinesAndTouchesNoData) {
     Choose(desktop, eSynchronize);
     EXPECT_EQ(Sync(), 0x4001);
     EXPECT_TRUE(Logged("You need an additional 22 KB of free internal storage")) << HotSyncLog();
-    Device("FreeRAM=" + std::to_string(size + 71680) + "\n");
+    Device("FreeRAM=" + std::to_string(size + 71680) + "\nAPIMajor=3\nAPIMinor=0\n");
     EXPECT_EQ(Sync(), 0) << HotSyncLog();
 }
 
@@ -498,33 +505,59 @@ TEST_F(SyncDriver, AHotSyncCutAtAnyHandheldCallLosesNothingAtTheNext) {
     EditHandheld(desktop, "E1");
     const fs::path saved = PathOf("saved");
     fs::copy(mUser, saved, fs::copy_options::recursive);
-    const std::string expected = "A B C D E";
+    // The host is never given time, so that the calls counted are the
+    // handheld's work alone: a failed yield ends a HotSync as any failed
+    // call does.
+    VantConduit::ConduitInterface::SetClock([] { return 0.0; });
 
-    for (std::uint32_t n = 1;; ++n) {
-        SCOPED_TRACE("call " + std::to_string(n));
-        fs::remove_all(mUser);
-        fs::copy(saved, mUser, fs::copy_options::recursive);
-        HandheldHooks::Get().mAttach(mHandheld.c_str());
-        HandheldHooks::Get().mFailNthCall(n);
-        const std::int32_t cut = Sync();
-        const std::uint32_t counted = HandheldHooks::Get().mCountedCalls();
-        HandheldHooks::Get().mFailNthCall(0);
-        if (counted < n) {
-            EXPECT_EQ(cut, 0);
-            ASSERT_GT(n, 50u);
-            break;
-        }
-        std::int32_t next = Sync();
-        if (Logged("previous HotSync attempt was interrupted")) {
-            EXPECT_EQ(next, 0);
-            Choose(std::nullopt, eDesktopOverwritesHandheld, std::nullopt, false);
-            next = Sync();
-        }
-        EXPECT_EQ(next, 0) << HotSyncLog();
-        EXPECT_EQ(DesktopNames(desktop), expected);
-        EXPECT_EQ(HandheldNames(), expected);
-        if (testing::Test::HasFailure()) {
-            break;
+    // Synchronize; then Macintosh overwrites handheld followed by a
+    // synchronization (the user having changed their mind after the cut),
+    // which may still find the handheld's own task.
+    struct Case {
+        eSyncTypes mCutSyncType;
+        const char* mExpected;
+        const char* mAlso;
+    };
+    for (const Case& each : {Case{eSynchronize, "A B C D E", "A B C D E"},
+                             Case{eDesktopOverwritesHandheld, "A B C D", "A B C D E"}}) {
+        for (std::uint32_t n = 1;; ++n) {
+            SCOPED_TRACE("sync type " + std::to_string(each.mCutSyncType) + ", call " +
+                         std::to_string(n));
+            fs::remove_all(mUser);
+            fs::copy(saved, mUser, fs::copy_options::recursive);
+            Choose(std::nullopt, each.mCutSyncType, std::nullopt, false);
+            HandheldHooks::Get().mAttach(mHandheld.c_str());
+            HandheldHooks::Get().mFailNthCall(n);
+            const std::int32_t cut = Sync();
+            const std::uint32_t counted = HandheldHooks::Get().mCountedCalls();
+            HandheldHooks::Get().mFailNthCall(0);
+            if (counted < n) {
+                EXPECT_EQ(cut, 0);
+                ASSERT_GT(n, 50u);
+                break;
+            }
+            if (cut == 0) {
+                // Only a lost log line may go unreported: a HotSync that says
+                // it completed has written both sides.
+                EXPECT_EQ(HandheldNames(), each.mExpected);
+                EXPECT_EQ(DesktopNames(desktop), each.mExpected);
+            } else {
+                EXPECT_EQ(CurrentSyncType(), each.mCutSyncType);
+            }
+            Choose(std::nullopt, eSynchronize, std::nullopt, false);
+            std::int32_t next = Sync();
+            if (Logged("previous HotSync attempt was interrupted")) {
+                EXPECT_EQ(next, 0);
+                Choose(std::nullopt, eDesktopOverwritesHandheld, std::nullopt, false);
+                next = Sync();
+            }
+            EXPECT_EQ(next, 0) << HotSyncLog();
+            const std::string names = DesktopNames(desktop);
+            EXPECT_TRUE(names == each.mExpected || names == each.mAlso) << names;
+            EXPECT_EQ(HandheldNames(), names);
+            if (testing::Test::HasFailure()) {
+                return;
+            }
         }
     }
 }
