@@ -416,18 +416,18 @@ void MerrowConduit::StopIfNoDesktopFileSpecified(MWHotSyncSettings& settings) {
 
 void MerrowConduit::StopIfContextsNotSane(VantConduit::ConduitInterface& conduit,
                                           DesktopContext& document, PalmHotSyncContext& palm) {
-    std::int32_t problems = 0;
+    bool problems = false;
     {
         ConduitSanityChecker checker(conduit, "desktop");
         document.SanityCheck(checker);
-        problems += checker.GetProblemCount();
+        problems = checker.GetProblemCount() > 0;
     }
     {
         ConduitSanityChecker checker(conduit, "Palm");
         palm.SanityCheck(checker);
-        problems += checker.GetProblemCount();
+        problems = problems || checker.GetProblemCount() > 0;
     }
-    if (problems > 0) {
+    if (problems) {
         const ErrorContext inconsistent(
             Text("Synchronization could not complete because the results would be "
                  "inconsistent. Your data has not been modified on either platform. Please "
