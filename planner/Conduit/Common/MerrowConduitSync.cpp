@@ -73,8 +73,10 @@ bool Synchronizes(eSyncTypes type) {
 // HotSync code.
 void ReportException(VantConduit::ConduitInterface& conduit, const ErrorCodeException& error,
                      bool hexadecimal) {
+    // The error-context text in force where it was thrown; else a message
+    // of its own, when it has one beyond its class name.
     MacFramework::String message = error.GetContextMessage();
-    if (message.empty()) {
+    if (message.empty() && error.GetMessage() != "ErrorCodeException") {
         message = MacFramework::String::UTF8(error.GetMessage());
     }
     if (!message.empty()) {

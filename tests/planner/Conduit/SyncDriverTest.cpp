@@ -2,8 +2,8 @@
 // file and the stand-in handheld: the first HotSync both ways and a second
 // that changes nothing, each sync type, each check that stops a HotSync
 // with its lines, the failure report, the document taken from the running
-// application, and a HotSync cut at every handheld call, after which the
-// next HotSync leaves both sides with every change.
+// application, the journal export, the partners' names, the text encoding, and a HotSync cut at
+// every handheld call, after which the next HotSync leaves both sides with every change.
 #include "planner/Conduit/HandheldFixture.h"
 
 #include "Conduit/Common/ConduitInterface.h"
@@ -13,8 +13,11 @@
 #include "Conduit/Common/PalmDatabaseInfo.h"
 #include "Conduit/Common/PalmHotSyncContext.h"
 #include "Desktop/FileInputStream.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishRecord.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/OpenFileHandle.h"
+#include "Platform/TextEncoding.h"
 #include "Vantrell/HotSync/BestSyncManager.h"
 #include "Vantrell/HotSync/SyncManagerProtocol.h"
 #include "planner/Conduit/ScriptedApplicationProcess.h"
@@ -443,7 +446,7 @@ TEST_F(SyncDriver, AFailureIsReportedWithWhereItWasThrownAndKeepsTheSyncType) {
     const std::string log = HotSyncLog();
     EXPECT_TRUE(std::regex_search(
         log, std::regex("21\tNo desktop file specified\n-1\tPlease specify a file to sync with "
-                        "in your conduit setttings.\n(.*\n)*-1\t *OpenConduit\n22\t +"
+                        "in your conduit setttings.\n-1\t *OpenConduit\n22\t +"
                         "SyncErrorCodeException: thrown from MerrowConduitSync.cpp, line "
                         "[0-9]+.  Error code 0x4003.\n")))
         << log;
@@ -559,5 +562,76 @@ TEST_F(SyncDriver, AHotSyncCutAtAnyHandheldCallLosesNothingAtTheNext) {
                 return;
             }
         }
+    }
+}
+
+TEST_F(SyncDriver, CompletedTasksReachTheHandheldsJournalOnceAndThePartnersAreNamed) {
+    // The handheld application's preference asks for completed tasks.
+    std::string data(1758, '\0');
+    data[1] = 12;
+    data[1756] = 1;
+    fs::create_directories(mHandheld / "Preferences");
+    std::ofstream(mHandheld / "Preferences" / "44617261-1-saved", std::ios::binary)
+        << std::string("\0\x0C", 2) + data;
+    Device("UserName=Tester\n");
+    const fs::path desktop = MakeDesktop("Home1 Work1");
+    Choose(desktop, eSynchronize);
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    EXPECT_FALSE(fs::exists(mHandheld / "Journal"));
+    {
+        MerrowDataDocument document(false);
+        ReadDesktop(desktop, document);
+        document.IncrementCurrentModificationStamp();
+        Wish work = document.FindFirstWish()->Next();
+        ASSERT_EQ(work->GetName().to_utf8(), "Work");
+        document.CreateCompletion(document.GetCurrentModificationStamp(), work->GetWishID());
+        VantPlatform::FileSpecification file(desktop);
+        MerrowConduit::WriteDesktopContext(document, file);
+    }
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    const std::string journal = Read(mHandheld / "Journal");
+    EXPECT_TRUE(std::regex_match(journal, std::regex("-?[0-9]+\tWork\n"))) << journal;
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    EXPECT_EQ(Read(mHandheld / "Journal"), journal);
+
+    // Each side names the other.
+    MerrowDataDocument document(false);
+    ReadDesktop(desktop, document);
+    VantConduit::ConduitInterface conduit(nullptr, mProperties);
+    PalmHotSyncContext palm(conduit, 0);
+    palm.LoadDBs();
+    EXPECT_EQ(document.LookupSyncInfo(palm.GetContextID())->GetRemoteDescription().to_utf8(),
+              "Palm: Tester");
+    const std::string named =
+        palm.LookupSyncInfo(document.GetContextID())->GetRemoteDescription().to_utf8();
+    EXPECT_TRUE(named.starts_with("Macintosh: ") && named.ends_with("file Plan.mwd")) << named;
+}
+
+TEST_F(SyncDriver, TheHandheldsTextEncodingIsTheOneTheSettingsChoose) {
+    struct Case {
+        const char* mName;
+        MWHotSyncSettings::EncodingType mChoice;
+        const char* mDevice;
+        Vantrell::TextEncoding mExpected;
+    };
+    const Case cases[] = {
+        {"the handheld's answer", MWHotSyncSettings::kAskHandheld, "Encoding=1\n",
+         Vantrell::TextEncoding::Palm(1)},
+        {"no answer", MWHotSyncSettings::kAskHandheld, "", Vantrell::TextEncoding::PalmLatin1()},
+        {"the system's", MWHotSyncSettings::kSystemEncoding, "Encoding=1\n",
+         Vantrell::TextEncoding::System()},
+        {"the stored one", MWHotSyncSettings::kStoredEncoding, "Encoding=1\n",
+         Vantrell::TextEncoding::UTF8()},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.mName);
+        Device(each.mDevice);
+        MWHotSyncSettings settings(mPreference);
+        settings.mStoredEncoding = Vantrell::TextEncoding::UTF8();
+        settings.mEncodingChoice = each.mChoice;
+        VantConduit::ConduitInterface conduit(nullptr, mProperties);
+        PalmHotSyncContext palm(conduit, 0);
+        MerrowConduit::DeterminePalmTextEncoding(settings, palm);
+        EXPECT_EQ(palm.GetEncoding().GetValue(), each.mExpected.GetValue());
     }
 }
