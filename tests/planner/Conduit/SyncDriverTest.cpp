@@ -13,6 +13,7 @@
 #include "Conduit/Common/PalmDatabaseInfo.h"
 #include "Conduit/Common/PalmHotSyncContext.h"
 #include "Desktop/FileInputStream.h"
+#include "Engine/CompletionRecord.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishRecord.h"
 #include "Platform/FileSpecification.h"
