@@ -20,9 +20,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,12 +43,26 @@ struct OpenDatabase {
     bool mChanged = false;
     std::size_t mCategoryCursor = 0;
     PalmDatabase mDatabase;
+    // The file's bytes as read at the open (or last written), so that an
+    // unchanged database can be handed back to the image cache.
+    std::string mBytes;
+};
+
+// A database file as the stand-in last wrote or read it, with its parsed
+// image. The conduit closes the date book around every call to the handheld
+// application, so without it each new event would parse the whole file
+// twice. The image is used only while the file holds exactly these bytes:
+// a file changed by anyone else is read afresh.
+struct CachedImage {
+    std::string mBytes;
+    PalmDatabase mDatabase;
 };
 
 struct Handheld {
     std::mutex mLock;
     fs::path mFolder;
     std::map<UInt8, OpenDatabase> mOpen;
+    std::map<fs::path, CachedImage> mImages;
     UInt32 mFailAt = 0;
     UInt32 mCalls = 0;
     UInt32 mNextConduit = 1;
@@ -82,17 +96,34 @@ SInt32 Call(Body&& body) {
 
 // ---- Files.
 
+// The file's bytes, read in as few calls as its size allows.
 std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor == -1) {
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    return bytes.str();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return bytes;
 }
 
 bool WriteAll(int descriptor, const std::string& bytes) {
@@ -275,6 +306,54 @@ SInt32 LoadDatabase(const fs::path& file, PalmDatabase& database) {
     return 0;
 }
 
+// Reads a database to be held (and perhaps changed): the cached image when
+// the file still holds the bytes it was made from, else the file parsed.
+// The image leaves the cache; `bytes` receives the file's bytes.
+SInt32 TakeDatabase(Handheld& handheld, const fs::path& file, PalmDatabase& database,
+                    std::string& bytes) {
+    std::optional<std::string> read = ReadFile(file);
+    if (!read) {
+        return kSyncErrIO;
+    }
+    const auto cached = handheld.mImages.find(file);
+    if (cached != handheld.mImages.end()) {
+        const bool current = cached->second.mBytes == *read;
+        if (current) {
+            database = std::move(cached->second.mDatabase);
+        }
+        handheld.mImages.erase(cached);
+        if (current) {
+            bytes = std::move(*read);
+            return 0;
+        }
+    }
+    if (!HotSyncContainer::ReadPalmDatabase(*read, database)) {
+        return kSyncErrCorruptDatabase;
+    }
+    database.mName = file.stem().string();
+    bytes = std::move(*read);
+    return 0;
+}
+
+// Hands a database back to the cache as the file now holds it.
+void KeepImage(Handheld& handheld, const fs::path& file, std::string bytes, PalmDatabase database) {
+    handheld.mImages.insert_or_assign(file, CachedImage{std::move(bytes), std::move(database)});
+}
+
+// Stamps a changed database and replaces its file; the image is cached when
+// written, and dropped otherwise.
+bool StoreDatabase(Handheld& handheld, const fs::path& file, PalmDatabase database) {
+    database.mModificationDate = HandheldNow();
+    ++database.mModificationNumber;
+    std::string bytes = HotSyncContainer::WritePalmDatabase(database);
+    if (!ReplaceFile(file, bytes)) {
+        handheld.mImages.erase(file);
+        return false;
+    }
+    KeepImage(handheld, file, std::move(bytes), std::move(database));
+    return true;
+}
+
 // Writes a changed database back; the handle is released either way.
 SInt32 CloseDatabase(Handheld& handheld, UInt8 handle) {
     const auto found = handheld.mOpen.find(handle);
@@ -284,11 +363,11 @@ SInt32 CloseDatabase(Handheld& handheld, UInt8 handle) {
     OpenDatabase& open = found->second;
     SInt32 result = 0;
     if (open.mChanged) {
-        open.mDatabase.mModificationDate = HandheldNow();
-        ++open.mDatabase.mModificationNumber;
-        if (!ReplaceFile(open.mFile, HotSyncContainer::WritePalmDatabase(open.mDatabase))) {
+        if (!StoreDatabase(handheld, open.mFile, std::move(open.mDatabase))) {
             result = kSyncErrIO;
         }
+    } else {
+        KeepImage(handheld, open.mFile, std::move(open.mBytes), std::move(open.mDatabase));
     }
     handheld.mOpen.erase(found);
     return result;
@@ -423,15 +502,16 @@ SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Chan
         return kSyncErrReadOnly;
     }
     PalmDatabase database;
-    if (SInt32 status = LoadDatabase(file, database); status != 0) {
+    std::string bytes;
+    if (SInt32 status = TakeDatabase(handheld, file, database, bytes); status != 0) {
         return status;
     }
     if (SInt32 status = change(database); status != 0) {
+        // A change that fails leaves the database as it was.
+        KeepImage(handheld, file, std::move(bytes), std::move(database));
         return status;
     }
-    database.mModificationDate = HandheldNow();
-    ++database.mModificationNumber;
-    return ReplaceFile(file, HotSyncContainer::WritePalmDatabase(database)) ? 0 : kSyncErrIO;
+    return StoreDatabase(handheld, file, std::move(database)) ? 0 : kSyncErrIO;
 }
 
 void PutU32(unsigned char* at, UInt32 value) {
@@ -642,6 +722,7 @@ SInt32 HandheldAttach(const char* folder) {
     Handheld& handheld = TheHandheld();
     const std::scoped_lock lock(handheld.mLock);
     handheld.mOpen.clear();
+    handheld.mImages.clear();
     handheld.mFindCursor = 0;
     handheld.mFolder.clear();
     if (folder != nullptr && *folder != '\0') {
@@ -771,7 +852,8 @@ SInt32 SyncOpenDB(const char* name, int card, UInt8& handle, UInt8 mode) {
         open.mName = name;
         open.mFile = file;
         open.mWritable = !rom && (mode & kSyncModeWrite) != 0;
-        if (SInt32 status = LoadDatabase(file, open.mDatabase); status != 0) {
+        if (SInt32 status = TakeDatabase(handheld, file, open.mDatabase, open.mBytes);
+            status != 0) {
             return status;
         }
         UInt8 newHandle = 0;
