@@ -631,8 +631,11 @@ std::string DateBookName(const Handheld& handheld) {
 // One change of the handheld application to a closed database: the record
 // it stores or changes goes to the database's journal, synced before the
 // call answers, and to the image the stand-in keeps. A journal grown past
-// the file's own size is written into the file instead, so that replaying
-// it never costs more than reading the file.
+// the file's own size (and past a floor, so that a small file does not
+// need writing every few calls) is written into the file instead, so that
+// replaying it costs no more than reading the file.
+constexpr std::uint64_t kJournalFloor = 256 * 1024;
+
 template <typename Change>
 SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Change&& change) {
     if (IsOpen(handheld, name)) {
@@ -658,7 +661,7 @@ SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Chan
         KeepImage(handheld, file, std::move(bytes), std::move(database), journal);
         return status;
     }
-    if (journal > bytes.size()) {
+    if (journal > std::max<std::uint64_t>(bytes.size(), kJournalFloor)) {
         return StoreDatabase(handheld, file, std::move(database)) ? 0 : kSyncErrIO;
     }
     if (!HotSyncJournal::Append(file, database, database.mRecords[changed], journal)) {

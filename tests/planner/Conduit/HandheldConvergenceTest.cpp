@@ -10,7 +10,9 @@
 // on either side.
 //
 // Within a round no record is edited on both sides (conflicts are tested
-// apart), and a deletion claims the parent, whose credits it changes.
+// apart), and a deletion claims the parent, whose credits it changes. The
+// desktop's importances go up to 5: the handheld's check brings those above
+// 1 down to 1, on both sides.
 #include "planner/Conduit/AppointmentFixture.h"
 
 #include "Conduit/Common/PalmHotSyncContext.h"
