@@ -635,6 +635,7 @@ std::string DateBookName(const Handheld& handheld) {
 // need writing every few calls) is written into the file instead, so that
 // replaying it costs no more than reading the file.
 constexpr std::uint64_t kJournalFloor = 256 * 1024;
+constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
 
 template <typename Change>
 SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Change&& change) {
@@ -655,8 +656,9 @@ SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Chan
     if (SInt32 status = TakeDatabase(handheld, file, database, bytes, journal); status != 0) {
         return status;
     }
-    std::size_t changed = 0;
-    if (SInt32 status = change(database, changed); status != 0) {
+    // The record changed; none when the call changed nothing.
+    std::size_t changed = kNoRecord;
+    if (SInt32 status = change(database, changed); status != 0 || changed == kNoRecord) {
         // A change that fails leaves the database as it was.
         KeepImage(handheld, file, std::move(bytes), std::move(database), journal);
         return status;
@@ -690,8 +692,12 @@ SInt32 MarkDateBookRecordDirty(Handheld& handheld, const CCallModuleParams& para
         handheld, DateBookName(handheld), [&](PalmDatabase& database, std::size_t& changed) {
             for (std::size_t i = 0; i < database.mRecords.size(); ++i) {
                 if (database.mRecords[i].mUniqueID == id) {
-                    database.mRecords[i].mAttributes |= HotSyncContainer::kEntryDirty;
-                    changed = i;
+                    // A record marked already (as every event the
+                    // application stored is) changes nothing.
+                    if ((database.mRecords[i].mAttributes & HotSyncContainer::kEntryDirty) == 0) {
+                        database.mRecords[i].mAttributes |= HotSyncContainer::kEntryDirty;
+                        changed = i;
+                    }
                     return SInt32{0};
                 }
             }
