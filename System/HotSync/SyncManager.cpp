@@ -1,8 +1,11 @@
 // The Sync Manager of libHotSyncLib.so over a handheld folder (see
 // README.md): databases are Palm database files, read whole when opened,
 // changed in memory and written back on close through a temporary file,
-// fsync and rename, so a killed process never leaves half a database.
+// fsync and rename, so a killed process never leaves half a database. The
+// records the handheld application stores go to a journal beside the file
+// until the database is next written or the HotSync ends.
 #include "Container/PalmDatabaseFile.h"
+#include "DatabaseJournal.h"
 
 #include <HotSync/SyncMgr.h>
 
@@ -20,10 +23,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,12 +47,40 @@ struct OpenDatabase {
     bool mChanged = false;
     std::size_t mCategoryCursor = 0;
     PalmDatabase mDatabase;
+    // The file's bytes as read at the open (or last written), and the
+    // length of its journal, so that an unchanged database can be handed
+    // back to the image cache.
+    std::string mBytes;
+    std::uint64_t mJournalLength = 0;
+    // Where each unique ID is in mDatabase.mRecords; built when first
+    // needed, dropped when records are removed.
+    std::unordered_map<UInt32, std::size_t> mIndex;
+    bool mIndexed = false;
+};
+
+// A database file as the stand-in last wrote or read it, with its parsed
+// image. The conduit closes the date book around every call to the handheld
+// application, so without it each new event would parse the whole file
+// twice. The image is used only while the file holds exactly these bytes:
+// a file changed by anyone else is read afresh. The image holds the
+// journal's records too; mJournalLength is the journal's length then.
+struct CachedImage {
+    std::string mBytes;
+    PalmDatabase mDatabase;
+    std::uint64_t mJournalLength = 0;
 };
 
 struct Handheld {
+    Handheld() = default;
+    Handheld(const Handheld&) = delete;
+    Handheld& operator=(const Handheld&) = delete;
+    // A process that ends ends its HotSync.
+    ~Handheld();
+
     std::mutex mLock;
     fs::path mFolder;
     std::map<UInt8, OpenDatabase> mOpen;
+    std::map<fs::path, CachedImage> mImages;
     UInt32 mFailAt = 0;
     UInt32 mCalls = 0;
     UInt32 mNextConduit = 1;
@@ -82,17 +114,34 @@ SInt32 Call(Body&& body) {
 
 // ---- Files.
 
+// The file's bytes, read in as few calls as its size allows.
 std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor == -1) {
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    return bytes.str();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(descriptor);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return bytes;
 }
 
 bool WriteAll(int descriptor, const std::string& bytes) {
@@ -272,7 +321,153 @@ SInt32 LoadDatabase(const fs::path& file, PalmDatabase& database) {
         return kSyncErrCorruptDatabase;
     }
     database.mName = file.stem().string();
+    HotSyncJournal::Replay(file, database);
     return 0;
+}
+
+// The length of the database's journal on disk; 0 when there is none.
+std::uint64_t JournalLength(const fs::path& file) {
+    struct stat status {};
+    return ::stat(HotSyncJournal::JournalFile(file).c_str(), &status) == 0
+               ? static_cast<std::uint64_t>(status.st_size)
+               : 0;
+}
+
+// Reads a database to be held (and perhaps changed): the cached image when
+// the file and its journal are still as it was made from them, else the
+// file parsed and its journal replayed. The image leaves the cache; `bytes`
+// receives the file's bytes, `journal` the journal's length.
+SInt32 TakeDatabase(Handheld& handheld, const fs::path& file, PalmDatabase& database,
+                    std::string& bytes, std::uint64_t& journal) {
+    std::optional<std::string> read = ReadFile(file);
+    if (!read) {
+        return kSyncErrIO;
+    }
+    const auto cached = handheld.mImages.find(file);
+    if (cached != handheld.mImages.end()) {
+        const bool current =
+            cached->second.mBytes == *read && cached->second.mJournalLength == JournalLength(file);
+        if (current) {
+            database = std::move(cached->second.mDatabase);
+            journal = cached->second.mJournalLength;
+        }
+        handheld.mImages.erase(cached);
+        if (current) {
+            bytes = std::move(*read);
+            return 0;
+        }
+    }
+    if (!HotSyncContainer::ReadPalmDatabase(*read, database)) {
+        return kSyncErrCorruptDatabase;
+    }
+    database.mName = file.stem().string();
+    journal = HotSyncJournal::Replay(file, database);
+    bytes = std::move(*read);
+    return 0;
+}
+
+// Hands a database back to the cache as the file and its journal now hold
+// it.
+void KeepImage(Handheld& handheld, const fs::path& file, std::string bytes, PalmDatabase database,
+               std::uint64_t journal) {
+    handheld.mImages.insert_or_assign(file,
+                                      CachedImage{std::move(bytes), std::move(database), journal});
+}
+
+// Writes the new bytes of a file over the old ones when they differ only
+// inside one aligned 512-byte sector: one write, then synced. A sector is
+// written whole or not at all, even when the power fails, so the file holds
+// the old database or the new one. False, with the file untouched, when
+// the change is larger or the file no longer holds the old bytes.
+bool WriteSectorInPlace(const fs::path& file, const std::string& old, const std::string& bytes) {
+    constexpr std::size_t kSector = 512;
+    if (old.size() != bytes.size()) {
+        return false;
+    }
+    const auto first = std::mismatch(old.begin(), old.end(), bytes.begin());
+    if (first.first == old.end()) {
+        return false;
+    }
+    const auto last = std::mismatch(old.rbegin(), old.rend(), bytes.rbegin());
+    const auto begin = static_cast<std::size_t>(first.first - old.begin());
+    const std::size_t end = old.size() - static_cast<std::size_t>(last.first - old.rbegin());
+    if (begin / kSector != (end - 1) / kSector || ReadFile(file) != old) {
+        return false;
+    }
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor == -1) {
+        return false;
+    }
+    const ssize_t written =
+        ::pwrite(descriptor, bytes.data() + begin, end - begin, static_cast<off_t>(begin));
+    const bool synced =
+        written == static_cast<ssize_t>(end - begin) && ::fdatasync(descriptor) == 0;
+    return ::close(descriptor) == 0 && synced;
+}
+
+// Stamps a changed database and writes its file, which then holds the
+// journal's records too: the journal goes. A change inside one sector of
+// the file as read (`old`, when given) is written in place; any other
+// replaces the file. The image is cached when written, and dropped
+// otherwise.
+bool StoreDatabase(Handheld& handheld, const fs::path& file, PalmDatabase database,
+                   const std::string* old = nullptr) {
+    database.mModificationDate = HandheldNow();
+    ++database.mModificationNumber;
+    std::string bytes = HotSyncContainer::WritePalmDatabase(database);
+    if (old != nullptr && WriteSectorInPlace(file, *old, bytes)) {
+        KeepImage(handheld, file, std::move(bytes), std::move(database), 0);
+        return true;
+    }
+    if (!ReplaceFile(file, bytes)) {
+        handheld.mImages.erase(file);
+        return false;
+    }
+    // Left behind by a kill, it names the file's former state and is
+    // ignored.
+    HotSyncJournal::Remove(file);
+    KeepImage(handheld, file, std::move(bytes), std::move(database), 0);
+    return true;
+}
+
+// Writes every journal of the handheld into its database file, as the end
+// of a HotSync does, so that the files alone hold the handheld's data. A
+// database open under a handle is left to its close.
+void FoldJournals(Handheld& handheld) {
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const auto& item : fs::directory_iterator(handheld.mFolder, error)) {
+        const std::string name = item.path().filename().string();
+        constexpr std::string_view kSuffix = ".journal";
+        if (name.size() > kSuffix.size() + 1 && name[0] == '.' && name.ends_with(kSuffix)) {
+            files.push_back(handheld.mFolder / name.substr(1, name.size() - kSuffix.size() - 1));
+        }
+    }
+    for (const fs::path& file : files) {
+        if (IsOpen(handheld, file.stem().string())) {
+            continue;
+        }
+        handheld.mImages.erase(file);
+        PalmDatabase database;
+        std::string bytes;
+        std::uint64_t journal = 0;
+        if (!fs::is_regular_file(file, error)) {
+            HotSyncJournal::Remove(file);
+        } else if (TakeDatabase(handheld, file, database, bytes, journal) == 0) {
+            if (journal != 0) {
+                StoreDatabase(handheld, file, std::move(database));
+            } else {
+                KeepImage(handheld, file, std::move(bytes), std::move(database), 0);
+            }
+        }
+    }
+}
+
+Handheld::~Handheld() {
+    if (!mFolder.empty()) {
+        mOpen.clear();
+        FoldJournals(*this);
+    }
 }
 
 // Writes a changed database back; the handle is released either way.
@@ -284,11 +479,15 @@ SInt32 CloseDatabase(Handheld& handheld, UInt8 handle) {
     OpenDatabase& open = found->second;
     SInt32 result = 0;
     if (open.mChanged) {
-        open.mDatabase.mModificationDate = HandheldNow();
-        ++open.mDatabase.mModificationNumber;
-        if (!ReplaceFile(open.mFile, HotSyncContainer::WritePalmDatabase(open.mDatabase))) {
+        // A database with a journal is written whole, the journal's
+        // records with it.
+        const std::string* old = open.mJournalLength == 0 ? &open.mBytes : nullptr;
+        if (!StoreDatabase(handheld, open.mFile, std::move(open.mDatabase), old)) {
             result = kSyncErrIO;
         }
+    } else {
+        KeepImage(handheld, open.mFile, std::move(open.mBytes), std::move(open.mDatabase),
+                  open.mJournalLength);
     }
     handheld.mOpen.erase(found);
     return result;
@@ -350,6 +549,27 @@ UInt32 FreshUniqueID(PalmDatabase& database) {
     }
 }
 
+// The index of the record of the ID in an open database, through the
+// handle's map of IDs; none when the database holds no such record.
+std::optional<std::size_t> FindRecord(OpenDatabase& open, UInt32 id) {
+    if (!open.mIndexed) {
+        open.mIndex.clear();
+        const std::vector<PalmRecord>& records = open.mDatabase.mRecords;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            open.mIndex.emplace(records[i].mUniqueID, i);
+        }
+        open.mIndexed = true;
+    }
+    const auto found = open.mIndex.find(id);
+    return found == open.mIndex.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+}
+
+// After records were removed, the indexes have moved.
+void ForgetIndex(OpenDatabase& open) {
+    open.mIndex.clear();
+    open.mIndexed = false;
+}
+
 SInt32 ReadBlock(Handheld& handheld, UInt8 handle, bool sortInfo, CDbGenInfo& info) {
     OpenDatabase* open = nullptr;
     if (SInt32 status = Database(handheld, handle, false, open); status != 0) {
@@ -408,7 +628,15 @@ std::string DateBookName(const Handheld& handheld) {
     return FindFile(handheld, "CalendarDB-PDat", rom).empty() ? "DatebookDB" : "CalendarDB-PDat";
 }
 
-// Opens a database of the application for one change and closes it.
+// One change of the handheld application to a closed database: the record
+// it stores or changes goes to the database's journal, synced before the
+// call answers, and to the image the stand-in keeps. A journal grown past
+// the file's own size (and past a floor, so that a small file does not
+// need writing every few calls) is written into the file instead, so that
+// replaying it costs no more than reading the file.
+constexpr std::uint64_t kJournalFloor = 256 * 1024;
+constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+
 template <typename Change>
 SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Change&& change) {
     if (IsOpen(handheld, name)) {
@@ -423,15 +651,28 @@ SInt32 WithApplicationDatabase(Handheld& handheld, const std::string& name, Chan
         return kSyncErrReadOnly;
     }
     PalmDatabase database;
-    if (SInt32 status = LoadDatabase(file, database); status != 0) {
+    std::string bytes;
+    std::uint64_t journal = 0;
+    if (SInt32 status = TakeDatabase(handheld, file, database, bytes, journal); status != 0) {
         return status;
     }
-    if (SInt32 status = change(database); status != 0) {
+    // The record changed; none when the call changed nothing.
+    std::size_t changed = kNoRecord;
+    if (SInt32 status = change(database, changed); status != 0 || changed == kNoRecord) {
+        // A change that fails leaves the database as it was.
+        KeepImage(handheld, file, std::move(bytes), std::move(database), journal);
         return status;
     }
-    database.mModificationDate = HandheldNow();
-    ++database.mModificationNumber;
-    return ReplaceFile(file, HotSyncContainer::WritePalmDatabase(database)) ? 0 : kSyncErrIO;
+    if (journal > std::max<std::uint64_t>(bytes.size(), kJournalFloor)) {
+        return StoreDatabase(handheld, file, std::move(database)) ? 0 : kSyncErrIO;
+    }
+    if (!HotSyncJournal::Append(file, database, database.mRecords[changed], journal)) {
+        // Not answered, so not kept: the next open reads the file and
+        // journal as they are.
+        return kSyncErrIO;
+    }
+    KeepImage(handheld, file, std::move(bytes), std::move(database), journal);
+    return 0;
 }
 
 void PutU32(unsigned char* at, UInt32 value) {
@@ -447,15 +688,21 @@ SInt32 MarkDateBookRecordDirty(Handheld& handheld, const CCallModuleParams& para
     const auto* bytes = static_cast<const unsigned char*>(params.m_pParam);
     const UInt32 id = (UInt32{bytes[0]} << 24) | (UInt32{bytes[1]} << 16) |
                       (UInt32{bytes[2]} << 8) | UInt32{bytes[3]};
-    return WithApplicationDatabase(handheld, DateBookName(handheld), [&](PalmDatabase& database) {
-        for (PalmRecord& record : database.mRecords) {
-            if (record.mUniqueID == id) {
-                record.mAttributes |= HotSyncContainer::kEntryDirty;
-                return SInt32{0};
+    return WithApplicationDatabase(
+        handheld, DateBookName(handheld), [&](PalmDatabase& database, std::size_t& changed) {
+            for (std::size_t i = 0; i < database.mRecords.size(); ++i) {
+                if (database.mRecords[i].mUniqueID == id) {
+                    // A record marked already (as every event the
+                    // application stored is) changes nothing.
+                    if ((database.mRecords[i].mAttributes & HotSyncContainer::kEntryDirty) == 0) {
+                        database.mRecords[i].mAttributes |= HotSyncContainer::kEntryDirty;
+                        changed = i;
+                    }
+                    return SInt32{0};
+                }
             }
-        }
-        return kSyncErrNotFound;
-    });
+            return kSyncErrNotFound;
+        });
 }
 
 // Stores the packed event as a new record and answers its ID and CRC-32.
@@ -469,9 +716,13 @@ SInt32 StoreDateBookEvent(Handheld& handheld, CCallModuleParams& params) {
     }
     const std::string bytes(static_cast<const char*>(params.m_pParam), params.m_dwParamSize);
     UInt32 id = 0;
-    const SInt32 status =
-        WithApplicationDatabase(handheld, DateBookName(handheld), [&](PalmDatabase& database) {
+    const SInt32 status = WithApplicationDatabase(
+        handheld, DateBookName(handheld), [&](PalmDatabase& database, std::size_t& changed) {
+            if (database.mRecords.size() >= 0xFFFF) {
+                return kSyncErrBadArgument;
+            }
             id = FreshUniqueID(database);
+            changed = database.mRecords.size();
             database.mRecords.push_back({HotSyncContainer::kEntryDirty, id, bytes});
             return SInt32{0};
         });
@@ -642,6 +893,11 @@ SInt32 HandheldAttach(const char* folder) {
     Handheld& handheld = TheHandheld();
     const std::scoped_lock lock(handheld.mLock);
     handheld.mOpen.clear();
+    // The HotSync with the handheld attached before has ended.
+    if (!handheld.mFolder.empty()) {
+        FoldJournals(handheld);
+    }
+    handheld.mImages.clear();
     handheld.mFindCursor = 0;
     handheld.mFolder.clear();
     if (folder != nullptr && *folder != '\0') {
@@ -771,7 +1027,9 @@ SInt32 SyncOpenDB(const char* name, int card, UInt8& handle, UInt8 mode) {
         open.mName = name;
         open.mFile = file;
         open.mWritable = !rom && (mode & kSyncModeWrite) != 0;
-        if (SInt32 status = LoadDatabase(file, open.mDatabase); status != 0) {
+        if (SInt32 status =
+                TakeDatabase(handheld, file, open.mDatabase, open.mBytes, open.mJournalLength);
+            status != 0) {
             return status;
         }
         UInt8 newHandle = 0;
@@ -851,13 +1109,11 @@ SInt32 SyncReadRecordById(CRawRecordInfo& record) {
         if (SInt32 status = Database(handheld, record.m_FileHandle, false, open); status != 0) {
             return status;
         }
-        const std::vector<PalmRecord>& records = open->mDatabase.mRecords;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (records[i].mUniqueID == record.m_RecId) {
-                return CopyRecord(records[i], i, record);
-            }
+        const std::optional<std::size_t> found = FindRecord(*open, record.m_RecId);
+        if (!found) {
+            return kSyncErrNotFound;
         }
-        return kSyncErrNotFound;
+        return CopyRecord(open->mDatabase.mRecords[*found], *found, record);
     });
 }
 
@@ -913,14 +1169,13 @@ SInt32 SyncDeleteRec(CRawRecordInfo& record) {
         if (SInt32 status = Database(handheld, record.m_FileHandle, true, open); status != 0) {
             return status;
         }
-        std::vector<PalmRecord>& records = open->mDatabase.mRecords;
-        const auto found =
-            std::find_if(records.begin(), records.end(),
-                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
-        if (found == records.end()) {
+        const std::optional<std::size_t> found = FindRecord(*open, record.m_RecId);
+        if (!found) {
             return kSyncErrNotFound;
         }
-        records.erase(found);
+        std::vector<PalmRecord>& records = open->mDatabase.mRecords;
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(*found));
+        ForgetIndex(*open);
         open->mChanged = true;
         return SInt32{0};
     });
@@ -946,24 +1201,31 @@ SInt32 SyncWriteRec(CRawRecordInfo& record) {
         if (!deleted || archived) {
             stored.mData.assign(reinterpret_cast<const char*>(record.m_pBytes), record.m_RecSize);
         }
-        const auto found =
-            std::find_if(database.mRecords.begin(), database.mRecords.end(),
-                         [&](const PalmRecord& each) { return each.mUniqueID == record.m_RecId; });
-        if (record.m_RecId != 0 && found != database.mRecords.end()) {
+        const std::optional<std::size_t> found =
+            record.m_RecId != 0 ? FindRecord(*open, record.m_RecId) : std::nullopt;
+        if (found) {
+            PalmRecord& held = database.mRecords[*found];
             // A record written as it stands changes nothing.
-            if (found->mAttributes == stored.mAttributes && found->mData == stored.mData) {
+            if (held.mAttributes == stored.mAttributes && held.mData == stored.mData) {
                 return SInt32{0};
             }
             stored.mUniqueID = record.m_RecId;
-            *found = std::move(stored);
+            held = std::move(stored);
         } else {
             if (database.mRecords.size() >= 0xFFFF) {
                 return kSyncErrBadArgument;
             }
-            stored.mUniqueID = record.m_RecId != 0 ? record.m_RecId : FreshUniqueID(database);
+            if (record.m_RecId == 0) {
+                // The seed's next value not held, as FreshUniqueID finds it.
+                do {
+                    database.mUniqueIDSeed = (database.mUniqueIDSeed + 1) & kMaximumUniqueID;
+                } while (database.mUniqueIDSeed == 0 || FindRecord(*open, database.mUniqueIDSeed));
+                record.m_RecId = database.mUniqueIDSeed;
+            }
+            stored.mUniqueID = record.m_RecId;
+            open->mIndex.emplace(stored.mUniqueID, database.mRecords.size());
             database.mRecords.push_back(std::move(stored));
         }
-        record.m_RecId = record.m_RecId != 0 ? record.m_RecId : database.mRecords.back().mUniqueID;
         open->mChanged = true;
         return SInt32{0};
     });
@@ -976,6 +1238,7 @@ SInt32 SyncPurgeAllRecs(UInt8 handle) {
             return status;
         }
         open->mDatabase.mRecords.clear();
+        ForgetIndex(*open);
         open->mChanged = true;
         return SInt32{0};
     });
@@ -1039,6 +1302,10 @@ SInt32 SyncWriteAppPreference(CRawPreferenceInfo& preference) {
         bytes.push_back(static_cast<char>(preference.m_version >> 8));
         bytes.push_back(static_cast<char>(preference.m_version & 0xFF));
         bytes.append(reinterpret_cast<const char*>(preference.m_pBytes), preference.m_reqBytes);
+        // A preference written as it stands changes nothing.
+        if (ReadFile(file) == bytes) {
+            return SInt32{0};
+        }
         return !error && ReplaceFile(file, bytes) ? SInt32{0} : kSyncErrIO;
     });
 }
@@ -1081,8 +1348,12 @@ SInt32 SyncRegisterConduit(UInt32& conduitHandle) {
 
 SInt32 SyncUnRegisterConduit(UInt32 conduitHandle) {
     return Call([&](Handheld& handheld) {
-        return conduitHandle != 0 && conduitHandle < handheld.mNextConduit ? SInt32{0}
-                                                                           : kSyncErrBadArgument;
+        if (conduitHandle == 0 || conduitHandle >= handheld.mNextConduit) {
+            return kSyncErrBadArgument;
+        }
+        // The conduit is done with the handheld.
+        FoldJournals(handheld);
+        return SInt32{0};
     });
 }
 

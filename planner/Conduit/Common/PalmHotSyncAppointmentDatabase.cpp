@@ -173,14 +173,15 @@ std::int32_t PalmHotSyncAppointmentDatabase::WriteAppointmentsToPalm(
     std::vector<std::uint32_t> dirty;
     {
         VantConduit::ClassicDateBookDB dateBook(mHandheld);
-        const std::uint32_t stamp = GetContext().GetCurrentModificationStamp() - 1;
+        const std::uint32_t since =
+            mWriteSince.value_or(GetContext().GetCurrentModificationStamp() - 1);
         for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
             VantConduit::ConduitInterface::YieldCycles();
             PalmHotSyncApptRecord* record = HandheldRecord(all->GetAppointment());
             if (record == nullptr || record->GetExistence() != kRecordExists || !HasWish(*record)) {
                 continue;
             }
-            if (record->GetModificationStamp() != stamp &&
+            if (record->GetModificationStamp() < since &&
                 record->GetNewPalmCategory(document, dateBook.GetHandle()) ==
                     record->GetDateBookCategory()) {
                 continue;
@@ -274,14 +275,15 @@ void PalmHotSyncAppointmentDatabase::WriteRecords(PalmDBHandle& database) {
     }
     mDeleteList.clear();
 
-    const std::uint32_t stamp = GetContext().GetCurrentModificationStamp() - 1;
+    const std::uint32_t since =
+        mWriteSince.value_or(GetContext().GetCurrentModificationStamp() - 1);
     for (auto all = AllAppointmentsAfter(0); all->IsValid(); all->Next()) {
         VantConduit::ConduitInterface::YieldCycles();
         PalmHotSyncApptRecord* record = HandheldRecord(all->GetAppointment());
         if (record == nullptr || !HasWish(*record)) {
             continue;
         }
-        if (record->GetModificationStamp() != stamp && record->GetDeletionStamp() != stamp &&
+        if (record->GetModificationStamp() < since && record->GetDeletionStamp() < since &&
             record->GetRecordID() != 0 && !record->IsChanged()) {
             continue;
         }

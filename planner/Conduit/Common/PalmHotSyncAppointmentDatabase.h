@@ -12,6 +12,7 @@
 #include "Engine/AppointmentDatabase.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
         std::vector<std::pair<Appointment, std::uint32_t>> mRecordIDs;
     };
     HandheldState SaveHandheldState();
+    // Records stamped from this stamp on are written back: those the
+    // HotSync changed, its checks' repairs before the sync included. Unset,
+    // those the last sync stamped.
+    void SetWriteSince(std::uint32_t stamp) { mWriteSince = stamp; }
     void RestoreHandheldState(HandheldState&& state) noexcept;
 
     // Handheld records, entered into no index.
@@ -102,4 +107,5 @@ private:
     AppointmentAppInfo mInfo;
     std::vector<std::uint32_t> mDeleteList;
     Vantrell::HotSync::CategoryManager mCategories;
+    std::optional<std::uint32_t> mWriteSince;
 };

@@ -166,6 +166,7 @@ void PalmHotSyncContext::LoadDBs() {
     LoadPreferences();
     Step("Loading Sync DB...");
     mSyncDB->LoadFromPalm();
+    mLoadedStamp = GetCurrentModificationStamp();
     Step("Loading Wish DB...");
     mWishDB->LoadFromPalm();
     Step("Loading Place DB...");
@@ -187,6 +188,13 @@ bool PalmHotSyncContext::WriteDBs(Vantrell::Merrow::MerrowDataDocument& document
                                                  GetDefaultAppointmentStartTimeStamp());
     mPreferences->Write();
 
+    // A record changed since the load is written back, also when the
+    // consistency check repaired it before the sync stamped anything.
+    if (mLoadedStamp) {
+        mWishDB->SetWriteSince(*mLoadedStamp);
+        mPlaceDB->SetWriteSince(*mLoadedStamp);
+        mAppointmentDB->SetWriteSince(*mLoadedStamp);
+    }
     Step("Writing Sync DB...");
     mSyncDB->SetSyncInProgress(true);
     if (mSyncDB->WriteToPalm() != 0) {

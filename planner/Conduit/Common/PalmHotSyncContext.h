@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class DesktopContext;
 class PalmHotSyncAppointmentDatabase;
@@ -239,4 +240,7 @@ private:
     std::unique_ptr<ReminderDatabase> mReminderDB;
     std::uint32_t mConduitID = 0;
     Vantrell::TextEncoding mEncoding;
+    // The sync database's stamp when loaded: the handheld's own changes
+    // since the last sync carry it.
+    std::optional<std::uint32_t> mLoadedStamp;
 };

@@ -232,13 +232,14 @@ void PalmHotSyncPlaceDatabase::WriteRecords(PalmDBHandle& database) {
     }
     mDeleteList.clear();
 
-    const std::uint32_t stamp = GetContext().GetCurrentModificationStamp() - 1;
+    const std::uint32_t since =
+        mWriteSince.value_or(GetContext().GetCurrentModificationStamp() - 1);
     for (auto places = AllPlaces(); places->IsValid(); places->Next()) {
         auto* place = dynamic_cast<PalmHotSyncPlaceRecord*>(places->GetPlace());
         if (place == nullptr) {
             continue;
         }
-        if (place->GetModificationStamp() != stamp && place->GetDeletionStamp() != stamp &&
+        if (place->GetModificationStamp() < since && place->GetDeletionStamp() < since &&
             place->GetRecordID() != 0 && !place->IsChanged()) {
             continue;
         }

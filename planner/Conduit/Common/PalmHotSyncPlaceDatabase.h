@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
         std::vector<std::pair<Place, std::uint32_t>> mRecordIDs;
     };
     HandheldState SaveHandheldState();
+    // Records stamped from this stamp on are written back: those the
+    // HotSync changed, its checks' repairs before the sync included. Unset,
+    // those the last sync stamped.
+    void SetWriteSince(std::uint32_t stamp) { mWriteSince = stamp; }
     void RestoreHandheldState(HandheldState&& state) noexcept;
 
     // A record of the handheld layout with its handheld record ID, from a
@@ -90,4 +95,5 @@ private:
     PlaceID mFurtherPlace = kPlaceAnyOpen;
     std::uint16_t mDataVersion = 4;
     std::vector<std::uint32_t> mDeleteList;
+    std::optional<std::uint32_t> mWriteSince;
 };

@@ -202,13 +202,14 @@ void PalmHotSyncWishDatabase::WriteRecords(PalmDBHandle& database) {
     }
     mDeleteList.clear();
 
-    const std::uint32_t stamp = GetContext().GetCurrentModificationStamp() - 1;
+    const std::uint32_t since =
+        mWriteSince.value_or(GetContext().GetCurrentModificationStamp() - 1);
     for (auto wishes = AllWishes(); wishes->IsValid(); wishes->Next()) {
         auto* record = dynamic_cast<PalmHotSyncWishRecord*>(wishes->GetWish().Get());
         if (record == nullptr) {
             continue;
         }
-        if (record->GetModificationStamp() != stamp && record->GetDeletionStamp() != stamp &&
+        if (record->GetModificationStamp() < since && record->GetDeletionStamp() < since &&
             record->GetRecordID() != 0 && !record->IsChanged()) {
             continue;
         }

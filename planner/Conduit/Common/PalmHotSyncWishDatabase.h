@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
         std::vector<std::pair<Wish, std::uint32_t>> mRecordIDs;
     };
     HandheldState SaveHandheldState();
+    // Records stamped from this stamp on are written back: those the
+    // HotSync changed, its checks' repairs before the sync included. Unset,
+    // those the last sync stamped.
+    void SetWriteSince(std::uint32_t stamp) { mWriteSince = stamp; }
     void RestoreHandheldState(HandheldState&& state) noexcept;
 
     // Creation time i (0 to 9) of the block; 0 outside.
@@ -117,4 +122,5 @@ private:
     WishDBInfoV7 mInfo;
     std::vector<std::pair<double, WishID>> mPriorityPairs;
     std::vector<std::uint32_t> mDeleteList;
+    std::optional<std::uint32_t> mWriteSince;
 };

@@ -254,8 +254,11 @@ TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOth
     dirty.m_pParam = mark;
     dirty.m_dwParamSize = 4;
     EXPECT_EQ(GetBestSyncManager().SyncCallRemoteModule(&dirty), 0);
+    // The HotSync ends: the date book's file holds what the application
+    // stored.
+    HandheldHooks::Get().mAttach(mHandheld.c_str());
     EXPECT_EQ(DumpWithPeer(HandheldPath("DatebookDB.pdb")),
-              "database 'DatebookDB' type DATA creator date version 0 modnum 3 seed 1 "
+              "database 'DatebookDB' type DATA creator date version 0 modnum 2 seed 1 "
               "flags [Backup]\nappinfo \nsortinfo \n"
               "record 1 category 0 [Dirty] 7061636b6564206576656e74\n");
 
@@ -277,6 +280,70 @@ TEST_F(HandheldAccess, TheHandheldApplicationStoresMarksAndJournalsAndRefusesOth
         other.m_wActionCode = action;
         EXPECT_EQ(GetBestSyncManager().SyncCallRemoteModule(&other), kSyncErrUnknownRequest);
     }
+}
+
+// The application's records go to a journal beside the date book, synced
+// before each call answers: the files a process killed after an answer
+// leaves hold that record; a torn last entry (a call killed before it
+// answered) is dropped; a journal left beside a file that was written with
+// its records is ignored.
+TEST_F(HandheldAccess, AnsweredEventsOutliveAKillAndATornOneIsDropped) {
+    { PalmDBHandle dateBook("DatebookDB", 'date', 'DATA', 0); }
+    const auto store = [](const std::string& event) {
+        std::vector<unsigned char> answer(12);
+        CCallModuleParams call{};
+        call.m_dwCreatorID = 'Dara';
+        call.m_dwTypeID = 'appl';
+        call.m_wActionCode = 0x8004;
+        call.m_pParam = event.data();
+        call.m_dwParamSize = static_cast<UInt32>(event.size());
+        call.m_pResultBuf = answer.data();
+        call.m_dwResultBufSize = static_cast<UInt32>(answer.size());
+        EXPECT_EQ(GetBestSyncManager().SyncCallRemoteModule(&call), 0);
+    };
+    const auto events = [](const std::filesystem::path& handheld) {
+        HandheldHooks::Get().mAttach(handheld.c_str());
+        PalmDBHandle dateBook("DatebookDB");
+        std::vector<UInt8> buffer(64);
+        std::string names;
+        for (std::uint16_t i = 0; i < dateBook.CountRecords(); ++i) {
+            CRawRecordInfo record{};
+            record.m_FileHandle = dateBook.GetHandle();
+            record.m_RecIndex = i;
+            record.m_pBytes = buffer.data();
+            record.m_TotalBytes = static_cast<UInt32>(buffer.size());
+            EXPECT_EQ(GetBestSyncManager().SyncReadRecordByIndex(record), 0);
+            names += std::string(buffer.begin(), buffer.begin() + record.m_RecSize) + ";";
+        }
+        return names;
+    };
+    const std::string journal = ".DatebookDB.pdb.journal";
+    std::vector<std::filesystem::path> killed;
+    for (const char* event : {"first", "second", "third"}) {
+        store(event);
+        killed.push_back(PathOf(std::string("killed after ") + event));
+        std::filesystem::copy(mHandheld, killed.back(), std::filesystem::copy_options::recursive);
+    }
+    EXPECT_EQ(Read(killed[0] / "DatebookDB.pdb"), Read(killed[2] / "DatebookDB.pdb"));
+    const std::string threeEntries = Read(killed[2] / journal);
+    EXPECT_EQ(events(killed[0]), "first;");
+    EXPECT_EQ(events(killed[2]), "first;second;third;");
+
+    // Killed while appending the third: its entry is torn.
+    Write((killed[1] / journal).lexically_relative(mFolder), threeEntries);
+    std::filesystem::resize_file(killed[1] / journal,
+                                 std::filesystem::file_size(killed[1] / journal) - 3);
+    EXPECT_EQ(events(killed[1]), "first;second;");
+    store("fourth");
+    EXPECT_EQ(events(killed[1]), "first;second;fourth;");
+
+    // The HotSync ended: the file holds the events and the journal is gone.
+    EXPECT_EQ(events(mHandheld), "first;second;third;");
+    HandheldHooks::Get().mAttach(nullptr);
+    EXPECT_EQ(Listing(mHandheld), "DatebookDB.pdb");
+    // Killed before the journal was removed.
+    Write((mHandheld / journal).lexically_relative(mFolder), threeEntries);
+    EXPECT_EQ(events(mHandheld), "first;second;third;");
 }
 
 TEST_F(HandheldAccess, AFailedReopenThrowsUnlessAnotherExceptionIsOnItsWay) {

@@ -246,6 +246,9 @@ TEST_F(AppointmentDatabaseTest, AppointmentsReachTheDateBookAndLoadBack) {
                 "note \"MW" +
                 std::to_string(trip) + "\\n\" location - other ",
         };
+        // (once the HotSync has ended: until then the events are in the
+        // date book's journal)
+        HandheldHooks::Get().mAttach(mHandheld.c_str());
         std::vector<std::string> lines = EventLines();
         std::sort(lines.begin(), lines.end());
         std::sort(expected.begin(), expected.end());

@@ -351,3 +351,52 @@ TEST_F(ContextHandheld, ARolledBackCheckpointKeepsDestroyedPlacesAndAppointments
     ASSERT_TRUE(palm.WriteDBs(mDesktop));
     EXPECT_EQ(Contents(), before);
 }
+
+// The consistency check before the sync repairs a task the handheld holds
+// out of range; the repair reaches the desktop and is written back to the
+// handheld, so that the next HotSync finds nothing to repair.
+TEST_F(ContextHandheld, ARepairBeforeTheSyncIsWrittenBackToTheHandheld) {
+    MakeFixture(false);
+    auto& manager = Vantrell::HotSync::GetBestSyncManager();
+    const Wish first = mDesktop.FindFirstWish();
+    {
+        // The task's importance at 3 (fixed point, at offset 24).
+        unsigned char handle = 0;
+        ASSERT_EQ(manager.SyncOpenDB("Merrow Outline 3", 0, handle, kSyncModeRead | kSyncModeWrite),
+                  0);
+        std::vector<unsigned char> bytes(32767);
+        CRawRecordInfo record{};
+        record.m_FileHandle = handle;
+        record.m_pBytes = bytes.data();
+        record.m_TotalBytes = static_cast<std::uint32_t>(bytes.size());
+        bool found = false;
+        for (record.m_RecIndex = 0; !found; ++record.m_RecIndex) {
+            ASSERT_EQ(manager.SyncReadRecordByIndex(record), 0);
+            WishID id = 0;
+            for (int i = 0; i < 8; ++i) {
+                id = (id << 8) | bytes[i];
+            }
+            found = id == first->GetWishID();
+        }
+        bytes[24] = 0;
+        bytes[25] = 0;
+        bytes[26] = 6;
+        bytes[27] = 0;
+        record.m_TotalBytes = record.m_RecSize;
+        ASSERT_EQ(manager.SyncWriteRec(record), 0);
+        ASSERT_EQ(manager.SyncCloseDB(handle), 0);
+    }
+    for (int hotSync = 0; hotSync < 2; ++hotSync) {
+        SCOPED_TRACE(hotSync);
+        std::filesystem::remove(mHandheld.parent_path() / "HotSync Log");
+        NewHotSync();
+        PalmHotSyncContext palm(*mConduit, mDesktop.GetContextID());
+        palm.LoadDBs();
+        palm.PrepareToSync();
+        mDesktop.SyncWith(palm);
+        ASSERT_TRUE(palm.WriteDBs(mDesktop));
+        EXPECT_EQ(HotSyncLog().find("importance") != std::string::npos, hotSync == 0)
+            << HotSyncLog();
+        EXPECT_EQ(mDesktop.FindWish(first->GetWishID())->GetImportance(), 1.0);
+    }
+}
