@@ -4,8 +4,10 @@
 #include "Interface/Window.h"
 #include "Interface/BlankControl.h"
 #include "Interface/CustomHIView.h"
+#include "Interface/LeftRightSplitter.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/RootControl.h"
+#include "Interface/ScrollView.h"
 #include "Interface/SheetWindow.h"
 #include "Interface/VerticalLayout.h"
 #include "Interface/WindowMonitor.h"
@@ -17,13 +19,21 @@
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 
+#include <Carbon/Compositing.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/HIScrollView.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 
+#include <CoreGraphics/CGBitmapContext.h>
+#include <CoreGraphics/CGColorSpace.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,6 +174,65 @@ Desc BoolDesc(bool value) {
     const Boolean byte = value;
     return Desc(typeBoolean, &byte, sizeof byte);
 }
+
+// A view that paints its bounds in one colour, framed.
+class Tile : public CustomHIView {
+public:
+    Tile(Control& parent, CGFloat shade)
+        : CustomHIView(parent, 0)
+        , mShade(shade) {}
+    void ComputeGeometry() override {
+        mGeometry = Geometry(30, 20);
+        mGeometry.GrowIdealSizeTo(80, 20);
+        mGeometry.mMaxWidth = Geometry::kMaxCoord;
+        mGeometry.IncreaseFullMargins(3, 1, 3, 1);
+    }
+    void DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
+                           RedrawRegion&) override {
+        CGContextSetRGBFillColor(context, mShade, 0.5, 1 - mShade, 1);
+        CGContextFillRect(context, bounds);
+        CGContextSetRGBStrokeColor(context, 0, 0, 0, 1);
+        CGContextStrokeRect(context, CGRectInset(bounds, 0.5, 0.5));
+    }
+
+private:
+    CGFloat mShade;
+};
+
+// The window's pixels in a bitmap of the screen's size.
+class Picture {
+public:
+    Picture()
+        : mPixels(std::size_t{1280} * 800 * 4) {
+        CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+        mContext = CGBitmapContextCreate(mPixels.data(), 1280, 800, 8, 1280 * 4, rgb,
+                                         kCGImageAlphaPremultipliedFirst);
+        CGColorSpaceRelease(rgb);
+    }
+    ~Picture() { CGContextRelease(mContext); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    CGContextRef Context() const { return mContext; }
+    // Pixels that differ within the window's structure.
+    int Differences(const Picture& other, const Rect& structure) const {
+        int count = 0;
+        const int width = structure.right - structure.left;
+        const int height = structure.bottom - structure.top;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = (std::size_t(y) * 1280 + std::size_t(x)) * 4;
+                if (!std::equal(&mPixels[at], &mPixels[at] + 4, &other.mPixels[at])) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+private:
+    std::vector<unsigned char> mPixels;
+    CGContextRef mContext = nullptr;
+};
 
 } // namespace
 
@@ -483,4 +552,35 @@ TEST(WindowTest, ASheetIsHiddenFromScriptsAndKeepsItsParentWhileShown) {
     EXPECT_FALSE(IsWindowVisible(sheet->GetWindowRef()));
     sheet->Close();
     EXPECT_TRUE(parentDestroyed);
+}
+
+// What a person sees after resizing and moving the divider is painted from
+// the dirty areas alone: it must match the window composited whole.
+TEST(WindowTest, RepaintingOnlyWhatChangedMatchesAWholeComposite) {
+    Carbon::EnsureGuiApplication();
+    CarbonDriver driver;
+    Made<TestWindow> window(Rect{60, 60, 360, 460});
+    {
+        LeftRightSplitter splitter(window->GetRootControl(), 0.6);
+        ScrollView scroller(splitter, kHIScrollViewOptionsVertScroll);
+        VerticalLayout list(scroller, 0);
+        std::vector<std::unique_ptr<Tile>> tiles;
+        for (int i = 0; i < 20; ++i) {
+            tiles.push_back(std::make_unique<Tile>(list, i % 2 ? 0.2 : 0.8));
+        }
+        Tile right(splitter, 0.5);
+        window->InitialDisplay(0, false);
+        Picture screen;
+        Carbon::RenderWholeWindow(window->GetWindowRef(), screen.Context());
+        Rect content = Bounds(*window, kWindowContentRgn);
+        content.bottom = static_cast<short>(content.bottom + 40);
+        window->SetWindowBounds(kWindowContentRgn, &content);
+        Carbon::RenderWindow(window->GetWindowRef(), screen.Context());
+        splitter.SetProportion(0.3);
+        Carbon::RenderWindow(window->GetWindowRef(), screen.Context());
+        Picture whole;
+        Carbon::RenderWholeWindow(window->GetWindowRef(), whole.Context());
+        EXPECT_EQ(screen.Differences(whole, Bounds(*window, kWindowStructureRgn)), 0);
+        tiles.clear();
+    }
 }
