@@ -584,3 +584,15 @@ TEST(WindowTest, RepaintingOnlyWhatChangedMatchesAWholeComposite) {
         tiles.clear();
     }
 }
+
+TEST(WindowTest, DebugHIViewWritesOneIndentedLinePerView) {
+    CarbonDriver driver;
+    Made<TestWindow> window;
+    BlankControl child(window->GetRootControl(), ChildRequest());
+    window->InitialDisplay(0, false);
+    testing::internal::CaptureStderr();
+    Window::DebugHIView(0, window->GetContentView());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "HIView                           0  22 300 200\n"
+              "    HIView                           8   4 284 192\n");
+}
