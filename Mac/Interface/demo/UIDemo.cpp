@@ -140,7 +140,7 @@ class Swatch : public MacFramework::CustomHIView {
 public:
     enum Kind { kRow, kPanel, kButton };
 
-    Swatch(Control& parent, Kind kind, std::string label, CGFloat red, CGFloat green, CGFloat blue)
+    Swatch(Control& parent, Kind kind, std::string label, float red, float green, float blue)
         : CustomHIView(parent, 0)
         , mKind(kind)
         , mLabel(std::move(label))
@@ -174,10 +174,10 @@ public:
     void DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
                            MacFramework::RedrawRegion&) override {
         namespace G = Vantrell::Graphics;
-        const CGFloat radius = mKind == kButton ? 11 : 4;
+        const float radius = mKind == kButton ? 11.0f : 4.0f;
         G::FillRoundRect(context, bounds, radius, G::QuartzColor(mRed, mGreen, mBlue, 1));
         G::StrokeInsideRoundRect(context, bounds, radius,
-                                 G::QuartzColor(mRed * 0.5, mGreen * 0.5, mBlue * 0.5, 1), 1);
+                                 G::QuartzColor(mRed * 0.5f, mGreen * 0.5f, mBlue * 0.5f, 1), 1);
         CFStringRef text =
             CFStringCreateWithCString(nullptr, mLabel.c_str(), kCFStringEncodingUTF8);
         CGContextSetRGBFillColor(context, 0, 0, 0, 1);
@@ -191,7 +191,7 @@ public:
 private:
     Kind mKind;
     std::string mLabel;
-    CGFloat mRed, mGreen, mBlue;
+    float mRed, mGreen, mBlue;
 };
 
 // The resizable dialog: a column holding a splitter (a scrolled list of
@@ -209,20 +209,20 @@ public:
         mScroller = std::make_unique<ScrollView>(*mSplitter, kHIScrollViewOptionsVertScroll);
         mList = std::make_unique<VerticalLayout>(*mScroller, 0);
         for (int i = 1; i <= 30; ++i) {
-            const CGFloat shade = i % 2 ? 0.97 : 0.90;
-            Add<Swatch>(*mList, Swatch::kRow, "Task " + std::to_string(i), shade, shade, 1.0);
+            const float shade = i % 2 ? 0.97f : 0.90f;
+            Add<Swatch>(*mList, Swatch::kRow, "Task " + std::to_string(i), shade, shade, 1.0f);
         }
         mGrid = std::make_unique<GridLayout>(*mSplitter, 3, 2);
         const char* names[] = {"Home", "Office", "Errands", "Calls", "Reading", "Garden"};
         for (short cell = 0; cell < 6; ++cell) {
-            auto& panel = Add<Swatch>(*mGrid, Swatch::kPanel, names[cell], 0.75 + 0.04 * cell,
-                                      0.9 - 0.05 * cell, 0.7 + 0.03 * cell);
+            auto& panel = Add<Swatch>(*mGrid, Swatch::kPanel, names[cell], 0.75f + 0.04f * cell,
+                                      0.9f - 0.05f * cell, 0.7f + 0.03f * cell);
             mGrid->PlaceSubControl(panel, static_cast<short>(cell / 2),
                                    static_cast<short>(cell % 2));
         }
         mButtons = std::make_unique<PushButtonRowLayout>(*mColumn);
-        Add<Swatch>(*mButtons, Swatch::kButton, "Cancel", 0.92, 0.92, 0.92);
-        Add<Swatch>(*mButtons, Swatch::kButton, "OK", 0.55, 0.7, 1.0);
+        Add<Swatch>(*mButtons, Swatch::kButton, "Cancel", 0.92f, 0.92f, 0.92f);
+        Add<Swatch>(*mButtons, Swatch::kButton, "OK", 0.55f, 0.7f, 1.0f);
     }
 
     void SetQuitOnClose(bool quit) { mQuitOnClose = quit; }
