@@ -24,6 +24,7 @@
 #include <Carbon/HIScrollView.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/ThemeCursors.h>
 
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGColorSpace.h>
@@ -595,4 +596,47 @@ TEST(WindowTest, DebugHIViewWritesOneIndentedLinePerView) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "HIView                           0  22 300 200\n"
               "    HIView                           8   4 284 192\n");
+}
+
+namespace {
+
+// A window that asks its views for the cursor as the mouse moves.
+class CursorWindow : public TestWindow {
+public:
+    EventType mCursorChange{*this, kEventClassWindow, kEventWindowCursorChange};
+
+protected:
+    ~CursorWindow() override = default;
+};
+
+// A view that shows the I-beam and notes where it was asked.
+class TextLike : public CustomHIView {
+public:
+    explicit TextLike(Control& parent)
+        : CustomHIView(parent, 0) {}
+    bool SetCursor(Point where, UInt32) override {
+        mAskedAt.push_back(where);
+        SetThemeCursor(kThemeIBeamCursor);
+        return true;
+    }
+    std::vector<Point> mAskedAt;
+};
+
+} // namespace
+
+TEST(WindowTest, TheViewUnderTheMouseSetsTheCursorElseTheArrow) {
+    CarbonDriver driver;
+    Made<CursorWindow> window;
+    TextLike field(window->GetRootControl());
+    window->InitialDisplay(0, false);
+    HIRect frame = Frame(field);
+    driver.MoveMouse(field.GetControlRef(), CGPointMake(5, 6));
+    ASSERT_EQ(field.mAskedAt.size(), 1U);
+    // In the window's content coordinates.
+    EXPECT_EQ(field.mAskedAt[0].h, frame.origin.x + 5);
+    EXPECT_EQ(field.mAskedAt[0].v, frame.origin.y + 6);
+    EXPECT_EQ(Carbon::GetCurrentThemeCursor(), kThemeIBeamCursor);
+    // Outside the field, over the bare content: the arrow.
+    driver.MoveMouse(window->GetContentView(), CGPointMake(2, 2));
+    EXPECT_EQ(Carbon::GetCurrentThemeCursor(), kThemeArrowCursor);
 }
