@@ -3,10 +3,12 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/HIShape.h>
+#include <Carbon/HITheme.h>
 
 #include "HIObjectInternal.h"
 #include "ThemeInternal.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -31,6 +33,21 @@ void ClearDirty(ControlRef view) {
     for (ControlRef child : view->children) {
         ClearDirty(child);
     }
+}
+
+// The rects, largest first, less those that lie inside one kept before.
+Rects Uncovered(Rects rects) {
+    std::sort(rects.begin(), rects.end(), [](const CGRect& a, const CGRect& b) {
+        return a.size.width * a.size.height > b.size.width * b.size.height;
+    });
+    Rects kept;
+    for (const CGRect& r : rects) {
+        if (std::none_of(kept.begin(), kept.end(),
+                         [&r](const CGRect& k) { return CGRectContainsRect(k, r); })) {
+            kept.push_back(r);
+        }
+    }
+    return kept;
 }
 
 // The view's structure in its own coordinates.
@@ -71,16 +88,23 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
     // A window's root view carries the window frame: the title bar under
     // the views, the grow box over them.
     WindowRef frameOf = view->window;
+    // The content view paints the window's background where it is dirty, so
+    // that a place no view covers any more does not keep what was there.
+    const bool background = view->parent == root &&
+                            view->id.signature == kHIViewWindowContentID.signature &&
+                            view->id.id == kHIViewWindowContentID.id;
     bool drawn = false;
     HIPoint origin{0, 0};
-    if (!(view->features & kHIViewFeatureDoesNotDraw) || frameOf) {
+    if (!(view->features & kHIViewFeatureDoesNotDraw) || frameOf || background) {
         HIMutableShapeRef shape = HIShapeCreateMutable();
+        Rects pieces;
         for (const CGRect& d : dirty) {
             CGRect piece = CGRectIntersection(d, clip);
             if (!CGRectIsNull(piece) && !CGRectIsEmpty(piece)) {
                 HIViewConvertRect(&piece, root, view);
                 HIShapeRef part = HIShapeCreateWithRect(&piece);
                 HIShapeUnion(shape, part, shape);
+                pieces.push_back(piece);
                 drawn = true;
                 HIShapeRelease(part);
             }
@@ -92,6 +116,13 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             CGContextTranslateCTM(context, origin.x, origin.y);
             if (frameOf) {
                 Carbon::Internal::DrawWindowFrame(frameOf, context);
+            }
+            if (background) {
+                HIThemeSetFill(kThemeBrushDialogBackgroundActive, nullptr, context,
+                               kHIThemeOrientationNormal);
+                for (const CGRect& piece : Uncovered(pieces)) {
+                    CGContextFillRect(context, piece);
+                }
             }
             if (!(view->features & kHIViewFeatureDoesNotDraw)) {
                 Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);

@@ -443,6 +443,17 @@ OSStatus HIViewSetFrame(HIViewRef view, const HIRect* frame) {
     if (SameRect(previous, current)) {
         return noErr;
     }
+    // The place the view leaves (its structure, where it may have drawn)
+    // shows what is under it again.
+    if (view->parent && HIViewIsVisible(view)) {
+        HIRect left = previous;
+        if (view->structure) {
+            left = CGRectUnion(left, CGRectOffset(*view->structure,
+                                                  previous.origin.x - view->boundsOrigin.x,
+                                                  previous.origin.y - view->boundsOrigin.y));
+        }
+        MarkDirty(view->parent, {left}, true);
+    }
     HIViewSetNeedsDisplay(view, false);
     view->frame = current;
     view->structure.reset();

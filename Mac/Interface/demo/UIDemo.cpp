@@ -1,16 +1,28 @@
 // The drawing demo: a window of wrapped text in theme and program fonts, a
 // flipped ATSUI box, shapes, a dashed line, a rounded rectangle and a
-// shading, shown through the presenter. Given a folder, it writes there
-// what the screen shows (grab.png) and what the compositor draws
-// (snapshot.png), and exits non-zero when they differ at sampled pixels.
+// shading; and a resizable dialog of the framework: a splitter between a
+// scrolled list and a grid of panels, over a row of buttons. Both show
+// through the presenter. Given a folder, it writes there what the screen
+// shows (grab.png, dialog-grab.png) and what the compositor draws
+// (snapshot.png, dialog.png), and exits non-zero when they differ at
+// sampled pixels.
 #include "Interface/ATSUIUtilities.h"
+#include "Interface/CustomHIView.h"
 #include "Interface/Graphics.h"
+#include "Interface/GridLayout.h"
+#include "Interface/LeftRightSplitter.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RootControl.h"
+#include "Interface/ScrollView.h"
 #include "Interface/TextFontStyle.h"
+#include "Interface/VerticalLayout.h"
+#include "Interface/Window.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/HIScrollView.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
@@ -24,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -120,6 +133,166 @@ WindowRef MakeWindow() {
     InstallEventHandler(GetControlEventTarget(canvas), Draw, 1, &draw, nullptr, nullptr);
     ShowWindow(window);
     return window;
+}
+
+// A labelled, coloured box: a list row, a panel or a button of the dialog.
+class Swatch : public MacFramework::CustomHIView {
+public:
+    enum Kind { kRow, kPanel, kButton };
+
+    Swatch(Control& parent, Kind kind, std::string label, float red, float green, float blue)
+        : CustomHIView(parent, 0)
+        , mKind(kind)
+        , mLabel(std::move(label))
+        , mRed(red)
+        , mGreen(green)
+        , mBlue(blue) {}
+
+    void ComputeGeometry() override {
+        using MacFramework::Geometry;
+        switch (mKind) {
+        case kRow:
+            mGeometry = Geometry(80, 22);
+            mGeometry.GrowIdealSizeTo(160, 22);
+            mGeometry.mMaxWidth = Geometry::kMaxCoord;
+            mGeometry.IncreaseFullMargins(4, 1, 4, 1);
+            break;
+        case kPanel:
+            mGeometry = Geometry(70, 40);
+            mGeometry.GrowIdealSizeTo(110, 70);
+            mGeometry.mMaxWidth = Geometry::kMaxCoord;
+            mGeometry.mMaxHeight = Geometry::kMaxCoord;
+            mGeometry.IncreaseFullMargins(6, 6, 6, 6);
+            break;
+        case kButton:
+            mGeometry = Geometry(80, 24);
+            mGeometry.IncreaseFullMargins(6, 4, 6, 4);
+            break;
+        }
+    }
+
+    void DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
+                           MacFramework::RedrawRegion&) override {
+        namespace G = Vantrell::Graphics;
+        const float radius = mKind == kButton ? 11.0f : 4.0f;
+        G::FillRoundRect(context, bounds, radius, G::QuartzColor(mRed, mGreen, mBlue, 1));
+        G::StrokeInsideRoundRect(context, bounds, radius,
+                                 G::QuartzColor(mRed * 0.5f, mGreen * 0.5f, mBlue * 0.5f, 1), 1);
+        CFStringRef text =
+            CFStringCreateWithCString(nullptr, mLabel.c_str(), kCFStringEncodingUTF8);
+        CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+        TextFontStyle style(mKind == kRow ? kThemeSmallSystemFont : kThemeSystemFont,
+                            kThemeTextColorBlack);
+        const CGFloat inset = mKind == kPanel ? 8 : 4;
+        style.DrawTextBox(text, CGRectInset(bounds, inset, 3), context, mKind == kRow ? 0 : 1);
+        CFRelease(text);
+    }
+
+private:
+    Kind mKind;
+    std::string mLabel;
+    float mRed, mGreen, mBlue;
+};
+
+// The resizable dialog: a column holding a splitter (a scrolled list of
+// tasks on the left, a grid of panels on the right) over a row of buttons.
+// Closing it ends the demo when it runs for a person.
+class LayoutDialog : public MacFramework::Window {
+public:
+    explicit LayoutDialog(const Rect& content)
+        : Window(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content) {
+        using namespace MacFramework;
+        Carbon::SetWindowTitle(GetWindowRef(), "Merrow layout demo");
+        mColumn = std::make_unique<VerticalLayout>(GetRootControl(), 8);
+        mColumn->SetMinimumMargins(12, 12, 12, 12);
+        mSplitter = std::make_unique<LeftRightSplitter>(*mColumn, 0.45);
+        mScroller = std::make_unique<ScrollView>(*mSplitter, kHIScrollViewOptionsVertScroll);
+        mList = std::make_unique<VerticalLayout>(*mScroller, 0);
+        for (int i = 1; i <= 30; ++i) {
+            const float shade = i % 2 ? 0.97f : 0.90f;
+            Add<Swatch>(*mList, Swatch::kRow, "Task " + std::to_string(i), shade, shade, 1.0f);
+        }
+        mGrid = std::make_unique<GridLayout>(*mSplitter, 3, 2);
+        const char* names[] = {"Home", "Office", "Errands", "Calls", "Reading", "Garden"};
+        for (short cell = 0; cell < 6; ++cell) {
+            auto& panel = Add<Swatch>(*mGrid, Swatch::kPanel, names[cell], 0.75f + 0.04f * cell,
+                                      0.9f - 0.05f * cell, 0.7f + 0.03f * cell);
+            mGrid->PlaceSubControl(panel, static_cast<short>(cell / 2),
+                                   static_cast<short>(cell % 2));
+        }
+        mButtons = std::make_unique<PushButtonRowLayout>(*mColumn);
+        Add<Swatch>(*mButtons, Swatch::kButton, "Cancel", 0.92f, 0.92f, 0.92f);
+        Add<Swatch>(*mButtons, Swatch::kButton, "OK", 0.55f, 0.7f, 1.0f);
+    }
+
+    void SetQuitOnClose(bool quit) { mQuitOnClose = quit; }
+
+    // The middle of the divider between the panes, on the screen.
+    CGPoint DividerOnScreen() const {
+        CGRect area = CGRectMake(0, 0, 0, 0);
+        mSplitter->GetActiveArea(area);
+        CGPoint middle =
+            CGPointMake(area.origin.x + area.size.width / 2, area.origin.y + area.size.height / 2);
+        HIViewConvertPoint(&middle, mSplitter->GetControlRef(), nullptr);
+        Rect structure{};
+        GetWindowBounds(kWindowStructureRgn, &structure);
+        return CGPointMake(middle.x + structure.left, middle.y + structure.top);
+    }
+
+    void Close() override {
+        if (mQuitOnClose) {
+            QuitApplicationEventLoop();
+        }
+        mViews.clear();
+        mButtons.reset();
+        mGrid.reset();
+        mList.reset();
+        mScroller.reset();
+        mSplitter.reset();
+        mColumn.reset();
+        Window::Close();
+    }
+
+protected:
+    ~LayoutDialog() override = default;
+
+private:
+    template <typename T, typename... Args>
+    T& Add(Args&&... args) {
+        auto view = std::make_unique<T>(std::forward<Args>(args)...);
+        T& made = *view;
+        mViews.push_back(std::move(view));
+        return made;
+    }
+
+    bool mQuitOnClose = false;
+    std::unique_ptr<MacFramework::VerticalLayout> mColumn;
+    std::unique_ptr<MacFramework::LeftRightSplitter> mSplitter;
+    std::unique_ptr<MacFramework::ScrollView> mScroller;
+    std::unique_ptr<MacFramework::VerticalLayout> mList;
+    std::unique_ptr<MacFramework::GridLayout> mGrid;
+    std::unique_ptr<MacFramework::PushButtonRowLayout> mButtons;
+    std::vector<std::unique_ptr<MacFramework::Control>> mViews;
+};
+
+// A raw mouse event on the main queue, as the presenter posts a person's.
+void PostMouse(UInt32 kind, CGPoint global) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassMouse, kind, 0, kEventAttributeUserEvent, &event);
+    SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof global, &global);
+    const UInt32 modifiers = 0;
+    SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof modifiers, &modifiers);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+// A press, a drag in steps by (dx, dy) and the release.
+void PostDrag(CGPoint from, CGFloat dx, CGFloat dy) {
+    PostMouse(kEventMouseDown, from);
+    for (int step = 1; step <= 4; ++step) {
+        PostMouse(kEventMouseDragged, CGPointMake(from.x + dx * step / 4, from.y + dy * step / 4));
+    }
+    PostMouse(kEventMouseUp, CGPointMake(from.x + dx, from.y + dy));
 }
 
 // Compares the two images at a grid of pixels.
@@ -221,9 +394,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui-demo: no window\n");
         return 1;
     }
+    auto* dialog = new LayoutDialog(Rect{110, 720, 530, 1240});
+    dialog->InitialDisplay(0, false);
     Carbon::StartPresenter();
-    // Without a folder the demo stays up until its window is closed.
+    // Without a folder the demo stays up until a window is closed.
     if (argc < 2) {
+        dialog->SetQuitOnClose(true);
         ShowDemoMenuBar();
         const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
         InstallEventHandler(
@@ -237,6 +413,7 @@ int main(int argc, char** argv) {
         Carbon::StopPresenter();
         return 0;
     }
+    ShowDemoMenuBar();
     // Give the window system a moment to map and expose the window.
     EventLoopTimerRef timer = nullptr;
     InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, QuitSoon, nullptr, &timer);
@@ -252,7 +429,38 @@ int main(int argc, char** argv) {
     }
     std::printf("ui-demo: %s\nui-demo: %s\n", grab.c_str(), snapshot.c_str());
     int result = Compare(grab, snapshot);
+    std::string dialogGrab = (folder / "dialog-grab.png").string();
+    std::string dialogSnapshot = (folder / "dialog.png").string();
+    WindowRef dialogWindow = dialog->GetWindowRef();
+    if (!Carbon::GrabPresentedWindowPNG(dialogWindow, dialogGrab.c_str()) ||
+        !Carbon::WriteWindowPNG(dialogWindow, dialogSnapshot.c_str())) {
+        std::fprintf(stderr, "ui-demo: could not write the dialog's images\n");
+        return 1;
+    }
+    std::printf("ui-demo: %s\nui-demo: %s\n", dialogGrab.c_str(), dialogSnapshot.c_str());
+    result |= Compare(dialogGrab, dialogSnapshot);
+
+    // Driven as a person would: the grow box dragged out, then the divider
+    // dragged to the left; the dialog lays itself out again at each step.
+    Rect grow{};
+    GetWindowBounds(dialogWindow, kWindowGrowRgn, &grow);
+    PostDrag(CGPointMake((grow.left + grow.right) / 2.0, (grow.top + grow.bottom) / 2.0), 0, 100);
+    InstallEventLoopTimer(GetMainEventLoop(), 0.5, 0, QuitSoon, nullptr, &timer);
+    RunApplicationEventLoop();
+    PostDrag(dialog->DividerOnScreen(), -80, 0);
+    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, QuitSoon, nullptr, &timer);
+    RunApplicationEventLoop();
+    std::string drivenGrab = (folder / "dialog-driven-grab.png").string();
+    std::string drivenSnapshot = (folder / "dialog-driven.png").string();
+    if (!Carbon::GrabPresentedWindowPNG(dialogWindow, drivenGrab.c_str()) ||
+        !Carbon::WriteWindowPNG(dialogWindow, drivenSnapshot.c_str())) {
+        std::fprintf(stderr, "ui-demo: could not write the driven dialog's images\n");
+        return 1;
+    }
+    std::printf("ui-demo: %s\nui-demo: %s\n", drivenGrab.c_str(), drivenSnapshot.c_str());
+    result |= Compare(drivenGrab, drivenSnapshot);
     Carbon::StopPresenter();
+    dialog->Close();
     DisposeWindow(window);
     return result;
 }

@@ -11,6 +11,7 @@
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
+#include <Carbon/HITheme.h>
 #include <Carbon/ThemeCursors.h>
 #include <VantXML/OutputStream.h>
 #include <VantXML/XMLWriter.h>
@@ -142,6 +143,21 @@ std::string TypeName(const Control& control) {
 }
 
 } // namespace
+
+// The theme drawing state.
+
+Control::DrawingState::DrawingState() {
+    ThrowIfError(GetThemeDrawingState(&mState));
+    OSStatus status = NormalizeThemeDrawingState();
+    if (status != noErr) {
+        DisposeThemeDrawingState(mState);
+        ThrowIfError(status);
+    }
+}
+
+Control::DrawingState::~DrawingState() {
+    SetThemeDrawingState(mState, true);
+}
 
 // Construction and destruction.
 

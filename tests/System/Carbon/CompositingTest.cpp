@@ -135,6 +135,35 @@ TEST_F(CompositingTest, OnlyViewsMeetingTheDirtyAreaDraw) {
     ASSERT_EQ(mLog, (std::vector<std::string>{"left 10,10,5,5"}));
 }
 
+TEST_F(CompositingTest, AMovedViewsOldPlaceIsPaintedAgain) {
+    Painter back(mContent, "back", CGRectMake(0, 0, 300, 150), mLog);
+    Painter moving(back.view, "moving", CGRectMake(10, 10, 40, 40), mLog);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIRect moved = CGRectMake(100, 10, 40, 40);
+    HIViewSetFrame(moving.view, &moved);
+    Carbon::RenderWindow(mWindow, mContext);
+    // The parent repaints from the old place to the new one.
+    ASSERT_EQ(mLog, (std::vector<std::string>{"back 10,10,130,40", "moving 0,0,40,40"}));
+}
+
+TEST_F(CompositingTest, TheWindowBackgroundShowsWhereAViewWas) {
+    Painter moving(mContent, "moving", CGRectMake(10, 10, 40, 40), mLog);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    HIRect moved = CGRectMake(100, 10, 40, 40);
+    HIViewSetFrame(moving.view, &moved);
+    CGContextRef after = Carbon::CreateRecordingContext(300, 200);
+    Carbon::RenderWindow(mWindow, after);
+    const std::string recording = Carbon::GetRecording(after);
+    CGContextRelease(after);
+    // The old place, 22 lower for the title bar, in the background colour.
+    EXPECT_NE(
+        recording.find("fill nonzero rgba(0.93,0.93,0.93,1) clip 0,22,300,178 M 10,32 L 50,32 "
+                       "L 50,72 L 10,72 Z"),
+        std::string::npos)
+        << recording;
+}
+
 TEST_F(CompositingTest, StructuresAreAskedOnceUntilTheyMayHaveChanged) {
     Painter ringed(mContent, "ringed", CGRectMake(20, 20, 40, 40), mLog);
     Painter other(mContent, "other", CGRectMake(100, 20, 40, 40), mLog);
