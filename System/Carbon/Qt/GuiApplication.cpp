@@ -34,6 +34,7 @@ void Carbon::EnsureGuiApplication() {
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     if (QGuiApplication::instance()) {
+        InstallQtTextEditing();
         return;
     }
     static int argc = 1;
@@ -41,4 +42,5 @@ void Carbon::EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
+    InstallQtTextEditing();
 }

@@ -6,5 +6,9 @@ namespace Carbon {
 // Creates the Qt application object unless one exists; it lives until the
 // process ends.
 void EnsureGuiApplication();
+// Edit text and text views edit through Qt's text document, and the
+// clipboard is the windowing system's (EnsureGuiApplication does this too).
+// Needs the application object.
+void InstallQtTextEditing();
 
 } // namespace Carbon
