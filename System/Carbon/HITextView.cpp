@@ -2,6 +2,7 @@
 // text wraps at the view's width, scrolls through the scrollable protocol
 // and counts its changes.
 #include <Carbon/HIScrollView.h>
+#include <Carbon/HIShape.h>
 #include <Carbon/HITextView.h>
 
 #include <CoreGraphics/CGContext.h>
@@ -71,11 +72,21 @@ void Resized(ControlRef view) {
     TellScroller(view);
 }
 
-void Draw(ControlRef view, CGContextRef context) {
+// Draws the part of the view that needs it (the dirty shape's bounds).
+void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     TextViewState& state = StateOf(view);
     CGRect visible = CGRectMake(view->boundsOrigin.x, view->boundsOrigin.y,
                                 view->frame.size.width, view->frame.size.height);
+    if (dirty) {
+        CGRect area{};
+        HIShapeGetBounds(dirty, &area);
+        visible = CGRectIntersection(visible, area);
+        if (CGRectIsNull(visible)) {
+            return;
+        }
+    }
     CGContextSaveGState(context);
+    CGContextClipToRect(context, visible);
     CGContextSetRGBFillColor(context, state.background.red / 65535.0,
                              state.background.green / 65535.0, state.background.blue / 65535.0,
                              1);
@@ -99,6 +110,11 @@ OSStatus Key(ControlRef view, EventRef event) {
                       typed.data());
     UInt32 modifiers = 0;
     GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    CGRect caretBefore = state.text->GetCaretRect();
+    UInt32 startBefore = 0, endBefore = 0;
+    state.text->GetSelection(startBefore, endBefore);
+    double heightBefore = TextSize(state).height;
+    HIPoint originBefore = view->boundsOrigin;
     Carbon::Internal::KeyEdit edit =
         Carbon::Internal::ApplyEditingKey(*state.text, typed, modifiers, true);
     if (!edit.handled) {
@@ -106,10 +122,25 @@ OSStatus Key(ControlRef view, EventRef event) {
     }
     if (edit.changed) {
         state.TextChanged(view);
-        TellScroller(view);
     }
     TXNShowSelection(&state.object, true);
-    HIViewSetNeedsDisplay(view, true);
+    bool sameLayout = TextSize(state).height == heightBefore && startBefore == endBefore &&
+                      view->boundsOrigin.x == originBefore.x &&
+                      view->boundsOrigin.y == originBefore.y;
+    if (sameLayout) {
+        // The lines above the caret stay as they were: redraw from the
+        // caret's line down.
+        CGRect caret = state.text->GetCaretRect();
+        double top = std::min(caret.origin.y, caretBefore.origin.y);
+        HIRect dirty = CGRectMake(view->boundsOrigin.x, top, view->frame.size.width,
+                                  view->boundsOrigin.y + view->frame.size.height - top);
+        HIViewSetNeedsDisplayInRect(view, &dirty, true);
+    } else {
+        if (edit.changed) {
+            TellScroller(view);
+        }
+        HIViewSetNeedsDisplay(view, true);
+    }
     return noErr;
 }
 
@@ -166,7 +197,9 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
             if (!GetParam(event, kEventParamCGContextRef, typeCGContextRef, context)) {
                 return eventNotHandledErr;
             }
-            Draw(view, context);
+            HIShapeRef dirty = nullptr;
+            GetParam(event, kEventParamShape, typeHIShapeRef, dirty);
+            Draw(view, context, dirty);
             return noErr;
         }
         case kEventControlHitTest:

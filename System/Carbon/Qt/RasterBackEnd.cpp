@@ -4,6 +4,7 @@
 #include <CoreGraphics/CGShading.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -484,7 +485,15 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
         painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
                                                                                 run.text.size())));
     });
-    Painted(Reach(state, CGRectNull));
+    // The run reaches no further than its advance and a line's height on
+    // either side of the baseline (the user space may point up or down).
+    QFontMetricsF metrics(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
+    qreal advance = metrics.horizontalAdvance(
+        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));
+    qreal reach = metrics.height() + metrics.maxWidth();
+    CGRect user = CGRectMake(run.origin.x - metrics.maxWidth(), run.origin.y - reach,
+                             advance + 2 * metrics.maxWidth(), 2 * reach);
+    Painted(Reach(state, CGRectApplyAffineTransform(user, state.ctm)));
 }
 
 } // namespace Carbon::Qt
