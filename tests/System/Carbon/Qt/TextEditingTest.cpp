@@ -8,7 +8,9 @@
 #include <Carbon/EditTextControl.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/HITextView.h>
+#include <Carbon/Pasteboard.h>
 #include <Carbon/TextEditing.h>
+#include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreServices/MacMemory.h>
 
@@ -223,6 +225,49 @@ TEST_F(TextEditingTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
     EXPECT_EQ(ClearCurrentScrap(), noErr);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     EXPECT_EQ(Command('quit'), eventNotHandledErr);
+}
+
+std::string FlavorText(PasteboardRef pasteboard, CFStringRef flavor) {
+    PasteboardItemID item = nullptr;
+    if (PasteboardGetItemIdentifier(pasteboard, 1, &item) != noErr) {
+        return "(no item)";
+    }
+    CFDataRef data = nullptr;
+    if (PasteboardCopyItemFlavorData(pasteboard, item, flavor, &data) != noErr) {
+        return "(no flavor)";
+    }
+    std::string bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                      static_cast<std::size_t>(CFDataGetLength(data)));
+    CFRelease(data);
+    return bytes;
+}
+
+TEST_F(TextEditingTest, TheClipboardPasteboardIsTheSystemClipboardsText) {
+    PasteboardRef mine = nullptr, other = nullptr;
+    ASSERT_EQ(PasteboardCreate(kPasteboardClipboard, &mine), noErr);
+    ASSERT_EQ(PasteboardCreate(kPasteboardClipboard, &other), noErr);
+    ASSERT_EQ(PasteboardClear(mine), noErr);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("h\xC3\xA9llo"), 6);
+    auto item = reinterpret_cast<PasteboardItemID>(std::uintptr_t{1});
+    ASSERT_EQ(PasteboardPutItemFlavor(mine, item, CFSTR("public.utf8-plain-text"), data, 0),
+              noErr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("h\xC3\xA9llo"));
+    EXPECT_TRUE(PasteboardSynchronize(other) & kPasteboardModified);
+    EXPECT_EQ(FlavorText(other, CFSTR("public.utf8-plain-text")), "h\xC3\xA9llo");
+    EXPECT_EQ(PasteboardPutItemFlavor(other, item, CFSTR("public.tiff"), data, 0),
+              notPasteboardOwnerErr);
+    // Another program copies: its text replaces what was put, and the
+    // earlier owner no longer owns the clipboard.
+    QGuiApplication::clipboard()->setText(QStringLiteral("outside"));
+    PasteboardSyncFlags flags = PasteboardSynchronize(mine);
+    EXPECT_TRUE(flags & kPasteboardModified);
+    EXPECT_FALSE(flags & kPasteboardClientIsOwner);
+    EXPECT_EQ(FlavorText(mine, CFSTR("public.utf16-plain-text")),
+              std::string("o\0u\0t\0s\0i\0d\0e\0", 14));
+    CFRelease(data);
+    CFRelease(mine);
+    CFRelease(other);
 }
 
 TEST_F(TextEditingTest, HiddenEntryIsRefused) {
