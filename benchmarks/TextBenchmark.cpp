@@ -41,8 +41,7 @@ public:
 
 // 100,000 characters of prose in lines of about 70.
 std::string Notes() {
-    const std::string line =
-        "Call the venue about the room, then send the agenda to everyone.\r";
+    const std::string line = "Call the venue about the room, then send the agenda to everyone.\r";
     std::string text;
     while (text.size() + line.size() <= 100000) {
         text += line;
@@ -62,9 +61,8 @@ void TypeAtTheEnd(benchmark::State& state) {
     auto root = std::make_unique<Root>(content);
     ActionQueue queue(20);
     Spelling spelling;
-    auto view = std::make_unique<TextView>(*root, queue, TextFontStyle(kThemeApplicationFont,
-                                                                         RGBColor{0, 0, 0}),
-                                           spelling, 0, 0, 0);
+    auto view = std::make_unique<TextView>(
+        *root, queue, TextFontStyle(kThemeApplicationFont, RGBColor{0, 0, 0}), spelling, 0, 0, 0);
     HIRect frame = CGRectMake(0, 0, 600, 400);
     HIViewSetFrame(view->GetControlRef(), &frame);
     std::string notes = Notes();

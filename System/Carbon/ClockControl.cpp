@@ -102,7 +102,8 @@ struct ClockState final : Carbon::Internal::KindState {
         return nullptr;
     }
     void Store(const Field& field, int value) {
-        date.*field.value = static_cast<SInt16>(std::clamp<int>(value, field.minimum, field.maximum));
+        date.*field.value =
+            static_cast<SInt16>(std::clamp<int>(value, field.minimum, field.maximum));
         if (type == kControlClockTypeMonthDayYear) {
             date.day = static_cast<SInt16>(std::min<int>(date.day, DaysIn(date.year, date.month)));
         }
@@ -171,9 +172,8 @@ ClockLayout LayOut(ControlRef view) {
             layout.separators.push_back(CGRectMake(x, 0, separatorWidth, height));
             x += separatorWidth;
         }
-        double width = Measure(std::string(static_cast<std::size_t>(state.Fields()[i].digits), '0'))
-                           .width +
-                       2;
+        double width =
+            Measure(std::string(static_cast<std::size_t>(state.Fields()[i].digits), '0')).width + 2;
         layout.fields.push_back(CGRectMake(x, 0, width, height));
         x += width;
     }
@@ -197,7 +197,8 @@ ControlPartCode PartAt(ControlRef view, HIPoint p) {
     std::size_t nearest = 0;
     double best = 1e9;
     for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-        double distance = std::abs((CGRectGetMinX(layout.fields[i]) + CGRectGetMaxX(layout.fields[i])) / 2 - p.x);
+        double distance =
+            std::abs((CGRectGetMinX(layout.fields[i]) + CGRectGetMaxX(layout.fields[i])) / 2 - p.x);
         if (distance < best) {
             best = distance;
             nearest = i;
@@ -213,8 +214,7 @@ void Draw(ControlRef view, CGContextRef context) {
     bool focused = view->focusPart != kControlFocusNoPart && active;
     ThemeDrawState drawState =
         enabled ? (active ? kThemeStateActive : kThemeStateInactive) : kThemeStateUnavailable;
-    CGRect field =
-        CGRectMake(0, 0, layout.arrows.origin.x - 2, view->frame.size.height);
+    CGRect field = CGRectMake(0, 0, layout.arrows.origin.x - 2, view->frame.size.height);
     CGContextSaveGState(context);
     CGContextSetRGBFillColor(context, 1, 1, 1, 1);
     CGContextFillRect(context, field);

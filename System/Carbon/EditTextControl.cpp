@@ -97,10 +97,9 @@ struct EditTextState final : Carbon::Internal::TextKindState {
             return noErr;
         }
         case kControlEditTextTextTag: {
-            CFStringRef string =
-                CFStringCreateWithBytes(nullptr, static_cast<const UInt8*>(data),
-                                        static_cast<CFIndex>(size), kCFStringEncodingMacRoman,
-                                        false);
+            CFStringRef string = CFStringCreateWithBytes(nullptr, static_cast<const UInt8*>(data),
+                                                         static_cast<CFIndex>(size),
+                                                         kCFStringEncodingMacRoman, false);
             if (!string) {
                 return paramErr;
             }
@@ -115,9 +114,7 @@ struct EditTextState final : Carbon::Internal::TextKindState {
             }
             std::copy_n(static_cast<const unsigned char*>(data), size,
                         reinterpret_cast<unsigned char*>(&selection));
-            auto clamp = [this](SInt16 at) {
-                return static_cast<UInt32>(std::max<SInt16>(at, 0));
-            };
+            auto clamp = [this](SInt16 at) { return static_cast<UInt32>(std::max<SInt16>(at, 0)); };
             text->SetSelection(clamp(selection.selStart), clamp(selection.selEnd));
             SelectionMoved(view);
             return noErr;
@@ -169,11 +166,11 @@ struct EditTextState final : Carbon::Internal::TextKindState {
         case kControlEditTextTextTag: {
             CFStringRef string = NewCFString(text->GetText());
             CFIndex length = CFStringGetLength(string), used = 0;
-            CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingMacRoman, '?',
-                             false, nullptr, 0, &used);
+            CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingMacRoman, '?', false,
+                             nullptr, 0, &used);
             std::vector<UInt8> bytes(static_cast<std::size_t>(used));
-            CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingMacRoman, '?',
-                             false, bytes.data(), used, &used);
+            CFStringGetBytes(string, CFRangeMake(0, length), kCFStringEncodingMacRoman, '?', false,
+                             bytes.data(), used, &used);
             CFRelease(string);
             if (outBuffer && bufferSize < bytes.size()) {
                 return errDataSizeMismatch;
@@ -184,8 +181,9 @@ struct EditTextState final : Carbon::Internal::TextKindState {
         case kControlEditTextSelectionTag: {
             UInt32 start = 0, end = 0;
             text->GetSelection(start, end);
-            ControlEditTextSelectionRec selection{static_cast<SInt16>(std::min<UInt32>(start, 32767)),
-                                                  static_cast<SInt16>(std::min<UInt32>(end, 32767))};
+            ControlEditTextSelectionRec selection{
+                static_cast<SInt16>(std::min<UInt32>(start, 32767)),
+                static_cast<SInt16>(std::min<UInt32>(end, 32767))};
             return CopyOut(&selection, sizeof(selection), bufferSize, outBuffer, outActualSize);
         }
         case kControlFontStyleTag:
@@ -275,12 +273,13 @@ void Draw(ControlRef view, CGContextRef context) {
     }
     CGPoint origin = state.TextOrigin(view);
     CGRect visible = CGRectOffset(bounds, -origin.x, -origin.y);
-    state.text->Draw(context, origin, visible, color, focused && active, focused && active && enabled);
+    state.text->Draw(context, origin, visible, color, focused && active,
+                     focused && active && enabled);
     CGContextRestoreGState(context);
 }
 
-OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
-                                 EventRef event) {
+OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target,
+                                 EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     EditTextState& state = StateOf(view);
     bool focused = view->focusPart != kControlFocusNoPart;
@@ -314,8 +313,7 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target, EventHa
         case kEventControlTrack:
             return Carbon::Internal::TrackTextClick(view, state, event);
         case kEventControlSetFocusPart: {
-            OSStatus status =
-                Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+            OSStatus status = Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
             HIViewReshapeStructure(view);
             return status;
         }
@@ -326,9 +324,9 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target, EventHa
                 break;
             }
             double outset = FrameOutset() + Metric(kThemeMetricFocusRectOutset, 2);
-            HIRect bounds = CGRectInset(
-                CGRectMake(0, 0, view->frame.size.width, view->frame.size.height), -outset,
-                -outset);
+            HIRect bounds =
+                CGRectInset(CGRectMake(0, 0, view->frame.size.width, view->frame.size.height),
+                            -outset, -outset);
             PutParam(event, kEventParamControlPartBounds, typeHIRect, bounds);
             return noErr;
         }

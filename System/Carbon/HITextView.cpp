@@ -75,8 +75,8 @@ void Resized(ControlRef view) {
 // Draws the part of the view that needs it (the dirty shape's bounds).
 void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     TextViewState& state = StateOf(view);
-    CGRect visible = CGRectMake(view->boundsOrigin.x, view->boundsOrigin.y,
-                                view->frame.size.width, view->frame.size.height);
+    CGRect visible = CGRectMake(view->boundsOrigin.x, view->boundsOrigin.y, view->frame.size.width,
+                                view->frame.size.height);
     if (dirty) {
         CGRect area{};
         HIShapeGetBounds(dirty, &area);
@@ -88,13 +88,11 @@ void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     CGContextSaveGState(context);
     CGContextClipToRect(context, visible);
     CGContextSetRGBFillColor(context, state.background.red / 65535.0,
-                             state.background.green / 65535.0, state.background.blue / 65535.0,
-                             1);
+                             state.background.green / 65535.0, state.background.blue / 65535.0, 1);
     CGContextFillRect(context, visible);
     bool focused = view->focusPart != kControlFocusNoPart;
     bool active = IsControlActive(view);
-    bool showSelection =
-        active || !(state.frameOptions & kTXNDontDrawSelectionWhenInactiveMask);
+    bool showSelection = active || !(state.frameOptions & kTXNDontDrawSelectionWhenInactiveMask);
     state.text->Draw(context, CGPointMake(0, 0), visible, state.color,
                      showSelection && (focused || !active), focused && active);
     CGContextRestoreGState(context);
@@ -350,8 +348,7 @@ OSStatus TXNSetTypeAttributes(TXNObject object, ItemCount count,
     if (!state || (count > 0 && !attributes)) {
         return paramErr;
     }
-    Carbon::EditableTextFont font =
-        Carbon::Internal::FontFromStyle(object->view->fontStyle);
+    Carbon::EditableTextFont font = Carbon::Internal::FontFromStyle(object->view->fontStyle);
     for (ItemCount i = 0; i < count; ++i) {
         const TXNTypeAttributes& attribute = attributes[i];
         if (attribute.tag == kTXNQDFontSizeAttribute && attribute.data.dataValue > 0) {

@@ -223,8 +223,8 @@ using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
 
 Carbon::Internal::KeyEdit Carbon::Internal::ApplyEditingKey(EditableText& text,
-                                                           std::u16string_view typed,
-                                                           UInt32 modifiers, bool multiline) {
+                                                            std::u16string_view typed,
+                                                            UInt32 modifiers, bool multiline) {
     KeyEdit result;
     if (typed.empty() || (modifiers & cmdKey)) {
         return result;

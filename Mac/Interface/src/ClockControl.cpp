@@ -84,8 +84,8 @@ bool ClockControl::Equal(const LongDateRec& a, const LongDateRec& b) {
     return a.era == b.era && a.year == b.year && a.month == b.month && a.day == b.day &&
            a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
            a.dayOfWeek == b.dayOfWeek && a.dayOfYear == b.dayOfYear &&
-           a.weekOfYear == b.weekOfYear && a.pm == b.pm && a.res1 == b.res1 &&
-           a.res2 == b.res2 && a.res3 == b.res3;
+           a.weekOfYear == b.weekOfYear && a.pm == b.pm && a.res1 == b.res1 && a.res2 == b.res2 &&
+           a.res3 == b.res3;
 }
 
 void ClockControl::SendCommandIfValueChanged() {

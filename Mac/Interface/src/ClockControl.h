@@ -36,7 +36,9 @@ public:
     // Calls the change callback when the value differs from the one last seen.
     void SendCommandIfValueChanged();
 
-    void SetChangeCallback(std::function<void()> callback) { mChangeCallback = std::move(callback); }
+    void SetChangeCallback(std::function<void()> callback) {
+        mChangeCallback = std::move(callback);
+    }
 
     void ComputeGeometry() override;
     OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,

@@ -126,8 +126,8 @@ ControlRef EditText::MakeEditText(Control& parent, const TextFontStyle& style) {
     font.style = style.GetFontStyle();
     font.size = style.GetFontSize();
     ControlRef control = nullptr;
-    ThrowIfError(CreateEditUnicodeTextControl(parent.GetControlWindowRef(), &bounds, nullptr,
-                                              false, &font, &control));
+    ThrowIfError(CreateEditUnicodeTextControl(parent.GetControlWindowRef(), &bounds, nullptr, false,
+                                              &font, &control));
     return control;
 }
 
@@ -144,8 +144,8 @@ EditText::EditText(Control& parent, ActionQueue& undoQueue, const TextFontStyle&
     font.font = style.GetFontFamily();
     font.style = style.GetFontStyle();
     font.size = style.GetFontSize();
-    ThrowIfError(SetControlData(view, kControlEditTextPart, kControlFontStyleTag, sizeof(font),
-                                &font));
+    ThrowIfError(
+        SetControlData(view, kControlEditTextPart, kControlFontStyleTag, sizeof(font), &font));
     ControlKeyFilterUPP filter = NewControlKeyFilterUPP(KeyFilter);
     ThrowIfError(SetControlData(view, kControlEditTextPart, kControlEditTextKeyFilterTag,
                                 sizeof(filter), &filter));
@@ -160,8 +160,8 @@ EditText::~EditText() = default;
 String EditText::GetText() {
     ControlRef view = GetControlRef();
     CFStringRef text = nullptr;
-    if (GetControlData(view, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(text),
-                       &text, nullptr) == noErr &&
+    if (GetControlData(view, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(text), &text,
+                       nullptr) == noErr &&
         text) {
         return String::AlreadyRetained(text);
     }
@@ -192,17 +192,16 @@ void EditText::SetText(const String& text) {
 
 void EditText::GetSelection(short& start, short& end) {
     ControlEditTextSelectionRec selection{};
-    ThrowIfError(GetControlData(GetControlRef(), kControlEditTextPart,
-                                kControlEditTextSelectionTag, sizeof(selection), &selection,
-                                nullptr));
+    ThrowIfError(GetControlData(GetControlRef(), kControlEditTextPart, kControlEditTextSelectionTag,
+                                sizeof(selection), &selection, nullptr));
     start = selection.selStart;
     end = selection.selEnd;
 }
 
 void EditText::SetSelection(short start, short end) {
     ControlEditTextSelectionRec selection{start, end};
-    ThrowIfError(SetControlData(GetControlRef(), kControlEditTextPart,
-                                kControlEditTextSelectionTag, sizeof(selection), &selection));
+    ThrowIfError(SetControlData(GetControlRef(), kControlEditTextPart, kControlEditTextSelectionTag,
+                                sizeof(selection), &selection));
 }
 
 bool EditText::IsSelectionEmpty() {
@@ -353,9 +352,9 @@ void EditText::ComputeGeometry() {
     float zero = mStyle.TextWidth(CFSTR("0"));
     float whitespace = Metric(kThemeMetricEditTextWhitespace, 2);
     float outset = Metric(kThemeMetricEditTextFrameOutset, 1);
-    float height = static_cast<float>(mStyle.GetQDLeading() + mStyle.GetQDAscent() +
-                                      mStyle.GetQDDescent()) +
-                   2 * (outset + whitespace);
+    float height =
+        static_cast<float>(mStyle.GetQDLeading() + mStyle.GetQDAscent() + mStyle.GetQDDescent()) +
+        2 * (outset + whitespace);
     mGeometry.mMinHeight = mGeometry.mIdealHeight = mGeometry.mMaxHeight = height;
     if (mWidthInCharacters > 0) {
         float width = mWidthInCharacters * zero + 2 * whitespace + 2 * outset;
@@ -372,7 +371,8 @@ void EditText::ComputeGeometry() {
 }
 
 void EditText::GetBoundsAdjustment(Geometry::HIMargins& margins) {
-    float d = Metric(kThemeMetricEditTextWhitespace, 2) + Metric(kThemeMetricEditTextFrameOutset, 1);
+    float d =
+        Metric(kThemeMetricEditTextWhitespace, 2) + Metric(kThemeMetricEditTextFrameOutset, 1);
     margins.top = -d;
     margins.left = -d;
     margins.bottom = d;

@@ -154,8 +154,8 @@ ControlRef TextView::CreateTextView(Control&) {
 }
 
 TextView::TextView(Control& parent, ActionQueue& queue, const TextFontStyle& style,
-                   Vantrell::Interface::CheckSpellingSetting& spelling, UInt32 options,
-                   short lines, short columns)
+                   Vantrell::Interface::CheckSpellingSetting& spelling, UInt32 options, short lines,
+                   short columns)
     : Control(parent, CreateTextView(parent))
     , CheckSpellingMonitor(spelling)
     , mQueue(queue)
@@ -193,8 +193,8 @@ OSStatus TextView::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
     return Control::HandleEvent(callRef, event);
 }
 
-OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event,
-                                 const std::u16string&, UInt32) {
+OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string&,
+                                 UInt32) {
     OSStatus status = CallNextEventHandler(callRef, event);
     CheckTextForChanges();
     BroadcastIfDestinationRectChanged();
@@ -301,8 +301,9 @@ OSStatus TextView::UpdateMenuCommandStatus(const HICommand& command) {
                                  : String::Localized("Redo %@", "menu text for Redo %@");
             SetItemText(command, String::Format(format, name));
         } else {
-            SetItemText(command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
-                                      : String::Localized("Can't Redo", "menu text for Can't redo"));
+            SetItemText(command, undo
+                                     ? String::Localized("Can't Undo", "menu text for Can't undo")
+                                     : String::Localized("Can't Redo", "menu text for Can't redo"));
         }
         EnableItem(command, can);
         return noErr;
@@ -314,8 +315,8 @@ OSStatus TextView::UpdateMenuCommandStatus(const HICommand& command) {
 
 String TextView::GetText() {
     Handle data = nullptr;
-    OSStatus status =
-        TXNGetDataEncoded(GetTXNObject(), kTXNStartOffset, kTXNEndOffset, &data, kTXNUnicodeTextData);
+    OSStatus status = TXNGetDataEncoded(GetTXNObject(), kTXNStartOffset, kTXNEndOffset, &data,
+                                        kTXNUnicodeTextData);
     if (status != noErr || !data) {
         if (data) {
             DisposeHandle(data);
@@ -323,8 +324,8 @@ String TextView::GetText() {
         ThrowIfError(status);
         return String();
     }
-    std::basic_string<UniChar> units(static_cast<std::size_t>(GetHandleSize(data)) / sizeof(UniChar),
-                                     0);
+    std::basic_string<UniChar> units(
+        static_cast<std::size_t>(GetHandleSize(data)) / sizeof(UniChar), 0);
     std::copy_n(reinterpret_cast<const UniChar*>(*data), units.size(), units.data());
     DisposeHandle(data);
     return String(units);
@@ -538,8 +539,8 @@ void TextView::MouseEntered(const CGPoint&, UInt32) {
 
 void TextView::ComputeGeometry() {
     mGeometry = Geometry();
-    float line = static_cast<float>(mStyle.GetQDAscent() + mStyle.GetQDDescent() +
-                                    mStyle.GetQDLeading());
+    float line =
+        static_cast<float>(mStyle.GetQDAscent() + mStyle.GetQDDescent() + mStyle.GetQDLeading());
     mGeometry.mMinHeight = line;
     if (mLines > 0) {
         mGeometry.mIdealHeight = mGeometry.mMaxHeight = mLines * line;

@@ -183,8 +183,8 @@ public:
                 }
                 int lineStart = block.position() + line.textStart();
                 int lineEnd = lineStart + line.textLength();
-                if (showSelection && selectionStart != selectionEnd &&
-                    selectionStart <= lineEnd && selectionEnd > lineStart) {
+                if (showSelection && selectionStart != selectionEnd && selectionStart <= lineEnd &&
+                    selectionEnd > lineStart) {
                     int from = std::max(selectionStart, lineStart) - block.position();
                     int to = std::min(selectionEnd, lineEnd) - block.position();
                     qreal x0 = line.cursorToX(from), x1 = line.cursorToX(to);
@@ -192,9 +192,9 @@ public:
                         x1 = std::max(x1, line.naturalTextWidth() + 4);
                     }
                     CGContextSetRGBFillColor(context, 0.7, 0.8, 1.0, 1);
-                    CGContextFillRect(context, CGRectMake(origin.x + at.x() + x0,
-                                                          origin.y + lineRect.top(), x1 - x0,
-                                                          lineRect.height()));
+                    CGContextFillRect(context,
+                                      CGRectMake(origin.x + at.x() + x0, origin.y + lineRect.top(),
+                                                 x1 - x0, lineRect.height()));
                 }
                 Carbon::TextRun run;
                 QString piece = text.mid(line.textStart(), line.textLength());

@@ -5,8 +5,8 @@
 #include <Carbon/ClockControl.h>
 #include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
-#include <Carbon/EditTextControl.h>
 #include <Carbon/Drag.h>
+#include <Carbon/EditTextControl.h>
 #include <Carbon/EventClock.h>
 #include <Carbon/HIGeometry.h>
 #include <Carbon/HIObject.h>

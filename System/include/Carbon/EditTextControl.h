@@ -49,8 +49,7 @@ enum : ControlKeyFilterResult {
 // The key's code, its whole text (UTF-16, a character above U+FFFF as its
 // surrogate pair) and its modifiers, each of which the filter may change.
 typedef ControlKeyFilterResult (*ControlKeyFilterProcPtr)(ControlRef control, SInt16* keyCode,
-                                                          std::u16string* text,
-                                                          UInt32* modifiers);
+                                                          std::u16string* text, UInt32* modifiers);
 typedef ControlKeyFilterProcPtr ControlKeyFilterUPP;
 inline ControlKeyFilterUPP NewControlKeyFilterUPP(ControlKeyFilterProcPtr proc) {
     return proc;

@@ -100,8 +100,7 @@ void TXNShowSelection(TXNObject object, Boolean showEnd);
 // Sets the style of the whole text (the range is not looked at): size,
 // colour and font (the font is kept; the text shows in the system family).
 OSStatus TXNSetTypeAttributes(TXNObject object, ItemCount count,
-                              const TXNTypeAttributes* attributes, TXNOffset start,
-                              TXNOffset end);
+                              const TXNTypeAttributes* attributes, TXNOffset start, TXNOffset end);
 OSStatus TXNSetBackground(TXNObject object, const TXNBackground* background);
 // The view's bounds, the destination (the view's width, the text's height
 // and more) and the laid-out text, in the view's coordinates.

@@ -3,14 +3,14 @@
 // rectangle reported to the parent, and the clock's year limits and change
 // reports.
 #include "ControlFixture.h"
+#include "Engine/Date.h"
+#include "Engine/Minutes.h"
+#include "Engine/Time.h"
 #include "Interface/ClockControl.h"
 #include "Interface/EditText.h"
 #include "Interface/NumericEditText.h"
 #include "Interface/TextFontStyle.h"
 #include "Interface/TextView.h"
-#include "Engine/Date.h"
-#include "Engine/Minutes.h"
-#include "Engine/Time.h"
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
@@ -99,7 +99,7 @@ protected:
         mPane = std::make_unique<Pane>(mFixture.Root(), mQueue);
         CreateNewMenu(300, 0, &mEdit);
         const std::pair<const char*, MenuCommand> items[] = {
-            {"Undo", 'undo'}, {"Redo", 'redo'},   {"Cut", 'cut '},        {"Copy", 'copy'},
+            {"Undo", 'undo'},  {"Redo", 'redo'},  {"Cut", 'cut '},        {"Copy", 'copy'},
             {"Paste", 'past'}, {"Clear", 'clea'}, {"Select All", 'sall'},
         };
         for (const auto& [text, command] : items) {

@@ -56,8 +56,9 @@ std::u16string FieldText(ControlRef field) {
 }
 
 void SetFieldText(ControlRef field, const std::u16string& units) {
-    CFStringRef text = CFStringCreateWithCharacters(
-        nullptr, reinterpret_cast<const UniChar*>(units.data()), static_cast<CFIndex>(units.size()));
+    CFStringRef text =
+        CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()),
+                                     static_cast<CFIndex>(units.size()));
     SetControlData(field, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(text), &text);
     CFRelease(text);
 }
@@ -131,12 +132,22 @@ TEST_F(TextEditingTest, EditingKeysMoveAndDelete) {
         {"home, then typing", u"abc", 2, 2, {kHome, Char('x')}, u"xabc", 1},
         {"end, then typing", u"abc", 0, 0, {kEnd, Char('y')}, u"abcy", 4},
         {"up in one line goes to the start", u"abc", 2, 2, {kUp, Char('>')}, u">abc", 1},
-        {"shift extends, typing replaces", u"abc", 3, 3, {kShiftLeft, kShiftLeft, Char('Z')},
-         u"aZ", 2},
+        {"shift extends, typing replaces",
+         u"abc",
+         3,
+         3,
+         {kShiftLeft, kShiftLeft, Char('Z')},
+         u"aZ",
+         2},
         {"an arrow collapses the selection", u"abc", 1, 2, {kRight, Char('-')}, u"ab-c", 3},
         {"backspace deletes the selection", u"abcd", 1, 3, {kBackspace}, u"ad", 1},
-        {"arrows step over a pair", u"a\U0001F600b", 4, 4, {kLeft, kLeft, kForwardDelete},
-         u"ab", 1},
+        {"arrows step over a pair",
+         u"a\U0001F600b",
+         4,
+         4,
+         {kLeft, kLeft, kForwardDelete},
+         u"ab",
+         1},
         {"backspace deletes a whole pair", u"a\U0001F600", 3, 3, {kBackspace}, u"a", 1},
     };
     for (const Case& c : cases) {
@@ -250,8 +261,7 @@ TEST_F(TextEditingTest, TheClipboardPasteboardIsTheSystemClipboardsText) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("h\xC3\xA9llo"), 6);
     auto item = reinterpret_cast<PasteboardItemID>(std::uintptr_t{1});
-    ASSERT_EQ(PasteboardPutItemFlavor(mine, item, CFSTR("public.utf8-plain-text"), data, 0),
-              noErr);
+    ASSERT_EQ(PasteboardPutItemFlavor(mine, item, CFSTR("public.utf8-plain-text"), data, 0), noErr);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("h\xC3\xA9llo"));
     EXPECT_TRUE(PasteboardSynchronize(other) & kPasteboardModified);
     EXPECT_EQ(FlavorText(other, CFSTR("public.utf8-plain-text")), "h\xC3\xA9llo");
