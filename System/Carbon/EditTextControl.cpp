@@ -114,7 +114,7 @@ struct EditTextState final : Carbon::Internal::TextKindState {
             }
             std::copy_n(static_cast<const unsigned char*>(data), size,
                         reinterpret_cast<unsigned char*>(&selection));
-            auto clamp = [this](SInt16 at) { return static_cast<UInt32>(std::max<SInt16>(at, 0)); };
+            auto clamp = [](SInt16 at) { return static_cast<UInt32>(std::max<SInt16>(at, 0)); };
             text->SetSelection(clamp(selection.selStart), clamp(selection.selEnd));
             SelectionMoved(view);
             return noErr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Carbon::Qt {
@@ -116,7 +117,8 @@ void CompositeLuminosity(QImage& target, const QImage& layer) {
             double br = qRed(dst[x]) / 255.0, bg = qGreen(dst[x]) / 255.0,
                    bb = qBlue(dst[x]) / 255.0;
             // Unpremultiplied colours for the blend function.
-            double ur = ab ? br / ab : 0, ug = ab ? bg / ab : 0, ub = ab ? bb / ab : 0;
+            double ur = ab != 0 ? br / ab : 0, ug = ab != 0 ? bg / ab : 0,
+                   ub = ab != 0 ? bb / ab : 0;
             double mr = ur, mg = ug, mb = ub;
             SetLum(mr, mg, mb, Lum(sr / as, sg / as, sb / as));
             auto channel = [&](double s, double b, double m) {
@@ -273,7 +275,8 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
 namespace {
 
 CGRect DeviceBounds(const DevicePath& path, CGFloat outset) {
-    CGFloat minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    CGFloat minX = std::numeric_limits<CGFloat>::infinity(), minY = minX, maxX = -minX,
+            maxY = -minX;
     for (const DevicePath::Element& e : path.elements) {
         int count = e.op == DevicePath::Op::kCurve ? 3 : e.op == DevicePath::Op::kClose ? 0 : 1;
         for (int i = 0; i < count; ++i) {

@@ -67,7 +67,7 @@ struct Bitmap {
     }
     ~Bitmap() { CGContextRelease(context); }
     bool Inked(int x, int y) const {
-        return pixels[static_cast<std::size_t>((y * width + x) * 4)] > 100;
+        return pixels[(static_cast<std::size_t>(y) * width + x) * 4] > 100;
     }
     int RowInk(int y) const {
         int count = 0;

@@ -5,6 +5,7 @@
 #include "GuiApplication.h"
 #include "Support/CarbonDriver.h"
 
+#include <Carbon/ClockControl.h>
 #include <Carbon/EditTextControl.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/HITextView.h>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -355,6 +357,58 @@ TEST_F(TextEditingTest, TypedTextIsDrawnInTheField) {
     SetFieldText(mField, u"WWWW");
     EXPECT_GT(darkPixels(), 20);
     std::filesystem::remove(path);
+}
+
+} // namespace
+
+namespace {
+
+// The text kinds side by side, rendered as the screen shows them: a
+// focused and an unfocused field, a disabled one, a text view and a clock.
+// With MERROW_GALLERY_DIR set, the picture is kept there for a person.
+TEST_F(TextEditingTest, TheTextKindsDrawWithTheirFocusRingOnlyWhenFocused) {
+    SetFieldText(mField, u"Focused field");
+    Rect plainBounds{50, 10, 70, 210}, disabledBounds{90, 10, 110, 210};
+    ControlRef plain = nullptr, disabled = nullptr;
+    CFStringRef text = CFSTR("Unfocused field");
+    CreateEditUnicodeTextControl(mWindow, &plainBounds, text, false, nullptr, &plain);
+    CreateEditUnicodeTextControl(mWindow, &disabledBounds, CFSTR("Disabled"), false, nullptr,
+                                 &disabled);
+    DisableControl(disabled);
+    HIRect textFrame = CGRectMake(230, 10, 160, 100);
+    HIViewRef view = nullptr;
+    HITextViewCreate(&textFrame, 0, 0, &view);
+    const std::u16string notes = u"A text view wraps its lines at its width. Second line.";
+    TXNSetData(HITextViewGetTXNObject(view), kTXNUnicodeTextData, notes.data(), notes.size() * 2,
+               kTXNStartOffset, kTXNEndOffset);
+    Rect clockBounds{130, 10, 152, 130};
+    ControlRef clock = nullptr;
+    CreateClockControl(mWindow, &clockBounds, kControlClockTypeMonthDayYear, 0, &clock);
+    for (ControlRef control : {plain, disabled, static_cast<ControlRef>(view), clock}) {
+        HIViewAddSubview(mContent, control);
+        Carbon::ReleaseView(control);
+    }
+    namespace fs = std::filesystem;
+    const char* folder = std::getenv("MERROW_GALLERY_DIR");
+    fs::path path = folder ? fs::path(folder) / "text-kinds.png"
+                           : fs::temp_directory_path() /
+                                 ("merrow-text-kinds-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(mDriver.Snapshot(mWindow, path.c_str()));
+    QImage image = QImageReader(QString::fromStdString(path.string())).read();
+    Rect structure{}, content{};
+    GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+    GetWindowBounds(mWindow, kWindowContentRgn, &content);
+    auto at = [&](int x, int y) {
+        return image.pixelColor(content.left - structure.left + x, content.top - structure.top + y);
+    };
+    // Just outside the frame, where the focus ring lies: coloured for the
+    // focused field, the window's grey for the other.
+    QColor ring = at(100, 10 - 5), none = at(100, 50 - 5);
+    EXPECT_GT(std::abs(ring.blue() - ring.red()), 20);
+    EXPECT_LT(std::abs(none.blue() - none.red()), 10);
+    if (!folder) {
+        fs::remove(path);
+    }
 }
 
 } // namespace
