@@ -96,12 +96,25 @@ enum class ViewKind : unsigned char {
     kDataBrowser,
     kSlider,
     kLittleArrows,
+    kEditText,
+    kTextView,
+    kClock,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's
 // source file derives its own and owns it through the view.
 struct KindState {
     virtual ~KindState() = default;
+    // Control data that the kind keeps itself (a field's text and
+    // selection); eventNotHandledErr leaves the tag to the view's store.
+    virtual OSStatus SetData(ControlPartCode /*part*/, ResType /*tag*/, ByteCount /*size*/,
+                             const void* /*data*/) {
+        return eventNotHandledErr;
+    }
+    virtual OSStatus GetData(ControlPartCode /*part*/, ResType /*tag*/, ByteCount /*bufferSize*/,
+                             void* /*outBuffer*/, ByteCount* /*outActualSize*/) {
+        return eventNotHandledErr;
+    }
 };
 } // namespace Carbon::Internal
 

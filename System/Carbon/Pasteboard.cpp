@@ -4,6 +4,8 @@
 // pasteboard, writes a new file beside the old one and renames it over.
 #include <Carbon/Pasteboard.h>
 
+#include <Carbon/TextEditing.h>
+
 #include "StringInternal.h"
 
 #include <CoreFoundation/CFData.h>
@@ -306,18 +308,107 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The clipboard pasteboard: its text is the system clipboard's (the
+// windowing system's, through Carbon::GetClipboardText); other flavors put on
+// it stay in this process. Text that another program copies replaces them.
+const char kClipboardName[] = "com.apple.pasteboard.clipboard";
+const char kUTF8Flavor[] = "public.utf8-plain-text";
+const char kUTF16Flavor[] = "public.utf16-plain-text";
+
+struct ClipboardState {
+    Contents contents;
+    // The text the contents were made from or last gave the clipboard.
+    std::u16string text;
+    bool hasText = false;
+};
+
+ClipboardState& SharedClipboard() {
+    static ClipboardState state;
+    return state;
+}
+
+std::string ToUTF8(const std::u16string& text) {
+    CFStringRef string = CFStringCreateWithCharacters(
+        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
+    std::string bytes = UTF8(string);
+    if (string) {
+        CFRelease(string);
+    }
+    return bytes;
+}
+
+std::u16string FromUTF8(const std::string& bytes) {
+    CFStringRef string =
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8, false);
+    if (!string) {
+        return std::u16string();
+    }
+    std::u16string text(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
+    CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
+                          reinterpret_cast<UniChar*>(text.data()));
+    CFRelease(string);
+    return text;
+}
+
+// The clipboard's contents, renewed when the system clipboard's text is no
+// longer what they hold.
+Contents& ClipboardContents() {
+    ClipboardState& state = SharedClipboard();
+    std::u16string text;
+    bool hasText = Carbon::GetClipboardText(text);
+    if (hasText != state.hasText || text != state.text) {
+        state.contents = Contents(); // another program's: nobody here owns it
+        state.hasText = hasText;
+        state.text = text;
+        if (hasText) {
+            std::string utf16(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+            state.contents.items.push_back(
+                Item{1, {Flavor{kUTF8Flavor, 0, ToUTF8(text)}, Flavor{kUTF16Flavor, 0, utf16}}});
+        }
+    }
+    return state.contents;
+}
+
+// Gives the system clipboard the contents' text (the first text flavor), or
+// empties it when there is none.
+void PublishClipboard(const Contents& contents) {
+    ClipboardState& state = SharedClipboard();
+    state.contents = contents;
+    for (const Item& item : contents.items) {
+        for (const Flavor& flavor : item.flavors) {
+            if (flavor.type == kUTF8Flavor || flavor.type == kUTF16Flavor) {
+                std::u16string text =
+                    flavor.type == kUTF8Flavor
+                        ? FromUTF8(flavor.data)
+                        : std::u16string(reinterpret_cast<const char16_t*>(flavor.data.data()),
+                                         flavor.data.size() / 2);
+                Carbon::SetClipboardText(text);
+                state.text = text;
+                state.hasText = true;
+                return;
+            }
+        }
+    }
+    Carbon::ClearClipboard();
+    state.text.clear();
+    state.hasText = false;
+}
+
 class PasteboardObject final : public CFRuntime::ExtensionObject {
 public:
     PasteboardObject(std::string name, std::string path)
         : mName(std::move(name))
         , mPath(std::move(path))
-        , mToken(NewToken()) {}
+        , mToken(NewToken())
+        , mClipboard(mName == kClipboardName) {}
 
     std::string Describe() const override { return "<Pasteboard " + mName + ">"; }
 
     PasteboardSyncFlags Synchronize() {
         PasteboardSyncFlags flags = 0;
-        std::string bytes = ReadFile(mPath).value_or(std::string());
+        std::string bytes =
+            mClipboard ? Encode(ClipboardContents()) : ReadFile(mPath).value_or(std::string());
         if (bytes != mLocalBytes) {
             flags |= kPasteboardModified;
             mLocalBytes = bytes;
@@ -371,6 +462,16 @@ private:
     // local copy follows the shared contents either way.
     template <typename ChangeFunction>
     OSStatus Change(ChangeFunction change) {
+        if (mClipboard) {
+            Contents contents = ClipboardContents();
+            OSStatus status = change(contents);
+            if (status == noErr) {
+                PublishClipboard(contents);
+            }
+            mLocalBytes = Encode(ClipboardContents());
+            mLocal = Decode(mLocalBytes);
+            return status;
+        }
         const std::string lockPath = mPath + ".lock";
         int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lock < 0) {
@@ -425,6 +526,7 @@ private:
     std::string mName;
     std::string mPath;
     std::uint64_t mToken;
+    bool mClipboard;
     Contents mLocal;
     // The file's bytes the local copy was taken from.
     std::string mLocalBytes;

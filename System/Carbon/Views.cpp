@@ -599,6 +599,12 @@ OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, B
     if (!control || (size > 0 && !data)) {
         return paramErr;
     }
+    if (control->kindState) {
+        OSStatus status = control->kindState->SetData(part, tag, size, data);
+        if (status != eventNotHandledErr) {
+            return status;
+        }
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     control->data[{part, tag}].assign(bytes, bytes + size);
     return noErr;
@@ -608,6 +614,13 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, B
                         void* outBuffer, ByteCount* outActualSize) {
     if (!control) {
         return paramErr;
+    }
+    if (control->kindState) {
+        OSStatus status =
+            control->kindState->GetData(part, tag, bufferSize, outBuffer, outActualSize);
+        if (status != eventNotHandledErr) {
+            return status;
+        }
     }
     auto found = control->data.find({part, tag});
     if (found == control->data.end()) {

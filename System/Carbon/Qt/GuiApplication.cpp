@@ -35,6 +35,7 @@ void Carbon::EnsureGuiApplication() {
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
     if (QGuiApplication::instance()) {
+        InstallQtTextEditing();
         return;
     }
     static int argc = 1;
@@ -42,4 +43,5 @@ void Carbon::EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
+    InstallQtTextEditing();
 }

@@ -17,6 +17,8 @@
 #include <QAbstractEventDispatcher>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -214,6 +216,24 @@ protected:
     }
 
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::InputMethodQuery) {
+            // The window takes text from input methods.
+            auto* query = static_cast<QInputMethodQueryEvent*>(event);
+            if (query->queries() & ::Qt::ImEnabled) {
+                query->setValue(::Qt::ImEnabled, true);
+            }
+            query->accept();
+            return true;
+        }
+        if (event->type() == QEvent::InputMethod) {
+            // Text that an input method commits arrives as a typed key.
+            auto* input = static_cast<QInputMethodEvent*>(event);
+            if (!input->commitString().isEmpty()) {
+                PostKey(kEventRawKeyDown, 0, 0, input->commitString());
+            }
+            input->accept();
+            return true;
+        }
         if (event->type() == QEvent::Close) {
             // The toolbox decides whether the window closes.
             event->ignore();
@@ -291,18 +311,27 @@ private:
         UInt32 mods = Modifiers(qt.modifiers());
         QString text = qt.text();
         UniChar character = KeyCharacter(code);
-        if (character == 0 && !text.isEmpty() && text[0].isPrint()) {
-            character = text[0].unicode();
+        // The key's whole text: a character above U+FFFF is both halves.
+        QString units;
+        if (character != 0) {
+            units = QChar(character);
+        } else if (!text.isEmpty() && (text[0].isPrint() || text[0].isHighSurrogate())) {
+            units = text;
         }
+        PostKey(kind, code, mods, units);
+    }
+
+    void PostKey(UInt32 kind, UInt32 code, UInt32 mods, const QString& units) {
         EventRef event = nullptr;
         CreateEvent(nullptr, kEventClassKeyboard, kind, GetCurrentEventTime(),
                     kEventAttributeUserEvent, &event);
         SetEventParameter(event, kEventParamKeyCode, typeUInt32, sizeof(code), &code);
         SetEventParameter(event, kEventParamKeyModifiers, typeUInt32, sizeof(mods), &mods);
-        if (character != 0) {
-            SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof(character),
-                              &character);
-            char mac = character < 0x80 ? static_cast<char>(character) : '?';
+        if (!units.isEmpty()) {
+            SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText,
+                              static_cast<ByteCount>(units.size()) * sizeof(UniChar),
+                              units.utf16());
+            char mac = units[0].unicode() < 0x80 ? static_cast<char>(units[0].unicode()) : '?';
             SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
         }
         Post(event);

@@ -4,6 +4,7 @@
 #include <CoreGraphics/CGShading.h>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QRadialGradient>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Carbon::Qt {
@@ -115,7 +117,8 @@ void CompositeLuminosity(QImage& target, const QImage& layer) {
             double br = qRed(dst[x]) / 255.0, bg = qGreen(dst[x]) / 255.0,
                    bb = qBlue(dst[x]) / 255.0;
             // Unpremultiplied colours for the blend function.
-            double ur = ab ? br / ab : 0, ug = ab ? bg / ab : 0, ub = ab ? bb / ab : 0;
+            double ur = ab != 0 ? br / ab : 0, ug = ab != 0 ? bg / ab : 0,
+                   ub = ab != 0 ? bb / ab : 0;
             double mr = ur, mg = ug, mb = ub;
             SetLum(mr, mg, mb, Lum(sr / as, sg / as, sb / as));
             auto channel = [&](double s, double b, double m) {
@@ -272,7 +275,8 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
 namespace {
 
 CGRect DeviceBounds(const DevicePath& path, CGFloat outset) {
-    CGFloat minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    CGFloat minX = std::numeric_limits<CGFloat>::infinity(), minY = minX, maxX = -minX,
+            maxY = -minX;
     for (const DevicePath::Element& e : path.elements) {
         int count = e.op == DevicePath::Op::kCurve ? 3 : e.op == DevicePath::Op::kClose ? 0 : 1;
         for (int i = 0; i < count; ++i) {
@@ -484,7 +488,15 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
         painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
                                                                                 run.text.size())));
     });
-    Painted(Reach(state, CGRectNull));
+    // The run reaches no further than its advance and a line's height on
+    // either side of the baseline (the user space may point up or down).
+    QFontMetricsF metrics(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
+    qreal advance = metrics.horizontalAdvance(
+        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));
+    qreal reach = metrics.height() + metrics.maxWidth();
+    CGRect user = CGRectMake(run.origin.x - metrics.maxWidth(), run.origin.y - reach,
+                             advance + 2 * metrics.maxWidth(), 2 * reach);
+    Painted(Reach(state, CGRectApplyAffineTransform(user, state.ctm)));
 }
 
 } // namespace Carbon::Qt

@@ -9,5 +9,9 @@ void EnsureGuiApplication();
 // Makes Qt Multimedia the sound engine unless another is installed; done by
 // EnsureGuiApplication.
 void InstallQtSoundEngine();
+// Edit text and text views edit through Qt's text document, and the
+// clipboard is the windowing system's (EnsureGuiApplication does this too).
+// Needs the application object.
+void InstallQtTextEditing();
 
 } // namespace Carbon

@@ -5,7 +5,10 @@
 //
 // A pasteboard is a file in $XDG_RUNTIME_DIR/merrow/pasteboards (else in the
 // user's private temporary folder), replaced whole by rename, so a reader
-// sees either the old or the new contents. The clipboard is not kept here.
+// sees either the old or the new contents. The clipboard pasteboard
+// (kPasteboardClipboard) is the exception: its text is the system clipboard's
+// (see TextEditing.h), as plain-text flavors in UTF-8 and UTF-16 on item 1;
+// other flavors put on it stay in this process.
 #pragma once
 
 #include <CoreFoundation/CFBase.h>
@@ -39,6 +42,7 @@ enum : OSStatus {
 };
 
 #define kPasteboardFind CFSTR("com.apple.pasteboard.find")
+#define kPasteboardClipboard CFSTR("com.apple.pasteboard.clipboard")
 #define kPasteboardUniqueName static_cast<CFStringRef>(nullptr)
 
 // The CoreFoundation type of pasteboards: CFRetain and CFRelease them.

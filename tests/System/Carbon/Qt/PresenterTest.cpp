@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -32,6 +33,7 @@ struct Seen {
     std::vector<HIPoint> mouseDowns;
     std::vector<UInt32> modifiers;
     std::vector<UInt32> keyCodes;
+    std::vector<std::u16string> keyTexts;
     int closes = 0;
     int wakes = 0;
 };
@@ -52,6 +54,15 @@ OSStatus Record(EventHandlerCallRef next, EventRef event, void* data) {
         GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof(code), nullptr,
                           &code);
         seen->keyCodes.push_back(code);
+        ByteCount size = 0;
+        std::u16string text;
+        if (GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, 0, &size,
+                              nullptr) == noErr) {
+            text.resize(size / 2);
+            GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, size,
+                              nullptr, text.data());
+        }
+        seen->keyTexts.push_back(text);
     } else if (GetEventClass(event) == kEventClassWindow) {
         ++seen->closes;
         return noErr;
@@ -116,6 +127,13 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
         QKeyEvent event(QEvent::KeyPress, key.qt, key.modifiers);
         QCoreApplication::sendEvent(shown, &event);
     }
+    // A character above U+FFFF is one key with both halves; text an input
+    // method commits arrives as a typed key.
+    QKeyEvent emoji(QEvent::KeyPress, 0, {}, QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QCoreApplication::sendEvent(shown, &emoji);
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"));
+    QCoreApplication::sendEvent(shown, &composed);
     QCloseEvent closing;
     QCoreApplication::sendEvent(shown, &closing);
     RunCurrentEventLoop(kEventDurationNoWait);
@@ -123,7 +141,11 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     EXPECT_EQ(seen.mouseDowns[0].x, structure.left + 30);
     EXPECT_EQ(seen.mouseDowns[0].y, structure.top + 40);
     EXPECT_EQ(seen.modifiers[0], UInt32{cmdKey});
-    EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53}));
+    EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53, 0, 0}));
+    ASSERT_EQ(seen.keyTexts.size(), 6u);
+    EXPECT_EQ(seen.keyTexts[1], u"\r");
+    EXPECT_EQ(seen.keyTexts[4], u"\U0001F600");
+    EXPECT_EQ(seen.keyTexts[5], u"\u65E5\u672C");
     EXPECT_EQ(seen.closes, 1);
     EXPECT_TRUE(shown->isVisible()); // the toolbox decides about closing
 

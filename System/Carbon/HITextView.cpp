@@ -1,0 +1,493 @@
+// The text view kind: a text object of the text editor inside a view. The
+// text wraps at the view's width, scrolls through the scrollable protocol
+// and counts its changes.
+#include <Carbon/HIScrollView.h>
+#include <Carbon/HIShape.h>
+#include <Carbon/HITextView.h>
+
+#include <CoreGraphics/CGContext.h>
+
+#include "HIObjectInternal.h"
+#include "TextEditingInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using Carbon::Internal::GetParam;
+using Carbon::Internal::PutParam;
+using Carbon::Internal::ScopedEvent;
+using Carbon::Internal::ViewKind;
+
+struct OpaqueTXNObject {
+    ControlRef view;
+};
+
+namespace {
+
+struct TextViewState final : Carbon::Internal::TextKindState {
+    explicit TextViewState(ControlRef owner)
+        : object{owner} {
+        multiline = true;
+    }
+
+    void TextChanged(ControlRef) override { ++changes; }
+    void SelectionMoved(ControlRef view) override { HIViewSetNeedsDisplay(view, true); }
+
+    OpaqueTXNObject object;
+    TXNFrameOptions frameOptions = 0;
+    ItemCount changes = 0;
+    RGBColor color{0, 0, 0};
+    RGBColor background{0xFFFF, 0xFFFF, 0xFFFF};
+    TXNCommandEventSupportOptions commands =
+        kTXNSupportEditCommandProcessing | kTXNSupportEditCommandUpdating;
+    bool spelling = false;
+};
+
+TextViewState* StateOf(TXNObject object) {
+    if (!object || !object->view || object->view->kind != ViewKind::kTextView) {
+        return nullptr;
+    }
+    return static_cast<TextViewState*>(object->view->kindState.get());
+}
+
+TextViewState& StateOf(ControlRef view) {
+    return static_cast<TextViewState&>(*view->kindState);
+}
+
+CGSize TextSize(TextViewState& state) {
+    return state.text->GetTextSize();
+}
+
+// The scroll view over the text view hears that the sizes changed.
+void TellScroller(ControlRef view) {
+    if (view->parent) {
+        ScopedEvent changed(kEventClassScrollable, kEventScrollableInfoChanged);
+        SendEventToEventTarget(changed, view->parent->target);
+    }
+}
+
+void Resized(ControlRef view) {
+    StateOf(view).text->SetWrapWidth(view->frame.size.width);
+    TellScroller(view);
+}
+
+// Draws the part of the view that needs it (the dirty shape's bounds).
+void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
+    TextViewState& state = StateOf(view);
+    CGRect visible = CGRectMake(view->boundsOrigin.x, view->boundsOrigin.y, view->frame.size.width,
+                                view->frame.size.height);
+    if (dirty) {
+        CGRect area{};
+        HIShapeGetBounds(dirty, &area);
+        visible = CGRectIntersection(visible, area);
+        if (CGRectIsNull(visible)) {
+            return;
+        }
+    }
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, visible);
+    CGContextSetRGBFillColor(context, state.background.red / 65535.0,
+                             state.background.green / 65535.0, state.background.blue / 65535.0, 1);
+    CGContextFillRect(context, visible);
+    bool focused = view->focusPart != kControlFocusNoPart;
+    bool active = IsControlActive(view);
+    bool showSelection = active || !(state.frameOptions & kTXNDontDrawSelectionWhenInactiveMask);
+    state.text->Draw(context, CGPointMake(0, 0), visible, state.color,
+                     showSelection && (focused || !active), focused && active);
+    CGContextRestoreGState(context);
+}
+
+OSStatus Key(ControlRef view, EventRef event) {
+    TextViewState& state = StateOf(view);
+    ByteCount size = 0;
+    GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, 0, &size,
+                      nullptr);
+    std::u16string typed(size / sizeof(UniChar), u'\0');
+    GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, size, nullptr,
+                      typed.data());
+    UInt32 modifiers = 0;
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    CGRect caretBefore = state.text->GetCaretRect();
+    UInt32 startBefore = 0, endBefore = 0;
+    state.text->GetSelection(startBefore, endBefore);
+    double heightBefore = TextSize(state).height;
+    HIPoint originBefore = view->boundsOrigin;
+    Carbon::Internal::KeyEdit edit =
+        Carbon::Internal::ApplyEditingKey(*state.text, typed, modifiers, true);
+    if (!edit.handled) {
+        return eventNotHandledErr;
+    }
+    if (edit.changed) {
+        state.TextChanged(view);
+    }
+    TXNShowSelection(&state.object, true);
+    bool sameLayout = TextSize(state).height == heightBefore && startBefore == endBefore &&
+                      view->boundsOrigin.x == originBefore.x &&
+                      view->boundsOrigin.y == originBefore.y;
+    if (sameLayout) {
+        // The lines above the caret stay as they were: redraw from the
+        // caret's line down.
+        CGRect caret = state.text->GetCaretRect();
+        double top = std::min(caret.origin.y, caretBefore.origin.y);
+        HIRect dirty = CGRectMake(view->boundsOrigin.x, top, view->frame.size.width,
+                                  view->boundsOrigin.y + view->frame.size.height - top);
+        HIViewSetNeedsDisplayInRect(view, &dirty, true);
+    } else {
+        if (edit.changed) {
+            TellScroller(view);
+        }
+        HIViewSetNeedsDisplay(view, true);
+    }
+    return noErr;
+}
+
+OSStatus ScrollableInfo(ControlRef view, EventRef event) {
+    TextViewState& state = StateOf(view);
+    CGSize text = TextSize(state);
+    HISize image{view->frame.size.width, std::max(text.height, view->frame.size.height)};
+    PutParam(event, kEventParamImageSize, typeHISize, image);
+    PutParam(event, kEventParamViewSize, typeHISize, view->frame.size);
+    HISize line{state.text->GetLineHeight(), state.text->GetLineHeight()};
+    PutParam(event, kEventParamLineSize, typeHISize, line);
+    PutParam(event, kEventParamOrigin, typeHIPoint, view->boundsOrigin);
+    return noErr;
+}
+
+OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
+                                 EventHandlerCallRef callRef, EventRef event) {
+    UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
+    TextViewState& state = StateOf(view);
+    bool focused = view->focusPart != kControlFocusNoPart;
+    if (eventClass == kEventClassTextInput && kind == kEventTextInputUnicodeForKeyEvent) {
+        return IsControlEnabled(view) ? Key(view, event) : eventNotHandledErr;
+    }
+    if (eventClass == kEventClassCommand && focused) {
+        HICommand command{};
+        GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        if (kind == kEventCommandProcess && (state.commands & kTXNSupportEditCommandProcessing)) {
+            OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
+            if (status == noErr) {
+                TellScroller(view);
+            }
+            return status;
+        }
+        if (kind == kEventCommandUpdateStatus &&
+            (state.commands & kTXNSupportEditCommandUpdating)) {
+            return Carbon::Internal::UpdateTextCommandStatus(state, command);
+        }
+    }
+    if (eventClass == kEventClassScrollable) {
+        if (kind == kEventScrollableGetInfo) {
+            return ScrollableInfo(view, event);
+        }
+        if (kind == kEventScrollableScrollTo) {
+            HIPoint origin{0, 0};
+            GetParam(event, kEventParamOrigin, typeHIPoint, origin);
+            HIViewSetBoundsOrigin(view, origin.x, origin.y);
+            return noErr;
+        }
+    }
+    if (eventClass == kEventClassControl) {
+        switch (kind) {
+        case kEventControlDraw: {
+            CGContextRef context = nullptr;
+            if (!GetParam(event, kEventParamCGContextRef, typeCGContextRef, context)) {
+                return eventNotHandledErr;
+            }
+            HIShapeRef dirty = nullptr;
+            GetParam(event, kEventParamShape, typeHIShapeRef, dirty);
+            Draw(view, context, dirty);
+            return noErr;
+        }
+        case kEventControlHitTest:
+            PutParam(event, kEventParamControlPart, typeControlPartCode, ControlPartCode{1});
+            return noErr;
+        case kEventControlTrack:
+            return Carbon::Internal::TrackTextClick(view, state, event);
+        case kEventControlSetFocusPart: {
+            OSStatus status = Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+            HIViewSetNeedsDisplay(view, true);
+            return status;
+        }
+        default:
+            break;
+        }
+    }
+    return Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+}
+
+} // namespace
+
+OSStatus HITextViewCreate(const HIRect* bounds, OptionBits, TXNFrameOptions frameOptions,
+                          HIViewRef* outView) {
+    if (!outView) {
+        return paramErr;
+    }
+    ControlRef view = Carbon::CreateView();
+    view->kind = ViewKind::kTextView;
+    auto state = std::make_unique<TextViewState>(view);
+    state->frameOptions = frameOptions;
+    view->kindState = std::move(state);
+    view->features |= kControlSupportsFocus | kControlGetsFocusOnClick;
+    view->resized = Resized;
+    Carbon::SetEventTargetStandardHandler(
+        view->target, [view](EventTargetRef t, EventHandlerCallRef callRef, EventRef event) {
+            return TextViewStandardHandler(view, t, callRef, event);
+        });
+    if (bounds) {
+        HIViewSetFrame(view, bounds);
+    }
+    *outView = view;
+    return noErr;
+}
+
+TXNObject HITextViewGetTXNObject(HIViewRef view) {
+    if (!view || view->kind != ViewKind::kTextView) {
+        return nullptr;
+    }
+    return &StateOf(view).object;
+}
+
+OSStatus TXNGetDataEncoded(TXNObject object, TXNOffset start, TXNOffset end, Handle* outData,
+                           TXNDataType encoding) {
+    TextViewState* state = StateOf(object);
+    if (!state || !outData || encoding != kTXNUnicodeTextData) {
+        return paramErr;
+    }
+    std::u16string text = state->text->GetText();
+    auto length = static_cast<TXNOffset>(text.size());
+    start = std::min(start, length);
+    end = std::max(start, std::min(end, length));
+    Handle data = NewHandle(static_cast<Size>((end - start) * sizeof(UniChar)));
+    if (!data) {
+        return memFullErr;
+    }
+    if (end > start) {
+        std::memcpy(*data, text.data() + start, (end - start) * sizeof(UniChar));
+    }
+    *outData = data;
+    return noErr;
+}
+
+OSStatus TXNSetData(TXNObject object, TXNDataType type, const void* data, ByteCount size,
+                    TXNOffset start, TXNOffset end) {
+    TextViewState* state = StateOf(object);
+    if (!state || type != kTXNUnicodeTextData || (size > 0 && !data) || size % 2 != 0) {
+        return paramErr;
+    }
+    std::u16string text(size / sizeof(UniChar), u'\0');
+    if (size > 0) {
+        std::memcpy(text.data(), data, size);
+    }
+    state->text->SetSelection(start, std::max(start, end));
+    state->text->ReplaceSelection(text);
+    state->TextChanged(object->view);
+    TellScroller(object->view);
+    HIViewSetNeedsDisplay(object->view, true);
+    return noErr;
+}
+
+void TXNGetSelection(TXNObject object, TXNOffset* outStart, TXNOffset* outEnd) {
+    TextViewState* state = StateOf(object);
+    UInt32 start = 0, end = 0;
+    if (state) {
+        state->text->GetSelection(start, end);
+    }
+    if (outStart) {
+        *outStart = start;
+    }
+    if (outEnd) {
+        *outEnd = end;
+    }
+}
+
+OSStatus TXNSetSelection(TXNObject object, TXNOffset start, TXNOffset end) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    state->text->SetSelection(start, end);
+    HIViewSetNeedsDisplay(object->view, true);
+    return noErr;
+}
+
+void TXNSelectAll(TXNObject object) {
+    if (TextViewState* state = StateOf(object)) {
+        state->text->SetSelection(0, state->text->GetLength());
+        HIViewSetNeedsDisplay(object->view, true);
+    }
+}
+
+void TXNShowSelection(TXNObject object, Boolean showEnd) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return;
+    }
+    ControlRef view = object->view;
+    UInt32 start = 0, end = 0;
+    state->text->GetSelection(start, end);
+    CGRect caret = state->text->GetCaretRect();
+    (void)showEnd; // the caret is the selection's active end
+    double top = view->boundsOrigin.y, height = view->frame.size.height;
+    double y = top;
+    if (CGRectGetMaxY(caret) > top + height) {
+        y = CGRectGetMaxY(caret) - height;
+    } else if (caret.origin.y < top) {
+        y = caret.origin.y;
+    }
+    if (y != top) {
+        HIViewSetBoundsOrigin(view, view->boundsOrigin.x, std::max(0.0, y));
+        TellScroller(view);
+    }
+}
+
+OSStatus TXNSetTypeAttributes(TXNObject object, ItemCount count,
+                              const TXNTypeAttributes* attributes, TXNOffset, TXNOffset) {
+    TextViewState* state = StateOf(object);
+    if (!state || (count > 0 && !attributes)) {
+        return paramErr;
+    }
+    Carbon::EditableTextFont font = Carbon::Internal::FontFromStyle(object->view->fontStyle);
+    for (ItemCount i = 0; i < count; ++i) {
+        const TXNTypeAttributes& attribute = attributes[i];
+        if (attribute.tag == kTXNQDFontSizeAttribute && attribute.data.dataValue > 0) {
+            font.pixelSize = attribute.data.dataValue / 65536.0;
+        } else if (attribute.tag == kTXNQDFontColorAttribute && attribute.data.dataPtr) {
+            state->color = *static_cast<const RGBColor*>(attribute.data.dataPtr);
+        }
+    }
+    state->text->SetFont(font);
+    TellScroller(object->view);
+    HIViewSetNeedsDisplay(object->view, true);
+    return noErr;
+}
+
+OSStatus TXNSetBackground(TXNObject object, const TXNBackground* background) {
+    TextViewState* state = StateOf(object);
+    if (!state || !background || background->bgType != kTXNBackgroundTypeRGB) {
+        return paramErr;
+    }
+    state->background = background->bg.color;
+    HIViewSetNeedsDisplay(object->view, true);
+    return noErr;
+}
+
+OSStatus TXNGetHIRect(TXNObject object, TXNRectKey key, HIRect* outRect) {
+    TextViewState* state = StateOf(object);
+    if (!state || !outRect) {
+        return paramErr;
+    }
+    ControlRef view = object->view;
+    CGSize text = TextSize(*state);
+    switch (key) {
+    case kTXNViewRectKey:
+        *outRect = CGRectMake(view->boundsOrigin.x, view->boundsOrigin.y, view->frame.size.width,
+                              view->frame.size.height);
+        return noErr;
+    case kTXNDestinationRectKey:
+        *outRect = CGRectMake(0, 0, view->frame.size.width,
+                              std::max(text.height, view->frame.size.height));
+        return noErr;
+    case kTXNTextRectKey:
+        *outRect = CGRectMake(0, 0, view->frame.size.width, text.height);
+        return noErr;
+    default:
+        return paramErr;
+    }
+}
+
+OSStatus TXNGetActionChangeCount(TXNObject object, TXNCountOptions, ItemCount* outCount) {
+    TextViewState* state = StateOf(object);
+    if (!state || !outCount) {
+        return paramErr;
+    }
+    *outCount = state->changes;
+    return noErr;
+}
+
+OSStatus TXNCut(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    Carbon::Internal::CutText(object->view, *state);
+    TellScroller(object->view);
+    return noErr;
+}
+
+OSStatus TXNCopy(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    Carbon::Internal::CopyText(*state);
+    return noErr;
+}
+
+OSStatus TXNPaste(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    Carbon::Internal::PasteText(object->view, *state);
+    TellScroller(object->view);
+    return noErr;
+}
+
+OSStatus TXNClear(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    Carbon::Internal::ClearText(object->view, *state);
+    TellScroller(object->view);
+    return noErr;
+}
+
+Boolean TXNIsScrapPastable(TXNObject object) {
+    std::u16string text;
+    return StateOf(object) && Carbon::GetClipboardText(text);
+}
+
+OSStatus TXNSetTXNObjectControls(TXNObject object, Boolean, ItemCount count,
+                                 const TXNControlTag tags[], const TXNControlData data[]) {
+    TextViewState* state = StateOf(object);
+    if (!state || (count > 0 && (!tags || !data))) {
+        return paramErr;
+    }
+    for (ItemCount i = 0; i < count; ++i) {
+        if (tags[i] == kTXNDisableDragAndDropTag) {
+            state->dragEnabled = data[i].uValue == 0;
+        }
+    }
+    return noErr;
+}
+
+OSStatus TXNSetCommandEventSupport(TXNObject object, TXNCommandEventSupportOptions options) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    state->commands = options;
+    return noErr;
+}
+
+TXNCommandEventSupportOptions TXNGetCommandEventSupport(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    return state ? state->commands : 0;
+}
+
+OSStatus TXNSetSpellCheckAsYouType(TXNObject object, Boolean checkSpelling) {
+    TextViewState* state = StateOf(object);
+    if (!state) {
+        return paramErr;
+    }
+    state->spelling = checkSpelling;
+    return noErr;
+}
+
+Boolean TXNGetSpellCheckAsYouType(TXNObject object) {
+    TextViewState* state = StateOf(object);
+    return state && state->spelling;
+}

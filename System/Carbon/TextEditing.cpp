@@ -1,0 +1,483 @@
+// The installed text engine and clipboard, and the plain ones used until
+// the Qt layer installs its own.
+#include <Carbon/TextEditing.h>
+
+#include "TextEditingInternal.h"
+
+#include <Carbon/HITheme.h>
+#include <Carbon/Menus.h>
+
+#include <algorithm>
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c < 0xE000;
+}
+bool IsLineEnd(char16_t c) {
+    return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
+}
+
+constexpr CGFloat kPlainAdvance = 7;
+
+// Unwrapped text, one line per line end, 7 points a unit; it draws nothing.
+class PlainText final : public Carbon::EditableText {
+public:
+    std::u16string GetText() const override { return mText; }
+    UInt32 GetLength() const override { return static_cast<UInt32>(mText.size()); }
+    void GetSelection(UInt32& start, UInt32& end) const override {
+        start = std::min(mAnchor, mActive);
+        end = std::max(mAnchor, mActive);
+    }
+    void SetSelection(UInt32 anchor, UInt32 active) override {
+        mAnchor = Snap(std::min(anchor, GetLength()));
+        mActive = Snap(std::min(active, GetLength()));
+    }
+    void ReplaceSelection(std::u16string_view text) override {
+        UInt32 start = 0, end = 0;
+        GetSelection(start, end);
+        mText.replace(start, end - start, text);
+        mAnchor = mActive = start + static_cast<UInt32>(text.size());
+    }
+    void MoveCaret(Move move, bool extend) override {
+        UInt32 at = mActive;
+        UInt32 start = 0, end = 0;
+        GetSelection(start, end);
+        switch (move) {
+        case Move::kBackward:
+            if (!extend && start != end) {
+                at = start;
+            } else if (at > 0) {
+                at -= at >= 2 && IsLowSurrogate(mText[at - 1]) && IsHighSurrogate(mText[at - 2])
+                          ? 2
+                          : 1;
+            }
+            break;
+        case Move::kForward:
+            if (!extend && start != end) {
+                at = end;
+            } else if (at < GetLength()) {
+                at += at + 1 < GetLength() && IsHighSurrogate(mText[at]) &&
+                              IsLowSurrogate(mText[at + 1])
+                          ? 2
+                          : 1;
+            }
+            break;
+        case Move::kUp:
+        case Move::kLineStart:
+            while (at > 0 && !IsLineEnd(mText[at - 1])) {
+                --at;
+            }
+            break;
+        case Move::kDown:
+        case Move::kLineEnd:
+            while (at < GetLength() && !IsLineEnd(mText[at])) {
+                ++at;
+            }
+            break;
+        case Move::kTextStart:
+            at = 0;
+            break;
+        case Move::kTextEnd:
+            at = GetLength();
+            break;
+        }
+        mActive = at;
+        if (!extend) {
+            mAnchor = at;
+        }
+    }
+    void SetFont(const Carbon::EditableTextFont& font) override { mLineHeight = font.pixelSize; }
+    void SetWrapWidth(CGFloat) override {}
+    CGSize GetTextSize() override {
+        CGFloat width = 0, line = 0, lines = 1;
+        for (char16_t c : mText) {
+            if (IsLineEnd(c)) {
+                ++lines;
+                line = 0;
+            } else {
+                line += kPlainAdvance;
+                width = std::max(width, line);
+            }
+        }
+        return CGSizeMake(width, lines * mLineHeight);
+    }
+    CGFloat GetLineHeight() override { return mLineHeight; }
+    CGRect GetCaretRect() override {
+        CGFloat x = 0, y = 0;
+        for (UInt32 i = 0; i < mActive; ++i) {
+            if (IsLineEnd(mText[i])) {
+                x = 0;
+                y += mLineHeight;
+            } else {
+                x += kPlainAdvance;
+            }
+        }
+        return CGRectMake(x, y, 1, mLineHeight);
+    }
+    UInt32 GetOffsetAt(CGPoint point) override {
+        auto wanted = static_cast<UInt32>(std::max(0.0, point.x / kPlainAdvance + 0.5));
+        UInt32 at = 0;
+        auto line = static_cast<UInt32>(std::max(0.0, point.y / mLineHeight));
+        for (; at < GetLength() && line > 0; ++at) {
+            if (IsLineEnd(mText[at])) {
+                --line;
+            }
+        }
+        for (; at < GetLength() && wanted > 0 && !IsLineEnd(mText[at]); ++at, --wanted) {
+        }
+        return Snap(at);
+    }
+    void Draw(CGContextRef, CGPoint, CGRect, const RGBColor&, bool, bool) override {}
+
+private:
+    // Never inside a surrogate pair.
+    UInt32 Snap(UInt32 at) const {
+        return at > 0 && at < GetLength() && IsLowSurrogate(mText[at]) &&
+                       IsHighSurrogate(mText[at - 1])
+                   ? at - 1
+                   : at;
+    }
+
+    std::u16string mText;
+    UInt32 mAnchor = 0, mActive = 0;
+    CGFloat mLineHeight = 16;
+};
+
+std::unique_ptr<Carbon::EditableText> NewPlainText() {
+    return std::make_unique<PlainText>();
+}
+
+Carbon::EditableTextFactory& Factory() {
+    static Carbon::EditableTextFactory factory = NewPlainText;
+    return factory;
+}
+
+// The clipboard of a process without the Qt layer.
+struct LocalClipboard {
+    bool full = false;
+    std::u16string text;
+};
+LocalClipboard& Local() {
+    static LocalClipboard clipboard;
+    return clipboard;
+}
+
+Carbon::ClipboardBackEnd& Clipboard() {
+    static Carbon::ClipboardBackEnd backEnd{
+        [](std::u16string& text) {
+            text = Local().text;
+            return Local().full;
+        },
+        [](const std::u16string& text) {
+            Local().text = text;
+            Local().full = true;
+        },
+        [] {
+            Local().text.clear();
+            Local().full = false;
+        },
+    };
+    return backEnd;
+}
+
+} // namespace
+
+void Carbon::SetEditableTextFactory(EditableTextFactory factory) {
+    Factory() = factory ? factory : NewPlainText;
+}
+
+std::unique_ptr<Carbon::EditableText> Carbon::NewEditableText() {
+    return Factory()();
+}
+
+void Carbon::SetClipboardBackEnd(const ClipboardBackEnd& backEnd) {
+    if (backEnd.get && backEnd.set && backEnd.clear) {
+        Clipboard() = backEnd;
+    }
+}
+
+bool Carbon::GetClipboardText(std::u16string& text) {
+    return Clipboard().get(text);
+}
+
+void Carbon::SetClipboardText(const std::u16string& text) {
+    Clipboard().set(text);
+}
+
+void Carbon::ClearClipboard() {
+    Clipboard().clear();
+}
+
+OSStatus ClearCurrentScrap() {
+    Carbon::ClearClipboard();
+    return noErr;
+}
+
+// Editing keys shared by the text kinds.
+
+using Carbon::Internal::GetParam;
+using Carbon::Internal::PutParam;
+
+Carbon::Internal::KeyEdit Carbon::Internal::ApplyEditingKey(EditableText& text,
+                                                            std::u16string_view typed,
+                                                            UInt32 modifiers, bool multiline) {
+    KeyEdit result;
+    if (typed.empty() || (modifiers & cmdKey)) {
+        return result;
+    }
+    bool extend = (modifiers & shiftKey) != 0;
+    std::u16string insert;
+    auto flush = [&] {
+        if (!insert.empty()) {
+            text.ReplaceSelection(insert);
+            insert.clear();
+            result.changed = true;
+        }
+    };
+    auto erase = [&](EditableText::Move move) {
+        UInt32 start = 0, end = 0;
+        text.GetSelection(start, end);
+        if (start == end) {
+            text.MoveCaret(move, true);
+            text.GetSelection(start, end);
+        }
+        if (start != end) {
+            text.ReplaceSelection(u"");
+            result.changed = true;
+        }
+    };
+    auto move = [&](EditableText::Move to) {
+        text.MoveCaret(to, extend);
+        result.moved = true;
+    };
+    for (char16_t c : typed) {
+        switch (c) {
+        case kBackspaceCharCode:
+            flush();
+            erase(EditableText::Move::kBackward);
+            break;
+        case kDeleteCharCode:
+            flush();
+            erase(EditableText::Move::kForward);
+            break;
+        case kLeftArrowCharCode:
+            flush();
+            move(EditableText::Move::kBackward);
+            break;
+        case kRightArrowCharCode:
+            flush();
+            move(EditableText::Move::kForward);
+            break;
+        case kUpArrowCharCode:
+            flush();
+            move(multiline ? EditableText::Move::kUp : EditableText::Move::kTextStart);
+            break;
+        case kDownArrowCharCode:
+            flush();
+            move(multiline ? EditableText::Move::kDown : EditableText::Move::kTextEnd);
+            break;
+        case kHomeCharCode:
+            flush();
+            move(EditableText::Move::kTextStart);
+            break;
+        case kEndCharCode:
+            flush();
+            move(EditableText::Move::kTextEnd);
+            break;
+        case kReturnCharCode:
+        case kTabCharCode:
+            if (!multiline) {
+                continue; // the window takes it (default button, focus)
+            }
+            insert += c;
+            break;
+        default:
+            if (c < 0x20) {
+                continue; // Enter, Escape and other controls are not text
+            }
+            insert += c;
+            break;
+        }
+        result.handled = true;
+    }
+    flush();
+    return result;
+}
+
+// The text kinds' shared behaviour.
+
+Carbon::Internal::TextKindState* Carbon::Internal::TextStateOf(ControlRef view) {
+    return view ? dynamic_cast<TextKindState*>(view->kindState.get()) : nullptr;
+}
+
+OSStatus Carbon::Internal::TrackTextClick(ControlRef view, TextKindState& state, EventRef event) {
+    HIPoint where{0, 0};
+    UInt32 modifiers = 0;
+    GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    if (WindowRef window = HIViewGetWindow(view); window && view->focusPart == 0) {
+        SetKeyboardFocus(window, view, 1);
+    }
+    auto offsetAt = [&](HIPoint p) {
+        CGPoint origin = state.TextOrigin(view);
+        return state.text->GetOffsetAt(CGPointMake(p.x - origin.x, p.y - origin.y));
+    };
+    UInt32 start = 0, end = 0;
+    state.text->GetSelection(start, end);
+    UInt32 anchor = (modifiers & shiftKey) ? start : offsetAt(where);
+    state.text->SetSelection(anchor, offsetAt(where));
+    state.SelectionMoved(view);
+    HIPoint global{0, 0};
+    UInt32 held = 0;
+    MouseTrackingResult result = kMouseTrackingMouseDragged;
+    while (result != kMouseTrackingMouseUp) {
+        result = TrackMouse(kEventDurationForever, global, held);
+        HIPoint local = global;
+        if (GlobalToView(view, local)) {
+            state.text->SetSelection(anchor, offsetAt(local));
+            state.SelectionMoved(view);
+        }
+    }
+    PutParam(event, kEventParamControlPart, typeControlPartCode, ControlPartCode{kControlNoPart});
+    return noErr;
+}
+
+bool Carbon::Internal::CopyText(TextKindState& state) {
+    UInt32 start = 0, end = 0;
+    state.text->GetSelection(start, end);
+    if (start == end) {
+        return false;
+    }
+    SetClipboardText(state.text->GetText().substr(start, end - start));
+    return true;
+}
+
+bool Carbon::Internal::CutText(ControlRef view, TextKindState& state) {
+    ClearClipboard();
+    if (!CopyText(state)) {
+        return false;
+    }
+    return ClearText(view, state);
+}
+
+bool Carbon::Internal::ClearText(ControlRef view, TextKindState& state) {
+    UInt32 start = 0, end = 0;
+    state.text->GetSelection(start, end);
+    if (start == end) {
+        return false;
+    }
+    state.text->ReplaceSelection(u"");
+    state.TextChanged(view);
+    state.SelectionMoved(view);
+    return true;
+}
+
+bool Carbon::Internal::PasteText(ControlRef view, TextKindState& state) {
+    std::u16string pasted;
+    if (!GetClipboardText(pasted)) {
+        return false;
+    }
+    state.text->ReplaceSelection(pasted);
+    state.TextChanged(view);
+    state.SelectionMoved(view);
+    return true;
+}
+
+OSStatus Carbon::Internal::ProcessTextCommand(ControlRef view, TextKindState& state,
+                                              const HICommand& command) {
+    switch (command.commandID) {
+    case 'cut ':
+        CutText(view, state);
+        return noErr;
+    case 'copy':
+        CopyText(state);
+        return noErr;
+    case 'past':
+        PasteText(view, state);
+        return noErr;
+    case 'clea':
+        ClearText(view, state);
+        return noErr;
+    case 'sall':
+        state.text->SetSelection(0, state.text->GetLength());
+        state.SelectionMoved(view);
+        return noErr;
+    default:
+        return eventNotHandledErr;
+    }
+}
+
+OSStatus Carbon::Internal::UpdateTextCommandStatus(TextKindState& state, const HICommand& command) {
+    UInt32 start = 0, end = 0;
+    state.text->GetSelection(start, end);
+    bool enable = false;
+    switch (command.commandID) {
+    case 'cut ':
+    case 'copy':
+    case 'clea':
+        enable = start != end;
+        break;
+    case 'past': {
+        std::u16string pasted;
+        enable = GetClipboardText(pasted);
+        break;
+    }
+    case 'sall':
+        enable = true;
+        break;
+    default:
+        return eventNotHandledErr;
+    }
+    if (command.menu.menuRef) {
+        if (enable) {
+            EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+        } else {
+            DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+        }
+    }
+    return noErr;
+}
+
+Carbon::EditableTextFont Carbon::Internal::FontFromStyle(const ControlFontStyleRec& style) {
+    ThemeFontID themeFont = kThemeSystemFont;
+    if (style.flags & kControlUseFontMask) {
+        switch (style.font) {
+        case kControlFontBigSystemFont:
+            themeFont = kThemeSystemFont;
+            break;
+        case kControlFontSmallSystemFont:
+            themeFont = kThemeSmallSystemFont;
+            break;
+        case kControlFontSmallBoldSystemFont:
+            themeFont = kThemeSmallEmphasizedSystemFont;
+            break;
+        case kControlFontMiniSystemFont:
+            themeFont = kThemeMiniSystemFont;
+            break;
+        default:
+            themeFont = kThemeApplicationFont;
+            break;
+        }
+    }
+    Str255 name{};
+    SInt16 size = 13;
+    Style face = 0;
+    EditableTextFont font;
+    if (GetThemeFont(themeFont, 0, name, &size, &face) == noErr) {
+        font.family.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    if ((style.flags & kControlUseSizeMask) && style.size > 0) {
+        size = style.size;
+    }
+    if (style.flags & kControlUseFaceMask) {
+        face = style.style;
+    }
+    font.pixelSize = size;
+    font.bold = (face & 1) != 0;
+    font.italic = (face & 2) != 0;
+    return font;
+}

@@ -1,0 +1,435 @@
+// Text fields, text views and clocks driven as a person types: undo steps
+// in the owner's queue, filtering, commits, the Edit menu's texts, the text
+// rectangle reported to the parent, and the clock's year limits and change
+// reports.
+#include "ControlFixture.h"
+#include "Engine/Date.h"
+#include "Engine/Minutes.h"
+#include "Engine/Time.h"
+#include "Interface/ClockControl.h"
+#include "Interface/EditText.h"
+#include "Interface/NumericEditText.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/TextView.h"
+#include "Platform/Action.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/CheckSpellingSetting.h"
+#include "System/Carbon/Qt/GuiApplication.h"
+
+#include <Carbon/GuiApplication.h>
+#include <Carbon/Menus.h>
+#include <Carbon/TextEditing.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using MacFramework::ClockControl;
+using MacFramework::Control;
+using MacFramework::EditText;
+using MacFramework::String;
+using MacFramework::TextFontStyle;
+using MacFramework::TextView;
+
+namespace {
+
+// The view that owns the fields: it undoes and redoes its queue and counts
+// what its fields tell it.
+class Pane : public Control {
+public:
+    Pane(Control& parent, ActionQueue& queue)
+        : Control(parent, Carbon::CreateView())
+        , mQueue(queue) {
+        HIRect frame = CGRectMake(0, 0, 400, 300);
+        HIViewSetFrame(GetControlRef(), &frame);
+    }
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override {
+        if (command.commandID == 'undo') {
+            mQueue.Undo();
+            return noErr;
+        }
+        if (command.commandID == 'redo') {
+            mQueue.Redo();
+            return noErr;
+        }
+        return Control::ProcessCommand(command, modifiers);
+    }
+    void CommitFieldChanges(Control*) override { ++mCommits; }
+    void DestinationRectChanged(Control*, const CGRect&) override { ++mRectChanges; }
+
+    ActionQueue& mQueue;
+    int mCommits = 0;
+    int mRectChanges = 0;
+};
+
+class Spelling : public Vantrell::Interface::CheckSpellingSetting {
+public:
+    bool GetCheckSpellingAsYouType() override { return mValue; }
+    void SetCheckSpellingAsYouType(bool value) override { mValue = value; }
+    bool mValue = false;
+};
+
+// Another kind of edit in the same queue.
+class OtherAction : public Action {
+public:
+    void Do() override {}
+    void Undo() override {}
+    void Redo() override {}
+};
+
+std::string Text(EditText& field) {
+    return field.GetText().to_utf8();
+}
+std::string Text(TextView& view) {
+    return view.GetText().to_utf8();
+}
+
+std::string UndoName(const ActionQueue& queue) {
+    String name;
+    return queue.CurrentUndoActionName(name) ? name.to_utf8() : std::string("(none)");
+}
+
+class TextControlsTest : public ::testing::Test {
+protected:
+    TextControlsTest() {
+        EnsureGuiApplication();
+        Carbon::InstallQtTextEditing();
+        ClearCurrentScrap();
+        mPane = std::make_unique<Pane>(mFixture.Root(), mQueue);
+        CreateNewMenu(300, 0, &mEdit);
+        const std::pair<const char*, MenuCommand> items[] = {
+            {"Undo", 'undo'},  {"Redo", 'redo'},  {"Cut", 'cut '},        {"Copy", 'copy'},
+            {"Paste", 'past'}, {"Clear", 'clea'}, {"Select All", 'sall'},
+        };
+        for (const auto& [text, command] : items) {
+            Carbon::AppendMenuItemText(mEdit, text, 0, command, nullptr);
+        }
+    }
+    ~TextControlsTest() override {
+        mPane.reset();
+        ReleaseMenu(mEdit);
+    }
+
+    std::unique_ptr<EditText> NewField(float top) {
+        auto field = std::make_unique<EditText>(*mPane, mQueue, Style(), 0);
+        HIRect frame = CGRectMake(10, top, 200, 20);
+        HIViewSetFrame(field->GetControlRef(), &frame);
+        return field;
+    }
+    static TextFontStyle Style() { return TextFontStyle(kThemeApplicationFont, RGBColor{0, 0, 0}); }
+    std::unique_ptr<TextView> NewTextView(short lines) {
+        auto view = std::make_unique<TextView>(*mPane, mQueue, Style(), mSpelling, 0, lines, 0);
+        HIRect frame = CGRectMake(10, 100, 200, 80);
+        HIViewSetFrame(view->GetControlRef(), &frame);
+        return view;
+    }
+    // Picks the Edit menu's item with the command; false when it is disabled.
+    bool Choose(MenuCommand command) {
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        GetIndMenuItemWithCommandID(mEdit, command, 1, &menu, &item);
+        return mFixture.Driver().ChooseMenuItem(mEdit, item);
+    }
+    std::string MenuText(MenuCommand command) {
+        Carbon::UpdateMenuItemsStatus(mEdit);
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        GetIndMenuItemWithCommandID(mEdit, command, 1, &menu, &item);
+        return Carbon::GetMenuItemText(mEdit, item);
+    }
+    void Paste(const std::u16string& text) {
+        Carbon::SetClipboardText(text);
+        ASSERT_TRUE(Choose('past'));
+    }
+    CarbonDriver& Driver() { return mFixture.Driver(); }
+
+    ControlFixture mFixture;
+    ActionQueue mQueue{20};
+    Spelling mSpelling;
+    std::unique_ptr<Pane> mPane;
+    MenuRef mEdit = nullptr;
+};
+
+// Edit text.
+
+TEST_F(TextControlsTest, TypingInOneFieldIsOneStepThatUndoesAndRedoesWhole) {
+    auto field = NewField(10);
+    field->SetText(String::UTF8("xy"));
+    field->SetSelection(2, 2);
+    field->GrabKeyboardFocus();
+    Driver().Type("abc");
+    EXPECT_EQ(Text(*field), "xyabc");
+    EXPECT_EQ(UndoName(mQueue), "Typing");
+    ASSERT_TRUE(Choose('undo'));
+    EXPECT_EQ(Text(*field), "xy");
+    short start = -1, end = -1;
+    field->GetSelection(start, end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(UndoName(mQueue), "(none)");
+    ASSERT_TRUE(Choose('redo'));
+    EXPECT_EQ(Text(*field), "xyabc");
+}
+
+TEST_F(TextControlsTest, TabbingToAnotherFieldEndsTheStep) {
+    auto a = NewField(10);
+    auto b = NewField(40);
+    a->GrabKeyboardFocus();
+    Driver().Type("one\ttwo");
+    EXPECT_EQ(Text(*a), "one");
+    EXPECT_EQ(Text(*b), "two");
+    EXPECT_GE(mPane->mCommits, 1);
+    mQueue.Undo();
+    EXPECT_EQ(Text(*a), "one");
+    EXPECT_EQ(Text(*b), "");
+    mQueue.Undo();
+    EXPECT_EQ(Text(*a), "");
+}
+
+TEST_F(TextControlsTest, PastedTextIsValidated) {
+    struct Case {
+        const char* name;
+        bool numeric;
+        std::u16string pasted;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"numeric keeps digits", true, u"12ab3", "123"},
+        {"one line keeps the first line", false, u"first\rsecond", "first"},
+        {"line feed ends the line too", false, u"first\nsecond", "first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = NewField(10);
+        c.numeric ? field->UseNumericKeyFilter() : field->UseOneLine();
+        field->GrabKeyboardFocus();
+        Paste(c.pasted);
+        EXPECT_EQ(Text(*field), c.kept);
+        EXPECT_EQ(UndoName(mQueue), "Paste");
+        mQueue.Undo();
+        EXPECT_EQ(Text(*field), "");
+    }
+}
+
+TEST_F(TextControlsTest, NumericFieldBlocksLettersAndReturnMovesOnAndCommits) {
+    auto field = NewField(10);
+    auto next = NewField(40);
+    field->UseNumericKeyFilter();
+    field->GrabKeyboardFocus();
+    Driver().Type("a");
+    EXPECT_EQ(Text(*field), "");
+    EXPECT_EQ(UndoName(mQueue), "(none)") << "a blocked key opens no step";
+    Driver().Type("12");
+    Driver().PressKey(0x33, kBackspaceCharCode);
+    EXPECT_EQ(Text(*field), "1");
+    Driver().PressKey(0x7B, kLeftArrowCharCode);
+    Driver().Type("9");
+    EXPECT_EQ(Text(*field), "91");
+    int commits = mPane->mCommits;
+    Driver().PressKey(kVK_Return, kReturnCharCode);
+    EXPECT_TRUE(next->HasKeyboardFocus());
+    EXPECT_GT(mPane->mCommits, commits);
+    EXPECT_EQ(mQueue.GetPendingAction(), nullptr) << "the typing step is finished";
+}
+
+TEST_F(TextControlsTest, CommandKeyPassesTheFilterWithoutATypingStep) {
+    auto field = NewField(10);
+    field->GrabKeyboardFocus();
+    std::u16string text = u"x";
+    UInt32 modifiers = cmdKey;
+    EXPECT_TRUE(field->FilterText(*field, text, modifiers));
+    Driver().PressKey(7, 'x', cmdKey);
+    EXPECT_EQ(Text(*field), "");
+    EXPECT_EQ(UndoName(mQueue), "(none)");
+}
+
+TEST_F(TextControlsTest, CharactersOutsideTheBasicPlaneSurviveTheKeyFilter) {
+    auto field = NewField(10);
+    field->GrabKeyboardFocus();
+    Driver().Type("é😀ü");
+    EXPECT_EQ(Text(*field), "é😀ü");
+    Driver().PressKey(0x33, kBackspaceCharCode);
+    Driver().PressKey(0x33, kBackspaceCharCode);
+    EXPECT_EQ(Text(*field), "é") << "backspace takes the whole pair";
+}
+
+TEST_F(TextControlsTest, UndoAfterTheFieldIsGoneDoesNothing) {
+    auto field = NewField(10);
+    field->GrabKeyboardFocus();
+    Driver().Type("abc");
+    mQueue.FinishPendingAction(nullptr);
+    field.reset();
+    mQueue.Undo();
+    mQueue.Redo();
+    EXPECT_EQ(UndoName(mQueue), "Typing");
+}
+
+TEST_F(TextControlsTest, NumericFieldReadsAndWritesNumbers) {
+    MacFramework::NumericEditText field(*mPane, mQueue, Style(), CFSTR("#####"));
+    struct Case {
+        const char* text;
+        int value;
+    };
+    for (const Case& c : {Case{"12.9", 12}, Case{"-3.7", -3}, Case{"42", 42}}) {
+        field.SetText(String::UTF8(c.text));
+        EXPECT_EQ(field.GetInteger(), c.value) << c.text;
+    }
+    field.Set(314);
+    EXPECT_EQ(Text(field), "314");
+    const MacFramework::Geometry& geometry = field.GetGeometry();
+    EXPECT_EQ(geometry.mMinWidth, geometry.mMaxWidth) << "five digits wide, fixed";
+}
+
+// Text views.
+
+TEST_F(TextControlsTest, TextViewUndoesTypingWithTheMenuTexts) {
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    Driver().Type("abc");
+    EXPECT_EQ(MenuText('undo'), "Undo Typing");
+    EXPECT_EQ(MenuText('redo'), "Can't Redo");
+    ASSERT_TRUE(Choose('undo'));
+    EXPECT_EQ(Text(*view), "");
+    EXPECT_EQ(MenuText('redo'), "Redo Typing");
+    EXPECT_EQ(MenuText('undo'), "Can't Undo");
+    ASSERT_TRUE(Choose('redo'));
+    EXPECT_EQ(Text(*view), "abc");
+}
+
+TEST_F(TextControlsTest, TextViewTypingThenCutUndoesInTwoSteps) {
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    EXPECT_FALSE(Choose('cut ')) << "nothing selected";
+    Driver().Type("hello");
+    ASSERT_TRUE(Choose('sall'));
+    ASSERT_TRUE(Choose('cut '));
+    EXPECT_EQ(Text(*view), "");
+    std::u16string clipboard;
+    EXPECT_TRUE(Carbon::GetClipboardText(clipboard));
+    EXPECT_EQ(clipboard, u"hello");
+    mQueue.Undo();
+    EXPECT_EQ(Text(*view), "hello");
+    mQueue.Undo();
+    EXPECT_EQ(Text(*view), "");
+}
+
+TEST_F(TextControlsTest, TextViewSetTextIsNotUndoableAndNotReported) {
+    auto view = NewTextView(0);
+    view->SetText(CFSTR("one\rtwo\rthree"));
+    EXPECT_EQ(Text(*view), "one\rtwo\rthree");
+    EXPECT_EQ(UndoName(mQueue), "(none)");
+    EXPECT_EQ(mPane->mRectChanges, 0);
+}
+
+TEST_F(TextControlsTest, SingleLineTextViewDropsTypedReturnButKeepsPasted) {
+    auto view = NewTextView(1);
+    view->GrabKeyboardFocus();
+    Driver().Type("a\rb");
+    EXPECT_EQ(Text(*view), "ab");
+    Paste(u"x\ry");
+    EXPECT_EQ(Text(*view), "abx\ry");
+}
+
+TEST_F(TextControlsTest, TextViewReportsANewLineOnceAndLayoutNever) {
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    Driver().Type("a");
+    EXPECT_EQ(mPane->mRectChanges, 0);
+    Driver().Type("\r");
+    EXPECT_EQ(mPane->mRectChanges, 1);
+    Driver().Type("b");
+    EXPECT_EQ(mPane->mRectChanges, 1);
+    view->SetHorizontalFrame(10, 60); // narrower: the text wraps
+    view->SetVerticalFrame(100, 300);
+    Driver().Type("c");
+    EXPECT_EQ(mPane->mRectChanges, 1);
+}
+
+TEST_F(TextControlsTest, TextViewBurstsSeparatedByAnotherEditUndoOneAtATime) {
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    Driver().Type("ab");
+    mQueue.Perform(String::UTF8("Other"), std::make_unique<OtherAction>());
+    Driver().Type("c");
+    mQueue.Undo();
+    EXPECT_EQ(Text(*view), "ab");
+}
+
+TEST_F(TextControlsTest, TextViewUndoAfterTheViewIsGoneDoesNothing) {
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    Driver().Type("abc");
+    view.reset();
+    mQueue.Undo();
+    mQueue.Redo();
+    EXPECT_EQ(UndoName(mQueue), "Typing");
+}
+
+// Clocks.
+
+LongDateRec DateOf(ClockControl& clock) {
+    LongDateRec date{};
+    GetControlData(clock.GetControlRef(), kControlNoPart, kControlClockLongDateTag, sizeof(date),
+                   &date, nullptr);
+    return date;
+}
+
+TEST_F(TextControlsTest, ClockHoldsTheYearWithinItsRange) {
+    ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+    for (auto [shown, held] : {std::pair<SInt16, SInt16>{1500, 1601}, {6000, 5000}, {2010, 2010}}) {
+        LongDateRec date{};
+        date.year = shown;
+        date.month = 3;
+        date.day = 5;
+        SetControlData(clock.GetControlRef(), kControlNoPart, kControlClockLongDateTag,
+                       sizeof(date), &date);
+        LongDateRec read{};
+        clock.GetDate(read);
+        EXPECT_EQ(read.year, held);
+        EXPECT_EQ(DateOf(clock).year, held) << "the control shows the held year";
+    }
+    clock.SetDate(static_cast<Time>(Date(2010, 3, 5, 14, 20)));
+    EXPECT_EQ(clock.GetDate(), static_cast<Time>(Date(2010, 3, 5, 0, 0)));
+}
+
+TEST_F(TextControlsTest, ClockReportsAChangeOnceWhenReturnEndsTheEdit) {
+    ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+    int calls = 0;
+    clock.SetChangeCallback([&calls] { ++calls; });
+    clock.SetDate(static_cast<Time>(Date(2010, 3, 5, 0, 0)));
+    clock.SendCommandIfValueChanged();
+    EXPECT_EQ(calls, 0) << "a value the program set";
+    clock.GrabKeyboardFocus();
+    Driver().PressKey(0x7C, kRightArrowCharCode); // from the month to the day
+    Driver().Type("17");
+    EXPECT_EQ(calls, 0) << "keys alone report nothing";
+    EXPECT_EQ(DateOf(clock).day, 17);
+    Driver().PressKey(kVK_Return, kReturnCharCode);
+    EXPECT_EQ(calls, 1);
+    Driver().PressKey(kVK_Return, kReturnCharCode);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TextControlsTest, ClockTabsThroughItsFieldsThenOutWithOneReport) {
+    ClockControl clock(*mPane, kControlClockTypeHourMinute, 0);
+    auto after = NewField(60);
+    int calls = 0;
+    clock.SetChangeCallback([&calls] { ++calls; });
+    clock.SetTime(Minutes(90));
+    EXPECT_EQ(DateOf(clock).hour, 1);
+    EXPECT_EQ(DateOf(clock).minute, 30);
+    EXPECT_EQ(static_cast<std::int32_t>(clock.GetTime()), 90);
+    clock.GrabKeyboardFocus();
+    Driver().Type("7\t");
+    ControlPartCode part = 0;
+    HIViewGetFocusPart(clock.GetControlRef(), &part);
+    EXPECT_EQ(part, kControlClockMinuteMonthPart);
+    EXPECT_EQ(calls, 0);
+    Driver().Type("45\t");
+    EXPECT_TRUE(after->HasKeyboardFocus());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(static_cast<std::int32_t>(clock.GetTime()), 7 * 60 + 45);
+}
+
+} // namespace
