@@ -11,6 +11,7 @@
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
+#include <Carbon/HITheme.h>
 #include <Carbon/ThemeCursors.h>
 #include <VantXML/OutputStream.h>
 #include <VantXML/XMLWriter.h>
@@ -798,6 +799,24 @@ void Control::SetSize(SInt16 size) {
     }
     ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, 'size', sizeof(size), &size));
     InvalidateGeometry();
+}
+
+Control::DrawingState::DrawingState() {
+    ThrowIfError(GetThemeDrawingState(&mState));
+    const OSStatus status = NormalizeThemeDrawingState();
+    if (status != noErr) {
+        DisposeThemeDrawingState(mState);
+        ThrowIfError(status);
+    }
+}
+
+Control::DrawingState::~DrawingState() {
+    SetThemeDrawingState(mState, true);
+}
+
+SInt32 Control::GetMetric(UInt32 metric, SInt32 fallback) {
+    SInt32 value = 0;
+    return GetThemeMetric(metric, &value) == noErr ? value : fallback;
 }
 
 UInt16 Control::GetThemeFontID() const {

@@ -18,6 +18,7 @@
 #include <string>
 
 class ActionFilter;
+struct OpaqueThemeDrawingState;
 class ActionQueue;
 
 namespace VantXML {
@@ -53,6 +54,19 @@ public:
 
     static constexpr OSType kPropertyCreator = 'Dara';
     static constexpr OSType kControlObjectTag = 'Ctrl';
+
+    // Saves the theme's drawing state and normalizes it for the scope's
+    // life, then restores it; a failure to save or normalize throws.
+    class DrawingState {
+    public:
+        DrawingState();
+        ~DrawingState();
+        DrawingState(const DrawingState&) = delete;
+        DrawingState& operator=(const DrawingState&) = delete;
+
+    private:
+        ::OpaqueThemeDrawingState* mState = nullptr;
+    };
 
     // Takes over the caller's reference on the view (a window's root).
     explicit Control(ControlRef control);
@@ -159,6 +173,8 @@ public:
     void SetSize(SInt16 size);
     bool UsingSmallVersion() const { return GetSize() == 1; }
     UInt16 GetThemeFontID() const;
+    // The theme's metric, or the fallback when the theme has none.
+    static SInt32 GetMetric(UInt32 metric, SInt32 fallback);
     void Invalidate();
     void Invalidate(const CGRect& rect);
     void UpdateNow();
