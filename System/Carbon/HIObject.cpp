@@ -2,6 +2,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/HIObject.h>
 #include <Carbon/MacWindows.h>
+#include <CoreFoundation/CFString.h>
 
 #include "HIObjectInternal.h"
 
@@ -16,6 +17,41 @@ OpaqueHIObjectRef::~OpaqueHIObjectRef() {
 
 EventTargetRef HIObjectGetEventTarget(HIObjectRef object) {
     return object ? object->target : nullptr;
+}
+
+CFStringRef HIObjectCopyClassID(HIObjectRef object) {
+    if (!object) {
+        return nullptr;
+    }
+    CFStringRef classID = CFSTR("HIObject");
+    if (dynamic_cast<OpaqueWindowPtr*>(object)) {
+        classID = CFSTR("HIWindow");
+    } else if (auto* view = dynamic_cast<OpaqueControlRef*>(object)) {
+        using Carbon::Internal::ViewKind;
+        switch (view->kind) {
+        case ViewKind::kScrollBar:
+            classID = CFSTR("HIScrollBar");
+            break;
+        case ViewKind::kRelevanceBar:
+            classID = CFSTR("HIRelevanceBar");
+            break;
+        case ViewKind::kWindowHeader:
+            classID = CFSTR("HIWindowHeader");
+            break;
+        case ViewKind::kScrollView:
+            classID = CFSTR("HIScrollView");
+            break;
+        default:
+            classID = kHIViewClassID;
+            break;
+        }
+    }
+    CFRetain(classID);
+    return classID;
+}
+
+CFStringRef HIObjectCopyClassID(OpaqueControlRef* view) {
+    return HIObjectCopyClassID(static_cast<HIObjectRef>(view));
 }
 
 EventTargetRef GetWindowEventTarget(WindowRef window) {

@@ -144,6 +144,21 @@ std::string TypeName(const Control& control) {
 
 } // namespace
 
+// The theme drawing state.
+
+Control::DrawingState::DrawingState() {
+    ThrowIfError(GetThemeDrawingState(&mState));
+    OSStatus status = NormalizeThemeDrawingState();
+    if (status != noErr) {
+        DisposeThemeDrawingState(mState);
+        ThrowIfError(status);
+    }
+}
+
+Control::DrawingState::~DrawingState() {
+    SetThemeDrawingState(mState, true);
+}
+
 // Construction and destruction.
 
 Control::Control(ControlRef control)

@@ -20,6 +20,7 @@
 class ActionFilter;
 struct OpaqueThemeDrawingState;
 class ActionQueue;
+struct OpaqueThemeDrawingState;
 
 namespace VantXML {
 class XMLWriter;
@@ -39,6 +40,19 @@ class Window;
 
 class Control : public ControlEventHandler {
 public:
+    // Saves the theme drawing state and normalizes it for the scope's life,
+    // then restores it; a failure to save or normalize throws.
+    class DrawingState {
+    public:
+        DrawingState();
+        ~DrawingState();
+        DrawingState(const DrawingState&) = delete;
+        DrawingState& operator=(const DrawingState&) = delete;
+
+    private:
+        ::OpaqueThemeDrawingState* mState = nullptr;
+    };
+
     // Alignment inside granted space: the low nibble horizontal, the high
     // nibble vertical. Horizontal 0 fills the width; vertical 0 aligns on
     // the baseline when both sides have one and fills the height otherwise.

@@ -3,10 +3,17 @@
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
+#include <CoreFoundation/CFBase.h>
 
 typedef struct OpaqueHIObjectRef* HIObjectRef;
 
 EventTargetRef HIObjectGetEventTarget(HIObjectRef object);
+// The object's class ID, retained for the caller: kHIViewClassID for a
+// plain view, the kind's own ID for the standard kinds, "HIWindow" and
+// "HIObject" for windows and bare objects; null for no object.
+CFStringRef HIObjectCopyClassID(HIObjectRef object);
+// The same for a view (an HIViewRef).
+CFStringRef HIObjectCopyClassID(struct OpaqueControlRef* view);
 
 namespace Carbon {
 
