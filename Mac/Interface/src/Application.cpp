@@ -1,6 +1,7 @@
 #include "Interface/Application.h"
 
 #include "Interface/MenuBar.h"
+#include "Interface/Window.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/FileURLCoercions.h"
@@ -37,6 +38,7 @@ enum : DescType {
     pName = 'pnam',
     pVersion = 'vers',
     pIsFrontProcess = 'pisf',
+    cWindow = 'cwin',
 };
 
 constexpr EventTypeSpec kApplicationEvents[] = {
@@ -297,6 +299,38 @@ void Application::SetProperty(std::uint32_t code, const AEDesc* value) {
         ThrowIfError(GetCurrentProcess(&current));
         ThrowIfError(SetFrontProcess(&current));
     }
+}
+
+AppleEventWrappers::Object* Application::FindElementByName(std::uint32_t elementClass,
+                                                           const String& name) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptName(name);
+    }
+    return AECoordinator::FindElementByName(elementClass, name);
+}
+
+AppleEventWrappers::Object* Application::FindElementByIndex(std::uint32_t elementClass,
+                                                            std::int32_t index) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptIndex(index);
+    }
+    return AECoordinator::FindElementByIndex(elementClass, index);
+}
+
+AppleEventWrappers::Object* Application::FindElementByID(std::uint32_t elementClass,
+                                                         const AEDesc* id) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptID(
+            AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
+    }
+    return AECoordinator::FindElementByID(elementClass, id);
+}
+
+std::int32_t Application::CountElements(std::uint32_t elementClass) {
+    if (elementClass == cWindow) {
+        return static_cast<std::int32_t>(Window::CountApplescriptWindows());
+    }
+    return AECoordinator::CountElements(elementClass);
 }
 
 } // namespace MacFramework

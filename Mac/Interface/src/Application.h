@@ -91,6 +91,12 @@ public:
     // 'pisf' true brings the program forward; false does nothing here,
     // where no other program can be brought forward.
     void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    // 'cwin': the windows scripts may see, front to back (indexes from 0,
+    // IDs as unsigned numbers).
+    Object* FindElementByName(std::uint32_t elementClass, const String& name) override;
+    Object* FindElementByIndex(std::uint32_t elementClass, std::int32_t index) override;
+    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override;
+    std::int32_t CountElements(std::uint32_t elementClass) override;
 
     // ---- Apple events ----
 

@@ -816,19 +816,6 @@ void Control::SetSize(SInt16 size) {
     InvalidateGeometry();
 }
 
-Control::DrawingState::DrawingState() {
-    ThrowIfError(GetThemeDrawingState(&mState));
-    const OSStatus status = NormalizeThemeDrawingState();
-    if (status != noErr) {
-        DisposeThemeDrawingState(mState);
-        ThrowIfError(status);
-    }
-}
-
-Control::DrawingState::~DrawingState() {
-    SetThemeDrawingState(mState, true);
-}
-
 SInt32 Control::GetMetric(UInt32 metric, SInt32 fallback) {
     SInt32 value = 0;
     return GetThemeMetric(metric, &value) == noErr ? value : fallback;

@@ -18,7 +18,6 @@
 #include <string>
 
 class ActionFilter;
-struct OpaqueThemeDrawingState;
 class ActionQueue;
 struct OpaqueThemeDrawingState;
 
@@ -68,19 +67,6 @@ public:
 
     static constexpr OSType kPropertyCreator = 'Dara';
     static constexpr OSType kControlObjectTag = 'Ctrl';
-
-    // Saves the theme's drawing state and normalizes it for the scope's
-    // life, then restores it; a failure to save or normalize throws.
-    class DrawingState {
-    public:
-        DrawingState();
-        ~DrawingState();
-        DrawingState(const DrawingState&) = delete;
-        DrawingState& operator=(const DrawingState&) = delete;
-
-    private:
-        ::OpaqueThemeDrawingState* mState = nullptr;
-    };
 
     // Takes over the caller's reference on the view (a window's root).
     explicit Control(ControlRef control);

@@ -7,8 +7,10 @@
 #include "Interface/AppleEventException.h"
 #include "Interface/Application.h"
 #include "Interface/MenuBar.h"
+#include "Interface/Window.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
+#include "Support/CarbonDriver.h"
 #include "Support/TestData.h"
 
 #include <Carbon/AppleHelp.h>
@@ -57,6 +59,7 @@ struct Reply {
     OSErr status = noErr;
     std::optional<std::int32_t> errorNumber;
     std::string errorText;
+    std::optional<std::int32_t> number; // the result, when it is one
 };
 
 // Builds the event, with the parameters the caller adds, and dispatches it.
@@ -77,6 +80,10 @@ Reply Dispatch(AEEventClass eventClass, AEEventID eventID,
     if (AEGetParamPtr(&reply, 'errn', typeSInt32, nullptr, &number, sizeof number, nullptr) ==
         noErr) {
         answer.errorNumber = number;
+    }
+    if (AEGetParamPtr(&reply, keyDirectObject, typeSInt32, nullptr, &number, sizeof number,
+                      nullptr) == noErr) {
+        answer.number = number;
     }
     char text[256] = {};
     Size size = 0;
@@ -274,14 +281,15 @@ TEST_F(ApplicationTest, TheQuitCommandQuitsAsking) {
     EXPECT_EQ(Application::GetQuitSaveOption(), OSType('ask '));
 }
 
-// The property of the application read by a script, in the type asked for.
+// The property of the object (the application when null) read by a
+// script, in the type asked for.
 template <typename T>
-std::optional<T> Property(OSType code, DescType type) {
+std::optional<T> Property(OSType code, DescType type, AEDesc* of = nullptr) {
     AEDesc specifier{typeNull, nullptr};
     AEDesc root{typeNull, nullptr};
     AEDesc key{typeNull, nullptr};
     AECreateDesc(typeType, &code, sizeof code, &key);
-    CreateObjSpecifier('prop', &root, 'prop', &key, false, &specifier);
+    CreateObjSpecifier('prop', of ? of : &root, 'prop', &key, false, &specifier);
     AEDisposeDesc(&key);
     AppleEvent event{typeNull, nullptr};
     AppleEvent reply{typeNull, nullptr};
@@ -312,8 +320,8 @@ std::optional<T> Property(OSType code, DescType type) {
     return value;
 }
 
-std::optional<std::string> TextProperty(OSType code) {
-    return Property<std::string>(code, typeUTF8Text);
+std::optional<std::string> TextProperty(OSType code, AEDesc* of = nullptr) {
+    return Property<std::string>(code, typeUTF8Text, of);
 }
 
 TEST_F(ApplicationTest, ScriptsReadTheNameVersionAndFrontmostState) {
@@ -325,6 +333,64 @@ TEST_F(ApplicationTest, ScriptsReadTheNameVersionAndFrontmostState) {
     EXPECT_EQ(Application::GetInfoPlistString(CFSTR("CFBundleIdentifier")).to_utf8(),
               "com.vantrell.Merrow");
     EXPECT_TRUE(Application::GetInfoPlistString(CFSTR("NoSuchKey")).empty());
+}
+
+// A window element of the application by position (from 1), name or ID.
+AEDesc WindowSpecifier(DescType form, AEDesc key) {
+    AEDesc root{typeNull, nullptr};
+    AEDesc specifier{typeNull, nullptr};
+    CreateObjSpecifier('cwin', &root, form, &key, true, &specifier);
+    return specifier;
+}
+
+AEDesc Long(std::int32_t value) {
+    AEDesc desc{typeNull, nullptr};
+    AECreateDesc(typeSInt32, &value, sizeof value, &desc);
+    return desc;
+}
+
+TEST_F(ApplicationTest, WindowsAreTheApplicationsElements) {
+    CarbonDriver driver;
+    TestApplication application;
+    const Rect content{100, 100, 300, 400};
+    auto* back = new MacFramework::Window(kDocumentWindowClass,
+                                          kWindowStandardDocumentAttributes, &content);
+    auto* front = new MacFramework::Window(kDocumentWindowClass,
+                                           kWindowStandardDocumentAttributes, &content);
+    Carbon::SetWindowTitle(back->GetWindowRef(), "Back");
+    Carbon::SetWindowTitle(front->GetWindowRef(), "Front");
+
+    AEDesc first = WindowSpecifier(formAbsolutePosition, Long(1));
+    EXPECT_EQ(TextProperty('pnam', &first), "Front");
+    AEDisposeDesc(&first);
+    AEDesc second = WindowSpecifier(formAbsolutePosition, Long(2));
+    EXPECT_EQ(TextProperty('pnam', &second), "Back");
+    AEDisposeDesc(&second);
+    AEDesc nameKey{typeNull, nullptr};
+    AECreateDesc(typeUTF8Text, "Back", 4, &nameKey);
+    AEDesc named = WindowSpecifier(formName, nameKey);
+    EXPECT_EQ(Property<std::int32_t>('pidx', typeSInt32, &named), 2);
+    AEDisposeDesc(&named);
+    const UInt32 id = front->GetApplescriptID();
+    AEDesc idKey{typeNull, nullptr};
+    AECreateDesc(typeUInt32, &id, sizeof id, &idKey);
+    AEDesc byID = WindowSpecifier(formUniqueID, idKey);
+    EXPECT_EQ(TextProperty('pnam', &byID), "Front");
+    AEDisposeDesc(&byID);
+    AEDesc third = WindowSpecifier(formAbsolutePosition, Long(3));
+    EXPECT_EQ(TextProperty('pnam', &third), std::nullopt);
+    AEDisposeDesc(&third);
+
+    const Reply count = Dispatch('core', 'cnte', [](AppleEvent& event) {
+        AEDesc root{typeNull, nullptr};
+        AEPutParamDesc(&event, keyDirectObject, &root);
+        const DescType windows = 'cwin';
+        AEPutParamPtr(&event, 'kocl', typeType, &windows, sizeof windows);
+    });
+    EXPECT_EQ(count.status, noErr);
+    EXPECT_EQ(count.number, 2);
+    front->Close();
+    back->Close();
 }
 
 struct HelpViewer {
