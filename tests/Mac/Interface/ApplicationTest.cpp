@@ -450,4 +450,53 @@ TEST_F(ApplicationTest, InitializeTeachesFileURLCoercions) {
     AEDisposeDesc(&back);
 }
 
+// Activation as the windowing system reports it: the presented window takes
+// the focus when it shows, Qt's application turns active, and 'appl' 1
+// reaches the application, which selects the front window; scripts then see
+// the program in front.
+class ActivationRecorder : public TestApplication {
+public:
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override {
+        if (GetEventClass(event) == kEventClassApplication) {
+            kinds.push_back(GetEventKind(event));
+        }
+        return TestApplication::HandleEvent(callRef, event);
+    }
+    std::vector<UInt32> kinds;
+};
+
+TEST_F(ApplicationTest, ActivationFollowsTheWindowingSystem) {
+    Carbon::EnsureGuiApplication();
+    Carbon::StartPresenter();
+    ActivationRecorder application;
+    const Rect content{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content,
+                              &window),
+              noErr);
+    ShowWindow(window);
+    // Polls until the activation arrived; a bounded number of looks, so a
+    // windowing system that never activates fails rather than hangs.
+    struct Poll {
+        ActivationRecorder* application;
+        int looks = 0;
+        static void Look(EventLoopTimerRef, void* data) {
+            auto* poll = static_cast<Poll*>(data);
+            if (!poll->application->kinds.empty() || ++poll->looks > 500) {
+                Application::QuitApplication();
+            }
+        }
+    } poll{&application};
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0.01, 0.01, &Poll::Look, &poll, &timer);
+    application.Main();
+    RemoveEventLoopTimer(timer);
+    ASSERT_FALSE(application.kinds.empty());
+    EXPECT_EQ(application.kinds.front(), UInt32(kEventAppActivated));
+    EXPECT_TRUE(IsWindowActive(window));
+    EXPECT_EQ(Property<Boolean>('pisf', typeBoolean), Boolean(true));
+    DisposeWindow(window);
+    Carbon::StopPresenter();
+}
+
 } // namespace
