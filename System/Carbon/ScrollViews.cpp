@@ -38,8 +38,8 @@ HIThemeTrackDrawInfo TrackOf(ControlRef bar, ThemeTrackPressState pressed = 0) {
     if (bar->frame.size.width > bar->frame.size.height) {
         info.attributes |= kThemeTrackHorizontal;
     }
-    info.enableState = !IsControlEnabled(bar)       ? kThemeTrackDisabled
-                       : !IsControlActive(bar)      ? kThemeTrackInactive
+    info.enableState = !IsControlEnabled(bar)         ? kThemeTrackDisabled
+                       : !IsControlActive(bar)        ? kThemeTrackInactive
                        : bar->maximum <= bar->minimum ? kThemeTrackNothingToScroll
                                                       : kThemeTrackActive;
     info.trackInfo.scrollbar.viewsize = bar->viewSize;
@@ -116,7 +116,8 @@ OSStatus TrackBar(ControlRef bar, EventRef event) {
         HIThemeGetTrackPartBounds(&info, kControlNoPart, &track);
         bool horizontal = IsHorizontal(info);
         // Where the thumb's leading edge stands, from the start of its range.
-        CGFloat from = horizontal ? thumb.origin.x - track.origin.x : thumb.origin.y - track.origin.y;
+        CGFloat from =
+            horizontal ? thumb.origin.x - track.origin.x : thumb.origin.y - track.origin.y;
         CGFloat grab = horizontal ? start.x : start.y;
         MouseTrackingResult result = kMouseTrackingMouseDragged;
         while (result != kMouseTrackingMouseUp) {

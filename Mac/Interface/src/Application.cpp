@@ -70,7 +70,7 @@ bool IsFrontProcess() {
 CFStringRef InfoString(CFStringRef key) {
     CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(CFBundleGetMainBundle(), key);
     return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
-                                                               : nullptr;
+                                                              : nullptr;
 }
 
 } // namespace
@@ -79,7 +79,7 @@ bool Application::sQuitInProgress = false;
 OSType Application::sQuitSaveOption = kAEAsk;
 
 Application::Application()
-    : kEventTypes(*this, static_cast<UInt32>(std::size(kApplicationEvents)), kApplicationEvents)
+    : mEventTypes(*this, static_cast<UInt32>(std::size(kApplicationEvents)), kApplicationEvents)
     , mOpenApplication(*this, kCoreEventClass, kAEOpenApplication,
                        static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
                            &Application::OpenApplication))
@@ -87,9 +87,9 @@ Application::Application()
     , mQuitApplication(*this, kCoreEventClass, kAEQuitApplication,
                        static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
                            &Application::QuitApplication))
-    , mDelegateHandler(GetApplicationEventTarget(), kDelegateEventClass, kDelegateEventKind,
-                       Vantrell::Interface::CarbonEventHandler::Delegate(
-                           this, &Application::CallDelegate)) {
+    , mDelegateHandler(
+          GetApplicationEventTarget(), kDelegateEventClass, kDelegateEventKind,
+          Vantrell::Interface::CarbonEventHandler::Delegate(this, &Application::CallDelegate)) {
     // Without the Find pasteboard there is nothing to bring up to date.
     if (PasteboardCreate(CFSTR("com.apple.pasteboard.find"), &mFindPasteboard) != noErr) {
         mFindPasteboard = nullptr;

@@ -116,7 +116,7 @@ private:
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;
 
-    const EventTypes kEventTypes;
+    const EventTypes mEventTypes;
     AppleEventHandler<Application> mOpenApplication;
     AppleEventHandler<Application> mOpenDocuments;
     AppleEventHandler<Application> mQuitApplication;

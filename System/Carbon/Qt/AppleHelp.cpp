@@ -65,8 +65,8 @@ OSStatus AHRegisterHelpBook(const FSRef* appBundleRef) {
         return fnfErr;
     }
     CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-        nullptr, path, static_cast<CFIndex>(std::char_traits<char>::length(
-                           reinterpret_cast<const char*>(path))),
+        nullptr, path,
+        static_cast<CFIndex>(std::char_traits<char>::length(reinterpret_cast<const char*>(path))),
         true);
     CFBundleRef bundle = url ? CFBundleCreate(nullptr, url) : nullptr;
     if (url) {

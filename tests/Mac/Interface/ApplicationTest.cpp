@@ -130,9 +130,9 @@ TEST_F(ApplicationTest, TheQuitEventEndsTheLoopWithItsSavingOption) {
         std::optional<OSType> saving;
         OSType recorded;
     };
-    for (const Row& row : {Row{"without an option: ask", std::nullopt, 'ask '},
-                           Row{"discarding", OSType('no  '), 'no  '},
-                           Row{"saving", OSType('yes '), 'yes '}}) {
+    for (const Row& row :
+         {Row{"without an option: ask", std::nullopt, 'ask '},
+          Row{"discarding", OSType('no  '), 'no  '}, Row{"saving", OSType('yes '), 'yes '}}) {
         SCOPED_TRACE(row.name);
         TestApplication application;
         std::function<void()> quit = [&] {
@@ -162,16 +162,13 @@ TEST_F(ApplicationTest, FailuresOfAnAppleEventBecomeTheReply) {
         bool hasText;
     };
     const std::vector<Row> rows = {
-        {"a framework error",
-         [] { ThrowErrorCodeException(ErrorCodeException::kUnknown, -1708); }, -1708, -1708,
-         true},
+        {"a framework error", [] { ThrowErrorCodeException(ErrorCodeException::kUnknown, -1708); },
+         -1708, -1708, true},
         {"a code beyond 16 bits cannot read as success",
-         [] { ThrowErrorCodeException(ErrorCodeException::kUnknown, 65536); }, -10000, 65536,
-         true},
+         [] { ThrowErrorCodeException(ErrorCodeException::kUnknown, 65536); }, -10000, 65536, true},
         {"a standard exception", [] { throw std::runtime_error("no"); }, -50, -50, false},
         {"an Apple-event error's own reply",
-         [] { throw Vantrell::AppleEventException(-1728, "nothing there"); }, -1728, -1728,
-         true},
+         [] { throw Vantrell::AppleEventException(-1728, "nothing there"); }, -1728, -1728, true},
     };
     TestApplication application;
     for (const Row& row : rows) {
@@ -353,10 +350,10 @@ TEST_F(ApplicationTest, WindowsAreTheApplicationsElements) {
     CarbonDriver driver;
     TestApplication application;
     const Rect content{100, 100, 300, 400};
-    auto* back = new MacFramework::Window(kDocumentWindowClass,
-                                          kWindowStandardDocumentAttributes, &content);
-    auto* front = new MacFramework::Window(kDocumentWindowClass,
-                                           kWindowStandardDocumentAttributes, &content);
+    auto* back =
+        new MacFramework::Window(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content);
+    auto* front =
+        new MacFramework::Window(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content);
     Carbon::SetWindowTitle(back->GetWindowRef(), "Back");
     Carbon::SetWindowTitle(front->GetWindowRef(), "Front");
 
@@ -471,9 +468,9 @@ TEST_F(ApplicationTest, ActivationFollowsTheWindowingSystem) {
     ActivationRecorder application;
     const Rect content{100, 100, 300, 400};
     WindowRef window = nullptr;
-    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content,
-                              &window),
-              noErr);
+    ASSERT_EQ(
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content, &window),
+        noErr);
     ShowWindow(window);
     // Polls until the activation arrived; a bounded number of looks, so a
     // windowing system that never activates fails rather than hangs.

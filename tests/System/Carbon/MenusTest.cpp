@@ -366,7 +366,8 @@ TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
     };
     const std::vector<Row> rows = {
         {"chosen in the submenu", {{82, 11}, {82, 86}, {200, 86}}, 'bold'},
-        {"down the submenu and back", {{82, 11}, {82, 86}, {200, 86}, {120, 86}, {250, 90}},
+        {"down the submenu and back",
+         {{82, 11}, {82, 86}, {200, 86}, {120, 86}, {250, 90}},
          'bold'},
         {"released on the item that opens it", {{82, 11}, {82, 86}}, 0},
         {"another item closes it", {{82, 11}, {82, 86}, {82, 36}, {200, 86}}, 0},
