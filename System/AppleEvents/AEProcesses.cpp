@@ -73,3 +73,21 @@ CFDictionaryRef ProcessInformationCopyDictionary(const ProcessSerialNumber* PSN,
     }
     return nullptr;
 }
+
+OSErr GetCurrentProcess(ProcessSerialNumber* PSN) {
+    if (PSN == nullptr) {
+        return paramErr;
+    }
+    *PSN = {0, static_cast<UInt32>(::getpid())};
+    return noErr;
+}
+
+OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PSN2,
+                  Boolean* result) {
+    if (PSN1 == nullptr || PSN2 == nullptr || result == nullptr) {
+        return paramErr;
+    }
+    const pid_t first = ProcessID(*PSN1);
+    *result = first != 0 && first == ProcessID(*PSN2);
+    return noErr;
+}

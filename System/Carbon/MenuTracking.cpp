@@ -1,6 +1,7 @@
 // Menus on the screen: the menu bar's window, the windows menus open in, and
 // tracking the mouse through them. A menu's items are brought up to date
-// before it opens; the item under the mouse when it goes up is chosen.
+// before it opens; an item with a submenu opens it beside itself while the
+// mouse rests on it; the item under the mouse when it goes up is chosen.
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
 #include <Carbon/EventClock.h>
@@ -15,6 +16,7 @@
 #include "StringInternal.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,11 +96,21 @@ bool IsSeparator(MenuRef menu, MenuItemIndex item) {
     return attributes & kMenuItemAttrSeparator;
 }
 
-bool Choosable(MenuRef menu, MenuItemIndex item) {
+MenuRef SubmenuOf(MenuRef menu, MenuItemIndex item) {
     MenuRef submenu = nullptr;
     GetMenuItemHierarchicalMenu(menu, item, &submenu);
-    return !IsSeparator(menu, item) && !submenu && IsMenuItemEnabled(menu, 0) &&
-           IsMenuItemEnabled(menu, item);
+    return submenu;
+}
+
+// Whether the item lights up under the mouse: an enabled item, also one
+// that opens a submenu.
+bool Highlightable(MenuRef menu, MenuItemIndex item) {
+    return !IsSeparator(menu, item) && IsMenuItemEnabled(menu, 0) && IsMenuItemEnabled(menu, item);
+}
+
+// Whether releasing the mouse over the item chooses it.
+bool Choosable(MenuRef menu, MenuItemIndex item) {
+    return Highlightable(menu, item) && !SubmenuOf(menu, item);
 }
 
 // The items' rectangles in the menu window's coordinates, and its size.
@@ -130,13 +142,14 @@ MenuLayout LayOut(MenuRef menu) {
     return layout;
 }
 
-// One open menu in its window.
+// One open menu in its window, and the submenu open beside its hot item.
 struct OpenMenu {
     MenuRef menu = nullptr;
     WindowRef window = nullptr;
     MenuLayout layout;
     MenuItemIndex hot = 0;
     EventHandlerRef drawing = nullptr;
+    std::unique_ptr<OpenMenu> submenu;
 };
 
 OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
@@ -206,6 +219,9 @@ void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex
 }
 
 void Close(OpenMenu& open) {
+    if (open.submenu) {
+        Close(*open.submenu);
+    }
     if (open.window) {
         RemoveEventHandler(open.drawing);
         Carbon::ReleaseHIObject(open.window);
@@ -230,7 +246,7 @@ MenuItemIndex ItemAt(const OpenMenu& open, HIPoint global) {
 }
 
 void SetHot(OpenMenu& open, MenuItemIndex hot) {
-    if (hot != 0 && !Choosable(open.menu, hot)) {
+    if (hot != 0 && !Highlightable(open.menu, hot)) {
         hot = 0;
     }
     if (open.hot != hot) {
@@ -295,8 +311,82 @@ int TitleAt(HIPoint global) {
     return -1;
 }
 
+bool Contains(const OpenMenu& open, HIPoint global) {
+    if (!open.window) {
+        return false;
+    }
+    Rect bounds{};
+    GetWindowBounds(open.window, kWindowContentRgn, &bounds);
+    return global.x >= bounds.left && global.x < bounds.right && global.y >= bounds.top &&
+           global.y < bounds.bottom;
+}
+
+// The deepest open menu of the chain under the point, or null.
+OpenMenu* MenuAt(OpenMenu& open, HIPoint global) {
+    if (open.submenu) {
+        if (OpenMenu* deeper = MenuAt(*open.submenu, global)) {
+            return deeper;
+        }
+    }
+    return Contains(open, global) ? &open : nullptr;
+}
+
+// Opens the submenu of the menu's hot item beside the item: to its right,
+// or to its left where the screen ends.
+void OpenSubmenu(OpenMenu& open) {
+    MenuRef submenu = SubmenuOf(open.menu, open.hot);
+    if (!submenu) {
+        return;
+    }
+    Rect bounds{};
+    GetWindowBounds(open.window, kWindowContentRgn, &bounds);
+    const CGRect& item = open.layout.items[open.hot - 1];
+    open.submenu = std::make_unique<OpenMenu>();
+    // The submenu's width is known once it is laid out: open it, then move
+    // it to the left when it would leave the screen.
+    Open(*open.submenu, submenu, bounds.right, bounds.top + item.origin.y, 1);
+    Rect opened{};
+    GetWindowBounds(open.submenu->window, kWindowContentRgn, &opened);
+    if (opened.left < bounds.right) {
+        short width = static_cast<short>(opened.right - opened.left);
+        Rect left{opened.top, static_cast<short>(std::max<int>(0, bounds.left - width)),
+                  opened.bottom, static_cast<short>(std::max<int>(0, bounds.left - width) + width)};
+        SetWindowBounds(open.submenu->window, kWindowContentRgn, &left);
+    }
+}
+
+void CloseSubmenu(OpenMenu& open) {
+    if (open.submenu) {
+        Close(*open.submenu);
+        open.submenu.reset();
+    }
+}
+
+// The mouse over a menu of the chain: its item lights up, a submenu open
+// from another item closes, and the item's own submenu opens.
+void FollowInMenu(OpenMenu& menu, HIPoint where) {
+    MenuItemIndex item = ItemAt(menu, where);
+    if (menu.submenu && item != menu.hot) {
+        CloseSubmenu(menu);
+    }
+    SetHot(menu, item);
+    if (menu.hot != 0 && !menu.submenu) {
+        OpenSubmenu(menu);
+    }
+}
+
+// Outside every menu the deepest one lights nothing; the items that lead to
+// it stay lit.
+void FollowOutside(OpenMenu& open) {
+    OpenMenu* deepest = &open;
+    while (deepest->submenu) {
+        deepest = deepest->submenu.get();
+    }
+    SetHot(*deepest, 0);
+}
+
 // Shows where the mouse is: over another title of the bar its menu opens,
-// over an item the item lights up.
+// over an item the item lights up and its submenu opens.
 void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
     int title = fromBar ? TitleAt(where) : -1;
     if (title >= 0 && title != gBarHot) {
@@ -306,20 +396,37 @@ void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
         SetBarHot(title);
         Open(open, menus[static_cast<std::size_t>(title)],
              titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+    } else if (OpenMenu* menu = MenuAt(open, where)) {
+        FollowInMenu(*menu, where);
     } else {
-        SetHot(open, ItemAt(open, where));
+        FollowOutside(open);
     }
 }
 
-// Follows the mouse through the open menu (and, from the menu bar, across
-// the bar's titles) until it goes up; the chosen item, 0 for none.
-MenuItemIndex Track(OpenMenu& open, bool fromBar, HIPoint& release) {
+// The choice: the menu and item under the mouse, when the item can be
+// chosen; no menu for none.
+struct Choice {
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+};
+
+Choice ChoiceOf(OpenMenu& open, HIPoint where) {
+    OpenMenu* menu = MenuAt(open, where);
+    if (!menu || menu->hot == 0 || !Choosable(menu->menu, menu->hot)) {
+        return {};
+    }
+    return {menu->menu, menu->hot};
+}
+
+// Follows the mouse through the open menus (and, from the menu bar, across
+// the bar's titles) until it goes up; what it chose.
+Choice Track(OpenMenu& open, bool fromBar, HIPoint& release) {
     for (;;) {
         UInt32 modifiers = 0;
         MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, release, modifiers);
         Follow(open, release, fromBar);
         if (result == kMouseTrackingMouseUp) {
-            return open.hot;
+            return ChoiceOf(open, release);
         }
     }
 }
@@ -351,7 +458,7 @@ bool WaitForPress(OpenMenu& open, HIPoint& where) {
             continue;
         }
         int title = TitleAt(where);
-        return (title >= 0 && title != gBarHot) || ItemAt(open, where) != 0;
+        return (title >= 0 && title != gBarHot) || MenuAt(open, where) != nullptr;
     }
 }
 
@@ -388,8 +495,8 @@ std::vector<WindowRef> Carbon::GetScreenWindows() {
     if (gBarWindow) {
         windows.push_back(gBarWindow);
     }
-    if (gOpenMenu && gOpenMenu->window) {
-        windows.push_back(gOpenMenu->window);
+    for (OpenMenu* open = gOpenMenu; open && open->window; open = open->submenu.get()) {
+        windows.push_back(open->window);
     }
     return windows;
 }
@@ -407,21 +514,22 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     Open(open, menus[static_cast<std::size_t>(title)],
          titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
     HIPoint release = global;
-    MenuItemIndex chosen = Track(open, true, release);
+    Choice chosen = Track(open, true, release);
     // A click on a title leaves its menu open until the next press.
-    while (chosen == 0 && TitleAt(release) >= 0 && WaitForPress(open, release)) {
+    while (!chosen.menu && TitleAt(release) >= 0 && WaitForPress(open, release)) {
         Follow(open, release, true);
         chosen = Track(open, true, release);
     }
-    MenuRef menu = open.menu;
-    RetainMenu(menu);
+    if (chosen.menu) {
+        RetainMenu(chosen.menu);
+    }
     Close(open);
     gOpenMenu = nullptr;
     SetBarHot(-1);
-    if (chosen != 0) {
-        ChooseMenuItem(menu, chosen);
+    if (chosen.menu) {
+        ChooseMenuItem(chosen.menu, chosen.item);
+        ReleaseMenu(chosen.menu);
     }
-    ReleaseMenu(menu);
     return true;
 }
 
@@ -433,8 +541,10 @@ SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpI
     gOpenMenu = &open;
     Open(open, menu, left, top, popUpItem);
     HIPoint release{0, 0};
-    MenuItemIndex chosen = Track(open, false, release);
+    Choice chosen = Track(open, false, release);
+    SInt32 answer =
+        chosen.menu ? (static_cast<SInt32>(GetMenuID(chosen.menu)) << 16) | chosen.item : 0;
     Close(open);
     gOpenMenu = nullptr;
-    return chosen == 0 ? 0 : (static_cast<SInt32>(GetMenuID(menu)) << 16) | chosen;
+    return answer;
 }

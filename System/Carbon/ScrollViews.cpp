@@ -1,8 +1,10 @@
 // The scrolling kinds: the scroll bar (arrows, pages, a thumb with live
-// tracking), the scroll view that moves its content through the
-// scrollable protocol, and two simple drawn kinds: the relevance bar and
-// the window header. They draw plainly through Quartz.
+// tracking), drawn and hit-tested as the theme's track, the scroll view
+// that moves its content through the scrollable protocol, and two simple
+// drawn kinds: the relevance bar and the window header, drawn plainly
+// through Quartz.
 #include <Carbon/HIScrollView.h>
+#include <Carbon/HITheme.h>
 #include <CoreGraphics/CGContext.h>
 
 #include "HIObjectInternal.h"
@@ -20,67 +22,58 @@ namespace {
 // How long an arrow or page press waits before it repeats.
 constexpr EventTimeout kRepeatDelay = 0.05;
 
-// A scroll bar's parts along its axis, in its own coordinates.
-struct BarLayout {
-    bool vertical = true;
-    double length = 0;
-    double thickness = 0;
-    double arrow = 0;
-    bool hasThumb = false;
-    double thumbStart = 0;
-    double thumbLength = 0;
-};
-
-BarLayout LayOutBar(ControlRef bar) {
-    BarLayout l;
-    double w = bar->frame.size.width, h = bar->frame.size.height;
-    l.vertical = h >= w;
-    l.length = l.vertical ? h : w;
-    l.thickness = l.vertical ? w : h;
-    l.arrow = std::min(l.thickness, l.length / 2);
-    double track = l.length - 2 * l.arrow;
-    SInt32 range = bar->maximum - bar->minimum;
-    if (range <= 0 || track <= 0) {
-        return l;
+// A scroll bar as the theme sees it, in the bar's own coordinates: its
+// parts, their bounds and the live value of a dragged thumb all come from
+// the theme's track, so what the bar draws is what the mouse finds.
+HIThemeTrackDrawInfo TrackOf(ControlRef bar, ThemeTrackPressState pressed = 0) {
+    HIThemeTrackDrawInfo info{};
+    SInt16 size = 0;
+    GetControlData(bar, kControlNoPart, 'size', sizeof(size), &size, nullptr);
+    info.kind = size == 1 ? kThemeSmallScrollBar : kThemeMediumScrollBar;
+    info.bounds = CGRectMake(0, 0, bar->frame.size.width, bar->frame.size.height);
+    info.min = bar->minimum;
+    info.max = bar->maximum;
+    info.value = bar->value;
+    info.attributes = kThemeTrackShowThumb;
+    if (bar->frame.size.width > bar->frame.size.height) {
+        info.attributes |= kThemeTrackHorizontal;
     }
-    l.hasThumb = true;
-    double share = bar->viewSize > 0
-                       ? track * bar->viewSize / (static_cast<double>(range) + bar->viewSize)
-                       : 0;
-    l.thumbLength = std::min(track, std::max(l.thickness, share));
-    l.thumbStart = l.arrow + (track - l.thumbLength) * (bar->value - bar->minimum) /
-                                 static_cast<double>(range);
-    return l;
-}
-
-// A span along the bar's axis as a rectangle.
-CGRect Span(const BarLayout& l, double start, double length) {
-    return l.vertical ? CGRectMake(0, start, l.thickness, length)
-                      : CGRectMake(start, 0, length, l.thickness);
+    info.enableState = !IsControlEnabled(bar)         ? kThemeTrackDisabled
+                       : !IsControlActive(bar)        ? kThemeTrackInactive
+                       : bar->maximum <= bar->minimum ? kThemeTrackNothingToScroll
+                                                      : kThemeTrackActive;
+    info.trackInfo.scrollbar.viewsize = bar->viewSize;
+    info.trackInfo.scrollbar.pressState = pressed;
+    return info;
 }
 
 ControlPartCode BarPartAt(ControlRef bar, HIPoint p) {
-    BarLayout l = LayOutBar(bar);
-    if (p.x < 0 || p.y < 0 || p.x >= bar->frame.size.width || p.y >= bar->frame.size.height) {
-        return kControlNoPart;
+    HIThemeTrackDrawInfo info = TrackOf(bar);
+    ControlPartCode part = kControlNoPart;
+    HIThemeHitTestTrack(&info, &p, &part);
+    return part;
+}
+
+bool IsHorizontal(const HIThemeTrackDrawInfo& info) {
+    return (info.attributes & kThemeTrackHorizontal) != 0;
+}
+
+// What the theme draws held down while the part is tracked.
+ThemeTrackPressState PressStateOf(ControlPartCode part) {
+    switch (part) {
+    case kControlUpButtonPart:
+        return kThemeRightInsideArrowPressed;
+    case kControlDownButtonPart:
+        return kThemeRightOutsideArrowPressed;
+    case kControlPageUpPart:
+        return kThemeLeftTrackPressed;
+    case kControlPageDownPart:
+        return kThemeRightTrackPressed;
+    case kControlIndicatorPart:
+        return kThemeThumbPressed;
+    default:
+        return 0;
     }
-    double a = l.vertical ? p.y : p.x;
-    if (a < l.arrow) {
-        return kControlUpButtonPart;
-    }
-    if (a >= l.length - l.arrow) {
-        return kControlDownButtonPart;
-    }
-    if (!l.hasThumb) {
-        return kControlNoPart;
-    }
-    if (a < l.thumbStart) {
-        return kControlPageUpPart;
-    }
-    if (a < l.thumbStart + l.thumbLength) {
-        return kControlIndicatorPart;
-    }
-    return kControlPageDownPart;
 }
 
 void CallAction(ControlRef bar, ControlPartCode part) {
@@ -94,6 +87,18 @@ HIPoint Local(ControlRef view, HIPoint global) {
     return global;
 }
 
+// The part held down, for drawing; one bar is tracked at a time.
+ControlRef gPressedBar = nullptr;
+ControlPartCode gPressedPart = kControlNoPart;
+
+void SetPressed(ControlRef bar, ControlPartCode part) {
+    if (gPressedBar != bar || gPressedPart != part) {
+        gPressedBar = part == kControlNoPart ? nullptr : bar;
+        gPressedPart = part;
+        HIViewSetNeedsDisplay(bar, true);
+    }
+}
+
 // Arrows and pages act at once and again while the mouse stays pressed in
 // the part; the thumb follows the mouse.
 OSStatus TrackBar(ControlRef bar, EventRef event) {
@@ -103,22 +108,25 @@ OSStatus TrackBar(ControlRef bar, EventRef event) {
     GetParam(event, kEventParamMouseLocation, typeHIPoint, start);
     HIPoint global{0, 0};
     UInt32 modifiers = 0;
+    SetPressed(bar, part);
     if (part == kControlIndicatorPart) {
-        BarLayout l = LayOutBar(bar);
-        double from = l.vertical ? start.y : start.x;
-        SInt32 startValue = bar->value;
-        double travel = l.length - 2 * l.arrow - l.thumbLength;
+        HIThemeTrackDrawInfo info = TrackOf(bar);
+        CGRect thumb = CGRectNull, track = CGRectNull;
+        HIThemeGetTrackPartBounds(&info, kControlIndicatorPart, &thumb);
+        HIThemeGetTrackPartBounds(&info, kControlNoPart, &track);
+        bool horizontal = IsHorizontal(info);
+        // Where the thumb's leading edge stands, from the start of its range.
+        CGFloat from =
+            horizontal ? thumb.origin.x - track.origin.x : thumb.origin.y - track.origin.y;
+        CGFloat grab = horizontal ? start.x : start.y;
         MouseTrackingResult result = kMouseTrackingMouseDragged;
         while (result != kMouseTrackingMouseUp) {
             result = Carbon::Internal::TrackMouse(kEventDurationForever, global, modifiers);
             HIPoint p = Local(bar, global);
-            double moved = (l.vertical ? p.y : p.x) - from;
-            SInt32 range = bar->maximum - bar->minimum;
-            double value = travel > 0 ? startValue + moved * range / travel : startValue;
-            auto clamped = static_cast<SInt32>(std::lround(std::clamp(
-                value, static_cast<double>(bar->minimum), static_cast<double>(bar->maximum))));
-            if (clamped != bar->value) {
-                SetControl32BitValue(bar, clamped);
+            SInt32 value = bar->value;
+            HIThemeGetTrackLiveValue(&info, from + (horizontal ? p.x : p.y) - grab, &value);
+            if (value != bar->value) {
+                SetControl32BitValue(bar, value);
                 if (bar->liveTracking) {
                     CallAction(bar, part);
                 }
@@ -135,56 +143,22 @@ OSStatus TrackBar(ControlRef bar, EventRef event) {
             if (result == kMouseTrackingMouseUp) {
                 break;
             }
-            if (result == kMouseTrackingTimedOut && BarPartAt(bar, Local(bar, global)) == part) {
+            bool inside = BarPartAt(bar, Local(bar, global)) == part;
+            SetPressed(bar, inside ? part : ControlPartCode{kControlNoPart});
+            if (result == kMouseTrackingTimedOut && inside) {
                 CallAction(bar, part);
             }
         }
     }
+    SetPressed(bar, kControlNoPart);
     PutParam(event, kEventParamControlPart, typeControlPartCode, part);
     return noErr;
 }
 
-void FillTriangle(CGContextRef context, CGPoint a, CGPoint b, CGPoint c) {
-    CGContextBeginPath(context);
-    CGContextMoveToPoint(context, a.x, a.y);
-    CGContextAddLineToPoint(context, b.x, b.y);
-    CGContextAddLineToPoint(context, c.x, c.y);
-    CGContextClosePath(context);
-    CGContextFillPath(context);
-}
-
 void DrawBar(ControlRef bar, CGContextRef context) {
-    BarLayout l = LayOutBar(bar);
-    bool enabled = IsControlEnabled(bar) && IsControlActive(bar);
-    CGRect whole = Span(l, 0, l.length);
-    CGContextSetRGBFillColor(context, 0.92, 0.92, 0.92, 1);
-    CGContextFillRect(context, whole);
-    CGContextSetRGBStrokeColor(context, 0.6, 0.6, 0.6, 1);
-    CGContextSetLineWidth(context, 1);
-    CGContextStrokeRect(context, CGRectInset(whole, 0.5, 0.5));
-    double t = l.thickness, a = l.arrow;
-    for (int end = 0; end < 2; ++end) {
-        double at = end == 0 ? 0 : l.length - a;
-        CGRect box = Span(l, at, a);
-        CGContextStrokeRect(context, CGRectInset(box, 0.5, 0.5));
-        double g = enabled ? 0.25 : 0.65;
-        CGContextSetRGBFillColor(context, g, g, g, 1);
-        double mid = at + a / 2, half = t / 4;
-        double tip = end == 0 ? mid - half : mid + half;
-        double back = end == 0 ? mid + half : mid - half;
-        if (l.vertical) {
-            FillTriangle(context, CGPointMake(t / 2, tip), CGPointMake(t / 2 - half, back),
-                         CGPointMake(t / 2 + half, back));
-        } else {
-            FillTriangle(context, CGPointMake(tip, t / 2), CGPointMake(back, t / 2 - half),
-                         CGPointMake(back, t / 2 + half));
-        }
-    }
-    if (l.hasThumb && enabled) {
-        CGRect thumb = CGRectInset(Span(l, l.thumbStart, l.thumbLength), 2, 2);
-        CGContextSetRGBFillColor(context, 0.55, 0.62, 0.75, 1);
-        CGContextFillRect(context, thumb);
-    }
+    HIThemeTrackDrawInfo info =
+        TrackOf(bar, gPressedBar == bar ? PressStateOf(gPressedPart) : ThemeTrackPressState{0});
+    HIThemeDrawTrack(&info, nullptr, context, kHIThemeOrientationNormal);
 }
 
 void DrawRelevance(ControlRef bar, CGContextRef context) {
@@ -205,10 +179,14 @@ void DrawHeader(ControlRef header, CGContextRef context) {
     CGContextStrokeRect(context, CGRectInset(bounds, 0.5, 0.5));
 }
 
+// The theme's width for the bar's size.
 short BarWidth(ControlRef view) {
     SInt16 size = 0;
     GetControlData(view, kControlNoPart, 'size', sizeof(size), &size, nullptr);
-    return size == 1 ? kSmallScrollBarWidth : kScrollBarWidth;
+    SInt32 width = size == 1 ? kSmallScrollBarWidth : kScrollBarWidth;
+    GetThemeMetric(size == 1 ? kThemeMetricSmallScrollBarWidth : kThemeMetricScrollBarWidth,
+                   &width);
+    return static_cast<short>(width);
 }
 
 OSStatus KindStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,

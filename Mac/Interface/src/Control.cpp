@@ -816,6 +816,11 @@ void Control::SetSize(SInt16 size) {
     InvalidateGeometry();
 }
 
+SInt32 Control::GetMetric(UInt32 metric, SInt32 fallback) {
+    SInt32 value = 0;
+    return GetThemeMetric(metric, &value) == noErr ? value : fallback;
+}
+
 UInt16 Control::GetThemeFontID() const {
     switch (GetSize()) {
     case 1:

@@ -173,6 +173,8 @@ public:
     void SetSize(SInt16 size);
     bool UsingSmallVersion() const { return GetSize() == 1; }
     UInt16 GetThemeFontID() const;
+    // The theme's metric, or the fallback when the theme has none.
+    static SInt32 GetMetric(UInt32 metric, SInt32 fallback);
     void Invalidate();
     void Invalidate(const CGRect& rect);
     void UpdateNow();

@@ -84,6 +84,14 @@ OSStatus EventHandler::HandleEventCallback(EventHandlerCallRef callRef, EventRef
     }
     try {
         return static_cast<EventHandler*>(userData)->HandleEvent(callRef, event);
+    } catch (...) {
+        return ReportUnhandledException();
+    }
+}
+
+OSStatus EventHandler::ReportUnhandledException() {
+    try {
+        throw;
     } catch (const ErrorCodeException& e) {
         ShowUnhandledException(e.GetCompleteDescription());
         return e.GetErrorCode();

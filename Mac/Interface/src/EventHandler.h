@@ -59,6 +59,11 @@ public:
     void AddEventTypes(UInt32 count, const EventTypeSpec* table);
 
     EventTargetRef GetEventTarget() const { return mTarget; }
+
+    // Inside a catch block: shows the exception being handled in the
+    // "Unhandled exception" alert and answers the status it stands for (its
+    // code, else eventInternalErr).
+    static OSStatus ReportUnhandledException();
     EventHandlerRef GetEventHandlerRef() const { return mHandler; }
 
 private:

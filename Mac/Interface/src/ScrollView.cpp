@@ -5,6 +5,7 @@
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/HIScrollView.h>
+#include <Carbon/HITheme.h>
 
 namespace MacFramework {
 
@@ -25,7 +26,9 @@ void ScrollView::SetAutoHide(bool autoHide) {
 }
 
 short ScrollView::GetScrollBarWidth() const {
-    return UsingSmallVersion() ? kSmallScrollBarWidth : kScrollBarWidth;
+    return static_cast<short>(UsingSmallVersion()
+                                  ? GetMetric(kThemeMetricSmallScrollBarWidth, kSmallScrollBarWidth)
+                                  : GetMetric(kThemeMetricScrollBarWidth, kScrollBarWidth));
 }
 
 void ScrollView::GetContentBounds(CGRect& bounds) {

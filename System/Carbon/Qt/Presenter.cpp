@@ -13,6 +13,7 @@
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreGraphics/CGContextBackEnd.h>
+#include <CoreServices/Processes.h>
 
 #include <QAbstractEventDispatcher>
 #include <QDropEvent>
@@ -341,10 +342,30 @@ private:
     QImage mImage;
 };
 
+// The application's activation as the windowing system reports it becomes
+// 'appl' 1 (activated) or 2 (deactivated) for the application.
+void PostApplicationState(::Qt::ApplicationState state) {
+    if (state != ::Qt::ApplicationActive && state != ::Qt::ApplicationInactive) {
+        return;
+    }
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassApplication,
+                state == ::Qt::ApplicationActive ? kEventAppActivated : kEventAppDeactivated,
+                GetCurrentEventTime(), kEventAttributeNone, &event);
+    EventTargetRef target = GetApplicationEventTarget();
+    SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
+    Post(event);
+}
+
 class Presenter : public Carbon::EventLoopHooks {
 public:
     Presenter()
-        : mThread(QThread::currentThread()) {}
+        : mThread(QThread::currentThread())
+        , mStateChanges(QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
+                                         PostApplicationState)) {}
+    ~Presenter() override { QObject::disconnect(mStateChanges); }
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
 
     void Idle() override {
         std::map<WindowRef, bool> visible;
@@ -410,6 +431,7 @@ public:
 
 private:
     QThread* mThread;
+    QMetaObject::Connection mStateChanges;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
 };
 
@@ -437,4 +459,35 @@ bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {
     }
     QPixmap grab = shown->screen()->grabWindow(shown->winId());
     return !grab.isNull() && grab.save(QString::fromUtf8(path), "PNG");
+}
+
+OSErr GetFrontProcess(ProcessSerialNumber* PSN) {
+    if (!PSN) {
+        return paramErr;
+    }
+    if (QGuiApplication::instance() &&
+        QGuiApplication::applicationState() == ::Qt::ApplicationActive) {
+        return GetCurrentProcess(PSN);
+    }
+    *PSN = {0, kNoProcess};
+    return procNotFound;
+}
+
+OSErr SetFrontProcess(const ProcessSerialNumber* PSN) {
+    ProcessSerialNumber current{};
+    GetCurrentProcess(&current);
+    Boolean same = false;
+    if (!PSN || SameProcess(PSN, &current, &same) != noErr) {
+        return paramErr;
+    }
+    if (!same) {
+        return procNotFound;
+    }
+    // The front window asks the windowing system for the activation; its
+    // answer arrives as 'appl' 1.
+    WindowRef front = FrontNonFloatingWindow();
+    if (QWindow* shown = gPresenter && front ? gPresenter->Find(front) : nullptr) {
+        shown->requestActivate();
+    }
+    return noErr;
 }

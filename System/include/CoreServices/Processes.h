@@ -32,3 +32,19 @@ OSErr GetNextProcess(ProcessSerialNumber* pPSN);
 // no listed program has that serial number.
 CFDictionaryRef ProcessInformationCopyDictionary(const ProcessSerialNumber* PSN,
                                                  UInt32 infoToReturn);
+
+// The calling program's serial number: its process ID as the low word.
+OSErr GetCurrentProcess(ProcessSerialNumber* PSN);
+// Whether the two serial numbers name one process ({0, kCurrentProcess}
+// names the calling one).
+OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PSN2,
+                  Boolean* result);
+
+// The front process is known only from the windowing system (System/Carbon/Qt
+// answers these): the calling program is in front while its application is
+// active there. GetFrontProcess gives {0, kNoProcess} and procNotFound when
+// another program is in front. SetFrontProcess of the calling program
+// activates its front window; no other program can be brought forward
+// (procNotFound).
+OSErr GetFrontProcess(ProcessSerialNumber* PSN);
+OSErr SetFrontProcess(const ProcessSerialNumber* PSN);

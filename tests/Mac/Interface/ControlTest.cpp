@@ -9,6 +9,7 @@
 #include "Interface/Geometry.h"
 #include "Support/TestData.h"
 
+#include <Carbon/HITheme.h>
 #include <Carbon/ThemeCursors.h>
 #include <CoreFoundation/CFString.h>
 #include <VantXML/StringOutputStream.h>
@@ -322,6 +323,19 @@ TEST(ControlTest, QuickDrawConversionsClampBrokenCoordinates) {
         EXPECT_EQ(out.h, row.h) << row.name;
         EXPECT_EQ(out.v, row.v) << row.name;
     }
+}
+
+TEST(ControlTest, DrawsInANormalThemeStateAndReadsTheThemesMetrics) {
+    SetThemePen(kThemeBrushFocusHighlight, 32, true);
+    {
+        Control::DrawingState state;
+        EXPECT_NE(Carbon::GetThemeDrawingValues().pen, kThemeBrushFocusHighlight);
+        SetThemePen(kThemeBrushDragHilite, 32, true);
+    }
+    EXPECT_EQ(Carbon::GetThemeDrawingValues().pen, kThemeBrushFocusHighlight);
+    NormalizeThemeDrawingState();
+    EXPECT_EQ(Control::GetMetric(kThemeMetricSmallScrollBarWidth, 0), 11);
+    EXPECT_EQ(Control::GetMetric(9999, 42), 42); // one the theme has not
 }
 
 TEST(ControlTest, TracksTheMouseInViewCoordinates) {

@@ -150,14 +150,15 @@ TEST(ScrollViewTest, AThumbDragActsAtEveryMove) {
     bar.SetBounds(CGRectMake(10, 10, 16, 200));
     bar.SetScrollParameters(0, 100, 100);
     EXPECT_TRUE(bar.GetGeometry().mMaxHeight == Geometry::kMaxCoord);
-    // Arrows 16 long, a thumb of half the 168-point track at the top.
+    // The theme's track: a thumb of half the 168-point track at the top, both
+    // arrows (16 long) together at the bottom.
     fixture.Drag(bar.GetControlRef(), CGPointMake(8, 30),
                  {CGPointMake(8, 38), CGPointMake(8, 46), CGPointMake(8, 46)});
     ASSERT_EQ(target.actions.size(), 2u);
     EXPECT_EQ(target.actions[0].first, kControlIndicatorPart);
     EXPECT_GT(target.actions[1].second, target.actions[0].second);
     target.actions.clear();
-    fixture.Driver().Click(bar.GetControlRef(), CGPointMake(8, 5));
+    fixture.Driver().Click(bar.GetControlRef(), CGPointMake(8, 176));
     ASSERT_EQ(target.actions.size(), 1u);
     EXPECT_EQ(target.actions[0].first, kControlUpButtonPart);
     EXPECT_EQ(fixture.Wheel(bar.GetControlRef(), CGPointMake(8, 100), 3), noErr);

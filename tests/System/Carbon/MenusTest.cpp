@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -343,6 +345,59 @@ TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
     driver.Pump();
     EXPECT_TRUE(app.processed.empty());
     EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+}
+
+// The Edit menu spans 58..178 across; its "Font" item (76..96 down) opens
+// menu 131 to its right, item 1 level with it: "Bold" at 178..298, 76..96.
+TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    MenuRef font = GetMenu(131);
+    InsertMenu(font, kInsertHierarchicalMenu);
+    ReleaseMenu(font);
+    CommandRecorder app(GetApplicationEventTarget());
+    app.disable = 'none'; // the "Font" item has no command
+    struct Row {
+        const char* name;
+        std::vector<CGPoint> path;
+        MenuCommand chosen; // 0: none
+    };
+    const std::vector<Row> rows = {
+        {"chosen in the submenu", {{82, 11}, {82, 86}, {200, 86}}, 'bold'},
+        {"down the submenu and back",
+         {{82, 11}, {82, 86}, {200, 86}, {120, 86}, {250, 90}},
+         'bold'},
+        {"released on the item that opens it", {{82, 11}, {82, 86}}, 0},
+        {"another item closes it", {{82, 11}, {82, 86}, {82, 36}, {200, 86}}, 0},
+        {"another title closes it", {{82, 11}, {82, 86}, {34, 11}, {200, 86}}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        app.updated.clear();
+        driver.DragAt(row.path);
+        if (row.chosen) {
+            ASSERT_EQ(app.processed.size(), 1u);
+            EXPECT_EQ(app.processed[0].commandID, row.chosen);
+            EXPECT_EQ(app.processed[0].menu.menuRef, GetMenuHandle(131));
+            EXPECT_EQ(app.processed[0].menu.menuItemIndex, 1);
+            // The submenu's items were brought up to date as it opened.
+            EXPECT_TRUE(std::any_of(app.updated.begin(), app.updated.end(),
+                                    [](const HICommand& c) { return c.commandID == 'bold'; }));
+        } else {
+            EXPECT_TRUE(app.processed.empty());
+        }
+        EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+    }
+
+    // A pop-up menu's submenu answers with its own ID. Item 1 of Edit opens
+    // at 100 down, so "Font" lies at 150..170 and "Bold" beside it.
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 160));
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(250, 160));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(250, 160));
+    EXPECT_EQ(PopUpMenuSelect(GetMenuHandle(129), 100, 100, 1), (131 << 16) | 1);
 }
 
 TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {

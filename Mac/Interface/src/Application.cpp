@@ -1,0 +1,336 @@
+#include "Interface/Application.h"
+
+#include "Interface/MenuBar.h"
+#include "Interface/Window.h"
+#include "Platform/AEParameter.h"
+#include "Platform/AEStreamWrapper.h"
+#include "Platform/FileURLCoercions.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+
+#include <Carbon/AppleHelp.h>
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Pasteboard.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
+#include <CoreServices/AEInteraction.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/Processes.h>
+
+#include <utility>
+
+namespace MacFramework {
+
+namespace {
+
+enum : AEEventID {
+    kAEOpenApplication = 'oapp',
+    kAEOpenDocuments = 'odoc',
+    kAEQuitApplication = 'quit',
+};
+enum : AEKeyword { keySaveOptions = 'savo' };
+enum : OSType { kAEAsk = 'ask ' };
+enum : DescType {
+    cApplication = 'capp',
+    pName = 'pnam',
+    pVersion = 'vers',
+    pIsFrontProcess = 'pisf',
+    cWindow = 'cwin',
+};
+
+constexpr EventTypeSpec kApplicationEvents[] = {
+    {kEventClassCommand, kEventCommandUpdateStatus},
+    {kEventClassCommand, kEventCommandProcess},
+    {kEventClassApplication, kEventAppActivated},
+    {kEventClassApplication, kEventAppDeactivated},
+};
+
+// The descriptor types that name files, which become file URLs, and those
+// a file URL becomes, in the order they are installed.
+constexpr OSType kToFileURL[] = {'utxt', 'STXT', 'TEXT', 'fss ', 'fsrf', 'alis', 'obj '};
+constexpr OSType kFromFileURL[] = {'TEXT', 'utxt', 'STXT', 'file', 'fsrf', 'fss ', 'alis', 'obj '};
+
+Application::Relaunch& PendingRelaunch() {
+    static Application::Relaunch sRelaunch;
+    return sRelaunch;
+}
+
+bool IsFrontProcess() {
+    ProcessSerialNumber front{};
+    ProcessSerialNumber current{};
+    Boolean same = false;
+    return GetFrontProcess(&front) == noErr && GetCurrentProcess(&current) == noErr &&
+           SameProcess(&front, &current, &same) == noErr && same;
+}
+
+// The Info value when it is a string.
+CFStringRef InfoString(CFStringRef key) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(CFBundleGetMainBundle(), key);
+    return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                              : nullptr;
+}
+
+} // namespace
+
+bool Application::sQuitInProgress = false;
+OSType Application::sQuitSaveOption = kAEAsk;
+
+Application::Application()
+    : mEventTypes(*this, static_cast<UInt32>(std::size(kApplicationEvents)), kApplicationEvents)
+    , mOpenApplication(*this, kCoreEventClass, kAEOpenApplication,
+                       static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
+                           &Application::OpenApplication))
+    , mOpenDocuments(*this, kCoreEventClass, kAEOpenDocuments, &Application::OpenDocuments)
+    , mQuitApplication(*this, kCoreEventClass, kAEQuitApplication,
+                       static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
+                           &Application::QuitApplication))
+    , mDelegateHandler(
+          GetApplicationEventTarget(), kDelegateEventClass, kDelegateEventKind,
+          Vantrell::Interface::CarbonEventHandler::Delegate(this, &Application::CallDelegate)) {
+    // Without the Find pasteboard there is nothing to bring up to date.
+    if (PasteboardCreate(CFSTR("com.apple.pasteboard.find"), &mFindPasteboard) != noErr) {
+        mFindPasteboard = nullptr;
+    }
+}
+
+Application::~Application() {
+    if (mFindPasteboard) {
+        CFRelease(mFindPasteboard);
+    }
+}
+
+void Application::Main() {
+    if (Initialize()) {
+        Run();
+    }
+}
+
+bool Application::Initialize() {
+    for (OSType from : kToFileURL) {
+        InstallAECoercionHandler(from, typeFileURL, FURLCoerceDescToFURL);
+    }
+    for (OSType to : kFromFileURL) {
+        InstallAECoercionHandler(typeFileURL, to, FURLCoerceFURLPtrToDesc);
+    }
+    return true;
+}
+
+void Application::Run() {
+    RunApplicationEventLoop();
+}
+
+// ---- Quitting ----
+
+void Application::Quit(OSType saveOption) {
+    sQuitInProgress = true;
+    sQuitSaveOption = saveOption;
+    QuitApplication();
+}
+
+void Application::QuitApplication() {
+    QuitApplicationEventLoop();
+}
+
+void Application::CancelQuit() {
+    sQuitInProgress = false;
+    sQuitSaveOption = kAEAsk;
+    SetUpdateRelaunch(nullptr);
+}
+
+OSErr Application::QuitApplication(const AppleEvent* event, AppleEvent*) {
+    using AppleEventWrappers::AEParameter;
+    Quit(AEParameter<std::uint32_t, typeEnumerated>(event, keySaveOptions, kAEAsk).Get());
+    return noErr;
+}
+
+OSErr Application::OpenApplication(const AppleEvent*, AppleEvent*) {
+    return noErr;
+}
+
+OSErr Application::OpenDocuments(const AppleEvent*, AppleEvent*) {
+    return noErr;
+}
+
+// ---- Events ----
+
+OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassApplication &&
+        GetEventKind(event) == kEventAppActivated) {
+        // Another program may have changed what to find.
+        if (mFindPasteboard) {
+            PasteboardSynchronize(mFindPasteboard);
+        }
+        if (WindowRef front = FrontWindow()) {
+            SelectWindow(front);
+        }
+    }
+    return EventHandler::HandleEvent(callRef, event);
+}
+
+OSStatus Application::UpdateMenuCommandStatus(const HICommand& command) {
+    if (MenuBar::IsFontMenuCommand(command)) {
+        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+        return noErr;
+    }
+    if (command.commandID == kHICommandQuit) {
+        EnableMenuCommand(command.menu.menuRef, kHICommandQuit);
+        return noErr;
+    }
+    return EventHandler::UpdateMenuCommandStatus(command);
+}
+
+OSStatus Application::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    if (command.commandID == kHICommandQuit) {
+        Quit(kAEAsk);
+        return noErr;
+    }
+    return EventHandler::ProcessCommand(command, modifiers);
+}
+
+OSStatus Application::CallDelegate(EventHandlerCallRef, EventRef event) {
+    try {
+        return ApplicationBase::CallDelegate(event);
+    } catch (...) {
+        return ReportUnhandledException();
+    }
+}
+
+// ---- Coercions ----
+
+OSErr Application::InstallAECoercionHandler(OSType from, OSType to, AECoerceDescProcPtr handler) {
+    if (AEGetCoercionHandler(from, to, nullptr, nullptr, nullptr, true) == noErr) {
+        return noErr;
+    }
+    return AEInstallCoercionHandler(from, to, NewAECoerceDescUPP(handler), 0, true, false);
+}
+
+OSErr Application::InstallAECoercionHandler(OSType from, OSType to, AECoercePtrProcPtr handler) {
+    if (AEGetCoercionHandler(from, to, nullptr, nullptr, nullptr, true) == noErr) {
+        return noErr;
+    }
+    return AEInstallCoercionHandler(from, to, NewAECoercePtrUPP(handler), 0, false, false);
+}
+
+// ---- Help and the bundle ----
+
+void Application::RegisterHelpBook() {
+    try {
+        CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+        if (!url) {
+            return;
+        }
+        UInt8 path[4096];
+        const bool made = CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
+        CFRelease(url);
+        FSRef bundle{};
+        if (made && FSPathMakeRef(path, &bundle, nullptr) == noErr) {
+            AHRegisterHelpBook(&bundle);
+        }
+    } catch (...) {
+        // The program works without its help.
+    }
+}
+
+void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
+    if (CFStringRef book = InfoString(CFSTR("CFBundleHelpBookName"))) {
+        AHGotoPage(book, page, anchor);
+    }
+}
+
+String Application::GetInfoPlistString(CFStringRef key) {
+    CFStringRef value = InfoString(key);
+    return value ? String::Retain(value) : String();
+}
+
+void Application::SetUpdateRelaunch(Relaunch relaunch) {
+    PendingRelaunch() = std::move(relaunch);
+}
+
+bool Application::InvokeUpdateRelaunch() {
+    Relaunch relaunch = std::exchange(PendingRelaunch(), nullptr);
+    if (!relaunch) {
+        return false;
+    }
+    relaunch();
+    return true;
+}
+
+// ---- Scripting ----
+
+std::uint32_t Application::GetAppleEventObjectClass() const {
+    return cApplication;
+}
+
+void Application::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                              std::uint32_t requestedType) {
+    switch (code) {
+    case pName:
+        stream << GetInfoPlistString(kCFBundleNameKey);
+        return;
+    case pVersion:
+        stream << GetInfoPlistString(kCFBundleVersionKey);
+        return;
+    case pIsFrontProcess:
+        stream << IsFrontProcess();
+        return;
+    default:
+        AECoordinator::GetProperty(code, stream, requestedType);
+    }
+}
+
+void Application::GetProperties(AppleEventWrappers::Stream& stream) {
+    AECoordinator::GetProperties(stream);
+    for (std::uint32_t code : {pName, pIsFrontProcess, pVersion}) {
+        stream.WriteKey(code);
+        GetProperty(code, stream, typeWildCard);
+    }
+}
+
+void Application::SetProperty(std::uint32_t code, const AEDesc* value) {
+    if (code != pIsFrontProcess) {
+        AECoordinator::SetProperty(code, value);
+        return;
+    }
+    if (AppleEventWrappers::AEParameter<bool, typeBoolean>(value).Get()) {
+        ProcessSerialNumber current{};
+        ThrowIfError(GetCurrentProcess(&current));
+        ThrowIfError(SetFrontProcess(&current));
+    }
+}
+
+AppleEventWrappers::Object* Application::FindElementByName(std::uint32_t elementClass,
+                                                           const String& name) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptName(name);
+    }
+    return AECoordinator::FindElementByName(elementClass, name);
+}
+
+AppleEventWrappers::Object* Application::FindElementByIndex(std::uint32_t elementClass,
+                                                            std::int32_t index) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptIndex(index);
+    }
+    return AECoordinator::FindElementByIndex(elementClass, index);
+}
+
+AppleEventWrappers::Object* Application::FindElementByID(std::uint32_t elementClass,
+                                                         const AEDesc* id) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptID(
+            AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
+    }
+    return AECoordinator::FindElementByID(elementClass, id);
+}
+
+std::int32_t Application::CountElements(std::uint32_t elementClass) {
+    if (elementClass == cWindow) {
+        return static_cast<std::int32_t>(Window::CountApplescriptWindows());
+    }
+    return AECoordinator::CountElements(elementClass);
+}
+
+} // namespace MacFramework

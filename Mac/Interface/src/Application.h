@@ -1,0 +1,127 @@
+// MacFramework::Application, the root object of every program with an event
+// loop: it runs the loop, answers the required Apple events and the quit
+// command, is the scripting object model's application ('capp'), runs the
+// work other threads hand to the main thread, and opens help pages. One
+// exists per process; the program makes its subclass and calls Main.
+#pragma once
+
+#include "Interface/AECoordinator.h"
+#include "Interface/AppleEventHandler.h"
+#include "Interface/ApplicationBase.h"
+#include "Interface/CarbonEventHandler.h"
+#include "Interface/EventHandler.h"
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreServices/AEDataModel.h>
+
+#include <cstdint>
+#include <functional>
+
+typedef struct OpaquePasteboardRef* PasteboardRef;
+
+namespace MacFramework {
+
+class String;
+
+class Application : public ApplicationBase,
+                    public ApplicationEventHandler,
+                    public AppleEventWrappers::AECoordinator {
+public:
+    // What relaunches the program after a software update.
+    using Relaunch = std::function<void()>;
+
+    // Installs the Apple-event handlers and the main-thread hand-off; a
+    // failure throws ErrorCodeException.
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Initialize, then Run when it succeeded.
+    void Main();
+
+    // Ends the event loop after the current event.
+    static void QuitApplication();
+    // Back to no quit in progress, asking; drops the pending relaunch.
+    static void CancelQuit();
+    static bool IsQuitInProgress() { return sQuitInProgress; }
+    // 'yes ', 'no  ' or 'ask ' for the quit in progress.
+    static OSType GetQuitSaveOption() { return sQuitSaveOption; }
+
+    // The handler of the main-thread hand-off: runs the delegate; what it
+    // throws is shown in the "Unhandled exception" alert.
+    OSStatus CallDelegate(EventHandlerCallRef callRef, EventRef event);
+
+    // Installs the handler in the application's table unless the system
+    // table already has one for the pair (then noErr).
+    static OSErr InstallAECoercionHandler(OSType from, OSType to, AECoerceDescProcPtr handler);
+    static OSErr InstallAECoercionHandler(OSType from, OSType to, AECoercePtrProcPtr handler);
+
+    // Registers the main bundle's help book; failures are ignored.
+    static void RegisterHelpBook();
+    // Shows the page of the main bundle's help book; nothing without one.
+    static void GotoHelpPage(CFStringRef page, CFStringRef anchor);
+    // The main bundle's Info value for the key when it is a string, else "".
+    static String GetInfoPlistString(CFStringRef key);
+
+    // Keeps the relaunch to run after an update (an empty one drops it).
+    static void SetUpdateRelaunch(Relaunch relaunch);
+    // Runs and drops the pending relaunch; false when there is none.
+    static bool InvokeUpdateRelaunch();
+
+    // ---- Events and commands ----
+
+    // 'appl' 1 brings the front window forward; then the command dispatch.
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    // Font menu items disabled, 'quit' enabled; the rest not handled.
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    // 'quit' quits asking; the rest not handled.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Records the quit and its saving option, then ends the loop.
+    virtual void Quit(OSType saveOption);
+
+    // ---- Scripting ----
+
+    std::uint32_t GetAppleEventObjectClass() const override;
+    // 'pnam' and 'vers' from the main bundle, 'pisf' whether the program is
+    // in front.
+    void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                     std::uint32_t requestedType) override;
+    void GetProperties(AppleEventWrappers::Stream& stream) override;
+    // 'pisf' true brings the program forward; false does nothing here,
+    // where no other program can be brought forward.
+    void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    // 'cwin': the windows scripts may see, front to back (indexes from 0,
+    // IDs as unsigned numbers).
+    Object* FindElementByName(std::uint32_t elementClass, const String& name) override;
+    Object* FindElementByIndex(std::uint32_t elementClass, std::int32_t index) override;
+    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override;
+    std::int32_t CountElements(std::uint32_t elementClass) override;
+
+    // ---- Apple events ----
+
+    virtual OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply);
+    virtual OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply);
+    // Quits with the event's 'savo' option ('ask ' without one).
+    virtual OSErr QuitApplication(const AppleEvent* event, AppleEvent* reply);
+
+    // ---- Start and run ----
+
+    // Runs the event loop until QuitApplication.
+    virtual void Run();
+    // Installs the file-URL coercions; true.
+    virtual bool Initialize();
+
+private:
+    static bool sQuitInProgress;
+    static OSType sQuitSaveOption;
+
+    const EventTypes mEventTypes;
+    AppleEventHandler<Application> mOpenApplication;
+    AppleEventHandler<Application> mOpenDocuments;
+    AppleEventHandler<Application> mQuitApplication;
+    PasteboardRef mFindPasteboard = nullptr;
+    Vantrell::Interface::CarbonEventHandler mDelegateHandler;
+};
+
+} // namespace MacFramework
