@@ -37,6 +37,10 @@ public:
         std::int32_t mCode;
     };
 
+    // Runs one HotSync between the HotSync user's desktop document and the
+    // handheld; answers 0 or the HotSync error code.
+    static std::int32_t OpenConduit(VantConduit::ConduitInterface& ci);
+
     // The most 0x8001 steps the handheld application is given to finish an
     // incomplete Date Book synchronization.
     static constexpr int kMaximumResumeSteps = 1000;

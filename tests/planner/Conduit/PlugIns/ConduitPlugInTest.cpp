@@ -1,0 +1,499 @@
+// The conduit plug-ins run by HotSyncHost, a child process, as the sync
+// software runs them: what each exports, what the host hears from each
+// entry point, HotSyncs of two users in one process, the HotSync log of a
+// failed HotSync, and HotSyncs cut at a handheld call or a file change
+// followed by a clean one, after which both sides hold every change.
+#include "Conduit/Common/ConduitInterface.h"
+#include "Conduit/Common/MWHotSyncSettings.h"
+#include "Conduit/Common/MerrowConduit.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/String.h"
+#include "Support/ScratchFolder.h"
+#include "System/HotSync/Container/PalmDatabaseFile.h"
+#include "planner/support/DataSetDump.h"
+#include "storage/MerrowDataDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKilledStatus = 86;
+
+struct HostRun {
+    int mStatus = -1;
+    std::string mOutput;
+    std::string mErrors;
+};
+
+// How a host runs a plug-in.
+struct Mode {
+    const char* mName;
+    const char* mOptions;
+    const char* mPlugIn;
+};
+
+const Mode kPalmDesktop{"PalmDesktop", "", MERROW_TEST_PALM_DESKTOP_CONDUIT};
+const Mode kMissingSync{"MissingSync", "--missing-sync", MERROW_TEST_MISSING_SYNC_CONDUIT};
+const Mode kMissingSyncWithoutClasses{"MissingSyncWithoutManagerClasses",
+                                      "--missing-sync --no-manager-classes",
+                                      MERROW_TEST_MISSING_SYNC_CONDUIT};
+
+std::string ModeName(const testing::TestParamInfo<Mode>& info) {
+    return info.param.mName;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// The output of a command; its exit status in status.
+std::string Capture(const std::string& command, int& status) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return {};
+    }
+    std::string output;
+    std::array<char, 4096> buffer;
+    while (std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        output.append(buffer.data(), read);
+    }
+    const int wait = ::pclose(pipe);
+    status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    return output;
+}
+
+// Preferences of the test program's own: writing a document records it
+// among the recent files.
+class PreferencesFolder : public testing::Environment {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/merrow-process-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        sFolder = pattern;
+        setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(sFolder, ignored);
+        });
+    }
+
+private:
+    static inline fs::path sFolder;
+};
+
+[[maybe_unused]] testing::Environment* const sPreferencesFolder =
+    testing::AddGlobalTestEnvironment(new PreferencesFolder);
+
+class HostedConduit : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        mRoot = PathOf("HotSync");
+        fs::create_directories(PathOf("home"));
+        fs::create_directories(mRoot);
+        Write("HotSync/Users", "1\tAda\tada\n2\tBo\tbo\n");
+        for (const char* folder : {"ada", "bo"}) {
+            fs::create_directories(mRoot / folder / "Handheld");
+            WriteApplication(mRoot / folder / "Handheld");
+        }
+    }
+
+    fs::path UserFolder(const std::string& folder) const { return mRoot / folder; }
+
+    // The handheld edition of the application, so that a HotSync runs.
+    static void WriteApplication(const fs::path& handheld) {
+        HotSyncContainer::PalmDatabase application;
+        application.mName = "Merrow";
+        application.mAttributes = HotSyncContainer::kResourceDatabase;
+        application.mVersion = 26;
+        application.mType = 'appl';
+        application.mCreator = 'Dara';
+        std::ofstream(handheld / "Merrow.prc", std::ios::binary)
+            << HotSyncContainer::WritePalmDatabase(application);
+    }
+
+    HostRun Host(const Mode& mode, const std::string& arguments,
+                 const std::string& environment = "") {
+        const fs::path errors = PathOf("host-errors");
+        // Scratch paths hold no quote.
+        const std::string command =
+            "env HOME='" + PathOf("home").string() + "' XDG_DATA_HOME='" +
+            PathOf("home/data").string() + "' XDG_CONFIG_HOME='" + PathOf("home/config").string() +
+            "' MERROW_HOTSYNC_ROOT='" + mRoot.string() + "' MERROW_HOTSYNC_LIBRARY='" +
+            MERROW_TEST_HOTSYNC_LIBRARY + "' " + environment + " '" + MERROW_TEST_HOTSYNC_HOST +
+            "' " + mode.mOptions + " " + arguments + " '" + mode.mPlugIn + "' " +
+            (mUsers.empty() ? "Ada" : mUsers) + " 2>'" + errors.string() + "'";
+        HostRun run;
+        run.mOutput = Capture(command, run.mStatus);
+        run.mErrors = Read(errors);
+        return run;
+    }
+
+    // The user's conduit settings, changed by the function and saved.
+    template <typename Change>
+    void ChangeSettings(const std::string& folder, Change change) {
+        CSyncPreference preference{};
+        std::strncpy(preference.m_UserDirFSSpec.path, UserFolder(folder).c_str(),
+                     sizeof preference.m_UserDirFSSpec.path - 1);
+        MWHotSyncSettings settings(preference);
+        change(settings);
+        settings.Save();
+    }
+
+    // A desktop file of tasks with the names, which the user's settings
+    // name for HotSyncs.
+    void MakeDesktopFile(const std::string& folder, const std::vector<std::string>& tasks) {
+        const fs::path file = UserFolder(folder) / "Plan.mwd";
+        std::ofstream(file) << "";
+        Vantrell::Merrow::MerrowDataDocument document(false);
+        for (const std::string& name : tasks) {
+            document.CreateWish(MacFramework::String::UTF8(name.c_str()), Wish(), 0);
+        }
+        VantPlatform::FileSpecification specification(file);
+        MerrowConduit::WriteDesktopContext(document, specification);
+        ChangeSettings(folder, [&](MWHotSyncSettings& settings) {
+            settings.mDesktopFile = VantPlatform::FileSystemAlias(specification.GetFSRef());
+        });
+    }
+
+    // Adds a task to the desktop file.
+    void AddDesktopTask(const std::string& folder, const std::string& name) {
+        Vantrell::Merrow::MerrowDataDocument document(false);
+        VantPlatform::FileSpecification file(UserFolder(folder) / "Plan.mwd");
+        CSyncProperties properties{};
+        VantConduit::ConduitInterface conduit(nullptr, properties);
+        MerrowConduit::LoadDesktopFile(conduit, document, file);
+        document.CreateWish(MacFramework::String::UTF8(name.c_str()), Wish(), 0);
+        MerrowConduit::WriteDesktopContext(document, file);
+    }
+
+    // The desktop file's data set; "unreadable" when it cannot be loaded.
+    std::string DesktopDump(const std::string& folder) {
+        try {
+            Vantrell::Merrow::MerrowDataDocument document(false);
+            VantPlatform::FileSpecification file(UserFolder(folder) / "Plan.mwd");
+            CSyncProperties properties{};
+            VantConduit::ConduitInterface conduit(nullptr, properties);
+            MerrowConduit::LoadDesktopFile(conduit, document, file);
+            return TestSupport::DumpDataSet(document);
+        } catch (...) {
+            return "unreadable";
+        }
+    }
+
+    // The bytes of every record of the handheld's outline, or "unreadable"
+    // when a database file of the handheld does not read.
+    std::string HandheldRecords(const std::string& folder) {
+        std::string records;
+        for (const auto& entry : fs::directory_iterator(UserFolder(folder) / "Handheld")) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() ||
+                (entry.path().extension() != ".pdb" && entry.path().extension() != ".prc")) {
+                continue;
+            }
+            HotSyncContainer::PalmDatabase database;
+            if (!HotSyncContainer::ReadPalmDatabase(Read(entry.path()), database)) {
+                return "unreadable " + name;
+            }
+            if (database.mType == 'Wsh3') {
+                for (const auto& record : database.mRecords) {
+                    if ((record.mAttributes & HotSyncContainer::kEntryDeleted) == 0) {
+                        records += record.mData + "\n";
+                    }
+                }
+            }
+        }
+        return records;
+    }
+
+    fs::path mRoot;
+    std::string mUsers;
+};
+
+} // namespace
+
+TEST(ConduitPlugInExports, EachPlugInExportsOnlyItsEntryPoints) {
+    struct Row {
+        const char* mPlugIn;
+        std::set<std::string> mExports;
+    };
+    const Row rows[] = {
+        {MERROW_TEST_PALM_DESKTOP_CONDUIT,
+         {"OpenConduitCarbon", "ConfigureConduit", "GetConduitVersion",
+          "CopyConduitNameAsCFStringRef", "CopyActionStringAsCFStringRef"}},
+        {MERROW_TEST_MISSING_SYNC_CONDUIT, {"MissingSyncCreateConduit"}},
+    };
+    for (const Row& row : rows) {
+        int status = 0;
+        const std::string listing =
+            Capture(std::string("nm -D --defined-only '") + row.mPlugIn + "'", status);
+        ASSERT_EQ(status, 0) << row.mPlugIn;
+        std::set<std::string> exports;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            // "address type name"
+            const std::size_t blank = line.rfind(' ');
+            exports.insert(line.substr(blank + 1));
+        }
+        EXPECT_EQ(exports, row.mExports) << row.mPlugIn;
+    }
+}
+
+class HostedPlugIn : public HostedConduit, public testing::WithParamInterface<Mode> {};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostedPlugIn,
+                         testing::Values(kPalmDesktop, kMissingSync, kMissingSyncWithoutClasses),
+                         ModeName);
+
+TEST_P(HostedPlugIn, NamesItselfAndRunsAHotSync) {
+    const HostRun run = Host(GetParam(), "");
+    EXPECT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+    EXPECT_NE(run.mOutput.find("conduit name: Merrow 5.3 (8)\naction: Synchronize\n"),
+              std::string::npos)
+        << run.mOutput;
+    EXPECT_NE(run.mOutput.find("result: 0x0\n"), std::string::npos) << run.mOutput;
+    if (GetParam().mOptions == std::string()) {
+        EXPECT_NE(run.mOutput.find("conduit version: 0x300\n"), std::string::npos) << run.mOutput;
+    } else {
+        // The information dictionary from the bundle's resources.
+        EXPECT_EQ(run.mOutput.find("conduit information: Merrow\n"), 0u) << run.mOutput;
+    }
+    // A successful HotSync leaves no version line.
+    EXPECT_EQ(Occurrences(Read(UserFolder("ada") / "HotSync Log"), "Merrow conduit version"), 0u);
+}
+
+TEST_P(HostedPlugIn, TheActionFollowsTheSettingsAndConfiguringAnswersZero) {
+    const std::pair<eSyncTypes, const char*> rows[] = {
+        {eSynchronize, "Synchronize"},
+        {eSynchronizeSlow, "Synchronize"},
+        {eHandheldOverwritesDesktop, "Handheld overwrites Macintosh"},
+        {eDesktopOverwritesHandheld, "Macintosh overwrites Handheld"},
+        {eInstall, "Do nothing"},
+        {eDoNothing, "Do nothing"},
+    };
+    for (const auto& [type, action] : rows) {
+        ChangeSettings("ada",
+                       [&](MWHotSyncSettings& settings) { settings.SetCurrentSyncType(type); });
+        const HostRun run = Host(GetParam(), "--configure");
+        EXPECT_EQ(run.mStatus, 0) << type;
+        EXPECT_NE(run.mOutput.find(std::string("action: ") + action + "\nresult: 0x0\n"),
+                  std::string::npos)
+            << type << run.mOutput;
+        EXPECT_NE(run.mErrors.find("no settings sheet"), std::string::npos) << run.mErrors;
+    }
+}
+
+TEST_P(HostedPlugIn, AFailedHotSyncLeavesOneVersionLine) {
+    MakeDesktopFile("ada", {"Call the bank"});
+    const HostRun run = Host(GetParam(), "", "MERROW_FAIL_NTH_HANDHELD_CALL=3");
+    EXPECT_NE(run.mStatus, 0) << run.mOutput << run.mErrors;
+    EXPECT_LT(run.mStatus, 128) << "a crash: " << run.mErrors;
+    EXPECT_EQ(Occurrences(Read(UserFolder("ada") / "HotSync Log"),
+                          "-1\tMerrow conduit version 5.3 (8)\n"),
+              1u)
+        << Read(UserFolder("ada") / "HotSync Log");
+}
+
+TEST_P(HostedPlugIn, TwoUsersInOneProcessEachSyncTheirOwnHandheld) {
+    MakeDesktopFile("ada", {"Ada's task"});
+    MakeDesktopFile("bo", {"Bo's task"});
+    mUsers = "Ada Bo";
+    const HostRun run = Host(GetParam(), "--repeat 2");
+    EXPECT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+    EXPECT_EQ(Occurrences(run.mOutput, "result: 0x0\n"), 4u) << run.mOutput;
+    const std::string ada = HandheldRecords("ada");
+    const std::string bo = HandheldRecords("bo");
+    EXPECT_EQ(Occurrences(ada, "Ada's task"), 1u) << ada;
+    EXPECT_EQ(Occurrences(ada, "Bo's task"), 0u) << ada;
+    EXPECT_EQ(Occurrences(bo, "Bo's task"), 1u) << bo;
+    EXPECT_EQ(Occurrences(bo, "Ada's task"), 0u) << bo;
+}
+
+TEST_P(HostedPlugIn, AnUnreadableUserFolderFailsTheHotSyncWithoutACrash) {
+    // A folder without permissions (which root does not feel), and a file
+    // where the folder should be.
+    if (::geteuid() != 0) {
+        fs::permissions(UserFolder("ada"), fs::perms::none);
+        const HostRun run = Host(GetParam(), "");
+        fs::permissions(UserFolder("ada"), fs::perms::owner_all);
+        EXPECT_NE(run.mOutput.find("result: 0x4001\n"), std::string::npos)
+            << run.mOutput << run.mErrors;
+        EXPECT_EQ(run.mStatus, 1);
+    }
+    fs::remove_all(UserFolder("ada"));
+    std::ofstream(UserFolder("ada")) << "not a folder";
+    const HostRun run = Host(GetParam(), "");
+    EXPECT_NE(run.mOutput.find("result: 0x4001\n"), std::string::npos)
+        << run.mOutput << run.mErrors;
+    EXPECT_EQ(run.mStatus, 1);
+}
+
+TEST_F(HostedConduit, AnUnknownUserOrPlugInIsTheHostsOwnError) {
+    mUsers = "Nobody";
+    EXPECT_EQ(Host(kPalmDesktop, "").mStatus, 69);
+    mUsers = "";
+    const Mode notAConduit{"NotAConduit", "", MERROW_TEST_HOTSYNC_LIBRARY};
+    EXPECT_EQ(Host(notAConduit, "").mStatus, 69);
+}
+
+// ---- HotSyncs cut short.
+
+namespace {
+
+// Where a HotSync is cut: the handheld call or file change that kills the
+// host, or that fails.
+struct Cut {
+    const char* mName;
+    const char* mVariable;
+    bool mKills;
+    Mode mMode;
+};
+
+std::string CutName(const testing::TestParamInfo<Cut>& info) {
+    return std::string(info.param.mName) + info.param.mMode.mName;
+}
+
+} // namespace
+
+class CutHotSync : public HostedConduit, public testing::WithParamInterface<Cut> {
+protected:
+    // One clean HotSync; if the handheld reports an earlier one
+    // interrupted, the user's way out: Macintosh overwrites handheld.
+    void CleanHotSync() {
+        const fs::path log = UserFolder("ada") / "HotSync Log";
+        const std::size_t before = Read(log).size();
+        HostRun run = Host(GetParam().mMode, "");
+        ASSERT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+        if (Read(log).substr(before).find("previous HotSync attempt was interrupted") !=
+            std::string::npos) {
+            ChangeSettings("ada", [](MWHotSyncSettings& settings) {
+                settings.SetCurrentSyncType(eDesktopOverwritesHandheld);
+            });
+            run = Host(GetParam().mMode, "");
+            ASSERT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+        }
+    }
+
+    // Every task on both sides, once each.
+    void ExpectBothSidesHold(const std::vector<std::string>& tasks, const std::string& where) {
+        const std::string desktop = DesktopDump("ada");
+        const std::string handheld = HandheldRecords("ada");
+        for (const std::string& task : tasks) {
+            EXPECT_EQ(Occurrences(desktop, task), 1u) << where << " " << task << "\n" << desktop;
+            EXPECT_EQ(Occurrences(handheld, task), 1u) << where << " " << task;
+        }
+    }
+
+    // The calls or changes one HotSync from the start folder makes.
+    std::size_t CountOfOneHotSync(const fs::path& start) {
+        const std::string variable = GetParam().mVariable;
+        if (variable.find("HANDHELD") != std::string::npos) {
+            // The host counts the handheld's calls; a count past any
+            // HotSync's arms the hook without firing it.
+            Restore(start);
+            const HostRun run = Host(GetParam().mMode, "", variable + "=1000000");
+            EXPECT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+            const std::size_t at = run.mOutput.rfind("counted: ");
+            return at == std::string::npos ? 0 : std::stoul(run.mOutput.substr(at + 9));
+        }
+        // The plug-in's own file changes: the first count at which a kill
+        // no longer fires, less one.
+        std::size_t low = 1;
+        std::size_t high = 4096;
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            Restore(start);
+            const HostRun run = Host(GetParam().mMode, "",
+                                     "MERROW_CRASH_NTH_FILE_CHANGE=" + std::to_string(middle));
+            if (run.mStatus == kKilledStatus) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low - 1;
+    }
+
+    void Restore(const fs::path& start) {
+        fs::remove_all(UserFolder("ada"));
+        fs::copy(start, UserFolder("ada"), fs::copy_options::recursive);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CutHotSync,
+    testing::Values(
+        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kPalmDesktop},
+        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kMissingSync},
+        Cut{"FailedAtAHandheldCall", "MERROW_FAIL_NTH_HANDHELD_CALL", false, kPalmDesktop},
+        Cut{"KilledAtAFileChange", "MERROW_CRASH_NTH_FILE_CHANGE", true, kPalmDesktop},
+        Cut{"FailedAtAFileChange", "MERROW_FAIL_NTH_FILE_CHANGE", false, kMissingSync}),
+    CutName);
+
+TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
+    const std::vector<std::string> first = {"Water the plants", "Book the flights"};
+    MakeDesktopFile("ada", first);
+    CleanHotSync();
+    ExpectBothSidesHold(first, "first HotSync");
+
+    // The state every cut starts from: a change on the desktop not yet on
+    // the handheld.
+    AddDesktopTask("ada", "Renew the passport");
+    const fs::path start = PathOf("start");
+    fs::copy(UserFolder("ada"), start, fs::copy_options::recursive);
+    std::vector<std::string> tasks = first;
+    tasks.push_back("Renew the passport");
+
+    const std::size_t count = CountOfOneHotSync(start);
+    ASSERT_GT(count, 3u);
+    // Every point of the first steps, then ever wider apart, and the last.
+    std::vector<std::size_t> points;
+    for (std::size_t n = 1; n < count; n += std::max<std::size_t>(1, n / 8)) {
+        points.push_back(n);
+    }
+    points.push_back(count);
+    for (const std::size_t n : points) {
+        Restore(start);
+        const HostRun cut =
+            Host(GetParam().mMode, "", std::string(GetParam().mVariable) + "=" + std::to_string(n));
+        if (GetParam().mKills) {
+            ASSERT_EQ(cut.mStatus, kKilledStatus) << "cut at " << n << "\n" << cut.mOutput;
+        } else {
+            ASSERT_LT(cut.mStatus, 128) << "cut at " << n << "\n" << cut.mErrors;
+        }
+        // Right after the cut: the desktop file holds the old or the merged
+        // data, and every database of the handheld reads.
+        const std::string desktop = DesktopDump("ada");
+        ASSERT_NE(desktop, "unreadable") << "cut at " << n;
+        for (const std::string& task : tasks) {
+            EXPECT_EQ(Occurrences(desktop, task), 1u) << "cut at " << n << ": " << task;
+        }
+        ASSERT_EQ(HandheldRecords("ada").rfind("unreadable", 0), std::string::npos)
+            << "cut at " << n;
+
+        CleanHotSync();
+        ExpectBothSidesHold(tasks, "after the cut at " + std::to_string(n));
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
