@@ -11,6 +11,13 @@ namespace {
 
 HandheldLibrary* sLibrary = nullptr;
 bool sOffered = false;
+unsigned long sMessages = 0;
+
+// The library, counting the message that reaches it.
+HandheldLibrary& Counted(HandheldLibrary& library) {
+    ++sMessages;
+    return library;
+}
 
 class HostSyncManager : public MissingSync::SyncManager {
 public:
@@ -18,89 +25,93 @@ public:
         : mLibrary(library) {}
 
     SInt32 readSingleCardInfo(CCardInfo* info) override {
-        return info == nullptr ? kSyncErrBadArgument : mLibrary.mReadSingleCardInfo(*info);
+        return info == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mReadSingleCardInfo(*info);
     }
     SInt32 readRecordById(CRawRecordInfo* record) override {
-        return record == nullptr ? kSyncErrBadArgument : mLibrary.mReadRecordById(*record);
+        return record == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mReadRecordById(*record);
     }
     SInt32 readRecordByIndex(CRawRecordInfo* record) override {
-        return record == nullptr ? kSyncErrBadArgument : mLibrary.mReadRecordByIndex(*record);
+        return record == nullptr ? kSyncErrBadArgument
+                                 : Counted(mLibrary).mReadRecordByIndex(*record);
     }
     SInt32 deleteRec(CRawRecordInfo* record) override {
-        return record == nullptr ? kSyncErrBadArgument : mLibrary.mDeleteRec(*record);
+        return record == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mDeleteRec(*record);
     }
     SInt32 writeRec(CRawRecordInfo* record) override {
-        return record == nullptr ? kSyncErrBadArgument : mLibrary.mWriteRec(*record);
+        return record == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mWriteRec(*record);
     }
     SInt32 readDBAppInfoBlock(UInt8 handle, CDbGenInfo* rInfo) override {
         return rInfo == nullptr ? kSyncErrBadArgument
-                                : mLibrary.mReadDBAppInfoBlock(handle, *rInfo);
+                                : Counted(mLibrary).mReadDBAppInfoBlock(handle, *rInfo);
     }
     SInt32 getDBRecordCount(UInt8 handle, UInt16* rNumRecs) override {
         return rNumRecs == nullptr ? kSyncErrBadArgument
-                                   : mLibrary.mGetDBRecordCount(handle, *rNumRecs);
+                                   : Counted(mLibrary).mGetDBRecordCount(handle, *rNumRecs);
     }
     SInt32 callRemoteModule(CCallModuleParams* params) override {
-        return mLibrary.mCallRemoteModule(params);
+        return Counted(mLibrary).mCallRemoteModule(params);
     }
     SInt32 writeDBAppInfoBlock(UInt8 handle, CDbGenInfo* rInfo) override {
         return rInfo == nullptr ? kSyncErrBadArgument
-                                : mLibrary.mWriteDBAppInfoBlock(handle, *rInfo);
+                                : Counted(mLibrary).mWriteDBAppInfoBlock(handle, *rInfo);
     }
-    SInt32 resetRecordIndex(UInt8 handle) override { return mLibrary.mResetRecordIndex(handle); }
+    SInt32 resetRecordIndex(UInt8 handle) override {
+        return Counted(mLibrary).mResetRecordIndex(handle);
+    }
     SInt32 readNextRecInCategory(CRawRecordInfo* record) override {
-        return record == nullptr ? kSyncErrBadArgument : mLibrary.mReadNextRecInCategory(*record);
+        return record == nullptr ? kSyncErrBadArgument
+                                 : Counted(mLibrary).mReadNextRecInCategory(*record);
     }
     SInt32 openDB(const char* name, UInt8* rHandle, UInt8 openMode) override {
         return rHandle == nullptr ? kSyncErrBadArgument
-                                  : mLibrary.mOpenDB(name, 0, *rHandle, openMode);
+                                  : Counted(mLibrary).mOpenDB(name, 0, *rHandle, openMode);
     }
     SInt32 createDB(CDbCreateDB* create) override {
-        return create == nullptr ? kSyncErrBadArgument : mLibrary.mCreateDB(*create);
+        return create == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mCreateDB(*create);
     }
-    SInt32 closeDB(UInt8 handle) override { return mLibrary.mCloseDB(handle); }
+    SInt32 closeDB(UInt8 handle) override { return Counted(mLibrary).mCloseDB(handle); }
     SInt32 readDBSortInfoBlock(UInt8 handle, CDbGenInfo* rInfo) override {
         return rInfo == nullptr ? kSyncErrBadArgument
-                                : mLibrary.mReadDBSortInfoBlock(handle, *rInfo);
+                                : Counted(mLibrary).mReadDBSortInfoBlock(handle, *rInfo);
     }
     SInt32 registerConduit(UInt32* conduitHandle) override {
         return conduitHandle == nullptr ? kSyncErrBadArgument
-                                        : mLibrary.mRegisterConduit(*conduitHandle);
+                                        : Counted(mLibrary).mRegisterConduit(*conduitHandle);
     }
     SInt32 unRegisterConduit(UInt32 conduitHandle) override {
-        return mLibrary.mUnRegisterConduit(conduitHandle);
+        return Counted(mLibrary).mUnRegisterConduit(conduitHandle);
     }
     SInt32 getAPIVersion(UInt32* major, UInt32* pdwMinor) override {
-        return mLibrary.mGetAPIVersion(major, pdwMinor);
+        return Counted(mLibrary).mGetAPIVersion(major, pdwMinor);
     }
     SInt32 readUserID(CUserIDInfo* info) override {
-        return info == nullptr ? kSyncErrBadArgument : mLibrary.mReadUserID(*info);
+        return info == nullptr ? kSyncErrBadArgument : Counted(mLibrary).mReadUserID(*info);
     }
-    SInt32 purgeAllRecs(UInt8 handle) override { return mLibrary.mPurgeAllRecs(handle); }
+    SInt32 purgeAllRecs(UInt8 handle) override { return Counted(mLibrary).mPurgeAllRecs(handle); }
     SInt32 yieldCycles(UInt16 maxMilliseconds) override {
-        return mLibrary.mYieldCycles(maxMilliseconds);
+        return Counted(mLibrary).mYieldCycles(maxMilliseconds);
     }
     SInt32 writeDBSortInfoBlock(UInt8 handle, CDbGenInfo* rInfo) override {
         return rInfo == nullptr ? kSyncErrBadArgument
-                                : mLibrary.mWriteDBSortInfoBlock(handle, *rInfo);
+                                : Counted(mLibrary).mWriteDBSortInfoBlock(handle, *rInfo);
     }
     SInt32 readAppPreference(CRawPreferenceInfo* preference) override {
         return preference == nullptr ? kSyncErrBadArgument
-                                     : mLibrary.mReadAppPreference(*preference);
+                                     : Counted(mLibrary).mReadAppPreference(*preference);
     }
     SInt32 readDBList(UInt8 card, UInt16 startIx, UInt16 bRam, CDbList* pList, int* rCnt) override {
         return rCnt == nullptr ? kSyncErrBadArgument
-                               : mLibrary.mReadDBList(card, startIx, bRam, pList, *rCnt);
+                               : Counted(mLibrary).mReadDBList(card, startIx, bRam, pList, *rCnt);
     }
     SInt32 findDbByTypeCreator(SyncFindDbByTypeCreatorParams* params,
                                SyncDatabaseInfoType* rInfo) override {
         return params == nullptr || rInfo == nullptr
                    ? kSyncErrBadArgument
-                   : mLibrary.mFindDbByTypeCreator(*params, *rInfo);
+                   : Counted(mLibrary).mFindDbByTypeCreator(*params, *rInfo);
     }
     SInt32 writeAppPreference(CRawPreferenceInfo* preference) override {
         return preference == nullptr ? kSyncErrBadArgument
-                                     : mLibrary.mWriteAppPreference(*preference);
+                                     : Counted(mLibrary).mWriteAppPreference(*preference);
     }
 
 private:
@@ -113,7 +124,7 @@ public:
         : mLibrary(library) {}
 
     SInt32 addEntryToCurrentUser(const char* text, Activity act, UInt16 bTimeStamp) override {
-        return mLibrary.mLogAddEntry(text, act, bTimeStamp);
+        return Counted(mLibrary).mLogAddEntry(text, act, bTimeStamp);
     }
 
 private:
@@ -136,6 +147,10 @@ constexpr MissingSync::Class kClasses[] = {
 };
 
 } // namespace
+
+unsigned long ManagerMessages() {
+    return sMessages;
+}
 
 void OfferManagerClasses(HandheldLibrary& library, bool offer) {
     sLibrary = &library;

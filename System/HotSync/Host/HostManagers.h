@@ -9,3 +9,5 @@ struct HandheldLibrary;
 // (which must outlive every HotSync), or, with offer false, no class at
 // all, as a host without Missing Sync's framework.
 void OfferManagerClasses(HandheldLibrary& library, bool offer);
+// The messages the two objects received so far.
+unsigned long ManagerMessages();

@@ -367,6 +367,9 @@ int main(int argc, char** argv) {
             // The handheld's calls since the hooks were armed, to tell a
             // test where a cut can fall.
             Print("counted: " + std::to_string(library.mCountedCalls()));
+            if (options.mMissingSync) {
+                Print("manager messages: " + std::to_string(ManagerMessages()));
+            }
         }
     }
     library.mAttach(nullptr);

@@ -51,6 +51,10 @@ const Mode kMissingSyncWithoutClasses{"MissingSyncWithoutManagerClasses",
                                       "--missing-sync --no-manager-classes",
                                       MERROW_TEST_MISSING_SYNC_CONDUIT};
 
+void PrintTo(const Mode& mode, std::ostream* out) {
+    *out << mode.mName;
+}
+
 std::string ModeName(const testing::TestParamInfo<Mode>& info) {
     return info.param.mName;
 }
@@ -271,7 +275,7 @@ TEST_P(HostedPlugIn, NamesItselfAndRunsAHotSync) {
               std::string::npos)
         << run.mOutput;
     EXPECT_NE(run.mOutput.find("result: 0x0\n"), std::string::npos) << run.mOutput;
-    if (GetParam().mOptions == std::string()) {
+    if (std::string(GetParam().mName) == kPalmDesktop.mName) {
         EXPECT_NE(run.mOutput.find("conduit version: 0x300\n"), std::string::npos) << run.mOutput;
     } else {
         // The information dictionary from the bundle's resources.
@@ -320,6 +324,12 @@ TEST_P(HostedPlugIn, TwoUsersInOneProcessEachSyncTheirOwnHandheld) {
     const HostRun run = Host(GetParam(), "--repeat 2");
     EXPECT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
     EXPECT_EQ(Occurrences(run.mOutput, "result: 0x0\n"), 4u) << run.mOutput;
+    // Missing Sync's own objects carry the HotSync when the host has them.
+    if (std::string(GetParam().mName) == kMissingSync.mName) {
+        EXPECT_EQ(run.mOutput.find("manager messages: 0\n"), std::string::npos);
+    } else if (std::string(GetParam().mName) == kMissingSyncWithoutClasses.mName) {
+        EXPECT_EQ(Occurrences(run.mOutput, "manager messages: 0\n"), 4u) << run.mOutput;
+    }
     const std::string ada = HandheldRecords("ada");
     const std::string bo = HandheldRecords("bo");
     EXPECT_EQ(Occurrences(ada, "Ada's task"), 1u) << ada;
@@ -367,6 +377,10 @@ struct Cut {
     bool mKills;
     Mode mMode;
 };
+
+void PrintTo(const Cut& cut, std::ostream* out) {
+    *out << cut.mName << " " << cut.mMode.mName;
+}
 
 std::string CutName(const testing::TestParamInfo<Cut>& info) {
     return std::string(info.param.mName) + info.param.mMode.mName;
