@@ -1,8 +1,8 @@
 // MerrowConduit: the conduit's HotSync operations, as static members of a
-// class that is never instantiated. This holds the remote calls of a
-// HotSync's start, the desktop document's finding, loading and writing,
-// and the snapshots taken before and after a HotSync; the sync driver that
-// runs them in order joins them here.
+// class that is never instantiated: the sync driver that runs one HotSync,
+// its checks, the remote calls of a HotSync's start, the desktop document's
+// finding, loading and writing, and the snapshots taken before and after a
+// HotSync.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,20 @@ class ConduitInterface;
 
 class DesktopContext;
 class MWHotSyncSettings;
+class PalmHotSyncContext;
 struct SyncCallbackOutput;
+
+namespace VantConduit {
+class PalmDatabaseInfo;
+}
+
+namespace Vantrell::Debugging {
+class DebugContext;
+}
+
+namespace Vantrell::Merrow {
+class MerrowDataDocument;
+}
 
 namespace VantPlatform {
 class FileSpecification;
@@ -37,9 +50,60 @@ public:
         std::int32_t mCode;
     };
 
+    // ---- The sync driver.
+
     // Runs one HotSync between the HotSync user's desktop document and the
-    // handheld; answers 0 or the HotSync error code.
-    static std::int32_t OpenConduit(VantConduit::ConduitInterface& ci);
+    // handheld, as the settings' current sync type says, and answers the
+    // HotSync's result: 0 when it completed or was skipped, else a HotSync
+    // error code. Every line for the user goes to the HotSync log (and the
+    // snapshot's log file). Only a failure to read the settings or to find
+    // the user's folder is thrown; everything after is turned into the
+    // result.
+    static std::int32_t OpenConduit(VantConduit::ConduitInterface& conduit);
+
+    // The checks: each writes its lines and throws StopSyncing (or, for a
+    // missing desktop file, SyncErrorCodeException 0x4003) when the HotSync
+    // cannot go on.
+    static void StopIfHotSyncManagerIsAncient(VantConduit::ConduitInterface& conduit);
+    static void StopIfPalmPRCIsTooOld(VantConduit::ConduitInterface& conduit,
+                                      const VantConduit::PalmDatabaseInfo& application);
+    static void StopIfPalmDataIsTooNew(VantConduit::ConduitInterface& conduit);
+    static void StopIfDateBookIsMissingOrEmpty(VantConduit::ConduitInterface& conduit);
+    static void
+    StopIfNotEnoughMemoryForPalmCompatibilityLayer(VantConduit::ConduitInterface& conduit);
+    static void StopIfOldSyncInProgress(VantConduit::ConduitInterface& conduit,
+                                        const SyncCallbackOutput& output);
+    static void StopIfNoDesktopFileSpecified(MWHotSyncSettings& settings);
+    // Checks (and repairs) both data sets after the transfer; a problem in
+    // either stops the HotSync before anything is written.
+    static void StopIfContextsNotSane(VantConduit::ConduitInterface& conduit,
+                                      DesktopContext& document, PalmHotSyncContext& palm);
+
+    // The handheld's text encoding as the settings choose it: the system's,
+    // the stored one, or the handheld's own answer (Palm Latin-1 when it
+    // gives none).
+    static void DeterminePalmTextEncoding(MWHotSyncSettings& settings, PalmHotSyncContext& palm);
+    // Loads the handheld's databases; a missing one ends loading, leaving
+    // the rest empty.
+    static void LoadPalmDatabases(PalmHotSyncContext& palm);
+    // Sends the tasks completed since the older of the stamp and the last
+    // meeting to the handheld's journal, when the handheld asks for them.
+    static void ExportToDayNotezRecordsCompletedSince(DesktopContext& document,
+                                                      PalmHotSyncContext& palm,
+                                                      std::uint32_t since);
+    // Names the two partners in both data sets' partner records.
+    static void UpdateSyncInfoDescriptions(MWHotSyncSettings& settings, DesktopContext& document,
+                                           PalmHotSyncContext& palm);
+    // Writes the handheld data set back; a write the handheld refuses
+    // throws SyncErrorCodeException 0x4001.
+    static void WritePalmDatabases(VantConduit::ConduitInterface& conduit,
+                                   Vantrell::Merrow::MerrowDataDocument& document,
+                                   PalmHotSyncContext& palm);
+    // Writes the names of the debug blocks from the outermost to the
+    // context, one line each, and answers the indent of a line below them:
+    // twice their number (0 for no context).
+    static std::int32_t OpenDebugContext(VantConduit::ConduitInterface& conduit,
+                                         Vantrell::Debugging::DebugContext* context);
 
     // The most 0x8001 steps the handheld application is given to finish an
     // incomplete Date Book synchronization.

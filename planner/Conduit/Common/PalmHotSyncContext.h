@@ -73,6 +73,9 @@ public:
     Vantrell::TextEncoding GetEncoding() const { return mEncoding; }
     void SetEncoding(Vantrell::TextEncoding encoding) { mEncoding = encoding; }
     VantConduit::ConduitInterface& GetConduit() const { return mConduit; }
+    // The desktop data set that the handheld meets in this HotSync, once
+    // the document is known.
+    void SetPartnerContextID(ContextID partner) { mPartner = partner; }
 
     PalmHotSyncWishDatabase& GetWishDB() { return *mWishDB; }
     PalmHotSyncPlaceDatabase& GetPlaceDB() { return *mPlaceDB; }

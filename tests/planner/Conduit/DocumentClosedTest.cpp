@@ -9,85 +9,19 @@
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
 #include "Support/ScratchFolder.h"
+#include "planner/Conduit/ScriptedApplicationProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The scripted application, started with its standard output on a pipe.
-class Application {
-public:
-    Application() = default;
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
-    ~Application() {
-        if (mPID > 0) {
-            ::kill(mPID, SIGKILL);
-            int status = 0;
-            ::waitpid(mPID, &status, 0);
-        }
-        if (mOutput >= 0) {
-            ::close(mOutput);
-        }
-    }
-
-    // Starts it with the arguments; true once it listens.
-    bool Start(const std::vector<std::string>& arguments) {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        std::vector<std::string> words = {MERROW_TEST_SCRIPTED_APPLICATION};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const int spawned = posix_spawn(&mPID, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        mOutput = pipe[0];
-        return spawned == 0 && Line() == "ready";
-    }
-
-    // Its next line; "(none)" when none comes within 30 seconds.
-    std::string Line() {
-        std::string line;
-        char c = 0;
-        pollfd descriptor{mOutput, POLLIN, 0};
-        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1) {
-            if (c == '\n') {
-                return line;
-            }
-            line += c;
-        }
-        return "(none)";
-    }
-
-private:
-    pid_t mPID = -1;
-    int mOutput = -1;
-};
 
 class DocumentClosed : public ScratchFolder {
 protected:
@@ -116,7 +50,7 @@ protected:
 TEST_F(DocumentClosed, AnOpenDocumentIsSavedClosedAndReopenedAlsoAfterAFailedHotSync) {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failed HotSync" : "HotSync");
-        Application application;
+        ScriptedApplicationProcess application;
         ASSERT_TRUE(application.Start({mDocument.string()}));
         try {
             WithDocumentClosedInMW closed(mAlias.GetAlias());
@@ -145,7 +79,7 @@ TEST_F(DocumentClosed, NothingIsClosedOrReopenedWhenTheDocumentIsNotOpenOrTheQue
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.mName);
-        Application application;
+        ScriptedApplicationProcess application;
         ASSERT_TRUE(application.Start(each.mArguments));
         {
             WithDocumentClosedInMW closed(mAlias.GetAlias());
@@ -160,7 +94,7 @@ TEST_F(DocumentClosed, NothingIsClosedOrReopenedWhenTheDocumentIsNotOpenOrTheQue
 }
 
 TEST_F(DocumentClosed, ADocumentTheApplicationCannotCloseStopsTheHotSync) {
-    Application application;
+    ScriptedApplicationProcess application;
     ASSERT_TRUE(application.Start({mDocument.string(), "0", "-128"}));
     std::int32_t code = 0;
     std::string message;
@@ -183,7 +117,7 @@ TEST_F(DocumentClosed, ADocumentTheApplicationCannotCloseStopsTheHotSync) {
 TEST_F(DocumentClosed, NothingHappensWithoutTheApplicationOrWithoutAFile) {
     WithDocumentClosedInMW notRunning(mAlias.GetAlias());
     EXPECT_FALSE(notRunning.WasClosed());
-    Application application;
+    ScriptedApplicationProcess application;
     ASSERT_TRUE(application.Start({mDocument.string()}));
     { WithDocumentClosedInMW noFile(nullptr); }
     { WithDocumentClosedInMW probe(mAlias.GetAlias()); }
