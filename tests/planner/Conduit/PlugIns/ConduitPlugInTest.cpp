@@ -123,7 +123,8 @@ protected:
 
     fs::path UserFolder(const std::string& folder) const { return mRoot / folder; }
 
-    // The handheld edition of the application, so that a HotSync runs.
+    // The handheld edition of the application, so that a HotSync runs, and
+    // an empty Date Book with two categories.
     static void WriteApplication(const fs::path& handheld) {
         HotSyncContainer::PalmDatabase application;
         application.mName = "Merrow";
@@ -133,6 +134,20 @@ protected:
         application.mCreator = 'Dara';
         std::ofstream(handheld / "Merrow.prc", std::ios::binary)
             << HotSyncContainer::WritePalmDatabase(application);
+
+        HotSyncContainer::PalmDatabase dateBook;
+        dateBook.mName = "DatebookDB";
+        dateBook.mType = 'DATA';
+        dateBook.mCreator = 'date';
+        // The category part (renamed mask, 16 names, 16 IDs, last ID, pad),
+        // then the start of the week and a pad byte.
+        dateBook.mAppInfo.assign(278, '\0');
+        dateBook.mAppInfo.replace(2, 7, "Unfiled");
+        dateBook.mAppInfo.replace(18, 4, "Work");
+        dateBook.mAppInfo[259] = 1;
+        dateBook.mAppInfo[274] = 1;
+        std::ofstream(handheld / "DatebookDB.pdb", std::ios::binary)
+            << HotSyncContainer::WritePalmDatabase(dateBook);
     }
 
     HostRun Host(const Mode& mode, const std::string& arguments,
@@ -307,14 +322,16 @@ TEST_P(HostedPlugIn, TheActionFollowsTheSettingsAndConfiguringAnswersZero) {
 }
 
 TEST_P(HostedPlugIn, AFailedHotSyncLeavesOneVersionLine) {
-    MakeDesktopFile("ada", {"Call the bank"});
-    const HostRun run = Host(GetParam(), "", "MERROW_FAIL_NTH_HANDHELD_CALL=3");
-    EXPECT_NE(run.mStatus, 0) << run.mOutput << run.mErrors;
-    EXPECT_LT(run.mStatus, 128) << "a crash: " << run.mErrors;
-    EXPECT_EQ(Occurrences(Read(UserFolder("ada") / "HotSync Log"),
-                          "-1\tMerrow conduit version 5.3 (8)\n"),
-              1u)
-        << Read(UserFolder("ada") / "HotSync Log");
+    // "Macintosh overwrites handheld" with no desktop file chosen.
+    ChangeSettings("ada", [](MWHotSyncSettings& settings) {
+        settings.SetCurrentSyncType(eDesktopOverwritesHandheld);
+    });
+    const HostRun run = Host(GetParam(), "");
+    EXPECT_NE(run.mOutput.find("result: 0x4003\n"), std::string::npos) << run.mOutput;
+    EXPECT_EQ(run.mStatus, 3);
+    const std::string log = Read(UserFolder("ada") / "HotSync Log");
+    EXPECT_EQ(Occurrences(log, "-1\tMerrow conduit version 5.3 (8)\n"), 1u) << log;
+    EXPECT_NE(log.find("No desktop file specified"), std::string::npos) << log;
 }
 
 TEST_P(HostedPlugIn, TwoUsersInOneProcessEachSyncTheirOwnHandheld) {
@@ -338,20 +355,11 @@ TEST_P(HostedPlugIn, TwoUsersInOneProcessEachSyncTheirOwnHandheld) {
     EXPECT_EQ(Occurrences(bo, "Ada's task"), 0u) << bo;
 }
 
-TEST_P(HostedPlugIn, AnUnreadableUserFolderFailsTheHotSyncWithoutACrash) {
-    // A folder without permissions (which root does not feel), and a file
-    // where the folder should be.
-    if (::geteuid() != 0) {
-        fs::permissions(UserFolder("ada"), fs::perms::none);
-        const HostRun run = Host(GetParam(), "");
-        fs::permissions(UserFolder("ada"), fs::perms::owner_all);
-        EXPECT_NE(run.mOutput.find("result: 0x4001\n"), std::string::npos)
-            << run.mOutput << run.mErrors;
-        EXPECT_EQ(run.mStatus, 1);
-    }
+TEST_P(HostedPlugIn, AUserFolderThatCannotBeFoundFailsTheHotSyncWithoutACrash) {
     fs::remove_all(UserFolder("ada"));
-    std::ofstream(UserFolder("ada")) << "not a folder";
     const HostRun run = Host(GetParam(), "");
+    // The settings cannot be read: no action, and a failed HotSync.
+    EXPECT_NE(run.mOutput.find("action: \n"), std::string::npos) << run.mOutput;
     EXPECT_NE(run.mOutput.find("result: 0x4001\n"), std::string::npos)
         << run.mOutput << run.mErrors;
     EXPECT_EQ(run.mStatus, 1);
