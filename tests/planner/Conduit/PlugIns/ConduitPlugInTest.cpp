@@ -112,7 +112,9 @@ protected:
     void SetUp() override {
         ScratchFolder::SetUp();
         mRoot = PathOf("HotSync");
-        fs::create_directories(PathOf("home"));
+        // The Apple events of this test's HotSyncs reach no application but
+        // one of its own.
+        fs::create_directories(PathOf("home/run"));
         fs::create_directories(mRoot);
         Write("HotSync/Users", "1\tAda\tada\n2\tBo\tbo\n");
         for (const char* folder : {"ada", "bo"}) {
@@ -157,10 +159,11 @@ protected:
         const std::string command =
             "env HOME='" + PathOf("home").string() + "' XDG_DATA_HOME='" +
             PathOf("home/data").string() + "' XDG_CONFIG_HOME='" + PathOf("home/config").string() +
-            "' MERROW_HOTSYNC_ROOT='" + mRoot.string() + "' MERROW_HOTSYNC_LIBRARY='" +
-            MERROW_TEST_HOTSYNC_LIBRARY + "' " + environment + " '" + MERROW_TEST_HOTSYNC_HOST +
-            "' " + mode.mOptions + " " + arguments + " '" + mode.mPlugIn + "' " +
-            (mUsers.empty() ? "Ada" : mUsers) + " 2>'" + errors.string() + "'";
+            "' XDG_RUNTIME_DIR='" + PathOf("home/run").string() + "' MERROW_HOTSYNC_ROOT='" +
+            mRoot.string() + "' MERROW_HOTSYNC_LIBRARY='" + MERROW_TEST_HOTSYNC_LIBRARY + "' " +
+            environment + " '" + MERROW_TEST_HOTSYNC_HOST + "' " + mode.mOptions + " " + arguments +
+            " '" + mode.mPlugIn + "' " + (mUsers.empty() ? "Ada" : mUsers) + " 2>'" +
+            errors.string() + "'";
         HostRun run;
         run.mOutput = Capture(command, run.mStatus);
         run.mErrors = Read(errors);
@@ -384,6 +387,8 @@ struct Cut {
     const char* mVariable;
     bool mKills;
     Mode mMode;
+    // Every point of the HotSync, or a spread of them.
+    bool mEveryPoint;
 };
 
 void PrintTo(const Cut& cut, std::ostream* out) {
@@ -464,11 +469,11 @@ protected:
 INSTANTIATE_TEST_SUITE_P(
     Cuts, CutHotSync,
     testing::Values(
-        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kPalmDesktop},
-        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kMissingSync},
-        Cut{"FailedAtAHandheldCall", "MERROW_FAIL_NTH_HANDHELD_CALL", false, kPalmDesktop},
-        Cut{"KilledAtAFileChange", "MERROW_CRASH_NTH_FILE_CHANGE", true, kPalmDesktop},
-        Cut{"FailedAtAFileChange", "MERROW_FAIL_NTH_FILE_CHANGE", false, kMissingSync}),
+        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kPalmDesktop, true},
+        Cut{"KilledAtAHandheldCall", "MERROW_CRASH_NTH_HANDHELD_CALL", true, kMissingSync, false},
+        Cut{"FailedAtAHandheldCall", "MERROW_FAIL_NTH_HANDHELD_CALL", false, kPalmDesktop, false},
+        Cut{"KilledAtAFileChange", "MERROW_CRASH_NTH_FILE_CHANGE", true, kPalmDesktop, true},
+        Cut{"FailedAtAFileChange", "MERROW_FAIL_NTH_FILE_CHANGE", false, kMissingSync, true}),
     CutName);
 
 TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
@@ -487,9 +492,11 @@ TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
 
     const std::size_t count = CountOfOneHotSync(start);
     ASSERT_GT(count, 3u);
-    // Every point of the first steps, then ever wider apart, and the last.
+    // Every point, or every point of the first steps, then ever wider
+    // apart, and the last.
     std::vector<std::size_t> points;
-    for (std::size_t n = 1; n < count; n += std::max<std::size_t>(1, n / 8)) {
+    for (std::size_t n = 1; n < count;
+         n += GetParam().mEveryPoint ? 1 : std::max<std::size_t>(1, n / 8)) {
         points.push_back(n);
     }
     points.push_back(count);
