@@ -6,6 +6,9 @@
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Common/MerrowConduit.h"
+#include "Conduit/Common/PalmHotSyncContext.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
@@ -14,6 +17,7 @@
 #include "planner/support/DataSetDump.h"
 #include "storage/MerrowDataDocument.h"
 
+#include <CoreServices/CodeFragments.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +87,26 @@ std::string Capture(const std::string& command, int& status) {
     const int wait = ::pclose(pipe);
     status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
     return output;
+}
+
+// The stand-in handheld loaded into the test program, as the conduit code
+// linked into it reaches it.
+SInt32 AttachHandheld(const fs::path& folder) {
+    static const auto sAttach = [] {
+        ::setenv("MERROW_HOTSYNC_LIBRARY", MERROW_TEST_HOTSYNC_LIBRARY, 1);
+        CFragConnectionID connection = nullptr;
+        Ptr main = nullptr;
+        Str255 error;
+        Ptr address = nullptr;
+        if (GetSharedLibrary(reinterpret_cast<ConstStr255Param>("\016HotSyncLib.PPC"),
+                             kPowerPCCFragArch, kReferenceCFrag, &connection, &main,
+                             error) == noErr) {
+            FindSymbol(connection, reinterpret_cast<ConstStr255Param>("\016HandheldAttach"),
+                       &address, nullptr);
+        }
+        return reinterpret_cast<SInt32 (*)(const char*)>(address);
+    }();
+    return sAttach == nullptr ? -1 : sAttach(folder.empty() ? nullptr : folder.c_str());
 }
 
 // Preferences of the test program's own: writing a document records it
@@ -197,15 +221,53 @@ protected:
         });
     }
 
-    // Adds a task to the desktop file.
-    void AddDesktopTask(const std::string& folder, const std::string& name) {
+    // Renames a task in the desktop file, as the application would.
+    void RenameOnDesktop(const std::string& folder, const std::string& from,
+                         const std::string& to) {
         Vantrell::Merrow::MerrowDataDocument document(false);
         VantPlatform::FileSpecification file(UserFolder(folder) / "Plan.mwd");
         CSyncProperties properties{};
         VantConduit::ConduitInterface conduit(nullptr, properties);
         MerrowConduit::LoadDesktopFile(conduit, document, file);
-        document.CreateWish(MacFramework::String::UTF8(name.c_str()), Wish(), 0);
+        EXPECT_TRUE(Rename(document, from, to)) << from;
+        document.IncrementCurrentModificationStamp();
         MerrowConduit::WriteDesktopContext(document, file);
+    }
+
+    static bool Rename(Context& context, const std::string& from, const std::string& to) {
+        bool renamed = false;
+        for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+            const Wish wish = wishes->GetWish();
+            if (wish->GetName().to_utf8() == from) {
+                wish->SetName(MacFramework::String::UTF8(to));
+                renamed = true;
+            }
+        }
+        return renamed;
+    }
+
+    // Renames a task on the user's handheld, as the handheld's own
+    // application would: a change the desktop has not seen.
+    void RenameOnHandheld(const std::string& folder, const std::string& from,
+                          const std::string& to) {
+        ASSERT_EQ(AttachHandheld(UserFolder(folder) / "Handheld"), 0);
+        {
+            CSyncProperties properties{};
+            std::strncpy(properties.m_UserDirFSSpec.path, UserFolder(folder).c_str(),
+                         sizeof properties.m_UserDirFSSpec.path - 1);
+            VantConduit::ConduitInterface conduit(nullptr, properties);
+            Vantrell::Merrow::MerrowDataDocument document(false);
+            VantPlatform::FileSpecification file(UserFolder(folder) / "Plan.mwd");
+            MerrowConduit::LoadDesktopFile(conduit, document, file);
+            PalmHotSyncContext palm(conduit, document.GetContextID());
+            palm.LoadDBs();
+            EXPECT_TRUE(Rename(palm, from, to)) << from;
+            // The handheld's application ends its change as a HotSync
+            // does: the stamp moves on, and the change is written.
+            palm.IncrementCurrentModificationStamp();
+            EXPECT_TRUE(palm.WriteDBs(document));
+        }
+        AttachHandheld({});
     }
 
     // The desktop file's data set; "unreadable" when it cannot be loaded.
@@ -477,18 +539,19 @@ INSTANTIATE_TEST_SUITE_P(
     CutName);
 
 TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
-    const std::vector<std::string> first = {"Water the plants", "Book the flights"};
+    const std::vector<std::string> first = {"Water the plants", "Book the flights",
+                                            "Call the bank"};
     MakeDesktopFile("ada", first);
     CleanHotSync();
     ExpectBothSidesHold(first, "first HotSync");
 
-    // The state every cut starts from: a change on the desktop not yet on
-    // the handheld.
-    AddDesktopTask("ada", "Renew the passport");
+    // The state every cut starts from: a change on each side that the
+    // other has not seen.
+    RenameOnDesktop("ada", "Water the plants", "Water the garden");
+    RenameOnHandheld("ada", "Book the flights", "Book the hotel");
     const fs::path start = PathOf("start");
     fs::copy(UserFolder("ada"), start, fs::copy_options::recursive);
-    std::vector<std::string> tasks = first;
-    tasks.push_back("Renew the passport");
+    const std::vector<std::string> tasks = {"Water the garden", "Book the hotel", "Call the bank"};
 
     const std::size_t count = CountOfOneHotSync(start);
     ASSERT_GT(count, 3u);
@@ -513,14 +576,21 @@ TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
         // data, and every database of the handheld reads.
         const std::string desktop = DesktopDump("ada");
         ASSERT_NE(desktop, "unreadable") << "cut at " << n;
-        for (const std::string& task : tasks) {
-            EXPECT_EQ(Occurrences(desktop, task), 1u) << "cut at " << n << ": " << task;
-        }
+        EXPECT_EQ(Occurrences(desktop, "Water the garden"), 1u) << "cut at " << n;
+        EXPECT_EQ(Occurrences(desktop, "Call the bank"), 1u) << "cut at " << n;
+        EXPECT_EQ(Occurrences(desktop, "Book the flights") + Occurrences(desktop, "Book the hotel"),
+                  1u)
+            << "cut at " << n << "\n"
+            << desktop;
         ASSERT_EQ(HandheldRecords("ada").rfind("unreadable", 0), std::string::npos)
             << "cut at " << n;
 
         CleanHotSync();
         ExpectBothSidesHold(tasks, "after the cut at " + std::to_string(n));
+        EXPECT_EQ(Occurrences(DesktopDump("ada") + HandheldRecords("ada"), "Book the flights") +
+                      Occurrences(DesktopDump("ada") + HandheldRecords("ada"), "the plants"),
+                  0u)
+            << "after the cut at " << n;
         if (HasFailure()) {
             return;
         }
