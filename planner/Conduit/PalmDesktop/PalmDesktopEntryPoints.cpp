@@ -53,6 +53,11 @@ SInt32 ConfigureConduit(CSyncPreference& /*preference*/) {
 }
 
 SInt32 GetConduitVersion() {
+    try {
+        Configure();
+        const ConduitEntry::Scope scope('Sync', "GetConduitVersion");
+    } catch (...) {
+    }
     return kConduitAPIVersion;
 }
 

@@ -309,6 +309,16 @@ protected:
         return records;
     }
 
+    // Every task on both sides, once each.
+    void ExpectBothSidesHold(const std::vector<std::string>& tasks, const std::string& where) {
+        const std::string desktop = DesktopDump("ada");
+        const std::string handheld = HandheldRecords("ada");
+        for (const std::string& task : tasks) {
+            EXPECT_EQ(Occurrences(desktop, task), 1u) << where << " " << task << "\n" << desktop;
+            EXPECT_EQ(Occurrences(handheld, task), 1u) << where << " " << task;
+        }
+    }
+
     fs::path mRoot;
     std::string mUsers;
 };
@@ -430,6 +440,41 @@ TEST_P(HostedPlugIn, AUserFolderThatCannotBeFoundFailsTheHotSyncWithoutACrash) {
     EXPECT_EQ(run.mStatus, 1);
 }
 
+TEST_P(HostedPlugIn, AHandheldRestoredFromASnapshotComesBackWhole) {
+    // A first HotSync with a chosen file, a second with a change on each
+    // side.
+    MakeDesktopFile("ada", {"Water the plants", "Book the flights", "Call the bank"});
+    ASSERT_EQ(Host(GetParam(), "").mStatus, 0);
+    RenameOnDesktop("ada", "Water the plants", "Water the garden");
+    RenameOnHandheld("ada", "Book the flights", "Book the hotel");
+    const HostRun second = Host(GetParam(), "");
+    ASSERT_EQ(second.mStatus, 0) << second.mOutput << second.mErrors;
+
+    // The handheld's databases as they were before the second HotSync.
+    std::vector<fs::path> snapshots;
+    for (const auto& entry : fs::directory_iterator(UserFolder("ada") / "Merrow snapshots")) {
+        snapshots.push_back(entry.path());
+    }
+    std::sort(snapshots.begin(), snapshots.end());
+    ASSERT_EQ(snapshots.size(), 2u);
+    std::size_t restored = 0;
+    for (const auto& entry : fs::directory_iterator(snapshots.back() / "Before HotSync")) {
+        if (entry.path().extension() == ".pdb") {
+            fs::copy_file(entry.path(), UserFolder("ada") / "Handheld" / entry.path().filename(),
+                          fs::copy_options::overwrite_existing);
+            ++restored;
+        }
+    }
+    ASSERT_GT(restored, 2u);
+
+    const HostRun third = Host(GetParam(), "");
+    ASSERT_EQ(third.mStatus, 0) << third.mOutput << third.mErrors;
+    ExpectBothSidesHold({"Water the garden", "Book the hotel", "Call the bank"}, "restored");
+    EXPECT_EQ(Occurrences(DesktopDump("ada") + HandheldRecords("ada"), "Book the flights") +
+                  Occurrences(DesktopDump("ada") + HandheldRecords("ada"), "the plants"),
+              0u);
+}
+
 TEST_F(HostedConduit, AnUnknownUserOrPlugInIsTheHostsOwnError) {
     mUsers = "Nobody";
     EXPECT_EQ(Host(kPalmDesktop, "").mStatus, 69);
@@ -479,16 +524,6 @@ protected:
             });
             run = Host(GetParam().mMode, "");
             ASSERT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
-        }
-    }
-
-    // Every task on both sides, once each.
-    void ExpectBothSidesHold(const std::vector<std::string>& tasks, const std::string& where) {
-        const std::string desktop = DesktopDump("ada");
-        const std::string handheld = HandheldRecords("ada");
-        for (const std::string& task : tasks) {
-            EXPECT_EQ(Occurrences(desktop, task), 1u) << where << " " << task << "\n" << desktop;
-            EXPECT_EQ(Occurrences(handheld, task), 1u) << where << " " << task;
         }
     }
 
