@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -29,16 +31,42 @@ std::atomic<UInt32> sChanges{0};
 std::atomic<OSErr> sInjectedError{ioErr};
 std::atomic<UInt32> sCrashAt{0};
 std::atomic<int> sCrashStatus{0};
+std::once_flag sArmedFromEnvironment;
+
+// A positive decimal count from the variable; 0 when unset or not one.
+UInt32 CountFromEnvironment(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') {
+        return 0;
+    }
+    char* end = nullptr;
+    const unsigned long count = std::strtoul(value, &end, 10);
+    return *end == '\0' && count <= UINT32_MAX ? static_cast<UInt32>(count) : 0;
+}
+
+// A child process of a test is armed by its environment, in every copy of
+// this layer it holds (a plug-in's own copy too).
+void ArmFromEnvironment() {
+    if (const UInt32 n = CountFromEnvironment(kFailVariable); n != 0) {
+        sFailAt = n;
+    }
+    if (const UInt32 n = CountFromEnvironment(kCrashVariable); n != 0) {
+        sCrashStatus = kCrashStatus;
+        sCrashAt = n;
+    }
+}
 
 } // namespace
 
 void CrashAtNthFileChange(UInt32 n, int status) {
+    std::call_once(sArmedFromEnvironment, [] {});
     sCrashStatus = status;
     sChanges = 0;
     sCrashAt = n;
 }
 
 void FailNthFileChange(UInt32 n, OSErr error) {
+    std::call_once(sArmedFromEnvironment, [] {});
     sInjectedError = error;
     sChanges = 0;
     sFailAt = n;
@@ -49,6 +77,7 @@ UInt32 CountedFileChanges() {
 }
 
 OSErr CountChange() {
+    std::call_once(sArmedFromEnvironment, ArmFromEnvironment);
     const UInt32 count = ++sChanges;
     if (const UInt32 crashAt = sCrashAt; crashAt != 0 && count == crashAt) {
         ::_exit(sCrashStatus);

@@ -82,6 +82,8 @@ struct Handheld {
     std::map<UInt8, OpenDatabase> mOpen;
     std::map<fs::path, CachedImage> mImages;
     UInt32 mFailAt = 0;
+    UInt32 mCrashAt = 0;
+    int mCrashStatus = 0;
     UInt32 mCalls = 0;
     UInt32 mNextConduit = 1;
     std::size_t mFindCursor = 0;
@@ -95,6 +97,9 @@ Handheld& TheHandheld() {
 // Counts the call; true when the fault hook makes it fail.
 bool Counted(Handheld& handheld) {
     ++handheld.mCalls;
+    if (handheld.mCrashAt != 0 && handheld.mCalls == handheld.mCrashAt) {
+        ::_exit(handheld.mCrashStatus);
+    }
     return handheld.mFailAt != 0 && handheld.mCalls == handheld.mFailAt;
 }
 
@@ -913,6 +918,14 @@ void HandheldFailNthCall(UInt32 n) {
     Handheld& handheld = TheHandheld();
     const std::scoped_lock lock(handheld.mLock);
     handheld.mFailAt = n;
+    handheld.mCalls = 0;
+}
+
+void HandheldCrashAtNthCall(UInt32 n, int status) {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    handheld.mCrashAt = n;
+    handheld.mCrashStatus = status;
     handheld.mCalls = 0;
 }
 

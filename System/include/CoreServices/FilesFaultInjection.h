@@ -16,6 +16,15 @@ void FailNthFileChange(UInt32 n, OSErr error);
 // status (_exit: no destructor, no clean-up), as a crash or kill -9 there
 // would; for a test's child process. 0 turns it off. Resets the count.
 void CrashAtNthFileChange(UInt32 n, int status);
+// A process whose environment sets these variables to a count n arms the
+// hooks at its first counted change, in every copy of this layer it holds
+// (a loaded plug-in's too): the nth change fails with ioErr, or ends the
+// process with kCrashStatus. A call of either function above first disarms
+// them.
+inline constexpr const char* kFailVariable = "MERROW_FAIL_NTH_FILE_CHANGE";
+inline constexpr const char* kCrashVariable = "MERROW_CRASH_NTH_FILE_CHANGE";
+inline constexpr int kCrashStatus = 86;
+
 // The counted changes since the last FailNthFileChange.
 UInt32 CountedFileChanges();
 

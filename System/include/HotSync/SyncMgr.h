@@ -223,7 +223,13 @@ SInt32 HandheldAttach(const char* folder);
 // call above counts, LogAddEntry too) answers kSyncErrUnknown and does
 // nothing; 0 turns the hook off. Resets the count.
 void HandheldFailNthCall(UInt32 n);
-// The Sync Manager calls since the last HandheldFailNthCall.
+// From now on, the nth call of the Sync Manager ends the process at once
+// with the status (_exit: nothing is written or closed), as a lost
+// connection that kills the sync software there would; 0 turns it off.
+// Resets the count, which both hooks share.
+void HandheldCrashAtNthCall(UInt32 n, int status);
+// The Sync Manager calls since the last HandheldFailNthCall or
+// HandheldCrashAtNthCall.
 UInt32 HandheldCountedCalls();
 
 } // extern "C"
