@@ -93,12 +93,36 @@ enum class ViewKind : unsigned char {
     kRelevanceBar,
     kWindowHeader,
     kScrollView,
+    kPushButton,
+    kBevelButton,
+    kCheckBox,
+    kRadioButton,
+    kRadioGroup,
+    kCheckGroupBox,
+    kPopupButton,
+    kPopupArrow,
+    kStaticText,
+    kSeparator,
+    kGroupBox,
+    kUserPane,
+    kTabs,
+    kComboBox,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's
 // source file derives its own and owns it through the view.
 struct KindState {
     virtual ~KindState() = default;
+    // Control data the kind keeps itself (texts, menus, lists held by
+    // reference); eventNotHandledErr leaves the tag to the view's store.
+    virtual OSStatus SetData(ControlPartCode, ResType, ByteCount, const void*) {
+        return eventNotHandledErr;
+    }
+    virtual OSStatus GetData(ControlPartCode, ResType, ByteCount, void*, ByteCount*) {
+        return eventNotHandledErr;
+    }
+    // The view's value changed.
+    virtual void ValueChanged() {}
 };
 } // namespace Carbon::Internal
 

@@ -588,6 +588,12 @@ OSStatus SetControlData(ControlRef control, ControlPartCode part, ResType tag, B
     if (!control || (size > 0 && !data)) {
         return paramErr;
     }
+    if (control->kindState) {
+        OSStatus kept = control->kindState->SetData(part, tag, size, data);
+        if (kept != eventNotHandledErr) {
+            return kept;
+        }
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     control->data[{part, tag}].assign(bytes, bytes + size);
     return noErr;
@@ -597,6 +603,13 @@ OSStatus GetControlData(ControlRef control, ControlPartCode part, ResType tag, B
                         void* outBuffer, ByteCount* outActualSize) {
     if (!control) {
         return paramErr;
+    }
+    if (control->kindState) {
+        OSStatus kept =
+            control->kindState->GetData(part, tag, bufferSize, outBuffer, outActualSize);
+        if (kept != eventNotHandledErr) {
+            return kept;
+        }
     }
     auto found = control->data.find({part, tag});
     if (found == control->data.end()) {
@@ -624,6 +637,9 @@ void SetControl32BitValue(ControlRef control, SInt32 value) {
     ClampValue(control);
     if (control->value != before) {
         HIViewSetNeedsDisplay(control, true);
+        if (control->kindState) {
+            control->kindState->ValueChanged();
+        }
     }
 }
 SInt32 GetControl32BitMinimum(ControlRef control) {
