@@ -232,3 +232,11 @@ OSStatus CreateUserPaneControl(WindowRef, const Rect* bounds, UInt32 features,
 CGContextRef GetUserPaneDrawContext(ControlRef control) {
     return control && control->kind == ViewKind::kUserPane ? StateOf(control).drawing : nullptr;
 }
+
+OSStatus GetThemeTextShadowOutset(ThemeFontID fontID, ThemeDrawState, Rect* outOutset) {
+    if (!outOutset || GetThemeFont(fontID, 0, nullptr, nullptr, nullptr) != noErr) {
+        return paramErr;
+    }
+    *outOutset = Rect{0, 0, 0, 0};
+    return noErr;
+}

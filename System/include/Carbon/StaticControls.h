@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Carbon/Controls.h>
+#include <Carbon/HITheme.h>
 #include <CoreGraphics/CGContext.h>
 
 // Font style flags beyond Controls.h's: the colours.
@@ -44,3 +45,7 @@ OSStatus CreateUserPaneControl(WindowRef window, const Rect* bounds, UInt32 feat
 // The context of the user pane being drawn, for its draw callback; null
 // outside drawing.
 CGContextRef GetUserPaneDrawContext(ControlRef control);
+
+// How far theme text's shadow reaches beyond the text: this theme draws no
+// shadow, so nothing.
+OSStatus GetThemeTextShadowOutset(ThemeFontID fontID, ThemeDrawState state, Rect* outOutset);
