@@ -25,7 +25,10 @@ TabsControl::TabsControl(Control& parent, unsigned short size, unsigned short di
 }
 
 void TabsControl::AddTab(Control& page, const String& title) {
-    EmbedControl(page);
+    // A page made with the tabs as its parent is in them already.
+    if (HIViewGetSuperview(page.GetControlRef()) != GetControlRef()) {
+        EmbedControl(page);
+    }
     mPages.push_back(&page);
     mTitles.push_back(title);
 }
