@@ -116,8 +116,7 @@ ButtonState::~ButtonState() {
     }
 }
 
-OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
-                              const void* data) {
+OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size, const void* data) {
     ViewKind kind = view->kind;
     if (kind == ViewKind::kPopupButton && tag == kControlPopupButtonMenuRefTag) {
         MenuRef newMenu = nullptr;
@@ -182,8 +181,8 @@ OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
     return eventNotHandledErr;
 }
 
-OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount bufferSize,
-                              void* buffer, ByteCount* outSize) {
+OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount bufferSize, void* buffer,
+                              ByteCount* outSize) {
     ViewKind kind = view->kind;
     if (kind == ViewKind::kPopupButton && tag == kControlPopupButtonMenuRefTag) {
         return CopyOut(menu, bufferSize, buffer, outSize);
@@ -227,9 +226,8 @@ OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount buffe
         for (const std::string& item : items) {
             strings.push_back(NewCFString(item));
         }
-        CFArrayRef list = CFArrayCreate(nullptr, strings.data(),
-                                        static_cast<CFIndex>(strings.size()),
-                                        &kCFTypeArrayCallBacks);
+        CFArrayRef list = CFArrayCreate(
+            nullptr, strings.data(), static_cast<CFIndex>(strings.size()), &kCFTypeArrayCallBacks);
         for (const void* s : strings) {
             CFRelease(s);
         }
@@ -260,8 +258,8 @@ ButtonState& StateOf(ControlRef view) {
 }
 
 KindSize SizeOf(ViewKind kind, SInt16 controlSize) {
-    std::size_t index = controlSize >= 0 && controlSize <= 3 ? static_cast<std::size_t>(controlSize)
-                                                             : 0;
+    std::size_t index =
+        controlSize >= 0 && controlSize <= 3 ? static_cast<std::size_t>(controlSize) : 0;
     for (const KindSizes& k : kSizes) {
         if (k.kind == kind) {
             return k.sizes[index];
@@ -310,8 +308,8 @@ CGFloat TextWidth(const std::string& text, ThemeFontID font) {
 }
 
 ThemeDrawState DrawState(ControlRef view, bool pressed) {
-    bool active = IsControlActive(view) && (!HIViewGetWindow(view) ||
-                                            IsWindowActive(HIViewGetWindow(view)));
+    bool active =
+        IsControlActive(view) && (!HIViewGetWindow(view) || IsWindowActive(HIViewGetWindow(view)));
     if (!IsControlEnabled(view)) {
         return active ? kThemeStateUnavailable : kThemeStateUnavailableInactive;
     }

@@ -32,8 +32,8 @@ CGRect Bounds(ControlRef view) {
 // The baseline of a one-line title in the view: the table's, with the
 // table's height centred in the frame.
 CGFloat Baseline(ControlRef view) {
-    Carbon::Internal::KindSize size = Carbon::Internal::SizeOf(view->kind,
-                                                               Carbon::Internal::ControlSize(view));
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
     CGFloat top = std::floor((view->frame.size.height - size.height) / 2);
     return top + size.height + size.baseline;
 }
@@ -52,10 +52,10 @@ CGFloat MarkSize(ControlRef view) {
 
 // The check box of a check-box group box: its title strip.
 CGRect GroupTitleRect(ControlRef view) {
-    Carbon::Internal::KindSize size = Carbon::Internal::SizeOf(view->kind,
-                                                               Carbon::Internal::ControlSize(view));
-    CGFloat width = size.before + Carbon::Internal::TextWidth(view->title,
-                                                              Carbon::Internal::FontOf(view)) +
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
+    CGFloat width = size.before +
+                    Carbon::Internal::TextWidth(view->title, Carbon::Internal::FontOf(view)) +
                     size.after;
     return CGRectMake(8, 0, std::min(width, std::max<CGFloat>(0, view->frame.size.width - 16)),
                       size.height);
@@ -89,7 +89,7 @@ ControlPartCode PartAt(ControlRef view, HIPoint p) {
         return kControlRadioButtonPart;
     case ViewKind::kCheckGroupBox:
         return CGRectContainsPoint(GroupTitleRect(view), p) ? ControlPartCode{kControlCheckBoxPart}
-                                                             : ControlPartCode{kControlNoPart};
+                                                            : ControlPartCode{kControlNoPart};
     case ViewKind::kPopupButton:
         return p.x >= PopupTitleRoom(view) ? ControlPartCode{kControlMenuPart}
                                            : ControlPartCode{kControlNoPart};
@@ -99,8 +99,8 @@ ControlPartCode PartAt(ControlRef view, HIPoint p) {
 }
 
 CGSize OptimalSize(ControlRef view) {
-    Carbon::Internal::KindSize size = Carbon::Internal::SizeOf(view->kind,
-                                                               Carbon::Internal::ControlSize(view));
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
     ThemeFontID font = Carbon::Internal::FontOf(view);
     switch (view->kind) {
     case ViewKind::kPushButton:
@@ -219,8 +219,8 @@ void DrawCheckMark(CGContextRef context, ControlRef view, CGRect box, ThemeDrawS
     CGContextSetRGBStrokeColor(context, ink, ink, ink, 1);
     if (view->value == kControlCheckBoxCheckedValue) {
         if (radio) {
-            CGContextFillEllipseInRect(context,
-                                       CGRectInset(box, box.size.width * 0.3, box.size.height * 0.3));
+            CGContextFillEllipseInRect(
+                context, CGRectInset(box, box.size.width * 0.3, box.size.height * 0.3));
         } else {
             CGFloat s = box.size.width;
             CGContextSetLineWidth(context, std::max<CGFloat>(1.5, s / 7));
@@ -231,8 +231,8 @@ void DrawCheckMark(CGContextRef context, ControlRef view, CGRect box, ThemeDrawS
             CGContextStrokeLineSegments(context, tick, 4);
         }
     } else if (view->value == kControlCheckBoxMixedValue && !radio) {
-        CGContextFillRect(context, CGRectMake(box.origin.x + 3, MidY(box) - 1,
-                                              box.size.width - 6, 2));
+        CGContextFillRect(context,
+                          CGRectMake(box.origin.x + 3, MidY(box) - 1, box.size.width - 6, 2));
     }
     CGContextRestoreGState(context);
 }
@@ -348,8 +348,8 @@ void Draw(ControlRef view, CGContextRef context) {
         CGFloat titleBaseline = size.height + size.baseline;
         if (view->kind == ViewKind::kCheckGroupBox) {
             CGFloat mark = MarkSize(view);
-            CGRect box = CGRectMake(title.origin.x + 2, std::floor(titleBaseline - mark + 1), mark,
-                                    mark);
+            CGRect box =
+                CGRectMake(title.origin.x + 2, std::floor(titleBaseline - mark + 1), mark, mark);
             DrawCheckMark(context, view, box, drawState);
             DrawTitle(context, view->title, title.origin.x + size.before,
                       title.size.width - size.before, titleBaseline, font, drawState,
@@ -490,7 +490,8 @@ ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param tit
     ControlRef view = NewButton(ViewKind::kPushButton, bounds, nullptr);
     if (title) {
         // The classic title is in the system's encoding.
-        CFStringRef text = CFStringCreateWithPascalString(nullptr, title, kCFStringEncodingMacRoman);
+        CFStringRef text =
+            CFStringCreateWithPascalString(nullptr, title, kCFStringEncodingMacRoman);
         view->title = Carbon::Internal::UTF8(text);
         if (text) {
             CFRelease(text);
@@ -592,8 +593,8 @@ OSStatus CreateCheckGroupBoxControl(WindowRef, const Rect* bounds, CFStringRef t
 }
 
 OSStatus CreatePopupButtonControl(WindowRef, const Rect* bounds, CFStringRef title, SInt16 menuID,
-                                  Boolean variableWidth, SInt16 titleWidth, SInt16,
-                                  Style, ControlRef* outControl) {
+                                  Boolean variableWidth, SInt16 titleWidth, SInt16, Style,
+                                  ControlRef* outControl) {
     if (!bounds || !outControl) {
         return paramErr;
     }

@@ -189,9 +189,8 @@ void Draw(ControlRef view, CGContextRef context) {
     HIThemeFrameDrawInfo frame{0, kHIThemeFrameTextFieldSquare, drawState, false};
     HIThemeDrawFrame(&field, &frame, context, kHIThemeOrientationNormal);
     CGFloat baseline = top + size.height + size.baseline;
-    DrawTitle(context, state.text, field.origin.x + size.before,
-              field.size.width - 2 * size.before, baseline, FontOf(view), drawState,
-              kHIThemeTextHorizontalFlushLeft);
+    DrawTitle(context, state.text, field.origin.x + size.before, field.size.width - 2 * size.before,
+              baseline, FontOf(view), drawState, kHIThemeTextHorizontalFlushLeft);
     CGRect arrow = CGRectMake(view->frame.size.width - button, top, button, size.height);
     DrawBevel(context, arrow, 4,
               state.pressed == kHIComboBoxDisclosurePart ? kThemeStatePressed : drawState, false);

@@ -41,8 +41,8 @@ std::vector<CGRect> TabRects(ControlRef view) {
         bool icon = i < state.contents.size() &&
                     state.contents[i].contentType == kControlContentIconRef &&
                     state.contents[i].u.iconRef;
-        CGFloat w = 2 * CapsWidth(view) + Carbon::Internal::TextWidth(title, strip.font) +
-                    (icon ? 20 : 0);
+        CGFloat w =
+            2 * CapsWidth(view) + Carbon::Internal::TextWidth(title, strip.font) + (icon ? 20 : 0);
         widths.push_back(w);
         total += w;
     }
@@ -147,10 +147,9 @@ OSStatus TabsHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef
             for (const CGRect& r : TabRects(view)) {
                 width += r.size.width;
             }
-            AnswerOptimalBounds(event, view,
-                                CGSizeMake(std::max(width, view->frame.size.width),
-                                           view->frame.size.height),
-                                0);
+            AnswerOptimalBounds(
+                event, view,
+                CGSizeMake(std::max(width, view->frame.size.width), view->frame.size.height), 0);
             return noErr;
         }
         default:
@@ -162,8 +161,8 @@ OSStatus TabsHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef
 
 } // namespace Carbon::Internal
 
-OSStatus CreateTabsControl(WindowRef, const Rect* bounds, ControlTabSize size,
-                           ControlTabDirection, UInt16 numTabs, const ControlTabEntry* tabArray,
+OSStatus CreateTabsControl(WindowRef, const Rect* bounds, ControlTabSize size, ControlTabDirection,
+                           UInt16 numTabs, const ControlTabEntry* tabArray,
                            ControlRef* outControl) {
     if (!bounds || !outControl || (numTabs > 0 && !tabArray)) {
         return paramErr;
@@ -175,8 +174,7 @@ OSStatus CreateTabsControl(WindowRef, const Rect* bounds, ControlTabSize size,
     SetControl32BitMaximum(view, numTabs);
     for (UInt16 i = 0; i < numTabs; ++i) {
         state.items.push_back(Carbon::Internal::UTF8(tabArray[i].name));
-        state.contents.push_back(tabArray[i].icon ? *tabArray[i].icon
-                                                  : ControlButtonContentInfo{});
+        state.contents.push_back(tabArray[i].icon ? *tabArray[i].icon : ControlButtonContentInfo{});
     }
     SetControl32BitValue(view, numTabs > 0 ? 1 : 0);
     *outControl = view;

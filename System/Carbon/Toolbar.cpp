@@ -54,9 +54,9 @@ Toolbar* AsToolbar(HIToolbarRef object) {
 
 Toolbar* ToolbarOf(WindowRef window) {
     HIToolbarRef toolbar = nullptr;
-    if (!window || Carbon::Internal::ReadProperty(window->properties, kCreator, kToolbarTag,
-                                                  sizeof(toolbar), nullptr, &toolbar,
-                                                  errWindowPropertyNotFound) != noErr) {
+    if (!window ||
+        Carbon::Internal::ReadProperty(window->properties, kCreator, kToolbarTag, sizeof(toolbar),
+                                       nullptr, &toolbar, errWindowPropertyNotFound) != noErr) {
         return nullptr;
     }
     return AsToolbar(toolbar);
@@ -116,7 +116,8 @@ OSStatus HIToolbarCopyIdentifier(HIToolbarRef object, CFStringRef* outIdentifier
     return noErr;
 }
 
-OSStatus HIToolbarItemCreate(CFStringRef identifier, OptionBits options, HIToolbarItemRef* outItem) {
+OSStatus HIToolbarItemCreate(CFStringRef identifier, OptionBits options,
+                             HIToolbarItemRef* outItem) {
     if (!identifier || !outItem) {
         return paramErr;
     }

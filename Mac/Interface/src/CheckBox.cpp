@@ -38,8 +38,8 @@ void CheckBox::SetHorizontalFrame(float min, float max) {
 float CheckBox::WrappedHeight(float width) {
     Vantrell::Interface::ThemeTextInfo info(GetThemeFontID(), kThemeStateActive);
     CGFloat w = 0, h = 0, baseline = 0;
-    ThrowIfError(HIThemeGetTextDimensions(GetTitle(), std::max(1.0f, width), &info, &w, &h,
-                                          &baseline));
+    ThrowIfError(
+        HIThemeGetTextDimensions(GetTitle(), std::max(1.0f, width), &info, &w, &h, &baseline));
     return static_cast<float>(h);
 }
 
@@ -76,8 +76,8 @@ void CheckBox::ComputeGeometry() {
             mGeometry.mIdealHeight = mGeometry.mMaxHeight = height;
         }
         if (mGeometry.mMinWidth < mGeometry.mMaxWidth) {
-            mGeometry.mMaxHeight = std::max(mGeometry.mMaxHeight,
-                                            WrappedHeight(mGeometry.mMinWidth - leftMargin));
+            mGeometry.mMaxHeight =
+                std::max(mGeometry.mMaxHeight, WrappedHeight(mGeometry.mMinWidth - leftMargin));
         }
         mGeometry.IsSane();
     }

@@ -14,11 +14,11 @@ ControlRef ComboBox::MakeControl() {
     HIRect bounds = CGRectMake(0, 0, 200.0, 20.0);
     CFArrayRef empty = CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
     HIViewRef box = nullptr;
-    OSStatus status = HIComboBoxCreate(
-        &bounds, nullptr, nullptr, empty,
-        kHIComboBoxAutoCompletionAttribute | kHIComboBoxAutoDisclosureAttribute |
-            kHIComboBoxAutoSizeListAttribute,
-        &box);
+    OSStatus status =
+        HIComboBoxCreate(&bounds, nullptr, nullptr, empty,
+                         kHIComboBoxAutoCompletionAttribute | kHIComboBoxAutoDisclosureAttribute |
+                             kHIComboBoxAutoSizeListAttribute,
+                         &box);
     CFRelease(empty);
     ThrowIfError(status);
     return box;

@@ -10,8 +10,7 @@
 namespace MacFramework {
 
 ControlRef PopupButton::MakeControl(Control& parent, short menuID, CFStringRef title,
-                                    short titleWidth, short titleJustification,
-                                    SInt16 titleStyle) {
+                                    short titleWidth, short titleJustification, SInt16 titleStyle) {
     Rect bounds{0, 0, 20, 100};
     ControlRef popup = nullptr;
     ThrowIfError(CreatePopupButtonControl(parent.GetControlWindowRef(), &bounds, title, menuID,
@@ -21,8 +20,7 @@ ControlRef PopupButton::MakeControl(Control& parent, short menuID, CFStringRef t
 }
 
 PopupButton::PopupButton(Control& parent, MenuRef menu, bool resizeToFit, CFStringRef title,
-                         short titleWidth, short titleJustification, SInt16 titleStyle,
-                         bool narrow)
+                         short titleWidth, short titleJustification, SInt16 titleStyle, bool narrow)
     : Control(parent, MakeControl(parent, kControlPopupButtonNoMenuID, title, titleWidth,
                                   titleJustification, titleStyle))
     , mNarrow(narrow)
@@ -31,8 +29,7 @@ PopupButton::PopupButton(Control& parent, MenuRef menu, bool resizeToFit, CFStri
 }
 
 PopupButton::PopupButton(Control& parent, short menuID, bool resizeToFit, CFStringRef title,
-                         short titleWidth, short titleJustification, SInt16 titleStyle,
-                         bool narrow)
+                         short titleWidth, short titleJustification, SInt16 titleStyle, bool narrow)
     : Control(parent,
               MakeControl(parent, menuID, title, titleWidth, titleJustification, titleStyle))
     , mNarrow(narrow)

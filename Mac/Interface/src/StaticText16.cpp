@@ -26,8 +26,7 @@ short StaticText16::ComputeTextHeight(TextFontStyle& style, CFStringRef text, sh
         return static_cast<short>(style.GetQDAscent() + style.GetQDDescent());
     }
     Rect box{0, 0, 32767, width};
-    TXNTextBoxOptionsData options{kTXNUseFontFallBackMask | kTXNDontDrawTextMask, 0, 0, 0,
-                                  nullptr};
+    TXNTextBoxOptionsData options{kTXNUseFontFallBackMask | kTXNDontDrawTextMask, 0, 0, 0, nullptr};
     ThrowIfError(TXNDrawCFStringTextBox(text, &box, style.GetATSUStyle(), &options));
     CFIndex length = CFStringGetLength(text);
     if (CFStringGetCharacterAtIndex(text, length - 1) == 13) {
@@ -51,16 +50,15 @@ void StaticText16::DrawTextBox(CGContextRef context, TextFontStyle& style, CFStr
         CGContextSaveGState(context);
         CGContextSetRGBFillColor(context, background->red / 65535.0, background->green / 65535.0,
                                  background->blue / 65535.0, 1);
-        CGContextFillRect(context, CGRectMake(box.left, box.top, box.right - box.left,
-                                              box.bottom - box.top));
+        CGContextFillRect(
+            context, CGRectMake(box.left, box.top, box.right - box.left, box.bottom - box.top));
         CGContextRestoreGState(context);
     }
     DrawTextBoxInternal(context, style, text, box, flushness, justification);
 }
 
-void StaticText16::DrawTextBoxInternal(CGContextRef context, TextFontStyle& style,
-                                       CFStringRef text, const Rect& box, long flushness,
-                                       short) {
+void StaticText16::DrawTextBoxInternal(CGContextRef context, TextFontStyle& style, CFStringRef text,
+                                       const Rect& box, long flushness, short) {
     if (style.GetThemeFontID() == TextFontStyle::kProgramFont) {
         Vantrell::Graphics::Scope scope(context);
         scope.Flip(0, static_cast<float>(box.top + box.bottom));

@@ -75,8 +75,7 @@ void TabsControl::RevealCurrentTab() {
 }
 
 Rectangle TabsControl::GetContentInset() const {
-    Rect inset{static_cast<short>(UsingSmallVersion() ? 45 : 50),
-               20, 20, 20};
+    Rect inset{static_cast<short>(UsingSmallVersion() ? 45 : 50), 20, 20, 20};
     return Rectangle(inset);
 }
 
@@ -157,9 +156,8 @@ void TabsControl::ComputeGeometry() {
     mGeometry.mIdealHeight = pages.mIdealHeight;
     mGeometry.mMaxHeight = pages.mMaxHeight;
     SInt32 caps = 0;
-    ThrowIfError(GetThemeMetric(mTabSize == 0 ? kThemeMetricLargeTabCapsWidth
-                                              : kThemeMetricSmallTabCapsWidth,
-                                &caps));
+    ThrowIfError(GetThemeMetric(
+        mTabSize == 0 ? kThemeMetricLargeTabCapsWidth : kThemeMetricSmallTabCapsWidth, &caps));
     float strip = static_cast<float>(mTitles.size()) * 2.0f * static_cast<float>(caps);
     for (std::size_t i = 0; i < mTitles.size(); ++i) {
         strip += TabLabelWidth(static_cast<short>(i));

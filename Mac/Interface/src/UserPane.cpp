@@ -17,8 +17,8 @@ void UserPane::DrawCallback(ControlRef control, ControlPartCode) {
     // Called from the toolbox while it draws: a pane whose object is gone
     // draws nothing.
     UserPane* pane = nullptr;
-    if (GetControlProperty(control, kPropertyCreator, kUserPaneTag, sizeof(pane), nullptr,
-                           &pane) == noErr &&
+    if (GetControlProperty(control, kPropertyCreator, kUserPaneTag, sizeof(pane), nullptr, &pane) ==
+            noErr &&
         pane) {
         pane->Draw();
     }

@@ -21,8 +21,8 @@ void VariableText::SetMinimumLineCount(short lines) {
 void VariableText::SetText(const String& text) {
     mCurrentText = text;
     CFStringRef string = text;
-    OSStatus status = SetControlData(GetControlRef(), kControlNoPart,
-                                     kControlStaticTextCFStringTag, sizeof(string), &string);
+    OSStatus status = SetControlData(GetControlRef(), kControlNoPart, kControlStaticTextCFStringTag,
+                                     sizeof(string), &string);
     if (status != noErr) {
         std::string bytes = text.to_utf8();
         ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlStaticTextTextTag,
@@ -34,8 +34,8 @@ void VariableText::SetText(const String& text) {
 void VariableText::ComputeGeometry() {
     mGeometry = Geometry();
     const TextFontStyle& style = GetStyle();
-    auto line = static_cast<short>(style.GetQDAscent() + style.GetQDDescent() +
-                                   style.GetQDLeading());
+    auto line =
+        static_cast<short>(style.GetQDAscent() + style.GetQDDescent() + style.GetQDLeading());
     mGeometry.mMinWidth = 64.0f;
     mGeometry.mIdealWidth = 128.0f;
     mGeometry.mMaxWidth = Geometry::kMaxCoord;

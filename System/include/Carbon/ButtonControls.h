@@ -81,8 +81,8 @@ enum : ControlBevelButtonBehavior {
 
 // The classic constructor: procID 0 makes a push button (others give null).
 enum : SInt16 { pushButProc = 0 };
-ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title,
-                      Boolean visible, SInt16 value, SInt16 minimum, SInt16 maximum, SInt16 procID,
+ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title, Boolean visible,
+                      SInt16 value, SInt16 minimum, SInt16 maximum, SInt16 procID,
                       SRefCon reference);
 
 OSStatus CreatePushButtonControl(WindowRef window, const Rect* bounds, CFStringRef title,

@@ -63,7 +63,8 @@ OSStatus HIToolbarItemSetCommandID(HIToolbarItemRef item, MenuCommand command);
 OSStatus HIToolbarItemGetCommandID(HIToolbarItemRef item, MenuCommand* outCommand);
 OSStatus HIToolbarItemGetAttributes(HIToolbarItemRef item, OptionBits* outAttributes);
 OSStatus HIToolbarItemChangeAttributesInWindow(HIToolbarItemRef item, WindowRef window,
-                                               OptionBits setAttributes, OptionBits clearAttributes);
+                                               OptionBits setAttributes,
+                                               OptionBits clearAttributes);
 
 // The window's toolbar (retained while set; null removes it).
 OSStatus SetWindowToolbar(WindowRef window, HIToolbarRef toolbar);

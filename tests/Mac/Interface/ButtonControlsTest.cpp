@@ -236,8 +236,8 @@ TEST_F(ButtonControlsTest, LinesAndSeparators) {
     ControlFixture fixture;
     TextFontStyle style(kThemeApplicationFont, kThemeTextColorBlack);
     VariableText status(fixture.Root(), 3, style, 0);
-    float line = static_cast<float>(style.GetQDAscent() + style.GetQDDescent() +
-                                    style.GetQDLeading());
+    float line =
+        static_cast<float>(style.GetQDAscent() + style.GetQDDescent() + style.GetQDLeading());
     const Geometry& g = status.GetGeometry();
     EXPECT_EQ(g.mMinHeight, line);
     EXPECT_EQ(g.mIdealHeight, 3 * line);
