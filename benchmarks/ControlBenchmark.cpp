@@ -1,31 +1,17 @@
 // The size requests of the standard controls: the optimal bounds of 1,000
-// titled push buttons (each title measured in the theme font), asked of the
-// toolbox and through the framework's geometry.
-#include "Interface/Control.h"
-#include "Interface/PushButton.h"
-
+// titled push buttons, each title measured in the theme font.
 #include <Carbon/ButtonControls.h>
 #include <Carbon/GuiApplication.h>
-#include <Carbon/MacWindows.h>
 #include <CoreFoundation/CFString.h>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
-
-using namespace MacFramework;
 
 namespace {
 
 constexpr int kButtons = 1000;
-
-class Root : public Control {
-public:
-    explicit Root(ControlRef content)
-        : Control((Carbon::RetainView(content), content)) {}
-};
 
 CFStringRef Title(int i) {
     std::string text = "Synchronize calendar " + std::to_string(i);
@@ -57,33 +43,6 @@ void BM_PushButtonOptimalBounds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PushButtonOptimalBounds)->Unit(benchmark::kMillisecond);
-
-void BM_PushButtonGeometry(benchmark::State& state) {
-    Carbon::EnsureGuiApplication();
-    Rect windowBounds{50, 50, 650, 850};
-    WindowRef window = nullptr;
-    CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &windowBounds,
-                    &window);
-    HIViewRef content = nullptr;
-    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
-    auto root = std::make_unique<Root>(content);
-    std::vector<std::unique_ptr<PushButton>> buttons;
-    for (int i = 0; i < kButtons; ++i) {
-        CFStringRef title = Title(i);
-        buttons.push_back(std::make_unique<PushButton>(*root, title, 'sync', false));
-        CFRelease(title);
-    }
-    for (auto _ : state) {
-        for (auto& button : buttons) {
-            button->InvalidateGeometry();
-            benchmark::DoNotOptimize(button->GetGeometry().mIdealWidth);
-        }
-    }
-    buttons.clear();
-    root.reset();
-    DisposeWindow(window);
-}
-BENCHMARK(BM_PushButtonGeometry)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -452,9 +452,10 @@ OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallR
             return noErr;
         }
         case kEventControlGetOptimalBounds:
-            AnswerOptimalBounds(
-                event, view, OptimalSize(view),
-                HasBaseline(view->kind) ? SizeOf(view->kind, ControlSize(view)).baseline : 0);
+            AnswerOptimalBounds(event, view, OptimalSize(view),
+                                HasBaseline(view->kind)
+                                    ? SizeOf(view->kind, ControlSize(view)).baseline
+                                    : SInt16{0});
             return noErr;
         case kEventControlAddedSubControl:
             if (view->kind == ViewKind::kRadioGroup) {

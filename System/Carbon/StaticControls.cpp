@@ -7,6 +7,7 @@
 
 #include "ButtonKinds.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ void MeasureText(ControlRef view, CGSize& size, SInt16& baseline) {
     CFStringRef string = Carbon::Internal::NewCFString(text.empty() ? std::string(" ") : text);
     HIThemeTextInfo info = TextInfoOf(view, kThemeStateActive);
     CGFloat measuredBaseline = 0;
-    if (!Carbon::MeasureThemeTextBox(string, 0, info, size, measuredBaseline)) {
+    if (!Carbon::Internal::MeasureThemeTextBox(string, 0, info, size, measuredBaseline)) {
         size = Carbon::MeasureThemeText(string, info.fontID);
         measuredBaseline = -std::round(size.height * 0.2);
     }
@@ -89,7 +90,7 @@ void DrawStaticText(ControlRef view, CGContextRef context) {
     }
     HIThemeTextInfo info = TextInfoOf(view, kThemeStateActive);
     CFStringRef string = Carbon::Internal::NewCFString(text);
-    Carbon::DrawThemeTextBox(string, bounds, info, context);
+    Carbon::Internal::DrawThemeTextBox(string, bounds, info, context);
     CFRelease(string);
     CGContextRestoreGState(context);
 }

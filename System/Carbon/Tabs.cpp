@@ -25,7 +25,7 @@ CGFloat CapsWidth(ControlRef view) {
 }
 
 Carbon::Internal::KindSize StripSize(ControlRef view) {
-    return Carbon::Internal::SizeOf(ViewKind::kTabs, StateOf(view).tabSize);
+    return Carbon::Internal::SizeOf(ViewKind::kTabs, static_cast<SInt16>(StateOf(view).tabSize));
 }
 
 // The tabs' rectangles, left to right, centred in the view.

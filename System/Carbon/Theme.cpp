@@ -703,8 +703,8 @@ void Carbon::DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, Theme
     CGContextRestoreGState(context);
 }
 
-bool Carbon::MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info,
-                                 CGSize& outSize, CGFloat& outBaseline) {
+bool Carbon::Internal::MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info,
+                                           CGSize& outSize, CGFloat& outBaseline) {
     CGFloat w = 0, h = 0, baseline = 0;
     if (!text || !gTextEngine.measure ||
         gTextEngine.measure(text, width, &info, &w, &h, &baseline) != noErr) {
@@ -715,8 +715,8 @@ bool Carbon::MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInf
     return true;
 }
 
-void Carbon::DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info,
-                              CGContextRef context) {
+void Carbon::Internal::DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info,
+                                        CGContextRef context) {
     if (text && context && gTextEngine.draw && box.size.width > 0) {
         gTextEngine.draw(text, &box, &info, context, kHIThemeOrientationNormal);
     }

@@ -19,8 +19,7 @@ ControlRef TabsControl::MakeControl(Control& parent, unsigned short size,
 
 TabsControl::TabsControl(Control& parent, unsigned short size, unsigned short direction)
     : Control(parent, MakeControl(parent, size, direction))
-    , mTabSize(size)
-    , mTabDirection(direction) {
+    , mTabSize(size) {
     SetCommandID(kTabsCommand);
 }
 

@@ -40,7 +40,6 @@ private:
 
     std::vector<Control*> mPages;
     unsigned short mTabSize;
-    unsigned short mTabDirection;
     std::vector<String> mTitles;
 };
 

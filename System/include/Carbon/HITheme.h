@@ -318,11 +318,5 @@ void SetThemeTextEngine(const ThemeTextEngine& engine);
 CGSize MeasureThemeText(CFStringRef text, ThemeFontID font);
 void DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
                    HIThemeTextHorizontalFlush flush, CGContextRef context);
-// The same with the caller's record (wrapping, flushness, truncation): the
-// engine's measure (false without one; width 0 measures one line) and its
-// drawing in the context's fill colour.
-bool MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info, CGSize& outSize,
-                         CGFloat& outBaseline);
-void DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info, CGContextRef context);
 
 } // namespace Carbon
