@@ -101,7 +101,9 @@ void DrawSeparator(ControlRef view, CGContextRef context) {
     CGFloat grey = IsControlEnabled(view) ? 0.62 : 0.80;
     CGContextSetRGBFillColor(context, grey, grey, grey, 1);
     if (w >= h) {
-        CGContextFillRect(context, CGRectMake(0, std::floor(h / 2), w, 1));
+        // Near the top, level with the baseline of a title beside it, however
+        // tall a layout makes the frame.
+        CGContextFillRect(context, CGRectMake(0, std::min<CGFloat>(std::floor(h / 2), 4), w, 1));
     } else {
         CGContextFillRect(context, CGRectMake(std::floor(w / 2), 0, 1, h));
     }

@@ -181,7 +181,7 @@ TEST_F(ButtonControlsTest, EmptyCheckBoxAlignsWithTitledOnes) {
     ControlFixture fixture;
     CheckBox empty(fixture.Root(), CFSTR(""), 0, true);
     CheckBox space(fixture.Root(), CFSTR(" "), 0, true);
-    for (SInt16 size : {0, 1, 3}) {
+    for (SInt16 size : {SInt16{0}, SInt16{1}, SInt16{3}}) {
         empty.SetSize(size);
         space.SetSize(size);
         EXPECT_EQ(empty.GetGeometry().mBaseline, space.GetGeometry().mBaseline) << size;

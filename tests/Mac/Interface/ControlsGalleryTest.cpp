@@ -106,8 +106,7 @@ public:
     // The text baseline of the control in window coordinates.
     static float Baseline(Control& control) {
         CGRect frame;
-        control.GetParentRelativeBounds(frame);
-        control.ViewToWindowContentCoordinates(frame);
+        control.GetWindowContentRelativeBounds(frame);
         Geometry::HIMargins m{0, 0, 0, 0};
         control.GetBoundsAdjustment(m);
         return static_cast<float>(frame.origin.y) + m.top + control.GetGeometry().mBaseline;
