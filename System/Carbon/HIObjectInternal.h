@@ -99,14 +99,29 @@ enum class ViewKind : unsigned char {
     kEditText,
     kTextView,
     kClock,
+    kPushButton,
+    kBevelButton,
+    kCheckBox,
+    kRadioButton,
+    kRadioGroup,
+    kCheckGroupBox,
+    kPopupButton,
+    kPopupArrow,
+    kStaticText,
+    kSeparator,
+    kGroupBox,
+    kUserPane,
+    kTabs,
+    kComboBox,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's
 // source file derives its own and owns it through the view.
 struct KindState {
     virtual ~KindState() = default;
-    // Control data that the kind keeps itself (a field's text and
-    // selection); eventNotHandledErr leaves the tag to the view's store.
+    // Control data that the kind keeps itself (a field's text and selection;
+    // texts, menus, lists held by reference); eventNotHandledErr leaves the
+    // tag to the view's store.
     virtual OSStatus SetData(ControlPartCode /*part*/, ResType /*tag*/, ByteCount /*size*/,
                              const void* /*data*/) {
         return eventNotHandledErr;
@@ -115,6 +130,8 @@ struct KindState {
                              void* /*outBuffer*/, ByteCount* /*outActualSize*/) {
         return eventNotHandledErr;
     }
+    // The view's value changed.
+    virtual void ValueChanged() {}
 };
 } // namespace Carbon::Internal
 

@@ -702,3 +702,22 @@ void Carbon::DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, Theme
     gTextEngine.draw(text, &box, &info, context, kHIThemeOrientationNormal);
     CGContextRestoreGState(context);
 }
+
+bool Carbon::Internal::MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info,
+                                           CGSize& outSize, CGFloat& outBaseline) {
+    CGFloat w = 0, h = 0, baseline = 0;
+    if (!text || !gTextEngine.measure ||
+        gTextEngine.measure(text, width, &info, &w, &h, &baseline) != noErr) {
+        return false;
+    }
+    outSize = CGSizeMake(w, h);
+    outBaseline = baseline;
+    return true;
+}
+
+void Carbon::Internal::DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info,
+                                        CGContextRef context) {
+    if (text && context && gTextEngine.draw && box.size.width > 0) {
+        gTextEngine.draw(text, &box, &info, context, kHIThemeOrientationNormal);
+    }
+}

@@ -2,6 +2,7 @@
 // finds the parts under the mouse) and the compositor (which draws them).
 #pragma once
 
+#include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 #include <CoreGraphics/CGContext.h>
 
@@ -21,5 +22,12 @@ CGRect GrowBoxRect(CGRect content);
 void DrawWindowFrame(WindowRef window, CGContextRef context);
 // Draws the grow box of a resizable window over its content.
 void DrawWindowGrowBox(WindowRef window, CGContextRef context);
+
+// Theme text with the caller's record (wrapping, flushness, truncation)
+// through the installed engine: the measure (false without an engine; width
+// 0 measures one line), and drawing in the context's fill colour.
+bool MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info, CGSize& outSize,
+                         CGFloat& outBaseline);
+void DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info, CGContextRef context);
 
 } // namespace Carbon::Internal

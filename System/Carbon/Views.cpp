@@ -648,6 +648,9 @@ void SetControl32BitValue(ControlRef control, SInt32 value) {
     ClampValue(control);
     if (control->value != before) {
         HIViewSetNeedsDisplay(control, true);
+        if (control->kindState) {
+            control->kindState->ValueChanged();
+        }
     }
 }
 SInt32 GetControl32BitMinimum(ControlRef control) {

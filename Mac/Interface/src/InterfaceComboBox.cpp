@@ -1,0 +1,77 @@
+#include "Interface/InterfaceComboBox.h"
+
+#include "Interface/TextFontStyle.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+
+#include <Carbon/HIComboBox.h>
+
+#include <algorithm>
+
+namespace Vantrell::Interface {
+
+ControlRef ComboBox::MakeControl() {
+    HIRect bounds = CGRectMake(0, 0, 200.0, 20.0);
+    CFArrayRef empty = CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
+    HIViewRef box = nullptr;
+    OSStatus status =
+        HIComboBoxCreate(&bounds, nullptr, nullptr, empty,
+                         kHIComboBoxAutoCompletionAttribute | kHIComboBoxAutoDisclosureAttribute |
+                             kHIComboBoxAutoSizeListAttribute,
+                         &box);
+    CFRelease(empty);
+    ThrowIfError(status);
+    return box;
+}
+
+ComboBox::ComboBox(MacFramework::Control& parent)
+    : Control(parent, MakeControl()) {
+    HIViewSetVisible(GetControlRef(), true);
+}
+
+MacFramework::String ComboBox::GetTextValue() const {
+    CFStringRef text = nullptr;
+    ThrowIfError(GetControlData(GetControlRef(), kHIComboBoxEditTextPart, kHIComboBoxTextTag,
+                                sizeof(text), &text, nullptr));
+    return MacFramework::String::AlreadyRetained(text);
+}
+
+void ComboBox::SetTextValue(CFStringRef text) {
+    ThrowIfError(SetControlData(GetControlRef(), kHIComboBoxEditTextPart, kHIComboBoxTextTag,
+                                sizeof(text), &text));
+}
+
+void ComboBox::SetChoices(CFArrayRef choices) {
+    ThrowIfError(SetControlData(GetControlRef(), kHIComboBoxDisclosurePart, kHIComboBoxListTag,
+                                sizeof(choices), &choices));
+    InvalidateGeometry();
+}
+
+void ComboBox::ComputeGeometry() {
+    Control::ComputeGeometry();
+    CFArrayRef choices = nullptr;
+    ThrowIfError(GetControlData(GetControlRef(), kHIComboBoxDisclosurePart, kHIComboBoxListTag,
+                                sizeof(choices), &choices, nullptr));
+    MacFramework::TextFontStyle style(kThemeSystemFont, kThemeTextColorBlack);
+    short widest = 0;
+    for (CFIndex i = 0, n = choices ? CFArrayGetCount(choices) : 0; i < n; ++i) {
+        auto value = static_cast<CFTypeRef>(CFArrayGetValueAtIndex(choices, i));
+        if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
+            continue;
+        }
+        Point size{0, 0};
+        short baseline = 0;
+        style.GetTextDimensions(static_cast<CFStringRef>(value), size, baseline);
+        widest = std::max(widest, size.h);
+    }
+    if (choices) {
+        CFRelease(choices);
+    }
+    mGeometry.GrowIdealSizeTo(mGeometry.mIdealWidth + widest, 20.0f);
+}
+
+float ComboBox::AdjustBaseline(float baseline) {
+    return baseline - 2.0f;
+}
+
+} // namespace Vantrell::Interface

@@ -1,0 +1,25 @@
+// MacFramework::VariableText: a label whose text changes while it shows; it
+// asks for a number of lines of its font rather than for its text.
+#pragma once
+
+#include "Interface/StaticText.h"
+
+namespace MacFramework {
+
+class VariableText : public StaticText {
+public:
+    VariableText(Control& parent, short lines, const TextFontStyle& style, short justification);
+
+    void SetMinimumLineCount(short lines);
+    // Shows the text at once; the size request does not change.
+    void SetText(const String& text) override;
+
+    void ComputeGeometry() override;
+
+private:
+    short mMinimumLineCount = 1;
+    short mLineCount;
+    String mCurrentText;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,648 @@
+// The button kinds: push and bevel buttons, check boxes, radio buttons and
+// radio groups, check-box group boxes, popup buttons and popup arrows.
+#include <Carbon/ButtonControls.h>
+#include <Carbon/MacWindows.h>
+
+#include "ButtonKinds.h"
+#include "StringInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+using Carbon::Internal::ButtonState;
+using Carbon::Internal::GetParam;
+using Carbon::Internal::PutParam;
+using Carbon::Internal::StateOf;
+using Carbon::Internal::ViewKind;
+
+namespace {
+
+CGFloat MidX(CGRect r) {
+    return r.origin.x + r.size.width / 2;
+}
+
+CGFloat MidY(CGRect r) {
+    return r.origin.y + r.size.height / 2;
+}
+
+CGRect Bounds(ControlRef view) {
+    return CGRectMake(0, 0, view->frame.size.width, view->frame.size.height);
+}
+
+// The baseline of a one-line title in the view: the table's, with the
+// table's height centred in the frame.
+CGFloat Baseline(ControlRef view) {
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
+    CGFloat top = std::floor((view->frame.size.height - size.height) / 2);
+    return top + size.height + size.baseline;
+}
+
+// The side of the box of a check box or radio button.
+CGFloat MarkSize(ControlRef view) {
+    switch (Carbon::Internal::ControlSize(view)) {
+    case kControlSizeSmall:
+        return 10;
+    case kControlSizeMini:
+        return 8;
+    default:
+        return 12;
+    }
+}
+
+// The check box of a check-box group box: its title strip.
+CGRect GroupTitleRect(ControlRef view) {
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
+    CGFloat width = size.before +
+                    Carbon::Internal::TextWidth(view->title, Carbon::Internal::FontOf(view)) +
+                    size.after;
+    return CGRectMake(8, 0, std::min(width, std::max<CGFloat>(0, view->frame.size.width - 16)),
+                      size.height);
+}
+
+std::string PopupText(ControlRef view) {
+    MenuRef menu = StateOf(view).menu;
+    if (!menu || view->value < 1 || view->value > CountMenuItems(menu)) {
+        return std::string();
+    }
+    return Carbon::GetMenuItemText(menu, static_cast<MenuItemIndex>(view->value));
+}
+
+// The room a popup keeps for its title.
+CGFloat PopupTitleRoom(ControlRef view) {
+    SInt16 width = StateOf(view).titleWidth;
+    return width > 0 ? width + 4 : 0;
+}
+
+ControlPartCode PartAt(ControlRef view, HIPoint p) {
+    if (!CGRectContainsPoint(Bounds(view), p)) {
+        return kControlNoPart;
+    }
+    switch (view->kind) {
+    case ViewKind::kPushButton:
+    case ViewKind::kBevelButton:
+        return kControlButtonPart;
+    case ViewKind::kCheckBox:
+        return kControlCheckBoxPart;
+    case ViewKind::kRadioButton:
+        return kControlRadioButtonPart;
+    case ViewKind::kCheckGroupBox:
+        return CGRectContainsPoint(GroupTitleRect(view), p) ? ControlPartCode{kControlCheckBoxPart}
+                                                            : ControlPartCode{kControlNoPart};
+    case ViewKind::kPopupButton:
+        return p.x >= PopupTitleRoom(view) ? ControlPartCode{kControlMenuPart}
+                                           : ControlPartCode{kControlNoPart};
+    default:
+        return kControlNoPart;
+    }
+}
+
+CGSize OptimalSize(ControlRef view) {
+    Carbon::Internal::KindSize size =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view));
+    ThemeFontID font = Carbon::Internal::FontOf(view);
+    switch (view->kind) {
+    case ViewKind::kPushButton:
+    case ViewKind::kBevelButton:
+    case ViewKind::kCheckBox:
+    case ViewKind::kRadioButton: {
+        CGFloat width = size.before + Carbon::Internal::TextWidth(view->title, font) + size.after;
+        return CGSizeMake(std::max(width, size.minimumWidth), size.height);
+    }
+    case ViewKind::kPopupButton: {
+        CGFloat width = PopupTitleRoom(view) + size.before +
+                        Carbon::Internal::TextWidth(PopupText(view), font) + size.after;
+        return CGSizeMake(width, size.height);
+    }
+    default:
+        return view->frame.size;
+    }
+}
+
+bool HasBaseline(ViewKind kind) {
+    return kind == ViewKind::kPushButton || kind == ViewKind::kBevelButton ||
+           kind == ViewKind::kCheckBox || kind == ViewKind::kRadioButton ||
+           kind == ViewKind::kPopupButton;
+}
+
+void Toggle(ControlRef view) {
+    switch (view->kind) {
+    case ViewKind::kCheckBox:
+    case ViewKind::kCheckGroupBox:
+        if (StateOf(view).autoToggle) {
+            SetControl32BitValue(view, view->value == kControlCheckBoxCheckedValue
+                                           ? kControlCheckBoxUncheckedValue
+                                           : kControlCheckBoxCheckedValue);
+        }
+        break;
+    case ViewKind::kRadioButton:
+        if (StateOf(view).autoToggle) {
+            SetControl32BitValue(view, kControlRadioButtonCheckedValue);
+        }
+        break;
+    case ViewKind::kBevelButton:
+        if (StateOf(view).behaviour & kControlBehaviorToggles) {
+            SetControl32BitValue(view, view->value == 0 ? 1 : 0);
+        } else if (StateOf(view).behaviour & kControlBehaviorSticky) {
+            SetControl32BitValue(view, 1);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Pops the popup's menu up over the button, the chosen item under the
+// mouse: the part when an item was chosen, else none.
+ControlPartCode TrackPopup(ControlRef view) {
+    MenuRef menu = StateOf(view).menu;
+    if (!menu) {
+        return kControlNoPart;
+    }
+    HIPoint corner = CGPointMake(PopupTitleRoom(view), 0);
+    HIViewConvertPoint(&corner, view, nullptr);
+    Rect structure{};
+    GetWindowBounds(HIViewGetWindow(view), kWindowStructureRgn, &structure);
+    StateOf(view).pressed = kControlMenuPart;
+    HIViewSetNeedsDisplay(view, true);
+    auto current = static_cast<MenuItemIndex>(std::max<SInt32>(view->value, 1));
+    SInt32 chosen = PopUpMenuSelect(menu, static_cast<short>(corner.y + structure.top),
+                                    static_cast<short>(corner.x + structure.left), current);
+    StateOf(view).pressed = kControlNoPart;
+    HIViewSetNeedsDisplay(view, true);
+    if (chosen == 0) {
+        return kControlNoPart;
+    }
+    SetControl32BitValue(view, chosen & 0xFFFF);
+    HIViewSetNeedsDisplay(view, true);
+    return kControlMenuPart;
+}
+
+OSStatus Track(ControlRef view, EventRef event) {
+    ControlPartCode part = kControlNoPart;
+    GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+    ControlPartCode released = kControlNoPart;
+    if (view->kind == ViewKind::kPopupButton) {
+        released = TrackPopup(view);
+    } else if (Carbon::Internal::TrackPress(view, part)) {
+        released = part;
+        Toggle(view);
+    }
+    PutParam(event, kEventParamControlPart, typeControlPartCode, released);
+    return noErr;
+}
+
+// Drawing.
+
+void DrawCheckMark(CGContextRef context, ControlRef view, CGRect box, ThemeDrawState state) {
+    bool radio = view->kind == ViewKind::kRadioButton;
+    bool unavailable = state == kThemeStateUnavailable || state == kThemeStateUnavailableInactive;
+    CGContextSaveGState(context);
+    CGFloat face = state == kThemeStatePressed ? 0.80 : unavailable ? 0.95 : 1;
+    CGContextSetRGBFillColor(context, face, face, face, 1);
+    CGFloat rim = unavailable ? 0.78 : 0.45;
+    CGContextSetRGBStrokeColor(context, rim, rim, rim, 1);
+    CGContextSetLineWidth(context, 1);
+    CGRect inner = CGRectInset(box, 0.5, 0.5);
+    if (radio) {
+        CGContextFillEllipseInRect(context, inner);
+        CGContextBeginPath(context);
+        CGContextAddEllipseInRect(context, inner);
+        CGContextStrokePath(context);
+    } else {
+        CGContextFillRect(context, inner);
+        CGContextStrokeRect(context, inner);
+    }
+    CGFloat ink = unavailable ? 0.65 : 0.1;
+    CGContextSetRGBFillColor(context, ink, ink, ink, 1);
+    CGContextSetRGBStrokeColor(context, ink, ink, ink, 1);
+    if (view->value == kControlCheckBoxCheckedValue) {
+        if (radio) {
+            CGContextFillEllipseInRect(
+                context, CGRectInset(box, box.size.width * 0.3, box.size.height * 0.3));
+        } else {
+            CGFloat s = box.size.width;
+            CGContextSetLineWidth(context, std::max<CGFloat>(1.5, s / 7));
+            CGPoint tick[] = {{box.origin.x + s * 0.22, box.origin.y + s * 0.52},
+                              {box.origin.x + s * 0.42, box.origin.y + s * 0.75},
+                              {box.origin.x + s * 0.42, box.origin.y + s * 0.75},
+                              {box.origin.x + s * 0.80, box.origin.y + s * 0.22}};
+            CGContextStrokeLineSegments(context, tick, 4);
+        }
+    } else if (view->value == kControlCheckBoxMixedValue && !radio) {
+        CGContextFillRect(context,
+                          CGRectMake(box.origin.x + 3, MidY(box) - 1, box.size.width - 6, 2));
+    }
+    CGContextRestoreGState(context);
+}
+
+void DrawFrameBox(CGContextRef context, CGRect rect, bool primary, ThemeDrawState state) {
+    bool unavailable = state == kThemeStateUnavailable || state == kThemeStateUnavailableInactive;
+    CGContextSaveGState(context);
+    if (primary) {
+        CGContextSetRGBFillColor(context, 0, 0, 0, 0.04);
+        CGContextFillRect(context, rect);
+    }
+    CGFloat rim = unavailable ? 0.82 : 0.66;
+    CGContextSetRGBStrokeColor(context, rim, rim, rim, 1);
+    CGContextSetLineWidth(context, 1);
+    CGContextStrokeRect(context, CGRectInset(rect, 0.5, 0.5));
+    CGContextRestoreGState(context);
+}
+
+void DrawArrowTriangle(CGContextRef context, CGPoint centre, CGFloat half, UInt16 orientation) {
+    CGPoint a, b, c;
+    switch (orientation) {
+    case kControlPopupArrowOrientationWest:
+        a = {centre.x - half, centre.y};
+        b = {centre.x + half, centre.y - half};
+        c = {centre.x + half, centre.y + half};
+        break;
+    case kControlPopupArrowOrientationNorth:
+        a = {centre.x, centre.y - half};
+        b = {centre.x - half, centre.y + half};
+        c = {centre.x + half, centre.y + half};
+        break;
+    case kControlPopupArrowOrientationSouth:
+        a = {centre.x, centre.y + half};
+        b = {centre.x - half, centre.y - half};
+        c = {centre.x + half, centre.y - half};
+        break;
+    default:
+        a = {centre.x + half, centre.y};
+        b = {centre.x - half, centre.y - half};
+        c = {centre.x - half, centre.y + half};
+        break;
+    }
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, a.x, a.y);
+    CGContextAddLineToPoint(context, b.x, b.y);
+    CGContextAddLineToPoint(context, c.x, c.y);
+    CGContextClosePath(context);
+    CGContextFillPath(context);
+}
+
+void Draw(ControlRef view, CGContextRef context) {
+    using namespace Carbon::Internal;
+    ButtonState& state = StateOf(view);
+    CGRect bounds = Bounds(view);
+    ThemeFontID font = FontOf(view);
+    KindSize size = SizeOf(view->kind, ControlSize(view));
+    ThemeDrawState drawState = DrawState(view, state.pressed != kControlNoPart);
+    CGFloat baseline = Baseline(view);
+    switch (view->kind) {
+    case ViewKind::kPushButton:
+    case ViewKind::kBevelButton: {
+        bool push = view->kind == ViewKind::kPushButton;
+        CGRect face = push ? CGRectMake(0, std::floor((bounds.size.height - size.height) / 2),
+                                        bounds.size.width, size.height)
+                           : bounds;
+        WindowRef window = HIViewGetWindow(view);
+        if (push && window && window->defaultButton == view && drawState == kThemeStateActive) {
+            // The default button: a blue face.
+            CGContextSaveGState(context);
+            CGContextSetRGBFillColor(context, 0.55, 0.70, 0.95, 1);
+            CGContextFillRect(context, CGRectInset(face, 1.5, 1.5));
+            CGContextRestoreGState(context);
+            CGContextSaveGState(context);
+            CGContextSetRGBStrokeColor(context, 0.25, 0.40, 0.75, 1);
+            CGContextSetLineWidth(context, 1);
+            CGContextStrokeRect(context, CGRectInset(face, 0.5, 0.5));
+            CGContextRestoreGState(context);
+        } else {
+            DrawBevel(context, face, push ? 5 : 2, drawState,
+                      !push && view->value != 0 && state.behaviour != kControlBehaviorPushbutton);
+        }
+        DrawTitle(context, view->title, size.before / 2, bounds.size.width - size.before, baseline,
+                  font, drawState, kHIThemeTextHorizontalFlushCenter);
+        DrawFocusRing(view, context, face);
+        break;
+    }
+    case ViewKind::kCheckBox:
+    case ViewKind::kRadioButton: {
+        CGFloat mark = MarkSize(view);
+        CGRect box = CGRectMake(2, std::floor(baseline - mark + 1), mark, mark);
+        DrawCheckMark(context, view, box, drawState);
+        DrawTitle(context, view->title, size.before, bounds.size.width - size.before, baseline,
+                  font, drawState, kHIThemeTextHorizontalFlushLeft);
+        DrawFocusRing(view, context, box);
+        break;
+    }
+    case ViewKind::kCheckGroupBox:
+    case ViewKind::kGroupBox: {
+        CGRect title = view->kind == ViewKind::kCheckGroupBox
+                           ? GroupTitleRect(view)
+                           : CGRectMake(8, 0, TextWidth(view->title, font) + 16, size.height);
+        CGRect frame = CGRectMake(0, std::floor(title.size.height / 2), bounds.size.width,
+                                  bounds.size.height - std::floor(title.size.height / 2));
+        DrawFrameBox(context, frame, state.primary, DrawState(view));
+        if (view->title.empty() && view->kind == ViewKind::kGroupBox) {
+            break;
+        }
+        CGContextSaveGState(context);
+        HIThemeSetFill(kThemeBrushDialogBackgroundActive, nullptr, context,
+                       kHIThemeOrientationNormal);
+        CGContextFillRect(context, title);
+        CGContextRestoreGState(context);
+        CGFloat titleBaseline = size.height + size.baseline;
+        if (view->kind == ViewKind::kCheckGroupBox) {
+            CGFloat mark = MarkSize(view);
+            CGRect box =
+                CGRectMake(title.origin.x + 2, std::floor(titleBaseline - mark + 1), mark, mark);
+            DrawCheckMark(context, view, box, drawState);
+            DrawTitle(context, view->title, title.origin.x + size.before,
+                      title.size.width - size.before, titleBaseline, font, drawState,
+                      kHIThemeTextHorizontalFlushLeft);
+            DrawFocusRing(view, context, box);
+        } else {
+            DrawTitle(context, view->title, title.origin.x + 8, title.size.width - 16,
+                      titleBaseline, font, DrawState(view), kHIThemeTextHorizontalFlushLeft);
+        }
+        break;
+    }
+    case ViewKind::kPopupButton: {
+        CGFloat room = PopupTitleRoom(view);
+        if (room > 0) {
+            DrawTitle(context, view->title, 0, room - 4, baseline, font, DrawState(view),
+                      kHIThemeTextHorizontalFlushRight);
+        }
+        CGRect face = CGRectMake(room, std::floor((bounds.size.height - size.height) / 2),
+                                 std::max<CGFloat>(0, bounds.size.width - room), size.height);
+        DrawBevel(context, face, 5, drawState, false);
+        DrawTitle(context, PopupText(view), room + size.before,
+                  face.size.width - size.before - size.after, baseline, font, drawState,
+                  kHIThemeTextHorizontalFlushLeft);
+        // The arrows, up and down, in their own end of the button.
+        CGFloat arrows = CGRectGetMaxX(face) - size.after / 2 - 2;
+        bool unavailable =
+            drawState == kThemeStateUnavailable || drawState == kThemeStateUnavailableInactive;
+        CGContextSaveGState(context);
+        CGFloat ink = unavailable ? 0.65 : 0.2;
+        CGContextSetRGBFillColor(context, ink, ink, ink, 1);
+        CGFloat half = std::floor(size.height / 6);
+        DrawArrowTriangle(context, CGPointMake(arrows, MidY(face) - half - 1), half,
+                          kControlPopupArrowOrientationNorth);
+        DrawArrowTriangle(context, CGPointMake(arrows, MidY(face) + half + 1), half,
+                          kControlPopupArrowOrientationSouth);
+        CGContextRestoreGState(context);
+        DrawFocusRing(view, context, face);
+        break;
+    }
+    case ViewKind::kPopupArrow: {
+        CGContextSaveGState(context);
+        CGFloat ink = IsControlEnabled(view) ? 0.2 : 0.65;
+        CGContextSetRGBFillColor(context, ink, ink, ink, 1);
+        CGFloat half = state.arrowSize == kControlPopupArrowSizeSmall ? 3 : 5;
+        DrawArrowTriangle(context, CGPointMake(MidX(bounds), MidY(bounds)), half,
+                          state.orientation);
+        CGContextRestoreGState(context);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+namespace Carbon::Internal {
+
+void ButtonState::ValueChanged() {
+    // A radio button turned on turns off the others of its group; a group's
+    // value turns on its button of that index.
+    if (view->kind == ViewKind::kRadioButton && view->value == kControlRadioButtonCheckedValue &&
+        view->parent && view->parent->kind == ViewKind::kRadioGroup) {
+        ControlRef group = view->parent;
+        const auto& siblings = group->children;
+        auto at = std::find(siblings.begin(), siblings.end(), view);
+        SetControl32BitMaximum(group, static_cast<SInt32>(siblings.size()));
+        SetControl32BitValue(group, static_cast<SInt32>(at - siblings.begin()) + 1);
+    } else if (view->kind == ViewKind::kRadioGroup) {
+        for (std::size_t i = 0; i < view->children.size(); ++i) {
+            ControlRef child = view->children[i];
+            if (child->kind == ViewKind::kRadioButton) {
+                SetControl32BitValue(child, static_cast<SInt32>(i) + 1 == view->value
+                                                ? kControlRadioButtonCheckedValue
+                                                : kControlRadioButtonUncheckedValue);
+            }
+        }
+    }
+}
+
+OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
+                       EventRef event) {
+    if (GetEventClass(event) == kEventClassControl) {
+        switch (GetEventKind(event)) {
+        case kEventControlHitTest: {
+            Point where{0, 0};
+            GetParam(event, kEventParamMouseLocation, typeQDPoint, where);
+            PutParam(event, kEventParamControlPart, typeControlPartCode,
+                     PartAt(view, CGPointMake(where.h, where.v)));
+            return noErr;
+        }
+        case kEventControlTrack:
+            return Track(view, event);
+        case kEventControlDraw: {
+            CGContextRef context = nullptr;
+            if (!GetParam(event, kEventParamCGContextRef, typeCGContextRef, context)) {
+                return eventNotHandledErr;
+            }
+            Draw(view, context);
+            return noErr;
+        }
+        case kEventControlGetOptimalBounds:
+            AnswerOptimalBounds(event, view, OptimalSize(view),
+                                HasBaseline(view->kind)
+                                    ? SizeOf(view->kind, ControlSize(view)).baseline
+                                    : SInt16{0});
+            return noErr;
+        case kEventControlAddedSubControl:
+            if (view->kind == ViewKind::kRadioGroup) {
+                SetControl32BitMaximum(view, static_cast<SInt32>(view->children.size()));
+            }
+            return noErr;
+        default:
+            break;
+        }
+    }
+    return BaseHandler(view, target, callRef, event);
+}
+
+} // namespace Carbon::Internal
+
+namespace {
+
+ControlRef NewButton(ViewKind kind, const Rect* bounds, CFStringRef title) {
+    ControlRef view = Carbon::Internal::NewButtonKindView(kind, bounds);
+    view->title = Carbon::Internal::UTF8(title);
+    view->features |= kControlSupportsFocus;
+    return view;
+}
+
+} // namespace
+
+ControlRef NewControl(WindowRef window, const Rect* bounds, ConstStr255Param title, Boolean visible,
+                      SInt16 value, SInt16 minimum, SInt16 maximum, SInt16 procID,
+                      SRefCon reference) {
+    if (!bounds || procID != pushButProc) {
+        return nullptr;
+    }
+    ControlRef view = NewButton(ViewKind::kPushButton, bounds, nullptr);
+    if (title) {
+        // The classic title is in the system's encoding.
+        CFStringRef text =
+            CFStringCreateWithPascalString(nullptr, title, kCFStringEncodingMacRoman);
+        view->title = Carbon::Internal::UTF8(text);
+        if (text) {
+            CFRelease(text);
+        }
+    }
+    view->visible = visible;
+    SetControl32BitMaximum(view, maximum);
+    SetControl32BitMinimum(view, minimum);
+    SetControl32BitValue(view, value);
+    view->reference = reference;
+    if (window) {
+        HIViewRef content = nullptr;
+        if (HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content) == noErr) {
+            HIViewAddSubview(content, view);
+            Carbon::ReleaseView(view); // the window holds it
+        }
+    }
+    return view;
+}
+
+OSStatus CreatePushButtonControl(WindowRef, const Rect* bounds, CFStringRef title,
+                                 ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    *outControl = NewButton(ViewKind::kPushButton, bounds, title);
+    return noErr;
+}
+
+OSStatus CreateBevelButtonControl(WindowRef, const Rect* bounds, CFStringRef title,
+                                  ControlBevelThickness, ControlBevelButtonBehavior behavior,
+                                  ControlButtonContentInfoPtr content, SInt16,
+                                  ControlBevelButtonMenuBehavior, ControlBevelButtonMenuPlacement,
+                                  ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kBevelButton, bounds, title);
+    StateOf(view).behaviour = behavior;
+    SetControl32BitMaximum(view, 1);
+    if (content) {
+        SetControlData(view, kControlNoPart, kControlBevelButtonContentTag, sizeof(*content),
+                       content);
+    }
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus CreateCheckBoxControl(WindowRef, const Rect* bounds, CFStringRef title,
+                               SInt32 initialValue, Boolean autoToggle, ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kCheckBox, bounds, title);
+    StateOf(view).autoToggle = autoToggle;
+    SetControl32BitMaximum(view, kControlCheckBoxMixedValue);
+    SetControl32BitValue(view, initialValue);
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus CreateRadioButtonControl(WindowRef, const Rect* bounds, CFStringRef title,
+                                  SInt32 initialValue, Boolean autoToggle, ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kRadioButton, bounds, title);
+    StateOf(view).autoToggle = autoToggle;
+    SetControl32BitMaximum(view, kControlCheckBoxMixedValue);
+    SetControl32BitValue(view, initialValue);
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus CreateRadioGroupControl(WindowRef, const Rect* bounds, ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = Carbon::Internal::NewButtonKindView(ViewKind::kRadioGroup, bounds);
+    view->features |= kHIViewFeatureAllowsSubviews;
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus CreateCheckGroupBoxControl(WindowRef, const Rect* bounds, CFStringRef title,
+                                    SInt32 initialValue, Boolean primary, Boolean autoToggle,
+                                    ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kCheckGroupBox, bounds, title);
+    view->features |= kHIViewFeatureAllowsSubviews;
+    StateOf(view).autoToggle = autoToggle;
+    StateOf(view).primary = primary;
+    SetControl32BitMaximum(view, kControlCheckBoxMixedValue);
+    SetControl32BitValue(view, initialValue);
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus CreatePopupButtonControl(WindowRef, const Rect* bounds, CFStringRef title, SInt16 menuID,
+                                  Boolean variableWidth, SInt16 titleWidth, SInt16, Style,
+                                  ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kPopupButton, bounds, title);
+    StateOf(view).titleWidth = variableWidth ? static_cast<SInt16>(Carbon::Internal::TextWidth(
+                                                   view->title, Carbon::Internal::FontOf(view)))
+                                             : titleWidth;
+    if (menuID != kControlPopupButtonNoMenuID) {
+        if (MenuRef menu = GetMenuHandle(menuID)) {
+            SetControlPopupMenuHandle(view, menu);
+            SetControl32BitMaximum(view, CountMenuItems(menu));
+            SetControl32BitValue(view, 1);
+        }
+    }
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus SetControlPopupMenuHandle(ControlRef control, MenuRef menu) {
+    if (!control || control->kind != ViewKind::kPopupButton) {
+        return paramErr;
+    }
+    ButtonState& state = StateOf(control);
+    if (menu) {
+        RetainMenu(menu);
+    }
+    if (state.menu) {
+        ReleaseMenu(state.menu);
+    }
+    state.menu = menu;
+    HIViewSetNeedsDisplay(control, true);
+    return noErr;
+}
+
+MenuRef GetControlPopupMenuHandle(ControlRef control) {
+    return control && control->kind == ViewKind::kPopupButton ? StateOf(control).menu : nullptr;
+}
+
+OSStatus CreatePopupArrowControl(WindowRef, const Rect* bounds,
+                                 ControlPopupArrowOrientation orientation,
+                                 ControlPopupArrowSize size, ControlRef* outControl) {
+    if (!bounds || !outControl) {
+        return paramErr;
+    }
+    ControlRef view = Carbon::Internal::NewButtonKindView(ViewKind::kPopupArrow, bounds);
+    StateOf(view).orientation = orientation;
+    StateOf(view).arrowSize = size;
+    *outControl = view;
+    return noErr;
+}

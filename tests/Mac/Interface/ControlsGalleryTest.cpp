@@ -1,0 +1,170 @@
+// A gallery of the standard controls in their normal and small sizes, laid
+// out as a dialog would lay them out: the controls of a row share one
+// baseline, and the window is written to a PNG (controls-gallery.png in
+// the working folder, or MERROW_GALLERY_PNG) for a person to look at.
+#include "Interface/BevelButton.h"
+#include "Interface/BlankControl.h"
+#include "Interface/CheckBox.h"
+#include "Interface/CheckGroupBox.h"
+#include "Interface/GroupBox.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/InterfaceComboBox.h"
+#include "Interface/PopupArrow.h"
+#include "Interface/PopupButton.h"
+#include "Interface/PushButton.h"
+#include "Interface/RadioButton.h"
+#include "Interface/RadioGroup.h"
+#include "Interface/StaticText.h"
+#include "Interface/TabsControl.h"
+#include "Interface/TitledSeparator.h"
+#include "Interface/VerticalLayout.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "System/Carbon/Qt/GuiApplication.h"
+
+#include <Carbon/ButtonControls.h>
+#include <Carbon/GuiApplication.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+using namespace MacFramework;
+
+namespace {
+
+class Root : public Control {
+public:
+    explicit Root(ControlRef content)
+        : Control((Carbon::RetainView(content), content)) {}
+};
+
+// One column of the gallery, every control of one size.
+class Column {
+public:
+    Column(Control& parent, bool small)
+        : mLayout(parent, 6) {
+        TextFontStyle labelStyle(small ? kThemeSmallSystemFont : kThemeSystemFont,
+                                 kThemeTextColorBlack);
+        mRow = Add<HorizontalLayout>(mLayout);
+        mLabel = Add<StaticText>(*mRow, String::Constant("Repeat:"), labelStyle, 0);
+        MenuRef menu = nullptr;
+        CreateNewMenu(0, 0, &menu);
+        for (const char* item : {"Every week", "Every day", "Every month"}) {
+            Carbon::AppendMenuItemText(menu, item, 0, 0, nullptr);
+        }
+        mPopup = Add<PopupButton>(*mRow, menu, false, nullptr, -1, 0, 0, false);
+        mPopup->SetValue(1);
+        ReleaseMenu(menu);
+        mButton = Add<PushButton>(*mRow, CFSTR("Apply"), 'aply', !small);
+        mCheck = Add<CheckBox>(*mRow, CFSTR("Late"), 1, true);
+
+        auto* choices = Add<HorizontalLayout>(mLayout);
+        auto* group = Add<RadioGroup>(*choices);
+        Add<RadioButton>(*group, String::Constant("Daily"))->SetValue(1);
+        Add<RadioButton>(*group, String::Constant("Weekly"));
+        auto* bevel = Add<BevelButton>(*choices, CFSTR("Bold"), 1, kControlBehaviorToggles);
+        bevel->SetValue(1);
+        Add<PopupArrow>(*choices, kControlPopupArrowOrientationSouth, small ? 1 : 0);
+        Add<PushButton>(*choices, CFSTR("Disabled"), 'off ', false)->Disable();
+
+        auto* sync =
+            Add<CheckGroupBox>(mLayout, String::Constant("Synchronize"), small ? 0 : 1, true, true);
+        auto* inside = Add<VerticalLayout>(*sync, 4);
+        Add<CheckBox>(*inside, CFSTR("Alarms"), 1, true);
+        Add<CheckBox>(*inside, CFSTR("Notes"), 0, true);
+        sync->SetValue(small ? 0 : 1);
+
+        Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
+        mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
+        mCombo->SetTextValue(CFSTR("Home"));
+
+        auto* tabs = Add<TabsControl>(mLayout, small ? 1 : 0, 0);
+        auto* page = Add<GroupBox>(*tabs, String::Constant("Calendar"), true);
+        Add<BlankControl>(*page, Geometry(200, 30));
+        auto* other = Add<BlankControl>(*tabs, Geometry(200, 40));
+        tabs->AddTab(*page, String::Constant("General"));
+        tabs->AddTab(*other, String::Constant("Advanced"));
+        tabs->FinishedAddingTabs();
+        if (small) {
+            for (auto& control : mControls) {
+                control->UseSmallVersion();
+            }
+        }
+    }
+    ~Column() {
+        while (!mControls.empty()) {
+            mControls.pop_back();
+        }
+    }
+    Column(const Column&) = delete;
+    Column& operator=(const Column&) = delete;
+
+    // The text baseline of the control in window coordinates.
+    static float Baseline(Control& control) {
+        CGRect frame;
+        control.GetWindowContentRelativeBounds(frame);
+        Geometry::HIMargins m{0, 0, 0, 0};
+        control.GetBoundsAdjustment(m);
+        return static_cast<float>(frame.origin.y) + m.top + control.GetGeometry().mBaseline;
+    }
+
+    VerticalLayout mLayout;
+    HorizontalLayout* mRow = nullptr;
+    StaticText* mLabel = nullptr;
+    PopupButton* mPopup = nullptr;
+    PushButton* mButton = nullptr;
+    CheckBox* mCheck = nullptr;
+    Vantrell::Interface::ComboBox* mCombo = nullptr;
+
+private:
+    template <class T, class... Args>
+    T* Add(Control& parent, Args&&... args) {
+        auto control = std::make_unique<T>(parent, std::forward<Args>(args)...);
+        T* raw = control.get();
+        mControls.push_back(std::move(control));
+        return raw;
+    }
+
+    std::vector<std::unique_ptr<Control>> mControls;
+};
+
+TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    CarbonDriver driver;
+    Rect bounds{60, 60, 560, 860};
+    WindowRef window = nullptr;
+    CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    {
+        Root root(content);
+        HorizontalLayout columns(root);
+        Column normal(columns, false);
+        Column small(columns, true);
+        columns.SetBounds(CGRectMake(0, 0, 800, 500));
+        ShowWindow(window);
+        SelectWindow(window);
+        driver.Pump();
+        // The focus ring shows on the normal column's combo box.
+        driver.Click(normal.mCombo->GetControlRef(), CGPointMake(10, 10));
+
+        for (Column* column : {&normal, &small}) {
+            float label = Column::Baseline(*column->mLabel);
+            EXPECT_NEAR(Column::Baseline(*column->mPopup), label, 1.0f);
+            EXPECT_NEAR(Column::Baseline(*column->mButton), label, 1.0f);
+            EXPECT_NEAR(Column::Baseline(*column->mCheck), label, 1.0f);
+        }
+        const char* path = std::getenv("MERROW_GALLERY_PNG");
+        std::filesystem::path png = path ? path : "controls-gallery.png";
+        EXPECT_TRUE(driver.Snapshot(window, png.c_str()));
+        EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    }
+    DisposeWindow(window);
+}
+
+} // namespace
