@@ -8,6 +8,7 @@
 #include <CoreFoundation/CFArray.h>
 
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,30 +338,13 @@ void DrawTitle(CGContextRef context, const std::string& text, CGFloat x, CGFloat
     CFRelease(string);
 }
 
-namespace {
-
-void RoundedPath(CGContextRef context, CGRect r, CGFloat radius) {
-    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
-    CGFloat minX = CGRectGetMinX(r), maxX = CGRectGetMaxX(r);
-    CGFloat minY = CGRectGetMinY(r), maxY = CGRectGetMaxY(r);
-    CGContextBeginPath(context);
-    CGContextMoveToPoint(context, minX + radius, minY);
-    CGContextAddArcToPoint(context, maxX, minY, maxX, maxY, radius);
-    CGContextAddArcToPoint(context, maxX, maxY, minX, maxY, radius);
-    CGContextAddArcToPoint(context, minX, maxY, minX, minY, radius);
-    CGContextAddArcToPoint(context, minX, minY, maxX, minY, radius);
-    CGContextClosePath(context);
-}
-
-} // namespace
-
 void DrawBevel(CGContextRef context, CGRect rect, CGFloat radius, ThemeDrawState state, bool on) {
     bool unavailable = state == kThemeStateUnavailable || state == kThemeStateUnavailableInactive;
     bool pressed = state == kThemeStatePressed || on;
     CGContextSaveGState(context);
     CGFloat face = pressed ? 0.78 : unavailable ? 0.95 : 0.99;
     CGContextSetRGBFillColor(context, face, face, face, 1);
-    RoundedPath(context, CGRectInset(rect, 0.5, 0.5), radius);
+    AddRoundedRectPath(context, CGRectInset(rect, 0.5, 0.5), radius);
     CGContextFillPath(context);
     if (!pressed && !unavailable) {
         // A lighter upper half.
@@ -371,7 +355,7 @@ void DrawBevel(CGContextRef context, CGRect rect, CGFloat radius, ThemeDrawState
     CGFloat rim = unavailable ? 0.78 : state == kThemeStateInactive ? 0.70 : 0.50;
     CGContextSetRGBStrokeColor(context, rim, rim, rim, 1);
     CGContextSetLineWidth(context, 1);
-    RoundedPath(context, CGRectInset(rect, 0.5, 0.5), radius);
+    AddRoundedRectPath(context, CGRectInset(rect, 0.5, 0.5), radius);
     CGContextStrokePath(context);
     CGContextRestoreGState(context);
 }

@@ -380,16 +380,7 @@ void DrawArrowGlyph(CGContextRef context, CGRect box, bool horizontal, bool forw
 }
 
 void DrawRoundedRect(CGContextRef context, CGRect r, CGFloat radius) {
-    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
-    CGFloat minX = CGRectGetMinX(r), maxX = CGRectGetMaxX(r);
-    CGFloat minY = CGRectGetMinY(r), maxY = CGRectGetMaxY(r);
-    CGContextBeginPath(context);
-    CGContextMoveToPoint(context, minX + radius, minY);
-    CGContextAddArcToPoint(context, maxX, minY, maxX, maxY, radius);
-    CGContextAddArcToPoint(context, maxX, maxY, minX, maxY, radius);
-    CGContextAddArcToPoint(context, minX, maxY, minX, minY, radius);
-    CGContextAddArcToPoint(context, minX, minY, maxX, minY, radius);
-    CGContextClosePath(context);
+    Carbon::Internal::AddRoundedRectPath(context, r, radius);
     CGContextFillPath(context);
 }
 
@@ -720,4 +711,17 @@ void Carbon::Internal::DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTex
     if (text && context && gTextEngine.draw && box.size.width > 0) {
         gTextEngine.draw(text, &box, &info, context, kHIThemeOrientationNormal);
     }
+}
+
+void Carbon::Internal::AddRoundedRectPath(CGContextRef context, CGRect r, CGFloat radius) {
+    radius = std::min({radius, r.size.width / 2, r.size.height / 2});
+    CGFloat minX = CGRectGetMinX(r), maxX = CGRectGetMaxX(r);
+    CGFloat minY = CGRectGetMinY(r), maxY = CGRectGetMaxY(r);
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, minX + radius, minY);
+    CGContextAddArcToPoint(context, maxX, minY, maxX, maxY, radius);
+    CGContextAddArcToPoint(context, maxX, maxY, minX, maxY, radius);
+    CGContextAddArcToPoint(context, minX, maxY, minX, minY, radius);
+    CGContextAddArcToPoint(context, minX, minY, maxX, minY, radius);
+    CGContextClosePath(context);
 }

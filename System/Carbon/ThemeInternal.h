@@ -30,4 +30,8 @@ bool MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info,
                          CGFloat& outBaseline);
 void DrawThemeTextBox(CFStringRef text, CGRect box, HIThemeTextInfo& info, CGContextRef context);
 
+// Begins a path of a rectangle with corners of the radius (at most half
+// its sides) for the caller to fill or stroke.
+void AddRoundedRectPath(CGContextRef context, CGRect r, CGFloat radius);
+
 } // namespace Carbon::Internal

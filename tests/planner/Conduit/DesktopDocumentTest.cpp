@@ -7,6 +7,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/ProcessFolders.h"
 #include "storage/MerrowDataDocument.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Preferences of the test program's own: writing a document records it
-// among the recent files.
-class PreferencesFolder : public testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/merrow-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        sFolder = pattern;
-        setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(sFolder, ignored);
-        });
-    }
-
-private:
-    static inline fs::path sFolder;
-};
-
-[[maybe_unused]] testing::Environment* const sPreferencesFolder =
-    testing::AddGlobalTestEnvironment(new PreferencesFolder);
 
 class DesktopDocument : public ScratchFolder {
 protected:

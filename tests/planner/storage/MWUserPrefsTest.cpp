@@ -16,6 +16,7 @@
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Support/ScratchFolder.h"
+#include "planner/support/ProcessFolders.h"
 #include "storage/OpenDocumentInfo.h"
 
 #include <CoreFoundation/CFArray.h>
@@ -35,30 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Configuration and data folders of the test program's own, so that what
-// the application preferences write when the process ends stays out of the
-// user's. Removed after every object that could write there is gone.
-class ProcessFolders : public testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/merrow-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        sFolder = pattern;
-        setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (sFolder / "data").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(sFolder, ignored);
-        });
-    }
-
-private:
-    static inline fs::path sFolder;
-};
-
-[[maybe_unused]] testing::Environment* const sProcessFolders =
-    testing::AddGlobalTestEnvironment(new ProcessFolders);
 
 std::string U32(std::uint32_t value) {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),

@@ -15,6 +15,7 @@
 #include "Support/ScratchFolder.h"
 #include "System/HotSync/Container/PalmDatabaseFile.h"
 #include "planner/support/DataSetDump.h"
+#include "planner/support/ProcessFolders.h"
 #include "storage/MerrowDataDocument.h"
 
 #include <CoreServices/CodeFragments.h>
@@ -108,28 +109,6 @@ SInt32 AttachHandheld(const fs::path& folder) {
     }();
     return sAttach == nullptr ? -1 : sAttach(folder.empty() ? nullptr : folder.c_str());
 }
-
-// Preferences of the test program's own: writing a document records it
-// among the recent files.
-class PreferencesFolder : public testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/merrow-process-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        sFolder = pattern;
-        setenv("XDG_CONFIG_HOME", (sFolder / "config").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(sFolder, ignored);
-        });
-    }
-
-private:
-    static inline fs::path sFolder;
-};
-
-[[maybe_unused]] testing::Environment* const sPreferencesFolder =
-    testing::AddGlobalTestEnvironment(new PreferencesFolder);
 
 class HostedConduit : public ScratchFolder {
 protected:
