@@ -411,6 +411,7 @@ int main(int argc, char** argv) {
             1, &close, nullptr, nullptr);
         RunApplicationEventLoop();
         Carbon::StopPresenter();
+        ClearMenuBar();
         return 0;
     }
     ShowDemoMenuBar();
@@ -460,6 +461,7 @@ int main(int argc, char** argv) {
     std::printf("ui-demo: %s\nui-demo: %s\n", drivenGrab.c_str(), drivenSnapshot.c_str());
     result |= Compare(drivenGrab, drivenSnapshot);
     Carbon::StopPresenter();
+    ClearMenuBar();
     dialog->Close();
     DisposeWindow(window);
     return result;
