@@ -21,24 +21,6 @@ namespace {
 constexpr UniChar kBackspace = 0x08;
 constexpr UniChar kDelete = 0x7F;
 
-std::u16string ToUnits(const std::string& text) {
-    CFStringRef string = Carbon::Internal::NewCFString(text);
-    std::u16string units(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
-    CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
-                          reinterpret_cast<UniChar*>(units.data()));
-    CFRelease(string);
-    return units;
-}
-
-std::string FromUnits(const std::u16string& units) {
-    CFStringRef string =
-        CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(units.data()),
-                                     static_cast<CFIndex>(units.size()));
-    std::string text = Carbon::Internal::UTF8(string);
-    CFRelease(string);
-    return text;
-}
-
 char16_t Fold(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
@@ -71,7 +53,7 @@ ControlPartCode PartAt(ControlRef view, HIPoint p) {
 // Inserts the typed text over the selection and completes it.
 void Insert(ControlRef view, const std::u16string& typed) {
     auto& state = StateOf(view);
-    std::u16string units = ToUnits(state.text);
+    std::u16string units = Carbon::Internal::UTF16(state.text);
     auto start = static_cast<std::size_t>(std::clamp<CFIndex>(
         std::min(state.selectionStart, state.selectionEnd), 0, static_cast<CFIndex>(units.size())));
     auto end = static_cast<std::size_t>(std::clamp<CFIndex>(
@@ -82,7 +64,7 @@ void Insert(ControlRef view, const std::u16string& typed) {
     state.selectionStart = state.selectionEnd = static_cast<CFIndex>(caret);
     if (atEnd && (state.attributes & kHIComboBoxAutoCompletionAttribute) && !typed.empty()) {
         for (const std::string& choice : state.items) {
-            std::u16string candidate = ToUnits(choice);
+            std::u16string candidate = Carbon::Internal::UTF16(choice);
             if (candidate.size() > units.size() && StartsWithFolded(candidate, units)) {
                 units += candidate.substr(units.size());
                 state.selectionEnd = static_cast<CFIndex>(units.size());
@@ -90,13 +72,13 @@ void Insert(ControlRef view, const std::u16string& typed) {
             }
         }
     }
-    state.text = FromUnits(units);
+    state.text = Carbon::Internal::UTF8(units);
     HIViewSetNeedsDisplay(view, true);
 }
 
 void DeleteBack(ControlRef view) {
     auto& state = StateOf(view);
-    std::u16string units = ToUnits(state.text);
+    std::u16string units = Carbon::Internal::UTF16(state.text);
     auto start = static_cast<std::size_t>(std::clamp<CFIndex>(
         std::min(state.selectionStart, state.selectionEnd), 0, static_cast<CFIndex>(units.size())));
     auto end = static_cast<std::size_t>(std::clamp<CFIndex>(
@@ -110,7 +92,7 @@ void DeleteBack(ControlRef view) {
     }
     units.erase(start, end - start);
     state.selectionStart = state.selectionEnd = static_cast<CFIndex>(start);
-    state.text = FromUnits(units);
+    state.text = Carbon::Internal::UTF8(units);
     HIViewSetNeedsDisplay(view, true);
 }
 
@@ -165,7 +147,7 @@ ControlPartCode TrackList(ControlRef view) {
     if (chosen != 0) {
         state.text = Carbon::GetMenuItemText(menu, static_cast<MenuItemIndex>(chosen & 0xFFFF));
         state.selectionStart = 0;
-        state.selectionEnd = static_cast<CFIndex>(ToUnits(state.text).size());
+        state.selectionEnd = static_cast<CFIndex>(Carbon::Internal::UTF16(state.text).size());
         released = kHIComboBoxDisclosurePart;
     }
     ReleaseMenu(menu);
@@ -245,7 +227,7 @@ OSStatus ComboBoxHandler(ControlRef view, EventTargetRef target, EventHandlerCal
                 }
                 auto& state = StateOf(view);
                 state.selectionStart = state.selectionEnd =
-                    static_cast<CFIndex>(ToUnits(state.text).size());
+                    static_cast<CFIndex>(Carbon::Internal::UTF16(state.text).size());
             }
             PutParam(event, kEventParamControlPart, typeControlPartCode, released);
             return noErr;

@@ -7,6 +7,7 @@
 #include <CoreGraphics/CGContext.h>
 
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 #include "TextEditingInternal.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <vector>
 
 using Carbon::Internal::GetParam;
+using Carbon::Internal::NewCFString;
 using Carbon::Internal::PutParam;
+using Carbon::Internal::UTF16;
 using Carbon::Internal::ViewKind;
 
 namespace {
@@ -22,18 +25,6 @@ namespace {
 SInt32 Metric(ThemeMetric metric, SInt32 fallback) {
     SInt32 value = 0;
     return GetThemeMetric(metric, &value) == noErr ? value : fallback;
-}
-
-std::u16string FromCFString(CFStringRef string) {
-    std::u16string text(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
-    CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
-                          reinterpret_cast<UniChar*>(text.data()));
-    return text;
-}
-
-CFStringRef NewCFString(const std::u16string& text) {
-    return CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(text.data()),
-                                        static_cast<CFIndex>(text.size()));
 }
 
 OSStatus CopyOut(const void* data, ByteCount size, ByteCount bufferSize, void* outBuffer,
@@ -93,7 +84,7 @@ struct EditTextState final : Carbon::Internal::TextKindState {
             if (!string) {
                 return paramErr;
             }
-            SetText(FromCFString(string));
+            SetText(UTF16(string));
             return noErr;
         }
         case kControlEditTextTextTag: {
@@ -103,7 +94,7 @@ struct EditTextState final : Carbon::Internal::TextKindState {
             if (!string) {
                 return paramErr;
             }
-            SetText(FromCFString(string));
+            SetText(UTF16(string));
             CFRelease(string);
             return noErr;
         }
@@ -372,7 +363,7 @@ OSStatus CreateEditUnicodeTextControl(WindowRef, const Rect* bounds, CFStringRef
         raw->SetData(kControlEditTextPart, kControlFontStyleTag, sizeof(*style), style);
     }
     if (text) {
-        raw->SetText(FromCFString(text));
+        raw->SetText(UTF16(text));
     }
     *outControl = view;
     return noErr;

@@ -327,30 +327,6 @@ ClipboardState& SharedClipboard() {
     return state;
 }
 
-std::string ToUTF8(const std::u16string& text) {
-    CFStringRef string = CFStringCreateWithCharacters(
-        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
-    std::string bytes = UTF8(string);
-    if (string) {
-        CFRelease(string);
-    }
-    return bytes;
-}
-
-std::u16string FromUTF8(const std::string& bytes) {
-    CFStringRef string =
-        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                static_cast<CFIndex>(bytes.size()), kCFStringEncodingUTF8, false);
-    if (!string) {
-        return std::u16string();
-    }
-    std::u16string text(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
-    CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
-                          reinterpret_cast<UniChar*>(text.data()));
-    CFRelease(string);
-    return text;
-}
-
 // The clipboard's contents, renewed when the system clipboard's text is no
 // longer what they hold.
 Contents& ClipboardContents() {
@@ -364,7 +340,7 @@ Contents& ClipboardContents() {
         if (hasText) {
             std::string utf16(reinterpret_cast<const char*>(text.data()), text.size() * 2);
             state.contents.items.push_back(
-                Item{1, {Flavor{kUTF8Flavor, 0, ToUTF8(text)}, Flavor{kUTF16Flavor, 0, utf16}}});
+                Item{1, {Flavor{kUTF8Flavor, 0, UTF8(text)}, Flavor{kUTF16Flavor, 0, utf16}}});
         }
     }
     return state.contents;
@@ -380,7 +356,7 @@ void PublishClipboard(const Contents& contents) {
             if (flavor.type == kUTF8Flavor || flavor.type == kUTF16Flavor) {
                 std::u16string text =
                     flavor.type == kUTF8Flavor
-                        ? FromUTF8(flavor.data)
+                        ? Carbon::Internal::UTF16(flavor.data)
                         : std::u16string(reinterpret_cast<const char16_t*>(flavor.data.data()),
                                          flavor.data.size() / 2);
                 Carbon::SetClipboardText(text);
