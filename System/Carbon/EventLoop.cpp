@@ -149,11 +149,12 @@ bool ProcessOne() {
 }
 
 // Waits until an event arrives, a timer or the deadline is due, the frame is
-// told to quit or somebody wakes the loop.
-void Wait(Frame& frame, std::optional<EventTime> deadline) {
+// told to quit or somebody wakes the loop. `wakeups` is the count the caller
+// read before it last looked at its own condition, so a wake-up sent in
+// between ends the wait at once rather than being lost.
+void Wait(Frame& frame, std::optional<EventTime> deadline, unsigned long wakeups) {
     LoopState& state = State();
     std::unique_lock lock(state.mutex);
-    unsigned long wakeups = state.wakeups;
     auto woken = [&] { return frame.quit || !QueueEmpty(state) || state.wakeups != wakeups; };
     if (woken()) {
         return;
@@ -195,6 +196,13 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
     OSStatus result = noErr;
     bool idled = false;
     for (;;) {
+        // Read before done() looks, so that a thread which makes done() true
+        // and wakes the loop after this point always ends the wait below.
+        unsigned long wakeups = 0;
+        {
+            std::lock_guard lock(state.mutex);
+            wakeups = state.wakeups;
+        }
         if (done && done()) {
             break;
         }
@@ -220,7 +228,7 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
             result = eventLoopTimedOutErr;
             break;
         }
-        Wait(frame, deadline);
+        Wait(frame, deadline, wakeups);
         idled = false;
     }
     std::lock_guard lock(state.mutex);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -139,6 +140,38 @@ TEST(EventLoops, NestedLoopsEndInnermostFirst) {
     Post(NewEvent(1));
     RunApplicationEventLoop();
     EXPECT_EQ(log, (std::vector<std::string>{"outer start", "inner", "outer end"}));
+}
+
+// Another thread that makes the condition true and wakes the loop just after
+// the loop looked at the condition must still end the wait. The first look
+// stands for that thread; a watchdog ends a lost wait so the test fails
+// rather than hangs.
+TEST(EventLoops, AWakeBetweenTheConditionAndTheWaitIsNotLost) {
+    std::atomic<bool> done{false};
+    bool looked = false;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !finished; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!finished) {
+            rescued = true;
+            Carbon::WakeEventLoop();
+        }
+    });
+    Carbon::RunEventLoopUntil([&] {
+        const bool result = done;
+        if (!looked) {
+            looked = true;
+            done = true;
+            Carbon::WakeEventLoop();
+        }
+        return result;
+    });
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued);
 }
 
 TEST(EventLoops, RunCurrentEventLoopTimesOutOrQuits) {
