@@ -21,9 +21,9 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowMainWindow.h"
-#include "Platform/ActionQueue.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
@@ -39,6 +39,7 @@
 #include <Carbon/Menus.h>
 #include <CoreServices/AEObjects.h>
 
+#include <functional>
 #include <utility>
 
 using MacFramework::String;
@@ -192,24 +193,39 @@ void MerrowDocument::SaveInto(const VantPlatform::FileSpecification& file) {
 }
 
 void MerrowDocument::SaveAs(const FSRef& target, bool fromSaveDialog) {
-    if (fromSaveDialog && HasFile() && !IsForFile(target)) {
-        GiveSavedCopyANewIdentity();
-    }
-    Document::SaveAs(target, fromSaveDialog);
-    ClearModifications();
+    SaveSafely(fromSaveDialog && HasFile() && !IsForFile(target),
+               [&] { Document::SaveAs(target, fromSaveDialog); });
 }
 
 void MerrowDocument::SaveAs(NavReplyRecord& reply, bool fromSaveDialog) {
-    if (fromSaveDialog && HasFile()) {
-        GiveSavedCopyANewIdentity();
-    }
-    Document::SaveAs(reply, fromSaveDialog);
-    ClearModifications();
+    SaveSafely(fromSaveDialog && HasFile(), [&] { Document::SaveAs(reply, fromSaveDialog); });
 }
 
-void MerrowDocument::GiveSavedCopyANewIdentity() {
-    GenerateNewContextID();
-    mICalSynchronizer->ContextIDChanged();
+void MerrowDocument::SaveSafely(bool newIdentity, const std::function<void()>& save) {
+    // A save can still fail after the document was written, when the new
+    // file takes the old one's place: the document then stays as modified,
+    // and of the identity, it had, since its file holds what it held.
+    const std::uint32_t savedSerialNumber = mSavedSerialNumber;
+    const ContextID identity = GetContextID();
+    if (newIdentity) {
+        GenerateNewContextID();
+        mICalSynchronizer->ContextIDChanged();
+    }
+    try {
+        save();
+    } catch (...) {
+        mSavedSerialNumber = savedSerialNumber;
+        if (newIdentity) {
+            SetContextID(identity);
+            try {
+                mICalSynchronizer->ContextIDChanged();
+            } catch (...) {
+                // The save's own failure is the one to report.
+            }
+        }
+        throw;
+    }
+    ClearModifications();
 }
 
 bool MerrowDocument::IsModified() {
@@ -359,9 +375,10 @@ OSStatus MerrowDocument::UpdateMenuCommandStatus(const HICommand& command) {
                             : GetActionQueue().CurrentRedoActionName(name);
     if (named) {
         DebugBlock block('undo', "MerrowDocument::UpdateMenuCommandStatus");
-        SetItemText(command, String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
-                                                 : String::Localized("Redo %@", "menu text for Redo %@"),
-                                            name));
+        SetItemText(command,
+                    String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
+                                        : String::Localized("Redo %@", "menu text for Redo %@"),
+                                   name));
     } else {
         SetItemText(command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
                                   : String::Localized("Can't Redo", "menu text for Can't redo"));
@@ -487,7 +504,8 @@ AppleEventWrappers::Object* MerrowDocument::FindElementByName(std::uint32_t elem
         return new AEPlace(FindPlace(name).Get());
     case kTopLevelTaskClass:
     case kTaskClass:
-        for (Wish wish = FirstElementTask(*this); wish; wish = NextElementTask(elementClass, wish)) {
+        for (Wish wish = FirstElementTask(*this); wish;
+             wish = NextElementTask(elementClass, wish)) {
             if (wish->GetName() == name) {
                 return new AETask(wish.Get());
             }
@@ -547,22 +565,13 @@ AppleEventWrappers::Object* MerrowDocument::FindElementByID(std::uint32_t elemen
         if (place == AEPlace::kAnywhere || place == AEPlace::kAllPlaces) {
             return new AEPlace(*this, static_cast<PlaceID>(place));
         }
-        if (place > UINT32_MAX) {
-            Fail(errAENoSuchObject);
-        }
         return new AEPlace(FindPlace(static_cast<PlaceID>(place)).Get());
     }
     case kTaskClass: {
-        const std::uint64_t wish = ParseUniqueID(id);
-        if (wish > UINT32_MAX) {
-            Fail(errAENoSuchObject);
-        }
-        return new AETask(FindWish(static_cast<WishID>(wish)).Get());
+        return new AETask(FindWish(static_cast<WishID>(ParseUniqueID(id))).Get());
     }
     case kEventClass: {
-        const std::uint64_t event = ParseUniqueID(id);
-        const Appointment found =
-            event > UINT32_MAX ? Appointment() : FindAppointment(static_cast<AppointmentID>(event));
+        const Appointment found = FindAppointment(static_cast<AppointmentID>(ParseUniqueID(id)));
         // A missing event is reported here, as a missing task or place is.
         if (!found) {
             Fail(errAENoSuchObject);
@@ -581,7 +590,8 @@ std::int32_t MerrowDocument::CountElements(std::uint32_t elementClass) {
     case kTopLevelTaskClass:
     case kTaskClass: {
         std::int32_t count = 0;
-        for (Wish wish = FirstElementTask(*this); wish; wish = NextElementTask(elementClass, wish)) {
+        for (Wish wish = FirstElementTask(*this); wish;
+             wish = NextElementTask(elementClass, wish)) {
             ++count;
         }
         return count;

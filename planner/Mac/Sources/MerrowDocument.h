@@ -25,6 +25,7 @@
 #include "storage/SyncedDocument.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,7 @@ public:
     class InsertErrorHandler : public InsertExchangeFileErrorHandler {
     public:
         void XCalError(const MacFramework::String& wishName,
-                       const MacFramework::String& elementName,
-                       const MacFramework::String& text,
+                       const MacFramework::String& elementName, const MacFramework::String& text,
                        const MacFramework::String& message) override;
     };
 
@@ -183,7 +183,9 @@ private:
     // action.
     void CommitFieldBeingEdited();
     bool MainWindowStateIsModified() const;
-    void GiveSavedCopyANewIdentity();
+    // Runs the framework's save; with the flag, the saved data set gets a
+    // new identity first.
+    void SaveSafely(bool newIdentity, const std::function<void()>& save);
     void RefreshReminderWindow();
     void ReminderPreferencesChanged();
     void CloseReminderWindow();

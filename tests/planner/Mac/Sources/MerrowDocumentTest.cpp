@@ -10,6 +10,7 @@
 #include "Engine/ReminderDatabase.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AECoordinator.h"
+#include "Interface/AEObjectCodes.h"
 #include "Interface/Graphics.h"
 #include "Interface/InterfaceHooks.h"
 #include "Mac/Sources/AETask.h"
@@ -24,8 +25,10 @@
 #include "planner/support/TestAction.h"
 
 #include <Carbon/Dialogs.h>
+#include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/AEObjects.h>
+#include <CoreServices/AppleEvents.h>
 #include <CoreServices/FilesFaultInjection.h>
 #include <CoreServices/NavigationReply.h>
 #include <VantXML/StringInputStream.h>
@@ -42,6 +45,7 @@
 #include <vector>
 
 using AppleEventWrappers::Desc;
+using namespace AppleEventWrappers;
 using MacFramework::String;
 using VantPlatform::FileSpecification;
 namespace fs = std::filesystem;
@@ -54,7 +58,9 @@ struct CloseDocument {
 };
 using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
 
+// The document font needs the windowing system's fonts.
 DocumentPtr NewDocument() {
+    Carbon::EnsureGuiApplication();
     return DocumentPtr(new MerrowDocument(false));
 }
 
@@ -186,33 +192,55 @@ TEST_F(MerrowDocumentTest, ATruncatedFileThrowsAndStaysUnbound) {
 
 // Every change the save makes to the file system fails in turn: the file
 // holds the old or the new document whole, nothing is left beside it, and
-// the document stays modified, until the save gets through.
+// the document stays modified, bound and of the same identity, until the
+// save gets through. Saved in place, then as a copy from the save dialog.
 TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
     const fs::path path = SavedDocument();
-    const std::string old = Read(path);
+    const fs::path copyPath = PathOf("docs/Copy.mwd");
     DocumentPtr document = NewDocument();
     document->Open(FileSpecification(path));
-    document->CreateWish(String::UTF8("Added"), Wish(), 0);
-    document->Perform(String::UTF8("edit"), std::make_unique<TestSupport::TestAction>([] {}));
-    bool saved = false;
-    for (UInt32 n = 1; n < 40 && !saved; ++n) {
-        Write("docs/Plan.mwd", old);
-        SystemFiles::FailNthFileChange(n, ioErr);
-        saved = CodeOf([&] { document->Save(); }) == 0;
-        SystemFiles::FailNthFileChange(0, noErr);
-        if (!saved) {
-            const std::string contents = Read(path);
-            EXPECT_TRUE(contents == old || contents.find("Added") != std::string::npos)
-                << "failing change " << n;
-            EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd") << "failing change " << n;
-            EXPECT_TRUE(document->IsModified()) << "failing change " << n;
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "save as a copy" : "save");
+        document->CreateWish(String::UTF8(copy ? "Copied" : "Added"), Wish(), 0);
+        document->Perform(String::UTF8("edit"), std::make_unique<TestSupport::TestAction>([] {}));
+        const std::string old = Read(path);
+        const ContextID identity = document->GetContextID();
+        std::vector<std::string> failedContents;
+        bool saved = false;
+        for (UInt32 n = 1; n < 40 && !saved; ++n) {
+            SystemFiles::FailNthFileChange(n, ioErr);
+            saved = CodeOf([&] {
+                        if (copy) {
+                            document->SaveAs(RefOf(Write("docs/Copy.mwd", "")), true);
+                        } else {
+                            document->Save();
+                        }
+                    }) == 0;
+            SystemFiles::FailNthFileChange(0, noErr);
+            if (!saved) {
+                failedContents.push_back(Read(copy ? copyPath : path));
+                fs::remove(copyPath);
+                Write("docs/Plan.mwd", old);
+                EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd") << "failing change " << n;
+                EXPECT_TRUE(document->IsModified()) << "failing change " << n;
+                EXPECT_TRUE(document->IsForFile(RefOf(path))) << "failing change " << n;
+                EXPECT_EQ(document->GetContextID(), identity) << "failing change " << n;
+            }
+        }
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(document->IsModified());
+        // A copy that failed late is a whole document of its own identity.
+        const std::string written = Read(copy ? copyPath : path);
+        for (const std::string& contents : failedContents) {
+            EXPECT_TRUE(contents == (copy ? "" : old) || contents == written ||
+                        (copy && contents.size() == written.size()));
         }
     }
-    EXPECT_TRUE(saved);
-    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(document->IsForFile(RefOf(copyPath)));
     DocumentPtr reopened = NewDocument();
-    reopened->Open(FileSpecification(path));
+    reopened->Open(FileSpecification(copyPath));
     EXPECT_TRUE(reopened->FindWishByName("Added"));
+    EXPECT_TRUE(reopened->FindWishByName("Copied"));
 }
 
 // The reminder monitor's document has no window: the window state of the
@@ -239,23 +267,23 @@ TEST_F(MerrowDocumentTest, WithoutAWindowTheWindowStateGoesBackOutUnchanged) {
 
 TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
     DocumentPtr document = NewDocument();
-    TestSupport::OutlineFixture outline(*document, "A1 A2 B1 C1 C2");
+    TestSupport::OutlineFixture outline(*document, "A1 Asub2 B1 C1 Csub2");
     document->RemapToplevelColors();
     const auto colourOf = [&](const char* name) {
         const Vantrell::Graphics::Color colour = document->GetWishColor(outline[name]);
         return std::vector<unsigned>{colour.red, colour.green, colour.blue};
     };
     const auto firstColour = colourOf("A");
-    EXPECT_EQ(colourOf("A"), colourOf("A2")) << "a subtask takes its section's colour";
+    EXPECT_EQ(colourOf("A"), colourOf("Asub")) << "a subtask takes its section's colour";
     EXPECT_NE(colourOf("C"), firstColour);
 
     // C moves to the front of the outline and takes the first section's hue.
     document->Perform(String::UTF8("Move"),
                       std::make_unique<MoveTaskAction>(*document, outline["C"], Wish(), 1));
     EXPECT_EQ(colourOf("C"), firstColour);
-    EXPECT_EQ(colourOf("C2"), firstColour);
+    EXPECT_EQ(colourOf("Csub"), firstColour);
     // A selected task is drawn darker in the same hue.
-    const Vantrell::Graphics::Color selected = document->GetSelectedWishColor(outline["C2"]);
+    const Vantrell::Graphics::Color selected = document->GetSelectedWishColor(outline["Csub"]);
     EXPECT_LT(selected.red + selected.green + selected.blue,
               firstColour[0] + firstColour[1] + firstColour[2]);
 }
@@ -337,7 +365,7 @@ TEST_F(MerrowDocumentTest, UndoAndRedoFollowTheQueueAndASyncHoldRefusesThem) {
 // ---- Scripting ----
 
 // The application as scripts address it: its documents are the open ones.
-class TestApplication : public AECoordinator {
+class TestApplication : public AppleEventWrappers::AECoordinator {
 public:
     std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
     Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
@@ -359,8 +387,8 @@ public:
 std::string Get(const Desc& object) {
     AppleEvent event{typeNull, nullptr};
     AppleEvent reply{typeNull, nullptr};
-    AECreateAppleEvent(kAECoreSuite, kAEGetData, nullptr, kAutoGenerateReturnID,
-                       kAnyTransactionID, &event);
+    AECreateAppleEvent(kAECoreSuite, kAEGetData, nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
     AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
                        kAnyTransactionID, &reply);
     AEPutParamDesc(&event, keyDirectObject, &object);
@@ -408,7 +436,7 @@ class MerrowDocumentScriptingTest : public testing::Test {
 protected:
     MerrowDocumentScriptingTest()
         : mDocument(NewDocument())
-        , mOutline(*mDocument, "A1 A2 Gone1 Gone2 Old1 B1 B2 B3") {
+        , mOutline(*mDocument, "A1 Asub2 Gone1 Gonesub2 Old1 B1 Bone2 Btwo3") {
         mOutline["Gone"]->DeleteSection(false);
         mOutline["Old"]->ArchiveSection(false);
         mDocument->CreatePlace(String::UTF8("Office"), 0);
@@ -477,7 +505,7 @@ TEST_F(MerrowDocumentScriptingTest, ElementsAreTheExistingRecords) {
 
     const std::string anywhere = String::Localized("Anywhere", "").to_utf8();
     const std::string allPlaces = String::Localized("All places", "").to_utf8();
-    const std::string b2 = std::to_string(mOutline["B2"]->GetWishID());
+    const std::string bone = std::to_string(mOutline["Bone"]->GetWishID());
     struct Case {
         const char* name;
         Desc object;
@@ -489,11 +517,11 @@ TEST_F(MerrowDocumentScriptingTest, ElementsAreTheExistingRecords) {
         {"task past the end", NameOf(Index('Task', 6)), "error -1728"},
         {"second top-level task", NameOf(Index('SubT', 2)), "B"},
         {"top-level task by name", NameOf(ByName('SubT', "B")), "B"},
-        {"a subtask is no top-level task", NameOf(ByName('SubT', "B2")), "error -1728"},
-        {"task by name", NameOf(ByName('Task', "B3")), "B3"},
-        {"deleted task by name", NameOf(ByName('Task', "Gone2")), "error -1728"},
+        {"a subtask is no top-level task", NameOf(ByName('SubT', "Bone")), "error -1728"},
+        {"task by name", NameOf(ByName('Task', "Btwo")), "Btwo"},
+        {"deleted task by name", NameOf(ByName('Task', "Gonesub")), "error -1728"},
         {"archived task by name", NameOf(ByName('Task', "Old")), "error -1728"},
-        {"task by ID", NameOf(ByID('Task', b2)), "B2"},
+        {"task by ID", NameOf(ByID('Task', bone)), "Bone"},
         {"task by an unknown ID", NameOf(ByID('Task', "999999")), "error -1728"},
         {"places in name order", NameOf(Index('Plac', 1)), "Garden"},
         {"place by name", NameOf(ByName('Plac', "Office")), "Office"},
@@ -510,8 +538,8 @@ TEST_F(MerrowDocumentScriptingTest, ElementsAreTheExistingRecords) {
     }
 
     // An event by its ID and by index.
-    const auto event = mDocument->CreateAppointment(mOutline["B"]->GetWishID(), Time::Now(),
-                                                    true, 0);
+    const auto event =
+        mDocument->CreateAppointment(mOutline["B"]->GetWishID(), Time::Now(), true, 0);
     const std::string eventID = std::to_string(event->GetAppointmentID());
     EXPECT_EQ(Count('Appt'), 1);
     EXPECT_EQ(Get(ByID('Appt', eventID)).rfind("error", 0), std::string::npos);
@@ -522,7 +550,21 @@ TEST_F(MerrowDocumentScriptingTest, MakingATaskIsTwoUndoStepsAndMakingAPlaceOne)
     ActionQueue& queue = mDocument->GetActionQueue();
     const DescType task = 'Task';
     const Desc kind(typeType, &task, sizeof task);
-    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, kind}}), noErr);
+    const auto at = [&](DescType position) {
+        AEDesc location{typeNull, nullptr};
+        AECreateList(nullptr, 0, true, &location);
+        const Desc container = DocumentSpecifier();
+        AEPutKeyDesc(&location, keyAEObject, &container);
+        AEPutKeyPtr(&location, keyAEPosition, typeEnumerated, &position, sizeof position);
+        location.descriptorType = typeInsertionLoc;
+        const Desc where(&location);
+        AEDisposeDesc(&location);
+        return where;
+    };
+    // The new task is made after the selected one, then moved to the end.
+    mDocument->Select(mOutline["A"]);
+    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, kind}, {keyAEInsertHere, at(kAEEnd)}}),
+              noErr);
     const Wish made = mDocument->GetSelectedWish();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->GetName().to_utf8(), String::Localized("New Task", "").to_utf8());
@@ -541,25 +583,24 @@ TEST_F(MerrowDocumentScriptingTest, MakingATaskIsTwoUndoStepsAndMakingAPlaceOne)
     AEPutKeyPtr(&properties, 'pnam', typeUTF8Text, name.data(), static_cast<Size>(name.size()));
     const Desc record(&properties);
     AEDisposeDesc(&properties);
-    AEDesc location{typeNull, nullptr};
-    AECreateList(nullptr, 0, true, &location);
-    const Desc container = DocumentSpecifier();
-    AEPutKeyDesc(&location, keyAEObject, &container);
-    const DescType beginning = kAEBeginning;
-    AEPutKeyPtr(&location, keyAEPosition, typeEnumerated, &beginning, sizeof beginning);
-    location.descriptorType = typeInsertionLoc;
-    const Desc where(&location);
-    AEDisposeDesc(&location);
-    const std::uint32_t before = queue.GetCurrentSerialNumber();
-    EXPECT_EQ(Send(kAECreateElement,
-                   {{keyAEObjectClass, kind}, {keyAEPropData, record}, {keyAEInsertHere, where}}),
+    mDocument->Perform(String::UTF8("mark"), std::make_unique<TestSupport::TestAction>([] {}));
+    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, kind},
+                                      {keyAEPropData, record},
+                                      {keyAEInsertHere, at(kAEBeginning)}}),
               noErr);
     EXPECT_EQ(mDocument->FindFirstExistingWish()->GetName().to_utf8(), "Scripted");
-    EXPECT_EQ(queue.GetCurrentSerialNumber(), before + 2);
+    String undoName;
+    for (int step = 0; step < 2; ++step) {
+        queue.Undo();
+    }
+    ASSERT_TRUE(queue.CurrentUndoActionName(undoName));
+    EXPECT_EQ(undoName.to_utf8(), "mark") << "two steps, the name set by neither";
 
     const DescType place = 'Plac';
     const Desc placeKind(typeType, &place, sizeof place);
-    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, placeKind}}), noErr);
+    EXPECT_EQ(
+        Send(kAECreateElement, {{keyAEObjectClass, placeKind}, {keyAEInsertHere, at(kAEEnd)}}),
+        noErr);
     EXPECT_EQ(Count('Plac'), 3);
     queue.Undo();
     EXPECT_EQ(Count('Plac'), 2);
@@ -573,9 +614,9 @@ TEST_F(MerrowDocumentScriptingTest, SelectedTaskTakesOnlyATaskOfThisDocument) {
                                  {keyAEData, std::move(value)}});
     };
     EXPECT_EQ(Get(NameOf(Property('SelT', DocumentSpecifier()))), "error -1728");
-    EXPECT_EQ(set(ByName('Task', "B2")), noErr);
-    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["B2"]);
-    EXPECT_EQ(Get(NameOf(Property('SelT', DocumentSpecifier()))), "B2");
+    EXPECT_EQ(set(ByName('Task', "Bone")), noErr);
+    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["Bone"]);
+    EXPECT_EQ(Get(NameOf(Property('SelT', DocumentSpecifier()))), "Bone");
 
     AEDesc otherSpecifier{typeNull, nullptr};
     other->CreateObjectSpecifier(&otherSpecifier);
@@ -584,8 +625,8 @@ TEST_F(MerrowDocumentScriptingTest, SelectedTaskTakesOnlyATaskOfThisDocument) {
     AEDisposeDesc(&otherSpecifier);
     EXPECT_EQ(set(otherTask), paramErr);
     EXPECT_EQ(set(ByName('Plac', "Office")), errAECoercionFail);
-    EXPECT_EQ(set(Desc(std::string("B2"))), errAECoercionFail);
-    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["B2"]);
+    EXPECT_EQ(set(Desc(std::string("Bone"))), errAECoercionFail);
+    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["Bone"]);
 
     // Without a main window there is no To Do list.
     EXPECT_EQ(Get(Property('ToDo', DocumentSpecifier())), "missing");
