@@ -21,6 +21,7 @@
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/ReminderWindow.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/ActionQueue.h"
@@ -688,6 +689,10 @@ AppleEventWrappers::Object* MerrowDocument::CreateAEPlace(AEDesc* properties) {
 
 // ---- The main window ----
 
+MacFramework::Window* MerrowDocument::GetMainWindow() const {
+    return nullptr;
+}
+
 MerrowMainWindow* MerrowDocument::GetMainWindowPart() const {
     return nullptr;
 }
@@ -705,6 +710,9 @@ void MerrowDocument::SuspendAllTimers() {
     if (MerrowMainWindow* window = GetMainWindowPart()) {
         window->SuspendAllTimers();
     }
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->SuspendAllTimers();
+    }
 }
 
 void MerrowDocument::ResumeAllTimers() {
@@ -712,16 +720,41 @@ void MerrowDocument::ResumeAllTimers() {
     if (MerrowMainWindow* window = GetMainWindowPart()) {
         window->ResumeAllTimers();
     }
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->ResumeAllTimers();
+    }
 }
 
 // ---- The reminder window ----
 
 void MerrowDocument::ShowReminderWindow() {
     DebugBlock block('Remi', "MerrowDocument::ShowReminderWindow");
+    if (mReminderWindow == nullptr) {
+        auto* window = new Vantrell::Merrow::ReminderWindow(*this);
+        mReminderWindow = window;
+        // The alert position on the main screen, at the ideal size, unless
+        // the window has a frame of its own.
+        window->InitialDisplay(kWindowAlertPositionOnMainScreen, true);
+        window->StartSoundSequence();
+    }
+    mReminderWindow->Refresh();
 }
 
-void MerrowDocument::RefreshReminderWindow() {}
+void MerrowDocument::RefreshReminderWindow() {
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->Refresh();
+    }
+}
 
-void MerrowDocument::ReminderPreferencesChanged() {}
+void MerrowDocument::ReminderPreferencesChanged() {
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->PreferencesChanged();
+    }
+}
 
-void MerrowDocument::CloseReminderWindow() {}
+void MerrowDocument::CloseReminderWindow() {
+    if (mReminderWindow != nullptr) {
+        // The window tells the document when it goes.
+        mReminderWindow->Close();
+    }
+}

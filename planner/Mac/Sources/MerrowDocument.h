@@ -18,6 +18,7 @@
 #include "Interface/TextFontStyle.h"
 #include "Interface/Timer.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
+#include "Mac/Sources/ReminderDocument.h"
 #include "Mac/Sources/ScriptingDocument.h"
 #include "Platform/ActionQueueMonitor.h"
 #include "Platform/FocusedChannel.h"
@@ -46,7 +47,8 @@ class MerrowDocument : public MacFramework::Document,
                        public FocusedChannel<MerrowDocumentMonitor>,
                        public ActionQueueMonitor,
                        public Vantrell::Merrow::SyncedDocument,
-                       public Vantrell::Merrow::ScriptingDocument {
+                       public Vantrell::Merrow::ScriptingDocument,
+                       public Vantrell::Merrow::ReminderDocument {
 public:
     // Shows each appointment value an exchange-file insert cannot read and
     // asks whether to go on; "Stop" ends the insert there.
@@ -96,10 +98,11 @@ public:
 
     void EnableReminders();
     void DisableReminders();
-    void UpdateReminders();
+    // Each firing of the reminders timer: shows or refreshes the window.
+    void UpdateReminders() override;
     void ShowReminderWindow();
     // The reminder window tells the document when it goes.
-    void ReminderWindowIsClosing();
+    void ReminderWindowIsClosing() override;
     Vantrell::Merrow::ReminderWindow* GetReminderWindow() const { return mReminderWindow; }
     bool RemindersTimerIsRunning() const { return mRemindersTimer.IsRunning(); }
 
@@ -111,7 +114,8 @@ public:
     Vantrell::Graphics::Color GetSelectedWishColor(const Wish& wish) const;
     const MacFramework::TextFontStyle& GetDocumentFont() const { return mDocumentFont; }
     void SetDocumentFont(const MacFramework::TextFontStyle& style);
-    MacFramework::DocumentWindow* GetMainWindow() const { return GetWindow(); }
+    // The document's window, or null.
+    MacFramework::Window* GetMainWindow() const override;
     void BringToFront() override;
 
     // ---- Selection, checks, imports ----

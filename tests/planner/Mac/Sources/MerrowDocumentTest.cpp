@@ -243,6 +243,28 @@ TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
     EXPECT_TRUE(reopened->FindWishByName("Copied"));
 }
 
+TEST_F(MerrowDocumentTest, RemindersTimerAndWindow) {
+    DocumentPtr document = NewDocument();
+    document->mRemindersOn = true;
+    document->EnableReminders();
+    EXPECT_TRUE(document->RemindersTimerIsRunning());
+    // Turned off in the settings: enabling again leaves the timer alone.
+    document->mRemindersOn = false;
+    document->EnableReminders();
+    EXPECT_TRUE(document->RemindersTimerIsRunning());
+    document->DisableReminders();
+    EXPECT_FALSE(document->RemindersTimerIsRunning());
+
+    // The window is made once, and goes with the document.
+    document->ShowReminderWindow();
+    Vantrell::Merrow::ReminderWindow* window = document->GetReminderWindow();
+    ASSERT_NE(window, nullptr);
+    document->ShowReminderWindow();
+    EXPECT_EQ(document->GetReminderWindow(), window);
+    document->SuspendAllTimers();
+    document->ResumeAllTimers();
+}
+
 // The reminder monitor's document has no window: the window state of the
 // file is carried through unchanged, and none of its own is added.
 TEST_F(MerrowDocumentTest, WithoutAWindowTheWindowStateGoesBackOutUnchanged) {
