@@ -7,6 +7,7 @@
 #include "GeneratedDocument.h"
 
 #include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "storage/MerrowDataDocument.h"
