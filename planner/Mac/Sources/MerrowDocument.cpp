@@ -118,8 +118,9 @@ String TakeName(AEDesc* properties, const String& defaultName) {
     return name;
 }
 
-// The existing tasks in outline order (or, with the flag, the existing
-// top-level tasks), deleted and archived ones skipped with what is below.
+// The walk over 'Task' elements (the existing tasks in outline order) and
+// 'SubT' elements (the existing top-level tasks); deleted and archived tasks
+// are skipped with everything below them.
 Wish FirstElementTask(Context& context) {
     return context.FindFirstExistingWish();
 }
@@ -704,6 +705,8 @@ bool MerrowDocument::MainWindowStateIsModified() const {
 }
 
 void MerrowDocument::BringToFront() {}
+
+void MerrowDocument::SyncHoldChanged() noexcept {}
 
 void MerrowDocument::SuspendAllTimers() {
     mRemindersTimer.Suspend();

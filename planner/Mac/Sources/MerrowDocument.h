@@ -22,6 +22,7 @@
 #include "Mac/Sources/ScriptingDocument.h"
 #include "Platform/ActionQueueMonitor.h"
 #include "Platform/FocusedChannel.h"
+#include "Platform/String.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
 
@@ -177,6 +178,9 @@ public:
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;
+    // The main window's title says why edits are refused while a calendar
+    // sync holds the document.
+    void SyncHoldChanged() noexcept override;
 
 private:
     // Construction after the bases, for both forms.
@@ -200,4 +204,6 @@ private:
     MacFramework::Timer mRemindersTimer;
     Vantrell::Merrow::ReminderWindow* mReminderWindow = nullptr;
     std::unique_ptr<Vantrell::Merrow::ICalCalendarSynchronizer> mICalSynchronizer;
+    // The main window's title while a sync holds the document.
+    MacFramework::String mTitleBeforeSync;
 };
