@@ -12,6 +12,7 @@
 #include "Platform/FileSpecification.h"
 #include "storage/MerrowDataDocument.h"
 
+#include <Carbon/GuiApplication.h>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,6 +21,12 @@
 namespace {
 
 constexpr int kTasks = 10000;
+
+// The document font needs the windowing system's fonts.
+MerrowDocument* NewDocument() {
+    Carbon::EnsureGuiApplication();
+    return new MerrowDocument(false);
+}
 
 struct CloseDocument {
     void operator()(MerrowDocument* document) const { document->Close(); }
@@ -56,7 +63,7 @@ void DocumentOpen(benchmark::State& state) {
     FixedClock clock(kGeneratedDocumentNow);
     for (auto _ : state) {
         state.PauseTiming();
-        DocumentPtr document(new MerrowDocument(false));
+        DocumentPtr document(NewDocument());
         state.ResumeTiming();
         document->Open(file);
         state.PauseTiming();
@@ -77,7 +84,7 @@ void DataSetWrite(benchmark::State& state) {
 
 void DocumentSave(benchmark::State& state) {
     FixedClock clock(kGeneratedDocumentNow);
-    DocumentPtr document(new MerrowDocument(false));
+    DocumentPtr document(NewDocument());
     document->Open(VantPlatform::FileSpecification(GeneratedFile()));
     const std::filesystem::path path = BenchmarkScratchFolder() / "document-saved.mwd";
     document->GetDataSet().WriteMWDFile(path);
