@@ -52,7 +52,7 @@ public:
     ~BenchmarkDocument() override { ICalSyncManager::DocumentClosing(*this); }
 
     DesktopContext& GetDataSet() override { return *this; }
-    std::string GetDisplayName() override { return "Benchmark"; }
+    std::string GetListedName() override { return "Benchmark"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}

@@ -90,7 +90,7 @@ BENCHMARK(BM_CopyBodyIn8KiBPieces)->Unit(benchmark::kMillisecond);
 class BenchmarkDocument : public Vantrell::Merrow::SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mContext; }
-    std::string GetDisplayName() override { return "Generated.mwd"; }
+    std::string GetListedName() override { return "Generated.mwd"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}

@@ -4,6 +4,7 @@
 
 #include "Engine/ExchangeNamespaces.h"
 #include "Engine/ExchangeReading.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceNameLessThan.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
@@ -171,6 +172,9 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         // Whatever follows the root must still be well formed.
         while (reader.Read()) {
         }
+    } catch (const StopInsertingExchangeFile&) {
+        // The user stopped the import: what it inserted so far stays.
+        return;
     } catch (...) {
         // Nothing of a failed import stays: the caller cannot undo an
         // action whose Do failed.

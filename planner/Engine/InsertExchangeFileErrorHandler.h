@@ -1,8 +1,13 @@
 // Receives the appointment values an exchange file import cannot read. The
-// import goes on after each call; a handler that throws stops it.
+// import goes on after each call; a handler that throws
+// StopInsertingExchangeFile ends it there, keeping what it inserted, and any
+// other exception undoes the import and passes on.
 #pragma once
 
 #include "Platform/String.h"
+
+// The user chose to stop an import at a value it could not read.
+class StopInsertingExchangeFile {};
 
 class InsertExchangeFileErrorHandler {
 public:

@@ -296,14 +296,18 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
                                       VantPlatform::FileType::MerrowDocument());
     {
         VantPlatform::OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
-        FileOutputStream stream(file);
-        // Documents change little between saves; a little room for growth.
-        stream.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
-        Write(stream);
-        stream.Commit();
-        mDocumentSize = stream.size();
+        WriteDocumentInto(file);
     }
     save.SaveWasSuccessful();
+}
+
+void DesktopContext::WriteDocumentInto(VantPlatform::OpenFileHandle& file) {
+    FileOutputStream stream(file);
+    // Documents change little between saves; a little room for growth.
+    stream.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
+    Write(stream);
+    stream.Commit();
+    mDocumentSize = static_cast<std::uint32_t>(stream.size());
 }
 
 // Appointments.

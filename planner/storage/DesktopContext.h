@@ -18,6 +18,10 @@ class DesktopWishDatabase;
 class ReminderDatabase;
 class ReminderRecord;
 
+namespace VantPlatform {
+class OpenFileHandle;
+}
+
 class DesktopContext : public Context {
 public:
     // A new, empty data set with a fresh identity; with the flag, filled
@@ -142,6 +146,9 @@ public:
 protected:
     // Fills a new data set with the sample outline.
     void CreateInitialData();
+    // Writes the whole data set into the open file, which then holds
+    // exactly it; nothing reaches the file unless all was written.
+    void WriteDocumentInto(VantPlatform::OpenFileHandle& file);
 
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;

@@ -40,11 +40,15 @@ private:
 
 MerrowDataDocument::SyncHold::SyncHold(MerrowDataDocument& document)
     : mDocument(document) {
-    ++mDocument.mSyncHolds;
+    if (++mDocument.mSyncHolds == 1) {
+        mDocument.SyncHoldChanged();
+    }
 }
 
 MerrowDataDocument::SyncHold::~SyncHold() {
-    --mDocument.mSyncHolds;
+    if (--mDocument.mSyncHolds == 0) {
+        mDocument.SyncHoldChanged();
+    }
 }
 
 void MerrowDataDocument::SyncHold::Perform(std::unique_ptr<Action> action) {

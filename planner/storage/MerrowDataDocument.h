@@ -60,6 +60,10 @@ public:
     std::unique_ptr<Checkpoint> NewCheckpoint() override;
 
 protected:
+    // When the first hold begins and when the last ends, so that a document
+    // can tell its user why edits are refused meanwhile. Must not throw.
+    virtual void SyncHoldChanged() noexcept {}
+
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;
 

@@ -27,8 +27,10 @@ public:
     // data set is its data part, so the default is the data set itself;
     // std::bad_cast when the data set is no data part.
     virtual MerrowDataDocument& GetDataPart();
-    // The file's display name, else the localized "(Unsaved)"; UTF-8.
-    virtual std::string GetDisplayName() = 0;
+    // The name the phone sync lists the document under: the file's display
+    // name, else the localized "(Unsaved)"; UTF-8. (Named apart from the
+    // window framework's GetDisplayName, which a document class also has.)
+    virtual std::string GetListedName() = 0;
     // The main window's three wish cursors; each null when there is none.
     virtual std::array<WishCursor*, 3> GetWishCursors() = 0;
     virtual void SuspendAllTimers() = 0;

@@ -25,6 +25,18 @@ void ScrollView::SetAutoHide(bool autoHide) {
     HIScrollViewSetScrollBarAutoHide(GetControlRef(), autoHide);
 }
 
+void ScrollView::SetMinimumSize(float width, float height) {
+    mMinimumWidth = width;
+    mMinimumHeight = height;
+    InvalidateGeometry();
+}
+
+void ScrollView::SetIdealSize(float width, float height) {
+    mIdealWidth = width;
+    mIdealHeight = height;
+    InvalidateGeometry();
+}
+
 short ScrollView::GetScrollBarWidth() const {
     return static_cast<short>(UsingSmallVersion()
                                   ? GetMetric(kThemeMetricSmallScrollBarWidth, kSmallScrollBarWidth)

@@ -13,6 +13,10 @@ public:
     ScrollView(Control& parent, UInt32 options);
 
     void SetAutoHide(bool autoHide);
+    // The size asked for before the content's and the scroll bars' own
+    // requests are added (100 x 100 minimum, 200 x 200 ideal by default).
+    void SetMinimumSize(float width, float height);
+    void SetIdealSize(float width, float height);
     short GetScrollBarWidth() const;
     UInt32 GetOptions() const { return mOptions; }
     Control* GetContent() const { return mContent; }

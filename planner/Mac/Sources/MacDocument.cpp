@@ -69,7 +69,7 @@ void MacDocument::SyncWithInternal() {
         // Tells the phone which computer and file it met.
         local.LookupSyncInfo(local.GetContextID())
             ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
-                MacFramework::String::UTF8(document.GetDisplayName())));
+                MacFramework::String::UTF8(document.GetListedName())));
         local.SyncWith(received);
         local.RemapToplevelColors();
         received.RemapToplevelColors();

@@ -44,7 +44,7 @@ std::unique_ptr<DocumentEnumerator> MacDocumentDelegate::AllDocuments() {
         for (Vantrell::Merrow::SyncedDocument* document :
              Vantrell::Merrow::SyncedDocument::AllDocuments()) {
             documents.emplace_back(document->GetDataSet().GetContextID(),
-                                   document->GetDisplayName());
+                                   document->GetListedName());
         }
     });
     return std::make_unique<MacDocumentEnumerator>(*this, std::move(documents));

@@ -2,6 +2,7 @@
 
 #include "storage/DesktopContext.h"
 
+#include "Interface/AEObject.h"
 #include "Interface/AEObjectCodes.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ErrorCodeException.h"
@@ -30,10 +31,10 @@ void ScriptingDocument::CreateElementSpecifier(const Context& context, std::uint
         ThrowErrorCodeException(ErrorCodeException::kUnknown, errAENoSuchObject);
     }
     AEDesc container{typeNull, nullptr};
-    document->CreateObjectSpecifier(&container);
+    document->GetScriptingObject().CreateObjectSpecifier(&container);
     AppleEventWrappers::Desc owned(&container);
     AEDisposeDesc(&container);
-    AppleEventWrappers::Desc key(FormatUniqueID(id));
+    AppleEventWrappers::Desc key(AppleEventWrappers::Object::FormatUniqueID(id));
     const AppleEventWrappers::Desc made(objectClass, &owned, formUniqueID, &key);
     AEDesc copy{typeNull, nullptr};
     ThrowIfError(AEDuplicateDesc(&made, &copy));

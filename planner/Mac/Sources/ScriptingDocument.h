@@ -1,12 +1,17 @@
 // What the scripting objects of tasks, places and events need of the open
-// document that holds their data set: its specifier (the container of
-// theirs), its data set, and the making of a new task. A task, place or
-// event finds its document from its data set through the registry of open
-// documents. Main thread only.
+// document that holds their data set: its scripting object (whose specifier
+// contains theirs), its data set, and the making of a new task. A task,
+// place or event finds its document from its data set through the registry
+// of open documents. Main thread only.
+//
+// The interface is not itself a scripting object: the document class that
+// implements it already is one through the window framework's document, and
+// a second object base would give it two identities.
 #pragma once
 
-#include "Interface/AEObject.h"
 #include "storage/OpenDocument.h"
+
+#include <CoreServices/AEDataModel.h>
 
 #include <cstdint>
 #include <vector>
@@ -14,13 +19,18 @@
 class Context;
 class Wish;
 
+namespace AppleEventWrappers {
+class Object;
+}
+
 namespace Vantrell::Merrow {
 
-class ScriptingDocument : public AppleEventWrappers::Object, public virtual OpenDocument {
+class ScriptingDocument : public virtual OpenDocument {
 public:
-    // GetDataSet() comes from OpenDocument; CreateObjectSpecifier() from
-    // Object.
+    // GetDataSet() comes from OpenDocument.
 
+    // The document as scripts address it.
+    virtual AppleEventWrappers::Object& GetScriptingObject() = 0;
     Context& GetContext();
 
     // Makes a new task after the predecessor (first in the outline when

@@ -159,7 +159,7 @@ template <typename DataSet>
 class SeamDocument : public Vantrell::Merrow::SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mDataSet; }
-    std::string GetDisplayName() override { return "Plan"; }
+    std::string GetListedName() override { return "Plan"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}

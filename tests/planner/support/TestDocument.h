@@ -19,7 +19,7 @@ public:
         : mFileName(std::move(fileName)) {}
 
     DesktopContext& GetDataSet() override { return mContext; }
-    std::string GetDisplayName() override {
+    std::string GetListedName() override {
         if (!mFileName.empty()) {
             return mFileName;
         }

@@ -44,11 +44,12 @@ using namespace Vantrell::Merrow;
 
 namespace {
 
-class TestDocument : public ScriptingDocument {
+class TestDocument : public ScriptingDocument, public Object {
 public:
     explicit TestDocument(std::string_view outline)
         : mFixture(mContext, outline) {}
 
+    Object& GetScriptingObject() override { return *this; }
     DesktopContext& GetDataSet() override { return mContext; }
     void CreateObjectSpecifier(AEDesc* specifier) const override {
         AEDesc null{typeNull, nullptr};

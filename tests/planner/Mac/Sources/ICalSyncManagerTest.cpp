@@ -133,7 +133,7 @@ public:
     ~CalendarDocument() override { ICalSyncManager::DocumentClosing(*this); }
 
     DesktopContext& GetDataSet() override { return *this; }
-    std::string GetDisplayName() override { return "Calendar"; }
+    std::string GetListedName() override { return "Calendar"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override { Record("suspend"); }
     void ResumeAllTimers() override { Record("resume"); }

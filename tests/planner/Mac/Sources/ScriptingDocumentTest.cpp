@@ -3,6 +3,8 @@
 // once, in creation order, and found from its data set by either.
 #include "Mac/Sources/ScriptingDocument.h"
 
+#include "Interface/AEObject.h"
+
 #include "storage/DesktopContext.h"
 #include "storage/SyncedDocument.h"
 
@@ -19,7 +21,7 @@ namespace {
 class SyncOnlyDocument : public SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mContext; }
-    std::string GetDisplayName() override { return "sync only"; }
+    std::string GetListedName() override { return "sync only"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
@@ -30,10 +32,13 @@ private:
 
 // A document as the window framework's document class will be: both
 // interfaces over one data set.
-class TestDocument : public SyncedDocument, public ScriptingDocument {
+class TestDocument : public SyncedDocument,
+                     public ScriptingDocument,
+                     public AppleEventWrappers::Object {
 public:
+    Object& GetScriptingObject() override { return *this; }
     DesktopContext& GetDataSet() override { return mContext; }
-    std::string GetDisplayName() override { return "both"; }
+    std::string GetListedName() override { return "both"; }
     std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}

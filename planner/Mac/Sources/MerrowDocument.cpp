@@ -1,0 +1,763 @@
+#include "Mac/Sources/MerrowDocument.h"
+
+#include "Desktop/FileOutputStream.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/FindAction.h"
+#include "Engine/MoveTaskAction.h"
+#include "Engine/NewPlaceAction.h"
+#include "Engine/NewWishAction.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/ReminderDatabase.h"
+#include "Engine/WishRecord.h"
+#include "Interface/AEObjectCodes.h"
+#include "Interface/Graphics.h"
+#include "Interface/ObjectReference.h"
+#include "Interface/StdAlert.h"
+#include "Interface/TokenDesc.h"
+#include "Mac/Sources/AEEvent.h"
+#include "Mac/Sources/AEPlace.h"
+#include "Mac/Sources/AETask.h"
+#include "Mac/Sources/ICalCalendarSynchronizer.h"
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Mac/Sources/MacSanityChecker.h"
+#include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/ReminderWindow.h"
+#include "Platform/AEParameter.h"
+#include "Platform/AEStreamWrapper.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
+#include "Platform/OpenFileHandle.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/ICalCalendar.h"
+#include "storage/ICalCalendarDB.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Dialogs.h>
+#include <Carbon/Menus.h>
+#include <CoreServices/AEObjects.h>
+
+#include <functional>
+#include <utility>
+
+using MacFramework::String;
+using Vantrell::Merrow::AEEvent;
+using Vantrell::Merrow::AEPlace;
+using Vantrell::Merrow::AETask;
+using Vantrell::Merrow::ICalCalendarDB;
+using Vantrell::Merrow::ICalSyncManager;
+
+namespace {
+
+enum : std::uint32_t {
+    kDocumentClass = 'docu',
+    kSelectedTaskProperty = 'SelT',
+    kToDoListProperty = 'ToDo',
+    kPlaceClass = 'Plac',
+    kTopLevelTaskClass = 'SubT',
+    kTaskClass = 'Task',
+    kEventClass = 'Appt',
+    kNameParameter = 'pnam',
+    kSyncWithICal = 'iSyn',
+    kSetUpICalTesting = 'MWts',
+    kUserInterfaceSlot = 'CXUI',
+    kUndoCommand = 'undo',
+    kRedoCommand = 'redo',
+};
+
+// Theme font 5 (the application font) in theme text colour -1 (black).
+constexpr ThemeFontID kDocumentFontID = 5;
+constexpr ThemeTextColor kDocumentFontColor = -1;
+// Reminders are first updated soon after they are enabled, then each minute.
+constexpr double kFirstReminderUpdate = 2.0;
+constexpr double kReminderUpdateInterval = 60.0;
+
+[[noreturn]] void Fail(OSErr code) {
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, code);
+}
+
+void EnableItem(const HICommand& command, bool enable) {
+    if (command.menu.menuRef == nullptr) {
+        return;
+    }
+    if (enable) {
+        EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+    } else {
+        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+    }
+}
+
+void SetItemText(const HICommand& command, const String& text) {
+    if (command.menu.menuRef != nullptr) {
+        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex, text);
+    }
+}
+
+// The 'pnam' of the properties as Unicode text, taken out of them so that
+// the object model does not apply it a second time; the default without one.
+String TakeName(AEDesc* properties, const String& defaultName) {
+    if (properties == nullptr || properties->descriptorType != typeAERecord) {
+        return defaultName;
+    }
+    AEDesc given{typeNull, nullptr};
+    if (AEGetKeyDesc(properties, kNameParameter, typeUnicodeText, &given) != noErr) {
+        return defaultName;
+    }
+    String name;
+    try {
+        name = AppleEventWrappers::AEParameter<String, typeUnicodeText>(&given).Get();
+    } catch (...) {
+        AEDisposeDesc(&given);
+        throw;
+    }
+    AEDisposeDesc(&given);
+    AEDeleteKeyDesc(properties, kNameParameter);
+    return name;
+}
+
+// The walk over 'Task' elements (the existing tasks in outline order) and
+// 'SubT' elements (the existing top-level tasks); deleted and archived tasks
+// are skipped with everything below them.
+Wish FirstElementTask(Context& context) {
+    return context.FindFirstExistingWish();
+}
+
+Wish NextElementTask(std::uint32_t elementClass, const Wish& wish) {
+    return elementClass == kTopLevelTaskClass ? wish->NextExistingSection() : wish->NextExisting();
+}
+
+} // namespace
+
+// ---- Construction ----
+
+MerrowDocument::MerrowDocument(bool createInitialData)
+    : MerrowDataDocument(createInitialData)
+    , mDocumentFont(kDocumentFontID, kDocumentFontColor)
+    , mRemindersTimer(fastdelegate::FastDelegate0<void>(this, &MerrowDocument::UpdateReminders)) {
+    Initialize();
+}
+
+MerrowDocument::MerrowDocument(DataInputStream& stream)
+    : MerrowDataDocument(stream)
+    , mDocumentFont(kDocumentFontID, kDocumentFontColor)
+    , mRemindersTimer(fastdelegate::FastDelegate0<void>(this, &MerrowDocument::UpdateReminders)) {
+    Initialize();
+}
+
+void MerrowDocument::Initialize() {
+    mICalSynchronizer =
+        std::make_unique<Vantrell::Merrow::ICalCalendarSynchronizer>(GetICalCalendarDB(), *this);
+    // Taken once the data set is complete: a new or freshly read document
+    // is not modified.
+    mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
+    GetActionQueue().AddMonitor(static_cast<ActionQueueMonitor*>(this));
+}
+
+MerrowDocument::~MerrowDocument() {
+    // A sync still running works on this document: it ends first.
+    ICalSyncManager::DocumentClosing(*this);
+    CloseReminderWindow();
+    mRemindersTimer.StopTimer();
+    mICalSynchronizer.reset();
+}
+
+std::vector<MerrowDocument*> MerrowDocument::AllDocuments() {
+    return AllOf<MerrowDocument>();
+}
+
+// ---- The file ----
+
+const VantPlatform::FileType& MerrowDocument::GetDocumentFileType() {
+    return VantPlatform::FileType::MerrowDocument();
+}
+
+const VantPlatform::FileType& MerrowDocument::GetDefaultFileType() const {
+    return GetDocumentFileType();
+}
+
+void MerrowDocument::Open(const VantPlatform::FileSpecification& file) {
+    // Reading needs no write permission: a read-only document opens.
+    LoadMWDFile(file.AsBoostPath());
+    SetFile(file);
+}
+
+void MerrowDocument::SaveInto(const VantPlatform::FileSpecification& file) {
+    CommitFieldBeingEdited();
+    GetActionQueue().FinishPendingAction(nullptr);
+    {
+        VantPlatform::OpenFileHandle handle(file, fsRdWrPerm);
+        WriteDocumentInto(handle);
+    }
+    mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
+}
+
+void MerrowDocument::SaveAs(const FSRef& target, bool fromSaveDialog) {
+    SaveSafely(fromSaveDialog && HasFile() && !IsForFile(target),
+               [&] { Document::SaveAs(target, fromSaveDialog); });
+}
+
+void MerrowDocument::SaveAs(NavReplyRecord& reply, bool fromSaveDialog) {
+    SaveSafely(fromSaveDialog && HasFile(), [&] { Document::SaveAs(reply, fromSaveDialog); });
+}
+
+void MerrowDocument::SaveSafely(bool newIdentity, const std::function<void()>& save) {
+    // A save can still fail after the document was written, when the new
+    // file takes the old one's place: the document then stays as modified,
+    // and of the identity, it had, since its file holds what it held.
+    const std::uint32_t savedSerialNumber = mSavedSerialNumber;
+    const ContextID identity = GetContextID();
+    if (newIdentity) {
+        GenerateNewContextID();
+        mICalSynchronizer->ContextIDChanged();
+    }
+    try {
+        save();
+    } catch (...) {
+        mSavedSerialNumber = savedSerialNumber;
+        if (newIdentity) {
+            SetContextID(identity);
+            try {
+                mICalSynchronizer->ContextIDChanged();
+            } catch (...) {
+                // The save's own failure is the one to report.
+            }
+        }
+        throw;
+    }
+    ClearModifications();
+}
+
+bool MerrowDocument::IsModified() {
+    if (mSavedSerialNumber != GetActionQueue().GetCurrentSerialNumber()) {
+        return true;
+    }
+    if (GetReminderDB().IsModified()) {
+        return true;
+    }
+    return MainWindowStateIsModified();
+}
+
+void MerrowDocument::ClearModifications() {
+    mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
+    GetReminderDB().SetModified(false);
+}
+
+void MerrowDocument::ActionQueueSerialNumberChanged() {
+    CheckDocumentModificationState();
+}
+
+void MerrowDocument::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    MerrowMainWindow* window = GetMainWindowPart();
+    if (tag == kUserInterfaceSlot && window != nullptr) {
+        window->GetUIState().Read(stream);
+        return;
+    }
+    // Without a window the state is kept and written back as it was.
+    MerrowDataDocument::ReadSlot(stream, tag, length);
+}
+
+void MerrowDocument::WriteSlots(DataOutputStream& stream) {
+    MerrowDataDocument::WriteSlots(stream);
+    if (MerrowMainWindow* window = GetMainWindowPart()) {
+        window->GetUIState().WriteObject(stream, kUserInterfaceSlot);
+    }
+}
+
+// ---- Reminders ----
+
+void MerrowDocument::EnableReminders() {
+    DebugBlock block('Remi', "MerrowDocument::EnableReminders");
+    if (mRemindersOn) {
+        mRemindersTimer.StartTimer(kFirstReminderUpdate, kReminderUpdateInterval);
+    }
+    ReminderPreferencesChanged();
+}
+
+void MerrowDocument::DisableReminders() {
+    mRemindersTimer.StopTimer();
+    ReminderPreferencesChanged();
+}
+
+void MerrowDocument::UpdateReminders() {
+    DebugBlock block('Remi', "MerrowDocument::UpdateReminders");
+    if (GetReminderDB().UpdateReminders()) {
+        ShowReminderWindow();
+    } else {
+        RefreshReminderWindow();
+    }
+    // Every update marks the reminders modified.
+    CheckDocumentModificationState();
+}
+
+void MerrowDocument::ReminderWindowIsClosing() {
+    mReminderWindow = nullptr;
+}
+
+// ---- Display ----
+
+Vantrell::Graphics::Color MerrowDocument::GetWishColor(const Wish& wish) const {
+    const Wish section = wish->Ancestor(1);
+    return Vantrell::Graphics::Color(HSVColor{section->GetHue(), 0x6666, 0xDDDD});
+}
+
+Vantrell::Graphics::Color MerrowDocument::GetSelectedWishColor(const Wish& wish) const {
+    const Wish section = wish->Ancestor(1);
+    return Vantrell::Graphics::Color(HSVColor{section->GetHue(), 0xFFFF, 0x8888});
+}
+
+void MerrowDocument::SetDocumentFont(const MacFramework::TextFontStyle& style) {
+    mDocumentFont = style;
+    FocusedChannel<MerrowDocumentMonitor>::Broadcast(&MerrowDocumentMonitor::ChangedDocumentFont,
+                                                     &mDocumentFont);
+}
+
+// ---- Selection, checks, imports ----
+
+void MerrowDocument::RestoreSelection() {
+    const Wish wish = GetSelectedWish();
+    const Place place = GetSelectedPlace();
+    const Appointment appointment = GetSelection().GetAppointment();
+    Deselect();
+    if (wish) {
+        Select(wish);
+    } else if (place) {
+        Select(place);
+    } else if (appointment) {
+        Select(appointment, appointment->GetEffectiveStartTime(), false);
+    }
+}
+
+void MerrowDocument::SpotlightSearch(const String& text) {
+    if (text.empty()) {
+        return;
+    }
+    Deselect();
+    FindAction find(*this, text, true);
+    find.Do();
+}
+
+void MerrowDocument::RunSanityCheck(SanityChecker& checker) {
+    Vantrell::Merrow::RunSanityCheck(*this, checker);
+}
+
+void MerrowDocument::ImportFromICal() {
+    ICalCalendarDB& calendars = GetICalCalendarDB();
+    calendars.SetSyncWithICal(true);
+    calendars.SetSyncFrequency(ICalCalendarDB::kSyncOnRequest);
+    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kCalendarsOnly, ICalSyncManager::kBlock);
+    calendars.EraseAllSyncSettingsForCurrentICalContext();
+    std::vector<std::pair<Vantrell::Merrow::ICalCalendarReference, Wish>> made;
+    for (auto it = calendars.UngroupedCalendarsBegin(); it != calendars.GroupedCalendarsEnd();
+         ++it) {
+        const Vantrell::Merrow::ICalCalendarReference& calendar = it->second;
+        made.emplace_back(calendar, CreateWish(calendar->GetName(), Wish(), 0));
+    }
+    std::int32_t group = 1;
+    for (const auto& [calendar, wish] : made) {
+        calendar->SetGroupNumber(group);
+        calendar->SetIndexInGroup(0);
+        calendars.NewProject(wish->GetWishID(), group, 0);
+        ++group;
+    }
+    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kFullSync, ICalSyncManager::kBlock);
+}
+
+// ---- Commands ----
+
+OSStatus MerrowDocument::UpdateMenuCommandStatus(const HICommand& command) {
+    if (command.commandID != kUndoCommand && command.commandID != kRedoCommand) {
+        return Document::UpdateMenuCommandStatus(command);
+    }
+    const bool undo = command.commandID == kUndoCommand;
+    String name;
+    const bool named = undo ? GetActionQueue().CurrentUndoActionName(name)
+                            : GetActionQueue().CurrentRedoActionName(name);
+    if (named) {
+        DebugBlock block('undo', "MerrowDocument::UpdateMenuCommandStatus");
+        SetItemText(command,
+                    String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
+                                        : String::Localized("Redo %@", "menu text for Redo %@"),
+                                   name));
+    } else {
+        SetItemText(command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
+                                  : String::Localized("Can't Redo", "menu text for Can't redo"));
+    }
+    // A sync holding the data set must not have it changed behind its back.
+    EnableItem(command, named && !IsHeldBySync());
+    return noErr;
+}
+
+OSStatus MerrowDocument::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    if (command.commandID != kUndoCommand && command.commandID != kRedoCommand) {
+        return Document::ProcessCommand(command, modifiers);
+    }
+    if (IsHeldBySync()) {
+        Fail(paramErr);
+    }
+    if (command.commandID == kUndoCommand) {
+        GetActionQueue().Undo();
+    } else {
+        GetActionQueue().Redo();
+    }
+    return noErr;
+}
+
+// ---- Synchronisation from outside the user ----
+
+std::string MerrowDocument::GetListedName() {
+    if (HasFile()) {
+        return VantPlatform::FileSpecification(GetFile()).GetDisplayName().to_utf8();
+    }
+    return String::Localized("(Unsaved)", "description of unsaved file").to_utf8();
+}
+
+std::array<WishCursor*, 3> MerrowDocument::GetWishCursors() {
+    if (MerrowMainWindow* window = GetMainWindowPart()) {
+        return window->GetWishCursors();
+    }
+    return {};
+}
+
+// ---- Exchange-file inserts ----
+
+void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
+                                                   const String& elementName, const String& text,
+                                                   const String& message) {
+    // The texts go in reverse order: the reader's message first, the task
+    // last.
+    const String explanation =
+        String::Format(String::Localized("%@ The value \"%@\" of %@ in the task \"%@\" is "
+                                         "skipped if you continue.",
+                                         "XCAL_ERROR_MESSAGE: an event value of an inserted file "
+                                         "is not valid"),
+                       message, text, elementName, wishName);
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
+    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
+    if (alert->DisplayAlert(kAlertCautionAlert,
+                            String::Localized("Error importing exchange file",
+                                              "title of the alert about an inserted file's value"),
+                            explanation) == kAlertStdAlertCancelButton) {
+        throw StopInsertingExchangeFile();
+    }
+}
+
+// ---- Scripting ----
+
+std::uint32_t MerrowDocument::GetAppleEventObjectClass() const {
+    return kDocumentClass;
+}
+
+AppleEventWrappers::Object* MerrowDocument::GetObjectProperty(std::uint32_t code) {
+    switch (code) {
+    case kSelectedTaskProperty: {
+        const Wish selected = GetSelectedWish();
+        return selected ? new AETask(selected.Get()) : nullptr;
+    }
+    case kToDoListProperty: {
+        MerrowMainWindow* window = GetMainWindowPart();
+        return window != nullptr ? window->GetToDoListObject() : nullptr;
+    }
+    default:
+        return Document::GetObjectProperty(code);
+    }
+}
+
+void MerrowDocument::GetProperties(AppleEventWrappers::Stream& stream) {
+    Document::GetProperties(stream);
+    for (const std::uint32_t code : {kToDoListProperty, kSelectedTaskProperty}) {
+        stream.WriteKey(code);
+        GetProperty(code, stream, typeWildCard);
+    }
+}
+
+void MerrowDocument::SetProperty(std::uint32_t code, const AEDesc* value) {
+    if (code != kSelectedTaskProperty) {
+        Document::SetProperty(code, value);
+        return;
+    }
+    if (value == nullptr || value->descriptorType != typeObjectSpecifier) {
+        Fail(errAECoercionFail);
+    }
+    const AppleEventWrappers::TokenDesc token(value);
+    auto* task = dynamic_cast<AETask*>(token.GetObject());
+    if (task == nullptr) {
+        Fail(errAECoercionFail);
+    }
+    if (&task->GetWish()->GetContext() != static_cast<Context*>(this)) {
+        Fail(paramErr);
+    }
+    Select(task->GetWish());
+}
+
+AppleEventWrappers::Object* MerrowDocument::FindElementByName(std::uint32_t elementClass,
+                                                              const String& name) {
+    switch (elementClass) {
+    case kPlaceClass:
+        if (name == String::Localized("Anywhere", "name of the pseudo-place anywhere")) {
+            return new AEPlace(*this, AEPlace::kAnywhere);
+        }
+        if (name == String::Localized("All places", "name of the pseudo-place all places")) {
+            return new AEPlace(*this, AEPlace::kAllPlaces);
+        }
+        return new AEPlace(FindPlace(name).Get());
+    case kTopLevelTaskClass:
+    case kTaskClass:
+        for (Wish wish = FirstElementTask(*this); wish;
+             wish = NextElementTask(elementClass, wish)) {
+            if (wish->GetName() == name) {
+                return new AETask(wish.Get());
+            }
+        }
+        Fail(errAENoSuchObject);
+    default:
+        return Document::FindElementByName(elementClass, name);
+    }
+}
+
+AppleEventWrappers::Object* MerrowDocument::FindElementByIndex(std::uint32_t elementClass,
+                                                               std::int32_t index) {
+    DebugBlock block('ApEv', "MerrowDocument::FindElementByIndex");
+    switch (elementClass) {
+    case kPlaceClass:
+        if (index < 0 || index >= CountExistingPlaces()) {
+            Fail(errAENoSuchObject);
+        }
+        return new AEPlace(FindPlaceByAlphabeticIndex(static_cast<std::uint16_t>(index)).Get());
+    case kTopLevelTaskClass:
+    case kTaskClass: {
+        Wish wish = FirstElementTask(*this);
+        for (std::int32_t i = 0; wish && i < index; ++i) {
+            wish = NextElementTask(elementClass, wish);
+        }
+        if (!wish || index < 0) {
+            Fail(errAENoSuchObject);
+        }
+        return new AETask(wish.Get());
+    }
+    case kEventClass: {
+        if (index >= 0) {
+            std::int32_t position = 0;
+            for (auto walk = AllAppointmentsByID(); walk->IsValid(); walk->Next()) {
+                AppointmentRecord* event = walk->GetAppointment();
+                if (event->GetExistence() != kRecordExists) {
+                    continue;
+                }
+                if (position++ == index) {
+                    return new AEEvent(event);
+                }
+            }
+        }
+        Fail(errAENoSuchObject);
+    }
+    default:
+        return Document::FindElementByIndex(elementClass, index);
+    }
+}
+
+AppleEventWrappers::Object* MerrowDocument::FindElementByID(std::uint32_t elementClass,
+                                                            const AEDesc* id) {
+    DebugBlock block('ApEv', "MerrowDocument::FindElementByID");
+    switch (elementClass) {
+    case kPlaceClass: {
+        const std::uint64_t place = ParseUniqueID(id);
+        if (place == AEPlace::kAnywhere || place == AEPlace::kAllPlaces) {
+            return new AEPlace(*this, static_cast<PlaceID>(place));
+        }
+        return new AEPlace(FindPlace(static_cast<PlaceID>(place)).Get());
+    }
+    case kTaskClass: {
+        return new AETask(FindWish(static_cast<WishID>(ParseUniqueID(id))).Get());
+    }
+    case kEventClass: {
+        const Appointment found = FindAppointment(static_cast<AppointmentID>(ParseUniqueID(id)));
+        // A missing event is reported here, as a missing task or place is.
+        if (!found) {
+            Fail(errAENoSuchObject);
+        }
+        return new AEEvent(found.Get());
+    }
+    default:
+        return Document::FindElementByID(elementClass, id);
+    }
+}
+
+std::int32_t MerrowDocument::CountElements(std::uint32_t elementClass) {
+    switch (elementClass) {
+    case kPlaceClass:
+        return CountExistingPlaces();
+    case kTopLevelTaskClass:
+    case kTaskClass: {
+        std::int32_t count = 0;
+        for (Wish wish = FirstElementTask(*this); wish;
+             wish = NextElementTask(elementClass, wish)) {
+            ++count;
+        }
+        return count;
+    }
+    case kEventClass:
+        return static_cast<std::int32_t>(CountExistingAppointments());
+    default:
+        return Document::CountElements(elementClass);
+    }
+}
+
+OSErr MerrowDocument::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
+                                                     std::uint32_t eventID, const AEDesc* event,
+                                                     AEDesc* reply) {
+    if (eventClass == AppleEventWrappers::kAppEventClass && eventID == kSyncWithICal) {
+        GetActionQueue().FinishPendingAction(nullptr);
+        ICalSyncManager::SyncDocument(*this, ICalSyncManager::kFullSync, ICalSyncManager::kBlock);
+        return noErr;
+    }
+    if (eventClass == AppleEventWrappers::kAppEventClass && eventID == kSetUpICalTesting) {
+        SetUpICalTesting();
+        return noErr;
+    }
+    return Document::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}
+
+void MerrowDocument::SetUpICalTesting() {
+    GetActionQueue().FinishPendingAction(nullptr);
+    const String name = String::UTF8("MW testing");
+    Wish task = FindFirstExistingWish();
+    while (task && !(task->GetName() == name)) {
+        task = task->NextExisting();
+    }
+    if (!task) {
+        return;
+    }
+    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kCalendarsOnly, ICalSyncManager::kBlock);
+    ICalCalendarDB& calendars = GetICalCalendarDB();
+    Vantrell::Merrow::ICalCalendar* calendar = calendars.FindCalendarByName(name);
+    if (calendar == nullptr) {
+        return;
+    }
+    calendars.EraseAllProjectsForCurrentICalContext();
+    calendars.NewProject(task->GetWishID(), 1, 0);
+    calendar->SetGroupNumber(1);
+    calendar->SetIndexInGroup(0);
+    calendars.SetSyncWithICal(true);
+    mICalSynchronizer->UpdateSyncServicesCalendarFilter();
+}
+
+AppleEventWrappers::Object* MerrowDocument::CreateElement(std::uint32_t elementClass,
+                                                          std::uint32_t position,
+                                                          AEDesc* properties) {
+    switch (elementClass) {
+    case kTopLevelTaskClass:
+    case kTaskClass: {
+        const bool first = position == kAEBefore || position == kAEBeginning;
+        return CreateAETask(first ? Wish() : FindLastExistingWish(), 1, properties);
+    }
+    case kPlaceClass:
+        return CreateAEPlace(properties);
+    default:
+        return Document::CreateElement(elementClass, position, properties);
+    }
+}
+
+AppleEventWrappers::Object* MerrowDocument::CreateAETask(const Wish& target, std::int32_t level,
+                                                         AEDesc* properties) {
+    const String name =
+        TakeName(properties, String::Localized("New Task", "name of a task a script makes"));
+    Perform(std::make_unique<NewWishAction>(*this, GetSelectedWish(), name, 0));
+    const Wish made = GetSelectedWish();
+    Perform(String::Localized("Move Task", "undo name of moving a task"),
+            std::make_unique<MoveTaskAction>(*this, made, target, level));
+    if (level == 1) {
+        made->SetWishPlaceID(kPlaceAnywhere);
+    } else if (const Wish parent = made->Parent()) {
+        made->SetWishPlaceID(parent->GetPlaceID());
+    }
+    return new AETask(made.Get());
+}
+
+AppleEventWrappers::Object* MerrowDocument::CreateAEPlace(AEDesc* properties) {
+    const String name =
+        TakeName(properties, String::Localized("New Place", "name of a place a script makes"));
+    // A pending action could otherwise absorb the new one.
+    GetActionQueue().FinishPendingAction(nullptr);
+    auto action = std::make_unique<NewPlaceAction>(*this, name);
+    NewPlaceAction& made = *action;
+    Perform(String::Localized("Create New Place", "undo name of making a place"),
+            std::move(action));
+    return new AEPlace(made.GetNewPlace().Get());
+}
+
+// ---- The main window ----
+
+MacFramework::Window* MerrowDocument::GetMainWindow() const {
+    return nullptr;
+}
+
+MerrowMainWindow* MerrowDocument::GetMainWindowPart() const {
+    return nullptr;
+}
+
+void MerrowDocument::CommitFieldBeingEdited() {}
+
+bool MerrowDocument::MainWindowStateIsModified() const {
+    return false;
+}
+
+void MerrowDocument::BringToFront() {}
+
+void MerrowDocument::SyncHoldChanged() noexcept {}
+
+void MerrowDocument::SuspendAllTimers() {
+    mRemindersTimer.Suspend();
+    if (MerrowMainWindow* window = GetMainWindowPart()) {
+        window->SuspendAllTimers();
+    }
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->SuspendAllTimers();
+    }
+}
+
+void MerrowDocument::ResumeAllTimers() {
+    mRemindersTimer.Resume();
+    if (MerrowMainWindow* window = GetMainWindowPart()) {
+        window->ResumeAllTimers();
+    }
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->ResumeAllTimers();
+    }
+}
+
+// ---- The reminder window ----
+
+void MerrowDocument::ShowReminderWindow() {
+    DebugBlock block('Remi', "MerrowDocument::ShowReminderWindow");
+    if (mReminderWindow == nullptr) {
+        auto* window = new Vantrell::Merrow::ReminderWindow(*this);
+        mReminderWindow = window;
+        // The alert position on the main screen, at the ideal size, unless
+        // the window has a frame of its own.
+        window->InitialDisplay(kWindowAlertPositionOnMainScreen, true);
+        window->StartSoundSequence();
+    }
+    mReminderWindow->Refresh();
+}
+
+void MerrowDocument::RefreshReminderWindow() {
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->Refresh();
+    }
+}
+
+void MerrowDocument::ReminderPreferencesChanged() {
+    if (mReminderWindow != nullptr) {
+        mReminderWindow->PreferencesChanged();
+    }
+}
+
+void MerrowDocument::CloseReminderWindow() {
+    if (mReminderWindow != nullptr) {
+        // The window tells the document when it goes.
+        mReminderWindow->Close();
+    }
+}

@@ -1,0 +1,3 @@
+#include "Mac/Sources/MerrowDocumentMonitor.h"
+
+void MerrowDocumentMonitor::ChangedDocumentFont(const MacFramework::TextFontStyle*) {}

@@ -1,0 +1,657 @@
+// The planner's document on real files in a scratch folder: its modified
+// state, saving (safe under every injected file-system failure), Save As
+// and the data set's identity, opening read-only, damaged and foreign
+// files, the section colours, the exchange-file error alert, Undo and Redo
+// under a calendar sync's hold, and what scripts see of its contents.
+#include "Mac/Sources/MerrowDocument.h"
+
+#include "Engine/MoveTaskAction.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/ReminderDatabase.h"
+#include "Engine/WishRecord.h"
+#include "Interface/AECoordinator.h"
+#include "Interface/AEObjectCodes.h"
+#include "Interface/Graphics.h"
+#include "Interface/InterfaceHooks.h"
+#include "Mac/Sources/AETask.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+#include "Support/CodeOf.h"
+#include "Support/ScratchFolder.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/TestAction.h"
+
+#include <Carbon/Dialogs.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/Menus.h>
+#include <CoreServices/AEObjects.h>
+#include <CoreServices/AppleEvents.h>
+#include <CoreServices/FilesFaultInjection.h>
+#include <CoreServices/NavigationReply.h>
+#include <VantXML/StringInputStream.h>
+#include <VantXML/TextEncoding.h>
+#include <VantXML/XMLReader.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using AppleEventWrappers::Desc;
+using namespace AppleEventWrappers;
+using MacFramework::String;
+using VantPlatform::FileSpecification;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The creator's reference, given up at the end of the scope.
+struct CloseDocument {
+    void operator()(MerrowDocument* document) const { document->Close(); }
+};
+using DocumentPtr = std::unique_ptr<MerrowDocument, CloseDocument>;
+
+// The document font needs the windowing system's fonts.
+DocumentPtr NewDocument() {
+    Carbon::EnsureGuiApplication();
+    return DocumentPtr(new MerrowDocument(false));
+}
+
+FSRef RefOf(const fs::path& path) {
+    return FileSpecification(path).GetFSRef();
+}
+
+// Answers every standard alert with one button and counts them.
+class User {
+public:
+    explicit User(DialogItemIndex answer)
+        : mAnswer(answer) {
+        SetStandardAlertResponder(&Respond, this);
+    }
+    ~User() { SetStandardAlertResponder(nullptr, nullptr); }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    std::vector<std::string> mMessages;
+
+private:
+    static DialogItemIndex Respond(void* context, AlertType, CFStringRef message, CFStringRef) {
+        auto* user = static_cast<User*>(context);
+        user->mMessages.push_back(String::Retain(message).to_utf8());
+        return user->mAnswer;
+    }
+
+    DialogItemIndex mAnswer;
+};
+
+class MerrowDocumentTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        fs::create_directories(PathOf("docs"));
+    }
+    void TearDown() override {
+        SystemFiles::FailNthFileChange(0, noErr);
+        ScratchFolder::TearDown();
+    }
+
+    // A saved document of a few tasks and a place; its file's path.
+    fs::path SavedDocument(const std::string& name = "Plan.mwd") {
+        const fs::path path = Write("docs/" + name, "");
+        DocumentPtr document = NewDocument();
+        TestSupport::OutlineFixture outline(*document, "Home1 Garden2 Work1");
+        document->CreatePlace(String::UTF8("Office"), 0);
+        document->SaveAs(RefOf(path), false);
+        return path;
+    }
+
+    DebuggingHooks::InterfaceHooks mHooks;
+};
+
+TEST_F(MerrowDocumentTest, ModifiedFollowsTheUndoQueueAndTheReminders) {
+    const fs::path path = SavedDocument();
+    DocumentPtr document = NewDocument();
+    document->Open(FileSpecification(path));
+    EXPECT_FALSE(document->IsModified()) << "reading performs no actions";
+
+    document->Perform(String::UTF8("edit"), std::make_unique<TestSupport::TestAction>([] {}));
+    EXPECT_TRUE(document->IsModified());
+    document->GetActionQueue().Undo();
+    EXPECT_FALSE(document->IsModified()) << "back where it was saved";
+
+    // Every reminders update marks the reminders; a save clears them.
+    document->UpdateReminders();
+    EXPECT_TRUE(document->IsModified());
+    document->Save();
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(document->IsForFile(RefOf(path)));
+}
+
+TEST_F(MerrowDocumentTest, SaveAsGivesANewIdentityOnlyToACopyOfAFile) {
+    DocumentPtr document = NewDocument();
+    const ContextID untitled = document->GetContextID();
+    // The first save of an untitled document and a plain save keep it.
+    document->SaveAs(RefOf(Write("docs/First.mwd", "")), true);
+    EXPECT_EQ(document->GetContextID(), untitled);
+    document->Save();
+    EXPECT_EQ(document->GetContextID(), untitled);
+    // Saved under its own file again from the dialog: still the same file.
+    document->SaveAs(RefOf(PathOf("docs/First.mwd")), true);
+    EXPECT_EQ(document->GetContextID(), untitled);
+    // A copy elsewhere, by a reference or where a save dialog said.
+    document->SaveAs(RefOf(Write("docs/Copy.mwd", "")), true);
+    const ContextID copy = document->GetContextID();
+    EXPECT_NE(copy, untitled);
+    NavReplyRecord reply;
+    reply.validRecord = true;
+    AECreateList(nullptr, 0, false, &reply.selection);
+    const FSRef folder = RefOf(PathOf("docs"));
+    AEPutPtr(&reply.selection, 1, typeFSRef, &folder, sizeof folder);
+    reply.saveFileName = CFSTR("Another.mwd");
+    document->SaveAs(reply, true);
+    AEDisposeDesc(&reply.selection);
+    EXPECT_NE(document->GetContextID(), copy);
+    EXPECT_TRUE(document->IsForFile(RefOf(PathOf("docs/Another.mwd"))));
+    EXPECT_FALSE(document->IsModified());
+
+    // The file carries the identity.
+    DocumentPtr reopened = NewDocument();
+    reopened->Open(FileSpecification(PathOf("docs/Copy.mwd")));
+    EXPECT_EQ(reopened->GetContextID(), copy);
+}
+
+TEST_F(MerrowDocumentTest, AReadOnlyFileOpens) {
+    const fs::path path = SavedDocument();
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    DocumentPtr document = NewDocument();
+    document->Open(FileSpecification(path));
+    EXPECT_TRUE(document->HasFile());
+    EXPECT_EQ(document->CountExistingWishes(), 3U);
+}
+
+// Cut inside the task slot: the error passes, the document stays unbound
+// and keeps what was read before the cut (the places come first).
+TEST_F(MerrowDocumentTest, ATruncatedFileThrowsAndStaysUnbound) {
+    const fs::path path = SavedDocument();
+    const std::string bytes = Read(path);
+    const std::size_t tasks = bytes.find("CXWD");
+    ASSERT_NE(tasks, std::string::npos);
+    Write("docs/Plan.mwd", bytes.substr(0, tasks + 20));
+    DocumentPtr document = NewDocument();
+    EXPECT_ANY_THROW(document->Open(FileSpecification(path)));
+    EXPECT_FALSE(document->HasFile());
+    EXPECT_TRUE(document->FindPlace(String::UTF8("Office")));
+}
+
+// Every change the save makes to the file system fails in turn: the file
+// holds the old or the new document whole, nothing is left beside it, and
+// the document stays modified, bound and of the same identity, until the
+// save gets through. Saved in place, then as a copy from the save dialog.
+TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
+    const fs::path path = SavedDocument();
+    const fs::path copyPath = PathOf("docs/Copy.mwd");
+    DocumentPtr document = NewDocument();
+    document->Open(FileSpecification(path));
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "save as a copy" : "save");
+        document->CreateWish(String::UTF8(copy ? "Copied" : "Added"), Wish(), 0);
+        document->Perform(String::UTF8("edit"), std::make_unique<TestSupport::TestAction>([] {}));
+        const std::string old = Read(path);
+        const ContextID identity = document->GetContextID();
+        std::vector<std::string> failedContents;
+        bool saved = false;
+        for (UInt32 n = 1; n < 40 && !saved; ++n) {
+            SystemFiles::FailNthFileChange(n, ioErr);
+            saved = CodeOf([&] {
+                        if (copy) {
+                            document->SaveAs(RefOf(Write("docs/Copy.mwd", "")), true);
+                        } else {
+                            document->Save();
+                        }
+                    }) == 0;
+            SystemFiles::FailNthFileChange(0, noErr);
+            if (!saved) {
+                failedContents.push_back(Read(copy ? copyPath : path));
+                fs::remove(copyPath);
+                Write("docs/Plan.mwd", old);
+                EXPECT_EQ(Listing(PathOf("docs")), "Plan.mwd") << "failing change " << n;
+                EXPECT_TRUE(document->IsModified()) << "failing change " << n;
+                EXPECT_TRUE(document->IsForFile(RefOf(path))) << "failing change " << n;
+                EXPECT_EQ(document->GetContextID(), identity) << "failing change " << n;
+            }
+        }
+        ASSERT_TRUE(saved);
+        EXPECT_FALSE(document->IsModified());
+        // A copy that failed late is a whole document of its own identity.
+        const std::string written = Read(copy ? copyPath : path);
+        for (const std::string& contents : failedContents) {
+            EXPECT_TRUE(contents == (copy ? "" : old) || contents == written ||
+                        (copy && contents.size() == written.size()));
+        }
+    }
+    EXPECT_TRUE(document->IsForFile(RefOf(copyPath)));
+    DocumentPtr reopened = NewDocument();
+    reopened->Open(FileSpecification(copyPath));
+    EXPECT_TRUE(reopened->FindWishByName("Added"));
+    EXPECT_TRUE(reopened->FindWishByName("Copied"));
+}
+
+TEST_F(MerrowDocumentTest, RemindersTimerAndWindow) {
+    DocumentPtr document = NewDocument();
+    document->mRemindersOn = true;
+    document->EnableReminders();
+    EXPECT_TRUE(document->RemindersTimerIsRunning());
+    // Turned off in the settings: enabling again leaves the timer alone.
+    document->mRemindersOn = false;
+    document->EnableReminders();
+    EXPECT_TRUE(document->RemindersTimerIsRunning());
+    document->DisableReminders();
+    EXPECT_FALSE(document->RemindersTimerIsRunning());
+
+    // The window is made once, and goes with the document.
+    document->ShowReminderWindow();
+    Vantrell::Merrow::ReminderWindow* window = document->GetReminderWindow();
+    ASSERT_NE(window, nullptr);
+    document->ShowReminderWindow();
+    EXPECT_EQ(document->GetReminderWindow(), window);
+    document->SuspendAllTimers();
+    document->ResumeAllTimers();
+}
+
+// The reminder monitor's document has no window: the window state of the
+// file is carried through unchanged, and none of its own is added.
+TEST_F(MerrowDocumentTest, WithoutAWindowTheWindowStateGoesBackOutUnchanged) {
+    const fs::path path = SavedDocument();
+    std::string bytes = Read(path);
+    const std::string state("CXUI\0\0\0\x0c"
+                            "Tabs\0\0\0\0\0\0\0\0",
+                            20);
+    ASSERT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
+    bytes.insert(bytes.size() - 4, state);
+    Write("docs/Plan.mwd", bytes);
+
+    DocumentPtr document = NewDocument();
+    document->Open(FileSpecification(path));
+    document->SaveAs(RefOf(Write("docs/Copy.mwd", "")), false);
+    const std::string copy = Read(PathOf("docs/Copy.mwd"));
+    const std::size_t at = copy.find("CXUI");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(copy.substr(at, state.size()), state);
+    EXPECT_EQ(copy.find("CXUI", at + 1), std::string::npos);
+}
+
+TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
+    DocumentPtr document = NewDocument();
+    TestSupport::OutlineFixture outline(*document, "A1 Asub2 B1 C1 Csub2");
+    document->RemapToplevelColors();
+    const auto colourOf = [&](const char* name) {
+        const Vantrell::Graphics::Color colour = document->GetWishColor(outline[name]);
+        return std::vector<unsigned>{colour.red, colour.green, colour.blue};
+    };
+    const auto firstColour = colourOf("A");
+    EXPECT_EQ(colourOf("A"), colourOf("Asub")) << "a subtask takes its section's colour";
+    EXPECT_NE(colourOf("C"), firstColour);
+
+    // C moves to the front of the outline and takes the first section's hue.
+    document->Perform(String::UTF8("Move"),
+                      std::make_unique<MoveTaskAction>(*document, outline["C"], Wish(), 1));
+    EXPECT_EQ(colourOf("C"), firstColour);
+    EXPECT_EQ(colourOf("Csub"), firstColour);
+    // A selected task is drawn darker in the same hue.
+    const Vantrell::Graphics::Color selected = document->GetSelectedWishColor(outline["Csub"]);
+    EXPECT_LT(selected.red + selected.green + selected.blue,
+              firstColour[0] + firstColour[1] + firstColour[2]);
+}
+
+// Two tasks with an event value each that cannot be read: "Continue" goes
+// on to the second, "Stop" ends the insert after the first, keeping it.
+TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
+    const std::string bad = "<byCalendar leadTime=\"PT1H\"><xcal:vevent>"
+                            "<xcal:duration>PT1X</xcal:duration></xcal:vevent></byCalendar>";
+    const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
+                             "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                             "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
+                             "<task><name>One</name>" +
+                             bad + "</task><task><name>Two</name>" + bad +
+                             "</task></outline></merrow-exchange>";
+    struct Case {
+        const char* name;
+        DialogItemIndex answer;
+        std::size_t alerts;
+        bool second;
+    };
+    for (const Case& c : {Case{"Continue", kAlertStdAlertOKButton, 2, true},
+                          Case{"Stop", kAlertStdAlertCancelButton, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        DocumentPtr document = NewDocument();
+        User user(c.answer);
+        VantXML::StringInputStream input(file);
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        MerrowDocument::InsertErrorHandler handler;
+        document->InsertExchangeFile(reader, places, wishes, handler);
+        EXPECT_EQ(user.mMessages.size(), c.alerts);
+        EXPECT_TRUE(document->FindWishByName("One"));
+        EXPECT_EQ(static_cast<bool>(document->FindWishByName("Two")), c.second);
+    }
+}
+
+TEST_F(MerrowDocumentTest, UndoAndRedoFollowTheQueueAndASyncHoldRefusesThem) {
+    DocumentPtr document = NewDocument();
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(1, 0, &menu), noErr);
+    AppendMenuItemTextWithCFString(menu, CFSTR("Undo"), 0, 'undo', nullptr);
+    AppendMenuItemTextWithCFString(menu, CFSTR("Redo"), 0, 'redo', nullptr);
+    const auto status = [&](UInt32 command) {
+        HICommand item{};
+        item.commandID = command;
+        item.menu.menuRef = menu;
+        item.menu.menuItemIndex = command == 'undo' ? 1 : 2;
+        EXPECT_EQ(document->UpdateMenuCommandStatus(item), noErr);
+        CFStringRef text = nullptr;
+        CopyMenuItemTextAsCFString(menu, item.menu.menuItemIndex, &text);
+        return String::AlreadyRetained(text).to_utf8() +
+               (IsMenuItemEnabled(menu, item.menu.menuItemIndex) ? "" : " (disabled)");
+    };
+    const auto run = [&](UInt32 command) {
+        HICommand item{};
+        item.commandID = command;
+        return CodeOf([&] { document->ProcessCommand(item, 0); });
+    };
+    EXPECT_EQ(status('undo'), "Can't Undo (disabled)");
+    document->Perform(String::UTF8("Rename"), std::make_unique<TestSupport::TestAction>([] {}));
+    EXPECT_EQ(status('undo'), "Undo Rename");
+    EXPECT_EQ(run('undo'), 0);
+    EXPECT_EQ(status('undo'), "Can't Undo (disabled)");
+    EXPECT_EQ(status('redo'), "Redo Rename");
+    {
+        Vantrell::Merrow::MerrowDataDocument::SyncHold hold(*document);
+        EXPECT_EQ(status('redo'), "Redo Rename (disabled)");
+        EXPECT_EQ(run('redo'), paramErr);
+        EXPECT_EQ(status('redo'), "Redo Rename (disabled)");
+    }
+    EXPECT_EQ(run('redo'), 0);
+    EXPECT_EQ(status('undo'), "Undo Rename");
+    ReleaseMenu(menu);
+}
+
+// ---- Scripting ----
+
+// The application as scripts address it: its documents are the open ones.
+class TestApplication : public AppleEventWrappers::AECoordinator {
+public:
+    std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
+    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
+        if (elementClass != 'docu') {
+            return Object::FindElementByID(elementClass, id);
+        }
+        std::int32_t number = 0;
+        AEDesc coerced{typeNull, nullptr};
+        if (AECoerceDesc(id, typeSInt32, &coerced) == noErr) {
+            AEGetDescData(&coerced, &number, sizeof number);
+            AEDisposeDesc(&coerced);
+        }
+        return MacFramework::Document::GetDocumentByApplescriptID(
+            static_cast<std::uint32_t>(number));
+    }
+};
+
+// The result of a get, as text: a name, "missing", or the error code.
+std::string Get(const Desc& object) {
+    AppleEvent event{typeNull, nullptr};
+    AppleEvent reply{typeNull, nullptr};
+    AECreateAppleEvent(kAECoreSuite, kAEGetData, nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
+    AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
+                       kAnyTransactionID, &reply);
+    AEPutParamDesc(&event, keyDirectObject, &object);
+    const OSErr status = AEDispatchAppleEvent(&event, &reply);
+    std::string text;
+    if (status != noErr) {
+        text = "error " + std::to_string(status);
+    } else {
+        AEDesc result{typeNull, nullptr};
+        AEGetParamDesc(&reply, keyDirectObject, typeWildCard, &result);
+        if (result.descriptorType == typeType || result.descriptorType == typeEnumerated) {
+            text = "missing";
+        } else {
+            AEDesc utf8{typeNull, nullptr};
+            if (AECoerceDesc(&result, typeUTF8Text, &utf8) == noErr) {
+                text.resize(static_cast<std::size_t>(AEGetDescDataSize(&utf8)));
+                AEGetDescData(&utf8, text.data(), static_cast<Size>(text.size()));
+                AEDisposeDesc(&utf8);
+            }
+        }
+        AEDisposeDesc(&result);
+    }
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    return text;
+}
+
+OSErr Send(AEEventID eventID, const std::vector<std::pair<AEKeyword, Desc>>& parameters) {
+    AppleEvent event{typeNull, nullptr};
+    AppleEvent reply{typeNull, nullptr};
+    AECreateAppleEvent(kAECoreSuite, eventID, nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
+    AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
+                       kAnyTransactionID, &reply);
+    for (const auto& [keyword, value] : parameters) {
+        AEPutParamDesc(&event, keyword, &value);
+    }
+    const OSErr status = AEDispatchAppleEvent(&event, &reply);
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&reply);
+    return status;
+}
+
+class MerrowDocumentScriptingTest : public testing::Test {
+protected:
+    MerrowDocumentScriptingTest()
+        : mDocument(NewDocument())
+        , mOutline(*mDocument, "A1 Asub2 Gone1 Gonesub2 Old1 B1 Bone2 Btwo3") {
+        mOutline["Gone"]->DeleteSection(false);
+        mOutline["Old"]->ArchiveSection(false);
+        mDocument->CreatePlace(String::UTF8("Office"), 0);
+        mDocument->CreatePlace(String::UTF8("Garden"), 0);
+    }
+
+    Desc DocumentSpecifier() const {
+        AEDesc specifier{typeNull, nullptr};
+        mDocument->CreateObjectSpecifier(&specifier);
+        Desc owned(&specifier);
+        AEDisposeDesc(&specifier);
+        return owned;
+    }
+    Desc Element(DescType elementClass, DescType form, Desc key) const {
+        Desc container = DocumentSpecifier();
+        return Desc(elementClass, &container, form, &key);
+    }
+    Desc Property(DescType code, Desc of) const {
+        Desc key(typeType, &code, sizeof code);
+        return Desc(cProperty, &of, formPropertyID, &key);
+    }
+    Desc NameOf(Desc object) const { return Property('pnam', std::move(object)); }
+    Desc Index(DescType elementClass, std::int32_t index) const {
+        return Element(elementClass, formAbsolutePosition, Desc(index));
+    }
+    Desc ByName(DescType elementClass, const std::string& name) const {
+        return Element(elementClass, formName, Desc(name));
+    }
+    Desc ByID(DescType elementClass, const std::string& id) const {
+        return Element(elementClass, formUniqueID, Desc(id));
+    }
+    std::int32_t Count(DescType elementClass) const {
+        AppleEvent event{typeNull, nullptr};
+        AppleEvent reply{typeNull, nullptr};
+        AECreateAppleEvent(kAECoreSuite, kAECountElements, nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &event);
+        AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
+                           kAnyTransactionID, &reply);
+        const Desc container = DocumentSpecifier();
+        AEPutParamDesc(&event, keyDirectObject, &container);
+        const Desc kind(typeType, &elementClass, sizeof elementClass);
+        AEPutParamDesc(&event, keyAEObjectClass, &kind);
+        std::int32_t count = -1;
+        if (AEDispatchAppleEvent(&event, &reply) == noErr) {
+            AEDesc result{typeNull, nullptr};
+            AEGetParamDesc(&reply, keyDirectObject, typeSInt32, &result);
+            AEGetDescData(&result, &count, sizeof count);
+            AEDisposeDesc(&result);
+        }
+        AEDisposeDesc(&event);
+        AEDisposeDesc(&reply);
+        return count;
+    }
+
+    DebuggingHooks::InterfaceHooks mHooks;
+    TestApplication mApplication;
+    DocumentPtr mDocument;
+    TestSupport::OutlineFixture mOutline;
+};
+
+TEST_F(MerrowDocumentScriptingTest, ElementsAreTheExistingRecords) {
+    EXPECT_EQ(Count('Task'), 5);
+    EXPECT_EQ(Count('SubT'), 2);
+    EXPECT_EQ(Count('Plac'), 2) << "the pseudo-places are not counted";
+    EXPECT_EQ(Count('Appt'), 0);
+
+    const std::string anywhere = String::Localized("Anywhere", "").to_utf8();
+    const std::string allPlaces = String::Localized("All places", "").to_utf8();
+    const std::string bone = std::to_string(mOutline["Bone"]->GetWishID());
+    struct Case {
+        const char* name;
+        Desc object;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"first task", NameOf(Index('Task', 1)), "A"},
+        {"third task skips the deleted and archived", NameOf(Index('Task', 3)), "B"},
+        {"task past the end", NameOf(Index('Task', 6)), "error -1728"},
+        {"second top-level task", NameOf(Index('SubT', 2)), "B"},
+        {"top-level task by name", NameOf(ByName('SubT', "B")), "B"},
+        {"a subtask is no top-level task", NameOf(ByName('SubT', "Bone")), "error -1728"},
+        {"task by name", NameOf(ByName('Task', "Btwo")), "Btwo"},
+        {"deleted task by name", NameOf(ByName('Task', "Gonesub")), "error -1728"},
+        {"archived task by name", NameOf(ByName('Task', "Old")), "error -1728"},
+        {"task by ID", NameOf(ByID('Task', bone)), "Bone"},
+        {"task by an unknown ID", NameOf(ByID('Task', "999999")), "error -1728"},
+        {"places in name order", NameOf(Index('Plac', 1)), "Garden"},
+        {"place by name", NameOf(ByName('Plac', "Office")), "Office"},
+        {"anywhere by name", NameOf(ByName('Plac', anywhere)), anywhere},
+        {"all places by name", NameOf(ByName('Plac', allPlaces)), allPlaces},
+        {"anywhere by ID", NameOf(ByID('Plac', "0")), anywhere},
+        {"all places by ID", NameOf(ByID('Plac', "1")), allPlaces},
+        {"place by an unknown name", NameOf(ByName('Plac', "Moon")), "error -1728"},
+        {"event by an unknown ID", ByID('Appt', "12345"), "error -1728"},
+        {"event past the end", Index('Appt', 1), "error -1728"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get(c.object), c.expected) << c.name;
+    }
+
+    // An event by its ID and by index.
+    const auto event =
+        mDocument->CreateAppointment(mOutline["B"]->GetWishID(), Time::Now(), true, 0);
+    const std::string eventID = std::to_string(event->GetAppointmentID());
+    EXPECT_EQ(Count('Appt'), 1);
+    EXPECT_EQ(Get(ByID('Appt', eventID)).rfind("error", 0), std::string::npos);
+    EXPECT_EQ(Get(Index('Appt', 1)).rfind("error", 0), std::string::npos);
+}
+
+TEST_F(MerrowDocumentScriptingTest, MakingATaskIsTwoUndoStepsAndMakingAPlaceOne) {
+    ActionQueue& queue = mDocument->GetActionQueue();
+    const DescType task = 'Task';
+    const Desc kind(typeType, &task, sizeof task);
+    const auto at = [&](DescType position) {
+        AEDesc location{typeNull, nullptr};
+        AECreateList(nullptr, 0, true, &location);
+        const Desc container = DocumentSpecifier();
+        AEPutKeyDesc(&location, keyAEObject, &container);
+        AEPutKeyPtr(&location, keyAEPosition, typeEnumerated, &position, sizeof position);
+        location.descriptorType = typeInsertionLoc;
+        const Desc where(&location);
+        AEDisposeDesc(&location);
+        return where;
+    };
+    // The new task is made after the selected one, then moved to the end.
+    mDocument->Select(mOutline["A"]);
+    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, kind}, {keyAEInsertHere, at(kAEEnd)}}),
+              noErr);
+    const Wish made = mDocument->GetSelectedWish();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetName().to_utf8(), String::Localized("New Task", "").to_utf8());
+    EXPECT_EQ(mDocument->FindLastExistingWish(), made) << "at the end of the outline";
+    EXPECT_EQ(made->GetLevel(), 1);
+    queue.Undo();
+    EXPECT_NE(mDocument->FindLastExistingWish(), made) << "the first undo removes the move";
+    EXPECT_TRUE(made->GetGoverningExistence() == kRecordExists);
+    queue.Undo();
+    EXPECT_FALSE(made->GetGoverningExistence() == kRecordExists) << "the second the task";
+
+    // Named by the properties, at the beginning; the name is set once.
+    AEDesc properties{typeNull, nullptr};
+    AECreateList(nullptr, 0, true, &properties);
+    const std::string name = "Scripted";
+    AEPutKeyPtr(&properties, 'pnam', typeUTF8Text, name.data(), static_cast<Size>(name.size()));
+    const Desc record(&properties);
+    AEDisposeDesc(&properties);
+    mDocument->Perform(String::UTF8("mark"), std::make_unique<TestSupport::TestAction>([] {}));
+    EXPECT_EQ(Send(kAECreateElement, {{keyAEObjectClass, kind},
+                                      {keyAEPropData, record},
+                                      {keyAEInsertHere, at(kAEBeginning)}}),
+              noErr);
+    EXPECT_EQ(mDocument->FindFirstExistingWish()->GetName().to_utf8(), "Scripted");
+    String undoName;
+    for (int step = 0; step < 2; ++step) {
+        queue.Undo();
+    }
+    ASSERT_TRUE(queue.CurrentUndoActionName(undoName));
+    EXPECT_EQ(undoName.to_utf8(), "mark") << "two steps, the name set by neither";
+
+    const DescType place = 'Plac';
+    const Desc placeKind(typeType, &place, sizeof place);
+    EXPECT_EQ(
+        Send(kAECreateElement, {{keyAEObjectClass, placeKind}, {keyAEInsertHere, at(kAEEnd)}}),
+        noErr);
+    EXPECT_EQ(Count('Plac'), 3);
+    queue.Undo();
+    EXPECT_EQ(Count('Plac'), 2);
+}
+
+TEST_F(MerrowDocumentScriptingTest, SelectedTaskTakesOnlyATaskOfThisDocument) {
+    DocumentPtr other = NewDocument();
+    TestSupport::OutlineFixture otherOutline(*other, "X1");
+    const auto set = [&](Desc value) {
+        return Send(kAESetData, {{keyDirectObject, Property('SelT', DocumentSpecifier())},
+                                 {keyAEData, std::move(value)}});
+    };
+    EXPECT_EQ(Get(NameOf(Property('SelT', DocumentSpecifier()))), "error -1728");
+    EXPECT_EQ(set(ByName('Task', "Bone")), noErr);
+    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["Bone"]);
+    EXPECT_EQ(Get(NameOf(Property('SelT', DocumentSpecifier()))), "Bone");
+
+    AEDesc otherSpecifier{typeNull, nullptr};
+    other->CreateObjectSpecifier(&otherSpecifier);
+    Desc otherKey(std::string("X"));
+    const Desc otherTask('Task', &otherSpecifier, formName, &otherKey);
+    AEDisposeDesc(&otherSpecifier);
+    EXPECT_EQ(set(otherTask), paramErr);
+    EXPECT_EQ(set(ByName('Plac', "Office")), errAECoercionFail);
+    EXPECT_EQ(set(Desc(std::string("Bone"))), errAECoercionFail);
+    EXPECT_EQ(mDocument->GetSelectedWish(), mOutline["Bone"]);
+
+    // Without a main window there is no To Do list.
+    EXPECT_EQ(Get(Property('ToDo', DocumentSpecifier())), "missing");
+}
+
+} // namespace
