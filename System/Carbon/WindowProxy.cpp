@@ -118,7 +118,7 @@ OSStatus GetWindowProxyAlias(WindowRef window, AliasHandle* alias) {
     }
     const auto found = window->properties.find({kProxyCreator, kProxyAliasTag});
     if (found == window->properties.end()) {
-        return errWindowDoesNotHaveProxy;
+        return errWindowPropertyNotFound;
     }
     const std::vector<unsigned char>& bytes = found->second;
     Handle copy = NewHandle(static_cast<Size>(bytes.size()));
@@ -140,7 +140,7 @@ OSStatus GetWindowProxyCreatorAndType(WindowRef window, OSType* fileCreator, OST
             window->properties.at({kProxyCreator, kProxyKindTag});
         std::memcpy(&kind, bytes.data(), std::min(bytes.size(), sizeof kind));
     } else if (!Has(window, kProxyAliasTag)) {
-        return errWindowDoesNotHaveProxy;
+        return errWindowPropertyNotFound;
     }
     if (fileCreator != nullptr) {
         *fileCreator = kind.creator;

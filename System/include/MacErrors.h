@@ -92,7 +92,6 @@ enum : OSStatus {
 
     // Window Manager
     errInvalidWindowRef = -5600,
-    errWindowDoesNotHaveProxy = -5602,
     errWindowPropertyNotFound = -5604,
     errWindowRegionCodeInvalid = -5609,
     errUnrecognizedWindowClass = -5615,

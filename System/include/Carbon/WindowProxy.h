@@ -14,7 +14,7 @@ OSStatus SetWindowProxyAlias(WindowRef window, AliasHandle alias);
 OSStatus SetWindowProxyCreatorAndType(WindowRef window, OSType fileCreator, OSType fileType,
                                       SInt16 vRefNum);
 // A new copy of the window's alias, which the caller disposes of;
-// errWindowDoesNotHaveProxy when the proxy has none.
+// errWindowPropertyNotFound when the proxy has none.
 OSStatus GetWindowProxyAlias(WindowRef window, AliasHandle* alias);
 // The proxy's creator and type: those given, or zero for a proxy of a file.
 OSStatus GetWindowProxyCreatorAndType(WindowRef window, OSType* fileCreator, OSType* fileType);
