@@ -8,6 +8,7 @@
 #include "Interface/Document.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/Rectangle.h"
+#include "Platform/AEStreamWrapper.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"
@@ -365,8 +366,15 @@ void DocumentWindow::ResumeAllTimers() {
 void DocumentWindow::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                                  std::uint32_t requestedType) {
     if (code == pDocument) {
-        // The document's specifier, through GetObjectProperty.
-        Object::GetProperty(code, stream, requestedType);
+        AEDesc specifier{typeNull, nullptr};
+        try {
+            mDocument->CreateObjectSpecifier(&specifier);
+            stream << &specifier;
+        } catch (...) {
+            AEDisposeDesc(&specifier);
+            throw;
+        }
+        AEDisposeDesc(&specifier);
         return;
     }
     Window::GetProperty(code, stream, requestedType);

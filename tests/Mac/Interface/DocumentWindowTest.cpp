@@ -10,6 +10,7 @@
 #include "Support/ScratchFolder.h"
 
 #include "Platform/AEDescWrapper.h"
+#include "Platform/AEStreamWrapper.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
@@ -539,6 +540,9 @@ TEST_F(DocumentWindowTest, ScriptedSaveAndCloseOfADocumentInAWindow) {
     EXPECT_EQ(mApplication.CountElements('docu'), 2);
     EXPECT_EQ(mApplication.FindElementByIndex('docu', 0), front.document);
     EXPECT_EQ(mApplication.FindElementByIndex('docu', 1), back.document);
+    AppleEventWrappers::Stream property;
+    front.window->GetProperty('docu', property, typeWildCard);
+    EXPECT_EQ(Desc(property).descriptorType, typeObjectSpecifier);
 
     auto send = [](Document* document, AEEventID id, const std::map<AEKeyword, Desc>& params) {
         AppleEvent event{typeNull, nullptr};
