@@ -339,13 +339,15 @@ std::string Quoted(const std::string& text) {
 }
 
 void BuildAlertLike(NavDialogRef dialog, const std::string& message, const std::string& explanation,
-                    const char* ok, const char* other, short otherWidth) {
-    AddText(dialog, Rect{16, 20, 56, 440}, message, Carbon::kNavMessageTextID);
-    AddText(dialog, Rect{60, 20, 90, 440}, explanation, 0, true);
-    ControlRef okButton =
-        AddButton(dialog, Rect{100, 300, 120, 440}, ok, kHICommandOK, Carbon::kNavDefaultButtonID);
-    ControlRef cancel = AddButton(dialog, Rect{100, 210, 120, 290}, "Cancel", kHICommandCancel,
-                                  Carbon::kNavCancelButtonID);
+                    const char* ok, short okWidth, const char* other, short otherWidth) {
+    AddText(dialog, Rect{16, 20, 56, 460}, message, Carbon::kNavMessageTextID);
+    AddText(dialog, Rect{60, 20, 90, 460}, explanation, 0, true);
+    const short okLeft = static_cast<short>(460 - okWidth);
+    ControlRef okButton = AddButton(dialog, Rect{100, okLeft, 120, 460}, ok, kHICommandOK,
+                                    Carbon::kNavDefaultButtonID);
+    ControlRef cancel = AddButton(
+        dialog, Rect{100, static_cast<short>(okLeft - 90), 120, static_cast<short>(okLeft - 10)},
+        "Cancel", kHICommandCancel, Carbon::kNavCancelButtonID);
     AddButton(dialog, Rect{100, 20, 120, static_cast<short>(20 + otherWidth)}, other,
               kHICommandOther, Carbon::kNavOtherButtonID);
     SetWindowDefaultButton(dialog->window, okButton);
@@ -451,7 +453,7 @@ OSStatus BuildWindow(NavDialogRef dialog) {
             dialog->message.empty() ? "Do you want to save the changes you made in the document " +
                                           Quoted(dialog->saveFileName) + "?"
                                     : dialog->message,
-            "Your changes will be lost if you don't save them.", "Save", "Don't Save", 100);
+            "Your changes will be lost if you don't save them.", "Save", 80, "Don't Save", 100);
         break;
     case DialogKind::kReviewDocuments:
         BuildAlertLike(dialog,
@@ -459,7 +461,7 @@ OSStatus BuildWindow(NavDialogRef dialog) {
                            " documents with unsaved changes. Do you want to review these "
                            "changes before quitting?",
                        "If you don't review your documents, all your changes will be lost.",
-                       "Review Changes\u2026", "Discard Changes", 130);
+                       "Review Changes\u2026", 130, "Discard Changes", 130);
         break;
     case DialogKind::kChooseFile:
     case DialogKind::kPutFile:

@@ -7,6 +7,7 @@
 #include "Platform/FileType.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -335,6 +337,51 @@ TEST_F(NavigationDialogTest, InTheBackgroundASheetAsksForAttentionUntilActivatio
     EXPECT_EQ(Carbon::CountNotificationRequests(), 0u);
     Carbon::SetAttentionRequester(nullptr);
     mDriver.AnswerNav(kNavUserActionCancel);
+}
+
+TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    std::filesystem::create_directory(PathOf("Archive"));
+    Write("Plans.mwd", "x");
+    Write("notes.txt", "x");
+    const char* folder = std::getenv("MERROW_NAV_PNG_DIR");
+    const std::filesystem::path out = folder ? std::filesystem::path(folder) : mFolder;
+    const std::filesystem::path sheetPNG = out / "save-changes-sheet.png";
+    const std::filesystem::path choosePNG = out / "choose-file-dialog.png";
+
+    SetWindowTitleWithCFString(mWindow, CFSTR("Plans"));
+    NavigationDialog dialog(mClient, 0);
+    dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+    WindowRef sheet = Carbon::GetWindowSheet(mWindow);
+    ASSERT_NE(sheet, nullptr);
+    mDriver.Pump();
+    EXPECT_TRUE(mDriver.Snapshot(sheet, sheetPNG.c_str()));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+
+    // Drawn while it runs, then answered.
+    struct Snapshot : Carbon::NavDialogPresenter {
+        Snapshot(CarbonDriver& driver, std::filesystem::path path)
+            : driver(driver)
+            , path(std::move(path)) {}
+        bool PresentNavDialog(NavDialogRef dialog) override {
+            driver.Pump();
+            written = driver.Snapshot(NavDialogGetWindow(dialog), path.c_str());
+            return driver.PresentNavDialog(dialog);
+        }
+        CarbonDriver& driver;
+        std::filesystem::path path;
+        bool written = false;
+    } snapshot(mDriver, choosePNG);
+    Carbon::SetNavDialogPresenter(&snapshot);
+    mDriver.AnswerNextNav(kNavUserActionCancel);
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    Carbon::SetNavDialogPresenter(&mDriver);
+    EXPECT_TRUE(snapshot.written);
+    for (const std::filesystem::path& png : {sheetPNG, choosePNG}) {
+        ASSERT_TRUE(std::filesystem::exists(png)) << png;
+        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    }
 }
 
 } // namespace
