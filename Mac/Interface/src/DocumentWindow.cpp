@@ -15,6 +15,7 @@
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
 #include <Carbon/WindowProxy.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/Folders.h>
@@ -174,7 +175,7 @@ void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
 
 void DocumentWindow::WindowActivated() {
     Window::WindowActivated();
-    if (sReviewingBeforeQuit && mDocument->IsModified() && GetDialogKind() == 0) {
+    if (sReviewingBeforeQuit && mDocument->IsModified() && GetDialogKind() == kNoDialog) {
         HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
     }
 }
@@ -198,7 +199,7 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
             } else {
                 // One question at a time: a window already asking keeps
                 // its sheet.
-                if (GetDialogKind() == 0) {
+                if (GetDialogKind() == kNoDialog) {
                     NavigationDialog dialog(*this, 0);
                     dialog.DisplaySaveChangesDialog(GetWindowRef(), GetTitle());
                 }
@@ -213,7 +214,20 @@ void DocumentWindow::Close() {
     // Out of the list at once: a window that someone still holds must not
     // be counted or asked again by a review going on.
     std::erase(sOpenDocumentWindows, this);
+    // A save sheet still showing goes unanswered: its answer has no window
+    // left to act on.
+    if (GetDialogKind() != kNoDialog) {
+        DisposeNavigationSheet();
+    }
     Window::Close();
+}
+
+void DocumentWindow::DisposeNavigationSheet() {
+    if (WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef())) {
+        if (NavDialogRef dialog = Carbon::GetNavDialogOfWindow(sheet)) {
+            NavDialogDispose(dialog);
+        }
+    }
 }
 
 void DocumentWindow::CloseAndContinueReview() {
@@ -457,7 +471,7 @@ void DocumentWindow::ReviewChangesThenQuit() {
     }
     SortWindowsForReview();
     DocumentWindow* first = sOpenDocumentWindows.front();
-    if (first->GetDialogKind() == 0) {
+    if (first->GetDialogKind() == kNoDialog) {
         first->HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
     }
 }
@@ -487,7 +501,7 @@ void DocumentWindow::SortWindowsForReview() {
         if (!window->NeedsSavingForReview()) {
             return 3;
         }
-        return window->GetDialogKind() != 0 ? 1 : 2;
+        return window->GetDialogKind() != kNoDialog ? 1 : 2;
     };
     std::stable_sort(sOpenDocumentWindows.begin(), sOpenDocumentWindows.end(),
                      [&](DocumentWindow* a, DocumentWindow* b) { return groupOf(a) < groupOf(b); });

@@ -130,6 +130,8 @@ protected:
 private:
     // Whether the window needs saving in a review.
     bool NeedsSavingForReview() const;
+    // Disposes of the navigation sheet shown on this window, unanswered.
+    void DisposeNavigationSheet();
     // Closes, then moves on when a review is in progress.
     void CloseAndContinueReview();
 

@@ -20,6 +20,8 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/StaticControls.h>
 #include <Carbon/WindowProxy.h>
 #include <CoreServices/AEInteraction.h>
 #include <CoreServices/AEObjects.h>
@@ -100,6 +102,41 @@ struct Opened {
     bool windowGone = false;
 };
 
+// Passes the Navigation dialogs on to the driver, keeping the message of
+// each application-modal one (here: the review dialog).
+class ReviewRecorder : public Carbon::NavDialogPresenter {
+public:
+    explicit ReviewRecorder(CarbonDriver& driver)
+        : mDriver(driver)
+        , mPrevious(Carbon::GetNavDialogPresenter()) {
+        Carbon::SetNavDialogPresenter(this);
+    }
+    ~ReviewRecorder() override { Carbon::SetNavDialogPresenter(mPrevious); }
+    ReviewRecorder(const ReviewRecorder&) = delete;
+    ReviewRecorder& operator=(const ReviewRecorder&) = delete;
+
+    bool PresentNavDialog(NavDialogRef dialog) override {
+        HIViewRef message = nullptr;
+        const HIViewID id{Carbon::kNavControlSignature, Carbon::kNavMessageTextID};
+        WindowRef window = NavDialogGetWindow(dialog);
+        WindowRef parent = nullptr;
+        const bool sheet = GetSheetWindowParent(window, &parent) == noErr && parent != nullptr;
+        if (window != nullptr && !sheet &&
+            HIViewFindByID(HIViewGetRoot(window), id, &message) == noErr) {
+            if (CFStringRef text = HIViewCopyText(message)) {
+                messages.push_back(MacFramework::String::AlreadyRetained(text).to_utf8());
+            }
+        }
+        return mDriver.PresentNavDialog(dialog);
+    }
+
+    std::vector<std::string> messages;
+
+private:
+    CarbonDriver& mDriver;
+    Carbon::NavDialogPresenter* mPrevious;
+};
+
 class DocumentWindowTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -137,23 +174,6 @@ protected:
     }
 
     static std::string Title(const Opened& opened) { return opened.window->GetTitle().to_utf8(); }
-
-    // A save dialog's reply: that name in that folder of the scratch
-    // folder.
-    struct SaveReply {
-        SaveReply(const fs::path& folder, const char* name) {
-            reply.validRecord = true;
-            AECreateList(nullptr, 0, false, &reply.selection);
-            const FSRef ref = FileSpecification(folder).GetFSRef();
-            AEPutPtr(&reply.selection, 1, typeFSRef, &ref, sizeof ref);
-            reply.saveFileName = CFStringCreateWithCString(nullptr, name, kCFStringEncodingUTF8);
-        }
-        ~SaveReply() {
-            AEDisposeDesc(&reply.selection);
-            CFRelease(reply.saveFileName);
-        }
-        NavReplyRecord reply;
-    };
 
     // Whether the event loop was told to end: a loop run now returns at
     // once without taking the event queued before it.
@@ -238,7 +258,7 @@ TEST_F(DocumentWindowTest, CloseTable) {
             // Asking again while the sheet shows opens no second one.
             opened.window->HandleCloseRequest(c.saving, nullptr);
             EXPECT_FALSE(opened.windowGone);
-            opened.window->DiscardChanges();
+            EXPECT_TRUE(mDriver.AnswerNav(kNavUserActionDontSaveChanges));
             EXPECT_TRUE(opened.windowGone);
         }
         EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), c.saved == kIntoItsFile ? "new" : "old");
@@ -257,9 +277,9 @@ TEST_F(DocumentWindowTest, UntitledSaveChangesThenCancelledSaveAs) {
     EXPECT_TRUE(Application::IsQuitInProgress());
     ASSERT_EQ(opened.window->GetDialogKind(), 1u);
 
-    opened.window->SaveChanges();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
     ASSERT_EQ(opened.window->GetDialogKind(), 2u) << "the save-as sheet";
-    opened.window->CancelNavigation();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
 
     EXPECT_FALSE(opened.windowGone);
     EXPECT_FALSE(Application::IsQuitInProgress());
@@ -268,8 +288,7 @@ TEST_F(DocumentWindowTest, UntitledSaveChangesThenCancelledSaveAs) {
 
     // A later Save As saves and names the window, which stays open.
     opened.window->HandleSaveAs();
-    SaveReply answer(PathOf("docs"), "Kept.mwd");
-    opened.window->SaveAs(answer.reply);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("docs/Kept.mwd").string()));
     EXPECT_FALSE(opened.windowGone);
     EXPECT_EQ(Title(opened), "Kept.mwd");
     EXPECT_EQ(Read(PathOf("docs/Kept.mwd")), "contents");
@@ -278,14 +297,13 @@ TEST_F(DocumentWindowTest, UntitledSaveChangesThenCancelledSaveAs) {
     // Save, then Save As from the save-changes sheet: both close.
     opened.document->Edit("again");
     opened.window->HandleCloseRequest('ask ', nullptr);
-    opened.window->SaveChanges();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
     EXPECT_TRUE(opened.windowGone);
     EXPECT_EQ(Read(PathOf("docs/Kept.mwd")), "again");
     Opened& untitled = Open(nullptr, true);
     untitled.window->HandleCloseRequest('ask ', nullptr);
-    untitled.window->SaveChanges();
-    SaveReply named(PathOf("docs"), "Named.mwd");
-    untitled.window->SaveAs(named.reply);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("docs/Named.mwd").string()));
     EXPECT_TRUE(untitled.windowGone);
     EXPECT_EQ(Read(PathOf("docs/Named.mwd")), "contents");
 }
@@ -296,15 +314,15 @@ TEST_F(DocumentWindowTest, QuitOverUnsavedWindows) {
     struct Case {
         const char* name;
         int modified;
-        bool ends;
         bool sheet;
-        UInt32 review; // the count the review dialog shows, or 0
+        const char* review; // the review dialog's count, or none
     };
     const Case cases[] = {
-        {"none modified: ends", 0, true, false, 0},
-        {"one modified: its sheet", 1, false, true, 0},
-        {"three modified: the review", 3, false, false, 3},
+        {"none modified: ends", 0, false, nullptr},
+        {"one modified: its sheet", 1, true, nullptr},
+        {"three modified: the review", 3, false, "You have 3 documents"},
     };
+    ReviewRecorder recorder(mDriver);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("docs/Plan.mwd", "old");
@@ -314,22 +332,25 @@ TEST_F(DocumentWindowTest, QuitOverUnsavedWindows) {
         for (int i = 0; i < c.modified; ++i) {
             unsaved.push_back(&Open(nullptr, true));
         }
+        recorder.messages.clear();
+        // Discarding them all ends the loop and closes nothing.
+        mDriver.AnswerNextNav(kNavUserActionDiscardDocuments);
         mApplication.Quit('ask ');
 
-        EXPECT_EQ(LoopEnded(), c.ends);
+        EXPECT_EQ(LoopEnded(), !c.sheet);
         EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), "contents") << "the auto-saved one";
         int sheets = 0;
         for (Opened* opened : unsaved) {
             sheets += opened->window->GetDialogKind() == 1 ? 1 : 0;
         }
         EXPECT_EQ(sheets, c.sheet ? 1 : 0);
-        EXPECT_EQ(mApplication.GetDialogKind(), c.review != 0 ? 3u : 0u);
-        if (c.review != 0) {
-            // Discarding them all ends the loop and closes nothing.
-            mApplication.DiscardDocuments();
-            EXPECT_TRUE(LoopEnded());
-            EXPECT_EQ(DocumentWindow::CountOpenDocumentWindows(), 2 + c.modified);
+        if (c.review != nullptr) {
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_EQ(recorder.messages[0].rfind(c.review, 0), 0u) << recorder.messages[0];
+        } else {
+            EXPECT_TRUE(recorder.messages.empty());
         }
+        EXPECT_EQ(DocumentWindow::CountOpenDocumentWindows(), 2 + c.modified);
         DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         DocumentWindow::CancelReview();
     }
@@ -366,13 +387,12 @@ TEST_F(DocumentWindowTest, ReviewOrder) {
     Opened& front = Open("docs/C.mwd", false);
     ASSERT_EQ(FrontWindow(), front.window->GetWindowRef());
 
+    mDriver.AnswerNextNav(kNavUserActionReviewDocuments);
     mApplication.Quit('ask ');
-    ASSERT_EQ(mApplication.GetDialogKind(), 3u);
-    mApplication.ReviewDocuments();
 
     const std::vector<DocumentWindow*> expected = {middle.window, back.window, front.window};
     EXPECT_EQ(DocumentWindow::GetOpenDocumentWindows(), expected);
-    EXPECT_EQ(FrontWindow(), middle.window->GetWindowRef());
+    EXPECT_EQ(GetFrontWindowOfClass(kDocumentWindowClass, false), middle.window->GetWindowRef());
     EXPECT_EQ(GetNextWindowOfClass(middle.window->GetWindowRef(), kDocumentWindowClass, false),
               back.window->GetWindowRef());
     EXPECT_EQ(GetNextWindowOfClass(back.window->GetWindowRef(), kDocumentWindowClass, false),
@@ -380,13 +400,13 @@ TEST_F(DocumentWindowTest, ReviewOrder) {
     EXPECT_EQ(middle.window->GetDialogKind(), 1u);
     EXPECT_EQ(back.window->GetDialogKind(), 0u);
 
-    middle.window->SaveChanges();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
     EXPECT_TRUE(middle.windowGone);
     EXPECT_EQ(Read(PathOf("docs/B.mwd")), "contents");
     EXPECT_EQ(back.window->GetDialogKind(), 1u);
     EXPECT_FALSE(LoopEnded());
 
-    back.window->DiscardChanges();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionDontSaveChanges));
     EXPECT_TRUE(back.windowGone);
     EXPECT_EQ(Read(PathOf("docs/A.mwd")), "old");
     EXPECT_FALSE(front.windowGone);
@@ -397,15 +417,16 @@ TEST_F(DocumentWindowTest, ReviewOrder) {
 TEST_F(DocumentWindowTest, AWindowBroughtForwardDuringAReviewAsks) {
     Opened& first = Open(nullptr, true);
     Opened& second = Open(nullptr, true);
+    mDriver.AnswerNextNav(kNavUserActionReviewDocuments);
     mApplication.Quit('ask ');
-    mApplication.ReviewDocuments();
     ASSERT_EQ(second.window->GetDialogKind(), 1u);
     EXPECT_EQ(first.window->GetDialogKind(), 0u);
     SelectWindow(first.window->GetWindowRef());
     mDriver.Pump();
     EXPECT_EQ(first.window->GetDialogKind(), 1u);
     // Cancelling any sheet cancels the review and the quit.
-    second.window->CancelNavigation();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+    EXPECT_EQ(first.window->GetDialogKind(), 0u);
     EXPECT_FALSE(Application::IsQuitInProgress());
     EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
 }
@@ -467,7 +488,9 @@ TEST_F(DocumentWindowTest, SaveCommands) {
         EXPECT_EQ(opened.window->ProcessCommand(save, 0), noErr);
         EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), c.hasFile ? "contents" : "old");
         EXPECT_EQ(opened.window->GetDialogKind(), c.hasFile ? 0u : 2u);
-        opened.window->CancelNavigation();
+        if (!c.hasFile) {
+            EXPECT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+        }
         opened.window->HandleCloseRequest('no  ', nullptr);
     }
     ReleaseMenu(menu);
@@ -508,6 +531,12 @@ TEST_F(DocumentWindowTest, FilesChangedWhileInactive) {
     EXPECT_EQ(type, VantPlatform::FileType::MerrowDocument().GetType());
     EXPECT_EQ(Title(deleted), "Deleted.mwd");
     EXPECT_TRUE(deleted.document->HasFile());
+
+    // Closed by a script while its sheet shows, the window takes the sheet
+    // with it, unanswered.
+    kept.window->HandleCloseRequest('no  ', nullptr);
+    EXPECT_TRUE(kept.windowGone);
+    EXPECT_EQ(CarbonDriver::GetFrontNavDialog(), nullptr);
 }
 
 // After a proxy-icon drag the window checks its file at once and for 15 s
