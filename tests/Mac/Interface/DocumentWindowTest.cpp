@@ -18,6 +18,7 @@
 #include "storage/DesktopContext.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
@@ -553,6 +554,10 @@ TEST_F(DocumentWindowTest, TheFileIsFollowedAfterAProxyDrag) {
     fs::rename(PathOf("docs/Plan.mwd"), PathOf("docs/Plan moved.mwd"));
     mDriver.AdvanceClock(0.25);
     EXPECT_EQ(Title(opened), "Plan moved.mwd");
+
+    // The title bar shows the proxy icon beside the new name.
+    Carbon::EnsureGuiApplication();
+    EXPECT_TRUE(mDriver.Snapshot(opened.window->GetWindowRef(), PathOf("window.png").c_str()));
 
     mDriver.AdvanceClock(14.0);
     fs::rename(PathOf("docs/Plan moved.mwd"), PathOf("docs/Too late.mwd"));
