@@ -4,6 +4,7 @@
 
 #include "AEStorage.h"
 
+#include <CoreServices/AEDesktopHandlers.h>
 #include <CoreServices/Processes.h>
 
 #include <atomic>
@@ -164,6 +165,9 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
     const AESendMode replyMode = sendMode & 0x3;
     if (replyMode == 0) {
         return errAEUnknownSendMode;
+    }
+    if (const AEDesktopHandlerProc desktop = AEGetDesktopHandlerForEvent(theAppleEvent)) {
+        return desktop(theAppleEvent, reply);
     }
     if (!IsForUs(*theAppleEvent)) {
         const AESendTransportProc transport = sTransport.load();

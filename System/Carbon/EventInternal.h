@@ -33,6 +33,8 @@ namespace Carbon::Internal {
 void DispatchPostedEvent(EventRef event);
 // Lets the windowing system paint (the loop hooks' idle), when installed.
 void RunIdleHooks();
+// Whether a windowing system runs under the loop (a person can answer).
+bool HasEventLoopHooks();
 // Runs the event-loop timers that are due, each once.
 void FireDueTimers();
 // Writes a line about a fault that the toolbox absorbs to standard error.

@@ -238,6 +238,10 @@ OSStatus Run(Frame& frame, std::optional<EventTime> deadline, const std::functio
 
 } // namespace
 
+bool Carbon::Internal::HasEventLoopHooks() {
+    return gHooks.load() != nullptr;
+}
+
 void Carbon::Internal::RunIdleHooks() {
     if (Carbon::EventLoopHooks* hooks = gHooks.load()) {
         hooks->Idle();

@@ -1,12 +1,13 @@
 // A window's frame drawn with the theme: the title bar of its class with the
-// widgets its attributes ask for, the modified mark and the title; and the
-// grow box of a resizable window.
+// widgets its attributes ask for, the modified mark, the proxy icon and the
+// title; and the grow box of a resizable window.
 #include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 
 #include "HIObjectInternal.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
+#include "WindowProxyInternal.h"
 
 #include <CoreFoundation/CFString.h>
 
@@ -56,9 +57,10 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     CGRect content = ContentRect(window);
     CGRect titleRect = CGRectNull;
     HIThemeDrawWindowFrame(&content, &info, context, kHIThemeOrientationNormal, &titleRect);
+    const ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
+    Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, info.state, context);
     if (!window->title.empty()) {
         CFStringRef text = Carbon::Internal::NewCFString(window->title);
-        ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
         Carbon::DrawThemeText(text, titleRect, font, info.state, kHIThemeTextHorizontalFlushCenter,
                               context);
         CFRelease(text);

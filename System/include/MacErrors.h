@@ -25,6 +25,7 @@ enum : OSStatus {
     dirNFErr = -120,
     diffVolErr = -123,
     buffersTooSmall = -210,
+    nmTypErr = -299,
     notAFileErr = -1302,
     errFSBadFSRef = -1401,
     errFSBadBuffer = -1404,

@@ -2,6 +2,7 @@
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/EditTextControl.h>
 #include <CoreFoundation/CFString.h>
 
 #include <cstdio>
@@ -39,14 +40,17 @@ void PressButton(EventTargetRef target, DialogItemIndex button) {
 
 CarbonDriver::CarbonDriver(EventTime start)
     : mClock(start)
-    , mPreviousPresenter(Carbon::GetAlertPresenter()) {
+    , mPreviousPresenter(Carbon::GetAlertPresenter())
+    , mPreviousNavPresenter(Carbon::GetNavDialogPresenter()) {
     Carbon::SetEventClock(&mClock);
     Carbon::SetAlertPresenter(this);
+    Carbon::SetNavDialogPresenter(this);
 }
 
 CarbonDriver::~CarbonDriver() {
     FlushEventQueue(GetMainEventQueue());
     Carbon::SetAlertPresenter(mPreviousPresenter);
+    Carbon::SetNavDialogPresenter(mPreviousNavPresenter);
     Carbon::SetEventClock(nullptr);
 }
 
@@ -268,5 +272,116 @@ bool CarbonDriver::AnswerSheet(WindowRef parent, DialogItemIndex button) {
 
 bool CarbonDriver::PresentSheet(DialogRef sheet) {
     mShownSheets.push_back(Carbon::GetAlertDescription(sheet));
+    return true;
+}
+
+NavDialogRef CarbonDriver::GetFrontNavDialog() {
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        NavDialogRef dialog = Carbon::GetNavDialogOfWindow(window);
+        if (dialog && IsWindowVisible(window)) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+HIViewRef NavControl(NavDialogRef dialog, SInt32 id) {
+    HIViewRef view = nullptr;
+    HIViewFindByID(HIViewGetRoot(NavDialogGetWindow(dialog)),
+                   HIViewID{Carbon::kNavControlSignature, id}, &view);
+    return view;
+}
+
+HIPoint Centre(HIViewRef view) {
+    HIRect bounds{};
+    HIViewGetBounds(view, &bounds);
+    return CGPointMake(bounds.origin.x + bounds.size.width / 2,
+                       bounds.origin.y + bounds.size.height / 2);
+}
+
+} // namespace
+
+bool CarbonDriver::AnswerNav(NavUserAction action, std::string_view path) {
+    NavDialogRef dialog = GetFrontNavDialog();
+    return dialog && AnswerNavDialog(dialog, action, path);
+}
+
+bool CarbonDriver::AnswerNavDialog(NavDialogRef dialog, NavUserAction action,
+                                   std::string_view path) {
+    SInt32 buttonID = Carbon::kNavDefaultButtonID;
+    switch (action) {
+    case kNavUserActionCancel:
+        buttonID = Carbon::kNavCancelButtonID;
+        break;
+    case kNavUserActionDontSaveChanges:
+    case kNavUserActionDiscardChanges:
+    case kNavUserActionDiscardDocuments:
+        buttonID = Carbon::kNavOtherButtonID;
+        break;
+    default:
+        break;
+    }
+    HIViewRef button = NavControl(dialog, buttonID);
+    if (!button) {
+        return false;
+    }
+    if (!path.empty()) {
+        HIViewRef field = NavControl(dialog, Carbon::kNavNameFieldID);
+        if (!field) {
+            return false;
+        }
+        // Into the field, everything in it selected (a triple click), then
+        // typed over.
+        Click(field, Centre(field));
+        ControlEditTextSelectionRec all{0, 32767};
+        SetControlData(field, kControlEditTextPart, kControlEditTextSelectionTag, sizeof(all),
+                       &all);
+        Type(path);
+    }
+    Click(button, Centre(button));
+    return true;
+}
+
+void CarbonDriver::AnswerNextNav(NavUserAction action, std::string path) {
+    mNavAnswers.emplace_back(action, std::move(path));
+}
+
+bool CarbonDriver::ChooseNavFormat(SInt32 item) {
+    NavDialogRef dialog = GetFrontNavDialog();
+    HIViewRef popup = dialog ? NavControl(dialog, Carbon::kNavFormatPopupID) : nullptr;
+    if (!popup || item < 1 || item > GetControl32BitMaximum(popup)) {
+        return false;
+    }
+    // The menu opens with the current item over the button; items are 20
+    // points apart.
+    HIPoint start = Centre(popup);
+    CGFloat offset = 20.0 * (item - GetControl32BitValue(popup));
+    Drag(popup, {start, CGPointMake(start.x, start.y + offset / 2),
+                 CGPointMake(start.x, start.y + offset)});
+    return true;
+}
+
+bool CarbonDriver::PresentNavDialog(NavDialogRef dialog) {
+    ++mNavShown;
+    WindowRef parent = nullptr;
+    if (GetSheetWindowParent(NavDialogGetWindow(dialog), &parent) == noErr && parent) {
+        return true; // a sheet waits for AnswerNav
+    }
+    std::pair<NavUserAction, std::string> answer{kNavUserActionCancel, std::string()};
+    if (!mNavAnswers.empty()) {
+        answer = std::move(mNavAnswers.front());
+        mNavAnswers.pop_front();
+    } else {
+        std::fprintf(stderr, "CarbonDriver: no answer prepared for the dialog; cancelled\n");
+    }
+    AnswerNavDialog(dialog, answer.first, answer.second);
+    if (!Carbon::IsNavDialogAnswered(dialog)) {
+        // The dialog refused the answer (a name it cannot take): a person
+        // would give up.
+        std::fprintf(stderr, "CarbonDriver: the dialog took no answer; cancelled\n");
+        AnswerNavDialog(dialog, kNavUserActionCancel, {});
+    }
     return true;
 }

@@ -10,12 +10,15 @@
 #include <Carbon/EventClock.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
 
 #include <deque>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-class CarbonDriver final : public Carbon::AlertPresenter {
+class CarbonDriver final : public Carbon::AlertPresenter, public Carbon::NavDialogPresenter {
 public:
     // Installs a manual clock starting at the given time and becomes the
     // alert presenter; the destructor restores the system clock and the
@@ -92,13 +95,36 @@ public:
     const std::vector<ShownAlert>& GetShownAlerts() const { return mShown; }
     void ForgetShownAlerts() { mShown.clear(); }
 
+    // Answers the frontmost Navigation dialog as a person would: with a
+    // path, fills its name field (save-as: a name, or a path whose folder
+    // the dialog goes to) or its location field (choose-file), then presses
+    // the button of the action (Save, Open, Don't Save, Review Changes...,
+    // Cancel). False when no dialog shows.
+    bool AnswerNav(NavUserAction action, std::string_view path = {});
+    // The next application-modal Navigation dialog (review, choose-file) is
+    // answered so as it runs; one without a prepared answer, or that does
+    // not take it, is cancelled.
+    void AnswerNextNav(NavUserAction action, std::string path = {});
+    // Picks the item (from 1) of the frontmost save-as dialog's format popup
+    // with the mouse. False when it has no such popup.
+    bool ChooseNavFormat(SInt32 item);
+    // The frontmost visible Navigation dialog, or null.
+    static NavDialogRef GetFrontNavDialog();
+    int CountShownNavDialogs() const { return mNavShown; }
+
     bool PresentAlert(DialogRef alert) override;
+    bool PresentNavDialog(NavDialogRef dialog) override;
     // Sheets wait for AnswerSheet.
     bool PresentSheet(DialogRef sheet) override;
 
 private:
+    bool AnswerNavDialog(NavDialogRef dialog, NavUserAction action, std::string_view path);
+
     Carbon::ManualEventClock mClock;
     Carbon::AlertPresenter* mPreviousPresenter;
+    Carbon::NavDialogPresenter* mPreviousNavPresenter;
+    std::deque<std::pair<NavUserAction, std::string>> mNavAnswers;
+    int mNavShown = 0;
     std::deque<DialogItemIndex> mAnswers;
     std::vector<ShownAlert> mShown;
     std::vector<Carbon::AlertDescription> mShownSheets;

@@ -1,5 +1,7 @@
 #include "Interface/Application.h"
 
+#include "Interface/Document.h"
+#include "Interface/DocumentWindow.h"
 #include "Interface/MenuBar.h"
 #include "Interface/Window.h"
 #include "Platform/AEParameter.h"
@@ -32,13 +34,18 @@ enum : AEEventID {
     kAEQuitApplication = 'quit',
 };
 enum : AEKeyword { keySaveOptions = 'savo' };
-enum : OSType { kAEAsk = 'ask ' };
+enum : OSType {
+    kAEAsk = 'ask ',
+    kAEYes = 'yes ',
+    kAENo = 'no  ',
+};
 enum : DescType {
     cApplication = 'capp',
     pName = 'pnam',
     pVersion = 'vers',
     pIsFrontProcess = 'pisf',
     cWindow = 'cwin',
+    cDocument = 'docu',
 };
 
 constexpr EventTypeSpec kApplicationEvents[] = {
@@ -127,7 +134,38 @@ void Application::Run() {
 void Application::Quit(OSType saveOption) {
     sQuitInProgress = true;
     sQuitSaveOption = saveOption;
+    if (saveOption == kAENo) {
+        DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        QuitApplication();
+        return;
+    }
+    if (saveOption == kAEYes) {
+        DocumentWindow::SaveDocumentsWithoutAsking();
+        QuitApplication();
+        return;
+    }
+    DocumentWindow::SaveAutoSaveDocuments();
+    const std::int32_t unsaved = DocumentWindow::CountUnsavedDocumentWindows(saveOption);
+    if (unsaved == 0) {
+        QuitApplication();
+    } else if (unsaved == 1) {
+        DocumentWindow::ReviewChangesThenQuit();
+    } else {
+        NavigationDialog dialog(*this, 0);
+        dialog.DisplayReviewDocumentsDialog(static_cast<UInt32>(unsaved));
+    }
+}
+
+void Application::ReviewDocuments() {
+    DocumentWindow::ReviewChangesThenQuit();
+}
+
+void Application::DiscardDocuments() {
     QuitApplication();
+}
+
+void Application::CancelNavigation() {
+    DocumentWindow::CancelReview();
 }
 
 void Application::QuitApplication() {
@@ -163,6 +201,8 @@ OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         if (mFindPasteboard) {
             PasteboardSynchronize(mFindPasteboard);
         }
+        // Files moved, renamed or thrown away while the program was behind.
+        Document::CheckAllDocumentsForFileChanges();
         if (WindowRef front = FrontWindow()) {
             SelectWindow(front);
         }
@@ -306,6 +346,9 @@ AppleEventWrappers::Object* Application::FindElementByName(std::uint32_t element
     if (elementClass == cWindow) {
         return Window::FindByApplescriptName(name);
     }
+    if (elementClass == cDocument) {
+        return Document::GetDocumentByApplescriptName(name);
+    }
     return AECoordinator::FindElementByName(elementClass, name);
 }
 
@@ -313,6 +356,9 @@ AppleEventWrappers::Object* Application::FindElementByIndex(std::uint32_t elemen
                                                             std::int32_t index) {
     if (elementClass == cWindow) {
         return Window::FindByApplescriptIndex(index);
+    }
+    if (elementClass == cDocument) {
+        return Document::GetDocumentByApplescriptIndex(index);
     }
     return AECoordinator::FindElementByIndex(elementClass, index);
 }
@@ -323,12 +369,19 @@ AppleEventWrappers::Object* Application::FindElementByID(std::uint32_t elementCl
         return Window::FindByApplescriptID(
             AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
     }
+    if (elementClass == cDocument) {
+        return Document::GetDocumentByApplescriptID(
+            AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
+    }
     return AECoordinator::FindElementByID(elementClass, id);
 }
 
 std::int32_t Application::CountElements(std::uint32_t elementClass) {
     if (elementClass == cWindow) {
         return static_cast<std::int32_t>(Window::CountApplescriptWindows());
+    }
+    if (elementClass == cDocument) {
+        return Document::CountApplescriptDocuments();
     }
     return AECoordinator::CountElements(elementClass);
 }

@@ -10,6 +10,7 @@
 #include "Interface/ApplicationBase.h"
 #include "Interface/CarbonEventHandler.h"
 #include "Interface/EventHandler.h"
+#include "Interface/NavigationDialog.h"
 
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/AEDataModel.h>
@@ -25,6 +26,7 @@ class String;
 
 class Application : public ApplicationBase,
                     public ApplicationEventHandler,
+                    public NavigationDialog::Client,
                     public AppleEventWrappers::AECoordinator {
 public:
     // What relaunches the program after a software update.
@@ -71,14 +73,28 @@ public:
 
     // ---- Events and commands ----
 
-    // 'appl' 1 brings the front window forward; then the command dispatch.
+    // 'appl' 1 follows documents whose files moved meanwhile and brings the
+    // front window forward; then the command dispatch.
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     // Font menu items disabled, 'quit' enabled; the rest not handled.
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     // 'quit' quits asking; the rest not handled.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
-    // Records the quit and its saving option, then ends the loop.
+    // Records the quit and its saving option; 'no  ' closes every document
+    // window, 'yes ' saves every modified document, 'ask ' saves those that
+    // save themselves and asks about the rest: one window's save-changes
+    // sheet, or the review dialog for several. The loop ends once nothing
+    // is left to ask.
     virtual void Quit(OSType saveOption);
+
+    // ---- Answers of the review dialog ----
+
+    // The unsaved windows ask one by one.
+    void ReviewDocuments() override;
+    // Ends the loop; the windows are not closed first.
+    void DiscardDocuments() override;
+    // The quit is cancelled.
+    void CancelNavigation() override;
 
     // ---- Scripting ----
 
@@ -91,8 +107,9 @@ public:
     // 'pisf' true brings the program forward; false does nothing here,
     // where no other program can be brought forward.
     void SetProperty(std::uint32_t code, const AEDesc* value) override;
-    // 'cwin': the windows scripts may see, front to back (indexes from 0,
-    // IDs as unsigned numbers).
+    // 'cwin': the windows scripts may see, and 'docu': the documents of the
+    // document windows, front to back (indexes from 0, IDs as unsigned
+    // numbers).
     Object* FindElementByName(std::uint32_t elementClass, const String& name) override;
     Object* FindElementByIndex(std::uint32_t elementClass, std::int32_t index) override;
     Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override;

@@ -2,6 +2,8 @@
 
 #include "Interface/AEObjectCodes.h"
 #include "Interface/AppleEventException.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/ObjectReference.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEParameterURL.h"
@@ -54,15 +56,20 @@ enum : std::uint32_t {
 std::uint32_t sNextApplescriptID = 1;
 Document::WindowDocumentLookup sWindowDocumentLookup = nullptr;
 
+// The document a framework document window shows.
+Document* DocumentOfWindow(WindowRef window) {
+    auto* documentWindow = dynamic_cast<DocumentWindow*>(Window::GetWindowObject(window));
+    return documentWindow != nullptr ? documentWindow->GetDocument() : nullptr;
+}
+
 // The document windows, front to back over every window, hidden ones
 // included, with the documents they show.
 std::vector<std::pair<WindowRef, Document*>> DocumentWindows() {
     std::vector<std::pair<WindowRef, Document*>> found;
-    if (sWindowDocumentLookup == nullptr) {
-        return found;
-    }
+    const Document::WindowDocumentLookup lookup =
+        sWindowDocumentLookup != nullptr ? sWindowDocumentLookup : &DocumentOfWindow;
     for (WindowRef window = GetWindowList(); window != nullptr; window = GetNextWindow(window)) {
-        if (Document* document = sWindowDocumentLookup(window)) {
+        if (Document* document = lookup(window)) {
             found.emplace_back(window, document);
         }
     }
@@ -195,7 +202,11 @@ OSErr Document::HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::ui
     if (eventClass == AppleEventWrappers::kAECoreSuite && eventID == kAECloseEvent) {
         const std::uint32_t saving = ReadSaveOption(event);
         const std::optional<URL> url = ReadFileParameter(event);
-        CloseWithoutWindow(saving, url ? &*url : nullptr);
+        if (mWindow != nullptr) {
+            mWindow->HandleCloseRequest(saving, url ? static_cast<CFURLRef>(*url) : nullptr);
+        } else {
+            CloseWithoutWindow(saving, url ? &*url : nullptr);
+        }
         return noErr;
     }
     if (eventClass == AppleEventWrappers::kAECoreSuite && eventID == kAESaveEvent) {
@@ -264,7 +275,9 @@ void Document::CloseWithoutWindow(std::uint32_t saving, const URL* url) {
 // ---- What a document is ----
 
 void Document::CheckDocumentModificationState() {
-    // Only a window shows the modified state.
+    if (mWindow != nullptr) {
+        mWindow->CheckDocumentModificationState();
+    }
 }
 
 void Document::Save() {
@@ -315,6 +328,9 @@ void Document::SetFile(const FSRef& file) {
     mAlias = alias;
     mFile = file;
     mHasFile = true;
+    if (mWindow != nullptr) {
+        mWindow->SavedDocument();
+    }
 }
 
 void Document::SetFile(const FileSpecification& file) {
@@ -329,12 +345,18 @@ void Document::CheckForFileChanges() {
     if (!mHasFile || !mAlias.HasAlias()) {
         return;
     }
+    // The window may close over a file gone to the trash, and with it the
+    // document: both live until the check is done.
+    const AppleEventWrappers::ObjectReference hold(this);
     try {
         bool changed = false;
         const FileSpecification resolved(mAlias.GetAlias(), changed,
                                          FileSpecification::kNoUserInterface);
         if (changed) {
             mFile = resolved.GetFSRef();
+            if (mWindow != nullptr) {
+                mWindow->MovedDocument();
+            }
         }
         // Inside the user's trash of the file's volume, at any depth?
         const FileSpecification trash =
@@ -347,12 +369,16 @@ void Document::CheckForFileChanges() {
             }
             if (folder == trash) {
                 mHasFile = false;
+                if (mWindow != nullptr) {
+                    mWindow->TrashedDocument();
+                }
                 break;
             }
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         // A file that cannot be found (deleted, say) leaves the document as
-        // it is; so does a trash that cannot be found.
+        // it is; so does a trash that cannot be found, and a window that
+        // fails to follow.
     }
 }
 

@@ -39,8 +39,8 @@ class URL;
 class Document : public AppleEventWrappers::LightweightObject,
                  public virtual Vantrell::Merrow::OpenDocument {
 public:
-    // Which document a window shows, or null. The document window installs
-    // it; until then no window shows a document.
+    // Which document a window shows, or null: by default the document of
+    // the window's DocumentWindow; tests may put their own in its place.
     using WindowDocumentLookup = Document* (*)(WindowRef window);
 
     // ---- Scripting ----
@@ -94,6 +94,8 @@ public:
     bool HasFile() const { return mHasFile; }
     // Meaningful only while HasFile().
     const FSRef& GetFile() const { return mFile; }
+    // The alias that follows the file; meaningful only while HasFile().
+    const VantPlatform::FileSystemAlias& GetAlias() const { return mAlias; }
     bool IsForFile(const FSRef& file) const;
     // Follows the file when the user moved or renamed it, and unbinds the
     // document when the file went into the trash. Never throws.

@@ -1,6 +1,7 @@
 // The one Qt application object of a process that has no other.
 #include <Carbon/GuiApplication.h>
 
+#include <Carbon/DesktopIntegration.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
 #include <CoreFoundation/CFString.h>
@@ -34,8 +35,10 @@ void Carbon::EnsureGuiApplication() {
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
+    InstallQtFinderHandler();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
+        InstallQtAttentionRequester();
         return;
     }
     static int argc = 1;
@@ -44,4 +47,5 @@ void Carbon::EnsureGuiApplication() {
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
     InstallQtTextEditing();
+    InstallQtAttentionRequester();
 }

@@ -1,0 +1,387 @@
+// The file dialogs answered through their windows' controls: which client
+// operation each answer reaches, the format popup of a save-as sheet, the
+// filtered folder listing of choose-file, invalid replies, exceptions thrown
+// by a client, and the attention request of a program in the background.
+#include "Interface/NavigationDialog.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileType.h"
+#include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
+#include "System/Carbon/Qt/GuiApplication.h"
+
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/Notification.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/Processes.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using MacFramework::NavigationDialog;
+using VantPlatform::FileType;
+
+namespace {
+
+// Records the operations the dialogs call, and what a reply held.
+class RecordingClient : public NavigationDialog::Client {
+public:
+    void SaveChanges() override { calls.push_back("SaveChanges"); }
+    void DiscardChanges() override { calls.push_back("DiscardChanges"); }
+    void ReviewDocuments() override { calls.push_back("ReviewDocuments"); }
+    void DiscardDocuments() override { calls.push_back("DiscardDocuments"); }
+    void CancelNavigation() override { calls.push_back("CancelNavigation"); }
+    void ChooseFile(NavReplyRecord& reply) override {
+        calls.push_back("ChooseFile");
+        path = ItemPath(reply);
+    }
+    void SaveAs(NavReplyRecord& reply) override {
+        calls.push_back("SaveAs");
+        path = ItemPath(reply);
+        name = reply.saveFileName ? MacFramework::String::Retain(reply.saveFileName).to_utf8()
+                                  : std::string();
+        replacing = reply.replacing;
+        typeAtSave = GetSelectedFileType();
+        if (throwOnSave) {
+            ThrowErrorCodeException(ErrorCodeException::kUnknown, -36);
+        }
+    }
+
+    static std::string ItemPath(const NavReplyRecord& reply) {
+        FSRef ref{};
+        AEKeyword keyword = 0;
+        DescType type = 0;
+        Size size = 0;
+        UInt8 text[4096] = {};
+        if (AEGetNthPtr(&reply.selection, 1, typeFSRef, &keyword, &type, &ref, sizeof(ref),
+                        &size) != noErr ||
+            FSRefMakePath(&ref, text, sizeof(text)) != noErr) {
+            return "?";
+        }
+        return reinterpret_cast<const char*>(text);
+    }
+
+    std::vector<std::string> calls;
+    std::string path;
+    std::string name;
+    bool replacing = false;
+    bool throwOnSave = false;
+    const FileType* typeAtSave = nullptr;
+};
+
+class NavigationDialogTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        Carbon::SetNavStartFolder(mFolder.string());
+        Rect bounds{100, 100, 600, 800};
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds,
+                                  &mWindow),
+                  noErr);
+        ShowWindow(mWindow);
+    }
+    void TearDown() override {
+        DisposeWindow(mWindow);
+        Carbon::SetNavStartFolder(std::string());
+        ScratchFolder::TearDown();
+    }
+
+    static std::vector<std::string> Formats() {
+        return Carbon::GetNavDialogFormats(CarbonDriver::GetFrontNavDialog());
+    }
+    static std::string NameInDialog() {
+        CFStringRef name = NavDialogGetSaveFileName(CarbonDriver::GetFrontNavDialog());
+        return name ? MacFramework::String::AlreadyRetained(name).to_utf8() : std::string();
+    }
+
+    CarbonDriver mDriver;
+    WindowRef mWindow = nullptr;
+    RecordingClient mClient;
+};
+
+const FileType& Document() {
+    return FileType::MerrowDocument();
+}
+const FileType& Exchange() {
+    return FileType::MerrowExchangeFile();
+}
+const FileType& SQLite() {
+    return FileType::MerrowSQLiteDocument();
+}
+
+TEST_F(NavigationDialogTest, EachAnswerCallsItsOperationOnceAndClearsTheKind) {
+    struct Case {
+        const char* name;
+        NavUserAction action;
+        std::uint32_t kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"save changes: Save", kNavUserActionSaveChanges, 1, "SaveChanges"},
+        {"save changes: Don't Save", kNavUserActionDontSaveChanges, 1, "DiscardChanges"},
+        {"save changes: Cancel", kNavUserActionCancel, 1, "CancelNavigation"},
+        {"review: Review Changes", kNavUserActionReviewDocuments, 3, "ReviewDocuments"},
+        {"review: Discard Changes", kNavUserActionDiscardDocuments, 3, "DiscardDocuments"},
+        {"review: Cancel", kNavUserActionCancel, 3, "CancelNavigation"},
+        {"save as: Cancel", kNavUserActionCancel, 2, "CancelNavigation"},
+        {"choose file: Cancel", kNavUserActionCancel, 4, "CancelNavigation"},
+    };
+    for (const Case& c : cases) {
+        RecordingClient client;
+        NavigationDialog dialog(client, 0);
+        switch (c.kind) {
+        case 1:
+            dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+            // A sheet answers after the caller returned.
+            EXPECT_EQ(client.GetDialogKind(), 1u) << c.name;
+            EXPECT_TRUE(client.calls.empty()) << c.name;
+            EXPECT_TRUE(mDriver.AnswerNav(c.action)) << c.name;
+            break;
+        case 2:
+            dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(),
+                                       'svas');
+            EXPECT_EQ(client.GetDialogKind(), 2u) << c.name;
+            EXPECT_TRUE(mDriver.AnswerNav(c.action)) << c.name;
+            break;
+        case 3:
+            // Application-modal: answered in its own loop before the call
+            // returns.
+            mDriver.AnswerNextNav(c.action);
+            dialog.DisplayReviewDocumentsDialog(3);
+            break;
+        default:
+            mDriver.AnswerNextNav(c.action);
+            dialog.DisplayChooseFileDialog(Document(), 'open');
+            break;
+        }
+        EXPECT_EQ(client.calls, std::vector<std::string>{c.expected}) << c.name;
+        EXPECT_EQ(client.GetDialogKind(), 0u) << c.name;
+        EXPECT_EQ(CarbonDriver::GetFrontNavDialog(), nullptr) << c.name;
+        EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr) << c.name;
+    }
+}
+
+TEST_F(NavigationDialogTest, FormatPopupChangesTheExtensionAndTheSelectedType) {
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), Exchange(),
+                               SQLite(), 'svas');
+    EXPECT_EQ(mClient.GetDialogCommand(), UInt32('svas'));
+    EXPECT_EQ(mClient.GetSelectedFileType(), &Document());
+    EXPECT_EQ(NameInDialog(), "Plans.mwd");
+    // The native format and one entry for each further type.
+    std::vector<std::string> formats = Formats();
+    ASSERT_EQ(formats.size(), 3u);
+    EXPECT_EQ(formats[1], Exchange().GetName().to_utf8());
+    EXPECT_EQ(formats[2], SQLite().GetName().to_utf8());
+
+    ASSERT_TRUE(mDriver.ChooseNavFormat(3));
+    EXPECT_EQ(NameInDialog(), "Plans.mwsql");
+    EXPECT_EQ(mClient.GetSelectedFileType(), &SQLite());
+    ASSERT_TRUE(mDriver.ChooseNavFormat(1));
+    EXPECT_EQ(NameInDialog(), "Plans.mwd");
+    EXPECT_EQ(mClient.GetSelectedFileType(), &Document());
+    ASSERT_TRUE(mDriver.ChooseNavFormat(2));
+    EXPECT_EQ(NameInDialog(), "Plans.mwe");
+
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs));
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"SaveAs"});
+    EXPECT_EQ(mClient.name, "Plans.mwe");
+    EXPECT_EQ(mClient.path, mFolder.string());
+    EXPECT_EQ(mClient.typeAtSave, &Exchange());
+    EXPECT_FALSE(mClient.replacing);
+}
+
+TEST_F(NavigationDialogTest, OneTypeHasNoFormatsAndAnExistingNameAsksToReplace) {
+    Write("Other.mwd", "old");
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans.txt"), Document(),
+                               'svas');
+    EXPECT_TRUE(Formats().empty());
+    EXPECT_EQ(NameInDialog(), "Plans.mwd");
+    EXPECT_EQ(mClient.GetSelectedFileType(), &Document());
+
+    // Declining the replacement leaves the sheet up; agreeing answers.
+    mDriver.AnswerNextAlert(kAlertStdAlertCancelButton);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, "Other.mwd"));
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.message.find("Other.mwd"), std::string::npos);
+    EXPECT_TRUE(mClient.calls.empty());
+    EXPECT_EQ(mClient.GetDialogKind(), 2u);
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, "Other.mwd"));
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"SaveAs"});
+    EXPECT_EQ(mClient.name, "Other.mwd");
+    EXPECT_TRUE(mClient.replacing);
+
+    // A typed path saves into its folder.
+    std::filesystem::create_directory(PathOf("sub"));
+    NavigationDialog again(mClient, kNavNoTypePopup);
+    again.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("sub/New.mwd").string()));
+    EXPECT_EQ(mClient.path, PathOf("sub").string());
+    EXPECT_EQ(mClient.name, "New.mwd");
+    EXPECT_FALSE(mClient.replacing);
+}
+
+TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {
+    std::filesystem::create_directory(PathOf("Archive"));
+    Write("Archive/Old.mwd", "x");
+    Write("plans.MWD", "x");
+    Write("export.mwe", "x");
+    Write("notes.txt", "x");
+    Write(".hidden.mwd", "x");
+    // Records what the dialog lists as it is shown, then lets the driver
+    // answer.
+    struct Listing : Carbon::NavDialogPresenter {
+        explicit Listing(CarbonDriver& driver)
+            : driver(driver) {}
+        bool PresentNavDialog(NavDialogRef dialog) override {
+            items.push_back(Carbon::GetNavDialogItems(dialog));
+            return driver.PresentNavDialog(dialog);
+        }
+        CarbonDriver& driver;
+        std::vector<std::vector<std::string>> items;
+    } listing(mDriver);
+    Carbon::SetNavDialogPresenter(&listing);
+
+    NavigationDialog dialog(mClient, 0);
+    mDriver.AnswerNextNav(kNavUserActionChoose, "export.mwe");
+    dialog.DisplayChooseFileDialog(Document(), Exchange(), 'open');
+    mDriver.AnswerNextNav(kNavUserActionChoose, "Archive/Old.mwd");
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    Carbon::SetNavDialogPresenter(&mDriver);
+
+    ASSERT_EQ(listing.items.size(), 2u);
+    EXPECT_EQ(listing.items[0], (std::vector<std::string>{"Archive/", "export.mwe", "plans.MWD"}));
+    EXPECT_EQ(listing.items[1], (std::vector<std::string>{"Archive/", "plans.MWD"}));
+    EXPECT_EQ(mClient.calls, (std::vector<std::string>{"ChooseFile", "ChooseFile"}));
+    EXPECT_EQ(mClient.path, PathOf("Archive/Old.mwd").string());
+    EXPECT_EQ(mClient.GetDialogCommand(), UInt32('open'));
+
+    // A file the filter hides cannot be chosen by typing its name.
+    mClient.calls.clear();
+    mDriver.AnswerNextNav(kNavUserActionChoose, "notes.txt");
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
+}
+
+TEST_F(NavigationDialogTest, AnInvalidReplyCallsNothing) {
+    std::filesystem::create_directory(PathOf("gone"));
+    Carbon::SetNavStartFolder(PathOf("gone").string());
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    std::filesystem::remove(PathOf("gone"));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs));
+    EXPECT_TRUE(mClient.calls.empty());
+    EXPECT_EQ(mClient.GetDialogKind(), 0u);
+    EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr);
+}
+
+TEST_F(NavigationDialogTest, AThrowingClientIsReportedAndTheProgramRunsOn) {
+    mClient.throwOnSave = true;
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs));
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+    EXPECT_EQ(alert.type, kAlertStopAlert);
+    EXPECT_EQ(alert.message, "Unhandled exception");
+    EXPECT_NE(alert.explanation.find("NavigationDialogTest.cpp"), std::string::npos)
+        << alert.explanation;
+    EXPECT_NE(alert.explanation.find("line "), std::string::npos) << alert.explanation;
+    EXPECT_NE(alert.explanation.find("was -36."), std::string::npos) << alert.explanation;
+    EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr);
+
+    // The dialog is gone and the next one works.
+    mClient.throwOnSave = false;
+    dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
+    EXPECT_EQ(mClient.calls, (std::vector<std::string>{"SaveAs", "SaveChanges"}));
+}
+
+TEST_F(NavigationDialogTest, InTheBackgroundASheetAsksForAttentionUntilActivation) {
+    struct Requests : Carbon::AttentionRequester {
+        void RequestAttention() override { ++requested; }
+        void WithdrawAttention() override { ++withdrawn; }
+        int requested = 0;
+        int withdrawn = 0;
+    } requests;
+    // Becoming active withdraws what earlier sheets asked for.
+    auto activate = [this] {
+        EventRef activated = nullptr;
+        CreateEvent(nullptr, kEventClassApplication, kEventAppActivated, 0, kEventAttributeNone,
+                    &activated);
+        mDriver.PostAndRun(activated, GetApplicationEventTarget());
+        ReleaseEvent(activated);
+    };
+    activate();
+    Carbon::SetAttentionRequester(&requests);
+    ProcessSerialNumber front{};
+    if (GetFrontProcess(&front) == noErr) {
+        Carbon::SetAttentionRequester(nullptr);
+        GTEST_SKIP() << "the test program is in front";
+    }
+    NavigationDialog dialog(mClient, 0);
+    dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+    EXPECT_EQ(requests.requested, 1);
+    EXPECT_EQ(Carbon::CountNotificationRequests(), 1u);
+
+    activate();
+    EXPECT_EQ(requests.withdrawn, 1);
+    EXPECT_EQ(Carbon::CountNotificationRequests(), 0u);
+    Carbon::SetAttentionRequester(nullptr);
+    mDriver.AnswerNav(kNavUserActionCancel);
+}
+
+TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    std::filesystem::create_directory(PathOf("Archive"));
+    Write("Plans.mwd", "x");
+    Write("notes.txt", "x");
+    const char* folder = std::getenv("MERROW_NAV_PNG_DIR");
+    const std::filesystem::path out = folder ? std::filesystem::path(folder) : mFolder;
+    const std::filesystem::path sheetPNG = out / "save-changes-sheet.png";
+    const std::filesystem::path choosePNG = out / "choose-file-dialog.png";
+
+    SetWindowTitleWithCFString(mWindow, CFSTR("Plans"));
+    NavigationDialog dialog(mClient, 0);
+    dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+    WindowRef sheet = Carbon::GetWindowSheet(mWindow);
+    ASSERT_NE(sheet, nullptr);
+    mDriver.Pump();
+    EXPECT_TRUE(mDriver.Snapshot(sheet, sheetPNG.c_str()));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+
+    // Drawn while it runs, then answered.
+    struct Snapshot : Carbon::NavDialogPresenter {
+        Snapshot(CarbonDriver& driver, std::filesystem::path path)
+            : driver(driver)
+            , path(std::move(path)) {}
+        bool PresentNavDialog(NavDialogRef dialog) override {
+            driver.Pump();
+            written = driver.Snapshot(NavDialogGetWindow(dialog), path.c_str());
+            return driver.PresentNavDialog(dialog);
+        }
+        CarbonDriver& driver;
+        std::filesystem::path path;
+        bool written = false;
+    } snapshot(mDriver, choosePNG);
+    Carbon::SetNavDialogPresenter(&snapshot);
+    mDriver.AnswerNextNav(kNavUserActionCancel);
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    Carbon::SetNavDialogPresenter(&mDriver);
+    EXPECT_TRUE(snapshot.written);
+    for (const std::filesystem::path& png : {sheetPNG, choosePNG}) {
+        ASSERT_TRUE(std::filesystem::exists(png)) << png;
+        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
+    }
+}
+
+} // namespace
