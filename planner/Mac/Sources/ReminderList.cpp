@@ -39,8 +39,10 @@ ReminderList::~ReminderList() {
 short ReminderList::RowsFor(std::size_t reminders) {
     // The grid counts rows in 16 bits; a list that long shows its first
     // 16384 reminders.
-    const std::size_t rows = std::min<std::size_t>(reminders * 2, 0x8000) - 1;
-    return reminders == 0 ? 0 : static_cast<short>(rows);
+    if (reminders == 0) {
+        return 0;
+    }
+    return static_cast<short>(std::min<std::size_t>(reminders * 2, 0x8000) - 1);
 }
 
 template <typename T, typename... Args>
