@@ -3,6 +3,7 @@
 
 #include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
+#include <Carbon/Printing.h>
 #include <CoreFoundation/CFString.h>
 
 #include <QGuiApplication>
@@ -34,6 +35,7 @@ void Carbon::EnsureGuiApplication() {
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
+    InstallQtPrinting();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
         return;
