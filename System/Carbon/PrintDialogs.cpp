@@ -308,8 +308,9 @@ void Finish(PrintDialogState* dialog, bool accepted) {
     PMRelease(session);
 }
 
-void FinishLater(EventLoopTimerRef, void* data) {
+void FinishLater(EventLoopTimerRef timer, void* data) {
     auto* dialog = static_cast<PrintDialogState*>(data);
+    RemoveEventLoopTimer(timer);
     dialog->finishing = nullptr;
     Finish(dialog, dialog->accepted);
 }

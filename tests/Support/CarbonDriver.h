@@ -10,6 +10,7 @@
 #include <Carbon/EventClock.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Printing.h>
 
 #include <deque>
 #include <string_view>
@@ -92,12 +93,25 @@ public:
     const std::vector<ShownAlert>& GetShownAlerts() const { return mShown; }
     void ForgetShownAlerts() { mShown.clear(); }
 
+    // Fills the print or page-setup dialog shown as a sheet on the window
+    // and clicks its OK (Print) or Cancel button, as a person does. False
+    // when the window shows no print dialog.
+    bool AnswerPrintDialog(WindowRef parent, const Carbon::PrintDialogAnswer& answer);
+    // The next application-modal print or page-setup dialog is answered so;
+    // one without a prepared answer waits for AnswerPrintDialog(nullptr, ...).
+    void AnswerNextPrintDialog(const Carbon::PrintDialogAnswer& answer);
+
     bool PresentAlert(DialogRef alert) override;
     // Sheets wait for AnswerSheet.
     bool PresentSheet(DialogRef sheet) override;
 
 private:
+    static bool RespondToPrintDialog(void* context, WindowRef dialog);
+    // Queues the clicks that fill nothing but press the dialog's button.
+    static void QueuePrintDialogButton(WindowRef dialog, bool accept);
+
     Carbon::ManualEventClock mClock;
+    std::deque<Carbon::PrintDialogAnswer> mPrintAnswers;
     Carbon::AlertPresenter* mPreviousPresenter;
     std::deque<DialogItemIndex> mAnswers;
     std::vector<ShownAlert> mShown;

@@ -47,8 +47,9 @@ public:
 
     PMPrintSettings GetPrintSettings() const { return mSettings; }
 
-    // True while a print dialog counts or prints pages.
-    static bool mIsPrinting;
+    // True while a print dialog counts or prints pages; views ask it while
+    // they draw. The name is the one other code knows it by.
+    static bool mIsPrinting; // NOLINT(readability-identifier-naming)
 
 private:
     PrintSettings mSettings;

@@ -311,6 +311,8 @@ void Window::Close() {
         return; // a second close must not take a script's reference
     }
     mCreatorReferenceHeld = false;
+    // A print or page-setup sheet is answered (cancelled) before the views go.
+    Carbon::CancelPrintDialog(GetWindowRef());
     Broadcast(&WindowMonitor::ClosingWindow, this);
     RemoveTokenReference(); // may delete this
 }
