@@ -83,6 +83,18 @@ ControlRef Find(WindowRef window, SInt32 id) {
     return view;
 }
 
+// The control goes into the window's content view, which keeps it.
+ControlRef Embed(WindowRef window, ControlRef control) {
+    if (!control) {
+        return nullptr;
+    }
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    HIViewAddSubview(content, control);
+    Carbon::ReleaseView(control);
+    return control;
+}
+
 void Identify(ControlRef control, SInt32 id) {
     HIViewID viewID{kDialogSignature, id};
     SetControlID(control, &viewID);
@@ -93,6 +105,7 @@ void AddLabel(WindowRef window, const Rect& bounds, const char* text) {
     ControlRef label = nullptr;
     CreateStaticTextControl(window, &bounds, string, nullptr, &label);
     CFRelease(string);
+    Embed(window, label);
 }
 
 ControlRef AddField(WindowRef window, const Rect& bounds, const std::string& text, SInt32 id) {
@@ -100,6 +113,7 @@ ControlRef AddField(WindowRef window, const Rect& bounds, const std::string& tex
     ControlRef field = nullptr;
     CreateEditUnicodeTextControl(window, &bounds, string, false, nullptr, &field);
     CFRelease(string);
+    Embed(window, field);
     if (field) {
         Identify(field, id);
     }
@@ -135,6 +149,7 @@ ControlRef AddButton(WindowRef window, const Rect& bounds, const char* title, UI
     ControlRef button = nullptr;
     CreatePushButtonControl(window, &bounds, string, &button);
     CFRelease(string);
+    Embed(window, button);
     if (button) {
         SetControlCommandID(button, command);
     }
@@ -165,6 +180,7 @@ void BuildPageSetup(PrintDialogState& dialog) {
     Rect popupBounds{20, 124, 40, 324};
     CreatePopupButtonControl(window, &popupBounds, nullptr, kControlPopupButtonNoMenuID, false, -1,
                              0, 0, &paper);
+    Embed(window, paper);
     MenuRef menu = nullptr;
     CreateNewMenu(0, 0, &menu);
     for (UInt8 kind = 1; const Carbon::Internal::Paper* p = Carbon::Internal::FindPaper(kind);
@@ -183,6 +199,7 @@ void BuildPageSetup(PrintDialogState& dialog) {
     ControlRef group = nullptr;
     Rect groupBounds{52, 124, 96, 324};
     CreateRadioGroupControl(window, &groupBounds, &group);
+    Embed(window, group);
     const char* titles[] = {"Portrait", "Landscape"};
     for (int i = 0; i < 2; ++i) {
         Rect radioBounds{static_cast<short>(i * 22), 0, static_cast<short>(i * 22 + 18), 200};
@@ -191,6 +208,7 @@ void BuildPageSetup(PrintDialogState& dialog) {
         CreateRadioButtonControl(window, &radioBounds, title, 0, true, &radio);
         CFRelease(title);
         HIViewAddSubview(group, radio);
+        Carbon::ReleaseView(radio);
     }
     SetControl32BitValue(group, dialog.format->orientation);
     Identify(group, kOrientationID);
@@ -219,6 +237,7 @@ void BuildPrint(PrintDialogState& dialog) {
     Rect openBounds{90, 104, 108, 304};
     CreateCheckBoxControl(window, &openBounds, title, settings->openWhenDone ? 1 : 0, true, &open);
     CFRelease(title);
+    Embed(window, open);
     Identify(open, kOpenWhenDoneID);
 
     SetWindowCancelButton(window, AddButton(window, Rect{126, 268, 146, 350}, "Cancel",

@@ -2,7 +2,9 @@
 
 #include "Interface/PrintDialog.h"
 #include "Interface/Printable.h"
+#include "Interface/TextFontStyle.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 
 #include <Carbon/MacTextEditor.h>
 #include <Carbon/QuickDraw.h>
@@ -39,7 +41,9 @@ bool Paginator::PrintNextPage(CGContextRef context, const PMRect& rect, bool dra
         TXNTextBoxOptionsData options{};
         options.optionTags = kTXNUseCGContextRefMask;
         options.options = context;
-        TXNDrawCFStringTextBox(text, &box, nullptr, &options);
+        // In the system font, as the title.
+        ThrowIfError(TXNDrawCFStringTextBox(text, &box,
+                                            Printable::GetSystemStyle().GetATSUStyle(), &options));
     }
     ++mPageCounter;
     return true;

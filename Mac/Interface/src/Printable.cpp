@@ -97,7 +97,8 @@ void Printable::GetFooterPrintRect(PMRect& rect) {
     PMRect print = GetPrintRectangle();
     Rect box{ToShort(print.top), ToShort(print.left), ToShort(print.bottom), ToShort(print.right)};
     box.top = static_cast<short>(box.bottom - footerHeight);
-    rect = PMRect{double{box.top}, double{box.left}, double{box.bottom}, double{box.right}};
+    rect = PMRect{static_cast<double>(box.top), static_cast<double>(box.left),
+                  static_cast<double>(box.bottom), static_cast<double>(box.right)};
 }
 
 void Printable::GetMainPrintRect(PMRect& rect) {

@@ -146,7 +146,7 @@ private:
     static constexpr Rect kContent{100, 100, 500, 700};
 };
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -228,12 +228,12 @@ protected:
     }
 
     static std::string Info(const fs::path& pdf) {
-        return Run("pdfinfo -box '" + pdf.string() + "' 2>&1");
+        return RunCommand("pdfinfo -box '" + pdf.string() + "' 2>&1");
     }
     static std::string Text(const fs::path& pdf, int page = 0) {
         std::string range =
             page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
-        return Run("pdftotext -layout" + range + " '" + pdf.string() + "' - 2>&1");
+        return RunCommand("pdftotext -layout" + range + " '" + pdf.string() + "' - 2>&1");
     }
 
     static inline std::vector<std::string> sOpened;
