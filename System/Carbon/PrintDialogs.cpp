@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 struct PrintDialogState {
@@ -123,8 +123,9 @@ ControlRef AddField(WindowRef window, const Rect& bounds, const std::string& tex
 std::string FieldText(WindowRef window, SInt32 id) {
     ControlRef field = Find(window, id);
     CFStringRef text = nullptr;
-    if (!field || GetControlData(field, 0, kControlEditTextCFStringTag, sizeof text, &text,
-                                 nullptr) != noErr ||
+    if (!field ||
+        GetControlData(field, 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr) !=
+            noErr ||
         !text) {
         return std::string();
     }
@@ -213,8 +214,8 @@ void BuildPageSetup(PrintDialogState& dialog) {
     SetControl32BitValue(group, dialog.format->orientation);
     Identify(group, kOrientationID);
 
-    SetWindowCancelButton(window, AddButton(window, Rect{116, 228, 136, 310}, "Cancel",
-                                            kHICommandCancel));
+    SetWindowCancelButton(window,
+                          AddButton(window, Rect{116, 228, 136, 310}, "Cancel", kHICommandCancel));
     SetWindowDefaultButton(window, AddButton(window, Rect{116, 322, 136, 404}, "OK", kHICommandOK));
 }
 
@@ -224,11 +225,11 @@ void BuildPrint(PrintDialogState& dialog) {
     AddLabel(window, Rect{24, 20, 40, 100}, "Pages from:");
     AddField(window, Rect{22, 104, 42, 164}, std::to_string(settings->firstPage), kFirstPageID);
     AddLabel(window, Rect{24, 174, 40, 194}, "to:");
-    std::string last = settings->lastPage == kPMPrintAllPages
-                           ? (settings->maxPage == kPMPrintAllPages
-                                  ? std::string()
-                                  : std::to_string(settings->maxPage))
-                           : std::to_string(settings->lastPage);
+    std::string last =
+        settings->lastPage == kPMPrintAllPages
+            ? (settings->maxPage == kPMPrintAllPages ? std::string()
+                                                     : std::to_string(settings->maxPage))
+            : std::to_string(settings->lastPage);
     AddField(window, Rect{22, 198, 42, 258}, last, kLastPageID);
     AddLabel(window, Rect{60, 20, 76, 100}, "Save as PDF:");
     AddField(window, Rect{58, 104, 78, 444}, Carbon::GetPrintDestinationPath(settings), kPathID);
@@ -240,8 +241,8 @@ void BuildPrint(PrintDialogState& dialog) {
     Embed(window, open);
     Identify(open, kOpenWhenDoneID);
 
-    SetWindowCancelButton(window, AddButton(window, Rect{126, 268, 146, 350}, "Cancel",
-                                            kHICommandCancel));
+    SetWindowCancelButton(window,
+                          AddButton(window, Rect{126, 268, 146, 350}, "Cancel", kHICommandCancel));
     SetWindowDefaultButton(window,
                            AddButton(window, Rect{126, 362, 146, 444}, "Print", kHICommandOK));
 }
@@ -274,8 +275,8 @@ void TakeAnswer(PrintDialogState& dialog) {
     std::string path = FieldText(window, kPathID);
     std::size_t start = path.find_first_not_of(' ');
     path = start == std::string::npos ? std::string() : path.substr(start);
-    settings->path = path == Carbon::Internal::DefaultPrintPath(settings->jobName) ? std::string()
-                                                                                    : path;
+    settings->path =
+        path == Carbon::Internal::DefaultPrintPath(settings->jobName) ? std::string() : path;
     settings->openWhenDone = GetControl32BitValue(Find(window, kOpenWhenDoneID)) != 0;
 }
 
@@ -381,9 +382,8 @@ OSStatus Carbon::Internal::RunPrintDialog(PMPrintSession session, PMPageFormat f
         PMRetain(settings);
     }
     Rect bounds{0, 0, static_cast<short>(settings ? 166 : 156), static_cast<short>(464)};
-    OSStatus status =
-        CreateNewWindow(parent ? kSheetWindowClass : kMovableModalWindowClass,
-                        kWindowStandardHandlerAttribute, &bounds, &dialog->window);
+    OSStatus status = CreateNewWindow(parent ? kSheetWindowClass : kMovableModalWindowClass,
+                                      kWindowStandardHandlerAttribute, &bounds, &dialog->window);
     if (status != noErr) {
         if (settings) {
             PMRelease(settings);

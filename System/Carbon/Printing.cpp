@@ -39,7 +39,8 @@ constexpr std::size_t kFlatFormatSize = 16;
 Carbon::PrintDocumentWriterMaker gWriterMaker = nullptr;
 Carbon::PrintedFileOpener gOpener = nullptr;
 
-template <typename T> T* As(PMObject object, PrintObject::Kind kind) {
+template <typename T>
+T* As(PMObject object, PrintObject::Kind kind) {
     auto* base = static_cast<PrintObject*>(const_cast<void*>(object));
     if (!base || base->kind != kind) {
         return nullptr;

@@ -115,8 +115,8 @@ void PrintDialog::Do() {
         }
         if (status == noErr) {
             sheets = PMSessionUseSheets(mSession, window, GetDoneUPP());
-            status = PMSessionPrintDialog(mSession, mSettings, mPrintable.GetPageFormat(),
-                                          &accepted);
+            status =
+                PMSessionPrintDialog(mSession, mSettings, mPrintable.GetPageFormat(), &accepted);
         }
         PostPrintingError(status);
     } catch (const ErrorCodeException& exception) {

@@ -125,8 +125,8 @@ public:
         QTransform upright(1, 0, 0, -1, 0, CGRectGetMinY(rect) + CGRectGetMaxY(rect));
         mPainter->setTransform(upright * FromCG(state.ctm) * mFlip);
         mPainter->setOpacity(std::clamp(state.alpha, 0.0, 1.0));
-        mPainter->drawImage(
-            QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height), pixels);
+        mPainter->drawImage(QRectF(rect.origin.x, rect.origin.y, rect.size.width, rect.size.height),
+                            pixels);
         mPainter->restore();
     }
 
@@ -176,9 +176,9 @@ public:
         }
         mPainter->setFont(Carbon::Qt::MakeFont(run.family, run.pixelSize, run.bold, run.italic));
         mPainter->setPen(ToQt(run.color, state.alpha));
-        mPainter->drawText(QPointF(0, 0),
-                           QString::fromUtf16(run.text.data(),
-                                              static_cast<qsizetype>(run.text.size())));
+        mPainter->drawText(
+            QPointF(0, 0),
+            QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));
         mPainter->restore();
     }
 
@@ -191,8 +191,8 @@ private:
         for (const Carbon::ClipPath& clip : state.clips) {
             QPainterPath path = ToQt(clip.path, mFlip);
             path.setFillRule(clip.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-            mPainter->setClipPath(path, mPainter->hasClipping() ? Qt::IntersectClip
-                                                                : Qt::ReplaceClip);
+            mPainter->setClipPath(path,
+                                  mPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         }
     }
 
@@ -216,9 +216,9 @@ public:
 
     CGContextRef BeginPage(double width, double height) override {
         EndPage();
-        QPageLayout layout(QPageSize(QSizeF(width, height), QPageSize::Point, QString(),
-                                     QPageSize::ExactMatch),
-                           QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        QPageLayout layout(
+            QPageSize(QSizeF(width, height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         layout.setMode(QPageLayout::FullPageMode);
         if (!mWriter) {
             mBuffer.setBuffer(&mBytes);

@@ -276,12 +276,13 @@ TEST_P(PrintRangeTest, PrintsTheChosenPagesWithTheirFooters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PrintRangeTest,
-    testing::Values(RangeCase{"TwoToThreeOfFive", "2", "3",
-                              {{"Body 2", "Page 2/3"}, {"Body 3", "Page 3/3"}}},
-                    RangeCase{"FirstBelowOneIsOne", "0", "2",
-                              {{"Body 1", "Page 1/2"}, {"Body 2", "Page 2/2"}}},
-                    RangeCase{"LastPastTheCountIsLowered", "4", "9",
-                              {{"Body 4", "Page 4/5"}, {"Body 5", "Page 5/5"}}}),
+    testing::Values(
+        RangeCase{"TwoToThreeOfFive", "2", "3", {{"Body 2", "Page 2/3"}, {"Body 3", "Page 3/3"}}},
+        RangeCase{"FirstBelowOneIsOne", "0", "2", {{"Body 1", "Page 1/2"}, {"Body 2", "Page 2/2"}}},
+        RangeCase{"LastPastTheCountIsLowered",
+                  "4",
+                  "9",
+                  {{"Body 4", "Page 4/5"}, {"Body 5", "Page 5/5"}}}),
     [](const testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
 
 // ---- Paper ----
@@ -319,11 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PaperCase{"UnitedStatesDefaultIsLetter", "en_US", std::nullopt, 612, 792},
                     PaperCase{"GermanDefaultIsA4", "de_DE", std::nullopt, 595.28, 841.89},
                     PaperCase{"A4ChosenInPageSetup", "en_US",
-                              std::make_pair(Carbon::PaperKind::kA4, kPMPortrait), 595.28,
-                              841.89},
+                              std::make_pair(Carbon::PaperKind::kA4, kPMPortrait), 595.28, 841.89},
                     PaperCase{"LetterLandscape", "fr_FR",
-                              std::make_pair(Carbon::PaperKind::kLetter, kPMLandscape), 792,
-                              612}),
+                              std::make_pair(Carbon::PaperKind::kLetter, kPMLandscape), 792, 612}),
     [](const testing::TestParamInfo<PaperCase>& info) { return info.param.name; });
 
 // ---- What is printed ----
