@@ -13,6 +13,7 @@
 #include "StringInternal.h"
 
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -63,17 +64,29 @@ bool IsValid(const OpaquePMPageFormat& format) {
            (format.orientation == kPMPortrait || format.orientation == kPMLandscape);
 }
 
-// Letter where the locale's region is the United States, A4 elsewhere.
+// Letter where the locale's region is the United States, A4 elsewhere. The
+// region is the identifier's part of two capital letters ("en_US",
+// "en_Latn_US"; "en_US.UTF-8@euro" too).
 UInt8 DefaultPaper() {
     CFLocaleRef locale = CFLocaleCopyCurrent();
     std::string identifier = locale ? Carbon::Internal::UTF8(CFLocaleGetIdentifier(locale)) : "";
     if (locale) {
         CFRelease(locale);
     }
-    std::size_t underscore = identifier.find('_');
-    std::string region =
-        underscore == std::string::npos ? std::string() : identifier.substr(underscore + 1, 2);
-    return static_cast<UInt8>(region == "US" ? PaperKind::kLetter : PaperKind::kA4);
+    identifier = identifier.substr(0, identifier.find_first_of(".@"));
+    std::size_t start = identifier.find('_');
+    while (start != std::string::npos) {
+        std::size_t end = identifier.find('_', start + 1);
+        std::string part = identifier.substr(start + 1, end == std::string::npos
+                                                            ? std::string::npos
+                                                            : end - start - 1);
+        if (part.size() == 2 && std::isupper(static_cast<unsigned char>(part[0])) &&
+            std::isupper(static_cast<unsigned char>(part[1]))) {
+            return static_cast<UInt8>(part == "US" ? PaperKind::kLetter : PaperKind::kA4);
+        }
+        start = end;
+    }
+    return static_cast<UInt8>(PaperKind::kA4);
 }
 
 void PutBigEndian(UInt8* bytes, UInt32 value) {

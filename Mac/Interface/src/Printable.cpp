@@ -37,7 +37,14 @@ Printable::Printable(Document& document, WindowRef window)
     : mWindow(window)
     , mDocument(document) {}
 
-Printable::~Printable() = default;
+Printable::~Printable() {
+    // A sheet still asking about this printable is answered (cancelled)
+    // while the printable is here to hear it.
+    PrintableDialog* dialog = PrintableDialog::FindForWindow(mWindow);
+    if (dialog != nullptr && &dialog->GetPrintable() == this) {
+        Carbon::CancelPrintDialog(mWindow);
+    }
+}
 
 Paginator* Printable::CreatePaginator(PrintDialog& dialog) {
     return new Paginator(dialog);

@@ -50,15 +50,20 @@ void PrintableDialog::DetachFromWindow(WindowRef window) {
     }
 }
 
-void PrintableDialog::Done(PMPrintSession session, WindowRef window, Boolean accepted) {
+PrintableDialog* PrintableDialog::FindForWindow(WindowRef window) {
     PrintableDialog* dialog = nullptr;
     if (window == nullptr ||
         GetWindowProperty(window, kPropertyCreator, kDialogTag, sizeof dialog, nullptr, &dialog) !=
-            noErr ||
-        dialog == nullptr) {
-        return;
+            noErr) {
+        return nullptr;
     }
-    dialog->InternalDone(session, window, accepted);
+    return dialog;
+}
+
+void PrintableDialog::Done(PMPrintSession session, WindowRef window, Boolean accepted) {
+    if (PrintableDialog* dialog = FindForWindow(window)) {
+        dialog->InternalDone(session, window, accepted);
+    }
 }
 
 void PrintableDialog::PostPrintingError(OSStatus status) {

@@ -27,6 +27,8 @@ public:
     void SetupPageFormatForPrinting();
     // The sheets' done callback: finds the dialog through the window.
     static void Done(PMPrintSession session, WindowRef window, Boolean accepted);
+    // The dialog whose sheet the window shows, or null.
+    static PrintableDialog* FindForWindow(WindowRef window);
     // A stop alert for any status but noErr and kPMCancel.
     static void PostPrintingError(OSStatus status);
     static void PostPrintingError(const ErrorCodeException& exception);

@@ -7,6 +7,7 @@
 #include "Interface/PageSetupDialog.h"
 #include "Interface/Paginator.h"
 #include "Interface/PrintDialog.h"
+#include "Interface/PrintSession.h"
 #include "Interface/Printable.h"
 #include "Interface/RootControl.h"
 #include "Interface/TextFontStyle.h"
@@ -479,11 +480,44 @@ TEST_F(PrintingTest, ClosingTheWindowAnswersItsPrintSheetAsCancelled) {
     View().DoPrint(String());
     mDriver.Pump();
     ASSERT_NE(Carbon::GetPrintDialogWindow(Ref()), nullptr);
+    EXPECT_NE(Carbon::GetWindowSheet(Ref()), nullptr);
     mWindow->Close(); // the view goes with the window
     mWindow = nullptr;
     mDriver.Pump();
     EXPECT_FALSE(fs::exists(DefaultPdf()));
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+}
+
+TEST_F(PrintingTest, AViewThatGoesWhileItsPageSetupSheetShowsCancelsIt) {
+    View().DoPageSetup();
+    mDriver.Pump();
+    ASSERT_NE(Carbon::GetPrintDialogWindow(Ref()), nullptr);
+    mWindow->mView.reset();
+    mDriver.Pump();
+    EXPECT_EQ(Carbon::GetPrintDialogWindow(Ref()), nullptr);
+    EXPECT_EQ(mDocument->mChecks, 0);
+}
+
+// ---- Where the PDF goes ----
+
+TEST_F(PrintingTest, TheJobNameBecomesOneSafeFileNameInTheDocumentsFolder) {
+    struct Case {
+        const char* jobName;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"Weekly Plan", "Weekly Plan.pdf"},
+        {"../../etc/passwd", "-..-etc-passwd.pdf"},
+        {".hidden", "hidden.pdf"},
+        {"", "Untitled.pdf"},
+    };
+    PrintSettings settings;
+    for (const Case& c : cases) {
+        ASSERT_EQ(PMSetJobNameCFString(settings, String::UTF8(c.jobName)), noErr);
+        EXPECT_EQ(Carbon::GetPrintDestinationPath(settings),
+                  PathOf("home/Documents").string() + "/" + c.fileName)
+            << c.jobName;
+    }
 }
 
 // ---- Page formats as stored bytes ----
