@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -272,9 +273,17 @@ void TakeAnswer(PrintDialogState& dialog) {
     }
     settings->firstPage = first;
     settings->lastPage = last;
+    // A path typed without its folder goes into the Documents folder; "~/"
+    // is the home folder.
     std::string path = FieldText(window, kPathID);
     std::size_t start = path.find_first_not_of(' ');
     path = start == std::string::npos ? std::string() : path.substr(start);
+    const char* home = std::getenv("HOME");
+    if (path.rfind("~/", 0) == 0 && home && *home) {
+        path = std::string(home) + path.substr(1);
+    } else if (!path.empty() && path[0] != '/') {
+        path = Carbon::Internal::DocumentsFolder() + "/" + path;
+    }
     settings->path =
         path == Carbon::Internal::DefaultPrintPath(settings->jobName) ? std::string() : path;
     settings->openWhenDone = GetControl32BitValue(Find(window, kOpenWhenDoneID)) != 0;

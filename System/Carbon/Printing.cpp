@@ -165,15 +165,18 @@ void Carbon::Internal::PaperSize(PMPageFormat format, double* outWidth, double* 
     *outHeight = height;
 }
 
-std::string Carbon::Internal::DefaultPrintPath(const std::string& jobName) {
-    std::string folder = ".";
+std::string Carbon::Internal::DocumentsFolder() {
     FSRef documents;
     std::array<UInt8, 4096> path{};
     if (FSFindFolder(kUserDomain, kDocumentsFolderType, kCreateFolder, &documents) == noErr &&
         FSRefMakePath(&documents, path.data(), static_cast<UInt32>(path.size())) == noErr) {
-        folder = reinterpret_cast<const char*>(path.data());
+        return reinterpret_cast<const char*>(path.data());
     }
-    return folder + "/" + SafeFileName(jobName);
+    return ".";
+}
+
+std::string Carbon::Internal::DefaultPrintPath(const std::string& jobName) {
+    return DocumentsFolder() + "/" + SafeFileName(jobName);
 }
 
 OSStatus PMRetain(PMObject object) {

@@ -71,6 +71,8 @@ struct Paper {
 const Paper* FindPaper(UInt8 kind);
 // The paper a format uses, turned for landscape.
 void PaperSize(PMPageFormat format, double* outWidth, double* outHeight);
+// The user's Documents folder ("." when there is none).
+std::string DocumentsFolder();
 // The user's Documents folder with the job name made safe as a file name,
 // ".pdf" added.
 std::string DefaultPrintPath(const std::string& jobName);

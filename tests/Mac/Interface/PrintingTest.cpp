@@ -404,7 +404,10 @@ TEST_F(PrintingTest, CancelShowsNoAlertAndWritesNothing) {
 TEST_F(PrintingTest, OpenWhenDoneOpensTheWrittenFile) {
     Carbon::PrintDialogAnswer answer;
     answer.openWhenDone = true;
-    fs::path pdf = Print(answer);
+    // A name without a folder goes into the Documents folder.
+    answer.path = "Typed Name.pdf";
+    Print(answer);
+    fs::path pdf = PathOf("home/Documents/Typed Name.pdf");
     ASSERT_EQ(sOpened.size(), 1u);
     EXPECT_EQ(sOpened[0], pdf.string());
     EXPECT_TRUE(fs::exists(pdf));
