@@ -77,9 +77,8 @@ UInt8 DefaultPaper() {
     std::size_t start = identifier.find('_');
     while (start != std::string::npos) {
         std::size_t end = identifier.find('_', start + 1);
-        std::string part = identifier.substr(start + 1, end == std::string::npos
-                                                            ? std::string::npos
-                                                            : end - start - 1);
+        std::string part = identifier.substr(start + 1, end == std::string::npos ? std::string::npos
+                                                                                 : end - start - 1);
         if (part.size() == 2 && std::isupper(static_cast<unsigned char>(part[0])) &&
             std::isupper(static_cast<unsigned char>(part[1]))) {
             return static_cast<UInt8>(part == "US" ? PaperKind::kLetter : PaperKind::kA4);

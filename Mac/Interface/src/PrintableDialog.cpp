@@ -52,9 +52,8 @@ void PrintableDialog::DetachFromWindow(WindowRef window) {
 
 PrintableDialog* PrintableDialog::FindForWindow(WindowRef window) {
     PrintableDialog* dialog = nullptr;
-    if (window == nullptr ||
-        GetWindowProperty(window, kPropertyCreator, kDialogTag, sizeof dialog, nullptr, &dialog) !=
-            noErr) {
+    if (window == nullptr || GetWindowProperty(window, kPropertyCreator, kDialogTag, sizeof dialog,
+                                               nullptr, &dialog) != noErr) {
         return nullptr;
     }
     return dialog;
