@@ -296,6 +296,10 @@ void Carbon::SetEventLoopHooks(EventLoopHooks* hooks) {
     WakeEventLoop();
 }
 
+Carbon::EventLoopHooks* Carbon::GetEventLoopHooks() {
+    return gHooks.load();
+}
+
 EventTime GetCurrentEventTime() {
     return Carbon::GetEventClock().Now();
 }

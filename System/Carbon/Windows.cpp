@@ -6,6 +6,7 @@
 #include <Carbon/EventClock.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Printing.h>
 
 #include "DialogInternal.h"
 #include "EventInternal.h"
@@ -895,6 +896,8 @@ void DisposeWindow(WindowRef window) {
     if (!window || !Listed(window)) {
         return;
     }
+    // A print dialog's sheet is answered (cancelled) before its parent goes.
+    Carbon::CancelPrintDialog(window);
     if (WindowRef sheet = window->sheet) {
         HideSheetWindow(sheet);
         if (sheet->dialog) {

@@ -45,10 +45,12 @@ CarbonDriver::CarbonDriver(EventTime start)
     Carbon::SetEventClock(&mClock);
     Carbon::SetAlertPresenter(this);
     Carbon::SetNavDialogPresenter(this);
+    Carbon::SetPrintDialogResponder(RespondToPrintDialog, this);
 }
 
 CarbonDriver::~CarbonDriver() {
     FlushEventQueue(GetMainEventQueue());
+    Carbon::SetPrintDialogResponder(nullptr, nullptr);
     Carbon::SetAlertPresenter(mPreviousPresenter);
     Carbon::SetNavDialogPresenter(mPreviousNavPresenter);
     Carbon::SetEventClock(nullptr);
@@ -118,6 +120,52 @@ bool CarbonDriver::PresentAlert(DialogRef alert) {
     }
     mShown.push_back({Carbon::GetAlertDescription(alert), answer});
     PressButton(Carbon::GetAlertEventTarget(alert), answer);
+    return true;
+}
+
+void CarbonDriver::QueuePrintDialogButton(WindowRef dialog, bool accept) {
+    ControlRef button = nullptr;
+    if (accept) {
+        GetWindowDefaultButton(dialog, &button);
+    } else {
+        GetWindowCancelButton(dialog, &button);
+    }
+    HIRect frame{};
+    HIViewGetFrame(button, &frame);
+    HIPoint global = ToGlobal(button, CGPointMake(frame.size.width / 2, frame.size.height / 2));
+    PostInput(MouseEvent(kEventMouseDown, global, 0));
+    PostInput(MouseEvent(kEventMouseUp, global, 0));
+}
+
+bool CarbonDriver::AnswerPrintDialog(WindowRef parent, const Carbon::PrintDialogAnswer& answer) {
+    WindowRef dialog = Carbon::GetPrintDialogWindow(parent);
+    if (!dialog || !Carbon::FillPrintDialog(dialog, answer)) {
+        return false;
+    }
+    QueuePrintDialogButton(dialog, answer.accept);
+    Pump();
+    return true;
+}
+
+void CarbonDriver::AnswerNextPrintDialog(const Carbon::PrintDialogAnswer& answer) {
+    mPrintAnswers.push_back(answer);
+}
+
+bool CarbonDriver::RespondToPrintDialog(void* context, WindowRef dialog) {
+    auto* driver = static_cast<CarbonDriver*>(context);
+    WindowRef parent = nullptr;
+    // Sheets wait for AnswerPrintDialog; a modal dialog takes a prepared
+    // answer, its button pressed inside the dialog's loop.
+    if (GetSheetWindowParent(dialog, &parent) == noErr && parent) {
+        return false;
+    }
+    if (driver->mPrintAnswers.empty()) {
+        return false;
+    }
+    Carbon::PrintDialogAnswer answer = driver->mPrintAnswers.front();
+    driver->mPrintAnswers.pop_front();
+    Carbon::FillPrintDialog(dialog, answer);
+    QueuePrintDialogButton(dialog, answer.accept);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
+#include <Carbon/Printing.h>
 
 #include <deque>
 #include <string>
@@ -111,6 +112,13 @@ public:
     // The frontmost visible Navigation dialog, or null.
     static NavDialogRef GetFrontNavDialog();
     int CountShownNavDialogs() const { return mNavShown; }
+    // Fills the print or page-setup dialog shown as a sheet on the window
+    // and clicks its OK (Print) or Cancel button, as a person does. False
+    // when the window shows no print dialog.
+    bool AnswerPrintDialog(WindowRef parent, const Carbon::PrintDialogAnswer& answer);
+    // The next application-modal print or page-setup dialog is answered so;
+    // one without a prepared answer waits for AnswerPrintDialog(nullptr, ...).
+    void AnswerNextPrintDialog(const Carbon::PrintDialogAnswer& answer);
 
     bool PresentAlert(DialogRef alert) override;
     bool PresentNavDialog(NavDialogRef dialog) override;
@@ -119,8 +127,12 @@ public:
 
 private:
     bool AnswerNavDialog(NavDialogRef dialog, NavUserAction action, std::string_view path);
+    static bool RespondToPrintDialog(void* context, WindowRef dialog);
+    // Queues the clicks that fill nothing but press the dialog's button.
+    static void QueuePrintDialogButton(WindowRef dialog, bool accept);
 
     Carbon::ManualEventClock mClock;
+    std::deque<Carbon::PrintDialogAnswer> mPrintAnswers;
     Carbon::AlertPresenter* mPreviousPresenter;
     Carbon::NavDialogPresenter* mPreviousNavPresenter;
     std::deque<std::pair<NavUserAction, std::string>> mNavAnswers;

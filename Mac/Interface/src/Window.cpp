@@ -16,6 +16,7 @@
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/Menus.h>
+#include <Carbon/Printing.h>
 #include <Carbon/ThemeCursors.h>
 #include <CoreServices/AEObjects.h>
 
@@ -136,6 +137,9 @@ Window::Window(OwnedWindow&& window)
 
 Window::~Window() {
     WindowRef window = GetWindowRef();
+    // A print or page-setup sheet still showing is answered (cancelled)
+    // while the views it may reach are still here.
+    Carbon::CancelPrintDialog(window);
     HideWindow(window);
     mRootControl.reset();
     if (mLastFocusedView != nullptr) {
@@ -307,6 +311,8 @@ void Window::Close() {
         return; // a second close must not take a script's reference
     }
     mCreatorReferenceHeld = false;
+    // A print or page-setup sheet is answered (cancelled) before the views go.
+    Carbon::CancelPrintDialog(GetWindowRef());
     Broadcast(&WindowMonitor::ClosingWindow, this);
     RemoveTokenReference(); // may delete this
 }

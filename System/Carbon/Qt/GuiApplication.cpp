@@ -4,6 +4,7 @@
 #include <Carbon/DesktopIntegration.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
+#include <Carbon/Printing.h>
 #include <CoreFoundation/CFString.h>
 
 #include <QGuiApplication>
@@ -36,6 +37,7 @@ void Carbon::EnsureGuiApplication() {
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
     InstallQtFinderHandler();
+    InstallQtPrinting();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
         InstallQtAttentionRequester();

@@ -24,5 +24,7 @@ public:
 
 // Installs the hooks (null: none, the loop waits on its own).
 void SetEventLoopHooks(EventLoopHooks* hooks);
+// The hooks installed: a screen shows the windows while they are set.
+EventLoopHooks* GetEventLoopHooks();
 
 } // namespace Carbon

@@ -1,0 +1,84 @@
+#include "Interface/PrintableDialog.h"
+
+#include "Interface/Printable.h"
+#include "Interface/StdAlert.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
+
+#include <Carbon/MacWindows.h>
+
+namespace MacFramework {
+
+namespace {
+
+constexpr OSType kPropertyCreator = 'Dara';
+constexpr OSType kDialogTag = 'Pdwp';
+
+void ShowPrintingError(const String& explanation) {
+    StdAlert alert;
+    alert.DisplayAlert(kAlertStopAlert, String::Localized("Printing Error", ""), explanation);
+}
+
+} // namespace
+
+PrintableDialog::PrintableDialog(Printable& printable)
+    : mPrintable(printable) {}
+
+PrintableDialog::~PrintableDialog() = default;
+
+void PrintableDialog::SetupPageFormatForPrinting() {
+    mPrintable.GetPageFormat().Validate(mSession);
+}
+
+PMSheetDoneUPP PrintableDialog::GetDoneUPP() {
+    static const PMSheetDoneUPP done = NewPMSheetDoneUPP(Done);
+    return done;
+}
+
+void PrintableDialog::AttachToWindow() {
+    WindowRef window = mPrintable.GetWindow();
+    if (window == nullptr) {
+        return;
+    }
+    PrintableDialog* self = this;
+    SetWindowProperty(window, kPropertyCreator, kDialogTag, sizeof self, &self);
+}
+
+void PrintableDialog::DetachFromWindow(WindowRef window) {
+    if (window != nullptr) {
+        RemoveWindowProperty(window, kPropertyCreator, kDialogTag);
+    }
+}
+
+PrintableDialog* PrintableDialog::FindForWindow(WindowRef window) {
+    PrintableDialog* dialog = nullptr;
+    if (window == nullptr || GetWindowProperty(window, kPropertyCreator, kDialogTag, sizeof dialog,
+                                               nullptr, &dialog) != noErr) {
+        return nullptr;
+    }
+    return dialog;
+}
+
+void PrintableDialog::Done(PMPrintSession session, WindowRef window, Boolean accepted) {
+    if (PrintableDialog* dialog = FindForWindow(window)) {
+        dialog->InternalDone(session, window, accepted);
+    }
+}
+
+void PrintableDialog::PostPrintingError(OSStatus status) {
+    if (status == noErr || status == kPMCancel) {
+        return;
+    }
+    ShowPrintingError(String::Format(String::Localized("Print error: %d", ""), status));
+}
+
+void PrintableDialog::PostPrintingError(const ErrorCodeException& exception) {
+    std::int32_t code = exception.GetErrorCode();
+    if (code == noErr || code == kPMCancel) {
+        return;
+    }
+    ShowPrintingError(String::Format(String::Localized("Print error: %d, file %s, line %d", ""),
+                                     code, exception.GetFile(), exception.GetLine()));
+}
+
+} // namespace MacFramework

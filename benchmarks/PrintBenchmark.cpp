@@ -1,0 +1,128 @@
+// Printing a long document to PDF through the framework's print dialog:
+// 100 pages of 50 text lines each, with the title and footers, written to a
+// file in the temporary folder.
+#include "Interface/Document.h"
+#include "Interface/Paginator.h"
+#include "Interface/PrintDialog.h"
+#include "Interface/Printable.h"
+#include "Interface/TextFontStyle.h"
+#include "Platform/FileType.h"
+#include "Platform/String.h"
+#include "storage/DesktopContext.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Printing.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace MacFramework;
+
+namespace {
+
+constexpr std::uint32_t kPages = 100;
+constexpr int kLinesPerPage = 50;
+
+class BenchmarkDocument : public Document {
+public:
+    DesktopContext& GetDataSet() override { return mData; }
+    std::uint32_t GetAppleEventObjectClass() const override { return 'docu'; }
+    bool IsModified() override { return false; }
+    const VantPlatform::FileType& GetDefaultFileType() const override {
+        return VantPlatform::FileType::MerrowDocument();
+    }
+    void SaveInto(const VantPlatform::FileSpecification&) override {}
+    void BringToFront() override {}
+
+    DesktopContext mData{false};
+};
+
+class LinesPaginator : public Paginator {
+public:
+    using Paginator::Paginator;
+
+    bool PrintNextPage(CGContextRef context, const PMRect& rect, bool draw) override {
+        if (mPage >= kPages) {
+            return false;
+        }
+        ++mPage;
+        if (draw) {
+            double height = (rect.bottom - rect.top) / kLinesPerPage;
+            for (int line = 0; line < kLinesPerPage; ++line) {
+                std::string text = "Page " + std::to_string(mPage) + ", task " +
+                                   std::to_string(line + 1) + ": call the plumber about the sink";
+                Printable::GetSystemStyle().DrawTextBox(
+                    String::UTF8(text),
+                    CGRectMake(rect.left, rect.top + line * height, rect.right - rect.left, height),
+                    context, 0);
+            }
+        }
+        return true;
+    }
+    void Reset() override { mPage = 0; }
+
+private:
+    std::uint32_t mPage = 0;
+};
+
+class LongPrintable : public Printable {
+public:
+    explicit LongPrintable(Document& document)
+        : Printable(document, nullptr) {}
+    Paginator* CreatePaginator(PrintDialog& dialog) override { return new LinesPaginator(dialog); }
+};
+
+std::string gPath;
+
+// Accepts the modal print dialog at once, printing to gPath.
+bool AcceptPrintDialog(void*, WindowRef dialog) {
+    Carbon::PrintDialogAnswer answer;
+    answer.path = gPath;
+    Carbon::FillPrintDialog(dialog, answer);
+    HICommand command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = kHICommandOK;
+    EventRef press = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, kEventAttributeUserEvent,
+                &press);
+    SetEventParameter(press, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+    EventTargetRef target = GetWindowEventTarget(dialog);
+    SetEventParameter(press, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
+    PostEventToQueue(GetMainEventQueue(), press, kEventPriorityStandard);
+    ReleaseEvent(press);
+    return true;
+}
+
+void BM_Print100PagesToPdf(benchmark::State& state) {
+    Carbon::EnsureGuiApplication();
+    gPath = (std::filesystem::temp_directory_path() / "merrow-print-benchmark.pdf").string();
+    Carbon::SetPrintDialogResponder(AcceptPrintDialog, nullptr);
+    auto* document = new BenchmarkDocument;
+    {
+        LongPrintable printable(*document);
+        for (auto _ : state) {
+            printable.DoPrint(String::UTF8("Everything to Do"));
+        }
+        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(gPath));
+    }
+    Carbon::SetPrintDialogResponder(nullptr, nullptr);
+    document->Close();
+    std::remove(gPath.c_str());
+}
+BENCHMARK(BM_Print100PagesToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
