@@ -8,6 +8,7 @@
 #include "Interface/Box.h"
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
+#include "Interface/ComboBox.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
@@ -24,6 +25,7 @@
 #include "Interface/ToolbarWindow.h"
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -501,6 +503,52 @@ TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {
     ControlRef view = combo.GetControlRef();
     fixture.Driver().Drag(view, {{90, 10}, {30, 34}});
     EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("Apple")));
+}
+
+TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    MenuRef menu = nullptr;
+    CreateNewMenu(301, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Home", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Office", 0, 0, nullptr);
+    InsertMenu(menu, kInsertHierarchicalMenu);
+    ActionQueue queue(10);
+    {
+        MacFramework::ComboBox combo(fixture.Root(), queue, 301, String(CFSTR("Place:")));
+        combo.GetPopup().SetCommandID('PPch');
+        const Geometry& label = combo.GetLabel().GetGeometry();
+        const Geometry& g = combo.GetGeometry();
+        EXPECT_GE(g.mIdealWidth, label.mIdealWidth + 22);
+        EXPECT_GE(g.mIdealHeight, combo.GetPopup().GetGeometry().mIdealHeight);
+        combo.SetBounds(CGRectMake(20, 20, 300, 20));
+        CGRect labelFrame = Frame(combo.GetLabel());
+        CGRect field = Frame(combo.GetField());
+        CGRect popup = Frame(combo.GetPopup());
+        // The popup at the right end, 22 wide; the field up to 7 before it,
+        // from after the label.
+        EXPECT_EQ(CGRectGetMaxX(popup), 300);
+        EXPECT_EQ(popup.size.width, 22);
+        EXPECT_EQ(CGRectGetMaxX(field) + 7, popup.origin.x);
+        EXPECT_GE(field.origin.x, CGRectGetMaxX(labelFrame));
+        EXPECT_EQ(labelFrame.origin.x, 0);
+        EXPECT_EQ(popup.origin.y, 0);
+        EXPECT_EQ(popup.size.height, 20);
+
+        // A typed place is one undoable step; a chosen item reaches the owner
+        // through the popup's command.
+        fixture.Driver().Click(combo.GetField().GetControlRef(), CGPointMake(5, 5));
+        fixture.Driver().Type("Gym");
+        EXPECT_TRUE(CFEqual(combo.GetField().GetText(), CFSTR("Gym")));
+        EXPECT_TRUE(queue.CanUndo());
+        fixture.Driver().Drag(combo.GetPopup().GetControlRef(), {{10, 10}, {10, 20}, {10, 30}});
+        EXPECT_EQ(combo.GetPopup().SelectedMenuItemIndex(), 2);
+        EXPECT_EQ(recorder.commands, std::vector<UInt32>{'PPch'});
+        // Resize-to-fit leaves the empty-titled popup its 22.
+        EXPECT_EQ(Frame(combo.GetPopup()).size.width, 22);
+    }
+    DeleteMenu(301);
+    ReleaseMenu(menu);
 }
 
 // A window that offers one item.
