@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -33,7 +34,7 @@ void DrawIcon(ControlRef pane, ControlPartCode) {
     if (!context) {
         return;
     }
-    auto type = static_cast<AlertType>(GetControlReference(pane));
+    auto type = static_cast<AlertType>(reinterpret_cast<std::intptr_t>(GetControlReference(pane)));
     const CGFloat s = kIconSize;
     if (type == kAlertCautionAlert) {
         CGContextSetRGBFillColor(context, 0.98, 0.78, 0.10, 1);
@@ -134,7 +135,7 @@ CGFloat Fill(DialogRef alert, WindowRef window) {
     CreateUserPaneControl(nullptr, &iconBounds, 0, &icon);
     ControlUserPaneDrawUPP draw = DrawIcon;
     SetControlData(icon, kControlNoPart, kControlUserPaneDrawProcTag, sizeof(draw), &draw);
-    SetControlReference(icon, d.type);
+    SetControlReference(icon, reinterpret_cast<SRefCon>(static_cast<std::intptr_t>(d.type)));
     HIRect iconFrame = CGRectMake(kIconLeft, kIconTop, kIconSize, kIconSize);
     HIViewSetFrame(icon, &iconFrame);
     HIViewAddSubview(content, icon);

@@ -7,6 +7,8 @@
 
 #include <Carbon/Dialogs.h>
 
+typedef struct OpaqueControlRef* ControlRef;
+
 namespace Carbon {
 
 class DialogAlertPresenter : public AlertPresenter {

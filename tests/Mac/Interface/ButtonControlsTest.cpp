@@ -540,7 +540,9 @@ TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
         fixture.Driver().Click(combo.GetField().GetControlRef(), CGPointMake(5, 5));
         fixture.Driver().Type("Gym");
         EXPECT_TRUE(CFEqual(combo.GetField().GetText(), CFSTR("Gym")));
-        EXPECT_TRUE(queue.CanUndo());
+        String step;
+        EXPECT_TRUE(queue.CurrentUndoActionName(step));
+        EXPECT_EQ(step.to_utf8(), "Typing");
         fixture.Driver().Drag(combo.GetPopup().GetControlRef(), {{10, 10}, {10, 20}, {10, 30}});
         EXPECT_EQ(combo.GetPopup().SelectedMenuItemIndex(), 2);
         EXPECT_EQ(recorder.commands, std::vector<UInt32>{'PPch'});
@@ -549,6 +551,73 @@ TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
     }
     DeleteMenu(301);
     ReleaseMenu(menu);
+}
+
+// The space bar presses the focused button as a click would.
+TEST_F(ButtonControlsTest, SpaceBarPressesTheFocusedButton) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    PushButton push(fixture.Root(), CFSTR("Apply"), 'aply', false);
+    CheckBox check(fixture.Root(), CFSTR("Late"), 0, true);
+    check.SetCommandID('late');
+    RadioGroup group(fixture.Root());
+    RadioButton first(group, String(CFSTR("Daily")));
+    RadioButton second(group, String(CFSTR("Weekly")));
+    first.SetValue(1);
+    second.SetCommandID('wkly');
+    MenuRef menu = nullptr;
+    CreateNewMenu(0, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Day", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Week", 0, 0, nullptr);
+    PopupButton popup(fixture.Root(), menu, false, nullptr, -1, 0, 0, false);
+    ReleaseMenu(menu);
+    popup.SetCommandID('rept');
+    popup.SetValue(1);
+    push.SetBounds(CGRectMake(10, 10, 100, 20));
+    check.SetBounds(CGRectMake(10, 40, 100, 18));
+    group.SetBounds(CGRectMake(10, 70, 120, 50));
+    popup.SetBounds(CGRectMake(10, 130, 140, 20));
+
+    auto press = [&](Control& control, UInt32 modifiers = 0) {
+        SetKeyboardFocus(fixture.Window(), control.GetControlRef(), kControlFocusNextPart);
+        fixture.Driver().PressKey(49, ' ', modifiers);
+    };
+    press(push);
+    EXPECT_EQ(recorder.commands, std::vector<UInt32>{'aply'});
+    press(check);
+    EXPECT_EQ(check.GetValue(), 1);
+    press(second);
+    EXPECT_EQ(second.GetValue(), 1);
+    EXPECT_EQ(first.GetValue(), 0);
+    EXPECT_EQ(recorder.commands, (std::vector<UInt32>{'aply', 'late', 'wkly'}));
+
+    // A dimmed button takes the space and does nothing; a command-space is
+    // no press.
+    check.Disable();
+    press(check);
+    EXPECT_EQ(check.GetValue(), 1);
+    check.Enable();
+    press(check, cmdKey);
+    EXPECT_EQ(check.GetValue(), 1);
+    EXPECT_EQ(recorder.commands.size(), 3u);
+
+    // The popup opens its menu; a click on the second item chooses it.
+    SetKeyboardFocus(fixture.Window(), popup.GetControlRef(), kControlFocusNextPart);
+    EventRef key = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent, &key);
+    UInt32 code = 49, noModifiers = 0;
+    UniChar space = ' ';
+    SetEventParameter(key, kEventParamKeyCode, typeUInt32, sizeof(code), &code);
+    SetEventParameter(key, kEventParamKeyModifiers, typeUInt32, sizeof(noModifiers), &noModifiers);
+    SetEventParameter(key, kEventParamKeyUnicodes, typeUnicodeText, sizeof(space), &space);
+    PostEventToQueue(GetMainEventQueue(), key, kEventPriorityStandard);
+    ReleaseEvent(key);
+    HIPoint item = CarbonDriver::ToGlobal(popup.GetControlRef(), CGPointMake(10, 30));
+    fixture.Driver().QueueMouse(kEventMouseDown, item);
+    fixture.Driver().QueueMouse(kEventMouseUp, item);
+    fixture.Driver().Pump();
+    EXPECT_EQ(popup.SelectedMenuItemIndex(), 2);
+    EXPECT_EQ(recorder.commands.back(), 'rept');
 }
 
 // A window that offers one item.

@@ -9,8 +9,10 @@
 #include <Carbon/Controls.h>
 #include <Carbon/DialogAlertPresenter.h>
 #include <Carbon/Dialogs.h>
+#include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/StaticControls.h>
+#include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,7 @@ struct PresenterScope {
 
 TEST(AlertDialog, TheAlertIsAModalWindowWithItsTextAboveItsButtons) {
     EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
     CarbonDriver driver;
     PersonAtTheScreen person;
     PresenterScope scope(&person);
@@ -105,9 +108,12 @@ TEST(AlertDialog, TheAlertIsAModalWindowWithItsTextAboveItsButtons) {
         int texts = 0;
         for (HIViewRef view = HIViewGetFirstSubview(contentView); view;
              view = HIViewGetNextView(view)) {
+            bool button = false;
+            for (DialogItemIndex number : {1, 2, 3}) {
+                button = button || view == Carbon::GetAlertDialogButton(alert, number);
+            }
             CFStringRef text = HIViewCopyText(view);
-            if (text && CFStringGetLength(text) > 0 && FrameOf(view).origin.x == 100 &&
-                FrameOf(view).size.height > 0) {
+            if (!button && text && CFStringGetLength(text) > 0 && FrameOf(view).origin.x == 100) {
                 ++texts;
                 textBottom = std::max(textBottom, CGRectGetMaxY(FrameOf(view)));
             }
@@ -133,6 +139,7 @@ TEST(AlertDialog, TheAlertIsAModalWindowWithItsTextAboveItsButtons) {
 
 TEST(AlertDialog, APersonAnswersWithReturnEscapeOrAClick) {
     EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
     struct Row {
         const char* name;
         std::function<void(CarbonDriver&, DialogRef)> answer;
@@ -174,6 +181,7 @@ TEST(AlertDialog, APersonAnswersWithReturnEscapeOrAClick) {
 
 TEST(AlertDialog, ASheetIsDrawnInItsOwnWindowAndAnswersItsNotifyTarget) {
     EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
     CarbonDriver driver;
     Carbon::DialogAlertPresenter presenter;
     PresenterScope scope(&presenter);
