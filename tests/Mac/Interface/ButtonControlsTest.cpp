@@ -522,15 +522,25 @@ TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
         EXPECT_GE(g.mIdealWidth, label.mIdealWidth + 22);
         EXPECT_GE(g.mIdealHeight, combo.GetPopup().GetGeometry().mIdealHeight);
         combo.SetBounds(CGRectMake(20, 20, 300, 20));
-        CGRect labelFrame = Frame(combo.GetLabel());
-        CGRect field = Frame(combo.GetField());
-        CGRect popup = Frame(combo.GetPopup());
+        // Where the layout put each part, before the parts' own adjustments
+        // of their frames.
+        auto placed = [](Control& control) {
+            CGRect frame = Frame(control);
+            CGRect layout;
+            control.GetLayoutBounds(layout);
+            return CGRectOffset(layout, frame.origin.x, frame.origin.y);
+        };
+        CGRect labelFrame = placed(combo.GetLabel());
+        CGRect field = placed(combo.GetField());
+        CGRect popup = placed(combo.GetPopup());
         // The popup at the right end, 22 wide; the field up to 7 before it,
         // from after the label.
         EXPECT_EQ(CGRectGetMaxX(popup), 300);
         EXPECT_EQ(popup.size.width, 22);
         EXPECT_EQ(CGRectGetMaxX(field) + 7, popup.origin.x);
         EXPECT_GE(field.origin.x, CGRectGetMaxX(labelFrame));
+        EXPECT_EQ(field.origin.y, 3);
+        EXPECT_EQ(field.size.height, 14);
         EXPECT_EQ(labelFrame.origin.x, 0);
         EXPECT_EQ(popup.origin.y, 0);
         EXPECT_EQ(popup.size.height, 20);
@@ -547,7 +557,7 @@ TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
         EXPECT_EQ(combo.GetPopup().SelectedMenuItemIndex(), 2);
         EXPECT_EQ(recorder.commands, std::vector<UInt32>{'PPch'});
         // Resize-to-fit leaves the empty-titled popup its 22.
-        EXPECT_EQ(Frame(combo.GetPopup()).size.width, 22);
+        EXPECT_EQ(placed(combo.GetPopup()).size.width, 22);
     }
     DeleteMenu(301);
     ReleaseMenu(menu);

@@ -112,7 +112,11 @@ public:
         mField->SetText(String::Constant("12"));
         Add<LittleArrows>(*when);
         auto* amounts = Add<HorizontalLayout>(mLayout);
-        Add<Slider>(*amounts, 'sldr', 0);
+        // In a column of its own, so that the row's height leaves it its own.
+        auto* sliderColumn = Add<VerticalLayout>(*amounts, 0);
+        auto* slider = Add<Slider>(*sliderColumn, 'sldr', 0);
+        SetControl32BitMaximum(slider->GetControlRef(), 100);
+        SetControl32BitValue(slider->GetControlRef(), 30);
         auto* range = Add<RangeSlider>(*amounts, 'rang', 0);
         for (const char* name : {"Low", "Medium", "High"}) {
             range->AddRangeName(String::UTF8(name));
