@@ -135,10 +135,10 @@ std::vector<PlacedItem> Place(const Toolbar& toolbar, CGRect band) {
             width = kSeparatorWidth;
         } else {
             CFStringRef label = Carbon::Internal::NewCFString(item->label);
-            CGFloat text = item->label.empty()
-                               ? 0
-                               : std::ceil(Carbon::MeasureThemeText(label, kThemeSmallSystemFont)
-                                               .width);
+            CGFloat text =
+                item->label.empty()
+                    ? 0
+                    : std::ceil(Carbon::MeasureThemeText(label, kThemeSmallSystemFont).width);
             CFRelease(label);
             width = std::max(kIconSize, text) + kItemPadding;
         }
@@ -162,8 +162,8 @@ void DrawItem(CGContextRef context, const PlacedItem& placed, bool active) {
     const CGRect& r = placed.rect;
     if (Is(item, kHIToolbarSeparatorIdentifier)) {
         CGContextSetGrayFillColor(context, 0.6, 1);
-        CGContextFillRect(context, CGRectMake(std::floor((r.origin.x + r.size.width / 2)), r.origin.y + 8, 1,
-                                              r.size.height - 16));
+        CGContextFillRect(context, CGRectMake(std::floor((r.origin.x + r.size.width / 2)),
+                                              r.origin.y + 8, 1, r.size.height - 16));
         return;
     }
     if (Is(item, kHIToolbarSpaceIdentifier) || Is(item, kHIToolbarFlexibleSpaceIdentifier)) {
@@ -174,8 +174,8 @@ void DrawItem(CGContextRef context, const PlacedItem& placed, bool active) {
         CGContextSetGrayFillColor(context, 0.74, 1);
         CGContextFillRect(context, CGRectInset(r, 2, 2));
     }
-    CGRect icon = CGRectMake(std::floor((r.origin.x + r.size.width / 2) - kIconSize / 2), r.origin.y + kIconTop,
-                             kIconSize, kIconSize);
+    CGRect icon = CGRectMake(std::floor((r.origin.x + r.size.width / 2) - kIconSize / 2),
+                             r.origin.y + kIconTop, kIconSize, kIconSize);
     if (item->image) {
         // Images are drawn y-up: flipped back upright in the frame's y-down
         // space.
@@ -212,7 +212,8 @@ void Carbon::Internal::DrawWindowToolbar(WindowRef window, CGRect band, CGContex
     CGContextSetGrayFillColor(context, 0.88, 1);
     CGContextFillRect(context, band);
     CGContextSetGrayFillColor(context, 0.62, 1);
-    CGContextFillRect(context, CGRectMake(band.origin.x, CGRectGetMaxY(band) - 1, band.size.width, 1));
+    CGContextFillRect(context,
+                      CGRectMake(band.origin.x, CGRectGetMaxY(band) - 1, band.size.width, 1));
     bool active = IsControlActive(window->root);
     for (const PlacedItem& placed : Place(*toolbar, band)) {
         DrawItem(context, placed, active);

@@ -33,8 +33,8 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     short toolbar = ToolbarHeight(window);
     CGRect content = ContentRect(window);
     if (toolbar > 0) {
-        DrawWindowToolbar(
-            window, CGRectMake(content.origin.x, title, content.size.width, toolbar), context);
+        DrawWindowToolbar(window, CGRectMake(content.origin.x, title, content.size.width, toolbar),
+                          context);
     }
     if (title == 0) {
         return;
@@ -61,8 +61,8 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
         info.attributes |= kThemeWindowHasTitleText;
     }
     // The title bar sits on the toolbar's band.
-    CGRect belowTitle = CGRectMake(content.origin.x, title, content.size.width,
-                                   CGRectGetMaxY(content) - title);
+    CGRect belowTitle =
+        CGRectMake(content.origin.x, title, content.size.width, CGRectGetMaxY(content) - title);
     CGRect titleRect = CGRectNull;
     HIThemeDrawWindowFrame(&belowTitle, &info, context, kHIThemeOrientationNormal, &titleRect);
     if (!window->title.empty()) {

@@ -521,7 +521,8 @@ void FrameClick(WindowRef window, WindowPartCode part, HIPoint global) {
     case inStructure: {
         // A click on a toolbar item presses it when released over it.
         short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
-        CGRect band = CGRectMake(0, title, s.right - s.left, Carbon::Internal::ToolbarHeight(window));
+        CGRect band =
+            CGRectMake(0, title, s.right - s.left, Carbon::Internal::ToolbarHeight(window));
         CGRect item = CGRectNull;
         HIToolbarItemRef pressed = Carbon::Internal::ToolbarItemAt(
             window, band, CGPointMake(global.x - s.left, global.y - s.top), &item);

@@ -675,9 +675,9 @@ public:
             pixels, pixels->data(), pixels->size(), [](void* info, const void*, std::size_t) {
                 delete static_cast<std::vector<unsigned char>*>(info);
             });
-        CGImageRef image = CGImageCreate(32, 32, 8, 32, 32 * 4, rgb,
-                                         kCGImageAlphaPremultipliedFirst, provider, nullptr,
-                                         false, kCGRenderingIntentDefault);
+        CGImageRef image =
+            CGImageCreate(32, 32, 8, 32, 32 * 4, rgb, kCGImageAlphaPremultipliedFirst, provider,
+                          nullptr, false, kCGRenderingIntentDefault);
         CGDataProviderRelease(provider);
         CGColorSpaceRelease(rgb);
         HIToolbarItemSetImage(item, image);

@@ -187,9 +187,9 @@ TEST(AlertDialog, ASheetIsDrawnInItsOwnWindowAndAnswersItsNotifyTarget) {
     PresenterScope scope(&presenter);
     Rect bounds{100, 100, 500, 700};
     WindowRef parent = nullptr;
-    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds,
-                              &parent),
-              noErr);
+    ASSERT_EQ(
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &bounds, &parent),
+        noErr);
     ShowWindow(parent);
     SelectWindow(parent);
     std::vector<MenuCommand> answers;
