@@ -84,11 +84,12 @@ public:
         auto* sync =
             Add<CheckGroupBox>(mLayout, String::Constant("Synchronize"), small ? 0 : 1, true, true);
         auto* inside = Add<VerticalLayout>(*sync, 4);
-        Add<CheckBox>(*inside, CFSTR("Alarms"), 1, true);
+        mAlarms = Add<CheckBox>(*inside, CFSTR("Alarms"), 1, true);
         Add<CheckBox>(*inside, CFSTR("Notes"), 0, true);
         sync->SetValue(small ? 0 : 1);
+        mSync = sync;
 
-        Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
+        mDetails = Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
         mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
         mCombo->SetTextValue(CFSTR("Home"));
 
@@ -158,6 +159,9 @@ public:
     CheckBox* mCheck = nullptr;
     Vantrell::Interface::ComboBox* mCombo = nullptr;
     EditText* mField = nullptr;
+    CheckGroupBox* mSync = nullptr;
+    CheckBox* mAlarms = nullptr;
+    TitledSeparator* mDetails = nullptr;
     static constexpr short kPlacesMenuID = 310;
 
 private:
@@ -205,6 +209,15 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
             EXPECT_NEAR(Column::Baseline(*column->mPopup), label, 1.0f);
             EXPECT_NEAR(Column::Baseline(*column->mButton), label, 1.0f);
             EXPECT_NEAR(Column::Baseline(*column->mCheck), label, 1.0f);
+            // The group's first row starts below the group's title (a check
+            // box line as tall as the row's), and the titled separator takes
+            // no more than its one line.
+            CGRect group, first, details;
+            column->mSync->GetWindowContentRelativeBounds(group);
+            column->mAlarms->GetWindowContentRelativeBounds(first);
+            column->mDetails->GetWindowContentRelativeBounds(details);
+            EXPECT_GE(first.origin.y, group.origin.y + first.size.height);
+            EXPECT_EQ(details.size.height, column->mDetails->GetGeometry().mIdealHeight);
         }
         const char* path = std::getenv("MERROW_GALLERY_PNG");
         std::filesystem::path png = path ? path : "controls-gallery.png";
