@@ -280,6 +280,9 @@ SInt16 ControlSize(ControlRef view) {
 
 ThemeFontID FontOf(ControlRef view) {
     const ControlFontStyleRec& style = view->fontStyle;
+    if (style.flags & kControlUseThemeFontIDMask) {
+        return static_cast<ThemeFontID>(style.font);
+    }
     if (style.flags & kControlUseFontMask) {
         switch (style.font) {
         case kControlFontSmallSystemFont:

@@ -66,7 +66,8 @@ struct KindSize {
 };
 KindSize SizeOf(ViewKind kind, SInt16 controlSize);
 SInt16 ControlSize(ControlRef view);
-// The view's font: its size's, unless its font style names a system font.
+// The view's font: its size's, unless its font style names a system font or
+// a theme font.
 ThemeFontID FontOf(ControlRef view);
 CGFloat TextWidth(const std::string& text, ThemeFontID font);
 

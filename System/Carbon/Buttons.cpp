@@ -61,6 +61,15 @@ CGRect GroupTitleRect(ControlRef view) {
                       size.height);
 }
 
+// The frame of a group box, hung from the middle of its title strip; its
+// inside is the box's content.
+CGRect GroupFrame(ControlRef view) {
+    CGFloat top = std::floor(
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view)).height / 2);
+    return CGRectMake(0, top, view->frame.size.width,
+                      std::max<CGFloat>(0, view->frame.size.height - top));
+}
+
 std::string PopupText(ControlRef view) {
     MenuRef menu = StateOf(view).menu;
     if (!menu || view->value < 1 || view->value > CountMenuItems(menu)) {
@@ -190,6 +199,49 @@ OSStatus Track(ControlRef view, EventRef event) {
         Toggle(view);
     }
     PutParam(event, kEventParamControlPart, typeControlPartCode, released);
+    return noErr;
+}
+
+// The space bar presses the focused button as a click would: a check box
+// or radio button toggles, a popup opens its menu, and the command follows.
+bool IsSpace(EventRef event) {
+    UniChar text[2] = {0, 0};
+    ByteCount size = 0;
+    UInt32 modifiers = 0;
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    return GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr,
+                             sizeof(text), &size, text) == noErr &&
+           size == sizeof(UniChar) && text[0] == ' ' &&
+           !(modifiers & (cmdKey | optionKey | controlKey));
+}
+
+OSStatus PressWithSpace(ControlRef view, EventRef event) {
+    if (view->kind == ViewKind::kRadioGroup || view->kind == ViewKind::kPopupArrow) {
+        return eventNotHandledErr;
+    }
+    if (!IsControlEnabled(view) || !IsControlActive(view) || !HIViewIsVisible(view)) {
+        return noErr; // a dimmed button swallows the space
+    }
+    ControlPartCode part = kControlButtonPart;
+    if (view->kind == ViewKind::kPopupButton) {
+        part = TrackPopup(view);
+    } else {
+        Toggle(view);
+        HIViewSetNeedsDisplay(view, true);
+    }
+    if (part == kControlNoPart || view->command == 0) {
+        return noErr;
+    }
+    UInt32 modifiers = 0;
+    GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+    HICommandExtended command{};
+    command.attributes = kHICommandFromControl;
+    command.commandID = view->command;
+    command.source.control = view;
+    Carbon::Internal::ScopedEvent process(kEventClassCommand, kEventCommandProcess);
+    PutParam(process, kEventParamDirectObject, typeHICommand, command);
+    PutParam(process, kEventParamKeyModifiers, typeUInt32, modifiers);
+    SendEventToEventTarget(process, view->target);
     return noErr;
 }
 
@@ -334,9 +386,7 @@ void Draw(ControlRef view, CGContextRef context) {
         CGRect title = view->kind == ViewKind::kCheckGroupBox
                            ? GroupTitleRect(view)
                            : CGRectMake(8, 0, TextWidth(view->title, font) + 16, size.height);
-        CGRect frame = CGRectMake(0, std::floor(title.size.height / 2), bounds.size.width,
-                                  bounds.size.height - std::floor(title.size.height / 2));
-        DrawFrameBox(context, frame, state.primary, DrawState(view));
+        DrawFrameBox(context, GroupFrame(view), state.primary, DrawState(view));
         if (view->title.empty() && view->kind == ViewKind::kGroupBox) {
             break;
         }
@@ -451,6 +501,18 @@ OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallR
             Draw(view, context);
             return noErr;
         }
+        case kEventControlGetPartBounds: {
+            ControlPartCode part = kControlNoPart;
+            GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+            if (part != kControlContentMetaPart ||
+                (view->kind != ViewKind::kGroupBox && view->kind != ViewKind::kCheckGroupBox)) {
+                break;
+            }
+            // Inside the frame's lines, below the title.
+            CGRect inside = CGRectInset(GroupFrame(view), 1, 1);
+            PutParam(event, kEventParamControlPartBounds, typeHIRect, inside);
+            return noErr;
+        }
         case kEventControlGetOptimalBounds:
             AnswerOptimalBounds(event, view, OptimalSize(view),
                                 HasBaseline(view->kind)
@@ -464,6 +526,13 @@ OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallR
             return noErr;
         default:
             break;
+        }
+    }
+    if (GetEventClass(event) == kEventClassTextInput &&
+        GetEventKind(event) == kEventTextInputUnicodeForKeyEvent && IsSpace(event)) {
+        OSStatus status = PressWithSpace(view, event);
+        if (status != eventNotHandledErr) {
+            return status;
         }
     }
     return BaseHandler(view, target, callRef, event);

@@ -2,6 +2,7 @@
 // window server.
 #pragma once
 
+#include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>
 
@@ -15,6 +16,10 @@ struct OpaqueDialogPtr {
     WindowRef window = nullptr;
     EventTargetRef notify = nullptr;
     bool presented = false;
+    // Drawn as a dialog: its window (a sheet's own) and its push buttons by
+    // number, held by the window.
+    WindowRef drawnWindow = nullptr;
+    ControlRef drawnButtons[3] = {};
 };
 
 namespace Carbon::Internal {

@@ -189,15 +189,17 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
     }
     Carbon::AlertPresenter* presenter = gPresenter;
     DialogItemIndex hit;
-    // While the alert waits for its answer, an application-modal window
-    // stands for it, so the other windows take no clicks or keys.
     WindowRef blocker = nullptr;
-    Rect bounds{0, 0, 120, 420};
-    if (presenter && CreateNewWindow(kMovableAlertWindowClass, 0, &bounds, &blocker) == noErr) {
-        SetWindowModality(blocker, kWindowModalityAppModal, nullptr);
-        ShowWindow(blocker);
-    }
     if (presenter && presenter->PresentAlert(alert)) {
+        // While the alert waits for its answer, an application-modal window
+        // stands for it, so the other windows take no clicks or keys: the
+        // alert's own when the presenter drew it.
+        Rect bounds{0, 0, 120, 420};
+        if (!alert->drawnWindow &&
+            CreateNewWindow(kMovableAlertWindowClass, 0, &bounds, &blocker) == noErr) {
+            SetWindowModality(blocker, kWindowModalityAppModal, nullptr);
+            ShowWindow(blocker);
+        }
         Carbon::RunEventLoopUntil([alert] { return alert->answered; });
         presenter->DismissAlert(alert);
         hit = alert->hit;

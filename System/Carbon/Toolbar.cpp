@@ -1,14 +1,20 @@
 // The window toolbar: the toolbar object, its items, and a window's
 // toolbar. When the toolbar first shows it asks its handler for the
 // default identifiers and an item for each; an identifier the handler makes
-// nothing for is one of the standard spacers or is left out.
+// nothing for is one of the standard spacers or is left out. A shown
+// toolbar takes a band of the window's frame below the title bar: the
+// content keeps its size and moves down, and the items show their icon over
+// their label there.
+#include <Carbon/HITheme.h>
 #include <Carbon/HIToolbar.h>
 #include <CoreGraphics/CGImage.h>
 
 #include "HIObjectInternal.h"
 #include "StringInternal.h"
+#include "ToolbarInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using Carbon::Internal::GetParam;
@@ -94,7 +100,143 @@ void Build(Toolbar& toolbar) {
     CFRelease(identifiers);
 }
 
+// The band: icons of 32 over labels in the small system font.
+constexpr short kBandHeight = 56;
+constexpr CGFloat kIconSize = 32;
+constexpr CGFloat kIconTop = 5;
+constexpr CGFloat kLabelTop = 39;
+constexpr CGFloat kLabelHeight = 14;
+constexpr CGFloat kEdge = 8;
+constexpr CGFloat kItemPadding = 12;
+constexpr CGFloat kSpaceWidth = 32;
+constexpr CGFloat kSeparatorWidth = 12;
+
+bool Is(HIToolbarItemRef item, CFStringRef identifier) {
+    return item->identifier == Carbon::Internal::UTF8(identifier);
+}
+
+struct PlacedItem {
+    HIToolbarItemRef item;
+    CGRect rect;
+};
+
+// Left to right across the band; flexible spaces share what is left.
+std::vector<PlacedItem> Place(const Toolbar& toolbar, CGRect band) {
+    std::vector<CGFloat> widths;
+    CGFloat fixed = 0;
+    int flexible = 0;
+    for (HIToolbarItemRef item : toolbar.items) {
+        CGFloat width = 0;
+        if (Is(item, kHIToolbarFlexibleSpaceIdentifier)) {
+            ++flexible;
+        } else if (Is(item, kHIToolbarSpaceIdentifier)) {
+            width = kSpaceWidth;
+        } else if (Is(item, kHIToolbarSeparatorIdentifier)) {
+            width = kSeparatorWidth;
+        } else {
+            CFStringRef label = Carbon::Internal::NewCFString(item->label);
+            CGFloat text =
+                item->label.empty()
+                    ? 0
+                    : std::ceil(Carbon::MeasureThemeText(label, kThemeSmallSystemFont).width);
+            CFRelease(label);
+            width = std::max(kIconSize, text) + kItemPadding;
+        }
+        widths.push_back(width);
+        fixed += width;
+    }
+    CGFloat spare = std::max<CGFloat>(0, band.size.width - 2 * kEdge - fixed);
+    std::vector<PlacedItem> placed;
+    CGFloat x = band.origin.x + kEdge;
+    for (std::size_t i = 0; i < toolbar.items.size(); ++i) {
+        HIToolbarItemRef item = toolbar.items[i];
+        CGFloat width = Is(item, kHIToolbarFlexibleSpaceIdentifier) ? spare / flexible : widths[i];
+        placed.push_back({item, CGRectMake(x, band.origin.y, width, band.size.height)});
+        x += width;
+    }
+    return placed;
+}
+
+void DrawItem(CGContextRef context, const PlacedItem& placed, bool active) {
+    HIToolbarItemRef item = placed.item;
+    const CGRect& r = placed.rect;
+    if (Is(item, kHIToolbarSeparatorIdentifier)) {
+        CGContextSetGrayFillColor(context, 0.6, 1);
+        CGContextFillRect(context, CGRectMake(std::floor((r.origin.x + r.size.width / 2)),
+                                              r.origin.y + 8, 1, r.size.height - 16));
+        return;
+    }
+    if (Is(item, kHIToolbarSpaceIdentifier) || Is(item, kHIToolbarFlexibleSpaceIdentifier)) {
+        return;
+    }
+    bool enabled = !(item->attributes & kHIToolbarItemDisabled);
+    if (item->attributes & kHIToolbarItemSelected) {
+        CGContextSetGrayFillColor(context, 0.74, 1);
+        CGContextFillRect(context, CGRectInset(r, 2, 2));
+    }
+    CGRect icon = CGRectMake(std::floor((r.origin.x + r.size.width / 2) - kIconSize / 2),
+                             r.origin.y + kIconTop, kIconSize, kIconSize);
+    if (item->image) {
+        // Images are drawn y-up: flipped back upright in the frame's y-down
+        // space.
+        CGContextSaveGState(context);
+        CGContextSetAlpha(context, enabled ? 1.0 : 0.4);
+        CGContextTranslateCTM(context, icon.origin.x, CGRectGetMaxY(icon));
+        CGContextScaleCTM(context, 1, -1);
+        CGContextDrawImage(context, CGRectMake(0, 0, kIconSize, kIconSize), item->image);
+        CGContextRestoreGState(context);
+    }
+    if (!item->label.empty()) {
+        CFStringRef label = Carbon::Internal::NewCFString(item->label);
+        CGRect box = CGRectMake(r.origin.x, r.origin.y + kLabelTop, r.size.width, kLabelHeight);
+        Carbon::DrawThemeText(label, box, kThemeSmallSystemFont,
+                              enabled && active ? kThemeStateActive : kThemeStateInactive,
+                              kHIThemeTextHorizontalFlushCenter, context);
+        CFRelease(label);
+    }
+}
+
 } // namespace
+
+short Carbon::Internal::ToolbarHeight(WindowRef window) {
+    return IsWindowToolbarVisible(window) ? kBandHeight : 0;
+}
+
+void Carbon::Internal::DrawWindowToolbar(WindowRef window, CGRect band, CGContextRef context) {
+    Toolbar* toolbar = ToolbarOf(window);
+    if (!toolbar || band.size.height <= 0) {
+        return;
+    }
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, band);
+    CGContextSetGrayFillColor(context, 0.88, 1);
+    CGContextFillRect(context, band);
+    CGContextSetGrayFillColor(context, 0.62, 1);
+    CGContextFillRect(context,
+                      CGRectMake(band.origin.x, CGRectGetMaxY(band) - 1, band.size.width, 1));
+    bool active = IsControlActive(window->root);
+    for (const PlacedItem& placed : Place(*toolbar, band)) {
+        DrawItem(context, placed, active);
+    }
+    CGContextRestoreGState(context);
+}
+
+HIToolbarItemRef Carbon::Internal::ToolbarItemAt(WindowRef window, CGRect band, CGPoint point,
+                                                 CGRect* outRect) {
+    Toolbar* toolbar = ToolbarOf(window);
+    if (!toolbar || !IsWindowToolbarVisible(window)) {
+        return nullptr;
+    }
+    for (const PlacedItem& placed : Place(*toolbar, band)) {
+        if (CGRectContainsPoint(placed.rect, point)) {
+            if (outRect) {
+                *outRect = placed.rect;
+            }
+            return placed.item;
+        }
+    }
+    return nullptr;
+}
 
 OSStatus HIToolbarCreate(CFStringRef identifier, OptionBits attributes, HIToolbarRef* outToolbar) {
     if (!identifier || !outToolbar) {
@@ -264,9 +406,20 @@ OSStatus ShowHideWindowToolbar(WindowRef window, Boolean show, Boolean) {
     if (show && !toolbar->built) {
         Build(*toolbar);
     }
+    short before = Carbon::Internal::ToolbarHeight(window);
     Boolean shown = show;
-    return Carbon::Internal::WriteProperty(window->properties, kCreator, kShownTag, sizeof(shown),
-                                           &shown);
+    OSStatus status = Carbon::Internal::WriteProperty(window->properties, kCreator, kShownTag,
+                                                      sizeof(shown), &shown);
+    short change = static_cast<short>(Carbon::Internal::ToolbarHeight(window) - before);
+    if (status != noErr || change == 0) {
+        return status;
+    }
+    // The frame's top stays; the content keeps its size below the band.
+    Rect content = window->content;
+    OffsetRect(&content, 0, change);
+    status = SetWindowBounds(window, kWindowContentRgn, &content);
+    HIViewSetNeedsDisplay(window->root, true);
+    return status;
 }
 
 Boolean IsWindowToolbarVisible(WindowRef window) {

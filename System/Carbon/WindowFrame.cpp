@@ -1,12 +1,13 @@
 // A window's frame drawn with the theme: the title bar of its class with the
 // widgets its attributes ask for, the modified mark, the proxy icon and the
-// title; and the grow box of a resizable window.
+// title, the shown toolbar below it; and the grow box of a resizable window.
 #include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 
 #include "HIObjectInternal.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
+#include "ToolbarInternal.h"
 #include "WindowProxyInternal.h"
 
 #include <CoreFoundation/CFString.h>
@@ -30,6 +31,12 @@ ThemeDrawState LookState(WindowRef window) {
 
 void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+    short toolbar = ToolbarHeight(window);
+    CGRect content = ContentRect(window);
+    if (toolbar > 0) {
+        DrawWindowToolbar(window, CGRectMake(content.origin.x, title, content.size.width, toolbar),
+                          context);
+    }
     if (title == 0) {
         return;
     }
@@ -54,9 +61,11 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     if (!window->title.empty()) {
         info.attributes |= kThemeWindowHasTitleText;
     }
-    CGRect content = ContentRect(window);
+    // The title bar sits on the toolbar's band.
+    CGRect belowTitle =
+        CGRectMake(content.origin.x, title, content.size.width, CGRectGetMaxY(content) - title);
     CGRect titleRect = CGRectNull;
-    HIThemeDrawWindowFrame(&content, &info, context, kHIThemeOrientationNormal, &titleRect);
+    HIThemeDrawWindowFrame(&belowTitle, &info, context, kHIThemeOrientationNormal, &titleRect);
     const ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
     Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, info.state, context);
     if (!window->title.empty()) {

@@ -26,12 +26,12 @@ short Height(const Rect& r) {
     return static_cast<short>(r.bottom - r.top);
 }
 
+// The frame above the content: the title bar and a shown toolbar.
 short TitleHeight(WindowRef window) {
-    WindowClass windowClass = kDocumentWindowClass;
-    WindowAttributes attributes = 0;
-    GetWindowClass(window, &windowClass);
-    GetWindowAttributes(window, &attributes);
-    return GetWindowTitleBarHeight(windowClass, attributes);
+    Rect structure{}, content{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    return static_cast<short>(content.top - structure.top);
 }
 
 Rect Bounds(WindowRef window, WindowRegionCode region) {

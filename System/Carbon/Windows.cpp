@@ -14,6 +14,7 @@
 #include "MenuTracking.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
+#include "ToolbarInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,10 +151,15 @@ void KeepSheetsOnParents() {
     }
 }
 
+// The frame above the content: the title bar and the shown toolbar.
+short FrameTop(WindowRef window) {
+    return static_cast<short>(GetWindowTitleBarHeight(window->windowClass, window->attributes) +
+                              Carbon::Internal::ToolbarHeight(window));
+}
+
 Rect Structure(WindowRef window) {
     Rect r = window->content;
-    r.top = static_cast<short>(r.top -
-                               GetWindowTitleBarHeight(window->windowClass, window->attributes));
+    r.top = static_cast<short>(r.top - FrameTop(window));
     return r;
 }
 
@@ -387,6 +393,10 @@ WindowPartCode PartAt(WindowRef window, Point global) {
         {TitleWidget::kZoom, inZoomOut},
     };
     if (global.v < window->content.top) {
+        short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+        if (local.y >= title) {
+            return inStructure; // the toolbar's band
+        }
         for (auto [widget, part] : widgets) {
             std::optional<CGRect> r = WidgetRect(window, widget);
             if (r && CGRectContainsPoint(*r, local)) {
@@ -509,6 +519,19 @@ void FrameClick(WindowRef window, WindowPartCode part, HIPoint global) {
     case inDrag:
         TrackDrag(window, global);
         break;
+    case inStructure: {
+        // A click on a toolbar item presses it when released over it.
+        short title = GetWindowTitleBarHeight(window->windowClass, window->attributes);
+        CGRect band =
+            CGRectMake(0, title, s.right - s.left, Carbon::Internal::ToolbarHeight(window));
+        CGRect item = CGRectNull;
+        HIToolbarItemRef pressed = Carbon::Internal::ToolbarItemAt(
+            window, band, CGPointMake(global.x - s.left, global.y - s.top), &item);
+        if (pressed && TrackWidget(CGRectOffset(item, s.left, s.top))) {
+            Carbon::PressToolbarItem(window, pressed);
+        }
+        break;
+    }
     case inGrow:
         TrackGrow(window, global);
         break;
@@ -582,7 +605,20 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     if ((modifiers & cmdKey) && !commandPeriod) {
         return eventNotHandledErr;
     }
+    auto sendToFocus = [&] {
+        ScopedEvent input(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
+        SetEventParameter(input, kEventParamTextInputSendText, typeUnicodeText,
+                          text.size() * sizeof(UniChar), text.data());
+        PutParam(input, kEventParamTextInputSendKeyboardEvent, typeEventRef, event);
+        PutParam(input, kEventParamKeyModifiers, typeUInt32, modifiers);
+        return SendEventToEventTarget(input, window->focus->target);
+    };
     if (code == kVK_Tab) {
+        // A text view types its Tabs; elsewhere Tab moves the focus.
+        if (window->focus && window->focus->kind == Carbon::Internal::ViewKind::kTextView &&
+            !(modifiers & shiftKey) && sendToFocus() != eventNotHandledErr) {
+            return noErr;
+        }
         return HIViewAdvanceFocus(window->root, modifiers);
     }
     ControlRef button = nullptr;
@@ -593,12 +629,7 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     }
     OSStatus status = eventNotHandledErr;
     if (window->focus && !commandPeriod) {
-        ScopedEvent input(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent);
-        SetEventParameter(input, kEventParamTextInputSendText, typeUnicodeText,
-                          text.size() * sizeof(UniChar), text.data());
-        PutParam(input, kEventParamTextInputSendKeyboardEvent, typeEventRef, event);
-        PutParam(input, kEventParamKeyModifiers, typeUInt32, modifiers);
-        status = SendEventToEventTarget(input, window->focus->target);
+        status = sendToFocus();
         if (status != eventNotHandledErr) {
             return status; // the focus took the key
         }
@@ -935,8 +966,7 @@ OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes set, WindowAt
     Rect structure = Structure(window);
     window->attributes = (window->attributes | set) & ~clear;
     // The structure stays; the content follows the new title bar.
-    window->content.top = static_cast<short>(
-        structure.top + GetWindowTitleBarHeight(window->windowClass, window->attributes));
+    window->content.top = static_cast<short>(structure.top + FrameTop(window));
     LayOutRoot(window);
     return noErr;
 }
@@ -1019,8 +1049,7 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
     Rect content = *bounds;
     switch (region) {
     case kWindowStructureRgn:
-        content.top = static_cast<short>(
-            content.top + GetWindowTitleBarHeight(window->windowClass, window->attributes));
+        content.top = static_cast<short>(content.top + FrameTop(window));
         break;
     case kWindowContentRgn:
     case kWindowGlobalPortRgn:

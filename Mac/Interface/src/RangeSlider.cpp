@@ -1,11 +1,10 @@
 #include "Interface/RangeSlider.h"
 
-#include "Interface/CustomHIView.h"
 #include "Interface/Slider.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/VariableText.h"
 
 #include "Platform/ThrowIfError.h"
-
-#include <Carbon/HITheme.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,47 +18,11 @@ constexpr UInt32 kDefaultTrackingCommand = 'Trak';
 
 } // namespace
 
-// One centred line of small system text.
-class RangeSlider::Label : public CustomHIView {
-public:
-    explicit Label(Control& parent)
-        : CustomHIView(parent, 0) {}
-
-    void SetText(const String& text) {
-        if (text != mText) {
-            mText = text;
-            Invalidate();
-        }
-    }
-    const String& GetText() const { return mText; }
-
-    void ComputeGeometry() override {
-        CGSize line = Carbon::MeasureThemeText(CFSTR("X"), kThemeSmallSystemFont);
-        Geometry g(0, static_cast<float>(std::ceil(line.height)));
-        g.MakeVariableWidth();
-        mGeometry = g;
-    }
-
-    void DrawCustomControl(const CGRect&, CGContextRef context, short, RedrawRegion&) override {
-        if (mText.empty()) {
-            return;
-        }
-        CGRect bounds;
-        GetSelfRelativeBounds(bounds);
-        ThemeDrawState state = IsControlActive(GetControlRef()) && IsControlEnabled(GetControlRef())
-                                   ? kThemeStateActive
-                                   : kThemeStateInactive;
-        Carbon::DrawThemeText(mText, bounds, kThemeSmallSystemFont, state,
-                              kHIThemeTextHorizontalFlushCenter, context);
-    }
-
-private:
-    String mText;
-};
-
 RangeSlider::RangeSlider(Control& parent, UInt32 commandID, UInt32 trackingCommandID)
     : VerticalLayout(parent, 0)
-    , mLabel(std::make_unique<Label>(*this))
+    // One centred line of small system text.
+    , mLabel(std::make_unique<VariableText>(
+          *this, 1, TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 1))
     , mSlider(std::make_unique<Slider>(
           *this, commandID, trackingCommandID != 0 ? trackingCommandID : kDefaultTrackingCommand))
     , mOwnTrackingCommand(trackingCommandID != 0) {}

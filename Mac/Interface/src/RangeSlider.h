@@ -15,6 +15,7 @@
 namespace MacFramework {
 
 class Slider;
+class VariableText;
 
 class RangeSlider : public VerticalLayout {
 public:
@@ -43,10 +44,8 @@ public:
     void PositionSubControlsHorizontally(float min, float max) override;
     void PositionSubControlsVertically(float min, float max) override;
 
-    class Label;
-
 private:
-    std::unique_ptr<Label> mLabel;
+    std::unique_ptr<VariableText> mLabel;
     std::unique_ptr<Slider> mSlider;
     std::vector<String> mRangeNames;
     bool mOwnTrackingCommand;

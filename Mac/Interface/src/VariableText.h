@@ -13,6 +13,8 @@ public:
     void SetMinimumLineCount(short lines);
     // Shows the text at once; the size request does not change.
     void SetText(const String& text) override;
+    // The text shown now.
+    const String& GetText() const { return mCurrentText; }
 
     void ComputeGeometry() override;
 

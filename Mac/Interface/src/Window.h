@@ -11,6 +11,7 @@
 
 #include "Interface/AEObject.h"
 #include "Interface/EventHandler.h"
+#include "Interface/ToolbarWindow.h"
 #include "Interface/WindowMonitor.h"
 #include "Platform/FocusedChannel.h"
 
@@ -31,6 +32,7 @@ class String;
 class TextView;
 
 class Window : public WindowEventHandler,
+               public ToolbarWindow,
                public FocusedChannel<WindowMonitor>,
                public AppleEventWrappers::LightweightObject {
 public:
@@ -60,11 +62,13 @@ public:
     virtual bool AcceptDragToTextView(DragRef drag, TextView& view);
     // True lets the key through to the control.
     virtual bool FilterKey(Control& control, const std::u16string& text, UInt32& modifiers);
-    virtual void GetDefaultToolbarIdentifiers(CFMutableArrayRef identifiers);
-    virtual void GetAllowedToolbarIdentifiers(CFMutableArrayRef identifiers);
-    virtual void GetSelectableToolbarIdentifiers(CFMutableArrayRef identifiers);
-    virtual HIToolbarItemRef CreateToolbarItemWithIdentifier(CFStringRef identifier,
-                                                             CFTypeRef data);
+    // The toolbar's questions (MacFramework::Toolbar): none of its own.
+    WindowRef GetToolbarWindowRef() const override { return GetWindowRef(); }
+    void GetDefaultToolbarIdentifiers(CFMutableArrayRef identifiers) override;
+    void GetAllowedToolbarIdentifiers(CFMutableArrayRef identifiers) override;
+    void GetSelectableToolbarIdentifiers(CFMutableArrayRef identifiers) override;
+    HIToolbarItemRef CreateToolbarItemWithIdentifier(CFStringRef identifier,
+                                                     CFTypeRef data) override;
     virtual bool IsVisibleToApplescript() const;
 
     // ---- Scripting ----

@@ -7,6 +7,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
+#include <Carbon/DialogAlertPresenter.h>
 #include <Carbon/Drag.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/HIGeometry.h>
@@ -436,6 +437,9 @@ private:
 };
 
 std::unique_ptr<Presenter> gPresenter;
+// With windows on the screen a person answers the alerts, drawn as dialogs,
+// unless a presenter of the program's own (a test's) is already set.
+Carbon::DialogAlertPresenter gAlertPresenter;
 
 } // namespace
 
@@ -445,9 +449,15 @@ void Carbon::StartPresenter() {
     }
     gPresenter = std::make_unique<Presenter>();
     SetEventLoopHooks(gPresenter.get());
+    if (!GetAlertPresenter()) {
+        SetAlertPresenter(&gAlertPresenter);
+    }
 }
 
 void Carbon::StopPresenter() {
+    if (GetAlertPresenter() == &gAlertPresenter) {
+        SetAlertPresenter(nullptr);
+    }
     SetEventLoopHooks(nullptr);
     gPresenter.reset();
 }

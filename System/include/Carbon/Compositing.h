@@ -26,7 +26,9 @@ namespace Carbon {
 // on the main queue: mouse (global location, modifiers, Control as the
 // command key), wheel, keys with their Mac key codes, and close requests
 // as kEventWindowClose. Needs the Qt application object; runs on the main
-// thread. Stopping closes the shown windows and removes the loop hooks.
+// thread. Alerts and sheets are drawn as dialogs (DialogAlertPresenter)
+// unless another alert presenter is set. Stopping closes the shown windows
+// and removes the loop hooks and that presenter.
 void StartPresenter();
 void StopPresenter();
 // Writes what the screen shows of the window's presented Qt window as a PNG

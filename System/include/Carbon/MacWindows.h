@@ -88,6 +88,8 @@ enum : WindowPartCode {
     inZoomIn = 7,
     inZoomOut = 8,
     inCollapseBox = 11,
+    // The frame outside the title bar: the toolbar's band.
+    inStructure = 15,
 };
 
 // Window events beyond the common ones of CarbonEvents.h.

@@ -8,6 +8,7 @@
 #include "Interface/Box.h"
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
+#include "Interface/ComboBox.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
@@ -24,6 +25,7 @@
 #include "Interface/ToolbarWindow.h"
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -501,6 +503,131 @@ TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {
     ControlRef view = combo.GetControlRef();
     fixture.Driver().Drag(view, {{90, 10}, {30, 34}});
     EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("Apple")));
+}
+
+TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    MenuRef menu = nullptr;
+    CreateNewMenu(301, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Home", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Office", 0, 0, nullptr);
+    InsertMenu(menu, kInsertHierarchicalMenu);
+    ActionQueue queue(10);
+    {
+        MacFramework::ComboBox combo(fixture.Root(), queue, 301, String(CFSTR("Place:")));
+        combo.GetPopup().SetCommandID('PPch');
+        const Geometry& label = combo.GetLabel().GetGeometry();
+        const Geometry& g = combo.GetGeometry();
+        EXPECT_GE(g.mIdealWidth, label.mIdealWidth + 22);
+        EXPECT_GE(g.mIdealHeight, combo.GetPopup().GetGeometry().mIdealHeight);
+        combo.SetBounds(CGRectMake(20, 20, 300, 20));
+        // Where the layout put each part, before the parts' own adjustments
+        // of their frames.
+        auto placed = [](Control& control) {
+            CGRect frame = Frame(control);
+            CGRect layout;
+            control.GetLayoutBounds(layout);
+            return CGRectOffset(layout, frame.origin.x, frame.origin.y);
+        };
+        CGRect labelFrame = placed(combo.GetLabel());
+        CGRect field = placed(combo.GetField());
+        CGRect popup = placed(combo.GetPopup());
+        // The popup at the right end, 22 wide; the field up to 7 before it,
+        // from after the label.
+        EXPECT_EQ(CGRectGetMaxX(popup), 300);
+        EXPECT_EQ(popup.size.width, 22);
+        EXPECT_EQ(CGRectGetMaxX(field) + 7, popup.origin.x);
+        EXPECT_GE(field.origin.x, CGRectGetMaxX(labelFrame));
+        EXPECT_EQ(field.origin.y, 3);
+        EXPECT_EQ(field.size.height, 14);
+        EXPECT_EQ(labelFrame.origin.x, 0);
+        EXPECT_EQ(popup.origin.y, 0);
+        EXPECT_EQ(popup.size.height, 20);
+
+        // A typed place is one undoable step; a chosen item reaches the owner
+        // through the popup's command.
+        fixture.Driver().Click(combo.GetField().GetControlRef(), CGPointMake(5, 5));
+        fixture.Driver().Type("Gym");
+        EXPECT_TRUE(CFEqual(combo.GetField().GetText(), CFSTR("Gym")));
+        String step;
+        EXPECT_TRUE(queue.CurrentUndoActionName(step));
+        EXPECT_EQ(step.to_utf8(), "Typing");
+        fixture.Driver().Drag(combo.GetPopup().GetControlRef(), {{10, 10}, {10, 20}, {10, 30}});
+        EXPECT_EQ(combo.GetPopup().SelectedMenuItemIndex(), 2);
+        EXPECT_EQ(recorder.commands, std::vector<UInt32>{'PPch'});
+        // Resize-to-fit leaves the empty-titled popup its 22.
+        EXPECT_EQ(placed(combo.GetPopup()).size.width, 22);
+    }
+    DeleteMenu(301);
+    ReleaseMenu(menu);
+}
+
+// The space bar presses the focused button as a click would.
+TEST_F(ButtonControlsTest, SpaceBarPressesTheFocusedButton) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    PushButton push(fixture.Root(), CFSTR("Apply"), 'aply', false);
+    CheckBox check(fixture.Root(), CFSTR("Late"), 0, true);
+    check.SetCommandID('late');
+    RadioGroup group(fixture.Root());
+    RadioButton first(group, String(CFSTR("Daily")));
+    RadioButton second(group, String(CFSTR("Weekly")));
+    first.SetValue(1);
+    second.SetCommandID('wkly');
+    MenuRef menu = nullptr;
+    CreateNewMenu(0, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Day", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Week", 0, 0, nullptr);
+    PopupButton popup(fixture.Root(), menu, false, nullptr, -1, 0, 0, false);
+    ReleaseMenu(menu);
+    popup.SetCommandID('rept');
+    popup.SetValue(1);
+    push.SetBounds(CGRectMake(10, 10, 100, 20));
+    check.SetBounds(CGRectMake(10, 40, 100, 18));
+    group.SetBounds(CGRectMake(10, 70, 120, 50));
+    popup.SetBounds(CGRectMake(10, 130, 140, 20));
+
+    auto press = [&](Control& control, UInt32 modifiers = 0) {
+        SetKeyboardFocus(fixture.Window(), control.GetControlRef(), kControlFocusNextPart);
+        fixture.Driver().PressKey(49, ' ', modifiers);
+    };
+    press(push);
+    EXPECT_EQ(recorder.commands, std::vector<UInt32>{'aply'});
+    press(check);
+    EXPECT_EQ(check.GetValue(), 1);
+    press(second);
+    EXPECT_EQ(second.GetValue(), 1);
+    EXPECT_EQ(first.GetValue(), 0);
+    EXPECT_EQ(recorder.commands, (std::vector<UInt32>{'aply', 'late', 'wkly'}));
+
+    // A dimmed button takes the space and does nothing; a command-space is
+    // no press.
+    check.Disable();
+    press(check);
+    EXPECT_EQ(check.GetValue(), 1);
+    check.Enable();
+    press(check, cmdKey);
+    EXPECT_EQ(check.GetValue(), 1);
+    EXPECT_EQ(recorder.commands.size(), 3u);
+
+    // The popup opens its menu; a click on the second item chooses it.
+    SetKeyboardFocus(fixture.Window(), popup.GetControlRef(), kControlFocusNextPart);
+    EventRef key = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent, &key);
+    UInt32 code = 49, noModifiers = 0;
+    UniChar space = ' ';
+    SetEventParameter(key, kEventParamKeyCode, typeUInt32, sizeof(code), &code);
+    SetEventParameter(key, kEventParamKeyModifiers, typeUInt32, sizeof(noModifiers), &noModifiers);
+    SetEventParameter(key, kEventParamKeyUnicodes, typeUnicodeText, sizeof(space), &space);
+    PostEventToQueue(GetMainEventQueue(), key, kEventPriorityStandard);
+    ReleaseEvent(key);
+    HIPoint item = CarbonDriver::ToGlobal(popup.GetControlRef(), CGPointMake(10, 30));
+    fixture.Driver().QueueMouse(kEventMouseDown, item);
+    fixture.Driver().QueueMouse(kEventMouseUp, item);
+    fixture.Driver().Pump();
+    EXPECT_EQ(popup.SelectedMenuItemIndex(), 2);
+    EXPECT_EQ(recorder.commands.back(), 'rept');
 }
 
 // A window that offers one item.

@@ -6,23 +6,33 @@
 #include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
+#include "Interface/ClockControl.h"
+#include "Interface/ComboBox.h"
+#include "Interface/EditText.h"
 #include "Interface/GroupBox.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/InterfaceComboBox.h"
+#include "Interface/LittleArrows.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
 #include "Interface/PushButton.h"
 #include "Interface/RadioButton.h"
 #include "Interface/RadioGroup.h"
+#include "Interface/RangeSlider.h"
+#include "Interface/RelevanceBar.h"
+#include "Interface/Separator.h"
+#include "Interface/Slider.h"
 #include "Interface/StaticText.h"
 #include "Interface/TabsControl.h"
 #include "Interface/TitledSeparator.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/ButtonControls.h>
+#include <Carbon/ClockControl.h>
 #include <Carbon/GuiApplication.h>
 
 #include <gtest/gtest.h>
@@ -74,11 +84,12 @@ public:
         auto* sync =
             Add<CheckGroupBox>(mLayout, String::Constant("Synchronize"), small ? 0 : 1, true, true);
         auto* inside = Add<VerticalLayout>(*sync, 4);
-        Add<CheckBox>(*inside, CFSTR("Alarms"), 1, true);
+        mAlarms = Add<CheckBox>(*inside, CFSTR("Alarms"), 1, true);
         Add<CheckBox>(*inside, CFSTR("Notes"), 0, true);
         sync->SetValue(small ? 0 : 1);
+        mSync = sync;
 
-        Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
+        mDetails = Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
         mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
         mCombo->SetTextValue(CFSTR("Home"));
 
@@ -89,6 +100,32 @@ public:
         tabs->AddTab(*page, String::Constant("General"));
         tabs->AddTab(*other, String::Constant("Advanced"));
         tabs->FinishedAddingTabs();
+
+        // The text and value kinds: a date, a field with arrows, sliders, a
+        // relevance bar, the framework's combo box and a plain separator.
+        auto* when = Add<HorizontalLayout>(mLayout);
+        Add<StaticText>(*when, String::Constant("Due:"), labelStyle, 0);
+        Add<ClockControl>(*when, kControlClockTypeMonthDayYear, kControlClockNoFlags);
+        mField = Add<EditText>(
+            *when, mQueue,
+            TextFontStyle(small ? kThemeSmallSystemFont : kThemeSystemFont, kThemeTextColorBlack),
+            6);
+        mField->SetText(String::Constant("12"));
+        Add<LittleArrows>(*when);
+        auto* amounts = Add<HorizontalLayout>(mLayout);
+        // In a column of its own, so that the row's height leaves it its own.
+        auto* sliderColumn = Add<VerticalLayout>(*amounts, 0);
+        auto* slider = Add<Slider>(*sliderColumn, 'sldr', 0);
+        SetControl32BitMaximum(slider->GetControlRef(), 100);
+        SetControl32BitValue(slider->GetControlRef(), 30);
+        auto* range = Add<RangeSlider>(*amounts, 'rang', 0);
+        for (const char* name : {"Low", "Medium", "High"}) {
+            range->AddRangeName(String::UTF8(name));
+        }
+        range->SetFuzzyNumber(0.5);
+        Add<RelevanceBar>(*amounts, 60, 0, 100);
+        Add<MacFramework::ComboBox>(mLayout, mQueue, kPlacesMenuID, String::Constant("Place:"));
+        Add<Separator>(mLayout);
         if (small) {
             for (auto& control : mControls) {
                 control->UseSmallVersion();
@@ -112,6 +149,8 @@ public:
         return static_cast<float>(frame.origin.y) + m.top + control.GetGeometry().mBaseline;
     }
 
+    // The fields' undo steps; made before the controls that use it.
+    ActionQueue mQueue{10};
     VerticalLayout mLayout;
     HorizontalLayout* mRow = nullptr;
     StaticText* mLabel = nullptr;
@@ -119,6 +158,11 @@ public:
     PushButton* mButton = nullptr;
     CheckBox* mCheck = nullptr;
     Vantrell::Interface::ComboBox* mCombo = nullptr;
+    EditText* mField = nullptr;
+    CheckGroupBox* mSync = nullptr;
+    CheckBox* mAlarms = nullptr;
+    TitledSeparator* mDetails = nullptr;
+    static constexpr short kPlacesMenuID = 310;
 
 private:
     template <class T, class... Args>
@@ -136,7 +180,14 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
     EnsureGuiApplication();
     Carbon::EnsureGuiApplication();
     CarbonDriver driver;
-    Rect bounds{60, 60, 560, 860};
+    // The combo boxes' popups take their menu by its ID.
+    MenuRef places = nullptr;
+    CreateNewMenu(Column::kPlacesMenuID, 0, &places);
+    for (const char* item : {"Home", "Office"}) {
+        Carbon::AppendMenuItemText(places, item, 0, 0, nullptr);
+    }
+    InsertMenu(places, kInsertHierarchicalMenu);
+    Rect bounds{50, 60, 770, 960};
     WindowRef window = nullptr;
     CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
     HIViewRef content = nullptr;
@@ -146,7 +197,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         HorizontalLayout columns(root);
         Column normal(columns, false);
         Column small(columns, true);
-        columns.SetBounds(CGRectMake(0, 0, 800, 500));
+        columns.SetBounds(CGRectMake(0, 0, 900, 720));
         ShowWindow(window);
         SelectWindow(window);
         driver.Pump();
@@ -158,6 +209,15 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
             EXPECT_NEAR(Column::Baseline(*column->mPopup), label, 1.0f);
             EXPECT_NEAR(Column::Baseline(*column->mButton), label, 1.0f);
             EXPECT_NEAR(Column::Baseline(*column->mCheck), label, 1.0f);
+            // The group's first row starts below the group's title (a check
+            // box line as tall as the row's), and the titled separator takes
+            // no more than its one line.
+            CGRect group, first, details;
+            column->mSync->GetWindowContentRelativeBounds(group);
+            column->mAlarms->GetWindowContentRelativeBounds(first);
+            column->mDetails->GetWindowContentRelativeBounds(details);
+            EXPECT_GE(first.origin.y, group.origin.y + first.size.height);
+            EXPECT_EQ(details.size.height, column->mDetails->GetGeometry().mIdealHeight);
         }
         const char* path = std::getenv("MERROW_GALLERY_PNG");
         std::filesystem::path png = path ? path : "controls-gallery.png";
@@ -165,6 +225,8 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         EXPECT_GT(std::filesystem::file_size(png), 1000u);
     }
     DisposeWindow(window);
+    DeleteMenu(Column::kPlacesMenuID);
+    ReleaseMenu(places);
 }
 
 } // namespace

@@ -43,10 +43,12 @@ HICommand FromMenu(MenuRef menu, UInt32 attributes = kHICommandFromMenu) {
 
 } // namespace
 
-TEST(Menu, UniqueIDsStartAt1001) {
-    // No other test takes IDs from the counter.
-    EXPECT_EQ(Menu::GetUniqueMenuID(), 1001);
-    EXPECT_EQ(Menu::GetUniqueMenuID(), 1002);
+TEST(Menu, UniqueIDsCountUpFrom1001) {
+    // Other tests of this program (the sound menu) may have taken IDs
+    // already: the counter starts at 1001 and gives each ID once.
+    short first = Menu::GetUniqueMenuID();
+    EXPECT_GE(first, 1001);
+    EXPECT_EQ(Menu::GetUniqueMenuID(), first + 1);
 }
 
 TEST_F(MenuTest, MenuBarInstallsAndLoadsSubmenus) {

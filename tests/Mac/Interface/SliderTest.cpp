@@ -8,6 +8,9 @@
 #include "Interface/Slider.h"
 
 #include "Platform/String.h"
+#include "System/Carbon/Qt/GuiApplication.h"
+
+#include <Carbon/GuiApplication.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,15 @@ CGRect Frame(const Control& control) {
     return frame;
 }
 
+// The range slider's label is text: it needs the fonts, pinned.
+class RangeSliderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureGuiApplication();
+        Carbon::EnsureGuiApplication();
+    }
+};
+
 TEST(SliderTest, NeverWiderThan200AndCentredInAWiderSpan) {
     ControlFixture fixture;
     Slider slider(fixture.Root(), kReleased, 0);
@@ -76,7 +88,7 @@ TEST(SliderTest, DraggingSendsTheTrackingCommandAndTheReleaseItsOwn) {
     }
 }
 
-TEST(RangeSliderTest, TheLabelShowsTheNameForTheValue) {
+TEST_F(RangeSliderTest, TheLabelShowsTheNameForTheValue) {
     struct Row {
         std::vector<const char*> names;
         SInt32 value;
@@ -110,7 +122,7 @@ TEST(RangeSliderTest, TheLabelShowsTheNameForTheValue) {
     }
 }
 
-TEST(RangeSliderTest, TheFuzzyNumberIsTheValuesShareOfTheRange) {
+TEST_F(RangeSliderTest, TheFuzzyNumberIsTheValuesShareOfTheRange) {
     ControlFixture fixture;
     RangeSlider range(fixture.Root(), kReleased, 0);
     for (const char* name : {"A", "B", "C"}) {
@@ -143,7 +155,7 @@ TEST(RangeSliderTest, TheFuzzyNumberIsTheValuesShareOfTheRange) {
     EXPECT_EQ(range.GetLabelText().to_utf8(), "A");
 }
 
-TEST(RangeSliderTest, TheLabelFollowsTheThumbAndTheOwnerHearsWhatItAskedFor) {
+TEST_F(RangeSliderTest, TheLabelFollowsTheThumbAndTheOwnerHearsWhatItAskedFor) {
     for (UInt32 tracking : {UInt32{0}, kMoving}) {
         ControlFixture fixture;
         Owner owner(fixture.Root());
@@ -164,7 +176,7 @@ TEST(RangeSliderTest, TheLabelFollowsTheThumbAndTheOwnerHearsWhatItAskedFor) {
     }
 }
 
-TEST(RangeSliderTest, NeverWiderThanTheSlidersIdealWidth) {
+TEST_F(RangeSliderTest, NeverWiderThanTheSlidersIdealWidth) {
     ControlFixture fixture;
     RangeSlider range(fixture.Root(), kReleased, 0);
     range.AddRangeName(String::UTF8("A"));

@@ -331,6 +331,24 @@ TEST_F(TextControlsTest, SingleLineTextViewDropsTypedReturnButKeepsPasted) {
     EXPECT_EQ(Text(*view), "abx\ry");
 }
 
+TEST_F(TextControlsTest, TabIsTypedInATextViewAndMovesOnFromAField) {
+    auto field = NewField(10);
+    auto view = NewTextView(0);
+    view->GrabKeyboardFocus();
+    Driver().Type("a");
+    Driver().PressKey(kVK_Tab, '\t');
+    Driver().Type("b");
+    EXPECT_EQ(Text(*view), "a\tb");
+    ControlRef focus = nullptr;
+    GetKeyboardFocus(mFixture.Window(), &focus);
+    EXPECT_EQ(focus, view->GetControlRef());
+    // Shift-Tab still leaves the view.
+    Driver().PressKey(kVK_Tab, '\t', shiftKey);
+    GetKeyboardFocus(mFixture.Window(), &focus);
+    EXPECT_NE(focus, view->GetControlRef());
+    EXPECT_EQ(Text(*view), "a\tb");
+}
+
 TEST_F(TextControlsTest, TextViewReportsANewLineOnceAndLayoutNever) {
     auto view = NewTextView(0);
     view->GrabKeyboardFocus();

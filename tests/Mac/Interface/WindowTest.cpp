@@ -9,6 +9,7 @@
 #include "Interface/RootControl.h"
 #include "Interface/ScrollView.h"
 #include "Interface/SheetWindow.h"
+#include "Interface/Toolbar.h"
 #include "Interface/VerticalLayout.h"
 #include "Interface/WindowMonitor.h"
 #include "Platform/AEDescListWrapper.h"
@@ -22,12 +23,14 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/HIScrollView.h>
+#include <Carbon/HIToolbar.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/ThemeCursors.h>
 
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGColorSpace.h>
+#include <CoreGraphics/CGImage.h>
 
 #include <gtest/gtest.h>
 
@@ -639,4 +642,98 @@ TEST(WindowTest, TheViewUnderTheMouseSetsTheCursorElseTheArrow) {
     // Outside the field, over the bare content: the arrow.
     driver.MoveMouse(window->GetContentView(), CGPointMake(2, 2));
     EXPECT_EQ(Carbon::GetCurrentThemeCursor(), kThemeArrowCursor);
+}
+
+namespace {
+
+// A window whose toolbar offers one item with an icon, a space and a
+// separator.
+class ToolbarOfferingWindow : public TestWindow {
+public:
+    void GetDefaultToolbarIdentifiers(CFMutableArrayRef identifiers) override {
+        CFArrayAppendValue(identifiers, CFSTR("sync"));
+        CFArrayAppendValue(identifiers, kHIToolbarSeparatorIdentifier);
+        CFArrayAppendValue(identifiers, kHIToolbarFlexibleSpaceIdentifier);
+    }
+    HIToolbarItemRef CreateToolbarItemWithIdentifier(CFStringRef identifier, CFTypeRef) override {
+        if (!CFEqual(identifier, CFSTR("sync"))) {
+            return nullptr;
+        }
+        HIToolbarItemRef item = nullptr;
+        HIToolbarItemCreate(identifier, 0, &item);
+        HIToolbarItemSetLabel(item, CFSTR("Sync Now"));
+        HIToolbarItemSetCommandID(item, 'sync');
+        // A blue disc, its pixels owned by the image's provider.
+        auto* pixels = new std::vector<unsigned char>(std::size_t{32} * 32 * 4);
+        CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+        CGContextRef context = CGBitmapContextCreate(pixels->data(), 32, 32, 8, 32 * 4, rgb,
+                                                     kCGImageAlphaPremultipliedFirst);
+        CGContextSetRGBFillColor(context, 0.2, 0.5, 0.9, 1);
+        CGContextFillEllipseInRect(context, CGRectMake(2, 2, 28, 28));
+        CGContextRelease(context);
+        CGDataProviderRef provider = CGDataProviderCreateWithData(
+            pixels, pixels->data(), pixels->size(), [](void* info, const void*, std::size_t) {
+                delete static_cast<std::vector<unsigned char>*>(info);
+            });
+        CGImageRef image =
+            CGImageCreate(32, 32, 8, 32, 32 * 4, rgb, kCGImageAlphaPremultipliedFirst, provider,
+                          nullptr, false, kCGRenderingIntentDefault);
+        CGDataProviderRelease(provider);
+        CGColorSpaceRelease(rgb);
+        HIToolbarItemSetImage(item, image);
+        CGImageRelease(image);
+        return item;
+    }
+};
+
+} // namespace
+
+// The toolbar of a framework window shows in its frame: the content keeps
+// its size below the band, and a click on an item sends its command. The
+// window is written to toolbar-window.png for a person to look at.
+TEST(WindowTest, AShownToolbarTakesABandOfTheFrameAndItsItemsTakeClicks) {
+    Carbon::EnsureGuiApplication();
+    CarbonDriver driver;
+    Made<ToolbarOfferingWindow> window;
+    window->InitialDisplay(0, false);
+    WindowRef ref = window->GetWindowRef();
+    Rect structure{}, content{};
+    GetWindowBounds(ref, kWindowStructureRgn, &structure);
+    GetWindowBounds(ref, kWindowContentRgn, &content);
+    {
+        Toolbar toolbar(*window, String::Constant("com.vantrell.merrow.test"), 0);
+        window->mLog.clear();
+        toolbar.Show(false);
+        driver.Pump();
+        Rect shownStructure{}, shownContent{};
+        GetWindowBounds(ref, kWindowStructureRgn, &shownStructure);
+        GetWindowBounds(ref, kWindowContentRgn, &shownContent);
+        EXPECT_EQ(shownStructure.top, structure.top);
+        EXPECT_EQ(shownContent.top - content.top, 56);
+        EXPECT_EQ(shownContent.bottom - shownContent.top, content.bottom - content.top);
+        EXPECT_NE(std::find(window->mLog.begin(), window->mLog.end(), kEventWindowBoundsChanged),
+                  window->mLog.end());
+
+        // The item is the band's first, below the title bar.
+        driver.ClickAt(CGPointMake(structure.left + 30, content.top + 30));
+        EXPECT_EQ(window->mCommands, std::vector<UInt32>{'sync'});
+        // The separator and the empty band beyond take clicks without a
+        // command.
+        driver.ClickAt(CGPointMake(structure.right - 30, content.top + 30));
+        EXPECT_EQ(window->mCommands.size(), 1u);
+        // A press on the item released off it presses nothing.
+        driver.DragAt({CGPointMake(structure.left + 30, content.top + 30),
+                       CGPointMake(structure.left + 300, content.top + 200)});
+        EXPECT_EQ(window->mCommands.size(), 1u);
+        EXPECT_TRUE(driver.Snapshot(ref, "toolbar-window.png"));
+
+        toolbar.Hide(false);
+        Rect hidden{};
+        GetWindowBounds(ref, kWindowContentRgn, &hidden);
+        EXPECT_EQ(hidden.top, content.top);
+    }
+    // A window without its toolbar: the frame is the title bar again.
+    Rect after{};
+    GetWindowBounds(ref, kWindowStructureRgn, &after);
+    EXPECT_EQ(content.top - after.top, 22);
 }
