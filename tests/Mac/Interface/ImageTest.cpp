@@ -6,6 +6,7 @@
 #include "Interface/ImageSource.h"
 
 #include "Support/CodeOf.h"
+#include "Support/PictureFiles.h"
 #include "Support/ScratchFolder.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -16,9 +17,6 @@
 #include <CoreServices/Files.h>
 #include <CoreServices/UTType.h>
 #include <ImageIO/CGImageSource.h>
-
-#include <QColor>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +35,9 @@ protected:
         Carbon::EnsureGuiApplication();
     }
 
-    std::filesystem::path Picture(const std::string& name, int width, int height,
-                                  const char* format = "png") {
-        QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(QColor(200, 40, 40));
-        std::filesystem::path path = PathOf(name);
-        EXPECT_TRUE(picture.save(QString::fromStdString(path.string()), format));
-        return path;
+    std::filesystem::path Picture(const std::string& name, int width, int height) {
+        return Write(name, PictureFiles::PNG(static_cast<std::uint32_t>(width),
+                                             static_cast<std::uint32_t>(height), 200, 40, 40));
     }
 
     static CFURLRef NewURL(const std::filesystem::path& path) {
@@ -51,42 +45,6 @@ protected:
         return CFURLCreateFromFileSystemRepresentation(nullptr,
                                                        reinterpret_cast<const UInt8*>(text.data()),
                                                        static_cast<CFIndex>(text.size()), false);
-    }
-
-    // A baseline grey JPEG of the size whose every 8 by 8 block is mid-grey,
-    // written as the format allows: a one-bit code for "no change" of each
-    // block's level and one for "no detail", so a picture of gigabytes
-    // decoded takes a few megabytes on disk.
-    std::filesystem::path HugeJPEG(const std::string& name, std::uint16_t side) {
-        std::string bytes = "\xFF\xD8";
-        auto segment = [&](unsigned char marker, const std::string& body) {
-            auto length = static_cast<std::uint16_t>(body.size() + 2);
-            bytes += '\xFF';
-            bytes += static_cast<char>(marker);
-            bytes += static_cast<char>(length >> 8);
-            bytes += static_cast<char>(length & 0xFF);
-            bytes += body;
-        };
-        segment(0xDB, std::string(1, '\0') + std::string(64, '\1'));
-        std::string frame = {8,
-                             static_cast<char>(side >> 8),
-                             static_cast<char>(side & 0xFF),
-                             static_cast<char>(side >> 8),
-                             static_cast<char>(side & 0xFF),
-                             1,
-                             1,
-                             0x11,
-                             0};
-        segment(0xC0, frame);
-        std::string oneCode(16, '\0');
-        oneCode[0] = 1;
-        segment(0xC4, std::string(1, '\x00') + oneCode + std::string(1, '\0'));
-        segment(0xC4, std::string(1, '\x10') + oneCode + std::string(1, '\0'));
-        segment(0xDA, std::string{1, 1, 0, 0, 63, 0});
-        std::size_t blocks = std::size_t{side / 8u} * (side / 8u);
-        bytes += std::string(blocks * 2 / 8, '\0');
-        bytes += "\xFF\xD9";
-        return Write(name, bytes);
     }
 };
 
@@ -109,7 +67,7 @@ TEST_F(ImageTest, AFileIsScaledToItsLargestSide) {
 }
 
 TEST_F(ImageTest, PicturesOfASourceAndTheirFailures) {
-    AutoRelease<CFURLRef> url(NewURL(Picture("p.jpg", 64, 32, "jpg")));
+    AutoRelease<CFURLRef> url(NewURL(Write("p.jpg", PictureFiles::GreyJPEG(64, 32))));
     Vantrell::ImageSource source(url);
     Vantrell::Image whole(source.Get(), 0);
     EXPECT_EQ(CGImageGetWidth(whole.GetCGImage()), 64u);
@@ -127,7 +85,7 @@ TEST_F(ImageTest, PicturesOfASourceAndTheirFailures) {
 
 TEST_F(ImageTest, AHugePictureIsDecodedScaledAndNeverWhole) {
     // 20000 by 20000 grey pixels would take 400 MB.
-    AutoRelease<CFURLRef> url(NewURL(HugeJPEG("huge.jpg", 20000)));
+    AutoRelease<CFURLRef> url(NewURL(Write("huge.jpg", PictureFiles::GreyJPEG(20000, 20000))));
     Vantrell::ImageSource source(url);
     EXPECT_EQ(CodeOf([&] { Vantrell::Image whole(source.Get(), 0); }), paramErr);
     Vantrell::Image image(url, 300);
@@ -143,7 +101,7 @@ TEST_F(ImageTest, FilesArePicturesByTheirContentTypes) {
         bool canOpen;
     } cases[] = {
         {"PNG", Picture("a.png", 4, 4), true},
-        {"JPEG without its extension", Picture("photo", 4, 4, "jpg"), true},
+        {"JPEG without its extension", Write("photo", PictureFiles::GreyJPEG(16, 16)), true},
         {"plain text", Write("notes.txt", "Buy milk\n"), false},
         {"HTML", Write("page.html", "<html><body>Hi</body></html>"), false},
         {"a folder", PathOf("folder"), false},
