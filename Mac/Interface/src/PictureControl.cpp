@@ -18,6 +18,22 @@ const EventTypeSpec kDraggableEventTypes[] = {{kEventClassControl, kEventControl
 
 } // namespace
 
+void DraggablePictureControl::GiveBackRelease(Point where) {
+    // The click goes on to the standard tracking, which waits for the
+    // release this loop took: it goes back to the front of the queue.
+    Rect content{0, 0, 0, 0};
+    GetWindowBounds(GetControlWindowRef(), kWindowContentRgn, &content);
+    HIPoint global = CGPointMake(content.left + where.h, content.top + where.v);
+    EventRef release = nullptr;
+    if (CreateEvent(nullptr, kEventClassMouse, kEventMouseUp, 0, kEventAttributeUserEvent,
+                    &release) != noErr) {
+        return;
+    }
+    SetEventParameter(release, kEventParamMouseLocation, typeHIPoint, sizeof(global), &global);
+    PostEventToQueue(GetMainEventQueue(), release, kEventPriorityHigh);
+    ReleaseEvent(release);
+}
+
 ControlRef PictureControl::MakeControl(CGImageRef image) {
     HIViewRef view = nullptr;
     ThrowIfError(HIImageViewCreate(image, &view));
@@ -92,6 +108,7 @@ OSStatus DraggablePictureControl::HandleEvent(EventHandlerCallRef callRef, Event
         MouseTrackingResult result = 0;
         ThrowIfError(TrackMouseLocation(GetControlPort(), &where, &result));
         if (result == kMouseTrackingMouseUp) {
+            GiveBackRelease(where);
             return eventNotHandledErr;
         }
         if (!CGRectContainsPoint(bounds, CGPointMake(where.h, where.v))) {

@@ -43,6 +43,8 @@ public:
     void MouseEntered(const CGPoint& where, UInt32 modifiers) override;
 
 private:
+    void GiveBackRelease(Point where);
+
     EventTypes mEventTypes;
 };
 

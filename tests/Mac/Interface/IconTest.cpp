@@ -4,11 +4,15 @@
 // of pictures; help tags of pictures.
 #include "ControlFixture.h"
 
+#include "Interface/BevelButton.h"
+#include "Interface/BlankControl.h"
+
 #include "Interface/BitmapContext.h"
 #include "Interface/DragTask.h"
 #include "Interface/Icon.h"
 #include "Interface/IconControl.h"
 #include "Interface/PictureControl.h"
+#include "Interface/TabsControl.h"
 
 #include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"
@@ -133,6 +137,39 @@ TEST_F(IconTest, AnIconIsDrawnUprightInAViewsSpace) {
     EXPECT_GT(base[2], 150);
     EXPECT_LT(base[3], 100);
     EXPECT_EQ(pixel(20, 20)[0], 0);
+}
+
+TEST_F(IconTest, ButtonsAndTabsHoldTheIconsTheyShow) {
+    ControlFixture fixture;
+    Icon lock(kSystemIconsCreator, kLockedIcon);
+    {
+        BevelButton bevel(fixture.Root(), CFSTR("Bold"), 1, 0);
+        float plain = bevel.GetGeometry().mIdealWidth;
+        bevel.SetIcon(Icon(kSystemIconsCreator, kLockedIcon));
+        EXPECT_EQ(Owners(lock), 2);
+        // The icon (16 points) and a gap of 4 beside the title.
+        EXPECT_EQ(bevel.GetGeometry().mIdealWidth, plain + 20);
+    }
+    EXPECT_EQ(Owners(lock), 1);
+
+    struct Case {
+        bool icon;
+        float width;
+    } cases[] = {{false, 0}, {true, 0}};
+    for (Case& c : cases) {
+        TabsControl tabs(fixture.Root(), 0, 0);
+        BlankControl page(tabs, Geometry(10, 10));
+        tabs.AddTab(page, String::Constant("General"), c.icon ? lock : Icon());
+        tabs.FinishedAddingTabs();
+        c.width = tabs.GetGeometry().mMinWidth;
+        ControlButtonContentInfo content{};
+        ASSERT_EQ(GetControlData(tabs.GetControlRef(), 1, 'cont', sizeof content, &content,
+                                 nullptr),
+                  noErr);
+        EXPECT_EQ(content.u.iconRef, c.icon ? lock.GetIconRef() : nullptr);
+    }
+    EXPECT_EQ(cases[1].width, cases[0].width + 20);
+    EXPECT_EQ(Owners(lock), 1);
 }
 
 // A draggable picture that notes its drags and the commands it hears.
