@@ -18,6 +18,7 @@
 #include "Support/ScratchFolder.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
+#include <Carbon/ButtonControls.h>
 #include <Carbon/Drag.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Icons.h>
@@ -163,9 +164,9 @@ TEST_F(IconTest, ButtonsAndTabsHoldTheIconsTheyShow) {
         tabs.FinishedAddingTabs();
         c.width = tabs.GetGeometry().mMinWidth;
         ControlButtonContentInfo content{};
-        ASSERT_EQ(GetControlData(tabs.GetControlRef(), 1, 'cont', sizeof content, &content,
-                                 nullptr),
-                  noErr);
+        ASSERT_EQ(
+            GetControlData(tabs.GetControlRef(), 1, 'cont', sizeof content, &content, nullptr),
+            noErr);
         EXPECT_EQ(content.u.iconRef, c.icon ? lock.GetIconRef() : nullptr);
     }
     EXPECT_EQ(cases[1].width, cases[0].width + 20);
