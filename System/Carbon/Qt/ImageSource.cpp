@@ -147,9 +147,9 @@ CGImageRef CGImageSourceCreateThumbnailAtIndex(CGImageSourceRef source, std::siz
 CFArrayRef CGImageSourceCopyTypeIdentifiers() {
     std::vector<CFStringRef> identifiers;
     for (const QByteArray& mime : QImageReader::supportedMimeTypes()) {
-        CFStringRef tag =
-            CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(mime.constData()),
-                                    mime.size(), kCFStringEncodingUTF8, false);
+        CFStringRef tag = CFStringCreateWithBytes(
+            nullptr, reinterpret_cast<const UInt8*>(mime.constData()),
+            static_cast<CFIndex>(mime.size()), kCFStringEncodingUTF8, false);
         CFStringRef identifier =
             UTTypeCreatePreferredIdentifierForTag(kUTTagClassMIMEType, tag, nullptr);
         CFRelease(tag);
