@@ -38,6 +38,8 @@ void Carbon::EnsureGuiApplication() {
     InstallQtSoundEngine();
     InstallQtFinderHandler();
     InstallQtPrinting();
+    InstallQtContentTypes();
+    InstallQtIconReader();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
         InstallQtAttentionRequester();
