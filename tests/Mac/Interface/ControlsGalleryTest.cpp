@@ -6,8 +6,10 @@
 #include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
+#include "Interface/FileWell.h"
 #include "Interface/GroupBox.h"
 #include "Interface/HorizontalLayout.h"
+#include "Interface/HuePicker.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
@@ -18,12 +20,15 @@
 #include "Interface/TabsControl.h"
 #include "Interface/TitledSeparator.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/ButtonControls.h>
 #include <Carbon/GuiApplication.h>
+#include <CoreFoundation/CFBundle.h>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,16 @@ public:
         Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
         mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
         mCombo->SetTextValue(CFSTR("Home"));
+
+        // The pickers and wells; the file well shows the test data folder.
+        auto* wells = Add<HorizontalLayout>(mLayout);
+        Add<HuePicker>(*wells)->SetHue(small ? 40000 : 8000);
+        auto* fileWell = Add<FileWell>(*wells, VantPlatform::FileType::MerrowDocument(),
+                                       CFBundleGetMainBundle());
+        if (const char* data = std::getenv("MERROW_TEST_DATA")) {
+            fileWell->SetFile(VantPlatform::FileSpecification(std::filesystem::path(data)),
+                              String::Constant("Gallery"));
+        }
 
         auto* tabs = Add<TabsControl>(mLayout, small ? 1 : 0, 0);
         auto* page = Add<GroupBox>(*tabs, String::Constant("Calendar"), true);
