@@ -34,6 +34,8 @@ void Carbon::EnsureGuiApplication() {
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
+    InstallQtContentTypes();
+    InstallQtIconReader();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
         return;

@@ -10,7 +10,11 @@
 #include "Interface/GroupBox.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/HuePicker.h"
+#include "Interface/Icon.h"
+#include "Interface/IconControl.h"
+#include "Interface/Image.h"
 #include "Interface/InterfaceComboBox.h"
+#include "Interface/PictureControl.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
 #include "Interface/PushButton.h"
@@ -28,6 +32,7 @@
 
 #include <Carbon/ButtonControls.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/Icons.h>
 #include <CoreFoundation/CFBundle.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +78,7 @@ public:
         Add<RadioButton>(*group, String::Constant("Weekly"));
         auto* bevel = Add<BevelButton>(*choices, CFSTR("Bold"), 1, kControlBehaviorToggles);
         bevel->SetValue(1);
+        bevel->SetIcon(Icon(kSystemIconsCreator, kLockedIcon));
         Add<PopupArrow>(*choices, kControlPopupArrowOrientationSouth, small ? 1 : 0);
         Add<PushButton>(*choices, CFSTR("Disabled"), 'off ', false)->Disable();
 
@@ -102,8 +108,23 @@ public:
         Add<BlankControl>(*page, Geometry(200, 30));
         auto* other = Add<BlankControl>(*tabs, Geometry(200, 40));
         tabs->AddTab(*page, String::Constant("General"));
-        tabs->AddTab(*other, String::Constant("Advanced"));
+        tabs->AddTab(*other, String::Constant("Advanced"),
+                     Icon(kSystemIconsCreator, kAlertNoteIcon));
         tabs->FinishedAddingTabs();
+
+        // Icons and a picture, the last ones disabled.
+        auto* pictures = Add<HorizontalLayout>(mLayout);
+        short side = small ? 16 : 32;
+        Add<IconControl>(*pictures, kSystemIconsCreator, kAlertCautionIcon)->SetSize(side);
+        Add<IconControl>(*pictures, kSystemIconsCreator, kGenericDocumentIcon)->SetSize(side);
+        auto* unlocked = Add<IconControl>(*pictures, kSystemIconsCreator, kUnlockedIcon);
+        unlocked->SetSize(side);
+        unlocked->Disable();
+        CFURLRef stop = CFBundleCopyResourceURL(CFBundleGetMainBundle(), CFSTR("AlertStop"),
+                                                CFSTR("icns"), CFSTR("Icons"));
+        Vantrell::Image picture(stop, side);
+        CFRelease(stop);
+        Add<PictureControl>(*pictures, picture.GetCGImage())->Disable();
         if (small) {
             for (auto& control : mControls) {
                 control->UseSmallVersion();
