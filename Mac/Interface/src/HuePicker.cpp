@@ -62,8 +62,6 @@ float HuePicker::AngleOf(const CGPoint& point) const {
 
 void HuePicker::ComputeGeometry() {
     mGeometry = Geometry(120.0f, 120.0f);
-    mGeometry.mMaxWidth = 120.0f;
-    mGeometry.mMaxHeight = 120.0f;
     mGeometry.IncreaseFullMargins(8.0f, 8.0f, 8.0f, 8.0f);
 }
 

@@ -13,6 +13,7 @@
 #include "Interface/Icon.h"
 #include "Interface/IconControl.h"
 #include "Interface/Image.h"
+#include "Interface/ImageWell.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/PictureControl.h"
 #include "Interface/PopupArrow.h"
@@ -96,12 +97,17 @@ public:
         // The pickers and wells; the file well shows the test data folder.
         auto* wells = Add<HorizontalLayout>(mLayout);
         Add<HuePicker>(*wells)->SetHue(small ? 40000 : 8000);
+        auto* imageWell = Add<ImageWell>(*wells);
         auto* fileWell = Add<FileWell>(*wells, VantPlatform::FileType::MerrowDocument(),
                                        CFBundleGetMainBundle());
         if (const char* data = std::getenv("MERROW_TEST_DATA")) {
             fileWell->SetFile(VantPlatform::FileSpecification(std::filesystem::path(data)),
                               String::Constant("Gallery"));
         }
+        CFURLRef caution = CFBundleCopyResourceURL(CFBundleGetMainBundle(), CFSTR("AlertCaution"),
+                                                   CFSTR("icns"), CFSTR("Icons"));
+        imageWell->SetImage(caution);
+        CFRelease(caution);
 
         auto* tabs = Add<TabsControl>(mLayout, small ? 1 : 0, 0);
         auto* page = Add<GroupBox>(*tabs, String::Constant("Calendar"), true);
@@ -172,7 +178,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
     EnsureGuiApplication();
     Carbon::EnsureGuiApplication();
     CarbonDriver driver;
-    Rect bounds{60, 60, 560, 860};
+    Rect bounds{60, 60, 760, 860};
     WindowRef window = nullptr;
     CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
     HIViewRef content = nullptr;
@@ -182,7 +188,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         HorizontalLayout columns(root);
         Column normal(columns, false);
         Column small(columns, true);
-        columns.SetBounds(CGRectMake(0, 0, 800, 500));
+        columns.SetBounds(CGRectMake(0, 0, 800, 700));
         ShowWindow(window);
         SelectWindow(window);
         driver.Pump();
