@@ -115,6 +115,7 @@ enum class ViewKind : unsigned char {
     kComboBox,
     kIconControl,
     kImageView,
+    kImageWell,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's

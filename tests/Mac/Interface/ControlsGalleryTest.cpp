@@ -9,11 +9,14 @@
 #include "Interface/ClockControl.h"
 #include "Interface/ComboBox.h"
 #include "Interface/EditText.h"
+#include "Interface/FileWell.h"
 #include "Interface/GroupBox.h"
 #include "Interface/HorizontalLayout.h"
+#include "Interface/HuePicker.h"
 #include "Interface/Icon.h"
 #include "Interface/IconControl.h"
 #include "Interface/Image.h"
+#include "Interface/ImageWell.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/LittleArrows.h"
 #include "Interface/PictureControl.h"
@@ -31,6 +34,8 @@
 #include "Interface/TitledSeparator.h"
 #include "Interface/VerticalLayout.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -99,6 +104,21 @@ public:
         mDetails = Add<TitledSeparator>(mLayout, String::Constant("Details"), true);
         mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
         mCombo->SetTextValue(CFSTR("Home"));
+
+        // The pickers and wells; the file well shows the test data folder.
+        auto* wells = Add<HorizontalLayout>(mLayout);
+        Add<HuePicker>(*wells)->SetHue(small ? 40000 : 8000);
+        auto* imageWell = Add<ImageWell>(*wells);
+        auto* fileWell = Add<FileWell>(*wells, VantPlatform::FileType::MerrowDocument(),
+                                       CFBundleGetMainBundle());
+        if (const char* data = std::getenv("MERROW_TEST_DATA")) {
+            fileWell->SetFile(VantPlatform::FileSpecification(std::filesystem::path(data)),
+                              String::Constant("Gallery"));
+        }
+        CFURLRef caution = CFBundleCopyResourceURL(CFBundleGetMainBundle(), CFSTR("AlertCaution"),
+                                                   CFSTR("icns"), CFSTR("Icons"));
+        imageWell->SetImage(caution);
+        CFRelease(caution);
 
         auto* tabs = Add<TabsControl>(mLayout, small ? 1 : 0, 0);
         auto* page = Add<GroupBox>(*tabs, String::Constant("Calendar"), true);
@@ -208,7 +228,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         Carbon::AppendMenuItemText(places, item, 0, 0, nullptr);
     }
     InsertMenu(places, kInsertHierarchicalMenu);
-    Rect bounds{50, 60, 770, 960};
+    Rect bounds{40, 60, 940, 960};
     WindowRef window = nullptr;
     CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
     HIViewRef content = nullptr;
@@ -218,7 +238,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         HorizontalLayout columns(root);
         Column normal(columns, false);
         Column small(columns, true);
-        columns.SetBounds(CGRectMake(0, 0, 900, 720));
+        columns.SetBounds(CGRectMake(0, 0, 900, 900));
         ShowWindow(window);
         SelectWindow(window);
         driver.Pump();
