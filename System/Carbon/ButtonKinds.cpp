@@ -3,9 +3,11 @@
 // the button face.
 #include "ButtonKinds.h"
 
+#include <Carbon/Icons.h>
 #include <Carbon/StaticControls.h>
 #include <Carbon/TabsControl.h>
 #include <CoreFoundation/CFArray.h>
+#include <CoreGraphics/CGImage.h>
 
 #include "StringInternal.h"
 #include "ThemeInternal.h"
@@ -115,6 +117,10 @@ ButtonState::~ButtonState() {
     if (menu) {
         ReleaseMenu(menu);
     }
+    HoldContent(content, ControlButtonContentInfo{});
+    for (ControlButtonContentInfo& tab : contents) {
+        HoldContent(tab, ControlButtonContentInfo{});
+    }
 }
 
 OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size, const void* data) {
@@ -143,6 +149,15 @@ OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
         HIViewSetNeedsDisplay(view, true);
         return noErr;
     }
+    if (kind == ViewKind::kBevelButton && tag == kControlBevelButtonContentTag) {
+        ControlButtonContentInfo next{};
+        if (!CopyIn(size, data, next)) {
+            return errDataSizeMismatch;
+        }
+        HoldContent(content, next);
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    }
     if (kind == ViewKind::kTabs && (tag == kControlTabInfoTag || tag == 'cont')) {
         if (part < 1 || part > view->maximum) {
             return errInvalidPartCode;
@@ -158,8 +173,12 @@ OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
                 return errDataSizeMismatch;
             }
             items[index] = UTF8(info.name);
-        } else if (!CopyIn(size, data, contents[index])) {
-            return errDataSizeMismatch;
+        } else {
+            ControlButtonContentInfo next{};
+            if (!CopyIn(size, data, next)) {
+                return errDataSizeMismatch;
+            }
+            HoldContent(contents[index], next);
         }
         HIViewSetNeedsDisplay(view, true);
         return noErr;
@@ -203,6 +222,9 @@ OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount buffe
     if (textTag && tag == kControlStaticTextTextTag) {
         std::vector<unsigned char> bytes(text.begin(), text.end());
         return CopyBytesOut(bytes, bufferSize, outSize, buffer);
+    }
+    if (kind == ViewKind::kBevelButton && tag == kControlBevelButtonContentTag) {
+        return CopyOut(content, bufferSize, buffer, outSize);
     }
     if (kind == ViewKind::kTabs && (tag == kControlTabInfoTag || tag == 'cont')) {
         if (part < 1 || static_cast<std::size_t>(part) > items.size()) {
@@ -399,6 +421,40 @@ bool TrackPress(ControlRef view, ControlPartCode part) {
 OSStatus BaseHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
                      EventRef event) {
     return ViewStandardHandler(view, target, callRef, event);
+}
+
+void HoldContent(ControlButtonContentInfo& slot, const ControlButtonContentInfo& next) {
+    if (IconRef icon = IconOf(next)) {
+        AcquireIconRef(icon);
+    }
+    if (next.contentType == kControlContentCGImageRef) {
+        CGImageRetain(next.u.imageRef);
+    }
+    if (IconRef icon = IconOf(slot)) {
+        ReleaseIconRef(icon);
+    }
+    if (slot.contentType == kControlContentCGImageRef) {
+        CGImageRelease(slot.u.imageRef);
+    }
+    slot = next;
+}
+
+IconRef IconOf(const ControlButtonContentInfo& content) {
+    return content.contentType == kControlContentIconRef ? content.u.iconRef : nullptr;
+}
+
+void DrawIcon(CGContextRef context, IconRef icon, CGRect box, ThemeDrawState state) {
+    if (!icon) {
+        return;
+    }
+    bool dimmed = state != kThemeStateActive && state != kThemeStatePressed;
+    CGContextSaveGState(context);
+    CGContextTranslateCTM(context, 0, CGRectGetMinY(box) + CGRectGetMaxY(box));
+    CGContextScaleCTM(context, 1, -1);
+    PlotIconRefInContext(context, &box, kAlignAbsoluteCenter,
+                         dimmed ? kTransformDisabled : kTransformNone, nullptr,
+                         kPlotIconRefNormalFlags, icon);
+    CGContextRestoreGState(context);
 }
 
 void AnswerOptimalBounds(EventRef event, ControlRef view, CGSize size, SInt16 baseline) {

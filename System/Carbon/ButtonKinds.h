@@ -39,7 +39,10 @@ struct ButtonState : KindState {
     // selection, in UTF-16 units from the start.
     std::string text;
     CFIndex selectionStart = 0, selectionEnd = 0;
-    // Tabs: titles and pictures; the combo box's choices.
+    // A bevel button's picture beside its title (an icon held while set).
+    ControlButtonContentInfo content{};
+    // Tabs: titles and pictures (icons held while set); the combo box's
+    // choices.
     std::vector<std::string> items;
     std::vector<ControlButtonContentInfo> contents;
     UInt16 tabSize = 0;
@@ -79,6 +82,14 @@ void DrawTitle(CGContextRef context, const std::string& text, CGFloat x, CGFloat
 // A raised rounded button face.
 void DrawBevel(CGContextRef context, CGRect rect, CGFloat radius, ThemeDrawState state, bool on);
 void DrawFocusRing(ControlRef view, CGContextRef context, CGRect rect);
+// Puts the next content in the slot, holding its icon (acquired) or image
+// (retained) and letting the slot's old one go.
+void HoldContent(ControlButtonContentInfo& slot, const ControlButtonContentInfo& next);
+// The content's icon, or null.
+IconRef IconOf(const ControlButtonContentInfo& content);
+// The icon upright in the box of the view's y-down space, dimmed unless the
+// state is active or pressed.
+void DrawIcon(CGContextRef context, IconRef icon, CGRect box, ThemeDrawState state);
 
 // Follows a press on the part until the mouse goes up, showing the part
 // pressed while the mouse is over it: whether it went up over the part.

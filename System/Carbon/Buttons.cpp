@@ -69,6 +69,12 @@ std::string PopupText(ControlRef view) {
     return Carbon::GetMenuItemText(menu, static_cast<MenuItemIndex>(view->value));
 }
 
+// A bevel button's icon: square, 4 points less than the button's height.
+constexpr CGFloat kBevelIconGap = 4;
+CGFloat BevelIconSide(const Carbon::Internal::KindSize& size) {
+    return size.height - 4;
+}
+
 // The room a popup keeps for its title.
 CGFloat PopupTitleRoom(ControlRef view) {
     SInt16 width = StateOf(view).titleWidth;
@@ -108,6 +114,10 @@ CGSize OptimalSize(ControlRef view) {
     case ViewKind::kCheckBox:
     case ViewKind::kRadioButton: {
         CGFloat width = size.before + Carbon::Internal::TextWidth(view->title, font) + size.after;
+        if (view->kind == ViewKind::kBevelButton &&
+            Carbon::Internal::IconOf(StateOf(view).content)) {
+            width += BevelIconSide(size) + (view->title.empty() ? 0 : kBevelIconGap);
+        }
         return CGSizeMake(std::max(width, size.minimumWidth), size.height);
     }
     case ViewKind::kPopupButton: {
@@ -314,8 +324,25 @@ void Draw(ControlRef view, CGContextRef context) {
             DrawBevel(context, face, push ? 5 : 2, drawState,
                       !push && view->value != 0 && state.behaviour != kControlBehaviorPushbutton);
         }
-        DrawTitle(context, view->title, size.before / 2, bounds.size.width - size.before, baseline,
-                  font, drawState, kHIThemeTextHorizontalFlushCenter);
+        IconRef icon = push ? nullptr : IconOf(state.content);
+        CGFloat titleLeft = size.before / 2;
+        if (icon) {
+            // The icon and the title side by side, centred together.
+            CGFloat side = BevelIconSide(size);
+            CGFloat text = view->title.empty() ? 0 : kBevelIconGap + TextWidth(view->title, font);
+            CGFloat left = std::floor((bounds.size.width - side - text) / 2);
+            DrawIcon(context, icon,
+                     CGRectMake(left, std::floor((bounds.size.height - side) / 2), side, side),
+                     drawState);
+            titleLeft = left + side + kBevelIconGap;
+            if (!view->title.empty()) {
+                DrawTitle(context, view->title, titleLeft, text - kBevelIconGap, baseline, font,
+                          drawState, kHIThemeTextHorizontalFlushLeft);
+            }
+        } else {
+            DrawTitle(context, view->title, titleLeft, bounds.size.width - size.before, baseline,
+                      font, drawState, kHIThemeTextHorizontalFlushCenter);
+        }
         DrawFocusRing(view, context, face);
         break;
     }

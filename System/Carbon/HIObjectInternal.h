@@ -113,6 +113,8 @@ enum class ViewKind : unsigned char {
     kUserPane,
     kTabs,
     kComboBox,
+    kIconControl,
+    kImageView,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's

@@ -38,9 +38,7 @@ std::vector<CGRect> TabRects(ControlRef view) {
     std::vector<CGFloat> widths;
     for (std::size_t i = 0; i < count; ++i) {
         std::string title = i < state.items.size() ? state.items[i] : std::string();
-        bool icon = i < state.contents.size() &&
-                    state.contents[i].contentType == kControlContentIconRef &&
-                    state.contents[i].u.iconRef;
+        bool icon = i < state.contents.size() && Carbon::Internal::IconOf(state.contents[i]);
         CGFloat w =
             2 * CapsWidth(view) + Carbon::Internal::TextWidth(title, strip.font) + (icon ? 20 : 0);
         widths.push_back(w);
@@ -99,8 +97,18 @@ void Draw(ControlRef view, CGContextRef context) {
         }
         CGFloat baseline = strip.height + strip.baseline;
         std::string title = i < state.items.size() ? state.items[i] : std::string();
-        DrawTitle(context, title, rects[i].origin.x + CapsWidth(view) / 2,
-                  rects[i].size.width - CapsWidth(view), baseline, strip.font, tabState,
+        // An icon takes 20 points at the tab's left, centred on its height.
+        IconRef icon = i < state.contents.size() ? IconOf(state.contents[i]) : nullptr;
+        CGFloat iconRoom = icon ? 20 : 0;
+        if (icon) {
+            CGFloat side = std::min<CGFloat>(16, strip.height - 4);
+            DrawIcon(context, icon,
+                     CGRectMake(rects[i].origin.x + CapsWidth(view),
+                                std::floor((strip.height - side) / 2), side, side),
+                     tabState);
+        }
+        DrawTitle(context, title, rects[i].origin.x + CapsWidth(view) / 2 + iconRoom,
+                  rects[i].size.width - CapsWidth(view) - iconRoom, baseline, strip.font, tabState,
                   kHIThemeTextHorizontalFlushCenter);
     }
     if (view->value >= 1 && static_cast<std::size_t>(view->value) <= rects.size()) {
@@ -174,7 +182,10 @@ OSStatus CreateTabsControl(WindowRef, const Rect* bounds, ControlTabSize size, C
     SetControl32BitMaximum(view, numTabs);
     for (UInt16 i = 0; i < numTabs; ++i) {
         state.items.push_back(Carbon::Internal::UTF8(tabArray[i].name));
-        state.contents.push_back(tabArray[i].icon ? *tabArray[i].icon : ControlButtonContentInfo{});
+        state.contents.emplace_back();
+        if (tabArray[i].icon) {
+            Carbon::Internal::HoldContent(state.contents.back(), *tabArray[i].icon);
+        }
     }
     SetControl32BitValue(view, numTabs > 0 ? 1 : 0);
     *outControl = view;

@@ -19,6 +19,10 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB() {
     return new CGColorSpace(kCGColorSpaceModelRGB);
 }
 
+CGColorSpaceRef CGColorSpaceCreateDeviceCMYK() {
+    return new CGColorSpace(kCGColorSpaceModelCMYK);
+}
+
 CGColorSpaceRef CGColorSpaceCreateWithName(CFStringRef name) {
     if (name && CFEqual(name, kCGColorSpaceGenericGray)) {
         return new CGColorSpace(kCGColorSpaceModelMonochrome);
@@ -43,7 +47,17 @@ void CGColorSpaceRelease(CGColorSpaceRef space) {
 }
 
 std::size_t CGColorSpaceGetNumberOfComponents(CGColorSpaceRef space) {
-    return !space ? 0 : space->model == kCGColorSpaceModelRGB ? 3 : 1;
+    if (!space) {
+        return 0;
+    }
+    switch (space->model) {
+    case kCGColorSpaceModelRGB:
+        return 3;
+    case kCGColorSpaceModelCMYK:
+        return 4;
+    default:
+        return 1;
+    }
 }
 
 CGColorSpaceModel CGColorSpaceGetModel(CGColorSpaceRef space) {

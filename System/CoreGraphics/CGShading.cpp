@@ -100,12 +100,22 @@ void Carbon::EvaluateShading(CGShadingRef s, CGFloat t, CGFloat rgba[4]) {
     if (components == 1) {
         rgba[0] = rgba[1] = rgba[2] = out[0];
         rgba[3] = f.outputs > 1 ? out[1] : 1;
+    } else if (components == 4) {
+        CGFloat k = f.outputs > 3 ? out[3] : 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            rgba[i] = (1 - (f.outputs > i ? out[i] : 0)) * (1 - k);
+        }
+        rgba[3] = f.outputs > 4 ? out[4] : 1;
     } else {
         rgba[0] = out[0];
         rgba[1] = f.outputs > 1 ? out[1] : 0;
         rgba[2] = f.outputs > 2 ? out[2] : 0;
         rgba[3] = f.outputs > 3 ? out[3] : 1;
     }
+}
+
+int Carbon::GetShadingRetainCount(CGShadingRef s) {
+    return s ? s->references.load() : 0;
 }
 
 void CGContextDrawShading(CGContextRef context, CGShadingRef shading) {

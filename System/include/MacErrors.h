@@ -165,4 +165,12 @@ enum : OSStatus {
 
     // URLs
     kURLInvalidURLReferenceError = -30770,
+
+    // Icon Services: no icon behind the reference, none for the creator and
+    // type
+    invalidIconRefErr = -2580,
+    noSuchIconErr = -2582,
+
+    // Launch Services: what was asked of an item cannot be told
+    kLSDataUnavailableErr = -10813,
 };

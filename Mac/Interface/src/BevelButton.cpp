@@ -1,5 +1,6 @@
 #include "Interface/BevelButton.h"
 
+#include "Interface/Icon.h"
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/ButtonControls.h>
@@ -19,5 +20,15 @@ ControlRef BevelButton::MakeControl(Control& parent, CFStringRef title, UInt16 t
 
 BevelButton::BevelButton(Control& parent, CFStringRef title, UInt16 thickness, UInt16 behaviour)
     : Control(parent, MakeControl(parent, title, thickness, behaviour)) {}
+
+void BevelButton::SetIcon(const Icon& icon) {
+    ControlButtonContentInfo content{};
+    content.contentType = kControlContentIconRef;
+    content.u.iconRef = icon.GetIconRef();
+    ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlBevelButtonContentTag,
+                                sizeof(content), &content));
+    InvalidateGeometry();
+    Invalidate();
+}
 
 } // namespace MacFramework

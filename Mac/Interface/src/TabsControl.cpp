@@ -23,13 +23,18 @@ TabsControl::TabsControl(Control& parent, unsigned short size, unsigned short di
     SetCommandID(kTabsCommand);
 }
 
-void TabsControl::AddTab(Control& page, const String& title) {
+void TabsControl::AddTab(Control& page, const String& title, const Icon& icon) {
     // A page made with the tabs as its parent is in them already.
     if (HIViewGetSuperview(page.GetControlRef()) != GetControlRef()) {
         EmbedControl(page);
     }
     mPages.push_back(&page);
     mTitles.push_back(title);
+    mIcons.push_back(icon);
+}
+
+void TabsControl::AddTab(Control& page, const String& title) {
+    AddTab(page, title, Icon());
 }
 
 void TabsControl::FinishedAddingTabs() {
@@ -45,9 +50,9 @@ void TabsControl::RebuildTabs() {
         auto part = static_cast<ControlPartCode>(i + 1);
         ControlTabInfoRecV1 info{kControlTabInfoVersionOne, 0, mTitles[i]};
         ThrowIfError(SetControlData(tabs, part, kControlTabInfoTag, sizeof(info), &info));
-        // No icon of its own.
         ControlButtonContentInfo content{};
         content.contentType = kControlContentIconRef;
+        content.u.iconRef = i < mIcons.size() ? mIcons[i].GetIconRef() : nullptr;
         ThrowIfError(SetControlData(tabs, part, 'cont', sizeof(content), &content));
     }
     if (GetValue() < 1 && !mTitles.empty()) {
@@ -160,6 +165,9 @@ void TabsControl::ComputeGeometry() {
     float strip = static_cast<float>(mTitles.size()) * 2.0f * static_cast<float>(caps);
     for (std::size_t i = 0; i < mTitles.size(); ++i) {
         strip += TabLabelWidth(static_cast<short>(i));
+        if (i < mIcons.size() && !mIcons[i].empty()) {
+            strip += 20;
+        }
     }
     mGeometry.mMinWidth = std::max(mGeometry.mMinWidth, strip);
     mGeometry.mIdealWidth = std::max(mGeometry.mIdealWidth, strip);

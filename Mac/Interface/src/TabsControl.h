@@ -1,9 +1,10 @@
 // MacFramework::TabsControl: tabs over a pane that shows one page at a
-// time. The pages are its children, each given the pane's inside; a click
+// time (tabs may carry icons). The pages are its children, each given the pane's inside; a click
 // on a tab shows its page, tells the page, and passes TabChanged up.
 #pragma once
 
 #include "Interface/Control.h"
+#include "Interface/Icon.h"
 #include "Interface/Rectangle.h"
 #include "Platform/String.h"
 
@@ -17,7 +18,9 @@ public:
 
     TabsControl(Control& parent, unsigned short size, unsigned short direction);
 
-    // Embeds the page; tabs appear after FinishedAddingTabs.
+    // Embeds the page; tabs appear after FinishedAddingTabs. A tab's icon
+    // shows left of its title.
+    void AddTab(Control& page, const String& title, const Icon& icon);
     void AddTab(Control& page, const String& title);
     void FinishedAddingTabs();
     void RebuildTabs();
@@ -41,6 +44,7 @@ private:
     std::vector<Control*> mPages;
     unsigned short mTabSize;
     std::vector<String> mTitles;
+    std::vector<Icon> mIcons;
 };
 
 } // namespace MacFramework

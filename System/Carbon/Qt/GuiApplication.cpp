@@ -35,6 +35,8 @@ void Carbon::EnsureGuiApplication() {
     SetThemeTextEngine(ThemeTextEngine{HIThemeGetTextDimensions, HIThemeDrawTextBox});
     Carbon::SetHelpTagTextPainter(PaintHelpTagText);
     InstallQtSoundEngine();
+    InstallQtContentTypes();
+    InstallQtIconReader();
     InstallQtFinderHandler();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();

@@ -13,5 +13,11 @@ void InstallQtSoundEngine();
 // clipboard is the windowing system's (EnsureGuiApplication does this too).
 // Needs the application object.
 void InstallQtTextEditing();
+// Files' content types come from the shared MIME database (Launch
+// Services' provider); done by EnsureGuiApplication.
+void InstallQtContentTypes();
+// Icon files are read through Qt's image plugins (Icon Services' reader);
+// done by EnsureGuiApplication.
+void InstallQtIconReader();
 
 } // namespace Carbon

@@ -13,6 +13,7 @@ enum CGColorSpaceModel : SInt32 {
     kCGColorSpaceModelUnknown = -1,
     kCGColorSpaceModelMonochrome = 0,
     kCGColorSpaceModelRGB = 1,
+    kCGColorSpaceModelCMYK = 2,
 };
 
 // Names of the generic colour spaces.
@@ -21,6 +22,8 @@ extern const CFStringRef kCGColorSpaceGenericRGB;
 
 // Each Create call gives the caller one reference; null for an unknown name.
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB();
+// Cyan, magenta, yellow and black: four components.
+CGColorSpaceRef CGColorSpaceCreateDeviceCMYK();
 CGColorSpaceRef CGColorSpaceCreateWithName(CFStringRef name);
 // Both accept null.
 CGColorSpaceRef CGColorSpaceRetain(CGColorSpaceRef space);

@@ -48,7 +48,10 @@ struct ShadingGeometry {
     bool extendStart, extendEnd;
 };
 ShadingGeometry GetShadingGeometry(CGShadingRef shading);
-// The colour at t (0 start, 1 end) as r, g, b, a; grey spaces give r = g = b.
+// The colour at t (0 start, 1 end) as r, g, b, a; grey spaces give r = g = b,
+// CMYK spaces are converted.
 void EvaluateShading(CGShadingRef shading, CGFloat t, CGFloat rgba[4]);
+// The number of references the shading holds.
+int GetShadingRetainCount(CGShadingRef shading);
 
 } // namespace Carbon

@@ -48,3 +48,18 @@ OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PS
 // (procNotFound).
 OSErr GetFrontProcess(ProcessSerialNumber* PSN);
 OSErr SetFrontProcess(const ProcessSerialNumber* PSN);
+
+// What GetProcessInformation tells of a process: its type ('APPL') and
+// signature (the creator code of its bundle's CFBundleSignature, four '?'
+// when it has none). processInfoLength must be the record's size; the name
+// and file are not told (processName may be null).
+struct ProcessInfoRec {
+    UInt32 processInfoLength;
+    StringPtr processName;
+    ProcessSerialNumber processNumber;
+    UInt32 processType;
+    OSType processSignature;
+};
+// Only the calling process is told of (by its serial number or
+// {0, kCurrentProcess}); procNotFound for another.
+OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info);

@@ -6,9 +6,15 @@
 #include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
+#include "Interface/FileWell.h"
 #include "Interface/GroupBox.h"
 #include "Interface/HorizontalLayout.h"
+#include "Interface/HuePicker.h"
+#include "Interface/Icon.h"
+#include "Interface/IconControl.h"
+#include "Interface/Image.h"
 #include "Interface/InterfaceComboBox.h"
+#include "Interface/PictureControl.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
 #include "Interface/PushButton.h"
@@ -18,12 +24,16 @@
 #include "Interface/TabsControl.h"
 #include "Interface/TitledSeparator.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/ButtonControls.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/Icons.h>
+#include <CoreFoundation/CFBundle.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +78,7 @@ public:
         Add<RadioButton>(*group, String::Constant("Weekly"));
         auto* bevel = Add<BevelButton>(*choices, CFSTR("Bold"), 1, kControlBehaviorToggles);
         bevel->SetValue(1);
+        bevel->SetIcon(Icon(kSystemIconsCreator, kLockedIcon));
         Add<PopupArrow>(*choices, kControlPopupArrowOrientationSouth, small ? 1 : 0);
         Add<PushButton>(*choices, CFSTR("Disabled"), 'off ', false)->Disable();
 
@@ -82,13 +93,38 @@ public:
         mCombo = Add<Vantrell::Interface::ComboBox>(mLayout);
         mCombo->SetTextValue(CFSTR("Home"));
 
+        // The pickers and wells; the file well shows the test data folder.
+        auto* wells = Add<HorizontalLayout>(mLayout);
+        Add<HuePicker>(*wells)->SetHue(small ? 40000 : 8000);
+        auto* fileWell = Add<FileWell>(*wells, VantPlatform::FileType::MerrowDocument(),
+                                       CFBundleGetMainBundle());
+        if (const char* data = std::getenv("MERROW_TEST_DATA")) {
+            fileWell->SetFile(VantPlatform::FileSpecification(std::filesystem::path(data)),
+                              String::Constant("Gallery"));
+        }
+
         auto* tabs = Add<TabsControl>(mLayout, small ? 1 : 0, 0);
         auto* page = Add<GroupBox>(*tabs, String::Constant("Calendar"), true);
         Add<BlankControl>(*page, Geometry(200, 30));
         auto* other = Add<BlankControl>(*tabs, Geometry(200, 40));
         tabs->AddTab(*page, String::Constant("General"));
-        tabs->AddTab(*other, String::Constant("Advanced"));
+        tabs->AddTab(*other, String::Constant("Advanced"),
+                     Icon(kSystemIconsCreator, kAlertNoteIcon));
         tabs->FinishedAddingTabs();
+
+        // Icons and a picture, the last ones disabled.
+        auto* pictures = Add<HorizontalLayout>(mLayout);
+        short side = small ? 16 : 32;
+        Add<IconControl>(*pictures, kSystemIconsCreator, kAlertCautionIcon)->SetSize(side);
+        Add<IconControl>(*pictures, kSystemIconsCreator, kGenericDocumentIcon)->SetSize(side);
+        auto* unlocked = Add<IconControl>(*pictures, kSystemIconsCreator, kUnlockedIcon);
+        unlocked->SetSize(side);
+        unlocked->Disable();
+        CFURLRef stop = CFBundleCopyResourceURL(CFBundleGetMainBundle(), CFSTR("AlertStop"),
+                                                CFSTR("icns"), CFSTR("Icons"));
+        Vantrell::Image picture(stop, side);
+        CFRelease(stop);
+        Add<PictureControl>(*pictures, picture.GetCGImage())->Disable();
         if (small) {
             for (auto& control : mControls) {
                 control->UseSmallVersion();

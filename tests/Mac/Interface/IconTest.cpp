@@ -1,0 +1,216 @@
+// Icons held by their owners (system icons, icon files registered under the
+// application's creator for as long as some copy holds them), drawn
+// upright; the icon control's and picture control's sizes; clicks and drags
+// of pictures; help tags of pictures.
+#include "ControlFixture.h"
+
+#include "Interface/BitmapContext.h"
+#include "Interface/DragTask.h"
+#include "Interface/Icon.h"
+#include "Interface/IconControl.h"
+#include "Interface/PictureControl.h"
+
+#include "Support/CodeOf.h"
+#include "Support/ScratchFolder.h"
+#include "System/Carbon/Qt/GuiApplication.h"
+
+#include <Carbon/Drag.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/Icons.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/Processes.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace MacFramework;
+
+namespace {
+
+class IconTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        EnsureGuiApplication();
+        Carbon::EnsureGuiApplication();
+    }
+
+    // The bundle's caution icon file, as an application's own icon file.
+    static FSRef CautionFile() {
+        CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), CFSTR("AlertCaution"),
+                                               CFSTR("icns"), CFSTR("Icons"));
+        FSRef ref{};
+        EXPECT_TRUE(url && CFURLGetFSRef(url, &ref));
+        if (url) {
+            CFRelease(url);
+        }
+        return ref;
+    }
+
+    static OSType Creator() {
+        ProcessSerialNumber self{0, kCurrentProcess};
+        ProcessInfoRec info{};
+        info.processInfoLength = sizeof info;
+        EXPECT_EQ(GetProcessInformation(&self, &info), noErr);
+        return info.processSignature;
+    }
+
+    static bool IsRegistered(OSType type) {
+        IconRef icon = nullptr;
+        if (GetIconRef(kOnSystemDisk, Creator(), type, &icon) != noErr) {
+            return false;
+        }
+        ReleaseIconRef(icon);
+        return true;
+    }
+
+    static UInt16 Owners(const Icon& icon) {
+        UInt16 owners = 0;
+        EXPECT_EQ(GetIconRefOwners(icon.GetIconRef(), &owners), noErr);
+        return owners;
+    }
+};
+
+TEST_F(IconTest, AFileRegisteredTwiceLivesUntilItsLastCopyGoes) {
+    EXPECT_EQ(Creator(), OSType('Dara'));
+    std::optional<Icon> first(std::in_place, CautionFile());
+    Icon second(CautionFile());
+    OSType type = first->GetRegisteredType();
+    EXPECT_NE(type, 0u);
+    EXPECT_NE(second.GetRegisteredType(), type);
+    EXPECT_NE(second.GetIconRef(), first->GetIconRef());
+
+    Icon copy(*first);
+    EXPECT_EQ(copy.GetIconRef(), first->GetIconRef());
+    EXPECT_EQ(Owners(copy), 2);
+    first.reset();
+    EXPECT_TRUE(IsValidIconRef(copy.GetIconRef()));
+    EXPECT_TRUE(IsRegistered(type));
+
+    // Assigning the icon it holds changes nothing.
+    copy = Icon(copy);
+    EXPECT_EQ(Owners(copy), 1);
+    IconRef last = copy.GetIconRef();
+    copy.Release();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_FALSE(IsRegistered(type));
+    EXPECT_FALSE(IsValidIconRef(last));
+    EXPECT_TRUE(IsRegistered(second.GetRegisteredType()));
+}
+
+TEST_F(IconTest, AssignmentTakesTheOtherIconAndLetsItsOwnGo) {
+    Icon registered(CautionFile());
+    OSType type = registered.GetRegisteredType();
+    Icon system(kSystemIconsCreator, kLockedIcon);
+    EXPECT_EQ(system.GetRegisteredType(), 0u);
+    registered = system;
+    EXPECT_EQ(registered.GetIconRef(), system.GetIconRef());
+    EXPECT_EQ(Owners(system), 2);
+    EXPECT_FALSE(IsRegistered(type));
+}
+
+TEST_F(IconTest, IconsThatCannotBeHadThrow) {
+    EXPECT_EQ(CodeOf([] { Icon icon(kSystemIconsCreator, 'zzzz'); }), noSuchIconErr);
+    EXPECT_EQ(CodeOf([] { Icon icon(CFSTR("NoSuchIcon")); }), resNotFound);
+    FSRef text{};
+    std::string path = Write("notes.txt", "not an icon").string();
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &text, nullptr), noErr);
+    EXPECT_EQ(CodeOf([&] { Icon icon(text); }), noSuchIconErr);
+}
+
+TEST_F(IconTest, AnIconIsDrawnUprightInAViewsSpace) {
+    Icon caution(kSystemIconsCreator, kAlertCautionIcon);
+    Vantrell::Graphics::BitmapContext bitmap(128, 128, 0);
+    caution.Draw(bitmap.GetContext(), CGRectMake(0, 0, 128, 128), kAlignNone, kTransformNone);
+    auto pixel = [&](int x, int y) { return bitmap.GetPixels() + (y * 128 + x) * 4; };
+    // The triangle's broad base is at the bottom, its point at the top.
+    const unsigned char* base = pixel(20, 110);
+    EXPECT_GT(base[0], 200);
+    EXPECT_GT(base[1], 200);
+    EXPECT_GT(base[2], 150);
+    EXPECT_LT(base[3], 100);
+    EXPECT_EQ(pixel(20, 20)[0], 0);
+}
+
+// A draggable picture that notes its drags and the commands it hears.
+class Picture : public DraggablePictureControl {
+public:
+    Picture(Control& parent, CGImageRef image)
+        : DraggablePictureControl(parent, image) {
+        SetCommandID('PlLk');
+    }
+    void AddDragFlavors(DragTask& task) override {
+        ++mDrags;
+        AddDragItemFlavor(task.mDragRef, 0, 'TEXT', "x", 1, 0);
+    }
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override {
+        if (command.commandID == 'PlLk') {
+            ++mCommands;
+            return noErr;
+        }
+        return DraggablePictureControl::ProcessCommand(command, modifiers);
+    }
+    int mDrags = 0;
+    int mCommands = 0;
+};
+
+TEST_F(IconTest, ControlsAskForTheirPicturesSizes) {
+    ControlFixture fixture;
+    IconControl icon(fixture.Root(), kSystemIconsCreator, kGenericDocumentIcon);
+    EXPECT_EQ(icon.GetGeometry().mIdealWidth, 128);
+    EXPECT_EQ(icon.GetGeometry().mMaxHeight, 128);
+    EXPECT_EQ(icon.GetGeometry().mFullLeft, 8);
+    icon.SetSize(32, 48);
+    EXPECT_EQ(icon.GetGeometry().mMinWidth, 32);
+    EXPECT_EQ(icon.GetGeometry().mIdealHeight, 48);
+
+    Vantrell::Graphics::BitmapContext bitmap(40, 30, 0);
+    Vantrell::Graphics::BitmapImage image(bitmap);
+    PictureControl picture(fixture.Root(), image.Get());
+    EXPECT_EQ(picture.GetGeometry().mIdealWidth, 40);
+    EXPECT_EQ(picture.GetGeometry().mMaxHeight, 30);
+}
+
+TEST_F(IconTest, APictureClickedInPlaceActsAndOneDraggedOutStartsADrag) {
+    ControlFixture fixture;
+    Vantrell::Graphics::BitmapContext bitmap(40, 30, 0);
+    Vantrell::Graphics::BitmapImage image(bitmap);
+    Picture picture(fixture.Root(), image.Get());
+    picture.SetBounds(CGRectMake(20, 20, 40, 30));
+
+    fixture.Driver().Click(picture.GetControlRef(), CGPointMake(10, 10));
+    EXPECT_EQ(picture.mDrags, 0);
+    EXPECT_EQ(picture.mCommands, 1);
+
+    fixture.Drag(picture.GetControlRef(), CGPointMake(10, 10),
+                 {CGPointMake(20, 15), CGPointMake(90, 15), CGPointMake(200, 15)});
+    EXPECT_EQ(picture.mDrags, 1);
+    EXPECT_EQ(picture.mCommands, 1);
+
+    picture.Disable();
+    fixture.Drag(picture.GetControlRef(), CGPointMake(10, 10), {CGPointMake(200, 15)});
+    EXPECT_EQ(picture.mDrags, 1);
+}
+
+TEST_F(IconTest, APicturesHelpTagShowsItsTextOnlyWhileItHasOne) {
+    ControlFixture fixture;
+    Vantrell::Graphics::BitmapContext bitmap(10, 10, 0);
+    Vantrell::Graphics::BitmapImage image(bitmap);
+    PictureControl picture(fixture.Root(), image.Get());
+    HMHelpContentRec content{};
+    EXPECT_EQ(picture.SupplyContent(CGPointMake(1, 1), &content),
+              kHMContentNotProvidedDontPropagate);
+    picture.SetHelpText(String::Constant("Click to select Place."));
+    ASSERT_EQ(picture.SupplyContent(CGPointMake(1, 1), &content), kHMContentProvided);
+    EXPECT_EQ(content.content[kHMMaximumContentIndex].contentType, kHMCFStringContent);
+    EXPECT_EQ(String::Retain(content.content[kHMMinimumContentIndex].u.tagCFString),
+              String::Constant("Click to select Place."));
+    picture.SetHelpText(String());
+    EXPECT_EQ(picture.SupplyContent(CGPointMake(1, 1), &content),
+              kHMContentNotProvidedDontPropagate);
+}
+
+} // namespace
