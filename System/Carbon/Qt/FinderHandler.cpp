@@ -65,6 +65,7 @@ bool Perform(const Carbon::FinderRequest& request) {
         QDBusInterface manager(QString::fromLatin1(kFileManager),
                                QStringLiteral("/org/freedesktop/FileManager1"),
                                QString::fromLatin1(kFileManager));
+        manager.setTimeout(5000); // a file manager that hangs must not hold the program long
         QDBusMessage answer = manager.call(
             request.showItem ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders"),
             QStringList{QUrl::fromLocalFile(path).toString()}, QString());

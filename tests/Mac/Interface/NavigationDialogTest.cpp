@@ -321,10 +321,11 @@ TEST_F(NavigationDialogTest, InTheBackgroundASheetAsksForAttentionUntilActivatio
         ReleaseEvent(activated);
     };
     activate();
+    Carbon::AttentionRequester* previous = Carbon::GetAttentionRequester();
     Carbon::SetAttentionRequester(&requests);
     ProcessSerialNumber front{};
     if (GetFrontProcess(&front) == noErr) {
-        Carbon::SetAttentionRequester(nullptr);
+        Carbon::SetAttentionRequester(previous);
         GTEST_SKIP() << "the test program is in front";
     }
     NavigationDialog dialog(mClient, 0);
@@ -335,7 +336,7 @@ TEST_F(NavigationDialogTest, InTheBackgroundASheetAsksForAttentionUntilActivatio
     activate();
     EXPECT_EQ(requests.withdrawn, 1);
     EXPECT_EQ(Carbon::CountNotificationRequests(), 0u);
-    Carbon::SetAttentionRequester(nullptr);
+    Carbon::SetAttentionRequester(previous);
     mDriver.AnswerNav(kNavUserActionCancel);
 }
 
