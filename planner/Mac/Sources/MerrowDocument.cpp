@@ -10,6 +10,8 @@
 #include "Engine/ReminderDatabase.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AEObjectCodes.h"
+#include "Interface/Control.h"
+#include "Interface/DocumentWindow.h"
 #include "Interface/Graphics.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/StdAlert.h"
@@ -37,6 +39,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/AEObjects.h>
 
@@ -691,22 +694,52 @@ AppleEventWrappers::Object* MerrowDocument::CreateAEPlace(AEDesc* properties) {
 // ---- The main window ----
 
 MacFramework::Window* MerrowDocument::GetMainWindow() const {
-    return nullptr;
+    return GetWindow();
 }
 
 MerrowMainWindow* MerrowDocument::GetMainWindowPart() const {
-    return nullptr;
+    return dynamic_cast<MerrowMainWindow*>(GetWindow());
 }
 
-void MerrowDocument::CommitFieldBeingEdited() {}
+void MerrowDocument::CommitFieldBeingEdited() {
+    if (MacFramework::DocumentWindow* window = GetWindow()) {
+        if (MacFramework::Control* field = window->GetControlWithKeyboardFocus()) {
+            field->CommitFieldChanges(field);
+        }
+    }
+}
 
 bool MerrowDocument::MainWindowStateIsModified() const {
-    return false;
+    const MacFramework::DocumentWindow* window = GetWindow();
+    return window != nullptr && window->UIStateIsModified();
 }
 
-void MerrowDocument::BringToFront() {}
+void MerrowDocument::BringToFront() {
+    if (MacFramework::DocumentWindow* window = GetWindow()) {
+        SelectWindow(window->GetWindowRef());
+    }
+}
 
-void MerrowDocument::SyncHoldChanged() noexcept {}
+void MerrowDocument::SyncHoldChanged() noexcept {
+    MacFramework::DocumentWindow* window = GetWindow();
+    if (window == nullptr) {
+        return;
+    }
+    try {
+        if (IsHeldBySync()) {
+            mTitleBeforeSync = window->GetTitle();
+            const String title = String::Format(
+                String::Localized("%@ (synchronizing with Calendar: changes wait until it ends)",
+                                  "window title while a calendar sync holds the document"),
+                mTitleBeforeSync);
+            SetWindowTitleWithCFString(window->GetWindowRef(), title);
+        } else {
+            SetWindowTitleWithCFString(window->GetWindowRef(), mTitleBeforeSync);
+        }
+    } catch (...) {
+        // Only the title is at stake.
+    }
+}
 
 void MerrowDocument::SuspendAllTimers() {
     mRemindersTimer.Suspend();

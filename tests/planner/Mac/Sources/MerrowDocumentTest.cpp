@@ -5,15 +5,24 @@
 // under a calendar sync's hold, and what scripts see of its contents.
 #include "Mac/Sources/MerrowDocument.h"
 
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderDatabase.h"
+#include "Engine/SetWishPropertyAction.h"
+#include "Engine/StorableObject.h"
 #include "Engine/WishRecord.h"
 #include "Interface/AECoordinator.h"
 #include "Interface/AEObjectCodes.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/EditText.h"
 #include "Interface/Graphics.h"
 #include "Interface/InterfaceHooks.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
 #include "Mac/Sources/AETask.h"
+#include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/FileSpecification.h"
@@ -26,6 +35,7 @@
 
 #include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/AppleEvents.h>
@@ -387,6 +397,134 @@ TEST_F(MerrowDocumentTest, UndoAndRedoFollowTheQueueAndASyncHoldRefusesThem) {
 // ---- Scripting ----
 
 // The application as scripts address it: its documents are the open ones.
+// The window's own state inside the document: one slot, and whether it
+// changed since the last save.
+class WindowState : public StorableObject {
+public:
+    std::uint32_t mTab = 0;
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override {
+        if (tag == 'Tabs') {
+            stream >> mTab;
+        } else {
+            StorableObject::ReadSlot(stream, tag, length);
+        }
+    }
+    void WriteSlots(DataOutputStream& stream) override {
+        {
+            const SlotWriter slot(stream, 'Tabs');
+            stream << mTab;
+        }
+        StorableObject::WriteSlots(stream);
+    }
+};
+
+// A task's name field: what is typed becomes the task's name when the
+// field commits.
+class NameField : public MacFramework::EditText {
+public:
+    NameField(MacFramework::Control& parent, MerrowDocument& document, Wish wish)
+        : EditText(parent, document.GetActionQueue(),
+                   MacFramework::TextFontStyle(kThemeApplicationFont, RGBColor{0, 0, 0}), 20)
+        , mDocument(document)
+        , mWish(std::move(wish)) {}
+
+    void CommitFieldChanges(MacFramework::Control* field) override {
+        if (field == this && !(GetText() == mWish->GetName())) {
+            mDocument.Perform(std::make_unique<SetWishNameAction>(mWish, GetText()));
+        }
+        EditText::CommitFieldChanges(field);
+    }
+
+private:
+    MerrowDocument& mDocument;
+    Wish mWish;
+};
+
+// The main window a test fills: the state, a name field, counted timers.
+class TestWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
+public:
+    explicit TestWindow(MerrowDocument* document)
+        : DocumentWindow(document, kDocumentWindowClass) {}
+
+    StorableObject& GetUIState() override { return mState; }
+    void SuspendAllTimers() override { ++mSuspended; }
+    void ResumeAllTimers() override { ++mResumed; }
+    AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
+    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
+    bool UIStateIsModified() const override { return mModified; }
+    void ClearUIStateModifications() override { mModified = false; }
+
+    WindowState mState;
+    bool mModified = false;
+    int mSuspended = 0;
+    int mResumed = 0;
+};
+
+TEST_F(MerrowDocumentTest, TheMainWindowsStateIsReadSavedAndCounted) {
+    const fs::path path = SavedDocument();
+    MerrowDocument* document = new MerrowDocument(false);
+    auto* window = new TestWindow(document);
+    document->Open(FileSpecification(path));
+    EXPECT_EQ(window->mState.mTab, 0U);
+    EXPECT_FALSE(document->IsModified());
+    window->mModified = true;
+    EXPECT_TRUE(document->IsModified()) << "the window's state changed";
+    window->mModified = false;
+    window->mState.mTab = 3;
+    document->Save();
+    EXPECT_NE(Read(path).find("CXUI"), std::string::npos);
+    document->SuspendAllTimers();
+    document->ResumeAllTimers();
+    EXPECT_EQ(window->mSuspended, 1);
+    EXPECT_EQ(window->mResumed, 1);
+    window->Close();
+
+    MerrowDocument* reopened = new MerrowDocument(false);
+    auto* second = new TestWindow(reopened);
+    reopened->Open(FileSpecification(path));
+    EXPECT_EQ(second->mState.mTab, 3U);
+    second->Close();
+}
+
+TEST_F(MerrowDocumentTest, AHalfTypedNameIsSaved) {
+    const fs::path path = SavedDocument();
+    MerrowDocument* document = new MerrowDocument(false);
+    auto* window = new TestWindow(document);
+    document->Open(FileSpecification(path));
+    auto* field =
+        new NameField(window->GetRootControl(), *document, document->FindWishByName("Work"));
+    ASSERT_EQ(
+        SetKeyboardFocus(window->GetWindowRef(), field->GetControlRef(), kControlFocusNextPart),
+        noErr);
+    field->SetText(String::UTF8("Office work"));
+    document->Save();
+    window->Close();
+
+    DocumentPtr reopened = NewDocument();
+    reopened->Open(FileSpecification(path));
+    EXPECT_TRUE(reopened->FindWishByName("Office work"));
+    EXPECT_FALSE(reopened->FindWishByName("Work"));
+}
+
+TEST_F(MerrowDocumentTest, ASyncHoldSaysWhyInTheTitle) {
+    MerrowDocument* document = new MerrowDocument(false);
+    auto* window = new TestWindow(document);
+    SetWindowTitleWithCFString(window->GetWindowRef(), CFSTR("Plan"));
+    {
+        Vantrell::Merrow::MerrowDataDocument::SyncHold hold(*document);
+        EXPECT_NE(window->GetTitle().to_utf8().find("Calendar"), std::string::npos);
+        EXPECT_EQ(CodeOf([&] {
+                      document->Perform(String::UTF8("edit"),
+                                        std::make_unique<TestSupport::TestAction>([] {}));
+                  }),
+                  paramErr);
+    }
+    EXPECT_EQ(window->GetTitle().to_utf8(), "Plan");
+    window->Close();
+}
+
 class TestApplication : public AppleEventWrappers::AECoordinator {
 public:
     std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
