@@ -32,41 +32,8 @@ using Carbon::GraphicsState;
 using Carbon::RGBA;
 using Carbon::TextRun;
 
-QPainterPath ToQt(const DevicePath& path, const QTransform& map) {
-    QPainterPath out;
-    for (const DevicePath::Element& e : path.elements) {
-        QPointF p[3];
-        for (int i = 0; i < 3; ++i) {
-            p[i] = map.map(QPointF(e.points[i].x, e.points[i].y));
-        }
-        switch (e.op) {
-        case DevicePath::Op::kMove:
-            out.moveTo(p[0]);
-            break;
-        case DevicePath::Op::kLine:
-            out.lineTo(p[0]);
-            break;
-        case DevicePath::Op::kCurve:
-            out.cubicTo(p[0], p[1], p[2]);
-            break;
-        case DevicePath::Op::kClose:
-            out.closeSubpath();
-            break;
-        }
-    }
-    return out;
-}
-
-QTransform FromCG(const CGAffineTransform& t) {
-    return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty);
-}
-
-QColor ToQt(const RGBA& c, CGFloat alpha) {
-    return QColor::fromRgbF(static_cast<float>(std::clamp(c.r, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(c.g, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(c.b, 0.0, 1.0)),
-                            static_cast<float>(std::clamp(c.a * alpha, 0.0, 1.0)));
-}
+using Carbon::Qt::FromCG;
+using Carbon::Qt::ToQt;
 
 // The page's primitives on the PDF painter. The device is the paper, y up,
 // in points; the painter's is y down, so every primitive goes through a flip.

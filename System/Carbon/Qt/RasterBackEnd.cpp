@@ -18,8 +18,6 @@
 
 namespace Carbon::Qt {
 
-namespace {
-
 QPainterPath ToQt(const DevicePath& path, const QTransform& map) {
     QPainterPath out;
     for (const DevicePath::Element& e : path.elements) {
@@ -55,6 +53,11 @@ QColor ToQt(const RGBA& c, CGFloat alpha) {
                             static_cast<float>(std::clamp(c.b, 0.0, 1.0)),
                             static_cast<float>(std::clamp(c.a * alpha, 0.0, 1.0)));
 }
+
+namespace {
+
+// The shared conversions beside this file's own overloads of ToQt.
+using Carbon::Qt::ToQt;
 
 QPainter::CompositionMode ToQt(CGBlendMode mode) {
     switch (mode) {

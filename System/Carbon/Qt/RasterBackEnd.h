@@ -5,11 +5,20 @@
 
 #include <CoreGraphics/CGContextBackEnd.h>
 
+#include <QColor>
 #include <QImage>
+#include <QPainterPath>
+#include <QTransform>
 
 class QFont;
 
 namespace Carbon::Qt {
+
+// A device path in Qt's coordinates through the map.
+QPainterPath ToQt(const DevicePath& path, const QTransform& map);
+QTransform FromCG(const CGAffineTransform& transform);
+// A colour with the state's alpha, each component clamped to 0...1.
+QColor ToQt(const RGBA& color, CGFloat alpha);
 
 // The font of a family at a pixel size (72 per inch), unhinted.
 QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool italic);
