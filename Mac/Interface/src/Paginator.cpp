@@ -9,22 +9,7 @@
 #include <Carbon/MacTextEditor.h>
 #include <Carbon/QuickDraw.h>
 
-#include <algorithm>
-#include <climits>
-#include <cmath>
-
 namespace MacFramework {
-
-namespace {
-
-short ToShort(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    return static_cast<short>(std::clamp(std::trunc(value), double{SHRT_MIN}, double{SHRT_MAX}));
-}
-
-} // namespace
 
 Paginator::Paginator(PrintDialog& dialog)
     : mDialog(dialog) {}
@@ -36,7 +21,7 @@ bool Paginator::PrintNextPage(CGContextRef context, const PMRect& rect, bool dra
         return false;
     }
     if (draw) {
-        Rect box{ToShort(rect.top), ToShort(rect.left), ToShort(rect.bottom), ToShort(rect.right)};
+        Rect box = ToQuickDrawRect(rect);
         String text = String::Localized("Hello, World!", "");
         TXNTextBoxOptionsData options{};
         options.optionTags = kTXNUseCGContextRefMask;

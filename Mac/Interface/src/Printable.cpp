@@ -33,6 +33,10 @@ constexpr double kFooterGap = 36.0;
 
 } // namespace
 
+Rect ToQuickDrawRect(const PMRect& rect) {
+    return Rect{ToShort(rect.top), ToShort(rect.left), ToShort(rect.bottom), ToShort(rect.right)};
+}
+
 Printable::Printable(Document& document, WindowRef window)
     : mWindow(window)
     , mDocument(document) {}
@@ -102,7 +106,7 @@ void Printable::GetFooterPrintRect(PMRect& rect) {
     static const short footerHeight =
         static_cast<short>(GetSmallStyle().GetQDAscent() + GetSmallStyle().GetQDDescent());
     PMRect print = GetPrintRectangle();
-    Rect box{ToShort(print.top), ToShort(print.left), ToShort(print.bottom), ToShort(print.right)};
+    Rect box = ToQuickDrawRect(print);
     box.top = static_cast<short>(box.bottom - footerHeight);
     rect = PMRect{static_cast<double>(box.top), static_cast<double>(box.left),
                   static_cast<double>(box.bottom), static_cast<double>(box.right)};

@@ -19,6 +19,10 @@ typedef struct OpaquePMPrintSettings* PMPrintSettings;
 
 namespace MacFramework {
 
+// A print rectangle in whole QuickDraw units, each side truncated and clamped
+// to a short (NaN gives 0).
+Rect ToQuickDrawRect(const PMRect& rect);
+
 class Document;
 class Paginator;
 class PrintDialog;
