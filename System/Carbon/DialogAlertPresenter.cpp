@@ -12,6 +12,7 @@
 
 #include "DialogInternal.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,11 @@ CGFloat AddText(HIViewRef content, const std::string& text, ThemeFontID font, CG
     CGFloat width = kWidth - kTextLeft - kMargin;
     CGFloat height = 16; // one line when there is nothing to measure with
     CFStringRef measured = Carbon::Internal::NewCFString(text);
-    HIThemeGetTextDimensions(measured, width, &info, nullptr, &height, nullptr);
+    CGSize size{0, 0};
+    CGFloat baseline = 0;
+    if (Carbon::Internal::MeasureThemeTextBox(measured, width, info, size, baseline)) {
+        height = size.height;
+    }
     CFRelease(measured);
     HIRect frame = CGRectMake(kTextLeft, top, width, std::ceil(height));
     HIViewSetFrame(view, &frame);

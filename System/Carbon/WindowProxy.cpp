@@ -5,6 +5,7 @@
 
 #include "HIObjectInternal.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 #include "WindowProxyInternal.h"
 
 #include <CoreFoundation/CFString.h>
@@ -12,6 +13,7 @@
 #include <CoreServices/MacMemory.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -174,10 +176,13 @@ void Carbon::Internal::DrawWindowProxyIcon(WindowRef window, CGRect titleRect,
     CGFloat textWidth = 0;
     if (!window->title.empty()) {
         CFStringRef text = Carbon::Internal::NewCFString(window->title);
-        Point size{0, 0};
-        SInt16 baseline = 0;
-        if (GetThemeTextDimensions(text, titleFont, state, false, &size, &baseline) == noErr) {
-            textWidth = std::min<CGFloat>(size.h, titleRect.size.width);
+        HIThemeTextInfo info{};
+        info.state = state;
+        info.fontID = titleFont;
+        CGSize size{0, 0};
+        CGFloat baseline = 0;
+        if (Carbon::Internal::MeasureThemeTextBox(text, 0, info, size, baseline)) {
+            textWidth = std::min<CGFloat>(std::ceil(size.width), titleRect.size.width);
         }
         CFRelease(text);
     }
