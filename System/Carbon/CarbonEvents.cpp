@@ -12,6 +12,7 @@
 #include <exception>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 struct OpaqueEventHandlerRef {
     EventTargetRef target = nullptr;
@@ -25,6 +26,9 @@ struct OpaqueEventTargetRef {
     // Bottom first: the last one is called first.
     std::vector<std::shared_ptr<OpaqueEventHandlerRef>> handlers;
     EventTargetRef container = nullptr;
+    // The targets whose container this is, so disposing of it reaches them
+    // without looking at every target.
+    std::unordered_set<EventTargetRef> contained;
     Carbon::StandardEventHandler standard;
     bool disposed = false;
 };
@@ -66,11 +70,22 @@ std::shared_ptr<OpaqueEventTargetRef> FindTarget(EventTargetRef target) {
     return found == Targets().end() ? nullptr : found->second;
 }
 
+// Puts target into container, out of its previous one; under the lock.
+void SetContainerLocked(OpaqueEventTargetRef& target, EventTargetRef container) {
+    if (auto old = Targets().find(target.container); old != Targets().end()) {
+        old->second->contained.erase(&target);
+    }
+    target.container = container;
+    if (auto found = Targets().find(container); found != Targets().end()) {
+        found->second->contained.insert(&target);
+    }
+}
+
 std::shared_ptr<OpaqueEventTargetRef> NewTarget(EventTargetRef container) {
     auto target = std::make_shared<OpaqueEventTargetRef>();
-    target->container = container;
     std::lock_guard lock(RegistryMutex());
     Targets()[target.get()] = target;
+    SetContainerLocked(*target, container);
     return target;
 }
 
@@ -419,6 +434,7 @@ void Carbon::DisposeEventTarget(EventTargetRef targetRef) {
             return;
         }
         target = found->second;
+        SetContainerLocked(*target, nullptr);
         Targets().erase(found);
         target->disposed = true;
         standard = std::move(target->standard);
@@ -427,11 +443,12 @@ void Carbon::DisposeEventTarget(EventTargetRef targetRef) {
             Handlers().erase(handler.get());
         }
         target->handlers.clear();
-        for (auto& [ref, other] : Targets()) {
-            if (other->container == targetRef) {
-                other->container = nullptr;
+        for (EventTargetRef inside : target->contained) {
+            if (auto other = Targets().find(inside); other != Targets().end()) {
+                other->second->container = nullptr;
             }
         }
+        target->contained.clear();
         if (gFocus == targetRef) {
             gFocus = nullptr;
         }
@@ -444,7 +461,7 @@ void Carbon::SetEventTargetContainer(EventTargetRef targetRef, EventTargetRef co
     std::lock_guard lock(RegistryMutex());
     auto found = Targets().find(targetRef);
     if (found != Targets().end()) {
-        found->second->container = container;
+        SetContainerLocked(*found->second, container);
     }
 }
 

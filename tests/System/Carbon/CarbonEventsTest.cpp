@@ -241,6 +241,29 @@ TEST(CommandRouting, CommandsBubbleFromTheFocusToTheApplication) {
     grp.Remove();
 }
 
+TEST(CommandRouting, DisposingAContainerCutsOnlyTheTargetsStillInsideIt) {
+    TargetGuard first(nullptr);
+    TargetGuard second(nullptr);
+    TargetGuard moved(first.target);
+    TargetGuard stays(first.target);
+    TargetGuard inner(stays.target);
+    Carbon::SetEventTargetContainer(moved.target, second.target);
+
+    Carbon::DisposeEventTarget(first.target);
+    first.target = nullptr;
+    EXPECT_EQ(Carbon::GetEventTargetContainer(moved.target), second.target);
+    EXPECT_EQ(Carbon::GetEventTargetContainer(stays.target), nullptr);
+    EXPECT_EQ(Carbon::GetEventTargetContainer(inner.target), stays.target);
+
+    // A target disposed before its container leaves nothing behind in it.
+    Carbon::DisposeEventTarget(moved.target);
+    moved.target = nullptr;
+    Carbon::DisposeEventTarget(second.target);
+    second.target = nullptr;
+    TargetGuard fresh(nullptr);
+    EXPECT_EQ(Carbon::GetEventTargetContainer(fresh.target), nullptr);
+}
+
 TEST(CommandRouting, OtherEventsStayAtTheirTarget) {
     TargetGuard window(GetApplicationEventTarget());
     std::vector<std::string> log;
