@@ -457,6 +457,9 @@ public:
     void ClearUIStateModifications() override { mModified = false; }
 
     WindowState mState;
+    // Owned by the window, as a real window owns its fields: the view tree
+    // holds the views, not the framework objects.
+    std::unique_ptr<NameField> mNameField;
     bool mModified = false;
     int mSuspended = 0;
     int mResumed = 0;
@@ -488,27 +491,47 @@ TEST_F(MerrowDocumentTest, TheMainWindowsStateIsReadSavedAndCounted) {
     second->Close();
 }
 
-// Disabled: closing the window while its Qt text field has the focus leaves
-// the window and the document unfreed (found under the leak checker); the
-// save path it checks works.
-TEST_F(MerrowDocumentTest, DISABLED_AHalfTypedNameIsSaved) {
-    const fs::path path = SavedDocument();
-    MerrowDocument* document = new MerrowDocument(false);
-    auto* window = new TestWindow(document);
-    document->Open(FileSpecification(path));
-    auto* field =
-        new NameField(window->GetRootControl(), *document, document->FindWishByName("Work"));
-    ASSERT_EQ(
-        SetKeyboardFocus(window->GetWindowRef(), field->GetControlRef(), kControlFocusNextPart),
-        noErr);
-    field->SetText(String::UTF8("Office work"));
-    document->Save();
-    window->Close();
+// A name typed into the focused field and not yet committed is committed
+// before the document is written, whether it is saved and then closed or
+// closed with saving; the close, with the field still focused, takes the
+// window and the document with it.
+TEST_F(MerrowDocumentTest, AHalfTypedNameIsSaved) {
+    struct Row {
+        const char* file;
+        void (*saveAndClose)(MerrowDocument& document, TestWindow& window);
+    };
+    const Row rows[] = {
+        {"Saved.mwd",
+         [](MerrowDocument& document, TestWindow& window) {
+             document.Save();
+             window.Close();
+         }},
+        {"ClosedSaving.mwd",
+         [](MerrowDocument&, TestWindow& window) { window.HandleCloseRequest('yes ', nullptr); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const fs::path path = SavedDocument(row.file);
+        MerrowDocument* document = new MerrowDocument(false);
+        auto* window = new TestWindow(document);
+        document->Open(FileSpecification(path));
+        window->mNameField = std::make_unique<NameField>(window->GetRootControl(), *document,
+                                                         document->FindWishByName("Work"));
+        NameField& field = *window->mNameField;
+        ASSERT_EQ(
+            SetKeyboardFocus(window->GetWindowRef(), field.GetControlRef(), kControlFocusNextPart),
+            noErr);
+        // What typing does: a typing step, then the field's new text.
+        field.StartTyping();
+        field.SetText(String::UTF8("Office work"));
+        row.saveAndClose(*document, *window);
+        EXPECT_TRUE(MerrowDocument::AllDocuments().empty());
 
-    DocumentPtr reopened = NewDocument();
-    reopened->Open(FileSpecification(path));
-    EXPECT_TRUE(reopened->FindWishByName("Office work"));
-    EXPECT_FALSE(reopened->FindWishByName("Work"));
+        DocumentPtr reopened = NewDocument();
+        reopened->Open(FileSpecification(path));
+        EXPECT_TRUE(reopened->FindWishByName("Office work"));
+        EXPECT_FALSE(reopened->FindWishByName("Work"));
+    }
 }
 
 TEST_F(MerrowDocumentTest, ASyncHoldSaysWhyInTheTitle) {
