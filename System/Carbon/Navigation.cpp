@@ -479,7 +479,8 @@ void Destroy(NavDialogRef dialog) {
         RemoveEventHandler(dialog->windowHandler);
     }
     if (dialog->window) {
-        if (GetSheetWindowParent(dialog->window, nullptr) == noErr) {
+        WindowRef parent = nullptr;
+        if (GetSheetWindowParent(dialog->window, &parent) == noErr) {
             HideSheetWindow(dialog->window);
         }
         DisposeWindow(dialog->window);
@@ -488,8 +489,17 @@ void Destroy(NavDialogRef dialog) {
     delete dialog;
 }
 
+// Whoever held the dialog (its callback, its loop, its run) lets go; the
+// last one destroys a dialog disposed of meanwhile.
+void Release(NavDialogRef dialog) {
+    if (--dialog->busy == 0 && dialog->disposeRequested) {
+        Destroy(dialog);
+    }
+}
+
 void Call(NavDialogRef dialog, NavEventCallbackMessage message, void* param = nullptr) {
-    if (!dialog->eventProc) {
+    // A disposed dialog calls back no more: its client may be gone.
+    if (!dialog->eventProc || dialog->disposeRequested) {
         return;
     }
     NavCBRec record{};
@@ -506,10 +516,7 @@ void Deliver(NavDialogRef dialog) {
     ++dialog->busy;
     Call(dialog, kNavCBUserAction);
     Call(dialog, kNavCBTerminate);
-    --dialog->busy;
-    if (dialog->disposeRequested) {
-        Destroy(dialog);
-    }
+    Release(dialog);
 }
 
 void Finish(NavDialogRef dialog, NavUserAction action) {
@@ -625,7 +632,7 @@ OSStatus DialogCommand(NavDialogRef dialog, EventRef event) {
                           nullptr, &command) != noErr) {
         return eventNotHandledErr;
     }
-    if (dialog->answered) {
+    if (dialog->answered || dialog->disposeRequested) {
         return noErr;
     }
     switch (command.commandID) {
@@ -685,10 +692,7 @@ OSStatus DialogCommand(NavDialogRef dialog, EventRef event) {
         }
         ++dialog->busy;
         Call(dialog, kNavCBPopupMenuSelect, &item);
-        --dialog->busy;
-        if (dialog->disposeRequested) {
-            Destroy(dialog);
-        }
+        Release(dialog);
         break;
     }
     default:
@@ -834,6 +838,9 @@ OSStatus NavDialogRun(NavDialogRef dialog) {
         SetKeyboardFocus(dialog->window, dialog->nameField, kControlEditTextPart);
         SelectBaseName(dialog->nameField, dialog->saveFileName);
     }
+    // Held until this returns: a dialog disposed of meanwhile (its client
+    // went) ends its loop and goes then, unanswered.
+    ++dialog->busy;
     // Who answers: the presenter that takes the dialog (a test), else the
     // person at the screen; with neither, the dialog is cancelled.
     bool presented = gNavPresenter && gNavPresenter->PresentNavDialog(dialog);
@@ -842,11 +849,14 @@ OSStatus NavDialogRun(NavDialogRef dialog) {
                      KindName(dialog->kind));
         PostCommand(dialog, kHICommandCancel);
     }
-    if (sheet) {
-        return noErr;
+    if (!sheet) {
+        Carbon::RunEventLoopUntil(
+            [dialog] { return dialog->answered || dialog->disposeRequested; });
+        if (!dialog->disposeRequested) {
+            Deliver(dialog);
+        }
     }
-    Carbon::RunEventLoopUntil([dialog] { return dialog->answered; });
-    Deliver(dialog);
+    Release(dialog);
     return noErr;
 }
 
@@ -854,11 +864,20 @@ void NavDialogDispose(NavDialogRef dialog) {
     if (!dialog) {
         return;
     }
-    if (dialog->busy > 0) {
-        dialog->disposeRequested = true;
+    if (dialog->busy == 0) {
+        Destroy(dialog);
         return;
     }
-    Destroy(dialog);
+    // In use by its callback or its loop: it takes no answer and shows no
+    // more, and goes once they let go.
+    dialog->disposeRequested = true;
+    WindowRef parent = nullptr;
+    if (dialog->window && GetSheetWindowParent(dialog->window, &parent) == noErr) {
+        HideSheetWindow(dialog->window);
+    } else if (dialog->window) {
+        HideWindow(dialog->window);
+    }
+    Carbon::WakeEventLoop();
 }
 
 NavUserAction NavDialogGetUserAction(NavDialogRef dialog) {
@@ -943,6 +962,25 @@ void Carbon::SetNavDialogPresenter(NavDialogPresenter* presenter) {
 
 Carbon::NavDialogPresenter* Carbon::GetNavDialogPresenter() {
     return gNavPresenter;
+}
+
+void Carbon::DisposeNavDialogsOfClient(const void* clientData) {
+    std::vector<NavDialogRef> dialogs;
+    for (NavDialogRef dialog : gDialogs) {
+        if (clientData && dialog->clientData == clientData && !dialog->disposeRequested) {
+            dialogs.push_back(dialog);
+        }
+    }
+    for (NavDialogRef dialog : dialogs) {
+        NavDialogDispose(dialog);
+    }
+}
+
+void Carbon::Internal::CancelNavSheet(WindowRef parent) {
+    NavDialogRef dialog = Carbon::GetNavDialogOfWindow(Carbon::GetWindowSheet(parent));
+    if (dialog && !dialog->answered && !dialog->disposeRequested) {
+        Finish(dialog, kNavUserActionCancel);
+    }
 }
 
 NavDialogRef Carbon::GetNavDialogOfWindow(WindowRef window) {

@@ -12,6 +12,7 @@
 #include "EventInternal.h"
 #include "HIObjectInternal.h"
 #include "MenuTracking.h"
+#include "NavigationInternal.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
 #include "ToolbarInternal.h"
@@ -927,8 +928,10 @@ void DisposeWindow(WindowRef window) {
     if (!window || !Listed(window)) {
         return;
     }
-    // A print dialog's sheet is answered (cancelled) before its parent goes.
+    // A print dialog's or a file dialog's sheet is answered (cancelled)
+    // before its parent goes.
     Carbon::CancelPrintDialog(window);
+    Carbon::Internal::CancelNavSheet(window);
     if (WindowRef sheet = window->sheet) {
         HideSheetWindow(sheet);
         if (sheet->dialog) {

@@ -64,6 +64,12 @@ void FormatChosen(NavigationDialog::Client& client, NavDialogRef dialog,
 
 // ---- Client ----
 
+NavigationDialog::Client::~Client() {
+    // A dialog still showing for this client goes unanswered: nothing may
+    // call back into a client that is gone.
+    Carbon::DisposeNavDialogsOfClient(this);
+}
+
 void NavigationDialog::Client::SendMessage(NavDialogRef dialog) {
     switch (NavDialogGetUserAction(dialog)) {
     case kNavUserActionCancel:
@@ -140,11 +146,12 @@ void NavigationDialog::Run(NavDialogRef dialog, OSStatus created) {
 void NavigationDialog::DisplaySaveChangesDialog(WindowRef parent, CFStringRef documentName) {
     NotifyUser();
     mClient->mDialogKind = Client::kSaveChangesDialog;
-    mOptions.modality = kWindowModalityWindowModal;
-    mOptions.saveFileName = documentName;
-    mOptions.parentWindow = parent;
+    NavDialogCreationOptions options = mOptions;
+    options.modality = kWindowModalityWindowModal;
+    options.saveFileName = documentName;
+    options.parentWindow = parent;
     NavDialogRef dialog = nullptr;
-    OSStatus created = NavCreateAskSaveChangesDialog(&mOptions, kNavSaveChangesClosingDocument,
+    OSStatus created = NavCreateAskSaveChangesDialog(&options, kNavSaveChangesClosingDocument,
                                                      GetNavEventUPP(), mClient, &dialog);
     if (parent) {
         SelectWindow(parent);
@@ -211,10 +218,11 @@ void NavigationDialog::DisplaySaveAsDialog(WindowRef parent, const String& name,
     mClient->mDialogCommand = command;
     mClient->mSelectedFileType = &first;
     String fileName = first.AppendFileExtension(name);
-    mOptions.saveFileName = fileName;
-    mOptions.optionFlags |= kNavPreserveSaveFileExtension;
-    mOptions.modality = kWindowModalityWindowModal;
-    mOptions.parentWindow = parent;
+    NavDialogCreationOptions options = mOptions;
+    options.saveFileName = fileName;
+    options.optionFlags |= kNavPreserveSaveFileExtension;
+    options.modality = kWindowModalityWindowModal;
+    options.parentWindow = parent;
     CFMutableArrayRef extensions = nullptr;
     if (mClient->mFileTypes.size() >= 2) {
         extensions = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
@@ -223,11 +231,10 @@ void NavigationDialog::DisplaySaveAsDialog(WindowRef parent, const String& name,
                                static_cast<CFStringRef>(mClient->mFileTypes[i]->GetName()));
         }
     }
-    mOptions.popupExtension = extensions;
+    options.popupExtension = extensions;
     NavDialogRef dialog = nullptr;
-    OSStatus created = NavCreatePutFileDialog(&mOptions, first.GetType(), first.GetCreator(),
+    OSStatus created = NavCreatePutFileDialog(&options, first.GetType(), first.GetCreator(),
                                               GetNavEventUPP(), mClient, &dialog);
-    mOptions.popupExtension = nullptr;
     if (extensions) {
         CFRelease(extensions);
     }

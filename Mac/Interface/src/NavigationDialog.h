@@ -35,7 +35,8 @@ public:
         };
 
         Client() = default;
-        virtual ~Client() = default;
+        // Disposes of a dialog still showing for the client, unanswered.
+        virtual ~Client();
         Client(const Client&) = delete;
         Client& operator=(const Client&) = delete;
 
@@ -126,6 +127,8 @@ private:
     void Run(NavDialogRef dialog, OSStatus created);
 
     Client* mClient;
+    // What every dialog starts from; each display adds its own modality,
+    // parent, name and popup to a copy, so none reaches the next dialog.
     NavDialogCreationOptions mOptions;
     String mClientName;
 };

@@ -234,6 +234,10 @@ bool IsNavDialogAnswered(NavDialogRef dialog);
 
 // The dialog a window shows (its own window), or null.
 NavDialogRef GetNavDialogOfWindow(WindowRef window);
+// Disposes of every dialog whose callbacks carry this client data,
+// unanswered: a client going away calls it, so that nothing calls it back
+// afterwards. A dialog running its own loop ends it and goes.
+void DisposeNavDialogsOfClient(const void* clientData);
 // The folder the browsing dialogs start in; empty: the user's Documents
 // folder, else the home folder.
 void SetNavStartFolder(const std::string& path);

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,31 @@ public:
     bool throwOnSave = false;
     const FileType* typeAtSave = nullptr;
 };
+
+// Records its calls in a log that outlives it.
+class LoggingClient : public NavigationDialog::Client {
+public:
+    explicit LoggingClient(std::vector<std::string>& log)
+        : mLog(log) {}
+    void SaveChanges() override { mLog.push_back("SaveChanges"); }
+    void DiscardChanges() override { mLog.push_back("DiscardChanges"); }
+    void ChooseFile(NavReplyRecord&) override { mLog.push_back("ChooseFile"); }
+    void SaveAs(NavReplyRecord&) override { mLog.push_back("SaveAs"); }
+    void CancelNavigation() override { mLog.push_back("CancelNavigation"); }
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+// Whether a file dialog is left, shown or hidden.
+bool AnyNavDialogLeft() {
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        if (Carbon::GetNavDialogOfWindow(window)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class NavigationDialogTest : public ScratchFolder {
 protected:
@@ -132,9 +158,12 @@ TEST_F(NavigationDialogTest, EachAnswerCallsItsOperationOnceAndClearsTheKind) {
         {"save as: Cancel", kNavUserActionCancel, 2, "CancelNavigation"},
         {"choose file: Cancel", kNavUserActionCancel, 4, "CancelNavigation"},
     };
+    // One builder shows them all: what a dialog was given (a sheet's parent,
+    // a name, a popup) reaches no later one.
+    RecordingClient client;
+    NavigationDialog dialog(client, 0);
     for (const Case& c : cases) {
-        RecordingClient client;
-        NavigationDialog dialog(client, 0);
+        client.calls.clear();
         switch (c.kind) {
         case 1:
             dialog.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
@@ -162,9 +191,64 @@ TEST_F(NavigationDialogTest, EachAnswerCallsItsOperationOnceAndClearsTheKind) {
         }
         EXPECT_EQ(client.calls, std::vector<std::string>{c.expected}) << c.name;
         EXPECT_EQ(client.GetDialogKind(), 0u) << c.name;
-        EXPECT_EQ(CarbonDriver::GetFrontNavDialog(), nullptr) << c.name;
+        EXPECT_FALSE(AnyNavDialogLeft()) << c.name;
         EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr) << c.name;
     }
+}
+
+// A sheet goes with its parent window, cancelled, so its client is not left
+// waiting; a client that goes takes its dialogs with it, unanswered, so
+// nothing calls it afterwards.
+TEST_F(NavigationDialogTest, NoDialogOutlivesItsWindowOrItsClient) {
+    for (bool saveAs : {false, true}) {
+        Rect bounds{120, 120, 500, 700};
+        WindowRef parent = nullptr;
+        ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds,
+                                  &parent),
+                  noErr);
+        ShowWindow(parent);
+        RecordingClient client;
+        NavigationDialog dialog(client, 0);
+        if (saveAs) {
+            dialog.DisplaySaveAsDialog(parent, MacFramework::String::UTF8("Plans"), Document(),
+                                       Exchange(), 'svas');
+        } else {
+            dialog.DisplaySaveChangesDialog(parent, CFSTR("Plans"));
+        }
+        ASSERT_NE(Carbon::GetWindowSheet(parent), nullptr) << saveAs;
+        DisposeWindow(parent);
+        EXPECT_EQ(client.calls, std::vector<std::string>{"CancelNavigation"}) << saveAs;
+        EXPECT_EQ(client.GetDialogKind(), 0u) << saveAs;
+        EXPECT_FALSE(AnyNavDialogLeft()) << saveAs;
+    }
+
+    std::vector<std::string> log;
+    auto client = std::make_unique<LoggingClient>(log);
+    NavigationDialog sheet(*client, 0);
+    sheet.DisplaySaveChangesDialog(mWindow, CFSTR("Plans"));
+    client.reset();
+    EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr);
+    EXPECT_FALSE(AnyNavDialogLeft());
+
+    // An application-modal dialog whose client goes while it runs ends its
+    // loop.
+    struct ClientGoes : Carbon::NavDialogPresenter {
+        explicit ClientGoes(std::unique_ptr<LoggingClient>& client)
+            : client(client) {}
+        bool PresentNavDialog(NavDialogRef) override {
+            client.reset();
+            return true;
+        }
+        std::unique_ptr<LoggingClient>& client;
+    } goes(client);
+    client = std::make_unique<LoggingClient>(log);
+    NavigationDialog chooser(*client, 0);
+    Carbon::SetNavDialogPresenter(&goes);
+    chooser.DisplayChooseFileDialog(Document(), 'open');
+    Carbon::SetNavDialogPresenter(&mDriver);
+    EXPECT_EQ(client, nullptr);
+    EXPECT_FALSE(AnyNavDialogLeft());
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(NavigationDialogTest, FormatPopupChangesTheExtensionAndTheSelectedType) {
@@ -379,6 +463,7 @@ TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
     dialog.DisplayChooseFileDialog(Document(), 'open');
     Carbon::SetNavDialogPresenter(&mDriver);
     EXPECT_TRUE(snapshot.written);
+    EXPECT_EQ(mClient.calls, (std::vector<std::string>{"CancelNavigation", "CancelNavigation"}));
     for (const std::filesystem::path& png : {sheetPNG, choosePNG}) {
         ASSERT_TRUE(std::filesystem::exists(png)) << png;
         EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
