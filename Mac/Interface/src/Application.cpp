@@ -2,6 +2,7 @@
 
 #include "Interface/Document.h"
 #include "Interface/DocumentWindow.h"
+#include "Interface/FrontProcess.h"
 #include "Interface/MenuBar.h"
 #include "Interface/Window.h"
 #include "Platform/AEParameter.h"
@@ -63,14 +64,6 @@ constexpr OSType kFromFileURL[] = {'TEXT', 'utxt', 'STXT', 'file', 'fsrf', 'fss 
 Application::Relaunch& PendingRelaunch() {
     static Application::Relaunch sRelaunch;
     return sRelaunch;
-}
-
-bool IsFrontProcess() {
-    ProcessSerialNumber front{};
-    ProcessSerialNumber current{};
-    Boolean same = false;
-    return GetFrontProcess(&front) == noErr && GetCurrentProcess(&current) == noErr &&
-           SameProcess(&front, &current, &same) == noErr && same;
 }
 
 // The Info value when it is a string.

@@ -1,5 +1,6 @@
 #include "Interface/NavigationDialog.h"
 
+#include "Interface/FrontProcess.h"
 #include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
@@ -9,7 +10,6 @@
 #include <CoreFoundation/CFArray.h>
 #include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Files.h>
-#include <CoreServices/Processes.h>
 
 #include <cstdio>
 #include <exception>
@@ -18,14 +18,6 @@
 
 namespace MacFramework {
 namespace {
-
-bool IsFrontProcess() {
-    ProcessSerialNumber front{};
-    ProcessSerialNumber current{};
-    Boolean same = false;
-    return GetFrontProcess(&front) == noErr && GetCurrentProcess(&current) == noErr &&
-           SameProcess(&front, &current, &same) == noErr && same;
-}
 
 void ShowUnhandledException(const String& explanation) {
     try {
