@@ -147,6 +147,7 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
         CGContextClipToRect(context, clip);
         CGContextTranslateCTM(context, origin.x, origin.y);
         Carbon::Internal::DrawWindowGrowBox(frameOf, context);
+        Carbon::Internal::DrawSheetEdge(frameOf, context);
         CGContextRestoreGState(context);
     }
 }

@@ -22,6 +22,9 @@ CGRect GrowBoxRect(CGRect content);
 void DrawWindowFrame(WindowRef window, CGContextRef context);
 // Draws the grow box of a resizable window over its content.
 void DrawWindowGrowBox(WindowRef window, CGContextRef context);
+// Draws a sheet's edge over its content: a line along its sides and bottom,
+// where it meets the parent window's content it covers.
+void DrawSheetEdge(WindowRef window, CGContextRef context);
 
 // Theme text with the caller's record (wrapping, flushness, truncation)
 // through the installed engine: the measure (false without an engine; width

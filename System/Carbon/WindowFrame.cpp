@@ -1,6 +1,7 @@
 // A window's frame drawn with the theme: the title bar of its class with the
 // widgets its attributes ask for, the modified mark, the proxy icon and the
-// title, the shown toolbar below it; and the grow box of a resizable window.
+// title, the shown toolbar below it; and, over the content, the grow box of a
+// resizable window and a sheet's edge.
 #include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 
@@ -84,4 +85,23 @@ void Carbon::Internal::DrawWindowGrowBox(WindowRef window, CGContextRef context)
     CGPoint corner = CGPointMake(CGRectGetMaxX(content), CGRectGetMaxY(content));
     HIThemeGrowBoxDrawInfo info{0, LookState(window)};
     HIThemeDrawGrowBox(&corner, &info, context, kHIThemeOrientationNormal);
+}
+
+void Carbon::Internal::DrawSheetEdge(WindowRef window, CGContextRef context) {
+    if (window->windowClass != kSheetWindowClass) {
+        return;
+    }
+    // A sheet has no frame and the parent's background colour: without the
+    // line it would run into the parent's content with no visible end.
+    const CGRect content = ContentRect(window);
+    const CGFloat left = CGRectGetMinX(content);
+    const CGFloat right = CGRectGetMaxX(content);
+    const CGFloat top = CGRectGetMinY(content);
+    const CGFloat bottom = CGRectGetMaxY(content);
+    CGContextSaveGState(context);
+    CGContextSetRGBFillColor(context, 0.6, 0.6, 0.6, 1);
+    CGContextFillRect(context, CGRectMake(left, top, 1, bottom - top));
+    CGContextFillRect(context, CGRectMake(right - 1, top, 1, bottom - top));
+    CGContextFillRect(context, CGRectMake(left, bottom - 1, right - left, 1));
+    CGContextRestoreGState(context);
 }

@@ -208,3 +208,31 @@ TEST_F(CompositingTest, StructuresAreAskedOnceUntilTheyMayHaveChanged) {
     EXPECT_EQ(mLog.front(), "ringed -2,0,44,44") << mLog.front();
     RemoveEventHandler(counter);
 }
+
+// A sheet has no frame and the parent's background: a line along its sides
+// and bottom, drawn over its content, shows where it ends.
+TEST_F(CompositingTest, ASheetsEdgeIsDrawnOverItsContent) {
+    Rect bounds{0, 0, 80, 200};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+    ASSERT_EQ(ShowSheetWindow(sheet, mWindow), noErr);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(sheet), kHIViewWindowContentID, &content);
+    Painter cover(content, "cover", CGRectMake(0, 0, 200, 80), mLog);
+    CGContextRef context = Carbon::CreateRecordingContext(200, 80);
+    Carbon::RenderWholeWindow(sheet, context);
+    const std::string recording = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    const std::size_t covered = recording.find("M 0,0 L 200,0 L 200,80 L 0,80 Z");
+    ASSERT_NE(covered, std::string::npos) << recording;
+    for (const char* line : {"M 0,0 L 1,0 L 1,80 L 0,80 Z", "M 199,0 L 200,0 L 200,80 L 199,80 Z",
+                             "M 0,79 L 200,79 L 200,80 L 0,80 Z"}) {
+        const std::size_t at = recording.find(line, covered);
+        EXPECT_NE(at, std::string::npos) << line << " after the content in\n" << recording;
+    }
+    // A document window's content gets no such line.
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    EXPECT_EQ(Recording().find("rgba(0.6,0.6,0.6,1)"), std::string::npos) << Recording();
+    HideSheetWindow(sheet);
+    DisposeWindow(sheet);
+}
