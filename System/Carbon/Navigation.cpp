@@ -373,18 +373,17 @@ void BuildBrowser(NavDialogRef dialog) {
     dialog->folderPopup = AddPopup(dialog, Rect{top, 96, static_cast<short>(top + 20), 460},
                                    kCommandFolderChosen, Carbon::kNavFolderPopupID);
     short listTop = static_cast<short>(top + 32);
-    short listBottom = save ? 280 : 290;
+    // Without a format popup a save dialog's list takes the popup's room.
+    const bool formats = save && !dialog->popupExtension.empty();
+    short listBottom = !save ? 290 : formats ? 280 : 320;
     dialog->list = AddList(dialog, Rect{listTop, 20, listBottom, 460});
     short buttonsTop = 340;
-    if (save) {
-        if (!dialog->popupExtension.empty()) {
-            AddText(dialog, Rect{296, 20, 314, 90}, "Format:", 0);
-            dialog->formatPopup = AddPopup(dialog, Rect{294, 96, 314, 460}, kCommandFormatChosen,
-                                           Carbon::kNavFormatPopupID);
-            Carbon::Internal::FillNavPopup(dialog->formatPopup, Carbon::GetNavDialogFormats(dialog),
-                                           1);
-        }
-    } else {
+    if (formats) {
+        AddText(dialog, Rect{296, 20, 314, 90}, "Format:", 0);
+        dialog->formatPopup = AddPopup(dialog, Rect{294, 96, 314, 460}, kCommandFormatChosen,
+                                       Carbon::kNavFormatPopupID);
+        Carbon::Internal::FillNavPopup(dialog->formatPopup, Carbon::GetNavDialogFormats(dialog), 1);
+    } else if (!save) {
         AddText(dialog, Rect{302, 20, 320, 90}, "Location:", 0);
         Rect field{300, 96, 322, 460};
         CreateEditUnicodeTextControl(dialog->window, &field, nullptr, false, nullptr,
