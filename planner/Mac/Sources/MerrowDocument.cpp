@@ -33,6 +33,7 @@
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -44,6 +45,7 @@
 #include <CoreServices/AEObjects.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 using MacFramework::String;
@@ -369,6 +371,8 @@ void MerrowDocument::ImportFromICal() {
 }
 
 void MerrowDocument::SyncAndWait(std::int32_t options) {
+    // Only this request's result counts.
+    ICalSyncManager::TakeLastResult(*this);
     ICalSyncManager::SyncDocument(*this, static_cast<ICalSyncManager::EntityOptions>(options),
                                   ICalSyncManager::kBlock);
     // While another sync runs, the manager leaves this one to the loop that
@@ -376,6 +380,10 @@ void MerrowDocument::SyncAndWait(std::int32_t options) {
     // after it) and returns at once: what comes next needs it finished.
     while (ICalSyncManager::IsSyncing(*this)) {
         ICalSyncManager::BlockUntilComplete();
+    }
+    // A sync that failed fails the caller (a script gets its code).
+    if (const std::optional<std::int32_t> result = ICalSyncManager::TakeLastResult(*this)) {
+        ThrowIfError(*result);
     }
 }
 

@@ -6,9 +6,11 @@
 #include "Mac/Sources/MerrowDocument.h"
 
 #include "Mac/Sources/ICalSyncManager.h"
+#include "Support/CodeOf.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
+#include "Vantrell/SyncServices/SyncSession.h"
 
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -30,6 +32,8 @@
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/AppleEvents.h>
+#include <MacErrors.h>
+#include <SyncServices/ISyncSession.h>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,7 @@ protected:
         mCalendar->Sync();
     }
     void TearDown() override {
+        Vantrell::SyncServices::SyncSession::SetBeginSessionTimeout(5.0);
         mDocuments.clear();
         mCalendar.reset();
         mData.reset();
@@ -249,6 +254,25 @@ TEST_F(DocumentCalendar, SyncCommandSyncsADocumentSetToSyncAndWaitsForTheEnd) {
     ASSERT_TRUE(plants);
     EXPECT_EQ(plants->Parent(), Existing(document, "Home"));
     EXPECT_TRUE(report->GetGoverningExistence() == kRecordExists);
+}
+
+// A sync that fails (here no session can begin while the calendar
+// application holds one) fails the command with its code; an import whose
+// calendar list cannot be fetched fails rather than leaving an empty
+// document.
+TEST_F(DocumentCalendar, ASyncThatFailsFailsTheCommandAndTheImport) {
+    MerrowDocument& document = NewDocument();
+    document.ImportFromICal();
+    Vantrell::SyncServices::SyncSession::SetBeginSessionTimeout(0.2);
+    {
+        const auto busy = mCalendar->Hold();
+        ASSERT_TRUE(busy);
+        EXPECT_EQ(Send(document, kSyncWithCalendar), errAEEventFailed);
+        MerrowDocument& imported = NewDocument();
+        EXPECT_EQ(CodeOf([&] { imported.ImportFromICal(); }), errAEEventFailed);
+    }
+    Vantrell::SyncServices::SyncSession::SetBeginSessionTimeout(5.0);
+    EXPECT_EQ(Send(document, kSyncWithCalendar), noErr) << "the next sync goes through";
 }
 
 // The set-up binds the first existing task named "MW testing" alone to the
