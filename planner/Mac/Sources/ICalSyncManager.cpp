@@ -3,14 +3,17 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 
 #include "Platform/DebugBlock.h"
+#include "Platform/ErrorCodeException.h"
 #include "storage/ICalSyncAggregator.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
 
 #include <Carbon/EventClock.h>
+#include <MacErrors.h>
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace Vantrell::Merrow {
@@ -25,6 +28,13 @@ constexpr double kCheckInterval = 0.1;
 std::vector<std::pair<SyncedDocument*, ICalSyncManager::EntityOptions>>& Remembered() {
     static std::vector<std::pair<SyncedDocument*, ICalSyncManager::EntityOptions>> sRemembered;
     return sRemembered;
+}
+
+// The result of each document's last sync cleaned up since it was last
+// taken (main thread only).
+std::map<const SyncedDocument*, std::int32_t>& LastResults() {
+    static std::map<const SyncedDocument*, std::int32_t> sLastResults;
+    return sLastResults;
 }
 
 void PostCompletionEvent() {
@@ -67,6 +77,8 @@ ICalSyncManager::Thread::~Thread() {
     if (mThread.joinable()) {
         mThread.join();
     }
+    LastResults()[&mDocument] =
+        mStatus == 1 ? noErr : (mErrorCode != noErr ? mErrorCode : errAEEventFailed);
     // The summary's listeners may edit the document again.
     mHold.reset();
     if (mStatus == 1) {
@@ -83,6 +95,7 @@ void ICalSyncManager::Thread::Start() {
 
 void ICalSyncManager::Thread::operator()() {
     std::int32_t status = 2;
+    std::int32_t code = noErr;
     try {
         if (mSynchronizer != nullptr) {
             if (mOptions == kCalendarsOnly) {
@@ -92,6 +105,10 @@ void ICalSyncManager::Thread::operator()() {
             }
             status = 1;
         }
+    } catch (const ErrorCodeException& error) {
+        code = error.GetErrorCode();
+        DebugBlock block(kCategory, "ICalSyncManager::Thread");
+        DebugBlock::Print(error.what());
     } catch (const std::exception& error) {
         DebugBlock block(kCategory, "ICalSyncManager::Thread");
         DebugBlock::Print(error.what());
@@ -102,6 +119,7 @@ void ICalSyncManager::Thread::operator()() {
     {
         const std::lock_guard lock(sMutex);
         mStatus = status;
+        mErrorCode = code;
         --sNumberOfRunningThreads;
     }
     // The waiting loop looks again at once.
@@ -213,6 +231,17 @@ void ICalSyncManager::DocumentClosing(SyncedDocument& document) {
     if (IsSyncing(document)) {
         BlockUntilComplete();
     }
+    LastResults().erase(&document);
+}
+
+std::optional<std::int32_t> ICalSyncManager::TakeLastResult(const SyncedDocument& document) {
+    const auto found = LastResults().find(&document);
+    if (found == LastResults().end()) {
+        return std::nullopt;
+    }
+    const std::int32_t result = found->second;
+    LastResults().erase(found);
+    return result;
 }
 
 bool ICalSyncManager::IsSyncing(const SyncedDocument& document) {

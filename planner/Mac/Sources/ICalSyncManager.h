@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
 
         SyncedDocument& mDocument;
         std::int32_t mStatus = 0;
+        // The failure's error code, noErr when it had none.
+        std::int32_t mErrorCode = 0;
         std::unique_ptr<ICalSyncAggregator> mAggregator;
         EntityOptions mOptions;
         ICalCalendarSynchronizer* mSynchronizer;
@@ -81,6 +84,11 @@ public:
     static void DocumentClosing(SyncedDocument& document);
     // A sync of the document runs or waits for its clean-up (main thread).
     static bool IsSyncing(const SyncedDocument& document);
+    // The result of the document's last sync cleaned up since the result
+    // was last taken, which forgets it: noErr when it succeeded, else the
+    // failure's error code (errAEEventFailed, -10000, when it had none);
+    // nothing when no sync was cleaned up meanwhile (main thread).
+    static std::optional<std::int32_t> TakeLastResult(const SyncedDocument& document);
 
 private:
     // Starts the thread; false when one of the document's runs already.

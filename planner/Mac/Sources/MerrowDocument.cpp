@@ -33,6 +33,7 @@
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/ICalCalendar.h"
 #include "storage/ICalCalendarDB.h"
@@ -44,6 +45,7 @@
 #include <CoreServices/AEObjects.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 using MacFramework::String;
@@ -350,7 +352,7 @@ void MerrowDocument::ImportFromICal() {
     ICalCalendarDB& calendars = GetICalCalendarDB();
     calendars.SetSyncWithICal(true);
     calendars.SetSyncFrequency(ICalCalendarDB::kSyncOnRequest);
-    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kCalendarsOnly, ICalSyncManager::kBlock);
+    SyncAndWait(ICalSyncManager::kCalendarsOnly);
     calendars.EraseAllSyncSettingsForCurrentICalContext();
     std::vector<std::pair<Vantrell::Merrow::ICalCalendarReference, Wish>> made;
     for (auto it = calendars.UngroupedCalendarsBegin(); it != calendars.GroupedCalendarsEnd();
@@ -365,7 +367,24 @@ void MerrowDocument::ImportFromICal() {
         calendars.NewProject(wish->GetWishID(), group, 0);
         ++group;
     }
-    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kFullSync, ICalSyncManager::kBlock);
+    SyncAndWait(ICalSyncManager::kFullSync);
+}
+
+void MerrowDocument::SyncAndWait(std::int32_t options) {
+    // Only this request's result counts.
+    ICalSyncManager::TakeLastResult(*this);
+    ICalSyncManager::SyncDocument(*this, static_cast<ICalSyncManager::EntityOptions>(options),
+                                  ICalSyncManager::kBlock);
+    // While another sync runs, the manager leaves this one to the loop that
+    // waits for that one (or, while this document's own runs, starts it
+    // after it) and returns at once: what comes next needs it finished.
+    while (ICalSyncManager::IsSyncing(*this)) {
+        ICalSyncManager::BlockUntilComplete();
+    }
+    // A sync that failed fails the caller (a script gets its code).
+    if (const std::optional<std::int32_t> result = ICalSyncManager::TakeLastResult(*this)) {
+        ThrowIfError(*result);
+    }
 }
 
 // ---- Commands ----
@@ -613,7 +632,7 @@ OSErr MerrowDocument::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
                                                      AEDesc* reply) {
     if (eventClass == AppleEventWrappers::kAppEventClass && eventID == kSyncWithICal) {
         GetActionQueue().FinishPendingAction(nullptr);
-        ICalSyncManager::SyncDocument(*this, ICalSyncManager::kFullSync, ICalSyncManager::kBlock);
+        SyncAndWait(ICalSyncManager::kFullSync);
         return noErr;
     }
     if (eventClass == AppleEventWrappers::kAppEventClass && eventID == kSetUpICalTesting) {
@@ -633,13 +652,15 @@ void MerrowDocument::SetUpICalTesting() {
     if (!task) {
         return;
     }
-    ICalSyncManager::SyncDocument(*this, ICalSyncManager::kCalendarsOnly, ICalSyncManager::kBlock);
+    SyncAndWait(ICalSyncManager::kCalendarsOnly);
     ICalCalendarDB& calendars = GetICalCalendarDB();
     Vantrell::Merrow::ICalCalendar* calendar = calendars.FindCalendarByName(name);
     if (calendar == nullptr) {
         return;
     }
-    calendars.EraseAllProjectsForCurrentICalContext();
+    // The other calendars leave their groups too: one left in group 1
+    // would share the task with this calendar and take its records.
+    calendars.EraseAllSyncSettingsForCurrentICalContext();
     calendars.NewProject(task->GetWishID(), 1, 0);
     calendar->SetGroupNumber(1);
     calendar->SetIndexInGroup(0);
@@ -790,7 +811,8 @@ void MerrowDocument::ReminderPreferencesChanged() {
 
 void MerrowDocument::CloseReminderWindow() {
     if (mReminderWindow != nullptr) {
-        // The window tells the document when it goes.
-        mReminderWindow->Close();
+        // The window forgets the document even when a script keeps it
+        // alive, and tells the document it goes.
+        mReminderWindow->DocumentClosing();
     }
 }

@@ -198,6 +198,10 @@ private:
     void ReminderPreferencesChanged();
     void CloseReminderWindow();
     void SetUpICalTesting();
+    // A calendar sync of the document (ICalSyncManager's entity options)
+    // that has ended when this returns, even when another sync ran; a sync
+    // that failed throws its error code.
+    void SyncAndWait(std::int32_t options);
 
     MacFramework::TextFontStyle mDocumentFont;
     std::uint32_t mSavedSerialNumber = 0;

@@ -2,9 +2,10 @@
 
 #include "Interface/ColorSpace.h"
 #include "Interface/Graphics.h"
-#include "Platform/ThrowIfError.h"
+#include "Interface/GraphicsShader.h"
 
 #include <Carbon/ColorPicker.h>
+#include <CoreGraphics/CGShading.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,30 +25,10 @@ std::array<float, 3> RGBOfHSV(unsigned short hue, unsigned short saturation, uns
 } // namespace
 
 PriorityBar::ShaderFunction::ShaderFunction(const PriorityBar& bar)
-    : mBar(bar) {
-    static const CGFloat kDomain[2] = {0.0, 1.0};
-    static const CGFloat kRange[8] = {0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0};
-    static const CGFunctionCallbacks kCallbacks = {0, &ShaderFunction::Evaluate, nullptr};
-    mFunction = CGFunctionCreate(this, 1, kDomain, 4, kRange, &kCallbacks);
-    if (!mFunction) {
-        ThrowIfError(paramErr);
-    }
-}
+    : GraphicsFunction(MacFramework::ColorSpace::DeviceRGB())
+    , mBar(bar) {}
 
-PriorityBar::ShaderFunction::~ShaderFunction() {
-    CGFunctionRelease(mFunction);
-}
-
-void PriorityBar::ShaderFunction::Evaluate(void* info, const CGFloat* in, CGFloat* out) {
-    const float position = static_cast<float>(in[0]);
-    float values[4];
-    static_cast<const ShaderFunction*>(info)->CalculateShadingValues(&position, values);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = values[i];
-    }
-}
-
-void PriorityBar::ShaderFunction::CalculateShadingValues(const float* in, float* out) const {
+void PriorityBar::ShaderFunction::CalculateShadingValues(const float* in, float* out) {
     // A sine over one and a quarter turns, starting an eighth of a turn
     // back: mostly dark at the top edge, lightest at 30 % of the height,
     // darkest at 70 %, mostly light at the bottom edge, which gives the
@@ -85,13 +66,13 @@ void PriorityBar::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
         return;
     }
     Graphics::Scope scope(context);
+    // The function outlives the shading that calls back into it.
     ShaderFunction function(*this);
-    CGShadingRef shading = CGShadingCreateAxial(
+    const MacFramework::GraphicsShader shading = MacFramework::GraphicsShader::Axial(
         MacFramework::ColorSpace::DeviceRGB(), CGPointMake(bounds.origin.x, CGRectGetMinY(bounds)),
-        CGPointMake(bounds.origin.x, CGRectGetMaxY(bounds)), function.Get(), true, true);
+        CGPointMake(bounds.origin.x, CGRectGetMaxY(bounds)), function, true, true);
     CGContextClipToRect(context, bar);
     CGContextDrawShading(context, shading);
-    CGShadingRelease(shading);
 }
 
 } // namespace Vantrell::Merrow

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "Interface/CustomHIView.h"
-
-#include <CoreGraphics/CGShading.h>
+#include "Interface/GraphicsFunction.h"
 
 #include <array>
 
@@ -13,24 +12,17 @@ namespace Vantrell::Merrow {
 
 class PriorityBar : public MacFramework::CustomHIView {
 public:
-    // The colours of the bar's gradient as a function of the position
-    // across it: 0 at the top edge, 1 at the bottom.
-    class ShaderFunction {
+    // The colours of the bar's gradient (device RGB) as a function of the
+    // position across it: 0 at the top edge, 1 at the bottom.
+    class ShaderFunction : public MacFramework::GraphicsFunction {
     public:
         explicit ShaderFunction(const PriorityBar& bar);
-        ~ShaderFunction();
-        ShaderFunction(const ShaderFunction&) = delete;
-        ShaderFunction& operator=(const ShaderFunction&) = delete;
 
         // in[0] the position; out the red, green, blue and alpha.
-        void CalculateShadingValues(const float* in, float* out) const;
-        CGFunctionRef Get() const { return mFunction; }
+        void CalculateShadingValues(const float* in, float* out) override;
 
     private:
-        static void Evaluate(void* info, const CGFloat* in, CGFloat* out);
-
         const PriorityBar& mBar;
-        CGFunctionRef mFunction = nullptr;
     };
 
     // The priority is the filled share, 0 to 1; the hue is a 16-bit

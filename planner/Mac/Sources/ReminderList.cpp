@@ -24,7 +24,7 @@ using MacFramework::String;
 ReminderList::ReminderList(Control& parent, ReminderDocument& document)
     : GridLayout(parent, RowsFor(document.GetDataSet().GetReminderDB().Count()), 2)
     , ReminderMonitor(document.GetDataSet().GetReminderDB())
-    , mDocument(document)
+    , mDocument(&document)
     , mStyle(kThemeSmallSystemFont, kThemeTextColorBlack) {
     CreateRows();
 }
@@ -54,7 +54,7 @@ T& ReminderList::Add(Args&&... args) {
 }
 
 void ReminderList::CreateRows() {
-    DesktopContext& context = mDocument.GetDataSet();
+    DesktopContext& context = mDocument->GetDataSet();
     ReminderDatabase& reminders = context.GetReminderDB();
     const short rows = GetRowCount();
     short row = 0;
@@ -99,13 +99,21 @@ void ReminderList::CreateRows() {
 }
 
 void ReminderList::Refresh() {
+    if (mDocument == nullptr) {
+        return;
+    }
     while (!mControls.empty()) {
         mControls.pop_back();
     }
     InvalidateGeometry();
-    ResizeGrid(RowsFor(mDocument.GetDataSet().GetReminderDB().Count()), 2);
+    ResizeGrid(RowsFor(mDocument->GetDataSet().GetReminderDB().Count()), 2);
     CreateRows();
     RepositionSubControls();
+}
+
+void ReminderList::DocumentClosing() {
+    ReminderMonitor::MonitorChannel(nullptr);
+    mDocument = nullptr;
 }
 
 void ReminderList::RemindersChanged() {
@@ -119,12 +127,13 @@ OSStatus ReminderList::ProcessCommand(const HICommand& command, UInt32 modifiers
     const auto& extended = reinterpret_cast<const HICommandExtended&>(command);
     WishID id = 0;
     ByteCount size = 0;
-    if (GetControlPropertySize(extended.source.control, kPropertyCreator, kWishPropertyTag,
+    if (mDocument != nullptr &&
+        GetControlPropertySize(extended.source.control, kPropertyCreator, kWishPropertyTag,
                                &size) == noErr &&
         size == sizeof id &&
         GetControlProperty(extended.source.control, kPropertyCreator, kWishPropertyTag, sizeof id,
                            nullptr, &id) == noErr) {
-        DesktopContext& context = mDocument.GetDataSet();
+        DesktopContext& context = mDocument->GetDataSet();
         if (Wish wish = context.FindWish(id)) {
             context.Perform(String::Localized("Check Box", "undo name of ticking a reminder"),
                             std::make_unique<ReminderCheckBoxAction>(context, wish));
@@ -140,7 +149,10 @@ String ReminderList::GetPlaceName(PlaceID place) {
     if (place == kPlaceAnyOpen) {
         return String::Localized("All Places", "place of a task that can be done at every place");
     }
-    Place found = mDocument.GetDataSet().FindPlace(place);
+    if (mDocument == nullptr) {
+        return String();
+    }
+    Place found = mDocument->GetDataSet().FindPlace(place);
     return found ? found->GetName() : String();
 }
 

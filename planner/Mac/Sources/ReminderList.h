@@ -2,7 +2,8 @@
 // one row per due task (a check box titled with the task's name, then the
 // due date, the place and a priority bar) and a separator between rows. It
 // follows the document's reminder database and rebuilds itself whenever the
-// reminders change; ticking a row's check box marks the task done.
+// reminders change; ticking a row's check box marks the task done. Once its
+// document has gone it follows nothing and its rows do nothing.
 #pragma once
 
 #include "Engine/RecordTypes.h"
@@ -35,11 +36,14 @@ public:
 
     // Builds the rows again from the reminders as they are now.
     void Refresh();
+    // The document is going: the list stops following its reminders and
+    // lets go of it.
+    void DocumentClosing();
     void RemindersChanged() override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     // 0 "Anywhere", 1 "All Places", else the place's name; a place the data
-    // set does not know gives "".
+    // set does not know, or any place once the document has gone, gives "".
     MacFramework::String GetPlaceName(PlaceID place);
     static MacFramework::String GetDueDate(Time due);
 
@@ -50,7 +54,7 @@ private:
     template <typename T, typename... Args>
     T& Add(Args&&... args);
 
-    ReminderDocument& mDocument;
+    ReminderDocument* mDocument; // null once the document has gone
     MacFramework::TextFontStyle mStyle;
     std::vector<std::unique_ptr<MacFramework::Control>> mControls;
 };

@@ -13,16 +13,19 @@
 #include "Platform/Dictionary.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
 
 #include <Carbon/ButtonControls.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/Sound.h>
+#include <CoreServices/AEDataModel.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace Vantrell::Merrow {
 
@@ -52,7 +55,7 @@ ReminderWindow::ReminderWindow(ReminderDocument& document)
              &kInitialContentBounds)
     , WishMonitor(document.GetDataSet().GetWishUIChannel())
     , PlaceMonitor(document.GetDataSet().GetPlaceUIChannel())
-    , mDocument(document)
+    , mDocument(&document)
     , mLayout(std::make_unique<MacFramework::VerticalLayout>(GetRootControl(), 0))
     , mScrollView(
           std::make_unique<MacFramework::ScrollView>(*mLayout, kHIScrollViewOptionsVertScroll))
@@ -87,11 +90,81 @@ ReminderWindow::ReminderWindow(ReminderDocument& document)
 }
 
 ReminderWindow::~ReminderWindow() {
-    mDocument.ReminderWindowIsClosing();
+    // A window whose document went first has told it and kept its frame.
+    if (mDocument == nullptr) {
+        return;
+    }
+    mDocument->ReminderWindowIsClosing();
     try {
         SaveFrame();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ReminderWindow: the frame was not kept: %s\n", e.what());
+    }
+}
+
+void ReminderWindow::DocumentClosing() {
+    if (mDocument == nullptr) {
+        return;
+    }
+    try {
+        SaveFrame();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ReminderWindow: the frame was not kept: %s\n", e.what());
+    }
+    // Nothing of the document may reach a window that a script keeps alive:
+    // no sound firing, no change of its tasks, places or reminders.
+    mSoundTimer.StopTimer();
+    static_cast<WishMonitor&>(*this).Monitor::MonitorChannel(nullptr);
+    static_cast<PlaceMonitor&>(*this).Monitor::MonitorChannel(nullptr);
+    mList->DocumentClosing();
+    std::exchange(mDocument, nullptr)->ReminderWindowIsClosing();
+    HideWindow(GetWindowRef());
+    Close(); // may delete this
+}
+
+// ---- Scripting ----
+
+bool ReminderWindow::IsVisibleToApplescript() const {
+    return mDocument != nullptr && Window::IsVisibleToApplescript();
+}
+
+void ReminderWindow::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                                 std::uint32_t requestedType) {
+    ThrowIfDocumentGone();
+    Window::GetProperty(code, stream, requestedType);
+}
+
+void ReminderWindow::SetProperty(std::uint32_t code, const AEDesc* value) {
+    ThrowIfDocumentGone();
+    Window::SetProperty(code, value);
+}
+
+bool ReminderWindow::GetData(AppleEventWrappers::Stream& stream, std::uint32_t requestedType) {
+    ThrowIfDocumentGone();
+    return Window::GetData(stream, requestedType);
+}
+
+OSErr ReminderWindow::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
+                                                     std::uint32_t eventID, const AEDesc* event,
+                                                     AEDesc* reply) {
+    ThrowIfDocumentGone();
+    return Window::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}
+
+void ReminderWindow::ThrowIfDocumentGone() const {
+    if (mDocument == nullptr) {
+        ThrowIfError(errAENoSuchObject);
+    }
+}
+
+ReminderDocument& ReminderWindow::Document() const {
+    ThrowIfDocumentGone();
+    return *mDocument;
+}
+
+void ReminderWindow::UpdateDocumentReminders() {
+    if (mDocument != nullptr) {
+        mDocument->UpdateReminders();
     }
 }
 
@@ -119,7 +192,7 @@ bool ReminderWindow::ReadFrame(Rect& frame) {
 
 Dictionary ReminderWindow::GetLocalPreferences() {
     Dictionary settings =
-        MWUserPrefs::Get().GetUserPrefsForContextID(mDocument.GetDataSet().GetContextID());
+        MWUserPrefs::Get().GetUserPrefsForContextID(Document().GetDataSet().GetContextID());
     Dictionary frame;
     settings.Get(kFrameKey, frame);
     return frame;
@@ -127,7 +200,7 @@ Dictionary ReminderWindow::GetLocalPreferences() {
 
 void ReminderWindow::SetLocalPreferences(CFDictionaryRef preferences) {
     MWUserPrefs& prefs = MWUserPrefs::Get();
-    const ContextID id = mDocument.GetDataSet().GetContextID();
+    const ContextID id = Document().GetDataSet().GetContextID();
     MutableDictionary settings(static_cast<CFDictionaryRef>(prefs.GetUserPrefsForContextID(id)));
     settings.Set(kFrameKey, static_cast<CFTypeRef>(preferences));
     prefs.SetUserPrefsForContextID(id, settings);
@@ -151,11 +224,13 @@ void ReminderWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
     }
     MacFramework::CarbonEvent changed(kEventClassScrollable, kEventScrollableInfoChanged);
     SendEventToEventTarget(changed, mScrollView->GetEventTarget());
-    mDocument.GetDataSet().mReminderWindowOpen = true;
+    Document().GetDataSet().mReminderWindowOpen = true;
 }
 
 void ReminderWindow::HandleUserCloseRequest() {
-    mDocument.GetDataSet().mReminderWindowOpen = false;
+    if (mDocument != nullptr) {
+        mDocument->GetDataSet().mReminderWindowOpen = false;
+    }
     Window::HandleUserCloseRequest();
 }
 
@@ -170,20 +245,23 @@ OSStatus ReminderWindow::ProcessCommand(const HICommand& command, UInt32 modifie
         return noErr;
     }
     OSStatus status = Window::ProcessCommand(command, modifiers);
-    if (status != eventNotHandledErr) {
+    if (status != eventNotHandledErr || mDocument == nullptr) {
         return status;
     }
-    if (MacFramework::Window* main = mDocument.GetMainWindow()) {
+    if (MacFramework::Window* main = mDocument->GetMainWindow()) {
         return main->ProcessCommand(command, modifiers);
     }
-    return mDocument.ProcessCommand(command, modifiers);
+    return mDocument->ProcessCommand(command, modifiers);
 }
 
 OSStatus ReminderWindow::UpdateMenuCommandStatus(const HICommand& command) {
-    if (MacFramework::Window* main = mDocument.GetMainWindow()) {
+    if (mDocument == nullptr) {
+        return Window::UpdateMenuCommandStatus(command);
+    }
+    if (MacFramework::Window* main = mDocument->GetMainWindow()) {
         return main->UpdateMenuCommandStatus(command);
     }
-    return mDocument.UpdateMenuCommandStatus(command);
+    return mDocument->UpdateMenuCommandStatus(command);
 }
 
 void ReminderWindow::Refresh() {
@@ -192,7 +270,7 @@ void ReminderWindow::Refresh() {
 }
 
 void ReminderWindow::StartSoundSequence() {
-    mDocument.GetDataSet().mLastSound = Time();
+    Document().GetDataSet().mLastSound = Time();
     ScheduleSound();
 }
 
@@ -239,7 +317,10 @@ bool ReminderWindow::MayPlaySoundsAt(const MerrowPrefs& prefs, Time time) {
 }
 
 bool ReminderWindow::MayPlaySoundsNow() const {
-    const MerrowPrefs& prefs = mDocument.GetDataSet();
+    if (mDocument == nullptr) {
+        return false;
+    }
+    const MerrowPrefs& prefs = mDocument->GetDataSet();
     if (!prefs.mRemindersOn || !prefs.mPlaySound) {
         return false;
     }
@@ -247,12 +328,13 @@ bool ReminderWindow::MayPlaySoundsNow() const {
 }
 
 void ReminderWindow::ScheduleSound() {
-    const MerrowPrefs& prefs = mDocument.GetDataSet();
-    if (!prefs.mRemindersOn || !prefs.mPlaySound) {
+    if (mDocument == nullptr || !mDocument->GetDataSet().mRemindersOn ||
+        !mDocument->GetDataSet().mPlaySound) {
         mSoundTimer.StopTimer();
         mMuteButton->Disable();
         return;
     }
+    const MerrowPrefs& prefs = mDocument->GetDataSet();
     const Time now = Time::Now();
     const double delay = std::max(0.0, (NextSoundTime(prefs, now) - now) * 60.0);
     if (!mSoundTimer.IsRunning()) {
@@ -265,7 +347,7 @@ void ReminderWindow::ScheduleSound() {
 
 void ReminderWindow::PlaySound() {
     if (MayPlaySoundsNow()) {
-        DesktopContext& context = mDocument.GetDataSet();
+        DesktopContext& context = mDocument->GetDataSet();
         try {
             VantPlatform::FileSpecification sound = VantPlatform::FileSpecification::ResolveAlias(
                 context.mSoundAlias.GetAlias(), VantPlatform::FileSpecification::kNoUserInterface);
@@ -283,11 +365,14 @@ void ReminderWindow::PlaySound() {
 }
 
 void ReminderWindow::PreferencesChanged() {
-    DesktopContext& context = mDocument.GetDataSet();
+    if (mDocument == nullptr) {
+        return;
+    }
+    DesktopContext& context = mDocument->GetDataSet();
     if (context.mRemindersOn) {
         context.mLastReminderDisplay = Time();
         context.mLastSound = Time();
-        mDocument.UpdateReminders();
+        mDocument->UpdateReminders();
         ScheduleSound();
     } else {
         Close();
@@ -309,58 +394,58 @@ OSStatus ReminderWindow::IgnoreDeactivate(EventHandlerCallRef, EventRef) {
 }
 
 void ReminderWindow::ChangedWishName(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishDone(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishLastDone(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishPlace(Wish, PlaceID) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishImportance(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishHue(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishSchedule(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishPeriod(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishLeadTime(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishIsStaged(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ImportedWishes() {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::MovedWishSection(Wish) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishSectionExistence(Wish, RecordExistence, RecordExistence) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedWishes() {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::RenamedPlace(PlaceRecord*) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedIncludedPlaces(PlaceRecord*) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedPlaceHours(PlaceRecord*) {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 void ReminderWindow::ChangedPlaces() {
-    mDocument.UpdateReminders();
+    UpdateDocumentReminders();
 }
 
 } // namespace Vantrell::Merrow

@@ -5,6 +5,12 @@
 // reminders are dealt with. Any change to the document's tasks or places
 // asks the document to update its reminders. Its frame is kept per document
 // in the user's settings.
+//
+// A script may hold the window (a token naming it) past its document: when
+// the document goes, the window lets go of it, hides, stops its sound and
+// leaves scripts' lookups; what the script asks of it through the reference
+// it holds fails as for an object that is gone (-1728), and the window is
+// destroyed when the script lets go.
 #pragma once
 
 #include "Engine/PlaceMonitor.h"
@@ -13,6 +19,7 @@
 #include "Interface/Timer.h"
 #include "Interface/Window.h"
 
+#include <cstdint>
 #include <memory>
 
 class MerrowPrefs;
@@ -64,6 +71,22 @@ public:
     // After reminders were turned on (a fresh reminder update and sound
     // sequence) or off (the window closes).
     void PreferencesChanged();
+    // The document is going: the window keeps its frame for the document,
+    // tells it it goes, lets go of it and closes, out of sight and out of
+    // scripts' reach even while a script still holds it.
+    void DocumentClosing();
+    bool HasDocument() const { return mDocument != nullptr; }
+
+    // ---- Scripting: once the document has gone, -1728 ----
+
+    // Only while the window has its document.
+    bool IsVisibleToApplescript() const override;
+    void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                     std::uint32_t requestedType) override;
+    void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    bool GetData(AppleEventWrappers::Stream& stream, std::uint32_t requestedType) override;
+    OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
+                                         const AEDesc* event, AEDesc* reply) override;
     void SuspendAllTimers();
     void ResumeAllTimers();
 
@@ -83,7 +106,7 @@ public:
     MacFramework::ScrollView& GetScrollView() const { return *mScrollView; }
     bool IsSoundTimerRunning() const { return mSoundTimer.IsRunning(); }
 
-    // Every change to tasks and places updates the reminders.
+    // Every change to tasks and places updates the document's reminders.
     void ChangedWishName(Wish wish) override;
     void ChangedWishDone(Wish wish) override;
     void ChangedWishLastDone(Wish wish) override;
@@ -114,8 +137,12 @@ private:
     bool ReadFrame(Rect& frame);
     void SaveFrame();
     OSStatus IgnoreDeactivate(EventHandlerCallRef callRef, EventRef event);
+    // Once the document has gone, -1728 (no such object).
+    void ThrowIfDocumentGone() const;
+    ReminderDocument& Document() const;
+    void UpdateDocumentReminders();
 
-    ReminderDocument& mDocument;
+    ReminderDocument* mDocument; // null once the document has gone
     std::unique_ptr<MacFramework::VerticalLayout> mLayout;
     std::unique_ptr<MacFramework::ScrollView> mScrollView;
     std::unique_ptr<ReminderList> mList;
