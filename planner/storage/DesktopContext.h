@@ -162,6 +162,11 @@ protected:
     // repairing replaces it with its own checker; whatever it leaves
     // unrepaired is refused only when the outline cannot be walked.
     virtual void SanityCheckReadData();
+    // For a reader that has a data set checked after reading (asking before
+    // it repairs): repairs, silently, nothing but an outline whose links
+    // form a cycle, which nothing could walk. Only the links and levels are
+    // rebuilt; every other problem stays for that check to find.
+    void RepairOutlineIfUnwalkable();
 
 private:
     void WriteSelection(DataOutputStream& stream);

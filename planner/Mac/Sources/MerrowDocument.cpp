@@ -269,6 +269,10 @@ void MerrowDocument::WriteSlots(DataOutputStream& stream) {
     }
 }
 
+void MerrowDocument::SanityCheckReadData() {
+    RepairOutlineIfUnwalkable();
+}
+
 // ---- Reminders ----
 
 void MerrowDocument::EnableReminders() {
