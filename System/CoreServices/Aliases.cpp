@@ -11,16 +11,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr UInt32 kMagic = 'MWal';
-constexpr UInt16 kVersion = 1;
+// Version 1 records end with the name; version 2 adds the birth time.
+constexpr UInt16 kFirstVersion = 1;
+constexpr UInt16 kVersion = 2;
 constexpr UInt16 kFolderFlag = 0x0001;
 constexpr std::size_t kLongestText = 4095;
 
@@ -44,7 +52,26 @@ struct Record {
     std::string path;     // absolute
     std::string relative; // from the fromFile's folder; empty when none
     std::string name;
+    UInt64 birth = 0; // nanoseconds since the epoch; 0 when not known
 };
+
+// How far a file moved elsewhere on its volume is looked for: below the
+// folder around its old folder and below the home folder, so many folder
+// levels deep, reading at most so many folder entries in all.
+constexpr int kAroundDepth = 3;
+constexpr int kHomeDepth = 4;
+constexpr std::size_t kSearchBudget = 10000;
+
+// The item's birth time, 0 when its file system keeps none. It tells the
+// item from a later one given the same inode after the first was deleted.
+UInt64 BirthTime(const std::string& path) {
+    struct statx item {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &item) != 0 ||
+        (item.stx_mask & STATX_BTIME) == 0) {
+        return 0;
+    }
+    return static_cast<UInt64>(item.stx_btime.tv_sec) * 1000000000U + item.stx_btime.tv_nsec;
+}
 
 void PutInteger(std::vector<UInt8>& bytes, UInt64 value, int size) {
     for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) {
@@ -67,6 +94,7 @@ std::vector<UInt8> Encode(const Record& record) {
     PutText(bytes, record.path);
     PutText(bytes, record.relative);
     PutText(bytes, record.name);
+    PutInteger(bytes, record.birth, 8);
     return bytes;
 }
 
@@ -117,9 +145,10 @@ std::optional<Record> Decode(AliasHandle alias) {
     UInt64 flags = 0;
     Record record;
     if (!reader.Integer(magic, 4) || magic != kMagic || !reader.Integer(version, 2) ||
-        version != kVersion || !reader.Integer(flags, 2) || !reader.Integer(record.device, 8) ||
-        !reader.Integer(record.node, 8) || !reader.Text(record.path) ||
-        !reader.Text(record.relative) || !reader.Text(record.name) || !reader.AtEnd()) {
+        version < kFirstVersion || version > kVersion || !reader.Integer(flags, 2) ||
+        !reader.Integer(record.device, 8) || !reader.Integer(record.node, 8) ||
+        !reader.Text(record.path) || !reader.Text(record.relative) || !reader.Text(record.name) ||
+        (version >= 2 && !reader.Integer(record.birth, 8)) || !reader.AtEnd()) {
         return std::nullopt;
     }
     if (record.path.empty() || record.path[0] != '/' || !IsPathComponent(record.name)) {
@@ -138,6 +167,116 @@ bool IsTargetKind(const Record& record, const std::string& path, const struct st
         return false;
     }
     return (record.flags & kFolderFlag) != 0 ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
+}
+
+// Whether the item found by its device and inode is the one recorded: of
+// its kind and, where both birth times are known, born when it was.
+bool IsRecordedItem(const Record& record, const std::string& path, const struct stat& item) {
+    if (!IsTargetKind(record, path, item)) {
+        return false;
+    }
+    const UInt64 birth = record.birth != 0 ? BirthTime(path) : 0;
+    return birth == 0 || birth == record.birth;
+}
+
+// Looks for an item moved elsewhere on its volume without reading the whole
+// volume: breadth first below a few folders, never into hidden folders,
+// through links or onto other volumes, each folder read once, and at most
+// kSearchBudget entries read in all.
+class MovedItemSearch {
+public:
+    explicit MovedItemSearch(const Record& record)
+        : mRecord(record) {}
+
+    // The item at most depth folder levels below the folder.
+    std::optional<std::string> Below(const std::string& root, int depth, struct stat& status) {
+        struct stat folder {};
+        if (::lstat(root.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+            static_cast<UInt64>(folder.st_dev) != mRecord.device || !FirstVisit(folder)) {
+            return std::nullopt;
+        }
+        std::deque<std::pair<std::string, int>> pending = {{root, 0}};
+        while (!pending.empty() && mBudget > 0) {
+            const auto [current, level] = std::move(pending.front());
+            pending.pop_front();
+            DIR* directory = ::opendir(current.c_str());
+            if (directory == nullptr) {
+                continue; // unreadable: nothing found there
+            }
+            const dirent* entry = nullptr;
+            while (mBudget > 0 && (entry = ::readdir(directory)) != nullptr) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+                    continue;
+                }
+                --mBudget;
+                std::string candidate = SystemFiles::JoinPath(current, entry->d_name);
+                struct stat item {};
+                if (static_cast<UInt64>(entry->d_ino) == mRecord.node &&
+                    ::lstat(candidate.c_str(), &item) == 0 && IsMatch(candidate, item)) {
+                    ::closedir(directory);
+                    status = item;
+                    return candidate;
+                }
+                if (level < depth && entry->d_name[0] != '.' &&
+                    (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
+                    ::lstat(candidate.c_str(), &item) == 0 && S_ISDIR(item.st_mode) &&
+                    static_cast<UInt64>(item.st_dev) == mRecord.device && FirstVisit(item)) {
+                    pending.emplace_back(std::move(candidate), level + 1);
+                }
+            }
+            ::closedir(directory);
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool FirstVisit(const struct stat& folder) {
+        return mVisited.emplace(folder.st_dev, folder.st_ino).second;
+    }
+
+    // Far from its old place an inode alone is too weak a sign: the item
+    // must also be born when the recorded one was or, where no birth time is
+    // known, still bear the recorded name.
+    bool IsMatch(const std::string& path, const struct stat& item) const {
+        if (static_cast<UInt64>(item.st_dev) != mRecord.device ||
+            static_cast<UInt64>(item.st_ino) != mRecord.node ||
+            !IsRecordedItem(mRecord, path, item)) {
+            return false;
+        }
+        return (mRecord.birth != 0 && BirthTime(path) != 0) ||
+               SystemFiles::LastComponent(path) == mRecord.name;
+    }
+
+    const Record& mRecord;
+    std::set<std::pair<dev_t, ino_t>> mVisited;
+    std::size_t mBudget = kSearchBudget;
+};
+
+// The recorded item where it went when nothing is at its path: renamed in
+// its folder; moved into the user's trash of its volume, where a desktop
+// puts what the user throws away; or moved elsewhere near its old folder or
+// under the home folder.
+std::optional<std::string> FindMovedItem(const Record& record, struct stat& status) {
+    const std::string folder = SystemFiles::ParentPath(record.path);
+    std::string found;
+    if (SystemFiles::FindInFolder(folder, record.device, record.node, found, status) == noErr &&
+        IsRecordedItem(record, found, status)) {
+        return found;
+    }
+    std::string trash;
+    if (SystemFiles::TrashFolderOfDevice(static_cast<dev_t>(record.device), trash) == noErr &&
+        SystemFiles::FindInTree(trash, record.device, record.node, found, status) == noErr &&
+        IsRecordedItem(record, found, status)) {
+        return found;
+    }
+    MovedItemSearch search(record);
+    const std::string around = SystemFiles::ParentPath(folder);
+    if (around != "/") {
+        if (auto moved = search.Below(around, kAroundDepth, status)) {
+            return moved;
+        }
+    }
+    return search.Below(SystemFiles::HomeFolder(), kHomeDepth, status);
 }
 
 // Replaces the handle's bytes.
@@ -182,6 +321,7 @@ OSErr FSNewAlias(const FSRef* fromFile, const FSRef* target, AliasHandle* inAlia
     record.flags = S_ISDIR(status.st_mode) ? kFolderFlag : 0;
     record.device = status.st_dev;
     record.node = status.st_ino;
+    record.birth = BirthTime(record.path);
     record.name = SystemFiles::LastComponent(record.path);
     if (fromFile != nullptr) {
         std::string folder;
@@ -235,6 +375,7 @@ OSErr FSNewAliasMinimalUnicode(const FSRef* targetParentRef, UniCharCount target
         record.flags = S_ISDIR(item.st_mode) ? kFolderFlag : 0;
         record.device = item.st_dev;
         record.node = item.st_ino;
+        record.birth = BirthTime(record.path);
     }
     if (isDirectory != nullptr) {
         *isDirectory = (record.flags & kFolderFlag) != 0;
@@ -279,30 +420,23 @@ OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle inAlias, F
         }
     }
     if (!found) {
-        // Renamed in its folder, or moved into the user's trash of its
-        // volume, where a desktop puts what the user throws away.
-        std::string moved;
-        std::string trash;
-        const auto device = static_cast<dev_t>(record->device);
-        if ((SystemFiles::FindInFolder(SystemFiles::ParentPath(record->path), record->device,
-                                       record->node, moved, status) != noErr ||
-             !IsTargetKind(*record, moved, status)) &&
-            (SystemFiles::TrashFolderOfDevice(device, trash) != noErr ||
-             SystemFiles::FindInTree(trash, record->device, record->node, moved, status) != noErr ||
-             !IsTargetKind(*record, moved, status))) {
+        found = FindMovedItem(*record, status);
+        if (!found) {
             return fnfErr;
         }
-        found = std::move(moved);
     }
     if (OSErr error = SystemFiles::MakeRef(*found, status, target); error != noErr) {
         return error;
     }
+    const UInt64 birth = BirthTime(*found);
     if (*found != record->path || static_cast<UInt64>(status.st_dev) != record->device ||
-        static_cast<UInt64>(status.st_ino) != record->node) {
+        static_cast<UInt64>(status.st_ino) != record->node ||
+        (record->birth != 0 && birth != 0 && birth != record->birth)) {
         Record updated = *record;
         updated.path = *found;
         updated.device = status.st_dev;
         updated.node = status.st_ino;
+        updated.birth = birth;
         updated.name = SystemFiles::LastComponent(*found);
         updated.flags = S_ISDIR(status.st_mode) ? kFolderFlag : 0;
         if (!base.empty() && !updated.relative.empty()) {

@@ -41,6 +41,10 @@ FSVolumeRefNum VolumeOf(dev_t device);
 // The device a volume number was given to; false for a number never given.
 bool DeviceOfVolume(FSVolumeRefNum volume, dev_t& device);
 
+// The user's home folder: $HOME when it is absolute, else the password
+// database's, else "/".
+std::string HomeFolder();
+
 // The user's freedesktop trash ("files" inside it) for items of the device:
 // $XDG_DATA_HOME/Trash when that folder is on the device, else on the
 // device's mount point .Trash/<uid> when .Trash is a real folder with the

@@ -229,6 +229,10 @@ bool MountPointOf(dev_t device, std::string& mountPoint) {
 
 namespace SystemFiles {
 
+std::string HomeFolder() {
+    return Home();
+}
+
 OSErr TrashFolderOfDevice(dev_t device, std::string& path) {
     const std::string dataHome = BaseDirectory("XDG_DATA_HOME", ".local/share");
     dev_t homeDevice = 0;

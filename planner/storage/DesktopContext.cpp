@@ -28,6 +28,10 @@
 
 #include <CoreServices/MachineAndUserNames.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace {
 constexpr std::uint32_t kContextIDSlot = 'CXda';
 constexpr std::uint32_t kPlaceDatabaseSlot = 'CXPD';
@@ -37,6 +41,36 @@ constexpr std::uint32_t kSyncDatabaseSlot = 'CXSD';
 constexpr std::uint32_t kReminderDatabaseSlot = 'CXRD';
 constexpr std::uint32_t kSelectionSlot = 'CXse';
 constexpr std::uint32_t kCompletionDatabaseSlot = 'CXCD';
+
+// Repairs only the outline's links and levels, whose repair makes a
+// damaged outline walkable again, and leaves every other problem as it is.
+class OutlineLinkRepairs : public SanityChecker {
+public:
+    bool RepairProblem(const char*) override { return false; }
+    bool RepairWishProblem(const char* message) override {
+        static constexpr std::string_view kLinkProblems[] = {
+            "Invalid first link",
+            "Invalid last link",
+            "Invalid next link",
+            "Invalid previous link",
+            "Invalid parent link",
+            "Invalid next section link",
+            "Missing parent",
+            "Parent links are circular",
+            "Incorrect task level",
+            "Circular next links",
+            "Tasks missing from next chain",
+            "Incorrect prev link",
+            "Incorrect next link",
+            "Incorrect first link",
+            "Incorrect last link",
+            "Incorrect next section link",
+        };
+        return std::find(std::begin(kLinkProblems), std::end(kLinkProblems), message) !=
+                   std::end(kLinkProblems) &&
+               SanityChecker::RepairWishProblem(message);
+    }
+};
 } // namespace
 
 DesktopContext::DesktopContext(bool createInitialData)
@@ -494,6 +528,17 @@ void DesktopContext::ReadSlotsComplete() {
 void DesktopContext::SanityCheckReadData() {
     SanityChecker checker;
     SanityCheck(checker);
+}
+
+void DesktopContext::RepairOutlineIfUnwalkable() {
+    try {
+        mWishDB->CheckOutlineLinks();
+        return;
+    } catch (const DataFormatError&) {
+        // A cycle of links: rebuilt from the records below.
+    }
+    OutlineLinkRepairs checker;
+    SanityCheckWishes(checker);
 }
 
 void DesktopContext::RestoreSelection() {

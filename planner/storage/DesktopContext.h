@@ -158,10 +158,15 @@ protected:
     // named.
     void ReadSlotsComplete() override;
     // The consistency check of a data set just read, with a checker that
-    // repairs every problem silently. A document that asks its user before
-    // repairing replaces it with its own checker; whatever it leaves
+    // repairs every problem silently. A document whose user is asked after
+    // opening replaces it with RepairOutlineIfUnwalkable; whatever is left
     // unrepaired is refused only when the outline cannot be walked.
     virtual void SanityCheckReadData();
+    // For a reader that has a data set checked after reading (asking before
+    // it repairs): repairs, silently, nothing but an outline whose links
+    // form a cycle, which nothing could walk. Only the links and levels are
+    // rebuilt; every other problem stays for that check to find.
+    void RepairOutlineIfUnwalkable();
 
 private:
     void WriteSelection(DataOutputStream& stream);

@@ -1,11 +1,13 @@
 // The Alias Manager: persistent references to files that survive a rename.
 //
 // An alias record is this system's own byte record, documented in
-// System/CoreServices/README.md: the target's path, device and inode, an
-// optional path relative to another item, and the target's name. It is
-// resolved by its path first (whatever now holds that path), then by its
-// relative path, then by looking in the recorded folder for the recorded
-// device and inode. A record this system did not make resolves as fnfErr.
+// System/CoreServices/README.md: the target's path, device, inode and birth
+// time, an optional path relative to another item, and the target's name.
+// It is resolved by its path first (whatever now holds that path), then by
+// its relative path, then by the recorded identity: in the recorded folder,
+// in the user's trash of its volume, and in a bounded search of the folders
+// around the old one and of the home folder. A record this system did not
+// make resolves as fnfErr.
 #pragma once
 
 #include <CoreServices/Files.h>

@@ -271,6 +271,10 @@ void MerrowDocument::WriteSlots(DataOutputStream& stream) {
     }
 }
 
+void MerrowDocument::SanityCheckReadData() {
+    RepairOutlineIfUnwalkable();
+}
+
 // ---- Reminders ----
 
 void MerrowDocument::EnableReminders() {

@@ -178,6 +178,9 @@ public:
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;
+    // Reading mends only an outline that cannot be walked: every other
+    // problem is left for the check after opening, which asks the user.
+    void SanityCheckReadData() override;
     // The main window's title says why edits are refused while a calendar
     // sync holds the document.
     void SyncHoldChanged() noexcept override;

@@ -497,16 +497,18 @@ TEST_F(DocumentWindowTest, SaveCommands) {
     ReleaseMenu(menu);
 }
 
-// Renamed, thrown into the trash or deleted while the program was behind:
-// on activation the window's title follows the file, an unmodified window
-// of a trashed file closes, a modified one becomes untitled and asks, and
-// a deleted file changes nothing.
+// Renamed, moved to another folder, thrown into the trash or deleted while
+// the program was behind: on activation the window's title and file follow
+// the file, an unmodified window of a trashed file closes, a modified one
+// becomes untitled and asks, and a deleted file changes nothing.
 TEST_F(DocumentWindowTest, FilesChangedWhileInactive) {
     Write("docs/Renamed.mwd", "x");
+    Write("docs/Moved.mwd", "x");
     Write("docs/Trashed.mwd", "x");
     Write("docs/Kept.mwd", "x");
     Write("docs/Deleted.mwd", "x");
     Opened& renamed = Open("docs/Renamed.mwd");
+    Opened& moved = Open("docs/Moved.mwd");
     Opened& trashed = Open("docs/Trashed.mwd");
     Opened& kept = Open("docs/Kept.mwd", true);
     Opened& deleted = Open("docs/Deleted.mwd");
@@ -515,6 +517,8 @@ TEST_F(DocumentWindowTest, FilesChangedWhileInactive) {
     DisposeHandle(reinterpret_cast<Handle>(before));
 
     fs::rename(PathOf("docs/Renamed.mwd"), PathOf("docs/New name.mwd"));
+    fs::create_directories(PathOf("filed"));
+    fs::rename(PathOf("docs/Moved.mwd"), PathOf("filed/Moved.mwd"));
     fs::create_directories(PathOf("data/Trash/files/Old"));
     fs::rename(PathOf("docs/Trashed.mwd"), PathOf("data/Trash/files/Old/Trashed.mwd"));
     fs::rename(PathOf("docs/Kept.mwd"), PathOf("data/Trash/files/Kept.mwd"));
@@ -522,6 +526,10 @@ TEST_F(DocumentWindowTest, FilesChangedWhileInactive) {
     Activate();
 
     EXPECT_EQ(Title(renamed), "New name.mwd");
+    EXPECT_EQ(FileSpecification(moved.document->GetFile()).AsBoostPath(),
+              PathOf("filed/Moved.mwd"));
+    EXPECT_EQ(Title(moved), "Moved.mwd");
+    EXPECT_TRUE(moved.document->HasFile());
     EXPECT_TRUE(trashed.windowGone);
     ASSERT_FALSE(kept.windowGone);
     EXPECT_FALSE(kept.document->HasFile());

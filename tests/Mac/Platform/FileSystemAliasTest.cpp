@@ -1,5 +1,6 @@
-// Aliases over real files: finding a renamed file, comparing, copying, the
-// recorded name and the record's bytes, and records this system did not
+// Aliases over real files: finding a renamed file and one moved elsewhere
+// on its volume, comparing, copying, the recorded name and the record's
+// bytes, records of the first layout, and records this system did not
 // make.
 #include "Platform/FileSystemAlias.h"
 
@@ -10,6 +11,12 @@
 #include <CoreFoundation/CFData.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -23,6 +30,31 @@ std::vector<UInt8> Bytes(CFDataRef data) {
     std::vector<UInt8> bytes(CFDataGetBytePtr(data),
                              CFDataGetBytePtr(data) + CFDataGetLength(data));
     return bytes;
+}
+
+FileSystemAlias AliasOf(const std::vector<UInt8>& record) {
+    CFDataRef data = CFDataCreate(nullptr, record.data(), static_cast<CFIndex>(record.size()));
+    FileSystemAlias alias(data);
+    CFRelease(data);
+    return alias;
+}
+
+// The path the alias leads to now, or "gone".
+std::string Resolve(const FileSystemAlias& alias) {
+    try {
+        return FileSpecification(alias.GetAlias(), FileSpecification::kNoUserInterface)
+            .AsBoostPath()
+            .string();
+    } catch (const ErrorCodeException& e) {
+        EXPECT_EQ(e.GetErrorCode(), -43);
+        return "gone";
+    }
+}
+
+bool KeepsBirthTimes(const std::filesystem::path& path) {
+    struct statx item {};
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &item) == 0 &&
+           (item.stx_mask & STATX_BTIME) != 0;
 }
 
 } // namespace
@@ -69,6 +101,66 @@ TEST_F(Aliases, RelativeAliasesFollowAMovedFolder) {
                             FileSpecification::kNoUserInterface);
     EXPECT_EQ(found.AsBoostPath(), PathOf("Moved/Data/Plan.mwd"));
     EXPECT_TRUE(updated);
+}
+
+// A file moved to another folder near its old one, or anywhere not hidden
+// a few levels below the home folder, is found by its identity; moved and
+// renamed too where the file system keeps birth times, which tell it from a
+// new file given a freed inode.
+TEST_F(Aliases, FindTheirFileMovedElsewhereOnItsVolume) {
+    namespace fs = std::filesystem;
+    const ScopedEnvironment home("HOME", PathOf("home").c_str());
+    for (const char* folder :
+         {"Work/Plans", "Work/Archive", "home/Documents/Old", "home/.hidden"}) {
+        fs::create_directories(PathOf(folder));
+    }
+    Write("Work/Plans/Plan.mwd", "x");
+    FileSystemAlias alias(FileSpecification(PathOf("Work/Plans/Plan.mwd")).GetFSRef());
+
+    fs::rename(PathOf("Work/Plans/Plan.mwd"), PathOf("Work/Archive/Plan.mwd"));
+    bool updated = false;
+    FileSpecification found(alias.GetAlias(), updated, FileSpecification::kNoUserInterface);
+    EXPECT_EQ(found.AsBoostPath(), PathOf("Work/Archive/Plan.mwd"));
+    EXPECT_TRUE(updated);
+
+    const bool births = KeepsBirthTimes(PathOf("Work/Archive/Plan.mwd"));
+    fs::rename(PathOf("Work/Archive/Plan.mwd"), PathOf("home/Documents/Old/Plan 2025.mwd"));
+    EXPECT_EQ(Resolve(alias),
+              births ? PathOf("home/Documents/Old/Plan 2025.mwd").string() : "gone");
+
+    // Hidden folders are not searched.
+    fs::rename(PathOf("home/Documents/Old/Plan 2025.mwd"), PathOf("home/.hidden/Plan 2025.mwd"));
+    EXPECT_EQ(Resolve(alias), "gone");
+}
+
+// A record of the first layout, without the birth time, still resolves:
+// by path, renamed in its folder, and moved elsewhere under its recorded
+// name; and a record whose birth time is not the file's does not take the
+// file for its own away from the old folder.
+TEST_F(Aliases, RecordsWithoutABirthTimeResolveAsBefore) {
+    namespace fs = std::filesystem;
+    const ScopedEnvironment home("HOME", PathOf("home").c_str());
+    fs::create_directories(PathOf("Work/Plans"));
+    fs::create_directories(PathOf("Work/Archive"));
+    Write("Work/Plans/Plan.mwd", "x");
+    std::vector<UInt8> record = Bytes(
+        FileSystemAlias(FileSpecification(PathOf("Work/Plans/Plan.mwd")).GetFSRef()).AsCFData());
+    ASSERT_EQ(record[5], 2); // the version
+    std::vector<UInt8> first(record.begin(), record.end() - 8);
+    first[5] = 1;
+    std::vector<UInt8> otherBirth = record;
+    otherBirth.back() ^= 1;
+
+    EXPECT_EQ(Resolve(AliasOf(first)), PathOf("Work/Plans/Plan.mwd").string());
+    fs::rename(PathOf("Work/Plans/Plan.mwd"), PathOf("Work/Plans/Renamed.mwd"));
+    EXPECT_EQ(Resolve(AliasOf(first)), PathOf("Work/Plans/Renamed.mwd").string());
+    fs::rename(PathOf("Work/Plans/Renamed.mwd"), PathOf("Work/Archive/Plan.mwd"));
+    EXPECT_EQ(Resolve(AliasOf(first)), PathOf("Work/Archive/Plan.mwd").string());
+    if (KeepsBirthTimes(PathOf("Work/Archive/Plan.mwd"))) {
+        EXPECT_EQ(Resolve(AliasOf(otherBirth)), "gone");
+    }
+    fs::rename(PathOf("Work/Archive/Plan.mwd"), PathOf("Work/Archive/Renamed.mwd"));
+    EXPECT_EQ(Resolve(AliasOf(first)), "gone");
 }
 
 TEST_F(Aliases, ComparisonCopiesAndBytes) {

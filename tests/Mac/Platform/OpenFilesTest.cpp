@@ -295,14 +295,16 @@ TEST_F(OpenFiles, AliasesWithABadStoredNameDoNotResolve) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         AliasHandle alias = FileSpecification(PathOf("file")).CreateAlias();
-        // The name is the record's last field: a 2-byte big-endian length
-        // and its bytes, here "file".
+        // The name is the record's last text: a 2-byte big-endian length
+        // and its bytes, here "file", followed by the 8-byte birth time.
         const auto handle = reinterpret_cast<Handle>(alias);
-        const Size kept = GetHandleSize(handle) - 2 - 4;
-        std::string bytes(*handle, static_cast<std::size_t>(kept));
+        const auto size = static_cast<std::size_t>(GetHandleSize(handle));
+        const std::size_t kept = size - 8 - 2 - 4;
+        std::string bytes(*handle, kept);
         bytes += static_cast<char>(c.name.size() >> 8);
         bytes += static_cast<char>(c.name.size() & 0xFF);
         bytes += c.name;
+        bytes.append(*handle + size - 8, 8);
         SetHandleSize(handle, static_cast<Size>(bytes.size()));
         std::memcpy(*handle, bytes.data(), bytes.size());
 
