@@ -16,6 +16,7 @@
 #include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/PopplerTools.h"
 #include "Support/ScratchFolder.h"
 #include "storage/DesktopContext.h"
 
@@ -27,7 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -147,31 +147,6 @@ private:
     static constexpr Rect kContent{100, 100, 500, 700};
 };
 
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-    return output;
-}
-
-// The value after "Name:" on pdfinfo's line, blanks trimmed.
-std::string InfoField(const std::string& info, const std::string& name) {
-    std::size_t at = info.find(name + ":");
-    if (at == std::string::npos) {
-        return std::string();
-    }
-    std::size_t start = info.find_first_not_of(' ', at + name.size() + 1);
-    std::size_t end = info.find('\n', start);
-    return info.substr(start, end - start);
-}
-
 class PrintingTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -229,12 +204,12 @@ protected:
     }
 
     static std::string Info(const fs::path& pdf) {
-        return RunCommand("pdfinfo -box '" + pdf.string() + "' 2>&1");
+        return CommandOutput("pdfinfo -box '" + pdf.string() + "' 2>&1");
     }
     static std::string Text(const fs::path& pdf, int page = 0) {
         std::string range =
             page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
-        return RunCommand("pdftotext -layout" + range + " '" + pdf.string() + "' - 2>&1");
+        return CommandOutput("pdftotext -layout" + range + " '" + pdf.string() + "' - 2>&1");
     }
 
     static inline std::vector<std::string> sOpened;
@@ -264,8 +239,8 @@ TEST_P(PrintRangeTest, PrintsTheChosenPagesWithTheirFooters) {
     answer.lastPage = c.last;
     fs::path pdf = Print(answer);
     std::string info = Info(pdf);
-    EXPECT_EQ(InfoField(info, "Pages"), std::to_string(c.pages.size())) << info;
-    EXPECT_EQ(InfoField(info, "Title"), "Weekly Plan");
+    EXPECT_EQ(PdfInfoField(info, "Pages"), std::to_string(c.pages.size())) << info;
+    EXPECT_EQ(PdfInfoField(info, "Title"), "Weekly Plan");
     for (std::size_t i = 0; i < c.pages.size(); ++i) {
         std::string text = Text(pdf, static_cast<int>(i + 1));
         EXPECT_NE(text.find(c.pages[i].first), std::string::npos) << text;
@@ -306,7 +281,7 @@ TEST_P(PrintPaperTest, MediaBoxIsThePageFormatsPaper) {
         PageSetup(c.setup->first, c.setup->second);
     }
     fs::path pdf = Print(Carbon::PrintDialogAnswer{});
-    std::string box = InfoField(Info(pdf), "MediaBox");
+    std::string box = PdfInfoField(Info(pdf), "MediaBox");
     double x0 = 0;
     double y0 = 0;
     double x1 = 0;
@@ -334,7 +309,7 @@ TEST_F(PrintingTest, DefaultPaginatorPrintsHelloWorldToTheDocumentsFolder) {
     mDriver.Pump();
     ASSERT_TRUE(mDriver.AnswerPrintDialog(Ref(), Carbon::PrintDialogAnswer{}));
     std::string info = Info(DefaultPdf());
-    EXPECT_EQ(InfoField(info, "Pages"), "1") << info;
+    EXPECT_EQ(PdfInfoField(info, "Pages"), "1") << info;
     std::string text = Text(DefaultPdf());
     EXPECT_NE(text.find("Hello, World!"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 1/1"), std::string::npos) << text;
@@ -359,7 +334,7 @@ TEST_F(PrintingTest, WithATitlePagesCountedAndPrintedAgree) {
     fs::path pdf = Print(Carbon::PrintDialogAnswer{}, title);
     std::string text = Text(pdf);
     EXPECT_NE(text.find("Tasks for the Week"), std::string::npos);
-    EXPECT_EQ(InfoField(Info(pdf), "Pages"), "4");
+    EXPECT_EQ(PdfInfoField(Info(pdf), "Pages"), "4");
     EXPECT_NE(Text(pdf, 4).find("Page 4/4"), std::string::npos);
     // Every line once: none lost at a page's end, none repeated.
     for (int line = 1; line <= 3 * perPage; ++line) {

@@ -20,6 +20,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/PopplerTools.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -142,32 +142,6 @@ private:
     StorableObject mState;
     bool* mGone;
 };
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return output;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), n);
-    }
-    pclose(pipe);
-    return output;
-}
-
-// The value after "Name:" at the start of one of pdfinfo's lines, blanks
-// trimmed.
-std::string InfoField(const std::string& info, const std::string& name) {
-    const std::string lines = "\n" + info;
-    const std::size_t at = lines.find("\n" + name + ":");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t start = lines.find_first_not_of(' ', at + name.size() + 2);
-    return lines.substr(start, lines.find('\n', start) - start);
-}
 
 class DocumentRoundTripTest : public ScratchFolder {
 protected:
@@ -285,15 +259,15 @@ TEST_F(DocumentRoundTripTest, MadeEditedSavedThroughTheSheetsReopenedAndPrinted)
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     const std::uint32_t counted = second->mView.mCounted;
     EXPECT_EQ(counted, 2U) << "one page per section";
-    const std::string info = RunCommand("pdfinfo '" + answer.path + "' 2>&1");
-    EXPECT_EQ(InfoField(info, "Pages"), std::to_string(counted)) << info;
-    EXPECT_EQ(InfoField(info, "Title"), "Plan.mwd") << info;
-    const std::string first = RunCommand("pdftotext -f 1 -l 1 '" + answer.path + "' - 2>&1");
+    const std::string info = CommandOutput("pdfinfo '" + answer.path + "' 2>&1");
+    EXPECT_EQ(PdfInfoField(info, "Pages"), std::to_string(counted)) << info;
+    EXPECT_EQ(PdfInfoField(info, "Title"), "Plan.mwd") << info;
+    const std::string first = CommandOutput("pdftotext -f 1 -l 1 '" + answer.path + "' - 2>&1");
     for (const char* name : {"Plan.mwd", "Home", "Groceries", "Laundry", "Page 1/2"}) {
         EXPECT_NE(first.find(name), std::string::npos) << name << " in\n" << first;
     }
     EXPECT_EQ(first.find("Garden"), std::string::npos) << first;
-    const std::string last = RunCommand("pdftotext -f 2 -l 2 '" + answer.path + "' - 2>&1");
+    const std::string last = CommandOutput("pdftotext -f 2 -l 2 '" + answer.path + "' - 2>&1");
     for (const char* name : {"Garden", "Weed", "Page 2/2"}) {
         EXPECT_NE(last.find(name), std::string::npos) << name << " in\n" << last;
     }
