@@ -28,6 +28,7 @@
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalProject.h"
 
+#include "planner/Mac/Sources/TestApplication.h"
 #include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AEObjects.h>
@@ -64,25 +65,6 @@ String S(const char* text) {
 
 // 2026-03-10 09:00 GMT, seconds after 2001.
 constexpr double kMarch10 = 794826000.0;
-
-// Documents by unique ID, as the application resolves them.
-class Application : public AppleEventWrappers::AECoordinator {
-public:
-    std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
-    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
-        if (elementClass != kDocumentClass) {
-            return Object::FindElementByID(elementClass, id);
-        }
-        std::int32_t number = 0;
-        AEDesc coerced{typeNull, nullptr};
-        if (AECoerceDesc(id, typeSInt32, &coerced) == noErr) {
-            AEGetDescData(&coerced, &number, sizeof number);
-            AEDisposeDesc(&coerced);
-        }
-        return MacFramework::Document::GetDocumentByApplescriptID(
-            static_cast<std::uint32_t>(number));
-    }
-};
 
 // The creator's reference, given up at the end of the scope.
 struct CloseDocument {
@@ -188,7 +170,7 @@ protected:
     FixedClock mTime{Date(2026, 3, 1, 8, 0)};
     std::optional<ScopedEnvironment> mData;
     std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
-    Application mApplication;
+    TestApplication mApplication;
     std::vector<DocumentPtr> mDocuments;
 };
 

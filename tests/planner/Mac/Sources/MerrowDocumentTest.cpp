@@ -33,6 +33,7 @@
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
 
+#include "planner/Mac/Sources/TestApplication.h"
 #include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -550,24 +551,6 @@ TEST_F(MerrowDocumentTest, ASyncHoldSaysWhyInTheTitle) {
     EXPECT_EQ(window->GetTitle().to_utf8(), "Plan");
     window->Close();
 }
-
-class TestApplication : public AppleEventWrappers::AECoordinator {
-public:
-    std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
-    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
-        if (elementClass != 'docu') {
-            return Object::FindElementByID(elementClass, id);
-        }
-        std::int32_t number = 0;
-        AEDesc coerced{typeNull, nullptr};
-        if (AECoerceDesc(id, typeSInt32, &coerced) == noErr) {
-            AEGetDescData(&coerced, &number, sizeof number);
-            AEDisposeDesc(&coerced);
-        }
-        return MacFramework::Document::GetDocumentByApplescriptID(
-            static_cast<std::uint32_t>(number));
-    }
-};
 
 // The result of a get, as text: a name, "missing", or the error code.
 std::string Get(const Desc& object) {

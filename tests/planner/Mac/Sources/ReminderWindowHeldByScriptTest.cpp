@@ -23,6 +23,7 @@
 #include "planner/support/ProcessFolders.h"
 #include "storage/MWUserPrefs.h"
 
+#include "planner/Mac/Sources/TestApplication.h"
 #include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -48,30 +49,6 @@ enum : DescType {
     kNameProperty = 'pnam',
     kVisibleProperty = 'pvis',
     kCloseEvent = 'clos',
-};
-
-// The application's object model as far as these scripts need it: windows
-// and documents by unique ID.
-class Application : public AppleEventWrappers::AECoordinator {
-public:
-    std::uint32_t GetAppleEventObjectClass() const override { return 'capp'; }
-    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override {
-        std::int32_t number = 0;
-        AEDesc coerced{typeNull, nullptr};
-        if (AECoerceDesc(id, typeSInt32, &coerced) == noErr) {
-            AEGetDescData(&coerced, &number, sizeof number);
-            AEDisposeDesc(&coerced);
-        }
-        switch (elementClass) {
-        case kWindowClass:
-            return MacFramework::Window::FindByApplescriptID(static_cast<UInt32>(number));
-        case kDocumentClass:
-            return MacFramework::Document::GetDocumentByApplescriptID(
-                static_cast<std::uint32_t>(number));
-        default:
-            return Object::FindElementByID(elementClass, id);
-        }
-    }
 };
 
 // Plays nothing; counts what would play.
@@ -188,7 +165,7 @@ protected:
         return frame;
     }
 
-    Application mApplication;
+    TestApplication mApplication;
     SilentEngine mEngine;
     Carbon::ManualEventClock mEventClock{1000.0};
     FixedClock mClock{Date(2026, 12, 14, 10, 0)};
