@@ -71,7 +71,12 @@ TEST_F(Snapshots, FoldersAreNamedByTheTimeAndASecondInTheSameSecondGetsASuffix) 
         fs::create_directories(second);
         const fs::path third = MerrowConduit::GetBackupDirectoryPath(conduit);
         if (third.filename().string().rfind(first.filename().string(), 0) != 0) {
-            continue; // the clock went on to the next second meanwhile
+            // The clock went on to the next second meanwhile: start again
+            // without the folders made, which would give the next attempt's
+            // first folder a suffix.
+            fs::remove_all(first);
+            fs::remove_all(second);
+            continue;
         }
         EXPECT_EQ(second.filename(), first.filename().string() + " 2");
         EXPECT_EQ(third.filename(), first.filename().string() + " 3");
