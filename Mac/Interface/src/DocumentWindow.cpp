@@ -6,6 +6,7 @@
 #include "Interface/AEObjectCodes.h"
 #include "Interface/Application.h"
 #include "Interface/Document.h"
+#include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/Rectangle.h"
 #include "Platform/AEStreamWrapper.h"
@@ -55,17 +56,6 @@ constexpr int kUntitledNumbers = 99;
 const Rect* InitialContentBounds() {
     static const Rectangle sBounds(20, 70, 900, 700);
     return &sBounds;
-}
-
-void SetMenuCommandEnabled(const HICommand& command, bool enabled) {
-    if (command.menu.menuRef == nullptr) {
-        return;
-    }
-    if (enabled) {
-        EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    } else {
-        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    }
 }
 
 } // namespace
@@ -118,13 +108,13 @@ OSStatus DocumentWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event
 OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
     case kSaveCommand:
-        SetMenuCommandEnabled(command, mDocument->IsModified() || !mDocument->HasFile());
+        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile());
         return noErr;
     case kSaveAsCommand:
-        SetMenuCommandEnabled(command, true);
+        EnableCommandItem(command, true);
         return noErr;
     case kRevertCommand:
-        SetMenuCommandEnabled(command, mDocument->IsModified() && mDocument->HasFile());
+        EnableCommandItem(command, mDocument->IsModified() && mDocument->HasFile());
         return noErr;
     default:
         break;

@@ -83,3 +83,20 @@ short Menu::GetUniqueMenuID() {
 }
 
 } // namespace MacFramework
+
+void MacFramework::EnableCommandItem(const HICommand& command, bool enable) {
+    if (command.menu.menuRef == nullptr) {
+        return;
+    }
+    if (enable) {
+        EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+    } else {
+        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+    }
+}
+
+void MacFramework::SetCommandItemText(const HICommand& command, CFStringRef text) {
+    if (command.menu.menuRef != nullptr) {
+        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex, text);
+    }
+}

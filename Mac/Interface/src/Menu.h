@@ -37,4 +37,9 @@ public:
     static short GetUniqueMenuID();
 };
 
+// The menu item a command came from, when it came from one: enabled or
+// disabled, or given a new text. A command from elsewhere is left alone.
+void EnableCommandItem(const HICommand& command, bool enable);
+void SetCommandItemText(const HICommand& command, CFStringRef text);
+
 } // namespace MacFramework

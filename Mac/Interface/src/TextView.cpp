@@ -6,6 +6,7 @@
 
 #include "Interface/CarbonEvent.h"
 #include "Interface/EventParameter.h"
+#include "Interface/Menu.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
 #include "Platform/DebugBlock.h"
@@ -32,23 +33,6 @@ const EventTypeSpec kTextViewEventTypes[] = {
 
 constexpr TXNFrameOptions kFrameOptions =
     kTXNDontDrawSelectionWhenInactiveMask | kTXNMonostyledTextMask | kTXNDoFontSubstitutionMask;
-
-void EnableItem(const HICommand& command, bool enable) {
-    if (!command.menu.menuRef) {
-        return;
-    }
-    if (enable) {
-        EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    } else {
-        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    }
-}
-
-void SetItemText(const HICommand& command, const String& text) {
-    if (command.menu.menuRef) {
-        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex, text);
-    }
-}
 
 } // namespace
 
@@ -281,15 +265,15 @@ OSStatus TextView::UpdateMenuCommandStatus(const HICommand& command) {
     TXNGetSelection(object, &start, &end);
     switch (command.commandID) {
     case 'past':
-        EnableItem(command, TXNIsScrapPastable(object));
+        EnableCommandItem(command, TXNIsScrapPastable(object));
         return noErr;
     case 'copy':
     case 'cut ':
     case 'clea':
-        EnableItem(command, start != end);
+        EnableCommandItem(command, start != end);
         return noErr;
     case 'sall':
-        EnableItem(command, true);
+        EnableCommandItem(command, true);
         return noErr;
     case 'undo':
     case 'redo': {
@@ -299,13 +283,13 @@ OSStatus TextView::UpdateMenuCommandStatus(const HICommand& command) {
         if (can) {
             String format = undo ? String::Localized("Undo %@", "menu text for Undo %@")
                                  : String::Localized("Redo %@", "menu text for Redo %@");
-            SetItemText(command, String::Format(format, name));
+            SetCommandItemText(command, String::Format(format, name));
         } else {
-            SetItemText(command, undo
-                                     ? String::Localized("Can't Undo", "menu text for Can't undo")
-                                     : String::Localized("Can't Redo", "menu text for Can't redo"));
+            SetCommandItemText(command,
+                               undo ? String::Localized("Can't Undo", "menu text for Can't undo")
+                                    : String::Localized("Can't Redo", "menu text for Can't redo"));
         }
-        EnableItem(command, can);
+        EnableCommandItem(command, can);
         return noErr;
     }
     default:

@@ -6,6 +6,7 @@
 #include "Interface/CarbonEvent.h"
 #include "Interface/Control.h"
 #include "Interface/EventParameter.h"
+#include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/RootControl.h"
 #include "Platform/AEDescListWrapper.h"
@@ -258,13 +259,7 @@ OSStatus Window::UpdateMenuCommandStatus(const HICommand& command) {
     if (command.commandID != kCloseCommand) {
         return eventNotHandledErr;
     }
-    if (command.menu.menuRef != nullptr) {
-        if (GetAttributes() & kWindowCloseBoxAttribute) {
-            EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-        } else {
-            DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-        }
-    }
+    EnableCommandItem(command, (GetAttributes() & kWindowCloseBoxAttribute) != 0);
     return noErr;
 }
 

@@ -13,6 +13,7 @@
 #include "Interface/Control.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/Graphics.h"
+#include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/StdAlert.h"
 #include "Interface/TokenDesc.h"
@@ -82,23 +83,6 @@ constexpr double kReminderUpdateInterval = 60.0;
 
 [[noreturn]] void Fail(OSErr code) {
     ThrowErrorCodeException(ErrorCodeException::kUnknown, code);
-}
-
-void EnableItem(const HICommand& command, bool enable) {
-    if (command.menu.menuRef == nullptr) {
-        return;
-    }
-    if (enable) {
-        EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    } else {
-        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-    }
-}
-
-void SetItemText(const HICommand& command, const String& text) {
-    if (command.menu.menuRef != nullptr) {
-        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex, text);
-    }
 }
 
 // The 'pnam' of the properties as Unicode text, taken out of them so that
@@ -403,16 +387,17 @@ OSStatus MerrowDocument::UpdateMenuCommandStatus(const HICommand& command) {
                             : GetActionQueue().CurrentRedoActionName(name);
     if (named) {
         DebugBlock block('undo', "MerrowDocument::UpdateMenuCommandStatus");
-        SetItemText(command,
-                    String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
-                                        : String::Localized("Redo %@", "menu text for Redo %@"),
-                                   name));
+        MacFramework::SetCommandItemText(
+            command, String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
+                                         : String::Localized("Redo %@", "menu text for Redo %@"),
+                                    name));
     } else {
-        SetItemText(command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
-                                  : String::Localized("Can't Redo", "menu text for Can't redo"));
+        MacFramework::SetCommandItemText(
+            command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
+                          : String::Localized("Can't Redo", "menu text for Can't redo"));
     }
     // A sync holding the data set must not have it changed behind its back.
-    EnableItem(command, named && !IsHeldBySync());
+    MacFramework::EnableCommandItem(command, named && !IsHeldBySync());
     return noErr;
 }
 
