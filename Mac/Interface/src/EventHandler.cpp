@@ -14,9 +14,7 @@
 #include <exception>
 
 namespace MacFramework {
-namespace {
 
-// Shows what escaped a handler; the alert itself must not throw on.
 void ShowUnhandledException(const String& explanation) {
     try {
         StdAlert alert;
@@ -26,8 +24,6 @@ void ShowUnhandledException(const String& explanation) {
         std::fprintf(stderr, "Unhandled exception: %s\n", explanation.to_utf8().c_str());
     }
 }
-
-} // namespace
 
 EventHandler::EventTypes::EventTypes(EventHandler& handler, UInt32 count,
                                      const EventTypeSpec* table)

@@ -12,6 +12,12 @@
 
 namespace MacFramework {
 
+class String;
+
+// Shows what escaped a handler in the "Unhandled exception" stop alert; when
+// even the alert fails, it goes to standard error.
+void ShowUnhandledException(const String& explanation);
+
 class EventHandler {
 public:
     // Registers a constant table of event kinds with a handler. Destroying the

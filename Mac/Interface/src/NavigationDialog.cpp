@@ -1,7 +1,7 @@
 #include "Interface/NavigationDialog.h"
 
+#include "Interface/EventHandler.h"
 #include "Interface/FrontProcess.h"
-#include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
 #include "Platform/ThrowIfError.h"
@@ -11,23 +11,12 @@
 #include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Files.h>
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <utility>
 
 namespace MacFramework {
 namespace {
-
-void ShowUnhandledException(const String& explanation) {
-    try {
-        StdAlert alert;
-        alert.DisplayAlert(kAlertStopAlert, String::Localized("Unhandled exception", ""),
-                           explanation);
-    } catch (...) {
-        std::fprintf(stderr, "Unhandled exception: %s\n", explanation.to_utf8().c_str());
-    }
-}
 
 // A format popup choice in a save-as dialog: the name in the dialog takes
 // the chosen type's extension, and the answer will be for that type.
