@@ -500,6 +500,7 @@ void Carbon::SetUserFocusEventTarget(EventTargetRef target) {
 }
 
 void Carbon::Internal::DispatchPostedEvent(EventRef event) {
+    NoteInputModifiers(event);
     EventTargetRef target = nullptr;
     OSStatus status = GetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, nullptr,
                                         sizeof(target), nullptr, &target);

@@ -31,6 +31,9 @@ namespace Carbon::Internal {
 // Sends a posted event to its post target (or the application) as the loop
 // takes it from the queue.
 void DispatchPostedEvent(EventRef event);
+// Keeps the modifier keys of a mouse or keyboard event, as the loop takes
+// it from the queue, for GetCurrentKeyModifiers.
+void NoteInputModifiers(EventRef event);
 // Lets the windowing system paint (the loop hooks' idle), when installed.
 void RunIdleHooks();
 // Whether a windowing system runs under the loop (a person can answer).

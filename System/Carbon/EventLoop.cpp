@@ -392,6 +392,10 @@ OSStatus ReceiveNextEvent(ItemCount numTypes, const EventTypeSpec* list, EventTi
                     if (pullEvent) {
                         queue.erase(it);
                         (*outEvent)->inQueue = false;
+                        // A tracking loop takes its input here: the keys
+                        // held follow it as they follow dispatched input.
+                        lock.unlock();
+                        Carbon::Internal::NoteInputModifiers(*outEvent);
                     }
                     return noErr;
                 }

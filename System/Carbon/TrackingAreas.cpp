@@ -3,10 +3,12 @@
 #include <Carbon/Controls.h>
 #include <Carbon/MacWindows.h>
 
+#include "EventInternal.h"
 #include "HIObjectInternal.h"
 #include "HelpTagsInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,7 +25,8 @@ struct OpaqueHIViewTrackingAreaRef {
 
 namespace {
 
-UInt32 gModifiers = 0;
+// The modifier keys of the last input event taken from the queue.
+std::atomic<UInt32> gModifiers{0};
 
 std::vector<std::unique_ptr<OpaqueHIViewTrackingAreaRef>>& Areas() {
     static std::vector<std::unique_ptr<OpaqueHIViewTrackingAreaRef>> areas;
@@ -132,7 +135,16 @@ void Carbon::Internal::ForgetViewServices(ControlRef view) {
 }
 
 UInt32 GetCurrentKeyModifiers() {
-    return gModifiers;
+    return gModifiers.load();
+}
+
+void Carbon::Internal::NoteInputModifiers(EventRef event) {
+    const UInt32 eventClass = GetEventClass(event);
+    UInt32 modifiers = 0;
+    if ((eventClass == kEventClassMouse || eventClass == kEventClassKeyboard) &&
+        GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers)) {
+        gModifiers.store(modifiers);
+    }
 }
 
 void Carbon::Internal::MouseMoved(HIPoint global, UInt32 modifiers) {

@@ -280,7 +280,8 @@ OSStatus HIViewChangeTrackingArea(HIViewTrackingAreaRef area, HIShapeRef shape);
 OSStatus HIViewGetTrackingAreaID(HIViewTrackingAreaRef area, HIViewTrackingAreaID* outID);
 OSStatus HIViewDisposeTrackingArea(HIViewTrackingAreaRef area);
 
-// The modifier keys held at the last mouse movement.
+// The modifier keys of the last mouse or keyboard event the event loop
+// took (a key, a click, a move, a modifier change).
 UInt32 GetCurrentKeyModifiers();
 
 // Lets the view set the cursor for the point (in its coordinates); a bare
