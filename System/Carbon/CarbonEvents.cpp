@@ -221,6 +221,20 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
             });
         }
     }
+    // And the views: a control released while an event still names it
+    // stays until the event goes, so its handlers never see a freed view.
+    // A view already being destroyed (no references left) is not revived.
+    if (type == typeControlRef && size == sizeof(ControlRef)) {
+        ControlRef control = nullptr;
+        std::memcpy(&control, data, sizeof(control));
+        HIObjectRef view = control;
+        ItemCount count = view ? view->references.load() : 0;
+        while (count > 0 && !view->references.compare_exchange_weak(count, count + 1)) {
+        }
+        if (count > 0) {
+            parameter.held = std::shared_ptr<OpaqueHIObjectRef>(view, Carbon::ReleaseHIObject);
+        }
+    }
     event->parameters[name] = std::move(parameter);
     return noErr;
 }

@@ -36,4 +36,33 @@ TEST(CurrentKeyModifiers, FollowEveryInputEventTheLoopTakes) {
     DisposeWindow(window);
 }
 
+OSStatus Answer(EventHandlerCallRef, EventRef, void*) {
+    return noErr;
+}
+
+TEST(EventParameters, KeepTheViewsTheyNameAlive) {
+    HIViewRef view = Carbon::CreateView();
+    const EventTypeSpec probe{'Test', 1};
+    InstallEventHandler(GetControlEventTarget(view), Answer, 1, &probe, nullptr, nullptr);
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassControl, kEventControlDraw, 0, kEventAttributeNone, &event);
+    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof view, &view);
+    Carbon::ReleaseView(view); // the event's reference is the last one
+
+    HIViewRef named = nullptr;
+    ASSERT_EQ(GetEventParameter(event, kEventParamDirectObject, typeControlRef, nullptr,
+                                sizeof named, nullptr, &named),
+              noErr);
+    ASSERT_EQ(named, view);
+    // The view and its target are still there to be reached.
+    EventRef ask = nullptr;
+    CreateEvent(nullptr, 'Test', 1, 0, kEventAttributeNone, &ask);
+    EXPECT_EQ(SendEventToEventTarget(ask, GetControlEventTarget(named)), noErr);
+    ReleaseEvent(ask);
+    // Replacing the parameter lets go of the view; a null view is kept as it is.
+    HIViewRef none = nullptr;
+    SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof none, &none);
+    ReleaseEvent(event);
+}
+
 } // namespace
