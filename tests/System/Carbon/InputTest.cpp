@@ -5,6 +5,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
+#include <Carbon/LowMem.h>
 #include <Carbon/MacWindows.h>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(EventParameters, KeepTheViewsTheyNameAlive) {
     HIViewRef none = nullptr;
     SetEventParameter(event, kEventParamDirectObject, typeControlRef, sizeof none, &none);
     ReleaseEvent(event);
+}
+
+TEST(KeyRepeat, WaitsLongerBeforeTheFirstRepeatThanBetweenRepeats) {
+    // In ticks: a first repeat within a quarter to one second, then between
+    // five and thirty repeats a second.
+    EXPECT_GE(LMGetKeyThresh(), 15);
+    EXPECT_LE(LMGetKeyThresh(), 60);
+    EXPECT_GE(LMGetKeyRepThresh(), 2);
+    EXPECT_LE(LMGetKeyRepThresh(), 12);
+    EXPECT_GT(LMGetKeyThresh(), LMGetKeyRepThresh());
 }
 
 } // namespace
