@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 struct OpaqueSoundRef {
     std::string path;
@@ -22,6 +23,7 @@ struct OpaqueSoundRef {
 namespace {
 
 Carbon::SoundEngine* gEngine = nullptr;
+Carbon::BeepRecorder gBeepRecorder;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -88,6 +90,17 @@ void AlertSoundPlay() {
     if (gEngine) {
         gEngine->Play(&kAlertVoice, path);
     }
+}
+
+void Carbon::SetBeepRecorder(BeepRecorder recorder) {
+    gBeepRecorder = std::move(recorder);
+}
+
+void SysBeep(short duration) {
+    if (gBeepRecorder) {
+        gBeepRecorder(duration);
+    }
+    AlertSoundPlay();
 }
 
 SoundRef Carbon::SoundCreateWithContentsOfFile(CFStringRef path, Boolean) {

@@ -3,6 +3,7 @@
 
 #include <Carbon/Compositing.h>
 #include <Carbon/EditTextControl.h>
+#include <Carbon/Sound.h>
 #include <CoreFoundation/CFString.h>
 
 #include <cstdio>
@@ -46,10 +47,12 @@ CarbonDriver::CarbonDriver(EventTime start)
     Carbon::SetAlertPresenter(this);
     Carbon::SetNavDialogPresenter(this);
     Carbon::SetPrintDialogResponder(RespondToPrintDialog, this);
+    Carbon::SetBeepRecorder([this](short duration) { mBeeps.push_back(duration); });
 }
 
 CarbonDriver::~CarbonDriver() {
     FlushEventQueue(GetMainEventQueue());
+    Carbon::SetBeepRecorder(nullptr);
     Carbon::SetPrintDialogResponder(nullptr, nullptr);
     Carbon::SetAlertPresenter(mPreviousPresenter);
     Carbon::SetNavDialogPresenter(mPreviousNavPresenter);

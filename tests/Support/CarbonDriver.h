@@ -120,6 +120,9 @@ public:
     // one without a prepared answer waits for AnswerPrintDialog(nullptr, ...).
     void AnswerNextPrintDialog(const Carbon::PrintDialogAnswer& answer);
 
+    // The durations of the system beeps heard since the driver started.
+    const std::vector<short>& GetBeeps() const { return mBeeps; }
+
     bool PresentAlert(DialogRef alert) override;
     bool PresentNavDialog(NavDialogRef dialog) override;
     // Sheets wait for AnswerSheet.
@@ -140,4 +143,5 @@ private:
     std::deque<DialogItemIndex> mAnswers;
     std::vector<ShownAlert> mShown;
     std::vector<Carbon::AlertDescription> mShownSheets;
+    std::vector<short> mBeeps;
 };

@@ -8,6 +8,7 @@
 #include <CoreFoundation/CFBase.h>
 #include <MacTypes.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ typedef struct OpaqueSoundRef* SoundRef;
 
 // Plays the alert sound.
 void AlertSoundPlay();
+// The system beep: the alert sound. The duration (in ticks) is only told
+// to the beep recorder; the sound plays as it is.
+void SysBeep(short duration);
 
 namespace Carbon {
 
@@ -35,6 +39,11 @@ public:
 void SetSoundEngine(SoundEngine* engine);
 void SetDefaultSoundEngine(SoundEngine* engine);
 SoundEngine* GetSoundEngine();
+
+// Hears every SysBeep with its duration, before the sound plays (tests
+// count beeps with it); empty: none. Main thread only.
+using BeepRecorder = std::function<void(short duration)>;
+void SetBeepRecorder(BeepRecorder recorder);
 
 // A sound over a file, counted by references. Null when the file cannot be
 // read or its type is not one the engine decodes.

@@ -4,6 +4,7 @@
 #include "Interface/SoundMenu.h"
 
 #include "Platform/String.h"
+#include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 
 #include <Carbon/Sound.h>
@@ -138,6 +139,14 @@ TEST_F(SoundTest, ThePlayerPlaysOneSoundAtATimeAndTheAlertWithoutOne) {
     player.Stop();
     EXPECT_EQ(mEngine.mLog, (std::vector<std::string>{"play " + first, "play " + first, "stop",
                                                       "play " + second, "stop"}));
+}
+
+TEST_F(SoundTest, TheSystemBeepPlaysTheAlertSoundAndTheDriverHearsIt) {
+    CarbonDriver driver;
+    SysBeep(30);
+    EXPECT_EQ(driver.GetBeeps(), (std::vector<short>{30}));
+    ASSERT_EQ(mEngine.mLog.size(), 1U);
+    EXPECT_EQ(mEngine.mLog[0].substr(mEngine.mLog[0].size() - 17), "/Sounds/Alert.wav");
 }
 
 } // namespace
