@@ -118,8 +118,15 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
                 Carbon::Internal::DrawWindowFrame(frameOf, context);
             }
             if (background) {
-                HIThemeSetFill(kThemeBrushDialogBackgroundActive, nullptr, context,
-                               kHIThemeOrientationNormal);
+                WindowRef window = root->window;
+                if (window && window->contentColor) {
+                    const RGBColor& c = *window->contentColor;
+                    CGContextSetRGBFillColor(context, c.red / 65535.0, c.green / 65535.0,
+                                             c.blue / 65535.0, 1);
+                } else {
+                    HIThemeSetFill(kThemeBrushDialogBackgroundActive, nullptr, context,
+                                   kHIThemeOrientationNormal);
+                }
                 for (const CGRect& piece : Uncovered(pieces)) {
                     CGContextFillRect(context, piece);
                 }

@@ -76,6 +76,8 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     WindowActivationScope scope = kWindowActivationScopeAll;
     bool collapsed = false;
     bool modified = false;
+    // The content's background; none: the theme's.
+    std::optional<RGBColor> contentColor;
     // When the window was last brought forward: among windows that can be
     // active, the latest is, whatever its layer.
     double selected = 0;

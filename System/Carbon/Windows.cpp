@@ -4,6 +4,7 @@
 // person's clicks and keys to windows and views.
 #include <Carbon/Controls.h>
 #include <Carbon/EventClock.h>
+#include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Printing.h>
@@ -1314,6 +1315,32 @@ OSStatus SetWindowModified(WindowRef window, Boolean modified) {
 
 Boolean IsWindowModified(WindowRef window) {
     return window && window->modified;
+}
+
+OSStatus SetWindowContentColor(WindowRef window, const RGBColor* color) {
+    if (!window) {
+        return errInvalidWindowRef;
+    }
+    if (!color) {
+        return paramErr;
+    }
+    window->contentColor = *color;
+    HIViewSetNeedsDisplay(window->contentView, true);
+    return noErr;
+}
+
+OSStatus GetWindowContentColor(WindowRef window, RGBColor* outColor) {
+    if (!window) {
+        return errInvalidWindowRef;
+    }
+    if (!outColor) {
+        return paramErr;
+    }
+    if (window->contentColor) {
+        *outColor = *window->contentColor;
+        return noErr;
+    }
+    return GetThemeBrushAsColor(kThemeBrushDialogBackgroundActive, 32, true, outColor);
 }
 
 namespace {

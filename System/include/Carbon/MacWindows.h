@@ -272,6 +272,12 @@ void GetGlobalMouse(Point* outPoint);
 OSStatus SetWindowModified(WindowRef window, Boolean modified);
 Boolean IsWindowModified(WindowRef window);
 
+// The colour the content's background is painted with where no view
+// covers it (until set: the theme's dialog background). Setting it
+// redraws the content.
+OSStatus SetWindowContentColor(WindowRef window, const RGBColor* color);
+OSStatus GetWindowContentColor(WindowRef window, RGBColor* outColor);
+
 // The push buttons that Return or keypad Enter (the default button) and
 // Escape or command-period (the cancel button) press, unless the focused
 // view takes the key. The window keeps a reference on each; null clears.

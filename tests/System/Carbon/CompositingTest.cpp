@@ -4,6 +4,7 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/HIShape.h>
+#include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
 #include <CoreGraphics/CGContext.h>
 
@@ -162,6 +163,29 @@ TEST_F(CompositingTest, TheWindowBackgroundShowsWhereAViewWas) {
                        "L 50,72 L 10,72 Z"),
         std::string::npos)
         << recording;
+}
+
+TEST_F(CompositingTest, TheContentColourRepaintsTheBackground) {
+    RGBColor colour{};
+    ASSERT_EQ(GetWindowContentColor(mWindow, &colour), noErr);
+    RGBColor theme{};
+    GetThemeBrushAsColor(kThemeBrushDialogBackgroundActive, 32, true, &theme);
+    EXPECT_EQ(colour.red, theme.red) << "the theme's background until set";
+    Carbon::RenderWholeWindow(mWindow, mContext);
+
+    const RGBColor red{65535, 0, 0};
+    ASSERT_EQ(SetWindowContentColor(mWindow, &red), noErr);
+    ASSERT_EQ(GetWindowContentColor(mWindow, &colour), noErr);
+    EXPECT_EQ(colour.red, 65535);
+    EXPECT_EQ(colour.green, 0);
+    // Only what changed is drawn again: the whole content, in the new colour.
+    CGContextRef after = Carbon::CreateRecordingContext(300, 200);
+    Carbon::RenderWindow(mWindow, after);
+    const std::string recording = Carbon::GetRecording(after);
+    CGContextRelease(after);
+    EXPECT_NE(recording.find("fill nonzero rgba(1,0,0,1) clip 0,22,300,178"), std::string::npos)
+        << recording;
+    EXPECT_EQ(SetWindowContentColor(mWindow, nullptr), paramErr);
 }
 
 TEST_F(CompositingTest, StructuresAreAskedOnceUntilTheyMayHaveChanged) {
