@@ -123,6 +123,21 @@ OSStatus ConstrainWindowToScreen(WindowRef window, WindowRegionCode regionCode,
         return paramErr;
     }
     Rect screen = inScreenRect ? *inScreenRect : Carbon::GetAvailableScreenBounds();
+    if (!(options & kWindowConstrainCalcOnly)) {
+        // The window hears first, and may keep its own place.
+        ScopedEvent constrain(kEventClassWindow, kEventWindowConstrain);
+        PutParam(constrain, kEventParamDirectObject, typeWindowRef, window);
+        PutParam(constrain, kEventParamAttributes, typeUInt32, UInt32{options});
+        PutParam(constrain, kEventParamWindowRegionCode, typeWindowRegionCode,
+                 WindowRegionCode{regionCode});
+        PutParam(constrain, kEventParamAvailableBounds, typeQDRectangle, screen);
+        if (SendEventToEventTarget(constrain, GetWindowEventTarget(window)) == noErr) {
+            if (outStructure) {
+                *outStructure = Bounds(window, kWindowStructureRgn);
+            }
+            return noErr;
+        }
+    }
     Rect structure = Bounds(window, kWindowStructureRgn);
     Rect region = Bounds(window, regionCode);
     // The region's edges inside the structure.

@@ -102,12 +102,22 @@ enum : UInt32 {
     kEventWindowGetIdealSize = 80,
     kEventWindowGetMinimumSize = 81,
     kEventWindowGetMaximumSize = 82,
+    // Sent to the window before ConstrainWindowToScreen moves or resizes it,
+    // with the options ('attr'), the region kept on the screen ('wshp') and
+    // the screen rectangle ('avlb'). A handler answering noErr has placed
+    // the window itself, and the toolbox leaves it where it is.
+    kEventWindowConstrain = 83,
     kEventWindowHandleActivate = 91,
     kEventWindowHandleDeactivate = 92,
 };
 // The size a window answers to kEventWindowGet...Size: a QuickDraw point
 // (h the width, v the height) of typeQDPoint.
 enum : OSType { kEventParamDimensions = 'dims' };
+enum : OSType {
+    kEventParamWindowRegionCode = 'wshp',
+    typeWindowRegionCode = 'wshp',
+    kEventParamAvailableBounds = 'avlb',
+};
 
 // Window groups: each class has its group, in layers from back to front
 // (document windows, floating, utility, modal and alert windows). A window
@@ -315,7 +325,8 @@ Boolean IsWindowInStandardState(WindowRef window, Point* inIdealSize, Rect* outI
 // to fit; a window larger than the screen shrinks with MayResize, moves its
 // top-left corner onto the screen with MoveRegardlessOfFit and stays put
 // otherwise; with AllowPartial it only keeps the title bar reachable.
-// outStructure gets the structure bounds; CalcOnly changes nothing.
+// outStructure gets the structure bounds; CalcOnly changes nothing (and
+// asks the window nothing: kEventWindowConstrain goes before a real move).
 OSStatus ConstrainWindowToScreen(WindowRef window, WindowRegionCode regionCode,
                                  WindowConstrainOptions options, const Rect* inScreenRect,
                                  Rect* outStructure);

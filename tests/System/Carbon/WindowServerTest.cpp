@@ -241,6 +241,65 @@ TEST_F(WindowServerTest, ConstrainKeepsWindowsOnTheScreen) {
     }
 }
 
+// What a window hears of being constrained, and whether it places itself.
+struct ConstrainAnswer {
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* self = static_cast<ConstrainAnswer*>(data);
+        WindowRef window = nullptr;
+        GetEventParameter(event, kEventParamDirectObject, typeWindowRef, nullptr, sizeof window,
+                          nullptr, &window);
+        UInt32 options = 0;
+        GetEventParameter(event, kEventParamAttributes, typeUInt32, nullptr, sizeof options,
+                          nullptr, &options);
+        WindowRegionCode region = 0;
+        GetEventParameter(event, kEventParamWindowRegionCode, typeWindowRegionCode, nullptr,
+                          sizeof region, nullptr, &region);
+        Rect screen{};
+        GetEventParameter(event, kEventParamAvailableBounds, typeQDRectangle, nullptr,
+                          sizeof screen, nullptr, &screen);
+        self->heard.push_back(Describe(Bounds(window, kWindowStructureRgn)) + " options " +
+                              std::to_string(options) + " region " + std::to_string(region) +
+                              " screen " + Describe(screen));
+        return self->placesItself ? OSStatus{noErr} : OSStatus{eventNotHandledErr};
+    }
+    std::vector<std::string> heard;
+    bool placesItself = false;
+};
+
+TEST_F(WindowServerTest, ConstrainingAsksTheWindowBeforeMovingIt) {
+    WindowRef window = NewWindow(0, 100, 10, 10);
+    ConstrainAnswer answer;
+    const EventTypeSpec constrain{kEventClassWindow, kEventWindowConstrain};
+    EventHandlerRef handler = nullptr;
+    InstallEventHandler(GetWindowEventTarget(window), ConstrainAnswer::Handle, 1, &constrain,
+                        &answer, &handler);
+    const Rect offScreen{700, 1200, 900, 1500}; // top, left, bottom, right
+    ASSERT_EQ(SetWindowBounds(window, kWindowStructureRgn, &offScreen), noErr);
+
+    // A calculation asks nothing.
+    ConstrainWindowToScreen(window, kWindowStructureRgn, kWindowConstrainCalcOnly, nullptr,
+                            nullptr);
+    EXPECT_TRUE(answer.heard.empty());
+
+    // The window hears where it still is, then the toolbox moves it.
+    ConstrainWindowToScreen(window, kWindowStructureRgn, kWindowConstrainMayResize, nullptr,
+                            nullptr);
+    ASSERT_EQ(answer.heard.size(), 1U);
+    EXPECT_EQ(answer.heard[0], "1200,700 300x200 options 1 region 32 screen 0,22 1280x778");
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "980,600 300x200");
+
+    // A window that answers has placed itself: it stays where it put itself.
+    ASSERT_EQ(SetWindowBounds(window, kWindowStructureRgn, &offScreen), noErr);
+    answer.placesItself = true;
+    Rect placed{};
+    ConstrainWindowToScreen(window, kWindowStructureRgn, kWindowConstrainMayResize, nullptr,
+                            &placed);
+    EXPECT_EQ(answer.heard.size(), 2U);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "1200,700 300x200");
+    EXPECT_EQ(Describe(placed), "1200,700 300x200");
+    RemoveEventHandler(handler);
+}
+
 TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
     WindowRef window = NewWindow(0, 100, 300, 178); // structure 300 x 200
     ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCenterOnMainScreen), noErr);
