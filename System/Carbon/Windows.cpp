@@ -44,6 +44,13 @@ std::vector<WindowRef>& Windows() {
 
 HIPoint gMouse{0, 0};
 
+// The loops RunAppModalLoopForWindow runs, innermost last.
+struct AppModalLoop {
+    WindowRef window;
+    bool quit = false;
+};
+std::vector<AppModalLoop*> gAppModalLoops;
+
 bool Listed(WindowRef window) {
     const auto& windows = Windows();
     return std::find(windows.begin(), windows.end(), window) != windows.end();
@@ -1494,6 +1501,23 @@ bool Carbon::WindowAcceptsInput(WindowRef window) {
     if (window->sheet && window->sheet->visible) {
         return false;
     }
+    if (!gAppModalLoops.empty() && window->modality != kWindowModalityAppModal &&
+        window->modality != kWindowModalitySystemModal) {
+        // Only the loop's window and the sheets on it take input; modal
+        // windows opened over it (alerts) answer as they always do.
+        WindowRef owner = window;
+        while (owner->sheetParent) {
+            owner = owner->sheetParent;
+        }
+        WindowRef running = gAppModalLoops.back()->window;
+        WindowRef runningOwner = running;
+        while (runningOwner->sheetParent) {
+            runningOwner = runningOwner->sheetParent;
+        }
+        if (window != running && !(owner == runningOwner && window->sheetParent)) {
+            return false;
+        }
+    }
     for (WindowRef other : Windows()) {
         if (other == window || !other->visible) {
             continue;
@@ -1514,6 +1538,32 @@ bool Carbon::WindowAcceptsInput(WindowRef window) {
         }
     }
     return true;
+}
+
+OSStatus RunAppModalLoopForWindow(WindowRef window) {
+    if (!window || !Listed(window)) {
+        return errInvalidWindowRef;
+    }
+    AppModalLoop loop{window};
+    // Held so that a window disposed of during the loop is still the one
+    // looked for, and the loop ends.
+    Carbon::RetainHIObject(window);
+    gAppModalLoops.push_back(&loop);
+    Carbon::RunEventLoopUntil([&loop] { return loop.quit || !Listed(loop.window); });
+    std::erase(gAppModalLoops, &loop);
+    Carbon::ReleaseHIObject(window);
+    return noErr;
+}
+
+OSStatus QuitAppModalLoopForWindow(WindowRef window) {
+    for (auto loop = gAppModalLoops.rbegin(); loop != gAppModalLoops.rend(); ++loop) {
+        if ((*loop)->window == window && !(*loop)->quit) {
+            (*loop)->quit = true;
+            Carbon::WakeEventLoop();
+            return noErr;
+        }
+    }
+    return paramErr;
 }
 
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {

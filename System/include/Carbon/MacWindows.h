@@ -244,6 +244,13 @@ WindowPartCode FindWindow(Point globalPoint, WindowRef* outWindow);
 OSStatus SetWindowModality(WindowRef window, WindowModality modality, WindowRef parent);
 OSStatus GetWindowModality(WindowRef window, WindowModality* outModality, WindowRef* outParent);
 
+// Runs the event loop until QuitAppModalLoopForWindow ends it (or the
+// window goes); meanwhile only the window, its sheets and modal windows
+// opened over it take input. Loops nest: the innermost one blocks.
+OSStatus RunAppModalLoopForWindow(WindowRef window);
+// Ends the innermost loop running for the window; paramErr when none runs.
+OSStatus QuitAppModalLoopForWindow(WindowRef window);
+
 // Sheets: window-modal and asynchronous. ShowSheetWindow attaches the sheet
 // to the parent's top edge, sends kEventWindowSheetOpening and
 // kEventWindowSheetOpened to the sheet, shows it and returns at once; the

@@ -300,6 +300,51 @@ TEST_F(WindowServerTest, ConstrainingAsksTheWindowBeforeMovingIt) {
     RemoveEventHandler(handler);
 }
 
+// Posts an event to the target that, when the loop runs it, ends the
+// application-modal loop of the window.
+constexpr OSType kTestEventClass = 'Test';
+
+OSStatus QuitModalLoop(EventHandlerCallRef, EventRef, void* data) {
+    auto* window = static_cast<WindowRef>(data);
+    EXPECT_EQ(QuitAppModalLoopForWindow(window), noErr);
+    return noErr;
+}
+
+void PostQuitModalLoop(WindowRef window) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kTestEventClass, 1, 0, kEventAttributeNone, &event);
+    EventTargetRef target = GetWindowEventTarget(window);
+    SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+TEST_F(WindowServerTest, AppModalLoopTakesInputOnlyForItsWindowUntilQuit) {
+    WindowRef other = NewWindow(100, 100, 300, 200);
+    WindowRef modal = NewWindow(500, 100, 300, 200);
+    SelectWindow(modal);
+    const EventTypeSpec quit{kTestEventClass, 1};
+    EventHandlerRef handler = nullptr;
+    InstallEventHandler(GetWindowEventTarget(modal), QuitModalLoop, 1, &quit, modal, &handler);
+    EXPECT_EQ(QuitAppModalLoopForWindow(modal), paramErr) << "no loop runs";
+
+    // A click on the other window during the loop does not bring it forward.
+    const CGPoint inOther = Centre(Bounds(other, kWindowContentRgn));
+    mDriver.QueueMouse(kEventMouseDown, inOther);
+    mDriver.QueueMouse(kEventMouseUp, inOther);
+    PostQuitModalLoop(modal);
+    ASSERT_EQ(RunAppModalLoopForWindow(modal), noErr);
+    EXPECT_TRUE(IsWindowActive(modal));
+    EXPECT_FALSE(IsWindowActive(other));
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 0U) << "the loop ran all it was given";
+
+    // Once the loop ended, the same click does.
+    mDriver.ClickAt(inOther);
+    EXPECT_TRUE(IsWindowActive(other));
+    RemoveEventHandler(handler);
+    EXPECT_EQ(RunAppModalLoopForWindow(nullptr), errInvalidWindowRef);
+}
+
 TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
     WindowRef window = NewWindow(0, 100, 300, 178); // structure 300 x 200
     ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCenterOnMainScreen), noErr);
