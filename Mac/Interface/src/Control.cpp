@@ -211,10 +211,22 @@ OSStatus Control::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         std::u16string text =
             CarbonEventParam<typeUnicodeText>(event, kEventParamTextInputSendText);
         UInt32 modifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
-        if (FilterKey(*this, text, modifiers)) {
-            return HandleKeyDown(callRef, event, text, modifiers);
+        const std::u16string typed = text;
+        const UInt32 held = modifiers;
+        if (!FilterKey(*this, text, modifiers)) {
+            return noErr;
         }
-        return noErr;
+        // What the filters left is what the control acts on: the standard
+        // handler reads the event, so the event carries the filtered keys.
+        if (text != typed) {
+            ThrowIfError(SetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText,
+                                           text.size() * sizeof(char16_t), text.data()));
+        }
+        if (modifiers != held) {
+            ThrowIfError(SetEventParameter(event, kEventParamKeyModifiers, typeUInt32,
+                                           sizeof modifiers, &modifiers));
+        }
+        return HandleKeyDown(callRef, event, text, modifiers);
     }
     if (eventClass == kEventClassTextField && kind == kEventTextAccepted) {
         ControlRef field = EventParameter<ControlRef>(event, kEventParamDirectObject);
@@ -417,7 +429,7 @@ void Control::ReleaseKeyboardFocus() {
     }
 }
 
-bool Control::FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) {
+bool Control::FilterKey(Control& target, std::u16string& text, UInt32& modifiers) {
     return mParent ? mParent->FilterKey(target, text, modifiers) : true;
 }
 

@@ -94,8 +94,9 @@ public:
     virtual void Deactivate();
     virtual void GrabKeyboardFocus();
     virtual void ReleaseKeyboardFocus();
-    // True lets the key through.
-    virtual bool FilterKey(Control& target, const std::u16string& text, UInt32& modifiers);
+    // True lets the key through. A filter may change the text and the
+    // modifiers: the control acts on what the filters leave.
+    virtual bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers);
     virtual void SetValue(SInt32 value);
     virtual void SetCommandID(UInt32 command);
     virtual void FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter);

@@ -287,9 +287,8 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     return true;
 }
 
-bool EditText::FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) {
-    std::u16string copy = text;
-    return FilterText(target, copy, modifiers);
+bool EditText::FilterKey(Control& target, std::u16string& text, UInt32& modifiers) {
+    return FilterText(target, text, modifiers);
 }
 
 OSStatus EditText::ProcessCommand(const HICommand& command, UInt32 modifiers) {

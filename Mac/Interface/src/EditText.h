@@ -79,7 +79,7 @@ public:
 
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
-    bool FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) override;
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
     bool SetCursor(Point where, UInt32 modifiers) override;
     void CommitFieldChanges(Control* field) override;
     void ComputeGeometry() override;

@@ -26,7 +26,7 @@ Window* RootControl::GetWindow() {
     return mOwner;
 }
 
-bool RootControl::FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) {
+bool RootControl::FilterKey(Control& target, std::u16string& text, UInt32& modifiers) {
     return mOwner->FilterKey(target, text, modifiers);
 }
 

@@ -19,7 +19,7 @@ public:
     static ControlRef MakeRootControl(WindowRef window);
 
     Window* GetWindow() override;
-    bool FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) override;
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
     // The child gets the span less the full margins of its request.
     void SetHorizontalFrame(float left, float right) override;
     void SetVerticalFrame(float top, float bottom) override;

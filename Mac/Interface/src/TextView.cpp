@@ -185,7 +185,7 @@ OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event, co
     return status;
 }
 
-bool TextView::FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) {
+bool TextView::FilterKey(Control& target, std::u16string& text, UInt32& modifiers) {
     if (Control* parent = GetParent(); parent && !parent->FilterKey(target, text, modifiers)) {
         return false;
     }
@@ -209,7 +209,8 @@ bool TextView::FilterKey(Control& target, const std::u16string& text, UInt32& mo
             kept += c;
         }
     }
-    return !kept.empty();
+    text = kept;
+    return !text.empty();
 }
 
 void TextView::CheckTextForChanges() {

@@ -98,7 +98,7 @@ public:
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
-    bool FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) override;
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
     void SetHorizontalFrame(float min, float max) override;
     void SetVerticalFrame(float min, float max) override;
     void ComputeGeometry() override;

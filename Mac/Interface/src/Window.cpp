@@ -318,7 +318,7 @@ bool Window::AcceptDragToTextView(DragRef, TextView&) {
     return true;
 }
 
-bool Window::FilterKey(Control&, const std::u16string&, UInt32&) {
+bool Window::FilterKey(Control&, std::u16string&, UInt32&) {
     return true;
 }
 

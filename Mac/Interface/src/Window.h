@@ -60,8 +60,9 @@ public:
     // Tells the monitors and gives up the creator's reference (once).
     virtual void Close();
     virtual bool AcceptDragToTextView(DragRef drag, TextView& view);
-    // True lets the key through to the control.
-    virtual bool FilterKey(Control& control, const std::u16string& text, UInt32& modifiers);
+    // True lets the key through to the control, which acts on the text and
+    // modifiers as the filter leaves them.
+    virtual bool FilterKey(Control& control, std::u16string& text, UInt32& modifiers);
     // The toolbar's questions (MacFramework::Toolbar): none of its own.
     WindowRef GetToolbarWindowRef() const override { return GetWindowRef(); }
     void GetDefaultToolbarIdentifiers(CFMutableArrayRef identifiers) override;

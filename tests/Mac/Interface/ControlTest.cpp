@@ -69,7 +69,7 @@ public:
         ++mHiding;
         CustomHIView::Hiding();
     }
-    bool FilterKey(Control& target, const std::u16string& text, UInt32& modifiers) override {
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override {
         return mLetKeysThrough && CustomHIView::FilterKey(target, text, modifiers);
     }
     OSStatus HandleKeyDown(EventHandlerCallRef, EventRef, const std::u16string& text,
@@ -295,7 +295,8 @@ TEST(ControlTest, AParentDestroyedBeforeItsChildLeavesTheChildWhole) {
     EXPECT_EQ(child->GetParent(), nullptr);
     EXPECT_EQ(child->GetWindow(), nullptr);
     UInt32 modifiers = 0;
-    EXPECT_TRUE(child->FilterKey(*child, u"x", modifiers));
+    std::u16string key = u"x";
+    EXPECT_TRUE(child->FilterKey(*child, key, modifiers));
     EXPECT_EQ(Frame(*child).size.width, 20); // the view lives on with its object
     child->InvalidateGeometry();
     child.reset();

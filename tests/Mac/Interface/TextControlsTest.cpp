@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,8 +59,12 @@ public:
     }
     void CommitFieldChanges(Control*) override { ++mCommits; }
     void DestinationRectChanged(Control*, const CGRect&) override { ++mRectChanges; }
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override {
+        return mFilter ? mFilter(text, modifiers) : Control::FilterKey(target, text, modifiers);
+    }
 
     ActionQueue& mQueue;
+    std::function<bool(std::u16string&, UInt32&)> mFilter;
     int mCommits = 0;
     int mRectChanges = 0;
 };
@@ -329,6 +335,33 @@ TEST_F(TextControlsTest, SingleLineTextViewDropsTypedReturnButKeepsPasted) {
     EXPECT_EQ(Text(*view), "ab");
     Paste(u"x\ry");
     EXPECT_EQ(Text(*view), "abx\ry");
+}
+
+TEST_F(TextControlsTest, FieldsTypeWhatTheOwnersFilterLeavesWithItsModifiers) {
+    // The owner types b for a, and turns shift-right-arrow into a plain
+    // right arrow: the caret moves on instead of selecting.
+    mPane->mFilter = [](std::u16string& text, UInt32& modifiers) {
+        std::replace(text.begin(), text.end(), u'a', u'b');
+        if (text == std::u16string(1, char16_t{kRightArrowCharCode})) {
+            modifiers &= ~UInt32{shiftKey};
+        }
+        return true;
+    };
+    auto field = NewField(10);
+    field->SetText(String::UTF8("xy"));
+    field->SetSelection(0, 0);
+    field->GrabKeyboardFocus();
+    Driver().PressKey(0, kRightArrowCharCode, shiftKey);
+    Driver().Type("a");
+    EXPECT_EQ(Text(*field), "xby");
+
+    auto view = NewTextView(0);
+    view->SetText(CFSTR("xy"));
+    view->Select(0, 0);
+    view->GrabKeyboardFocus();
+    Driver().PressKey(0, kRightArrowCharCode, shiftKey);
+    Driver().Type("a");
+    EXPECT_EQ(Text(*view), "xby");
 }
 
 TEST_F(TextControlsTest, TabIsTypedInATextViewAndMovesOnFromAField) {
