@@ -232,6 +232,7 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         return noErr;
     }
     case kEventWindowClickContentRgn: {
+        mLastMouseModifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
         Control::DrawingState state;
         AppleEventWrappers::ObjectReference hold(this);
         const OSStatus status = CallNextEventHandler(callRef, event);
@@ -242,7 +243,8 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         Point where{0, 0};
         ThrowIfError(GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
                                        sizeof where, nullptr, &where));
-        ChangeCursor(where, EventParameter<UInt32>(event, kEventParamKeyModifiers, 0));
+        mLastMouseModifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
+        ChangeCursor(where, mLastMouseModifiers);
         return noErr;
     }
     case kEventWindowUpdate:

@@ -120,6 +120,10 @@ public:
     // Redraws the window at once.
     OSStatus UpdateNow();
 
+    // The modifier keys of the last mouse event the window handled (a
+    // click in its content, the mouse moving over it).
+    UInt32 GetLastMouseModifiers() const { return mLastMouseModifiers; }
+
     // The framework object of the view with the keyboard focus, or null.
     Control* GetControlWithKeyboardFocus() const;
     // When the focus moved since the window last looked, the control that
@@ -164,6 +168,7 @@ private:
     ControlRef mLastFocusedView = nullptr;
     UInt32 mApplescriptID;
     bool mCreatorReferenceHeld = true;
+    UInt32 mLastMouseModifiers = 0;
 };
 
 } // namespace MacFramework

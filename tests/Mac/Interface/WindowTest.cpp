@@ -558,6 +558,20 @@ TEST(WindowTest, ASheetIsHiddenFromScriptsAndKeepsItsParentWhileShown) {
     EXPECT_TRUE(parentDestroyed);
 }
 
+TEST(WindowTest, TheWindowKeepsTheModifiersOfTheLastMouseEvent) {
+    CarbonDriver driver;
+    Made<TestWindow> window;
+    window->InitialDisplay(0, false);
+    HIViewRef content = window->GetContentView();
+    driver.Click(content, CGPointMake(20, 20), optionKey);
+    EXPECT_EQ(window->GetLastMouseModifiers(), UInt32{optionKey});
+    driver.PressKey(0, 'x', shiftKey); // a key is no mouse event
+    EXPECT_EQ(window->GetLastMouseModifiers(), UInt32{optionKey});
+    EXPECT_EQ(GetCurrentKeyModifiers(), UInt32{shiftKey});
+    driver.Click(content, CGPointMake(20, 20));
+    EXPECT_EQ(window->GetLastMouseModifiers(), 0U);
+}
+
 // What a person sees after resizing and moving the divider is painted from
 // the dirty areas alone: it must match the window composited whole.
 TEST(WindowTest, RepaintingOnlyWhatChangedMatchesAWholeComposite) {
