@@ -11,6 +11,7 @@ SheetWindow::SheetWindow(WindowAttributes attributes, const Rect* bounds)
 SheetWindow::~SheetWindow() {
     Hide();
     if (mParent) {
+        mParent->ForgetSheet(*this);
         SelectWindow(mParent->GetWindowRef());
     }
 }
@@ -20,8 +21,12 @@ bool SheetWindow::IsVisibleToApplescript() const {
 }
 
 void SheetWindow::ShowSheet(Window& parent) {
+    if (mParent && mParent != &parent) {
+        mParent->ForgetSheet(*this);
+    }
     mParentReference = &parent;
     mParent = &parent;
+    parent.RememberSheet(*this);
     ThrowIfError(ShowSheetWindow(GetWindowRef(), parent.GetWindowRef()));
     GetRootControl().Invalidate();
 }
@@ -31,6 +36,24 @@ void SheetWindow::Hide() {
     if (GetSheetWindowParent(GetWindowRef(), &parent) == noErr && parent) {
         HideSheetWindow(GetWindowRef());
     }
+}
+
+void SheetWindow::ParentClosing() {
+    HICommand command{};
+    command.commandID = kHICommandCancel;
+    ProcessCommand(command, 0);
+}
+
+void SheetWindow::CloseWithParent() {
+    Hide();
+    if (mParent) {
+        mParent->ForgetSheet(*this);
+        mParent = nullptr;
+    }
+    // Closing may destroy the sheet, which must not select the parent.
+    AppleEventWrappers::ObjectReference parent = mParentReference;
+    mParentReference = AppleEventWrappers::ObjectReference();
+    Close();
 }
 
 } // namespace MacFramework

@@ -1,6 +1,7 @@
 // MacFramework::SheetWindow, a window shown as a sheet on a parent window.
 // While it shows, it keeps its parent's scripting object alive; scripts do
-// not see sheets.
+// not see sheets. A sheet never outlives its parent's close: the parent
+// tells it first (ParentClosing), then closes it if it is still there.
 #pragma once
 
 #include "Interface/ObjectReference.h"
@@ -17,6 +18,10 @@ public:
     virtual void ShowSheet(Window& parent);
     // Hides the sheet; the object stays.
     void Hide();
+    // The parent is closing: the sheet answers as its cancel button would
+    // ('not!' to ProcessCommand). A sheet that stays after its answer is
+    // then closed with the parent.
+    virtual void ParentClosing();
 
     Window* GetParentWindow() const { return mParent; }
 
@@ -25,6 +30,11 @@ protected:
     ~SheetWindow() override;
 
 private:
+    friend class Window;
+    // Hides the sheet and lets go of the parent, which is closing, then
+    // closes the sheet.
+    void CloseWithParent();
+
     AppleEventWrappers::ObjectReference mParentReference;
     Window* mParent = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/RootControl.h"
+#include "Interface/SheetWindow.h"
 #include "Platform/AEDescListWrapper.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
@@ -25,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <iterator>
 #include <vector>
 
@@ -308,10 +310,45 @@ void Window::Close() {
         return; // a second close must not take a script's reference
     }
     mCreatorReferenceHeld = false;
+    // Every sheet is answered (cancelled) and gone before the views go: a
+    // sheet left behind could act on what the window shows after it went.
+    CloseSheets();
     // A print or page-setup sheet is answered (cancelled) before the views go.
     Carbon::CancelPrintDialog(GetWindowRef());
     Broadcast(&WindowMonitor::ClosingWindow, this);
     RemoveTokenReference(); // may delete this
+}
+
+void Window::RememberSheet(SheetWindow& sheet) {
+    if (std::find(mSheets.begin(), mSheets.end(), &sheet) == mSheets.end()) {
+        mSheets.push_back(&sheet);
+    }
+}
+
+void Window::ForgetSheet(SheetWindow& sheet) {
+    std::erase(mSheets, &sheet);
+}
+
+void Window::CloseSheets() {
+    const AppleEventWrappers::ObjectReference hold(this);
+    // Each round takes the newest sheet out of the list, by its own close
+    // or by CloseWithParent, so the walk ends even when an answer shows
+    // another sheet.
+    while (!mSheets.empty()) {
+        SheetWindow* sheet = mSheets.back();
+        {
+            const AppleEventWrappers::ObjectReference holdSheet(sheet);
+            try {
+                sheet->ParentClosing();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Window: a sheet's answer to its parent closing failed: %s\n",
+                             e.what());
+            }
+            if (std::find(mSheets.begin(), mSheets.end(), sheet) != mSheets.end()) {
+                sheet->CloseWithParent();
+            }
+        }
+    }
 }
 
 // ---- Hooks ----

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct OpaqueDragRef* DragRef;
 typedef struct OpaqueHIToolbarItemRef* HIToolbarItemRef;
@@ -28,6 +29,7 @@ namespace MacFramework {
 
 class Control;
 class RootControl;
+class SheetWindow;
 class String;
 class TextView;
 
@@ -57,7 +59,8 @@ public:
     virtual void HandleUserCloseRequest();
     // saving: 'yes ', 'no  ' or 'ask '; saveIn may be null.
     virtual void HandleCloseRequest(OSType saving, CFURLRef saveIn);
-    // Tells the monitors and gives up the creator's reference (once).
+    // Closes the window's sheets (each told first, ParentClosing), tells
+    // the monitors and gives up the creator's reference (once).
     virtual void Close();
     virtual bool AcceptDragToTextView(DragRef drag, TextView& view);
     // True lets the key through to the control, which acts on the text and
@@ -156,8 +159,14 @@ protected:
     ~Window() override;
 
 private:
+    friend class SheetWindow;
     struct OwnedWindow;
     explicit Window(OwnedWindow&& window);
+
+    // The sheets shown on this window that are still about.
+    void RememberSheet(SheetWindow& sheet);
+    void ForgetSheet(SheetWindow& sheet);
+    void CloseSheets();
 
     bool IsInStandardState();
 
@@ -169,6 +178,7 @@ private:
     UInt32 mApplescriptID;
     bool mCreatorReferenceHeld = true;
     UInt32 mLastMouseModifiers = 0;
+    std::vector<SheetWindow*> mSheets;
 };
 
 } // namespace MacFramework

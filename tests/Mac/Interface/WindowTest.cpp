@@ -550,13 +550,52 @@ TEST(WindowTest, ASheetIsHiddenFromScriptsAndKeepsItsParentWhileShown) {
     WindowRef shownOn = nullptr;
     EXPECT_EQ(GetSheetWindowParent(sheet->GetWindowRef(), &shownOn), noErr);
     EXPECT_EQ(shownOn, parent->GetWindowRef());
-    parent->Close();
-    EXPECT_FALSE(parentDestroyed); // the sheet holds it
     sheet->Hide();
     EXPECT_FALSE(IsWindowVisible(sheet->GetWindowRef()));
-    sheet->Close();
+    // A hidden sheet still holds its parent, and still goes with it.
+    parent->Close();
     EXPECT_TRUE(parentDestroyed);
 }
+
+// A sheet that logs its cancel answer, whether its parent's views were
+// still there to answer with, and its end.
+class LoggingSheet : public SheetWindow {
+public:
+    LoggingSheet(std::vector<std::string>& log, bool closesOnCancel)
+        : SheetWindow(kWindowNoAttributes, &kBounds)
+        , mLog(log)
+        , mClosesOnCancel(closesOnCancel) {}
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override {
+        if (command.commandID != kHICommandCancel) {
+            return SheetWindow::ProcessCommand(command, modifiers);
+        }
+        Window* parent = GetParentWindow();
+        mLog.push_back(parent && parent->GetContentView() ? "cancelled over the parent's views"
+                                                          : "cancelled without a parent");
+        if (mClosesOnCancel) {
+            Close();
+        }
+        return noErr;
+    }
+
+protected:
+    ~LoggingSheet() override { mLog.push_back("sheet gone"); }
+
+private:
+    static constexpr Rect kBounds{0, 0, 100, 200};
+    std::vector<std::string>& mLog;
+    bool mClosesOnCancel;
+};
+
+class LoggingMonitor : public WindowMonitor {
+public:
+    LoggingMonitor(FocusedChannel<WindowMonitor>& channel, std::vector<std::string>& log)
+        : WindowMonitor(channel)
+        , mLog(log) {}
+    void ClosingWindow(Window*) override { mLog.push_back("monitors told"); }
+    std::vector<std::string>& mLog;
+};
 
 TEST(WindowTest, TheWindowKeepsTheModifiersOfTheLastMouseEvent) {
     CarbonDriver driver;
@@ -570,6 +609,46 @@ TEST(WindowTest, TheWindowKeepsTheModifiersOfTheLastMouseEvent) {
     EXPECT_EQ(GetCurrentKeyModifiers(), UInt32{shiftKey});
     driver.Click(content, CGPointMake(20, 20));
     EXPECT_EQ(window->GetLastMouseModifiers(), 0U);
+}
+
+TEST(WindowTest, ClosingAWindowCancelsAndClosesItsSheetsFirst) {
+    struct Row {
+        const char* name;
+        bool closesOnCancel;
+    };
+    const Row rows[] = {{"the sheet closes itself on cancel", true},
+                        {"the sheet stays after its answer", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CarbonDriver driver;
+        std::vector<std::string> log;
+        bool parentDestroyed = false;
+        auto* parent = new TestWindow;
+        parent->mDestroyed = &parentDestroyed;
+        parent->InitialDisplay(0, false);
+        const WindowRef parentRef = parent->GetWindowRef();
+        auto monitor = std::make_unique<LoggingMonitor>(*parent, log);
+        auto* sheet = new LoggingSheet(log, row.closesOnCancel);
+        sheet->ShowSheet(*parent);
+        driver.Pump();
+        ASSERT_EQ(Carbon::GetWindowSheet(parentRef), sheet->GetWindowRef());
+
+        parent->Close(); // as quitting or a script closes it
+        EXPECT_EQ(log, (std::vector<std::string>{"cancelled over the parent's views", "sheet gone",
+                                                 "monitors told"}));
+        EXPECT_TRUE(parentDestroyed);
+        // Nothing is left that refers to the window or takes input for it.
+        for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+            WindowRef sheetParent = nullptr;
+            GetSheetWindowParent(w, &sheetParent);
+            EXPECT_NE(sheetParent, parentRef);
+            EXPECT_NE(w, parentRef);
+        }
+        driver.PressKey(kVK_Escape, 0x1B);
+        driver.PressKey(kVK_Return, '\r');
+        EXPECT_EQ(log.size(), 3U);
+        monitor.reset();
+    }
 }
 
 // What a person sees after resizing and moving the divider is painted from
