@@ -9,6 +9,7 @@
 #include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
 #include "Interface/Rectangle.h"
+#include "Interface/StdAlert.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
@@ -114,7 +115,8 @@ OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
         EnableCommandItem(command, true);
         return noErr;
     case kRevertCommand:
-        EnableCommandItem(command, mDocument->IsModified() && mDocument->HasFile());
+        EnableCommandItem(command,
+                          CanRevertToSaved() && mDocument->IsModified() && mDocument->HasFile());
         return noErr;
     default:
         break;
@@ -141,6 +143,15 @@ OSStatus DocumentWindow::ProcessCommand(const HICommand& command, UInt32 modifie
     case kSaveAsCommand:
         if (mDocument->ReadyToSave()) {
             HandleSaveAs();
+        }
+        return noErr;
+    case kRevertCommand:
+        if (!CanRevertToSaved()) {
+            break;
+        }
+        if (mDocument->IsModified() && mDocument->HasFile() && ConfirmRevert()) {
+            const AppleEventWrappers::ObjectReference hold(this);
+            RevertToSaved();
         }
         return noErr;
     default:
@@ -268,7 +279,28 @@ void DocumentWindow::HandleSaveAs() {
                                kSaveAsCommand);
 }
 
+bool DocumentWindow::ConfirmRevert() {
+    StdAlert alert;
+    alert.SetOKButton(String::Localized("Revert", "revert alert button"));
+    alert.AddCancelButton(String::Localized("Cancel", "revert alert button"));
+    const String message = String::Format(
+        String::Localized(
+            "Do you want to revert to the most recently saved version of \u201C%@\u201D?",
+            "revert alert message"),
+        GetTitle());
+    return alert.DisplayAlert(kAlertCautionAlert, message,
+                              String::Localized("Your current changes will be lost.",
+                                                "revert alert explanation")) ==
+           kAlertStdAlertOKButton;
+}
+
 // ---- Subclass hooks ----
+
+bool DocumentWindow::CanRevertToSaved() const {
+    return false;
+}
+
+void DocumentWindow::RevertToSaved() {}
 
 bool DocumentWindow::AutoSaveOnClose() const {
     return false;

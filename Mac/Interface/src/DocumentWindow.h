@@ -31,9 +31,12 @@ public:
     // The end of a proxy-icon drag starts following the file.
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     // 'save' while modified or untitled, 'svas' always, 'rvrt' while
-    // modified with a file; the rest the window's, then the document's.
+    // modified with a file in a window that can revert; the rest the
+    // window's, then the document's.
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
-    // 'save' and 'svas'; the rest the window's, then the document's.
+    // 'save', 'svas' and, in a window that can revert, 'rvrt' (after the
+    // revert alert: Revert or Cancel); the rest the window's, then the
+    // document's.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     // The proxy icon and the title (the file's name, else "Untitled n"),
     // then shown.
@@ -57,6 +60,13 @@ public:
     void WindowActivated() override;
 
     // ---- What subclasses decide ----
+
+    // Whether the window reverts its document ('rvrt'). False here: the
+    // command stays disabled and goes on unhandled.
+    virtual bool CanRevertToSaved() const;
+    // Puts the document back as its file has it, once the person confirmed.
+    // Nothing here.
+    virtual void RevertToSaved();
 
     // True: the document saves silently when the window closes, when it
     // has a file. False here.
@@ -134,6 +144,8 @@ private:
     void DisposeNavigationSheet();
     // Closes, then moves on when a review is in progress.
     void CloseAndContinueReview();
+    // The revert alert; true when the person chose Revert.
+    bool ConfirmRevert();
 
     static std::vector<DocumentWindow*> sOpenDocumentWindows;
     static bool sReviewingBeforeQuit;

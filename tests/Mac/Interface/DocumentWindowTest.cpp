@@ -86,6 +86,11 @@ public:
         , mAutoSave(autoSave)
         , mDestroyed(destroyed) {}
     bool AutoSaveOnClose() const override { return mAutoSave; }
+    bool CanRevertToSaved() const override { return mCanRevert; }
+    void RevertToSaved() override { ++mReverts; }
+
+    bool mCanRevert = false;
+    int mReverts = 0;
 
 protected:
     ~TestWindow() override { *mDestroyed = true; }
@@ -469,6 +474,7 @@ TEST_F(DocumentWindowTest, SaveCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Opened& opened = Open(c.hasFile ? "docs/Plan.mwd" : nullptr, c.modified);
+        opened.window->mCanRevert = true;
         for (MenuItemIndex item = 1; item <= 3; ++item) {
             HICommand command{};
             command.attributes = kHICommandFromMenu;
@@ -495,6 +501,51 @@ TEST_F(DocumentWindowTest, SaveCommands) {
         opened.window->HandleCloseRequest('no  ', nullptr);
     }
     ReleaseMenu(menu);
+}
+
+TEST_F(DocumentWindowTest, RevertAsksFirstAndOnlyInAWindowThatCanRevert) {
+    Write("docs/Plan.mwd", "old");
+    Opened& opened = Open("docs/Plan.mwd", true);
+    HICommand revert{};
+    revert.commandID = 'rvrt';
+    // A window that cannot revert leaves the command, disabled, to others.
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(200, 0, &menu), noErr);
+    AppendMenuItemTextWithCFString(menu, CFSTR("Revert"), 0, 'rvrt', nullptr);
+    revert.attributes = kHICommandFromMenu;
+    revert.menu.menuRef = menu;
+    revert.menu.menuItemIndex = 1;
+    EXPECT_EQ(opened.window->UpdateMenuCommandStatus(revert), noErr);
+    EXPECT_FALSE(IsMenuItemEnabled(menu, 1));
+    EXPECT_EQ(opened.window->ProcessCommand(revert, 0), eventNotHandledErr);
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    ReleaseMenu(menu);
+
+    // One that can asks: Cancel keeps the changes, Revert reverts.
+    opened.window->mCanRevert = true;
+    struct Row {
+        DialogItemIndex answer;
+        int reverts;
+    };
+    for (const Row row : {Row{kAlertStdAlertCancelButton, 0}, Row{kAlertStdAlertOKButton, 1}}) {
+        SCOPED_TRACE(row.answer);
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(row.answer);
+        EXPECT_EQ(opened.window->ProcessCommand(revert, 0), noErr);
+        EXPECT_EQ(opened.window->mReverts, row.reverts);
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1U);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.type, kAlertCautionAlert);
+        EXPECT_NE(alert.message.find("Plan"), std::string::npos) << alert.message;
+        EXPECT_EQ(alert.okText, "Revert");
+        EXPECT_EQ(alert.cancelText, "Cancel");
+    }
+    // Nothing to revert to: an unmodified document is not asked about.
+    opened.document->mModified = false;
+    mDriver.ForgetShownAlerts();
+    EXPECT_EQ(opened.window->ProcessCommand(revert, 0), noErr);
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    EXPECT_EQ(opened.window->mReverts, 1);
 }
 
 // Renamed, moved to another folder, thrown into the trash or deleted while
