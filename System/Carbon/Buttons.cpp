@@ -5,6 +5,7 @@
 
 #include "ButtonKinds.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -362,15 +363,17 @@ void Draw(ControlRef view, CGContextRef context) {
                            : bounds;
         WindowRef window = HIViewGetWindow(view);
         if (push && window && window->defaultButton == view && drawState == kThemeStateActive) {
-            // The default button: a blue face.
+            // The default button: the push button's rounded shape with a
+            // blue face, so its corners show the window behind as the
+            // other buttons' do.
             CGContextSaveGState(context);
             CGContextSetRGBFillColor(context, 0.55, 0.70, 0.95, 1);
-            CGContextFillRect(context, CGRectInset(face, 1.5, 1.5));
-            CGContextRestoreGState(context);
-            CGContextSaveGState(context);
+            Carbon::Internal::AddRoundedRectPath(context, CGRectInset(face, 0.5, 0.5), 5);
+            CGContextFillPath(context);
             CGContextSetRGBStrokeColor(context, 0.25, 0.40, 0.75, 1);
             CGContextSetLineWidth(context, 1);
-            CGContextStrokeRect(context, CGRectInset(face, 0.5, 0.5));
+            Carbon::Internal::AddRoundedRectPath(context, CGRectInset(face, 0.5, 0.5), 5);
+            CGContextStrokePath(context);
             CGContextRestoreGState(context);
         } else {
             DrawBevel(context, face, push ? 5 : 2, drawState,
