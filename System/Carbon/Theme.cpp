@@ -677,13 +677,15 @@ CGSize Carbon::MeasureThemeText(CFStringRef text, ThemeFontID font) {
 }
 
 void Carbon::DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
-                           HIThemeTextHorizontalFlush flush, CGContextRef context) {
+                           HIThemeTextHorizontalFlush flush, CGContextRef context,
+                           HIThemeTextTruncation truncation) {
     if (!text || !context || !gTextEngine.draw || box.size.width <= 0) {
         return;
     }
     // Pressed text sits on a highlight: white.
     HIThemeTextInfo info =
         TextInfo(font, state == kThemeStatePressed ? kThemeStateActive : state, flush);
+    info.truncationPosition = truncation;
     CGContextSaveGState(context);
     CGContextSetGrayFillColor(context,
                               state == kThemeStatePressed  ? 1
