@@ -346,6 +346,13 @@ void DrawArrowTriangle(CGContextRef context, CGPoint centre, CGFloat half, UInt1
     CGContextFillPath(context);
 }
 
+bool DrawsFocusRing(Carbon::Internal::ViewKind kind) {
+    using Carbon::Internal::ViewKind;
+    return kind == ViewKind::kPushButton || kind == ViewKind::kBevelButton ||
+           kind == ViewKind::kCheckBox || kind == ViewKind::kRadioButton ||
+           kind == ViewKind::kPopupButton;
+}
+
 void Draw(ControlRef view, CGContextRef context) {
     using namespace Carbon::Internal;
     ButtonState& state = StateOf(view);
@@ -534,6 +541,17 @@ OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallR
         case kEventControlGetPartBounds: {
             ControlPartCode part = kControlNoPart;
             GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+            if (part == kControlStructureMetaPart && DrawsFocusRing(view->kind)) {
+                // The focus ring lies around the face, partly outside the
+                // bounds: the structure holds all of it.
+                SInt32 ring = 3;
+                GetThemeMetric(kThemeMetricFocusRectOutset, &ring);
+                HIRect structure =
+                    CGRectInset(CGRectMake(0, 0, view->frame.size.width, view->frame.size.height),
+                                -ring, -ring);
+                PutParam(event, kEventParamControlPartBounds, typeHIRect, structure);
+                return noErr;
+            }
             if (part != kControlContentMetaPart ||
                 (view->kind != ViewKind::kGroupBox && view->kind != ViewKind::kCheckGroupBox)) {
                 break;

@@ -256,9 +256,12 @@ OSStatus HIThemeDrawFrame(const CGRect* rect, const HIThemeFrameDrawInfo* info,
     }
     CGContextRestoreGState(context);
     if (info->isFocused && active) {
+        // A text field's ring lies around its frame line; a list box's lies
+        // over its two frame lines, so that it stays within the list's
+        // focus-ring outset and shows as wide as every other ring.
         CGFloat outset = info->kind == kHIThemeFrameTextFieldSquare
                              ? static_cast<CGFloat>(Metric(kThemeMetricEditTextFrameOutset))
-                             : static_cast<CGFloat>(Metric(kThemeMetricListBoxFrameOutset));
+                             : 0;
         CGRect ring = CGRectInset(*rect, -outset, -outset);
         return HIThemeDrawFocusRect(&ring, true, context, orientation);
     }
