@@ -5,6 +5,7 @@
 
 #include "Interface/ClockControl.h"
 #include "Interface/EditText.h"
+#include "Interface/InterfaceComboBox.h"
 #include "Interface/ListBoxFrame.h"
 #include "Interface/ListView.h"
 #include "Interface/PushButton.h"
@@ -78,6 +79,11 @@ TEST(FocusRingTest, EveryKindShowsTheWholeBandAroundItsFrame) {
         {"push button",
          [](Control& root, std::vector<std::unique_ptr<Control>>& made) -> Control& {
              made.push_back(std::make_unique<PushButton>(root, CFSTR("Apply"), 'aply', false));
+             return *made.back();
+         }},
+        {"combo box",
+         [](Control& root, std::vector<std::unique_ptr<Control>>& made) -> Control& {
+             made.push_back(std::make_unique<Vantrell::Interface::ComboBox>(root));
              return *made.back();
          }},
         {"clock",
