@@ -149,6 +149,18 @@ OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
         HIViewSetNeedsDisplay(view, true);
         return noErr;
     }
+    if (kind == ViewKind::kStaticText && tag == kControlStaticTextTruncTag) {
+        SInt16 code = 0;
+        if (!CopyIn(size, data, code)) {
+            return errDataSizeMismatch;
+        }
+        if (code != -1 && code != truncEnd && code != truncMiddle) {
+            return paramErr;
+        }
+        truncation = code;
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    }
     if (kind == ViewKind::kBevelButton && tag == kControlBevelButtonContentTag) {
         ControlButtonContentInfo next{};
         if (!CopyIn(size, data, next)) {
@@ -222,6 +234,9 @@ OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount buffe
     if (textTag && tag == kControlStaticTextTextTag) {
         std::vector<unsigned char> bytes(text.begin(), text.end());
         return CopyBytesOut(bytes, bufferSize, outSize, buffer);
+    }
+    if (kind == ViewKind::kStaticText && tag == kControlStaticTextTruncTag) {
+        return CopyOut(truncation, bufferSize, buffer, outSize);
     }
     if (kind == ViewKind::kBevelButton && tag == kControlBevelButtonContentTag) {
         return CopyOut(content, bufferSize, buffer, outSize);

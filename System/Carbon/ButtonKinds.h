@@ -39,6 +39,8 @@ struct ButtonState : KindState {
     // selection, in UTF-16 units from the start.
     std::string text;
     CFIndex selectionStart = 0, selectionEnd = 0;
+    // Static text: wrapped (-1) or one line shortened at the end or middle.
+    SInt16 truncation = -1;
     // A bevel button's picture beside its title (an icon held while set).
     ControlButtonContentInfo content{};
     // Tabs: titles and pictures (icons held while set); the combo box's

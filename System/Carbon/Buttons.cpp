@@ -5,6 +5,7 @@
 
 #include "ButtonKinds.h"
 #include "StringInternal.h"
+#include "ThemeInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -345,6 +346,13 @@ void DrawArrowTriangle(CGContextRef context, CGPoint centre, CGFloat half, UInt1
     CGContextFillPath(context);
 }
 
+bool DrawsFocusRing(Carbon::Internal::ViewKind kind) {
+    using Carbon::Internal::ViewKind;
+    return kind == ViewKind::kPushButton || kind == ViewKind::kBevelButton ||
+           kind == ViewKind::kCheckBox || kind == ViewKind::kRadioButton ||
+           kind == ViewKind::kPopupButton;
+}
+
 void Draw(ControlRef view, CGContextRef context) {
     using namespace Carbon::Internal;
     ButtonState& state = StateOf(view);
@@ -362,15 +370,17 @@ void Draw(ControlRef view, CGContextRef context) {
                            : bounds;
         WindowRef window = HIViewGetWindow(view);
         if (push && window && window->defaultButton == view && drawState == kThemeStateActive) {
-            // The default button: a blue face.
+            // The default button: the push button's rounded shape with a
+            // blue face, so its corners show the window behind as the
+            // other buttons' do.
             CGContextSaveGState(context);
             CGContextSetRGBFillColor(context, 0.55, 0.70, 0.95, 1);
-            CGContextFillRect(context, CGRectInset(face, 1.5, 1.5));
-            CGContextRestoreGState(context);
-            CGContextSaveGState(context);
+            Carbon::Internal::AddRoundedRectPath(context, CGRectInset(face, 0.5, 0.5), 5);
+            CGContextFillPath(context);
             CGContextSetRGBStrokeColor(context, 0.25, 0.40, 0.75, 1);
             CGContextSetLineWidth(context, 1);
-            CGContextStrokeRect(context, CGRectInset(face, 0.5, 0.5));
+            Carbon::Internal::AddRoundedRectPath(context, CGRectInset(face, 0.5, 0.5), 5);
+            CGContextStrokePath(context);
             CGContextRestoreGState(context);
         } else {
             DrawBevel(context, face, push ? 5 : 2, drawState,
@@ -531,6 +541,17 @@ OSStatus ButtonHandler(ControlRef view, EventTargetRef target, EventHandlerCallR
         case kEventControlGetPartBounds: {
             ControlPartCode part = kControlNoPart;
             GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+            if (part == kControlStructureMetaPart && DrawsFocusRing(view->kind)) {
+                // The focus ring lies around the face, partly outside the
+                // bounds: the structure holds all of it.
+                SInt32 ring = 3;
+                GetThemeMetric(kThemeMetricFocusRectOutset, &ring);
+                HIRect structure =
+                    CGRectInset(CGRectMake(0, 0, view->frame.size.width, view->frame.size.height),
+                                -ring, -ring);
+                PutParam(event, kEventParamControlPartBounds, typeHIRect, structure);
+                return noErr;
+            }
             if (part != kControlContentMetaPart ||
                 (view->kind != ViewKind::kGroupBox && view->kind != ViewKind::kCheckGroupBox)) {
                 break;

@@ -68,6 +68,7 @@ struct ClockState final : Carbon::Internal::KindState {
         }
         std::copy_n(static_cast<const unsigned char*>(data), size,
                     reinterpret_cast<unsigned char*>(&date));
+        set = true;
         typed = 0;
         typedDigits = 0;
         HIViewSetNeedsDisplay(view, true);
@@ -104,6 +105,7 @@ struct ClockState final : Carbon::Internal::KindState {
     void Store(const Field& field, int value) {
         date.*field.value =
             static_cast<SInt16>(std::clamp<int>(value, field.minimum, field.maximum));
+        set = true;
         if (type == kControlClockTypeMonthDayYear) {
             date.day = static_cast<SInt16>(std::min<int>(date.day, DaysIn(date.year, date.month)));
         }
@@ -127,7 +129,12 @@ struct ClockState final : Carbon::Internal::KindState {
         ++typedDigits;
         Store(field, value);
     }
+    // Blank until a value is set or typed: a placeholder date would read
+    // as a real one.
     std::string Text(const Field& field) const {
+        if (!set) {
+            return {};
+        }
         char buffer[8];
         std::snprintf(buffer, sizeof buffer, "%0*d", field.digits, date.*field.value);
         return buffer;
@@ -137,6 +144,7 @@ struct ClockState final : Carbon::Internal::KindState {
     ControlClockType type = kControlClockTypeHourMinute;
     ControlClockFlags flags = 0;
     LongDateRec date{0, 2000, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    bool set = false;
     int typed = 0;
     int typedDigits = 0;
 };
@@ -219,10 +227,8 @@ void Draw(ControlRef view, CGContextRef context) {
     CGContextSetRGBFillColor(context, 1, 1, 1, 1);
     CGContextFillRect(context, field);
     HIThemeFrameDrawInfo frame{0, kHIThemeFrameTextFieldSquare, drawState, focused};
+    // The frame draws the focus ring around itself.
     HIThemeDrawFrame(&field, &frame, context, kHIThemeOrientationNormal);
-    if (focused) {
-        HIThemeDrawFocusRect(&field, true, context, kHIThemeOrientationNormal);
-    }
     const char* separator = state.type == kControlClockTypeHourMinute ? ":" : "/";
     for (const CGRect& box : layout.separators) {
         CFStringRef text = CFStringCreateWithCString(nullptr, separator, kCFStringEncodingUTF8);
@@ -394,6 +400,23 @@ OSStatus ClockStandardHandler(ControlRef view, EventTargetRef target, EventHandl
             ControlPartCode taken = FocusPart(view, asked);
             SetPart(view, taken);
             PutParam(event, kEventParamControlPart, typeControlPartCode, taken);
+            return noErr;
+        }
+        case kEventControlGetPartBounds: {
+            ControlPartCode part = kControlNoPart;
+            GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+            if (part != kControlStructureMetaPart) {
+                break;
+            }
+            // The field's frame and focus ring lie outside the bounds.
+            SInt32 frame = 1, ring = 3;
+            GetThemeMetric(kThemeMetricEditTextFrameOutset, &frame);
+            GetThemeMetric(kThemeMetricFocusRectOutset, &ring);
+            const CGFloat outset = frame + ring;
+            HIRect bounds =
+                CGRectInset(CGRectMake(0, 0, view->frame.size.width, view->frame.size.height),
+                            -outset, -outset);
+            PutParam(event, kEventParamControlPartBounds, typeHIRect, bounds);
             return noErr;
         }
         case kEventControlGetOptimalBounds: {

@@ -240,6 +240,20 @@ OSStatus ComboBoxHandler(ControlRef view, EventTargetRef target, EventHandlerCal
             Draw(view, context);
             return noErr;
         }
+        case kEventControlGetPartBounds: {
+            ControlPartCode part = kControlNoPart;
+            GetParam(event, kEventParamControlPart, typeControlPartCode, part);
+            if (part != kControlStructureMetaPart) {
+                break;
+            }
+            // The field's focus ring lies partly outside the bounds.
+            SInt32 ring = 3;
+            GetThemeMetric(kThemeMetricFocusRectOutset, &ring);
+            HIRect structure = CGRectInset(
+                CGRectMake(0, 0, view->frame.size.width, view->frame.size.height), -ring, -ring);
+            PutParam(event, kEventParamControlPartBounds, typeHIRect, structure);
+            return noErr;
+        }
         case kEventControlGetOptimalBounds: {
             KindSize size = SizeOf(ViewKind::kComboBox, ControlSize(view));
             AnswerOptimalBounds(event, view, CGSizeMake(view->frame.size.width, size.height),

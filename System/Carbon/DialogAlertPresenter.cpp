@@ -22,9 +22,8 @@ namespace {
 
 constexpr CGFloat kWidth = 420;
 constexpr CGFloat kMargin = 20;
-constexpr CGFloat kIconLeft = 24;
-constexpr CGFloat kIconTop = 15;
-constexpr CGFloat kIconSize = 64;
+using Carbon::Internal::kAlertIconSize;
+using Carbon::Internal::kAlertIconTop;
 constexpr CGFloat kTextLeft = 100;
 constexpr CGFloat kTextGap = 8;
 constexpr CGFloat kButtonGap = 12;
@@ -36,7 +35,7 @@ void DrawIcon(ControlRef pane, ControlPartCode) {
         return;
     }
     auto type = static_cast<AlertType>(reinterpret_cast<std::intptr_t>(GetControlReference(pane)));
-    const CGFloat s = kIconSize;
+    const CGFloat s = kAlertIconSize;
     if (type == kAlertCautionAlert) {
         CGContextSetRGBFillColor(context, 0.98, 0.78, 0.10, 1);
         CGContextMoveToPoint(context, s / 2, 4);
@@ -135,25 +134,16 @@ CGFloat Fill(DialogRef alert, WindowRef window) {
     HIViewRef content = nullptr;
     HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
 
-    Rect iconBounds{0, 0, 1, 1};
-    ControlRef icon = nullptr;
-    CreateUserPaneControl(nullptr, &iconBounds, 0, &icon);
-    ControlUserPaneDrawUPP draw = DrawIcon;
-    SetControlData(icon, kControlNoPart, kControlUserPaneDrawProcTag, sizeof(draw), &draw);
-    SetControlReference(icon, reinterpret_cast<SRefCon>(static_cast<std::intptr_t>(d.type)));
-    HIRect iconFrame = CGRectMake(kIconLeft, kIconTop, kIconSize, kIconSize);
-    HIViewSetFrame(icon, &iconFrame);
-    HIViewAddSubview(content, icon);
-    Carbon::ReleaseView(icon);
+    Carbon::Internal::AddAlertIcon(content, d.type);
 
-    CGFloat bottom = kIconTop;
+    CGFloat bottom = kAlertIconTop;
     if (!d.message.empty()) {
         bottom = AddText(content, d.message, kThemeEmphasizedSystemFont, bottom) + kTextGap;
     }
     if (!d.explanation.empty()) {
         bottom = AddText(content, d.explanation, kThemeSmallSystemFont, bottom) + kTextGap;
     }
-    CGFloat buttonsTop = std::max(bottom - kTextGap, kIconTop + kIconSize) + kMargin;
+    CGFloat buttonsTop = std::max(bottom - kTextGap, kAlertIconTop + kAlertIconSize) + kMargin;
 
     // Right to left: the default button, then the cancel button; the third
     // button at the text's left edge.
@@ -257,4 +247,17 @@ ControlRef Carbon::GetAlertDialogButton(DialogRef alert, DialogItemIndex button)
         return nullptr;
     }
     return alert->drawnButtons[button - 1];
+}
+
+void Carbon::Internal::AddAlertIcon(HIViewRef content, AlertType type) {
+    Rect iconBounds{0, 0, 1, 1};
+    ControlRef icon = nullptr;
+    CreateUserPaneControl(nullptr, &iconBounds, 0, &icon);
+    ControlUserPaneDrawUPP draw = DrawIcon;
+    SetControlData(icon, kControlNoPart, kControlUserPaneDrawProcTag, sizeof(draw), &draw);
+    SetControlReference(icon, reinterpret_cast<SRefCon>(static_cast<std::intptr_t>(type)));
+    HIRect iconFrame = CGRectMake(kAlertIconLeft, kAlertIconTop, kAlertIconSize, kAlertIconSize);
+    HIViewSetFrame(icon, &iconFrame);
+    HIViewAddSubview(content, icon);
+    Carbon::ReleaseView(icon);
 }

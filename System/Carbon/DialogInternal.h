@@ -28,4 +28,12 @@ namespace Carbon::Internal {
 // logged and answered through the queue.
 void StandardSheetShown(DialogRef sheet);
 
+// The icon of an alert of the type (caution, stop, note), as a view of the
+// alert icon's size at (left, top), for the window's content view; the
+// alert dialogs and the save-changes sheets show the same one.
+inline constexpr CGFloat kAlertIconLeft = 24;
+inline constexpr CGFloat kAlertIconTop = 15;
+inline constexpr CGFloat kAlertIconSize = 64;
+void AddAlertIcon(HIViewRef content, AlertType type);
+
 } // namespace Carbon::Internal

@@ -251,12 +251,8 @@ void Draw(ControlRef view, CGContextRef context) {
                                enabled ? (active ? kThemeStateActive : kThemeStateInactive)
                                        : kThemeStateUnavailable,
                                focused && active};
+    // The frame draws the focus ring around itself, once.
     HIThemeDrawFrame(&field, &frame, context, kHIThemeOrientationNormal);
-    if (focused && active) {
-        CGRect ring = CGRectInset(field, -Metric(kThemeMetricEditTextFrameOutset, 1),
-                                  -Metric(kThemeMetricEditTextFrameOutset, 1));
-        HIThemeDrawFocusRect(&ring, true, context, kHIThemeOrientationNormal);
-    }
     CGContextClipToRect(context, bounds);
     RGBColor color{0, 0, 0};
     if (!enabled) {

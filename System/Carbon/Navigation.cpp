@@ -14,6 +14,7 @@
 #include <CoreFoundation/CFString.h>
 #include <CoreServices/Files.h>
 
+#include "DialogInternal.h"
 #include "EventInternal.h"
 #include "NavigationInternal.h"
 #include "StringInternal.h"
@@ -168,12 +169,12 @@ ControlRef AddButton(NavDialogRef dialog, Rect bounds, const char* title, UInt32
 }
 
 ControlRef AddText(NavDialogRef dialog, Rect bounds, const std::string& text, SInt32 id,
-                   bool small = false) {
+                   ThemeFontID font = kThemeSystemFont) {
     ControlRef view = nullptr;
     CFStringRef string = Carbon::Internal::NewCFString(text);
     ControlFontStyleRec style{};
-    style.flags = kControlUseFontMask;
-    style.font = small ? kControlFontSmallSystemFont : kControlFontBigSystemFont;
+    style.flags = kControlUseThemeFontIDMask;
+    style.font = static_cast<SInt16>(font);
     CreateStaticTextControl(dialog->window, &bounds, string, &style, &view);
     CFRelease(string);
     return AddView(dialog, view, id);
@@ -340,15 +341,22 @@ std::string Quoted(const std::string& text) {
 
 void BuildAlertLike(NavDialogRef dialog, const std::string& message, const std::string& explanation,
                     const char* ok, short okWidth, const char* other, short otherWidth) {
-    AddText(dialog, Rect{16, 20, 56, 460}, message, Carbon::kNavMessageTextID);
-    AddText(dialog, Rect{60, 20, 90, 460}, explanation, 0, true);
+    // As an alert shows it: the caution icon, the message in bold beside
+    // it and the explanation in small type below.
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(dialog->window), kHIViewWindowContentID, &content);
+    Carbon::Internal::AddAlertIcon(content, kAlertCautionAlert);
+    constexpr short kTextLeft = 100;
+    AddText(dialog, Rect{16, kTextLeft, 56, 460}, message, Carbon::kNavMessageTextID,
+            kThemeEmphasizedSystemFont);
+    AddText(dialog, Rect{60, kTextLeft, 90, 460}, explanation, 0, kThemeSmallSystemFont);
     const short okLeft = static_cast<short>(460 - okWidth);
     ControlRef okButton = AddButton(dialog, Rect{100, okLeft, 120, 460}, ok, kHICommandOK,
                                     Carbon::kNavDefaultButtonID);
     ControlRef cancel = AddButton(
         dialog, Rect{100, static_cast<short>(okLeft - 90), 120, static_cast<short>(okLeft - 10)},
         "Cancel", kHICommandCancel, Carbon::kNavCancelButtonID);
-    AddButton(dialog, Rect{100, 20, 120, static_cast<short>(20 + otherWidth)}, other,
+    AddButton(dialog, Rect{100, kTextLeft, 120, static_cast<short>(kTextLeft + otherWidth)}, other,
               kHICommandOther, Carbon::kNavOtherButtonID);
     SetWindowDefaultButton(dialog->window, okButton);
     SetWindowCancelButton(dialog->window, cancel);

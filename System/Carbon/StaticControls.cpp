@@ -89,6 +89,13 @@ void DrawStaticText(ControlRef view, CGContextRef context) {
                                   1);
     }
     HIThemeTextInfo info = TextInfoOf(view, kThemeStateActive);
+    const SInt16 truncation = StateOf(view).truncation;
+    if (truncation != -1) {
+        // One line, shortened where asked, however tall the frame.
+        info.truncationPosition =
+            truncation == truncMiddle ? kHIThemeTextTruncationMiddle : kHIThemeTextTruncationEnd;
+        info.truncationMaxLines = 1;
+    }
     CFStringRef string = Carbon::Internal::NewCFString(text);
     Carbon::Internal::DrawThemeTextBox(string, bounds, info, context);
     CFRelease(string);

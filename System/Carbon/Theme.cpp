@@ -256,9 +256,12 @@ OSStatus HIThemeDrawFrame(const CGRect* rect, const HIThemeFrameDrawInfo* info,
     }
     CGContextRestoreGState(context);
     if (info->isFocused && active) {
+        // A text field's ring lies around its frame line; a list box's lies
+        // over its two frame lines, so that it stays within the list's
+        // focus-ring outset and shows as wide as every other ring.
         CGFloat outset = info->kind == kHIThemeFrameTextFieldSquare
                              ? static_cast<CGFloat>(Metric(kThemeMetricEditTextFrameOutset))
-                             : static_cast<CGFloat>(Metric(kThemeMetricListBoxFrameOutset));
+                             : 0;
         CGRect ring = CGRectInset(*rect, -outset, -outset);
         return HIThemeDrawFocusRect(&ring, true, context, orientation);
     }
@@ -677,13 +680,15 @@ CGSize Carbon::MeasureThemeText(CFStringRef text, ThemeFontID font) {
 }
 
 void Carbon::DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
-                           HIThemeTextHorizontalFlush flush, CGContextRef context) {
+                           HIThemeTextHorizontalFlush flush, CGContextRef context,
+                           HIThemeTextTruncation truncation) {
     if (!text || !context || !gTextEngine.draw || box.size.width <= 0) {
         return;
     }
     // Pressed text sits on a highlight: white.
     HIThemeTextInfo info =
         TextInfo(font, state == kThemeStatePressed ? kThemeStateActive : state, flush);
+    info.truncationPosition = truncation;
     CGContextSaveGState(context);
     CGContextSetGrayFillColor(context,
                               state == kThemeStatePressed  ? 1

@@ -71,8 +71,10 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, info.state, context);
     if (!window->title.empty()) {
         CFStringRef text = Carbon::Internal::NewCFString(window->title);
+        // Shortened in the middle: documents' names often differ only at
+        // their end ("Merrow Sam…ata.mwd").
         Carbon::DrawThemeText(text, titleRect, font, info.state, kHIThemeTextHorizontalFlushCenter,
-                              context);
+                              context, kHIThemeTextTruncationMiddle);
         CFRelease(text);
     }
 }

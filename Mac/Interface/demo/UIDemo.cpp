@@ -203,8 +203,9 @@ public:
         : Window(kDocumentWindowClass, kWindowStandardDocumentAttributes, &content) {
         using namespace MacFramework;
         Carbon::SetWindowTitle(GetWindowRef(), "Merrow layout demo");
+        // Laid out as a dialog: the standard margins around the content.
+        GetRootControl().SetStandardMargins(true);
         mColumn = std::make_unique<VerticalLayout>(GetRootControl(), 8);
-        mColumn->SetMinimumMargins(12, 12, 12, 12);
         mSplitter = std::make_unique<LeftRightSplitter>(*mColumn, 0.45);
         mScroller = std::make_unique<ScrollView>(*mSplitter, kHIScrollViewOptionsVertScroll);
         mList = std::make_unique<VerticalLayout>(*mScroller, 0);

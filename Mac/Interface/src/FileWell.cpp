@@ -7,8 +7,10 @@
 #include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
 #include "Platform/MutableString.h"
+#include "Platform/ThrowIfError.h"
 
 #include <Carbon/HITheme.h>
+#include <Carbon/StaticControls.h>
 
 namespace MacFramework {
 namespace {
@@ -26,9 +28,14 @@ FileWell::FileWell(Control& parent, const VantPlatform::FileType& type, CFBundle
     , mHorizontal(std::make_unique<StackedArrangement>(*this, kHorizontalAxis))
     , mVertical(std::make_unique<SpreadArrangement>(*this, kVerticalAxis, 0.0f))
     , mPathLabel(std::make_unique<VariableText>(
-          *this, 3, TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0))
+          *this, 1, TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0))
     , mFileType(type) {
     SetControlDragTrackingEnabled(GetControlRef(), true);
+    // The path on one line, shortened in the middle: its ends, the volume
+    // and the file, say the most.
+    const TruncCode middle = truncMiddle;
+    ThrowIfError(SetControlData(mPathLabel->GetControlRef(), kControlNoPart,
+                                kControlStaticTextTruncTag, sizeof(middle), &middle));
 }
 
 FileWell::~FileWell() {

@@ -2,6 +2,8 @@
 
 #include "Interface/Boat.h"
 
+#include <cmath>
+
 namespace MacFramework {
 
 HorizontalLayout::HorizontalLayout(Control& parent)
@@ -38,6 +40,17 @@ void HorizontalLayout::PositionSubControlsVertically(float min, float max) {
     const Geometry& own = GetGeometry();
     float baseline = own.HasBaseline() ? min + own.mBaseline : Geometry::kNoBaseline;
     for (Control* child : Children()) {
+        const Geometry& g = child->GetGeometry();
+        bool alignsOnBaseline = baseline != Geometry::kNoBaseline && g.HasBaseline();
+        bool hasVerticalAlignment = (child->mAlignment & 0xF0) != 0;
+        if (!alignsOnBaseline && !hasVerticalAlignment && max - min > g.mMaxHeight) {
+            // A control with no baseline to line up on would otherwise fill
+            // the row's whole height, past its own maximum (a slider's thumb
+            // grows with its height): it sits in the middle of the row.
+            float top = std::floor((min + max - g.mMaxHeight) * 0.5f);
+            child->SetVerticalBoundsUsingAlignment(top, top + g.mMaxHeight, baseline);
+            continue;
+        }
         child->SetVerticalBoundsUsingAlignment(min, max, baseline);
     }
 }

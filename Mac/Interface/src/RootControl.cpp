@@ -5,9 +5,29 @@
 
 namespace MacFramework {
 
+namespace {
+
+bool KeepsStandardMargins(WindowRef window) {
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(window, &windowClass);
+    switch (windowClass) {
+    case kAlertWindowClass:
+    case kMovableAlertWindowClass:
+    case kModalWindowClass:
+    case kMovableModalWindowClass:
+    case kSheetWindowClass:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 RootControl::RootControl(Window& owner)
     : Control(MakeRootControl(owner.GetWindowRef()))
-    , mOwner(&owner) {}
+    , mOwner(&owner)
+    , mStandardMargins(KeepsStandardMargins(owner.GetWindowRef())) {}
 
 ControlRef RootControl::MakeRootControl(WindowRef window) {
     WindowAttributes attributes = kWindowNoAttributes;
@@ -47,6 +67,17 @@ void RootControl::SetVerticalFrame(float top, float bottom) {
 void RootControl::ComputeGeometry() {
     Control* child = GetSubControl(0);
     mGeometry = child ? child->GetGeometry() : Geometry();
+    if (mStandardMargins) {
+        mGeometry.IncreaseFullMargins(kStandardMarginLeft, kStandardMarginTop, kStandardMarginRight,
+                                      kStandardMarginBottom);
+    }
+}
+
+void RootControl::SetStandardMargins(bool keep) {
+    if (keep != mStandardMargins) {
+        mStandardMargins = keep;
+        InvalidateGeometry();
+    }
 }
 
 void RootControl::RepositionSubcontrols(bool horizontal, bool vertical) {

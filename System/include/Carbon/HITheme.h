@@ -313,10 +313,12 @@ struct ThemeTextEngine {
 };
 void SetThemeTextEngine(const ThemeTextEngine& engine);
 // Measures and draws through the installed engine: one line, truncated at
-// the end; black when active, grey when inactive, white when pressed (on a
-// highlight).
+// the end unless the caller asks for the middle (a title whose end tells
+// documents apart); black when active, grey when inactive, white when
+// pressed (on a highlight).
 CGSize MeasureThemeText(CFStringRef text, ThemeFontID font);
 void DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
-                   HIThemeTextHorizontalFlush flush, CGContextRef context);
+                   HIThemeTextHorizontalFlush flush, CGContextRef context,
+                   HIThemeTextTruncation truncation = kHIThemeTextTruncationEnd);
 
 } // namespace Carbon

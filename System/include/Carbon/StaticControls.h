@@ -20,6 +20,14 @@ enum : ResType {
     kControlStaticTextCFStringTag = 'cfst',
     kControlStaticTextTextTag = 'text',
     kControlStaticTextIsMultilineTag = 'stim',
+    // A TruncCode: -1 (the default) wraps the text in the frame; truncEnd
+    // or truncMiddle show one line, shortened there to the frame's width.
+    kControlStaticTextTruncTag = 'trun',
+};
+typedef SInt16 TruncCode;
+enum : TruncCode {
+    truncEnd = 0,
+    truncMiddle = 0x4000,
 };
 OSStatus CreateStaticTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
                                  const ControlFontStyleRec* style, ControlRef* outControl);

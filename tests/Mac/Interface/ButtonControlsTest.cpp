@@ -3,6 +3,7 @@
 // radio groups, check group boxes, popups, tabs, the combo box's
 // completion), the toolbar's events, and hand-placed boxes.
 #include "ControlFixture.h"
+#include "WindowPixels.h"
 
 #include "Interface/BlankControl.h"
 #include "Interface/Box.h"
@@ -377,6 +378,32 @@ TEST_F(ButtonControlsTest, DefaultAndCancelButtons) {
     GetWindowDefaultButton(fixture.Window(), &button);
     EXPECT_EQ(button, both.GetControlRef());
     EXPECT_TRUE(CFEqual(both.GetTitle(), CFSTR("Stop")));
+    SetWindowDefaultButton(fixture.Window(), nullptr);
+    SetWindowCancelButton(fixture.Window(), nullptr);
+}
+
+TEST_F(ButtonControlsTest, TheDefaultButtonHasThePushButtonsRoundedShapeInBlue) {
+    ControlFixture fixture;
+    PushButton cancel(fixture.Root(), CFSTR("Cancel"), kHICommandCancel, false);
+    PushButton ok(fixture.Root(), CFSTR("OK"), kHICommandOK, true);
+    cancel.ResizeToIdealSize();
+    ok.ResizeToIdealSize();
+    cancel.SetBounds(CGRectMake(20, 20, 80, Frame(cancel).size.height));
+    ok.SetBounds(CGRectMake(120, 20, 80, Frame(ok).size.height));
+    WindowPixels pixels(fixture.Window());
+    const CGFloat middle = Frame(ok).size.height / 2;
+    for (PushButton* button : {&cancel, &ok}) {
+        // The corners are rounded off: the window shows through.
+        WindowPixels::Colour corner = pixels.At(button->GetControlRef(), CGPointMake(0.5, 0.5));
+        WindowPixels::Colour outside = pixels.At(button->GetControlRef(), CGPointMake(-5, 0.5));
+        EXPECT_EQ(corner.red, outside.red);
+        EXPECT_EQ(corner.green, outside.green);
+        EXPECT_EQ(corner.blue, outside.blue);
+    }
+    WindowPixels::Colour face = pixels.At(ok.GetControlRef(), CGPointMake(4, middle));
+    EXPECT_GT(face.blue, face.red + 40);
+    WindowPixels::Colour plain = pixels.At(cancel.GetControlRef(), CGPointMake(4, middle));
+    EXPECT_LT(std::abs(plain.blue - plain.red), 10);
     SetWindowDefaultButton(fixture.Window(), nullptr);
     SetWindowCancelButton(fixture.Window(), nullptr);
 }

@@ -27,6 +27,7 @@
 #include "Interface/RadioGroup.h"
 #include "Interface/RangeSlider.h"
 #include "Interface/RelevanceBar.h"
+#include "Interface/RootControl.h"
 #include "Interface/Separator.h"
 #include "Interface/Slider.h"
 #include "Interface/StaticText.h"
@@ -238,7 +239,11 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         HorizontalLayout columns(root);
         Column normal(columns, false);
         Column small(columns, true);
-        columns.SetBounds(CGRectMake(0, 0, 900, 900));
+        // Within the margins a dialog keeps around its content.
+        columns.SetBounds(
+            CGRectMake(RootControl::kStandardMarginLeft, RootControl::kStandardMarginTop,
+                       900 - RootControl::kStandardMarginLeft - RootControl::kStandardMarginRight,
+                       900 - RootControl::kStandardMarginTop - RootControl::kStandardMarginBottom));
         ShowWindow(window);
         SelectWindow(window);
         driver.Pump();

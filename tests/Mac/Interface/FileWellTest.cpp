@@ -9,8 +9,11 @@
 #include "Platform/String.h"
 
 #include "Support/ScratchFolder.h"
+#include "System/Carbon/Qt/GuiApplication.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/Drag.h>
+#include <Carbon/GuiApplication.h>
 #include <Carbon/StaticControls.h>
 #include <CoreFoundation/CFBundle.h>
 
@@ -70,6 +73,31 @@ TEST_F(FileWellTest, ThePathRunsFromTheVolumeDownAndEndsWithTheDisplayName) {
     well.SetFile(FileSpecification(mNotes), String());
     shown = well.GetPathText().to_utf8();
     EXPECT_TRUE(EndsWith(shown, kSeparator + "Trips" + kSeparator + "notes.txt")) << shown;
+}
+
+TEST_F(FileWellTest, ALongPathShowsOnOneLineShortenedInTheMiddle) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication(); // theme text to measure and draw with
+    ControlFixture fixture;
+    FileWell well(fixture.Root(), mType, CFBundleGetMainBundle());
+    well.SetFile(FileSpecification(mNotes), String::UTF8("Spring trip"));
+    const MacFramework::Geometry& g = well.GetGeometry();
+    well.SetBounds(CGRectMake(20, 20, 160, g.mIdealHeight));
+    CGContextRef context = Carbon::CreateRecordingContext(400, 322);
+    Carbon::RenderWholeWindow(fixture.Window(), context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    std::vector<std::string> lines;
+    for (std::size_t at = drawn.find("text \""); at != std::string::npos;
+         at = drawn.find("text \"", at + 1)) {
+        const std::size_t from = at + 6;
+        lines.push_back(drawn.substr(from, drawn.find('"', from) - from));
+    }
+    ASSERT_EQ(lines.size(), 1u) << drawn;
+    // The start of the path and its end stay; the middle gives way.
+    EXPECT_EQ(lines[0].rfind("/", 0), 0u) << lines[0];
+    EXPECT_TRUE(EndsWith(lines[0], "Spring trip")) << lines[0];
+    EXPECT_LT(lines[0].size(), well.GetPathText().to_utf8().size());
 }
 
 // A drag of the files (an 'hfs ' item each), or of one item whose flavour

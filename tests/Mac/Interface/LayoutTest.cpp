@@ -110,6 +110,32 @@ const LayoutCase kCases[] = {
          s.Expect(b, CGRectMake(0, 0, 50, 20));
          s.Expect(field, CGRectMake(58, 0, 242, 20));
      }},
+    {"horizontal: controls without a baseline keep their maximum height, centred",
+     CGRectMake(0, 0, 300, 60),
+     [](Control& root, Scene& s) {
+         auto& row = s.Add<HorizontalLayout>(root);
+         Geometry text = Fixed(100, 60);
+         text.mBaseline = 45;
+         auto& tall = s.Add<BlankControl>(row, text);
+         auto& slider = s.Add<BlankControl>(row, Request(50, 21, 100, 21, kUnlimited, 21));
+         auto& topped = s.Add<BlankControl>(row, Fixed(50, 20));
+         topped.mAlignment = Control::kAlignControlTop;
+         Geometry label = Fixed(50, 16);
+         label.mBaseline = 12;
+         auto& baselined = s.Add<BlankControl>(row, label);
+         s.Expect(tall, CGRectMake(0, 0, 100, 60));
+         s.Expect(slider, CGRectMake(100, 19, 100, 21));
+         s.Expect(topped, CGRectMake(200, 0, 50, 20));
+         s.Expect(baselined, CGRectMake(250, 33, 50, 16));
+     }},
+    {"horizontal: in a row without a baseline every control is centred", CGRectMake(0, 0, 100, 40),
+     [](Control& root, Scene& s) {
+         auto& row = s.Add<HorizontalLayout>(root);
+         auto& a = s.Add<BlankControl>(row, Fixed(50, 10));
+         auto& b = s.Add<BlankControl>(row, Request(50, 10, 50, 10, 50, kUnlimited));
+         s.Expect(a, CGRectMake(0, 15, 50, 10));
+         s.Expect(b, CGRectMake(50, 0, 50, 40));
+     }},
     {"vertical under its minimum keeps the minimums and overflows", CGRectMake(0, 0, 100, 60),
      [](Control& root, Scene& s) {
          auto& column = s.Add<VerticalLayout>(root, 0);

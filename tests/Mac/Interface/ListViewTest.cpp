@@ -405,10 +405,11 @@ TEST(ListBoxFrameTest, TheRingFollowsTheFocusWhileTheWindowIsActive) {
     DisposeWindow(other);
     fixture.Driver().Pump();
 
-    // The ring: a 3-point stroke in the focus colour, around the frame.
+    // The ring: a 3-point stroke in the focus colour over the frame, all of
+    // it within the frame's draw margins.
     const std::string ring = "stroke width 3 rgba(0.35,0.55,0.9,0.85)";
     EXPECT_EQ(unfocused.find(ring), std::string::npos);
-    EXPECT_NE(focused.find(ring + " clip 17,39,206,106 M 16.5,38.5"), std::string::npos) << focused;
+    EXPECT_NE(focused.find(ring + " clip 17,39,206,106 M 18.5,40.5"), std::string::npos) << focused;
     EXPECT_EQ(inactive.find(ring), std::string::npos);
 }
 

@@ -9,6 +9,7 @@
 #include "Support/ScratchFolder.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Navigation.h>
@@ -442,6 +443,16 @@ TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
     ASSERT_NE(sheet, nullptr);
     mDriver.Pump();
     EXPECT_TRUE(mDriver.Snapshot(sheet, sheetPNG.c_str()));
+    // As the alert shows it: the caution icon and the message in bold.
+    CGContextRef context = Carbon::CreateRecordingContext(480, 134);
+    Carbon::RenderWholeWindow(sheet, context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_NE(drawn.find("fill nonzero rgba(0.98,0.78,0.1,1)"), std::string::npos) << drawn;
+    EXPECT_NE(
+        drawn.find("text \"Do you want to save the changes you made in\" DejaVu Sans 13 bold"),
+        std::string::npos)
+        << drawn;
     ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
 
     // Drawn while it runs, then answered.

@@ -16,6 +16,7 @@
 #include "Platform/CheckSpellingSetting.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
 #include <Carbon/TextEditing.h>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -442,6 +444,44 @@ TEST_F(TextControlsTest, ClockHoldsTheYearWithinItsRange) {
     }
     clock.SetDate(static_cast<Time>(Date(2010, 3, 5, 14, 20)));
     EXPECT_EQ(clock.GetDate(), static_cast<Time>(Date(2010, 3, 5, 0, 0)));
+}
+
+TEST_F(TextControlsTest, ClockShowsItsFrameAndNoDigitsUntilADateIsSet) {
+    Carbon::EnsureGuiApplication(); // theme text for the fields
+    ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+    clock.SetBounds(CGRectMake(20, 20, 120, 22));
+    auto drawn = [this] {
+        CGContextRef context = Carbon::CreateRecordingContext(400, 322);
+        Carbon::RenderWholeWindow(mFixture.Window(), context);
+        std::string text = Carbon::GetRecording(context);
+        CGContextRelease(context);
+        return text;
+    };
+    auto digits = [](const std::string& recording) {
+        std::string shown;
+        for (std::size_t at = recording.find("text \""); at != std::string::npos;
+             at = recording.find("text \"", at + 1)) {
+            const std::size_t from = at + 6;
+            shown += recording.substr(from, recording.find('"', from) - from);
+        }
+        return shown.find_first_of("0123456789") != std::string::npos;
+    };
+    const std::string unset = drawn();
+    EXPECT_FALSE(digits(unset)) << unset;
+    // The field's frame line lies just outside the bounds and is not cut off.
+    const std::string frame = "stroke width 1 rgba(0.56,0.56,0.56,1) clip ";
+    const std::size_t line = unset.find(frame);
+    ASSERT_NE(line, std::string::npos) << unset;
+    double x = 0, y = 0, w = 0, h = 0, left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(unset.c_str() + line + frame.size(), "%lf,%lf,%lf,%lf M %lf,%lf", &x, &y,
+                          &w, &h, &left, &top),
+              6);
+    EXPECT_GE(left - 0.5, x);
+    EXPECT_GE(top - 0.5, y);
+
+    clock.SetDate(static_cast<Time>(Date(2010, 3, 5, 0, 0)));
+    const std::string set = drawn();
+    EXPECT_NE(set.find("text \"2010\""), std::string::npos) << set;
 }
 
 TEST_F(TextControlsTest, ClockReportsAChangeOnceWhenReturnEndsTheEdit) {

@@ -287,6 +287,44 @@ TEST(WindowTest, SetSizeHoldsEveryValueToTheQuickDrawRange) {
     }
 }
 
+// A window of any class.
+class ClassWindow : public Window {
+public:
+    explicit ClassWindow(WindowClass windowClass, Rect content = Rect{100, 100, 300, 400})
+        : Window(windowClass, kWindowNoAttributes, &content) {}
+};
+
+TEST(WindowTest, DialogsKeepTheStandardMarginsAndDocumentWindowsReachTheirEdges) {
+    struct Row {
+        const char* name;
+        WindowClass windowClass;
+        bool askedFor; // margins asked for by the window
+        float left, top;
+    };
+    const Row rows[] = {
+        {"document window: the child's own margins", kDocumentWindowClass, false, 8, 4},
+        {"document window laid out as a dialog", kDocumentWindowClass, true, 20, 14},
+        {"movable modal dialog", kMovableModalWindowClass, false, 20, 14},
+        {"sheet", kSheetWindowClass, false, 20, 14},
+        {"alert", kMovableAlertWindowClass, false, 20, 14},
+    };
+    for (const Row& row : rows) {
+        CarbonDriver driver;
+        Made<ClassWindow> window(row.windowClass);
+        BlankControl child(window->GetRootControl(), ChildRequest());
+        if (row.askedFor) {
+            window->GetRootControl().SetStandardMargins(true);
+        }
+        const Point ideal = AskSize(*window, kEventWindowGetIdealSize);
+        EXPECT_EQ(ideal.h, 200 + 2 * row.left) << row.name;
+        EXPECT_EQ(ideal.v, 80 + row.top + (row.top == 4 ? 4 : 20)) << row.name;
+        window->InitialDisplay(0, false);
+        EXPECT_EQ(Frame(child).origin.x, row.left) << row.name;
+        EXPECT_EQ(Frame(child).origin.y, row.top) << row.name;
+        EXPECT_EQ(CGRectGetMaxX(Frame(child)), 300 - row.left) << row.name;
+    }
+}
+
 TEST(WindowTest, ResizingRepositionsTheChildOnlyOnTheAxesThatChanged) {
     CarbonDriver driver;
     Made<TestWindow> window;

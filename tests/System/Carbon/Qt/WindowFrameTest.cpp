@@ -74,6 +74,31 @@ TEST(WindowFrame, ActiveDocumentWindowMatchesItsRecording) {
     DisposeWindow(window);
 }
 
+TEST(WindowFrame, ATitleTooLongForItsBarIsShortenedInTheMiddle) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    Rect bounds{100, 100, 180, 360};
+    WindowRef window = nullptr;
+    ASSERT_EQ(
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window),
+        noErr);
+    Carbon::SetWindowTitle(window, "Merrow Sample Data Of The Whole Year.mwd");
+    ShowWindow(window);
+    const std::string drawn = Drawn(window);
+    const std::string marker = "text \"";
+    const std::size_t start = drawn.find(marker);
+    ASSERT_NE(start, std::string::npos) << drawn;
+    const std::size_t from = start + marker.size();
+    const std::string title = drawn.substr(from, drawn.find('"', from) - from);
+    // Both ends stay, so windows of documents that differ only at the end
+    // can be told apart; an ellipsis (one character, written as ? in the
+    // recording) stands for the middle.
+    EXPECT_LT(title.size(), 20u) << title;
+    EXPECT_EQ(title.rfind("Merrow", 0), 0u) << title;
+    EXPECT_EQ(title.substr(title.size() - 4), ".mwd") << title;
+    DisposeWindow(window);
+}
+
 TEST(MenuBarWindow, DrawsTheTitlesAcrossTheTopOfTheScreen) {
     EnsureGuiApplication();
     Carbon::EnsureGuiApplication();
