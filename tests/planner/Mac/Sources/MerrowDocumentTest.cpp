@@ -256,11 +256,11 @@ TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
 
 TEST_F(MerrowDocumentTest, RemindersTimerAndWindow) {
     DocumentPtr document = NewDocument();
-    document->mRemindersOn = true;
+    document->SetRemindersOn(true);
     document->EnableReminders();
     EXPECT_TRUE(document->RemindersTimerIsRunning());
     // Turned off in the settings: enabling again leaves the timer alone.
-    document->mRemindersOn = false;
+    document->SetRemindersOn(false);
     document->EnableReminders();
     EXPECT_TRUE(document->RemindersTimerIsRunning());
     document->DisableReminders();
