@@ -55,7 +55,11 @@ public:
     explicit ApacheServer(const std::filesystem::path& folder)
         : mFolder(folder) {
         mPort = FreePort();
-        mOtherPort = FreePort();
+        // A port just released may be handed out again at once: the two
+        // hosts must not share one, or Apache refuses the configuration.
+        for (int tries = 0; tries < 100 && (mOtherPort == 0 || mOtherPort == mPort); ++tries) {
+            mOtherPort = FreePort();
+        }
         std::filesystem::create_directories(mFolder / "dav");
         std::filesystem::create_directories(mFolder / "other");
         std::filesystem::create_directories(mFolder / "run");
