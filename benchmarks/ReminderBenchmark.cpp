@@ -27,8 +27,8 @@ constexpr int kReminders = 200;
 class BenchmarkDocument : public ReminderDocument {
 public:
     BenchmarkDocument() {
-        mContext.mRemindersOn = true;
-        mContext.mPlaySound = false;
+        mContext.SetRemindersOn(true);
+        mContext.SetPlaySound(false);
         const Time start = Date(2026, 12, 14, 9, 0);
         Wish previous;
         for (int i = 0; i < kReminders; ++i) {

@@ -6,6 +6,7 @@
 #                      [HEADER_FOLDER dir HEADER_PREFIX Prefix])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
 #   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...])
+#   merrow_add_slow_cases(Name SUFFIX Suffix FILTER pattern)
 #
 # Every include of a library's header names the library: "Platform/String.h",
 # "Engine/WishRecord.h", <CoreFoundation/CFString.h>. A library whose headers
@@ -109,6 +110,29 @@ function(merrow_add_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MERROW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
+endfunction()
+
+# Runs the test program's cases that match the GoogleTest filter pattern as a
+# CTest entry of their own, Name<Suffix>, labelled slow, and leaves them out
+# of the program's main entry: every case still runs exactly once, and
+# "ctest -LE slow" skips the long ones. Call it after the main entry's
+# properties are set; the new entry copies its environment and labels.
+function(merrow_add_slow_cases name)
+  cmake_parse_arguments(ARG "" "SUFFIX;FILTER" "" ${ARGN})
+  merrow_reject_unparsed(merrow_add_slow_cases)
+  if(NOT (ARG_SUFFIX AND ARG_FILTER))
+    message(FATAL_ERROR "merrow_add_slow_cases(${name}): SUFFIX and FILTER are needed")
+  endif()
+  get_test_property(${name} ENVIRONMENT environment)
+  get_test_property(${name} LABELS labels)
+  set(slow ${name}${ARG_SUFFIX})
+  add_test(NAME ${slow} COMMAND ${name} --gtest_filter=${ARG_FILTER})
+  list(APPEND labels slow)
+  list(REMOVE_DUPLICATES labels)
+  set_tests_properties(${slow} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+  # GoogleTest reads the filter from the environment when the command line
+  # has none; the main entry's command has none.
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_FILTER}")
 endfunction()
 
 function(merrow_add_fuzzer name)

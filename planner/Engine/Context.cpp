@@ -11,6 +11,9 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DualChannel.h"
 
+#include <mutex>
+#include <unordered_map>
+
 namespace {
 constexpr std::int32_t kUndoDepth = 10;
 }
@@ -24,10 +27,47 @@ Context::WithSyncInProgress::~WithSyncInProgress() {
     mContext.mSyncInProgress = false;
 }
 
-Context::Context()
-    : mActionQueue(std::make_unique<ActionQueue>(kUndoDepth)) {}
+namespace {
+// The live data sets by serial. Data sets are made and destroyed on worker
+// threads too (syncs, the phone server), so the table has its own lock.
+struct SerialRegistry {
+    std::mutex mMutex;
+    std::uint64_t mLastSerial = 0;
+    std::unordered_map<std::uint64_t, Context*> mLive;
 
-Context::~Context() = default;
+    static SerialRegistry& Get() {
+        static SerialRegistry registry;
+        return registry;
+    }
+    std::uint64_t Add(Context* context) {
+        std::lock_guard lock(mMutex);
+        const std::uint64_t serial = ++mLastSerial;
+        mLive.emplace(serial, context);
+        return serial;
+    }
+    void Remove(std::uint64_t serial) {
+        std::lock_guard lock(mMutex);
+        mLive.erase(serial);
+    }
+    Context* Find(std::uint64_t serial) {
+        std::lock_guard lock(mMutex);
+        const auto found = mLive.find(serial);
+        return found == mLive.end() ? nullptr : found->second;
+    }
+};
+} // namespace
+
+Context::Context()
+    : mSerial(SerialRegistry::Get().Add(this))
+    , mActionQueue(std::make_unique<ActionQueue>(kUndoDepth)) {}
+
+Context::~Context() {
+    SerialRegistry::Get().Remove(mSerial);
+}
+
+Context* Context::FindBySerial(std::uint64_t serial) {
+    return SerialRegistry::Get().Find(serial);
+}
 
 void Context::InitializeContext() {
     ::WishMonitor::MonitorChannel(GetWishDataChannel());
@@ -38,6 +78,8 @@ void Context::InitializeContext() {
 }
 
 void Context::PrepareContextForDestruction() {
+    // From here on the storage goes, so the data set is no longer found.
+    SerialRegistry::Get().Remove(mSerial);
     mActionQueue->CommitAllActions();
     mSelection.Deselect();
     mLastDeselectedWish = Wish();

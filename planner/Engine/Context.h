@@ -72,6 +72,16 @@ public:
     Context& operator=(const Context&) = delete;
     ~Context() override;
 
+    // The data set's number within this process: given when it is made,
+    // never 0, never given to another data set, even after this one has
+    // gone. Unlike the ContextID it is never saved or synced, so it names the
+    // very object, and a drag can carry it instead of an address.
+    std::uint64_t GetSerial() const { return mSerial; }
+    // The live data set with that serial; null when none has it (any more).
+    // Safe from any thread; the data set found belongs to the thread that
+    // uses it.
+    static Context* FindBySerial(std::uint64_t serial);
+
     // Identity.
     ContextID GetContextID() const { return mContextID; }
     virtual void SetContextID(ContextID id);
@@ -421,6 +431,7 @@ protected:
     void PrepareContextForDestruction();
 
 private:
+    const std::uint64_t mSerial;
     ContextID mContextID = 0;
     Selection mSelection;
     Wish mLastDeselectedWish;

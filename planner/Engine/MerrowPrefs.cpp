@@ -6,6 +6,7 @@
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/SlotReading.h"
 #include "Engine/TimeStreaming.h"
+#include "Platform/CFData.h"
 
 namespace {
 constexpr std::uint32_t kGeneralSlot = 'MWda';
@@ -108,6 +109,88 @@ void MerrowPrefs::SetToDoListPlaceID(PlaceID place) {
     }
     mToDoListPlaceID = place;
     Broadcast(&MerrowPrefsMonitor::ToDoListPlaceIDChanged);
+}
+
+template <typename T>
+void MerrowPrefs::SetReminderField(T& field, const T& value) {
+    if (field == value) {
+        return;
+    }
+    field = value;
+    Broadcast(&MerrowPrefsMonitor::ReminderSettingsChanged);
+}
+
+void MerrowPrefs::SetRemindersOn(bool on) {
+    SetReminderField(mRemindersOn, on);
+}
+
+void MerrowPrefs::SetQuietHoursOn(bool on) {
+    SetReminderField(mQuietHoursOn, on);
+}
+
+void MerrowPrefs::SetPlaySound(bool play) {
+    SetReminderField(mPlaySound, play);
+}
+
+void MerrowPrefs::SetLookBack(Minutes lookBack) {
+    SetReminderField(mLookBack, lookBack);
+}
+
+void MerrowPrefs::SetLookAhead(Minutes lookAhead) {
+    SetReminderField(mLookAhead, lookAhead);
+}
+
+void MerrowPrefs::SetRedisplayInterval(Minutes interval) {
+    SetReminderField(mRedisplayInterval, interval);
+}
+
+void MerrowPrefs::SetNoSoundsBefore(Minutes minuteOfDay) {
+    SetReminderField(mNoSoundsBefore, minuteOfDay);
+}
+
+void MerrowPrefs::SetNoSoundsAfter(Minutes minuteOfDay) {
+    SetReminderField(mNoSoundsAfter, minuteOfDay);
+}
+
+void MerrowPrefs::SetMinimumReminderPriority(double priority) {
+    SetReminderField(mMinimumReminderPriority, priority);
+}
+
+void MerrowPrefs::SetReminderPlace(PlaceID place) {
+    SetReminderField(mReminderPlace, place);
+}
+
+void MerrowPrefs::SetSoundRepeatInterval(Minutes interval) {
+    SetReminderField(mSoundRepeatInterval, interval);
+}
+
+void MerrowPrefs::SetSoundAlias(const VantPlatform::FileSystemAlias& alias) {
+    // The alias's own comparison resolves both records, so a fresh record of
+    // the same file would count as unchanged and be dropped; the bytes are
+    // what the document stores.
+    const bool same = alias.HasAlias() == mSoundAlias.HasAlias() &&
+                      (!alias.HasAlias() || CFEqual(alias.AsCFData(), mSoundAlias.AsCFData()));
+    if (same) {
+        return;
+    }
+    mSoundAlias = alias;
+    Broadcast(&MerrowPrefsMonitor::ReminderSettingsChanged);
+}
+
+void MerrowPrefs::SetLastReminderDisplay(Time time) {
+    SetReminderField(mLastReminderDisplay, time);
+}
+
+void MerrowPrefs::SetReminderWindowOpen(bool open) {
+    SetReminderField(mReminderWindowOpen, open);
+}
+
+void MerrowPrefs::SetSpareFlag(bool flag) {
+    SetReminderField(mSpareFlag, flag);
+}
+
+void MerrowPrefs::SetLastSound(Time time) {
+    SetReminderField(mLastSound, time);
 }
 
 WishID MerrowPrefs::GetEffectiveCalendarWishFilter() const {

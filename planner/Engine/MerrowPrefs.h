@@ -32,8 +32,8 @@ public:
     // 0. The data set draws its identities from it.
     static std::uint64_t GetRandomNumber();
 
-    // The channel of the calendar filter, To Do list place and closed-places
-    // changes.
+    // The channel of the calendar filter, To Do list place, closed-places
+    // and reminder settings changes.
     FocusedChannel<MerrowPrefsMonitor>& GetPrefsChannel() { return *this; }
 
     // The four stamped settings: nothing happens for an unchanged value
@@ -110,27 +110,46 @@ public:
         mDurationStamp = saved.mDurationStamp;
     }
 
-    // Reminder and sound settings: plain fields that the reminder settings,
-    // the reminder database and the reminder window read and write
-    // directly; changing them broadcasts nothing.
-    bool mRemindersOn = false;
-    bool mQuietHoursOn = true;
-    bool mPlaySound = true;
-    Minutes mLookBack = 60;
-    Minutes mLookAhead = 120;
-    Minutes mRedisplayInterval = 30;
-    Minutes mNoSoundsBefore = 420;
-    Minutes mNoSoundsAfter = 1200;
-    double mMinimumReminderPriority = 0.5;
-    PlaceID mReminderPlace = kPlaceAnyOpen;
-    Minutes mSoundRepeatInterval = 5;
+    // Reminder and sound settings, with the reminder window's bookkeeping.
+    // A setter that changes its value broadcasts ReminderSettingsChanged, so
+    // a window that shows them follows a change made elsewhere; setting the
+    // value a field already has broadcasts nothing.
+    bool GetRemindersOn() const { return mRemindersOn; }
+    bool GetQuietHoursOn() const { return mQuietHoursOn; }
+    bool GetPlaySound() const { return mPlaySound; }
+    Minutes GetLookBack() const { return mLookBack; }
+    Minutes GetLookAhead() const { return mLookAhead; }
+    Minutes GetRedisplayInterval() const { return mRedisplayInterval; }
+    // Quiet hours: no sound before or after these minutes of the day.
+    Minutes GetNoSoundsBefore() const { return mNoSoundsBefore; }
+    Minutes GetNoSoundsAfter() const { return mNoSoundsAfter; }
+    double GetMinimumReminderPriority() const { return mMinimumReminderPriority; }
+    PlaceID GetReminderPlace() const { return mReminderPlace; }
+    Minutes GetSoundRepeatInterval() const { return mSoundRepeatInterval; }
     // The sound file to play; none by default.
-    VantPlatform::FileSystemAlias mSoundAlias;
-    Time mLastReminderDisplay;
-    bool mReminderWindowOpen = false;
+    const VantPlatform::FileSystemAlias& GetSoundAlias() const { return mSoundAlias; }
+    Time GetLastReminderDisplay() const { return mLastReminderDisplay; }
+    bool GetReminderWindowOpen() const { return mReminderWindowOpen; }
     // Read and written back; nothing uses it.
-    bool mSpareFlag = false;
-    Time mLastSound;
+    bool GetSpareFlag() const { return mSpareFlag; }
+    Time GetLastSound() const { return mLastSound; }
+
+    void SetRemindersOn(bool on);
+    void SetQuietHoursOn(bool on);
+    void SetPlaySound(bool play);
+    void SetLookBack(Minutes lookBack);
+    void SetLookAhead(Minutes lookAhead);
+    void SetRedisplayInterval(Minutes interval);
+    void SetNoSoundsBefore(Minutes minuteOfDay);
+    void SetNoSoundsAfter(Minutes minuteOfDay);
+    void SetMinimumReminderPriority(double priority);
+    void SetReminderPlace(PlaceID place);
+    void SetSoundRepeatInterval(Minutes interval);
+    void SetSoundAlias(const VantPlatform::FileSystemAlias& alias);
+    void SetLastReminderDisplay(Time time);
+    void SetReminderWindowOpen(bool open);
+    void SetSpareFlag(bool flag);
+    void SetLastSound(Time time);
 
 protected:
     // 'MWda' and 'MWal'; other tags are kept for writing back.
@@ -142,6 +161,25 @@ private:
     void ReadGeneralSlot(DataInputStream& stream, std::uint32_t end);
     void ReadReminderSlot(DataInputStream& stream, std::uint32_t end);
 
+    template <typename T>
+    void SetReminderField(T& field, const T& value);
+
+    bool mRemindersOn = false;
+    bool mQuietHoursOn = true;
+    bool mPlaySound = true;
+    Minutes mLookBack = 60;
+    Minutes mLookAhead = 120;
+    Minutes mRedisplayInterval = 30;
+    Minutes mNoSoundsBefore = 420;
+    Minutes mNoSoundsAfter = 1200;
+    double mMinimumReminderPriority = 0.5;
+    PlaceID mReminderPlace = kPlaceAnyOpen;
+    Minutes mSoundRepeatInterval = 5;
+    VantPlatform::FileSystemAlias mSoundAlias;
+    Time mLastReminderDisplay;
+    bool mReminderWindowOpen = false;
+    bool mSpareFlag = false;
+    Time mLastSound;
     // Not set by any document until one is read: false.
     bool mIncludeClosedPlaces = false;
     double mRebalanceWeight = 0.5;

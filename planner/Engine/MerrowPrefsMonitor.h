@@ -1,5 +1,6 @@
 // The observer of the per-document preferences that views follow: the
-// calendar filter, the To Do list's place and whether closed places count.
+// calendar filter, the To Do list's place, whether closed places count and
+// the reminder and sound settings.
 #pragma once
 
 #include "Platform/Monitor.h"
@@ -18,4 +19,6 @@ public:
     virtual void CalendarFilterChanged() {}
     virtual void ToDoListPlaceIDChanged() {}
     virtual void IncludeClosedPlacesChanged() {}
+    // Any reminder or sound setting, or the reminder window's bookkeeping.
+    virtual void ReminderSettingsChanged() {}
 };

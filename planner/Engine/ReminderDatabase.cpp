@@ -35,9 +35,9 @@ ReminderDatabase::UpdateClient::UpdateClient(ReminderDatabase& database)
     : mDatabase(database)
     , mContext(database.GetContext())
     , mNow(Time::Now())
-    , mWindowStart(mNow - mContext.mLookBack)
-    , mWindowEnd(mNow + mContext.mLookAhead)
-    , mFilter(mContext, mContext.mReminderPlace, false, mNow, mWindowEnd) {}
+    , mWindowStart(mNow - mContext.GetLookBack())
+    , mWindowEnd(mNow + mContext.GetLookAhead())
+    , mFilter(mContext, mContext.GetReminderPlace(), false, mNow, mWindowEnd) {}
 
 void ReminderDatabase::UpdateClient::SetWishIsParent(Wish wish) {
     mDatabase.RemoveRecord(mDatabase.Find(wish.GetWishID()));
@@ -51,7 +51,7 @@ void ReminderDatabase::UpdateClient::SetWishPriority(Wish wish, double priority,
                                                      Time due) {
     ReminderRecord* record = mDatabase.Find(wish.GetWishID());
     // A priority that is not a number fails the first test.
-    const bool keep = priority >= mContext.mMinimumReminderPriority && start.IsSet() &&
+    const bool keep = priority >= mContext.GetMinimumReminderPriority() && start.IsSet() &&
                       start <= mWindowEnd && due >= mWindowStart &&
                       mFilter.Passes(wish->GetPlaceID());
     if (!keep) {
@@ -195,11 +195,11 @@ bool ReminderDatabase::UpdateReminders() {
     } else if (mWishIDIndex.empty()) {
         show = false;
     } else {
-        const Time last = mContext.mLastReminderDisplay;
-        show = !(last.IsSet() && last + mContext.mRedisplayInterval >= client.GetNow());
+        const Time last = mContext.GetLastReminderDisplay();
+        show = !(last.IsSet() && last + mContext.GetRedisplayInterval() >= client.GetNow());
     }
     if (show) {
-        mContext.mLastReminderDisplay = client.GetNow();
+        mContext.SetLastReminderDisplay(client.GetNow());
     }
     mModified = true;
     return show;

@@ -55,7 +55,11 @@ public:
     explicit ApacheServer(const std::filesystem::path& folder)
         : mFolder(folder) {
         mPort = FreePort();
-        mOtherPort = FreePort();
+        // A port just released may be handed out again at once: the two
+        // hosts must not share one, or Apache refuses the configuration.
+        for (int tries = 0; tries < 100 && (mOtherPort == 0 || mOtherPort == mPort); ++tries) {
+            mOtherPort = FreePort();
+        }
         std::filesystem::create_directories(mFolder / "dav");
         std::filesystem::create_directories(mFolder / "other");
         std::filesystem::create_directories(mFolder / "run");
@@ -133,8 +137,22 @@ public:
     // The served folders.
     std::filesystem::path DAVFolder() const { return mFolder / "dav"; }
     // The access log's lines: "method path status user content-length".
+    // Apache writes a request's line only after it has sent the answer, so
+    // a client holding its answer may find the line not there yet: read
+    // what a test expects with the waiting forms below.
     std::vector<std::string> AccessLog() const { return Lines(mFolder / "access.log"); }
     std::vector<std::string> OtherAccessLog() const { return Lines(mFolder / "other-access.log"); }
+    // The log once done(lines) holds, read again every 10 ms for at most
+    // 10 seconds; the lines last read when the wait runs out, for the
+    // caller's checks to report.
+    template <typename Done>
+    std::vector<std::string> AccessLogOnce(Done done) const {
+        return LinesOnce(mFolder / "access.log", done);
+    }
+    template <typename Done>
+    std::vector<std::string> OtherAccessLogOnce(Done done) const {
+        return LinesOnce(mFolder / "other-access.log", done);
+    }
     std::string ErrorLog() const {
         std::ifstream in(mFolder / "error.log");
         return {std::istreambuf_iterator<char>(in), {}};
@@ -179,6 +197,17 @@ private:
         std::ifstream in(path);
         for (std::string line; std::getline(in, line);) {
             lines.push_back(line);
+        }
+        return lines;
+    }
+
+    template <typename Done>
+    static std::vector<std::string> LinesOnce(const std::filesystem::path& path, Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<std::string> lines = Lines(path);
+        while (!done(lines) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lines = Lines(path);
         }
         return lines;
     }

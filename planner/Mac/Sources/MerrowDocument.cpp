@@ -263,7 +263,7 @@ void MerrowDocument::SanityCheckReadData() {
 
 void MerrowDocument::EnableReminders() {
     DebugBlock block('Remi', "MerrowDocument::EnableReminders");
-    if (mRemindersOn) {
+    if (GetRemindersOn()) {
         mRemindersTimer.StartTimer(kFirstReminderUpdate, kReminderUpdateInterval);
     }
     ReminderPreferencesChanged();

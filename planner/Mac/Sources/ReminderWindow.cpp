@@ -224,12 +224,12 @@ void ReminderWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
     }
     MacFramework::CarbonEvent changed(kEventClassScrollable, kEventScrollableInfoChanged);
     SendEventToEventTarget(changed, mScrollView->GetEventTarget());
-    Document().GetDataSet().mReminderWindowOpen = true;
+    Document().GetDataSet().SetReminderWindowOpen(true);
 }
 
 void ReminderWindow::HandleUserCloseRequest() {
     if (mDocument != nullptr) {
-        mDocument->GetDataSet().mReminderWindowOpen = false;
+        mDocument->GetDataSet().SetReminderWindowOpen(false);
     }
     Window::HandleUserCloseRequest();
 }
@@ -270,24 +270,24 @@ void ReminderWindow::Refresh() {
 }
 
 void ReminderWindow::StartSoundSequence() {
-    Document().GetDataSet().mLastSound = Time();
+    Document().GetDataSet().SetLastSound(Time());
     ScheduleSound();
 }
 
 Time ReminderWindow::NextSoundTime(const MerrowPrefs& prefs, Time now) {
     Time next = now;
-    if (prefs.mLastSound.IsSet()) {
+    if (prefs.GetLastSound().IsSet()) {
         // A sound that fell due while the timer was held (a sync suspends
         // it) is due now: the quiet hours are then judged at the present
         // time, so that a late firing inside them waits for their end.
-        next = std::max(prefs.mLastSound + prefs.mSoundRepeatInterval, now);
+        next = std::max(prefs.GetLastSound() + prefs.GetSoundRepeatInterval(), now);
     }
-    if (!prefs.mQuietHoursOn) {
+    if (!prefs.GetQuietHoursOn()) {
         return next;
     }
     const Minutes t = next.TimeOnly();
-    const Minutes a = prefs.mNoSoundsBefore;
-    const Minutes b = prefs.mNoSoundsAfter;
+    const Minutes a = prefs.GetNoSoundsBefore();
+    const Minutes b = prefs.GetNoSoundsAfter();
     const Time midnight = next.DateOnly();
     if (a < b) {
         if (t < a) {
@@ -304,12 +304,12 @@ Time ReminderWindow::NextSoundTime(const MerrowPrefs& prefs, Time now) {
 }
 
 bool ReminderWindow::MayPlaySoundsAt(const MerrowPrefs& prefs, Time time) {
-    if (!prefs.mQuietHoursOn) {
+    if (!prefs.GetQuietHoursOn()) {
         return true;
     }
     const Minutes t = time.TimeOnly();
-    const Minutes a = prefs.mNoSoundsBefore;
-    const Minutes b = prefs.mNoSoundsAfter;
+    const Minutes a = prefs.GetNoSoundsBefore();
+    const Minutes b = prefs.GetNoSoundsAfter();
     if (b > a) {
         return a <= t && t <= b;
     }
@@ -321,15 +321,15 @@ bool ReminderWindow::MayPlaySoundsNow() const {
         return false;
     }
     const MerrowPrefs& prefs = mDocument->GetDataSet();
-    if (!prefs.mRemindersOn || !prefs.mPlaySound) {
+    if (!prefs.GetRemindersOn() || !prefs.GetPlaySound()) {
         return false;
     }
     return MayPlaySoundsAt(prefs, Time::Now());
 }
 
 void ReminderWindow::ScheduleSound() {
-    if (mDocument == nullptr || !mDocument->GetDataSet().mRemindersOn ||
-        !mDocument->GetDataSet().mPlaySound) {
+    if (mDocument == nullptr || !mDocument->GetDataSet().GetRemindersOn() ||
+        !mDocument->GetDataSet().GetPlaySound()) {
         mSoundTimer.StopTimer();
         mMuteButton->Disable();
         return;
@@ -350,7 +350,8 @@ void ReminderWindow::PlaySound() {
         DesktopContext& context = mDocument->GetDataSet();
         try {
             VantPlatform::FileSpecification sound = VantPlatform::FileSpecification::ResolveAlias(
-                context.mSoundAlias.GetAlias(), VantPlatform::FileSpecification::kNoUserInterface);
+                context.GetSoundAlias().GetAlias(),
+                VantPlatform::FileSpecification::kNoUserInterface);
             MacFramework::SingleSoundPlayer& player = MacFramework::SingleSoundPlayer::Get();
             player.Load(sound.GetPosixPath());
             player.Play();
@@ -359,7 +360,7 @@ void ReminderWindow::PlaySound() {
             // sounds, with the alert sound.
             AlertSoundPlay();
         }
-        context.mLastSound = Time::Now();
+        context.SetLastSound(Time::Now());
     }
     ScheduleSound();
 }
@@ -369,9 +370,9 @@ void ReminderWindow::PreferencesChanged() {
         return;
     }
     DesktopContext& context = mDocument->GetDataSet();
-    if (context.mRemindersOn) {
-        context.mLastReminderDisplay = Time();
-        context.mLastSound = Time();
+    if (context.GetRemindersOn()) {
+        context.SetLastReminderDisplay(Time());
+        context.SetLastSound(Time());
         mDocument->UpdateReminders();
         ScheduleSound();
     } else {

@@ -1,5 +1,5 @@
 // The per-document preferences: stamped setters, the calendar filter's
-// broadcasts and the two slots.
+// broadcasts, the reminder settings' broadcasts and the two slots.
 #include "Engine/MerrowPrefs.h"
 #include "Engine/ByteIOStream.h"
 #include "Engine/DataOutputStream.h"
@@ -7,6 +7,10 @@
 #include "Platform/CFData.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 class PrefsRecorder : public MerrowPrefsMonitor {
@@ -17,6 +21,7 @@ public:
     void CalendarFilterChanged() override { mHeard += "Calendar "; }
     void ToDoListPlaceIDChanged() override { mHeard += "ToDo "; }
     void IncludeClosedPlacesChanged() override { mHeard += "Closed "; }
+    void ReminderSettingsChanged() override { mHeard += "Reminder "; }
 };
 
 std::vector<unsigned char> WritePrefs(MerrowPrefs& prefs) {
@@ -63,8 +68,8 @@ TEST(MerrowPrefs, Defaults) {
     EXPECT_EQ(prefs.GetDefaultAppointmentStartTime(), 540);
     EXPECT_EQ(prefs.GetDefaultAppointmentDuration(), 60);
     EXPECT_EQ(prefs.GetCalendarPlaceFilter(), kPlaceAnyOpen);
-    EXPECT_EQ(prefs.mReminderPlace, kPlaceAnyOpen);
-    EXPECT_TRUE(prefs.mQuietHoursOn);
+    EXPECT_EQ(prefs.GetReminderPlace(), kPlaceAnyOpen);
+    EXPECT_TRUE(prefs.GetQuietHoursOn());
 }
 
 TEST(MerrowPrefs, StampedSettingKeepsItsStampForAnUnchangedValue) {
@@ -99,6 +104,70 @@ TEST(MerrowPrefs, CalendarFilterBroadcasts) {
     EXPECT_EQ(recorder.mHeard, "Calendar Calendar ToDo Closed ");
 }
 
+TEST(MerrowPrefs, EachReminderSetterBroadcastsOnlyAChange) {
+    const unsigned char aliasBytes[] = {1, 2, 3, 4};
+    const unsigned char otherAliasBytes[] = {1, 2, 3, 5};
+    const VantPlatform::FileSystemAlias alias(Vantrell::CFData(aliasBytes, 4));
+    const VantPlatform::FileSystemAlias otherAlias(Vantrell::CFData(otherAliasBytes, 4));
+    struct Row {
+        const char* name;
+        // Sets a value other than the default.
+        std::function<void(MerrowPrefs&)> set;
+        // Sets a second value, different from the first.
+        std::function<void(MerrowPrefs&)> setOther;
+    };
+    const Row rows[] = {
+        {"RemindersOn", [](MerrowPrefs& p) { p.SetRemindersOn(true); },
+         [](MerrowPrefs& p) { p.SetRemindersOn(false); }},
+        {"QuietHoursOn", [](MerrowPrefs& p) { p.SetQuietHoursOn(false); },
+         [](MerrowPrefs& p) { p.SetQuietHoursOn(true); }},
+        {"PlaySound", [](MerrowPrefs& p) { p.SetPlaySound(false); },
+         [](MerrowPrefs& p) { p.SetPlaySound(true); }},
+        {"LookBack", [](MerrowPrefs& p) { p.SetLookBack(10); },
+         [](MerrowPrefs& p) { p.SetLookBack(11); }},
+        {"LookAhead", [](MerrowPrefs& p) { p.SetLookAhead(10); },
+         [](MerrowPrefs& p) { p.SetLookAhead(11); }},
+        {"RedisplayInterval", [](MerrowPrefs& p) { p.SetRedisplayInterval(10); },
+         [](MerrowPrefs& p) { p.SetRedisplayInterval(11); }},
+        {"NoSoundsBefore", [](MerrowPrefs& p) { p.SetNoSoundsBefore(10); },
+         [](MerrowPrefs& p) { p.SetNoSoundsBefore(11); }},
+        {"NoSoundsAfter", [](MerrowPrefs& p) { p.SetNoSoundsAfter(10); },
+         [](MerrowPrefs& p) { p.SetNoSoundsAfter(11); }},
+        {"MinimumReminderPriority", [](MerrowPrefs& p) { p.SetMinimumReminderPriority(0.75); },
+         [](MerrowPrefs& p) { p.SetMinimumReminderPriority(0.25); }},
+        {"ReminderPlace", [](MerrowPrefs& p) { p.SetReminderPlace(7); },
+         [](MerrowPrefs& p) { p.SetReminderPlace(8); }},
+        {"SoundRepeatInterval", [](MerrowPrefs& p) { p.SetSoundRepeatInterval(10); },
+         [](MerrowPrefs& p) { p.SetSoundRepeatInterval(11); }},
+        // Records compared by their bytes: neither names a file that exists,
+        // so resolving them could not tell them apart.
+        {"SoundAlias", [&](MerrowPrefs& p) { p.SetSoundAlias(alias); },
+         [&](MerrowPrefs& p) { p.SetSoundAlias(otherAlias); }},
+        {"LastReminderDisplay", [](MerrowPrefs& p) { p.SetLastReminderDisplay(Time(10)); },
+         [](MerrowPrefs& p) { p.SetLastReminderDisplay(Time(11)); }},
+        {"ReminderWindowOpen", [](MerrowPrefs& p) { p.SetReminderWindowOpen(true); },
+         [](MerrowPrefs& p) { p.SetReminderWindowOpen(false); }},
+        {"SpareFlag", [](MerrowPrefs& p) { p.SetSpareFlag(true); },
+         [](MerrowPrefs& p) { p.SetSpareFlag(false); }},
+        {"LastSound", [](MerrowPrefs& p) { p.SetLastSound(Time(10)); },
+         [](MerrowPrefs& p) { p.SetLastSound(Time(11)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MerrowPrefs prefs;
+        PrefsRecorder recorder(prefs.GetPrefsChannel());
+        const std::vector<unsigned char> before = WritePrefs(prefs);
+        row.set(prefs);
+        EXPECT_EQ(recorder.mHeard, "Reminder ");
+        // The change reaches the stored slot, so the setter wrote the field.
+        EXPECT_NE(WritePrefs(prefs), before);
+        row.set(prefs);
+        EXPECT_EQ(recorder.mHeard, "Reminder ");
+        row.setOther(prefs);
+        EXPECT_EQ(recorder.mHeard, "Reminder Reminder ");
+    }
+}
+
 TEST(MerrowPrefs, SlotsRoundTrip) {
     MerrowPrefs prefs;
     prefs.SetRebalanceWeight(0.3, 2);
@@ -106,20 +175,20 @@ TEST(MerrowPrefs, SlotsRoundTrip) {
     prefs.SetDefaultAppointmentStartTime(480, 4);
     prefs.SetDefaultAppointmentDuration(30, 5);
     prefs.SetIncludeClosedPlaces(true);
-    prefs.mRemindersOn = true;
+    prefs.SetRemindersOn(true);
     const unsigned char alias[] = {1, 2, 3, 4};
-    prefs.mSoundAlias = VantPlatform::FileSystemAlias(Vantrell::CFData(alias, 4));
-    prefs.mLastReminderDisplay = Time(123);
-    prefs.mReminderWindowOpen = true;
-    prefs.mLastSound = Time(456);
+    prefs.SetSoundAlias(VantPlatform::FileSystemAlias(Vantrell::CFData(alias, 4)));
+    prefs.SetLastReminderDisplay(Time(123));
+    prefs.SetReminderWindowOpen(true);
+    prefs.SetLastSound(Time(456));
     const std::vector<unsigned char> bytes = WritePrefs(prefs);
 
     MerrowPrefs read;
     ReadPrefs(read, bytes);
     EXPECT_EQ(WritePrefs(read), bytes);
     EXPECT_EQ(read.GetDefaultAppointmentDurationStamp(), 5u);
-    EXPECT_TRUE(CFEqual(read.mSoundAlias.AsCFData(), prefs.mSoundAlias.AsCFData()));
-    EXPECT_EQ(read.mLastSound, Time(456));
+    EXPECT_TRUE(CFEqual(read.GetSoundAlias().AsCFData(), prefs.GetSoundAlias().AsCFData()));
+    EXPECT_EQ(read.GetLastSound(), Time(456));
     // Calendar filters and the To Do list place are not in the slots.
     prefs.SetToDoListPlaceID(9);
     EXPECT_EQ(WritePrefs(prefs), bytes);
@@ -128,9 +197,9 @@ TEST(MerrowPrefs, SlotsRoundTrip) {
 TEST(MerrowPrefs, ShortSlotsKeepTheFieldsTheyLack) {
     MerrowPrefs prefs;
     prefs.SetDefaultAppointmentStartTime(480, 4);
-    prefs.mReminderWindowOpen = true;
-    prefs.mSpareFlag = true;
-    prefs.mLastSound = Time(456);
+    prefs.SetReminderWindowOpen(true);
+    prefs.SetSpareFlag(true);
+    prefs.SetLastSound(Time(456));
     const std::vector<unsigned char> bytes = WritePrefs(prefs);
 
     MerrowPrefs read;
@@ -142,12 +211,12 @@ TEST(MerrowPrefs, ShortSlotsKeepTheFieldsTheyLack) {
     EXPECT_EQ(read.GetDefaultAppointmentStartTime(), 480);
     EXPECT_EQ(read.GetDefaultAppointmentStartTimeStamp(), 0u);
     EXPECT_EQ(read.GetDefaultAppointmentDurationStamp(), 8u);
-    EXPECT_FALSE(read.mReminderWindowOpen);
-    EXPECT_FALSE(read.mSpareFlag);
-    EXPECT_EQ(read.mLastSound, Time());
+    EXPECT_FALSE(read.GetReminderWindowOpen());
+    EXPECT_FALSE(read.GetSpareFlag());
+    EXPECT_EQ(read.GetLastSound(), Time());
 
     // A sound flag of 0 carries no alias; a slot too short for its fields
     // is refused.
-    EXPECT_FALSE(prefs.mSoundAlias.HasAlias());
+    EXPECT_FALSE(prefs.GetSoundAlias().HasAlias());
     EXPECT_THROW(ReadPrefs(read, CutSlot(bytes, 'MWda', 20)), StorableObject::DataFormatError);
 }

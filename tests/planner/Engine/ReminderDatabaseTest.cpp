@@ -46,11 +46,11 @@ class ReminderTest : public ::testing::Test {
 protected:
     ReminderTest() {
         mContext.SetRebalanceWeight(0.0, 1);
-        mContext.mLookBack = 60;
-        mContext.mLookAhead = 120;
-        mContext.mMinimumReminderPriority = 0.5;
-        mContext.mReminderPlace = kPlaceAnyOpen;
-        mContext.mRedisplayInterval = 30;
+        mContext.SetLookBack(60);
+        mContext.SetLookAhead(120);
+        mContext.SetMinimumReminderPriority(0.5);
+        mContext.SetReminderPlace(kPlaceAnyOpen);
+        mContext.SetRedisplayInterval(30);
     }
 
     ReminderDatabase& DB() { return mContext.GetReminderDB(); }
@@ -89,14 +89,14 @@ TEST_F(ReminderTest, WhichTasksGetAReminder) {
     EXPECT_EQ(a->GetDueDate(), kNow - 30);
     EXPECT_DOUBLE_EQ(a->GetPriority(), 1.0);
 
-    mContext.mLookBack = 20;
+    mContext.SetLookBack(20);
     mClock.Advance(1);
     DB().UpdateReminders();
     EXPECT_EQ(Reminded(), "B");
     EXPECT_FALSE(DB().Find(mOutline["B"].GetWishID())->IsNew());
 
     // Only at or above the minimum priority.
-    mContext.mMinimumReminderPriority = 1.5;
+    mContext.SetMinimumReminderPriority(1.5);
     DB().UpdateReminders();
     EXPECT_EQ(Reminded(), "");
 }
@@ -106,9 +106,9 @@ TEST_F(ReminderTest, WhenTheReminderWindowShows) {
     EXPECT_TRUE(DB().IsModified());
 
     Due("A", kNow, 60);
-    mContext.mLastReminderDisplay = kNow - 1;
+    mContext.SetLastReminderDisplay(kNow - 1);
     EXPECT_TRUE(DB().UpdateReminders()); // a new reminder shows at once
-    EXPECT_EQ(mContext.mLastReminderDisplay, kNow);
+    EXPECT_EQ(mContext.GetLastReminderDisplay(), kNow);
 
     DB().SetModified(false);
     mClock.Advance(30);
@@ -116,7 +116,7 @@ TEST_F(ReminderTest, WhenTheReminderWindowShows) {
     EXPECT_TRUE(DB().IsModified());
     mClock.Advance(1);
     EXPECT_TRUE(DB().UpdateReminders());
-    EXPECT_EQ(mContext.mLastReminderDisplay, kNow + 31);
+    EXPECT_EQ(mContext.GetLastReminderDisplay(), kNow + 31);
 }
 
 TEST_F(ReminderTest, EqualDueDatesListTheHigherPriorityFirst) {

@@ -77,6 +77,15 @@ protected:
         return lines;
     }
 
+    // The access log's lines that name the path, once there are at least
+    // count of them: Apache logs a request after answering it.
+    std::vector<std::string> LoggedOf(const std::string& path, std::size_t count) {
+        return LogOf(mServer->AccessLogOnce([&](const std::vector<std::string>& log) {
+            return LogOf(log, path).size() >= count;
+        }),
+                     path);
+    }
+
     CocoaConnector mConnector{ApacheServer::kUser, ApacheServer::kPassword};
     std::unique_ptr<ApacheServer> mServer;
 };
@@ -136,8 +145,7 @@ TEST_F(WebDAVApacheTest, CollectionsAndTheirResources) {
               204);
     EXPECT_FALSE(std::filesystem::exists(mServer->DAVFolder() / "folder"));
     // The upload's length came from the file.
-    EXPECT_EQ(LogOf(mServer->AccessLog(), "/dav/folder/a.txt").at(1),
-              "PUT /dav/folder/a.txt 201 merrow 5");
+    EXPECT_EQ(LoggedOf("/dav/folder/a.txt", 2).at(1), "PUT /dav/folder/a.txt 201 merrow 5");
 }
 
 TEST_F(WebDAVApacheTest, LocksAreGrantedHeldAndReleased) {
@@ -187,7 +195,7 @@ TEST_F(WebDAVApacheTest, TheChallengeIsAnsweredAndOnlyTheSecondReplyIsKept) {
     const Outcome got = Run([&](auto cb) { Get(Connect(), mServer->URL("/dav/a.txt"), cb); });
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, "alpha");
-    EXPECT_EQ(LogOf(mServer->AccessLog(), "/dav/a.txt"),
+    EXPECT_EQ(LoggedOf("/dav/a.txt", 4),
               (std::vector<std::string>{"PUT /dav/a.txt 401 - 5", "PUT /dav/a.txt 201 merrow 5",
                                         "GET /dav/a.txt 401 - -", "GET /dav/a.txt 200 merrow -"}));
 
@@ -206,7 +214,7 @@ TEST_F(WebDAVApacheTest, AWrongPasswordEndsInUnauthorizedAfterFewTries) {
     CocoaConnector wrong(ApacheServer::kUser, "wrong");
     const Outcome got = Run([&](auto cb) { Get(boost::ref(wrong), mServer->URL("/dav/"), cb); });
     EXPECT_EQ(got.status, 401);
-    const auto lines = LogOf(mServer->AccessLog(), "/dav/");
+    const auto lines = LoggedOf("/dav/", 2);
     EXPECT_GE(lines.size(), 2u);
     EXPECT_LE(lines.size(), 4u);
     for (const std::string& line : lines) {
@@ -219,12 +227,12 @@ TEST_F(WebDAVApacheTest, RedirectsKeepTheCredentialOnTheirOwnHostOnly) {
     const Outcome same = Run([&](auto cb) { Get(Connect(), mServer->URL("/moved/a.txt"), cb); });
     EXPECT_EQ(same.status, 200);
     EXPECT_EQ(same.body, "alpha");
-    EXPECT_EQ(LogOf(mServer->AccessLog(), "/moved/a.txt"),
-              std::vector<std::string>{"GET /moved/a.txt 302 - -"});
+    EXPECT_EQ(LoggedOf("/moved/a.txt", 1), std::vector<std::string>{"GET /moved/a.txt 302 - -"});
 
     std::filesystem::copy_file(mServer->DAVFolder() / "a.txt",
                                mServer->DAVFolder().parent_path() / "other" / "a.txt");
     const Outcome away = Run([&](auto cb) { Get(Connect(), mServer->URL("/away/a.txt"), cb); });
     EXPECT_EQ(away.status, 401);
-    EXPECT_EQ(mServer->OtherAccessLog(), std::vector<std::string>{"GET /dav/a.txt 401 - -"});
+    EXPECT_EQ(mServer->OtherAccessLogOnce([](const auto& log) { return !log.empty(); }),
+              std::vector<std::string>{"GET /dav/a.txt 401 - -"});
 }

@@ -54,10 +54,30 @@ protected:
 
     // The requests on the path that carried the credential (the challenges
     // before them left out), as "METHOD status", from the given line of the
-    // log on.
-    std::vector<std::string> Requests(const std::string& path, std::size_t from = 0) {
+    // log on, once there are at least count of them: Apache logs a request
+    // after answering it, so the last lines may still be on their way when
+    // the client has its answers.
+    std::vector<std::string> Requests(const std::string& path, std::size_t from,
+                                      std::size_t count) {
+        return RequestsIn(mServer->AccessLogOnce([&](const std::vector<std::string>& log) {
+            return RequestsIn(log, path, from).size() >= count;
+        }),
+                          path, from);
+    }
+
+    // Where the next step's lines begin: the log's length once it holds
+    // count requests on the path from the given line on.
+    std::size_t LogEnd(const std::string& path, std::size_t from, std::size_t count) {
+        return mServer
+            ->AccessLogOnce([&](const std::vector<std::string>& log) {
+                return RequestsIn(log, path, from).size() >= count;
+            })
+            .size();
+    }
+
+    static std::vector<std::string> RequestsIn(const std::vector<std::string>& log,
+                                               const std::string& path, std::size_t from) {
         std::vector<std::string> requests;
-        const std::vector<std::string> log = mServer->AccessLog();
         for (std::size_t i = from; i < log.size(); ++i) {
             std::istringstream line(log[i]);
             std::string method, linePath, status, user;
@@ -87,7 +107,7 @@ TEST_F(WebDAVSyncApacheTest, TheFirstSyncCreatesTheFileAndDataSetsConvergeThroug
     // Under a lock on a name without a file, Apache answers GET and HEAD
     // with 404; the upload creates the file.
     EXPECT_EQ(
-        Requests("/dav/plan.mwsql"),
+        Requests("/dav/plan.mwsql", 0, 5),
         (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
     EXPECT_EQ(One(RemoteFile(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(One(RemoteFile(), "SELECT group_concat(name, ' ') FROM "
@@ -96,11 +116,11 @@ TEST_F(WebDAVSyncApacheTest, TheFirstSyncCreatesTheFileAndDataSetsConvergeThroug
 
     DesktopContext other(false);
     const TestSupport::OutlineFixture outline(other, "Garden1 Weed2");
-    const std::size_t before = mServer->AccessLog().size();
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
     const SyncOutcome second = Sync(other);
     ASSERT_TRUE(second.succeeded) << second.message;
     EXPECT_EQ(
-        Requests("/dav/plan.mwsql", before),
+        Requests("/dav/plan.mwsql", before, 5),
         (std::vector<std::string>{"LOCK 200", "GET 200", "HEAD 200", "PUT 204", "UNLOCK 204"}));
     ASSERT_TRUE(Sync(mLocal).succeeded);
 
@@ -123,14 +143,15 @@ TEST_F(WebDAVSyncApacheTest, AForeignLockEndsTheSyncAtTheLock) {
     ASSERT_EQ(std::system(lock.c_str()), 0);
     ASSERT_EQ(Read(PathOf("curl-status")), "200");
 
-    const std::size_t before = mServer->AccessLog().size();
+    // The foreign lock's own line must be in before the sync's begin.
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 1);
     const std::string local = TestSupport::DumpDataSet(mLocal);
     const SyncOutcome outcome = Sync(mLocal);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.step, WebDAVSync::Step::kLock);
     EXPECT_EQ(outcome.status, 423);
     EXPECT_EQ(outcome.message, "Unable to lock remote file");
-    EXPECT_EQ(Requests("/dav/plan.mwsql", before), std::vector<std::string>{"LOCK 423"});
+    EXPECT_EQ(Requests("/dav/plan.mwsql", before, 1), std::vector<std::string>{"LOCK 423"});
     EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
 }
 
@@ -147,13 +168,13 @@ TEST_F(WebDAVSyncApacheTest, ARefusedUploadReleasesTheLockAndTheNextSyncDelivers
                                      std::filesystem::perms::group_write |
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
-    const std::size_t before = mServer->AccessLog().size();
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
     const SyncOutcome refused = Sync(mLocal);
     EXPECT_EQ(refused.calls, 1);
     EXPECT_EQ(refused.step, WebDAVSync::Step::kPut);
     EXPECT_GE(refused.status, 400);
     EXPECT_EQ(refused.message, "Unable to PUT remote file");
-    const std::vector<std::string> requests = Requests("/dav/plan.mwsql", before);
+    const std::vector<std::string> requests = Requests("/dav/plan.mwsql", before, 5);
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[3].rfind("PUT ", 0), 0u);
     EXPECT_EQ(requests[4], "UNLOCK 204");
@@ -191,6 +212,8 @@ TEST_F(WebDAVSyncApacheTest, ARemoteFileThatIsNoSoundDocumentIsLeftAsItWas) {
                        "");
          }},
     };
+    // The requests on the file that earlier cases made.
+    std::size_t made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.write();
@@ -198,13 +221,14 @@ TEST_F(WebDAVSyncApacheTest, ARemoteFileThatIsNoSoundDocumentIsLeftAsItWas) {
                                      std::filesystem::perm_options::add);
         const std::string remote = Read(RemoteFile());
         const std::string local = TestSupport::DumpDataSet(mLocal);
-        const std::size_t before = mServer->AccessLog().size();
+        const std::size_t before = LogEnd("/dav/plan.mwsql", 0, made);
 
         const SyncOutcome outcome = Sync(mLocal);
         EXPECT_EQ(outcome.calls, 1);
         EXPECT_EQ(outcome.step, WebDAVSync::Step::kMerge);
-        EXPECT_EQ(Requests("/dav/plan.mwsql", before),
+        EXPECT_EQ(Requests("/dav/plan.mwsql", before, 3),
                   (std::vector<std::string>{"LOCK 200", "GET 200", "UNLOCK 204"}));
+        made += 3;
         EXPECT_EQ(Read(RemoteFile()), remote);
         EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
     }
@@ -217,7 +241,7 @@ TEST_F(WebDAVSyncApacheTest, TheSyncWorksBehindDigestAuthentication) {
     EXPECT_EQ(outcome.calls, 1);
     ASSERT_TRUE(outcome.succeeded) << outcome.message << "\n" << mServer->ErrorLog();
     EXPECT_EQ(
-        Requests("/digest/plan.mwsql"),
+        Requests("/digest/plan.mwsql", 0, 5),
         (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
     EXPECT_EQ(RemoteDump(), TestSupport::DumpDataSet(mLocal));
 }

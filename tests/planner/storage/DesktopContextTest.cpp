@@ -141,7 +141,7 @@ TEST(DesktopContext, DocumentRoundTripsToTheSameBytes) {
     context.LookupSyncInfo(77)->UpdateStamps(1, 5);
     context.LookupSyncInfo(77)->SetRemoteDescription(String::UTF8("phone"));
     context.SetCreditHalfLife(10080, 2);
-    context.mRemindersOn = true;
+    context.SetRemindersOn(true);
     context.Select(outline["Report"]);
 
     const Bytes first = Write(context);

@@ -23,6 +23,7 @@
 #include "Support/PopplerTools.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/TestMainWindow.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/GuiApplication.h>
@@ -118,31 +119,6 @@ private:
     Context& mData;
 };
 
-// The document's main window: no state of its own beyond an empty slot,
-// the task list's printable view, and whether it is gone.
-class TestWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
-public:
-    TestWindow(MerrowDocument* document, bool* gone)
-        : DocumentWindow(document, kDocumentWindowClass)
-        , mView(GetRootControl(), *document, GetWindowRef())
-        , mGone(gone) {}
-
-    StorableObject& GetUIState() override { return mState; }
-    void SuspendAllTimers() override {}
-    void ResumeAllTimers() override {}
-    AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
-
-    TaskListView mView;
-
-protected:
-    ~TestWindow() override { *mGone = true; }
-
-private:
-    StorableObject mState;
-    bool* mGone;
-};
-
 class DocumentRoundTripTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -197,7 +173,8 @@ TEST_F(DocumentRoundTripTest, MadeEditedSavedThroughTheSheetsReopenedAndPrinted)
     // A new untitled document in its window, edited through its data set.
     bool firstGone = false;
     auto* document = new MerrowDocument(false);
-    auto* window = new TestWindow(document, &firstGone);
+    auto* window = new TestSupport::TestMainWindow(document, &firstGone);
+    window->AddView<TaskListView>(*document, window->GetWindowRef());
     window->InitialDisplay(kWindowCascadeOnMainScreen, false);
     mDriver.Pump();
     EXPECT_EQ(window->GetTitle().to_utf8(), "Untitled 1");
@@ -234,7 +211,8 @@ TEST_F(DocumentRoundTripTest, MadeEditedSavedThroughTheSheetsReopenedAndPrinted)
     // Opened again in a new window: the same outline and place, unmodified.
     bool secondGone = false;
     auto* reopened = new MerrowDocument(false);
-    auto* second = new TestWindow(reopened, &secondGone);
+    auto* second = new TestSupport::TestMainWindow(reopened, &secondGone);
+    TaskListView& secondView = second->AddView<TaskListView>(*reopened, second->GetWindowRef());
     reopened->Open(FileSpecification(file));
     second->InitialDisplay(kWindowCascadeOnMainScreen, false);
     mDriver.Pump();
@@ -250,14 +228,14 @@ TEST_F(DocumentRoundTripTest, MadeEditedSavedThroughTheSheetsReopenedAndPrinted)
     // Printed through the print sheet into a PDF: as many pages as the
     // paginator counted, each section on its own page, the window's title
     // as the job's.
-    second->mView.DoPrint(second->GetTitle());
+    secondView.DoPrint(second->GetTitle());
     mDriver.Pump();
     Carbon::PrintDialogAnswer answer;
     answer.path = PathOf("Plan.pdf").string();
     ASSERT_TRUE(mDriver.AnswerPrintDialog(second->GetWindowRef(), answer));
     mDriver.Pump();
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
-    const std::uint32_t counted = second->mView.mCounted;
+    const std::uint32_t counted = secondView.mCounted;
     EXPECT_EQ(counted, 2U) << "one page per section";
     const std::string info = CommandOutput("pdfinfo '" + answer.path + "' 2>&1");
     EXPECT_EQ(PdfInfoField(info, "Pages"), std::to_string(counted)) << info;

@@ -32,6 +32,7 @@
 #include "Support/ScratchFolder.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestAction.h"
+#include "planner/support/TestMainWindow.h"
 
 #include "planner/Mac/Sources/TestApplication.h"
 #include <Carbon/Dialogs.h>
@@ -256,11 +257,11 @@ TEST_F(MerrowDocumentTest, ASaveFailingAtAnyStepKeepsTheOldFile) {
 
 TEST_F(MerrowDocumentTest, RemindersTimerAndWindow) {
     DocumentPtr document = NewDocument();
-    document->mRemindersOn = true;
+    document->SetRemindersOn(true);
     document->EnableReminders();
     EXPECT_TRUE(document->RemindersTimerIsRunning());
     // Turned off in the settings: enabling again leaves the timer alone.
-    document->mRemindersOn = false;
+    document->SetRemindersOn(false);
     document->EnableReminders();
     EXPECT_TRUE(document->RemindersTimerIsRunning());
     document->DisableReminders();
@@ -443,40 +444,20 @@ private:
     Wish mWish;
 };
 
-// The main window a test fills: the state, a name field, counted timers.
-class TestWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
-public:
-    explicit TestWindow(MerrowDocument* document)
-        : DocumentWindow(document, kDocumentWindowClass) {}
-
-    StorableObject& GetUIState() override { return mState; }
-    void SuspendAllTimers() override { ++mSuspended; }
-    void ResumeAllTimers() override { ++mResumed; }
-    AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
-    bool UIStateIsModified() const override { return mModified; }
-    void ClearUIStateModifications() override { mModified = false; }
-
-    WindowState mState;
-    // Owned by the window, as a real window owns its fields: the view tree
-    // holds the views, not the framework objects.
-    std::unique_ptr<NameField> mNameField;
-    bool mModified = false;
-    int mSuspended = 0;
-    int mResumed = 0;
-};
+using TestSupport::TestMainWindow;
 
 TEST_F(MerrowDocumentTest, TheMainWindowsStateIsReadSavedAndCounted) {
     const fs::path path = SavedDocument();
     MerrowDocument* document = new MerrowDocument(false);
-    auto* window = new TestWindow(document);
+    auto* window = new TestMainWindow(document);
+    WindowState& state = window->UseUIState<WindowState>();
     document->Open(FileSpecification(path));
-    EXPECT_EQ(window->mState.mTab, 0U);
+    EXPECT_EQ(state.mTab, 0U);
     EXPECT_FALSE(document->IsModified());
-    window->mModified = true;
+    window->mUIStateModified = true;
     EXPECT_TRUE(document->IsModified()) << "the window's state changed";
-    window->mModified = false;
-    window->mState.mTab = 3;
+    window->mUIStateModified = false;
+    state.mTab = 3;
     document->Save();
     EXPECT_NE(Read(path).find("CXUI"), std::string::npos);
     document->SuspendAllTimers();
@@ -486,9 +467,10 @@ TEST_F(MerrowDocumentTest, TheMainWindowsStateIsReadSavedAndCounted) {
     window->Close();
 
     MerrowDocument* reopened = new MerrowDocument(false);
-    auto* second = new TestWindow(reopened);
+    auto* second = new TestMainWindow(reopened);
+    const WindowState& secondState = second->UseUIState<WindowState>();
     reopened->Open(FileSpecification(path));
-    EXPECT_EQ(second->mState.mTab, 3U);
+    EXPECT_EQ(secondState.mTab, 3U);
     second->Close();
 }
 
@@ -499,26 +481,26 @@ TEST_F(MerrowDocumentTest, TheMainWindowsStateIsReadSavedAndCounted) {
 TEST_F(MerrowDocumentTest, AHalfTypedNameIsSaved) {
     struct Row {
         const char* file;
-        void (*saveAndClose)(MerrowDocument& document, TestWindow& window);
+        void (*saveAndClose)(MerrowDocument& document, TestMainWindow& window);
     };
     const Row rows[] = {
         {"Saved.mwd",
-         [](MerrowDocument& document, TestWindow& window) {
+         [](MerrowDocument& document, TestMainWindow& window) {
              document.Save();
              window.Close();
          }},
         {"ClosedSaving.mwd",
-         [](MerrowDocument&, TestWindow& window) { window.HandleCloseRequest('yes ', nullptr); }},
+         [](MerrowDocument&, TestMainWindow& window) {
+             window.HandleCloseRequest('yes ', nullptr);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         const fs::path path = SavedDocument(row.file);
         MerrowDocument* document = new MerrowDocument(false);
-        auto* window = new TestWindow(document);
+        auto* window = new TestMainWindow(document);
         document->Open(FileSpecification(path));
-        window->mNameField = std::make_unique<NameField>(window->GetRootControl(), *document,
-                                                         document->FindWishByName("Work"));
-        NameField& field = *window->mNameField;
+        NameField& field = window->AddView<NameField>(*document, document->FindWishByName("Work"));
         ASSERT_EQ(
             SetKeyboardFocus(window->GetWindowRef(), field.GetControlRef(), kControlFocusNextPart),
             noErr);
@@ -537,7 +519,7 @@ TEST_F(MerrowDocumentTest, AHalfTypedNameIsSaved) {
 
 TEST_F(MerrowDocumentTest, ASyncHoldSaysWhyInTheTitle) {
     MerrowDocument* document = new MerrowDocument(false);
-    auto* window = new TestWindow(document);
+    auto* window = new TestMainWindow(document);
     SetWindowTitleWithCFString(window->GetWindowRef(), CFSTR("Plan"));
     {
         Vantrell::Merrow::MerrowDataDocument::SyncHold hold(*document);

@@ -132,10 +132,10 @@ protected:
         mOutline.emplace(*mDocument, "Garden1 Weed2");
         // Reminders and their sound on, one reminder due: the window shows
         // and its sound timer runs.
-        mDocument->mRemindersOn = true;
-        mDocument->mPlaySound = true;
-        mDocument->mQuietHoursOn = false;
-        mDocument->mSoundRepeatInterval = 5;
+        mDocument->SetRemindersOn(true);
+        mDocument->SetPlaySound(true);
+        mDocument->SetQuietHoursOn(false);
+        mDocument->SetSoundRepeatInterval(5);
         auto* reminder =
             new ReminderRecord(mDocument->GetReminderDB(), (*mOutline)["Weed"].GetWishID());
         reminder->SetDueDate(Date(2026, 12, 14, 9, 0));

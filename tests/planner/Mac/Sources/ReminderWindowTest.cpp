@@ -85,10 +85,10 @@ private:
 class TestDocument : public ReminderDocument {
 public:
     TestDocument() {
-        mContext.mRemindersOn = true;
-        mContext.mPlaySound = true;
-        mContext.mQuietHoursOn = false;
-        mContext.mSoundRepeatInterval = 5;
+        mContext.SetRemindersOn(true);
+        mContext.SetPlaySound(true);
+        mContext.SetQuietHoursOn(false);
+        mContext.SetSoundRepeatInterval(5);
     }
 
     DesktopContext& GetDataSet() override { return mContext; }
@@ -182,7 +182,8 @@ protected:
     // The sound file that the document's alias names.
     std::string ChooseSound(const std::string& name) {
         const std::filesystem::path path = Write(name, "RIFF");
-        mDocument.mContext.mSoundAlias = VantPlatform::FileSpecification(path).GetFSRef();
+        mDocument.mContext.SetSoundAlias(
+            VantPlatform::FileSystemAlias(VantPlatform::FileSpecification(path).GetFSRef()));
         return path.string();
     }
     // Whether the plays are the alert sound, once.
@@ -238,16 +239,16 @@ TEST(ReminderSoundTimes, QuietHoursMoveTheNextSoundOutOfThem) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DesktopContext prefs(false);
-        prefs.mQuietHoursOn = true;
-        prefs.mNoSoundsBefore = row.noSoundsBefore;
-        prefs.mNoSoundsAfter = row.noSoundsAfter;
-        prefs.mSoundRepeatInterval = 5;
-        prefs.mLastSound = row.lastSound;
+        prefs.SetQuietHoursOn(true);
+        prefs.SetNoSoundsBefore(row.noSoundsBefore);
+        prefs.SetNoSoundsAfter(row.noSoundsAfter);
+        prefs.SetSoundRepeatInterval(5);
+        prefs.SetLastSound(row.lastSound);
         EXPECT_EQ(ReminderWindow::NextSoundTime(prefs, row.now).GetValue(), row.next.GetValue());
         EXPECT_EQ(ReminderWindow::MayPlaySoundsAt(prefs, row.now), row.mayPlayNow);
         EXPECT_TRUE(ReminderWindow::MayPlaySoundsAt(prefs, row.next));
 
-        prefs.mQuietHoursOn = false;
+        prefs.SetQuietHoursOn(false);
         EXPECT_TRUE(ReminderWindow::MayPlaySoundsAt(prefs, row.now));
     }
 }
@@ -286,7 +287,7 @@ TEST_F(ReminderWindowTest, TheSoundRepeatsAtTheIntervalUntilMuted) {
     EXPECT_EQ(TakePlays(), std::vector<std::string>{"play " + sound});
 
     // Sound turned off: the next firing stops the timer and disables Mute.
-    mDocument.mContext.mPlaySound = false;
+    mDocument.mContext.SetPlaySound(false);
     AdvanceMinutes(5);
     EXPECT_TRUE(TakePlays().empty());
     EXPECT_FALSE(window.IsSoundTimerRunning());
@@ -329,19 +330,19 @@ TEST_F(ReminderWindowTest, TimersSuspendAndResumeAndPreferencesRestartOrClose) {
     EXPECT_EQ(TakePlays().size(), 1U) << "the sound that fell due meanwhile";
 
     const int updates = mDocument.mUpdates;
-    mDocument.mContext.mLastReminderDisplay = kMorning;
+    mDocument.mContext.SetLastReminderDisplay(kMorning);
     window.PreferencesChanged();
     EXPECT_EQ(mDocument.mUpdates, updates + 1);
-    EXPECT_FALSE(mDocument.mContext.mLastReminderDisplay.IsSet());
+    EXPECT_FALSE(mDocument.mContext.GetLastReminderDisplay().IsSet());
     mDriver.Pump();
     EXPECT_EQ(TakePlays().size(), 1U) << "a fresh sequence sounds at once";
 
-    mDocument.mContext.mRemindersOn = false;
+    mDocument.mContext.SetRemindersOn(false);
     window.PreferencesChanged();
     mDriver.Pump();
     EXPECT_EQ(mDocument.mWindow, nullptr);
     EXPECT_EQ(mDocument.mClosings, 1);
-    EXPECT_TRUE(mDocument.mContext.mReminderWindowOpen)
+    EXPECT_TRUE(mDocument.mContext.GetReminderWindowOpen())
         << "closed by the program, it opens again with the next reminders";
 }
 
@@ -476,7 +477,7 @@ TEST_F(ReminderWindowTest, TheFrameIsKeptPerDocumentAndAnIncompleteOneIgnored) {
     ReminderWindow* window = &mDocument.Show();
     Rect atAlertPosition{};
     window->GetWindowBounds(kWindowContentRgn, &atAlertPosition);
-    EXPECT_TRUE(mDocument.mContext.mReminderWindowOpen);
+    EXPECT_TRUE(mDocument.mContext.GetReminderWindowOpen());
 
     Rect moved = atAlertPosition;
     OffsetRect(&moved, 40, 30);
@@ -484,7 +485,7 @@ TEST_F(ReminderWindowTest, TheFrameIsKeptPerDocumentAndAnIncompleteOneIgnored) {
     window->HandleUserCloseRequest();
     mDriver.Pump();
     ASSERT_EQ(mDocument.mWindow, nullptr);
-    EXPECT_FALSE(mDocument.mContext.mReminderWindowOpen);
+    EXPECT_FALSE(mDocument.mContext.GetReminderWindowOpen());
 
     MacFramework::Dictionary frame;
     MacFramework::Dictionary settings =

@@ -1,0 +1,76 @@
+// The main window that tests of documents and views open a document in: a
+// framework document window that answers the document's main-window
+// interface, counts its timers' suspensions, carries a state the test may
+// replace, and owns the views a test puts in it.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/RootControl.h"
+#include "Mac/Sources/MerrowMainWindow.h"
+
+#include <array>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class MerrowDocument;
+
+namespace TestSupport {
+
+class TestMainWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
+public:
+    // A hidden document window showing the document. When given, *gone
+    // becomes true as the window is destroyed (windows delete themselves on
+    // closing).
+    explicit TestMainWindow(MerrowDocument* document, bool* gone = nullptr);
+
+    StorableObject& GetUIState() override { return *mUIState; }
+    void SuspendAllTimers() override { ++mSuspended; }
+    void ResumeAllTimers() override { ++mResumed; }
+    AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
+    std::array<WishCursor*, 3> GetWishCursors() override { return mWishCursors; }
+    bool UIStateIsModified() const override { return mUIStateModified; }
+    void ClearUIStateModifications() override { mUIStateModified = false; }
+
+    // Replaces the window's state, an empty object until then, by one of the
+    // test's type; the document reads and writes it inside its file.
+    template <typename State>
+    State& UseUIState() {
+        static_assert(std::is_base_of_v<StorableObject, State>);
+        auto state = std::make_unique<State>();
+        State& made = *state;
+        mUIState = std::move(state);
+        return made;
+    }
+
+    // A view made in the window's content with the arguments after its
+    // parent. The window owns it, as a real window owns its fields (the view
+    // tree holds the views, not the framework objects); views go before the
+    // window, the last made first.
+    template <typename View, typename... Args>
+    View& AddView(Args&&... args) {
+        auto view = std::make_unique<View>(GetRootControl(), std::forward<Args>(args)...);
+        View& made = *view;
+        mViews.push_back(std::move(view));
+        return made;
+    }
+
+    // The list cursors the window reports; each null unless the test sets
+    // it.
+    std::array<WishCursor*, 3> mWishCursors{};
+    bool mUIStateModified = false;
+    int mSuspended = 0;
+    int mResumed = 0;
+
+protected:
+    ~TestMainWindow() override;
+
+private:
+    std::unique_ptr<StorableObject> mUIState;
+    std::vector<std::unique_ptr<MacFramework::Control>> mViews;
+    bool* mGone;
+};
+
+} // namespace TestSupport
