@@ -663,6 +663,18 @@ OSStatus Carbon::AppendMenuItemText(MenuRef menu, std::string_view text,
     return noErr;
 }
 
+OSStatus Carbon::InsertMenuItemText(MenuRef menu, std::string_view text, MenuItemIndex afterItem,
+                                    MenuItemAttributes attributes, MenuCommand command) {
+    MenuItemIndex appended = 0;
+    OSStatus status = AppendMenuItemText(menu, text, attributes, command, &appended);
+    if (status != noErr || afterItem >= appended - 1) {
+        return status;
+    }
+    // Appended last, then moved into place.
+    std::rotate(menu->items.begin() + afterItem, menu->items.end() - 1, menu->items.end());
+    return noErr;
+}
+
 OSStatus Carbon::SetMenuItemText(MenuRef menu, MenuItemIndex item, std::string_view text) {
     MenuItemRecord* record = Item(menu, item);
     if (!record) {
@@ -743,6 +755,64 @@ OSStatus Carbon::CreateMenuFromNib(IBNibRef nib, std::string_view name, MenuRef*
     return kIBCarbonRuntimeCantFindObject;
 }
 
+namespace {
+
+// A menu of the nib with its submenus from the same nib; a submenu the nib
+// lacks (or one that would contain itself) is looked up in the menu list
+// when it opens, as a resource menu's is.
+MenuRef BuildNibMenu(const Carbon::Internal::MenuDefinitions& nib,
+                     const Carbon::Internal::MenuDefinition& definition,
+                     std::vector<MenuID>& building) {
+    MenuRef menu = Carbon::Internal::BuildMenu(definition);
+    building.push_back(definition.id);
+    for (auto& item : menu->items) {
+        if (item.submenuID == 0 ||
+            std::find(building.begin(), building.end(), item.submenuID) != building.end()) {
+            continue;
+        }
+        auto sub = std::find_if(nib.menus.begin(), nib.menus.end(),
+                                [&item](const auto& m) { return m.id == item.submenuID; });
+        if (sub != nib.menus.end()) {
+            item.submenu = BuildNibMenu(nib, *sub, building); // the item holds it
+            item.submenuID = 0;
+        }
+    }
+    building.pop_back();
+    return menu;
+}
+
+} // namespace
+
+OSStatus Carbon::SetMenuBarFromNib(IBNibRef nib, std::string_view name) {
+    if (!nib) {
+        return paramErr;
+    }
+    const Internal::MenuDefinitions& definitions = nib->definitions;
+    auto bar = std::find_if(definitions.menuBars.begin(), definitions.menuBars.end(),
+                            [name](const auto& b) { return !b.name.empty() && b.name == name; });
+    if (bar == definitions.menuBars.end()) {
+        return kIBCarbonRuntimeCantFindObject;
+    }
+    OpaqueMenuBarHandle handle;
+    for (MenuID id : bar->menus) {
+        auto menu = std::find_if(definitions.menus.begin(), definitions.menus.end(),
+                                 [id](const auto& m) { return m.id == id; });
+        if (menu == definitions.menus.end()) {
+            for (MenuRef built : handle.menus) {
+                ReleaseMenu(built);
+            }
+            return kIBCarbonRuntimeCantFindObject;
+        }
+        std::vector<MenuID> building;
+        handle.menus.push_back(BuildNibMenu(definitions, *menu, building));
+    }
+    SetMenuBar(&handle);
+    for (MenuRef built : handle.menus) {
+        ReleaseMenu(built); // the menu bar holds them
+    }
+    return noErr;
+}
+
 void Carbon::SetFontListProvider(const FontListProvider* provider) {
     gFontProvider = provider;
 }
@@ -812,6 +882,12 @@ OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                       outNewItem);
 }
 
+OSStatus InsertMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemIndex afterItem,
+                                        MenuItemAttributes attributes, MenuCommand command) {
+    return Carbon::InsertMenuItemText(menu, Carbon::Internal::UTF8(text), afterItem, attributes,
+                                      command);
+}
+
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
     return Carbon::SetMenuItemText(menu, item, Carbon::Internal::UTF8(text));
 }
@@ -841,4 +917,8 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IB
 
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu) {
     return Carbon::CreateMenuFromNib(nib, Carbon::Internal::UTF8(name), outMenu);
+}
+
+OSStatus SetMenuBarFromNib(IBNibRef nib, CFStringRef name) {
+    return Carbon::SetMenuBarFromNib(nib, Carbon::Internal::UTF8(name));
 }

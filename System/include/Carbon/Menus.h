@@ -114,6 +114,9 @@ UInt32 FMGetGeneration();
 OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                         MenuItemAttributes attributes, MenuCommand command,
                                         MenuItemIndex* outNewItem);
+// Inserts the item after afterItem (0: first; past the last item: last).
+OSStatus InsertMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemIndex afterItem,
+                                        MenuItemAttributes attributes, MenuCommand command);
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text);
 OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText);
 OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title);
@@ -125,6 +128,9 @@ OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib);
 // kIBCarbonRuntimeCantFindNibFile.
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib);
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
+// Makes the nib's menu bar of that name the current menu bar; items whose
+// submenu is another menu of the nib get that menu as their submenu.
+OSStatus SetMenuBarFromNib(IBNibRef nib, CFStringRef name);
 void DisposeNibReference(IBNibRef nib);
 
 // What this system adds to the Menu Manager: texts as UTF-8, where the
@@ -134,6 +140,8 @@ namespace Carbon {
 
 OSStatus AppendMenuItemText(MenuRef menu, std::string_view text, MenuItemAttributes attributes,
                             MenuCommand command, MenuItemIndex* outNewItem);
+OSStatus InsertMenuItemText(MenuRef menu, std::string_view text, MenuItemIndex afterItem,
+                            MenuItemAttributes attributes, MenuCommand command);
 OSStatus SetMenuItemText(MenuRef menu, MenuItemIndex item, std::string_view text);
 std::string GetMenuItemText(MenuRef menu, MenuItemIndex item);
 OSStatus SetMenuTitle(MenuRef menu, std::string_view title);
@@ -152,6 +160,9 @@ OSStatus CreateNibReferenceInFolder(const std::string& folder, std::string_view 
 // A new menu from the nib's menu of that name
 // (kIBCarbonRuntimeCantFindObject when it has none).
 OSStatus CreateMenuFromNib(IBNibRef nib, std::string_view name, MenuRef* outMenu);
+// kIBCarbonRuntimeCantFindObject when the nib has no menu bar of that name
+// or one of its menus is missing.
+OSStatus SetMenuBarFromNib(IBNibRef nib, std::string_view name);
 
 // The font families the font menu lists, and a generation that changes with
 // the list. The user-interface layer supplies the system's fonts; with no

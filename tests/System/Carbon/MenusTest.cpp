@@ -4,6 +4,7 @@
 #include "Support/TestData.h"
 
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,68 @@ TEST_F(MenuTest, NibMenusAreFoundByName) {
     DisposeNibReference(nib);
     EXPECT_EQ(Carbon::CreateNibReference("Absent", &nib), kIBCarbonRuntimeCantFindNibFile);
     EXPECT_EQ(Carbon::CreateNibReference("../Menus/Popups", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+TEST_F(MenuTest, NibMenuBarReplacesTheMenuBarWithSubmenusFromTheSameNib) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(Carbon::CreateNibReference("Popups", &nib), noErr);
+    // A missing bar, or one naming a menu the nib lacks, leaves the bar alone.
+    EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("Absent")), kIBCarbonRuntimeCantFindObject);
+    EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("Incomplete")), kIBCarbonRuntimeCantFindObject);
+    EXPECT_EQ(GetMenuID(GetMenuBarMenus().at(0)), 128);
+
+    ASSERT_EQ(SetMenuBarFromNib(nib, CFSTR("MainMenu")), noErr);
+    DisposeNibReference(nib); // the menus outlive the nib
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(Carbon::GetMenuTitle(menus[0]), "Planner");
+    EXPECT_EQ(Carbon::GetMenuTitle(menus[1]), "View");
+    MenuRef recent = nullptr;
+    GetMenuItemHierarchicalMenu(menus[0], 1, &recent);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(Carbon::GetMenuTitle(recent), "Recent");
+    EXPECT_EQ(GetMenuHandle(4), nullptr); // not loaded into the menu list
+
+    CommandRecorder app(GetApplicationEventTarget());
+    EXPECT_TRUE(driver.ChooseMenuCommand('CRFi'));
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].menu.menuRef, recent);
+}
+
+TEST_F(MenuTest, InsertedItemsGoAfterTheGivenItem) {
+    struct Row {
+        const char* name;
+        MenuItemIndex after;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"first", 0, {"New", "A", "B"}},
+        {"between", 1, {"A", "New", "B"}},
+        {"after the last", 2, {"A", "B", "New"}},
+        {"past the end", 40, {"A", "B", "New"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuRef menu = nullptr;
+        CreateNewMenu(7, 0, &menu);
+        Carbon::AppendMenuItemText(menu, "A", 0, 'aaaa', nullptr);
+        Carbon::AppendMenuItemText(menu, "B", 0, 'bbbb', nullptr);
+        ASSERT_EQ(InsertMenuItemTextWithCFString(menu, CFSTR("New"), row.after, 0, 'newi'), noErr);
+        std::vector<std::string> texts;
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+            texts.push_back(Carbon::GetMenuItemText(menu, i));
+        }
+        EXPECT_EQ(texts, row.expected);
+        MenuItemIndex index = 0;
+        GetIndMenuItemWithCommandID(menu, 'newi', 1, nullptr, &index);
+        EXPECT_EQ(Carbon::GetMenuItemText(menu, index), "New");
+        ReleaseMenu(menu);
+    }
+    EXPECT_EQ(InsertMenuItemTextWithCFString(nullptr, CFSTR("New"), 0, 0, 0), paramErr);
 }
 
 TEST(MenuResources, WithoutAFolderSetComeFromTheMainBundle) {
