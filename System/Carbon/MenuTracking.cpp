@@ -90,6 +90,22 @@ std::string KeyText(MenuRef menu, MenuItemIndex item) {
     return text;
 }
 
+// The item's mark as the menu shows it in the column before the text.
+std::string MarkText(MenuRef menu, MenuItemIndex item) {
+    CharParameter mark = noMark;
+    GetItemMark(menu, item, &mark);
+    switch (mark) {
+    case noMark:
+        return {};
+    case checkMark:
+        return "\u2713";
+    case diamondMark:
+        return "\u25C6";
+    default:
+        return Carbon::Internal::UTF8(std::u16string(1, static_cast<char16_t>(mark)));
+    }
+}
+
 bool IsSeparator(MenuRef menu, MenuItemIndex item) {
     MenuItemAttributes attributes = 0;
     GetMenuItemAttributes(menu, item, &attributes);
@@ -111,6 +127,14 @@ bool Highlightable(MenuRef menu, MenuItemIndex item) {
 // Whether releasing the mouse over the item chooses it.
 bool Choosable(MenuRef menu, MenuItemIndex item) {
     return Highlightable(menu, item) && !SubmenuOf(menu, item);
+}
+
+// Menus draw in their window's content view: the compositor paints the
+// window background there first, which would cover drawing in the root.
+EventTargetRef DrawingTarget(WindowRef window) {
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    return GetControlEventTarget(content ? content : HIViewGetRoot(window));
 }
 
 // The items' rectangles in the menu window's coordinates, and its size.
@@ -181,6 +205,11 @@ OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
             CGContextFillRect(context, CGRectInset(r, 1, 0));
             state = kThemeStatePressed;
         }
+        std::string mark = MarkText(open->menu, item);
+        if (!mark.empty()) {
+            DrawText(mark, CGRectMake(0, r.origin.y, kTextStart, r.size.height), state,
+                     kHIThemeTextHorizontalFlushCenter, context);
+        }
         CGRect text =
             CGRectMake(kTextStart, r.origin.y, r.size.width - 2 * kTextStart, r.size.height);
         DrawText(Carbon::GetMenuItemText(open->menu, item), text, state,
@@ -214,8 +243,7 @@ void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex
                 static_cast<short>(left + open.layout.size.width)};
     open.window = Carbon::Internal::CreateScreenWindow(bounds);
     const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
-    InstallEventHandler(GetControlEventTarget(HIViewGetRoot(open.window)), DrawMenu, 1, &draw,
-                        &open, &open.drawing);
+    InstallEventHandler(DrawingTarget(open.window), DrawMenu, 1, &draw, &open, &open.drawing);
 }
 
 void Close(OpenMenu& open) {
@@ -481,8 +509,7 @@ void Carbon::ShowMenuBar(bool shown) {
         gBarWindow =
             Internal::CreateScreenWindow(Rect{0, 0, static_cast<short>(kBarHeight), screen.right});
         const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
-        InstallEventHandler(GetControlEventTarget(HIViewGetRoot(gBarWindow)), DrawBar, 1, &draw,
-                            nullptr, &gBarDrawing);
+        InstallEventHandler(DrawingTarget(gBarWindow), DrawBar, 1, &draw, nullptr, &gBarDrawing);
     } else if (!shown && gBarWindow) {
         RemoveEventHandler(gBarDrawing);
         ReleaseHIObject(gBarWindow);
@@ -495,6 +522,14 @@ std::vector<WindowRef> Carbon::GetScreenWindows() {
     if (gBarWindow) {
         windows.push_back(gBarWindow);
     }
+    for (OpenMenu* open = gOpenMenu; open && open->window; open = open->submenu.get()) {
+        windows.push_back(open->window);
+    }
+    return windows;
+}
+
+std::vector<WindowRef> Carbon::GetOpenMenuWindows() {
+    std::vector<WindowRef> windows;
     for (OpenMenu* open = gOpenMenu; open && open->window; open = open->submenu.get()) {
         windows.push_back(open->window);
     }

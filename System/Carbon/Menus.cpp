@@ -20,6 +20,7 @@ struct MenuItemRecord {
     UInt16 commandKey = 0; // upper case; 0 for none
     UInt8 modifiers = kMenuNoModifiers;
     MenuItemAttributes attributes = 0;
+    CharParameter mark = noMark;
     bool enabled = true;
     MenuRef submenu = nullptr; // holds a reference
     MenuID submenuID = 0;      // looked up in the menu list when submenu is null
@@ -409,6 +410,23 @@ OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item) {
     menu->items.erase(menu->items.begin() + (item - 1));
     ReleaseItems(removed);
     return noErr;
+}
+
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked) {
+    SetItemMark(menu, item, checked ? checkMark : noMark);
+}
+
+void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar) {
+    if (MenuItemRecord* record = Item(menu, item)) {
+        record->mark = markChar;
+    }
+}
+
+void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* outMarkChar) {
+    if (outMarkChar) {
+        MenuItemRecord* record = Item(menu, item);
+        *outMarkChar = record ? record->mark : CharParameter{noMark};
+    }
 }
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item) {

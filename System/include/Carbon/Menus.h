@@ -21,6 +21,22 @@ typedef struct OpaqueMenuBarHandle* MenuBarHandle;
 typedef struct OpaqueWindowPtr* WindowRef;
 
 enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
+// Item marks: a character shown in the column before the item's text.
+using CharParameter = SInt16;
+enum : CharParameter { noMark = 0, checkMark = 0x12, diamondMark = 0x13 };
+// A menu is about to be opened or searched for a key equivalent: its
+// handlers may add, remove or change items, and what they leave is what
+// that opening or key match sees. The direct object is the menu; the
+// context says why.
+enum : UInt32 { kEventMenuPopulate = 9 };
+enum : EventParamName { kEventParamMenuContext = 'mctx' };
+enum : UInt32 {
+    kMenuContextMenuBar = 1 << 0,
+    kMenuContextPullDown = 1 << 8,
+    kMenuContextPopUp = 1 << 9,
+    kMenuContextSubmenu = 1 << 10,
+    kMenuContextKeyMatching = 1 << 12,
+};
 enum { kInsertHierarchicalMenu = -1 };
 enum { kHierarchicalFontMenuOption = 1 << 0 };
 enum : MenuCommand {
@@ -71,6 +87,11 @@ Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions optio
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
 OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
 OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item);
+// The mark of an item: checkMark for a check, another character for itself,
+// noMark for none.
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked);
+void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar);
+void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* outMarkChar);
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item);
 void DisableMenuItem(MenuRef menu, MenuItemIndex item);
@@ -193,6 +214,9 @@ bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
 // them above every other window, back to front.
 void ShowMenuBar(bool shown);
 std::vector<WindowRef> GetScreenWindows();
+// The windows of the menus open now, the first menu first (the screen
+// windows without the menu bar's).
+std::vector<WindowRef> GetOpenMenuWindows();
 // The menu bar's title rectangles, left to right, in global coordinates.
 std::vector<CGRect> GetMenuBarTitleBounds();
 
