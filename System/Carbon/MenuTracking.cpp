@@ -35,6 +35,7 @@ constexpr CGFloat kTextStart = 20;
 constexpr CGFloat kKeyGap = 24;
 constexpr CGFloat kMinimumMenuWidth = 120;
 constexpr ThemeFontID kMenuFont = kThemeSystemFont;
+constexpr UInt32 kMenuBarContext = kMenuContextMenuBar | kMenuContextPullDown;
 
 struct Colour {
     CGFloat r, g, b;
@@ -227,10 +228,14 @@ OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
-void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex atItem) {
+void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex atItem,
+          UInt32 context) {
     open.menu = menu;
     open.hot = 0;
-    Carbon::UpdateMenuItemsStatus(menu); // before it shows
+    // Before it shows: its handlers fill it, then its items' status is
+    // brought up to date.
+    Carbon::PopulateMenu(menu, context);
+    Carbon::UpdateMenuItemsStatus(menu);
     open.layout = LayOut(menu);
     if (atItem >= 1 && atItem <= open.layout.items.size()) {
         top -= open.layout.items[atItem - 1].origin.y;
@@ -372,7 +377,7 @@ void OpenSubmenu(OpenMenu& open) {
     open.submenu = std::make_unique<OpenMenu>();
     // The submenu's width is known once it is laid out: open it, then move
     // it to the left when it would leave the screen.
-    Open(*open.submenu, submenu, bounds.right, bounds.top + item.origin.y, 1);
+    Open(*open.submenu, submenu, bounds.right, bounds.top + item.origin.y, 1, kMenuContextSubmenu);
     Rect opened{};
     GetWindowBounds(open.submenu->window, kWindowContentRgn, &opened);
     if (opened.left < bounds.right) {
@@ -423,7 +428,7 @@ void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
         Close(open);
         SetBarHot(title);
         Open(open, menus[static_cast<std::size_t>(title)],
-             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
     } else if (OpenMenu* menu = MenuAt(open, where)) {
         FollowInMenu(*menu, where);
     } else {
@@ -547,7 +552,7 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     gOpenMenu = &open;
     SetBarHot(title);
     Open(open, menus[static_cast<std::size_t>(title)],
-         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
     HIPoint release = global;
     Choice chosen = Track(open, true, release);
     // A click on a title leaves its menu open until the next press.
@@ -574,7 +579,7 @@ SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpI
     }
     OpenMenu open;
     gOpenMenu = &open;
-    Open(open, menu, left, top, popUpItem);
+    Open(open, menu, left, top, popUpItem, kMenuContextPopUp);
     HIPoint release{0, 0};
     Choice chosen = Track(open, false, release);
     SInt32 answer =

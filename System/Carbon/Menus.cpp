@@ -137,6 +137,36 @@ void InsertItem(MenuRef menu, std::size_t position, MenuItemRecord item) {
                        std::move(item));
 }
 
+// Whether some item of the menus has a key equivalent typed without the
+// command key.
+bool AnyKeyWithoutCommand(const std::vector<MenuRef>& menus) {
+    for (MenuRef menu : menus) {
+        for (const auto& item : menu->items) {
+            if (item.commandKey != 0 && (item.modifiers & kMenuNoCommandModifier)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Populates the menus under the root (null: the menu list), then the menus
+// that populating brought in, each once.
+void PopulateTree(MenuRef root, UInt32 context) {
+    std::vector<MenuRef> done;
+    for (;;) {
+        std::vector<MenuRef> menus = AllMenus(root);
+        auto next = std::find_if(menus.begin(), menus.end(), [&done](MenuRef menu) {
+            return std::find(done.begin(), done.end(), menu) == done.end();
+        });
+        if (next == menus.end()) {
+            return;
+        }
+        done.push_back(*next);
+        Carbon::PopulateMenu(*next, context);
+    }
+}
+
 void RemoveFontItems(MenuRef menu) {
     FontMenuState& font = *menu->font;
     auto first = menu->items.begin() + font.afterItem;
@@ -334,6 +364,12 @@ Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions, Menu
     UInt32 modifiers = 0;
     GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers),
                       nullptr, &modifiers);
+    // The handlers fill their menus first. A key without the command key
+    // can only match an item marked so; typing text does not rebuild the
+    // menus at each character.
+    if ((modifiers & cmdKey) || AnyKeyWithoutCommand(AllMenus(startMenu))) {
+        PopulateTree(startMenu, kMenuContextKeyMatching);
+    }
     UInt8 pressed = ((modifiers & shiftKey) ? kMenuShiftModifier : 0) |
                     ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
                     ((modifiers & controlKey) ? kMenuControlModifier : 0) |
@@ -852,6 +888,25 @@ EventRef NewCommandEvent(UInt32 kind, MenuRef menu, MenuItemIndex index,
 }
 
 } // namespace
+
+void Carbon::PopulateMenu(MenuRef menu, UInt32 context) {
+    if (!menu) {
+        return;
+    }
+    RetainMenu(menu);
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassMenu, kEventMenuPopulate, GetCurrentEventTime(),
+                kEventAttributeUserEvent, &event);
+    SetEventParameter(event, kEventParamDirectObject, typeMenuRef, sizeof(menu), &menu);
+    SetEventParameter(event, kEventParamMenuContext, typeUInt32, sizeof(context), &context);
+    SendEventToEventTarget(event, menu->target);
+    ReleaseEvent(event);
+    ReleaseMenu(menu);
+}
+
+void Carbon::PopulateAllMenus(UInt32 context) {
+    PopulateTree(nullptr, context);
+}
 
 void Carbon::UpdateMenuItemsStatus(MenuRef menu) {
     if (!menu) {

@@ -200,6 +200,12 @@ public:
 };
 void SetFontListProvider(const FontListProvider* provider);
 
+// Sends kEventMenuPopulate to the menu, with the context.
+void PopulateMenu(MenuRef menu, UInt32 context);
+// Populates every menu of the menu bar and the hierarchical list with their
+// submenus, also submenus that populating adds, each once.
+void PopulateAllMenus(UInt32 context);
+
 // Before a menu opens: asks the focus for the status of every item with a
 // command, with a kEventCommandUpdateStatus event from the menu.
 void UpdateMenuItemsStatus(MenuRef menu);

@@ -481,4 +481,127 @@ TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {
     EXPECT_EQ(PopUpMenuSelect(menu, 100, 100, 1), 0);
 }
 
+// A menu that fills itself as it opens: the handler keeps the first items
+// and appends one item, with a key equivalent, after them.
+struct SelfFillingMenu {
+    SelfFillingMenu(MenuRef m, UInt16 keep, const char* text, MenuCommand command)
+        : menu(m)
+        , fixed(keep)
+        , added(text)
+        , addedCommand(command) {
+        const EventTypeSpec populate{kEventClassMenu, kEventMenuPopulate};
+        InstallEventHandler(GetMenuEventTarget(menu), Handle, 1, &populate, this, &ref);
+    }
+    ~SelfFillingMenu() { RemoveEventHandler(ref); }
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* self = static_cast<SelfFillingMenu*>(data);
+        MenuRef menu = nullptr;
+        UInt32 context = 0;
+        GetEventParameter(event, kEventParamDirectObject, typeMenuRef, nullptr, sizeof(menu),
+                          nullptr, &menu);
+        GetEventParameter(event, kEventParamMenuContext, typeUInt32, nullptr, sizeof(context),
+                          nullptr, &context);
+        EXPECT_EQ(menu, self->menu);
+        self->contexts.push_back(context);
+        while (CountMenuItems(menu) > self->fixed) {
+            DeleteMenuItem(menu, CountMenuItems(menu));
+        }
+        MenuItemIndex item = 0;
+        Carbon::AppendMenuItemText(menu, self->added, 0, self->addedCommand, &item);
+        SetMenuItemCommandKey(menu, item, false, 'K');
+        return noErr;
+    }
+    MenuRef menu;
+    UInt16 fixed;
+    const char* added;
+    MenuCommand addedCommand;
+    EventHandlerRef ref = nullptr;
+    std::vector<UInt32> contexts;
+};
+
+// File's items lie at 26..46, 46..66, the separator 66..76, 76..96; the
+// item populating adds at 96..116. Edit's "Font" (76..96) opens menu 131
+// beside it, x 178..298: "Bold" 76..96, the added item 96..116.
+TEST_F(MenuTest, PopulatingFillsAMenuBeforeItOpensOrMatchesAKey) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    MenuRef font = GetMenu(131);
+    InsertMenu(font, kInsertHierarchicalMenu);
+    ReleaseMenu(font);
+    MenuRef file = GetMenuHandle(128);
+    SelfFillingMenu recent(file, 4, "Recent", 'rcnt');
+    SelfFillingMenu styles(font, 1, "Italic", 'ital');
+    CommandRecorder app(GetApplicationEventTarget());
+    app.disable = 'none';
+
+    struct Row {
+        const char* name;
+        std::vector<CGPoint> path;
+        MenuCommand chosen;
+        SelfFillingMenu* filled;
+        UInt32 context;
+    };
+    const std::vector<Row> rows = {
+        {"from the menu bar", {{34, 11}, {40, 106}}, 'rcnt', &recent, kMenuContextMenuBar},
+        {"a submenu",
+         {{82, 11}, {82, 86}, {200, 86}, {200, 106}},
+         'ital',
+         &styles,
+         kMenuContextSubmenu},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        row.filled->contexts.clear();
+        driver.DragAt(row.path);
+        ASSERT_EQ(app.processed.size(), 1u);
+        EXPECT_EQ(app.processed[0].commandID, row.chosen);
+        ASSERT_EQ(row.filled->contexts.size(), 1u);
+        EXPECT_TRUE(row.filled->contexts[0] & row.context);
+    }
+
+    // A pop-up: item 1 opens at 100 down, so the added fifth item lies at
+    // 170..190.
+    recent.contexts.clear();
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 180));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 180));
+    EXPECT_EQ(PopUpMenuSelect(file, 100, 100, 1), (128 << 16) | 5);
+    ASSERT_EQ(recent.contexts.size(), 1u);
+    EXPECT_TRUE(recent.contexts[0] & kMenuContextPopUp);
+
+    // The driver's choices populate as an opening does.
+    app.processed.clear();
+    EXPECT_TRUE(driver.ChooseMenuCommand('ital'));
+    EXPECT_TRUE(driver.ChooseMenuItem(file, 5));
+    ASSERT_EQ(app.processed.size(), 2u);
+    EXPECT_EQ(app.processed[1].commandID, MenuCommand('rcnt'));
+}
+
+TEST_F(MenuTest, PopulatingRunsBeforeAKeyEquivalentIsMatched) {
+    CarbonDriver driver;
+    MenuRef menu = nullptr;
+    CreateNewMenu(40, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Fixed", 0, 'fixd', nullptr);
+    InsertMenu(menu, 0);
+    ReleaseMenu(menu);
+    SelfFillingMenu filling(menu, 1, "Added", 'addd');
+    CommandRecorder app(GetApplicationEventTarget());
+
+    // Before any opening the menu has no item with command-K: the one that
+    // populating adds is matched and chosen.
+    EXPECT_EQ(CountMenuItems(menu), 1);
+    driver.PressKey(40, 'k', cmdKey);
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('addd'));
+    EXPECT_EQ(app.processed[0].menu.menuItemIndex, 2);
+    ASSERT_EQ(filling.contexts.size(), 1u);
+    EXPECT_TRUE(filling.contexts[0] & kMenuContextKeyMatching);
+    // Typing without the command key matches nothing and does not refill.
+    driver.PressKey(40, 'k');
+    EXPECT_EQ(filling.contexts.size(), 1u);
+    EXPECT_EQ(app.processed.size(), 1u);
+}
+
 } // namespace
