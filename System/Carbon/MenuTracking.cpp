@@ -438,17 +438,15 @@ void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
 
 // The choice: the menu and item under the mouse, when the item can be
 // chosen; no menu for none.
-struct Choice {
-    MenuRef menu = nullptr;
-    MenuItemIndex item = 0;
-};
+using Choice = Carbon::Internal::MenuChoice;
 
 Choice ChoiceOf(OpenMenu& open, HIPoint where) {
     OpenMenu* menu = MenuAt(open, where);
     if (!menu || menu->hot == 0 || !Choosable(menu->menu, menu->hot)) {
         return {};
     }
-    return {menu->menu, menu->hot};
+    // The first menu's lit item leads to the chosen one.
+    return {menu->menu, menu->hot, open.hot};
 }
 
 // Follows the mouse through the open menus (and, from the menu bar, across
@@ -573,18 +571,28 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     return true;
 }
 
-SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem) {
+Carbon::Internal::MenuChoice Carbon::Internal::PopUpMenuChoose(MenuRef menu, short top, short left,
+                                                               MenuItemIndex popUpItem) {
     if (!menu || gOpenMenu) {
-        return 0;
+        return {};
     }
     OpenMenu open;
     gOpenMenu = &open;
     Open(open, menu, left, top, popUpItem, kMenuContextPopUp);
     HIPoint release{0, 0};
     Choice chosen = Track(open, false, release);
-    SInt32 answer =
-        chosen.menu ? (static_cast<SInt32>(GetMenuID(chosen.menu)) << 16) | chosen.item : 0;
     Close(open);
     gOpenMenu = nullptr;
-    return answer;
+    return chosen;
+}
+
+SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem) {
+    Carbon::Internal::MenuChoice chosen =
+        Carbon::Internal::PopUpMenuChoose(menu, top, left, popUpItem);
+    // The menu's ID in the high 16 bits: a submenu's item says so.
+    return chosen.menu
+               ? static_cast<SInt32>(
+                     static_cast<UInt32>(static_cast<UInt16>(GetMenuID(chosen.menu))) << 16) |
+                     chosen.item
+               : 0;
 }
