@@ -125,6 +125,21 @@ UniChar KeyCharacter(UInt32 code) {
     }
 }
 
+// The character of a key typed with Control, Alt or Meta, whose text is a
+// control character or nothing (Control+Q gives U+0011): the key's own
+// character, so that menu key equivalents match. Qt names the Latin keys by
+// their upper-case character; shift is a modifier of its own. 0 for keys
+// without one.
+UniChar ModifiedKeyCharacter(const QKeyEvent& event) {
+    const ::Qt::KeyboardModifiers held =
+        ::Qt::ControlModifier | ::Qt::AltModifier | ::Qt::MetaModifier;
+    int key = event.key();
+    if (!(event.modifiers() & held) || key <= 0x20 || key >= 0x7F) {
+        return 0;
+    }
+    return static_cast<UniChar>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
+}
+
 void Post(EventRef event) {
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
     ReleaseEvent(event);
@@ -319,6 +334,8 @@ private:
             units = QChar(character);
         } else if (!text.isEmpty() && (text[0].isPrint() || text[0].isHighSurrogate())) {
             units = text;
+        } else if (UniChar modified = ModifiedKeyCharacter(qt)) {
+            units = QChar(modified);
         }
         PostKey(kind, code, mods, units);
     }
