@@ -470,7 +470,8 @@ bool WaitForPress(OpenMenu& open, HIPoint& where) {
     static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseDown},
                                            {kEventClassMouse, kEventMouseUp},
                                            {kEventClassMouse, kEventMouseDragged},
-                                           {kEventClassMouse, kEventMouseMoved}};
+                                           {kEventClassMouse, kEventMouseMoved},
+                                           {kEventClassMouse, kEventMouseWheelMoved}};
     bool manualClock =
         !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
     for (;;) {
@@ -482,6 +483,12 @@ bool WaitForPress(OpenMenu& open, HIPoint& where) {
             return false;
         }
         UInt32 kind = GetEventKind(event);
+        if (kind == kEventMouseWheelMoved) {
+            // The wheel turned while the menu is open is the menu's: left
+            // in the queue, it would scroll a window once the menu closes.
+            ReleaseEvent(event);
+            continue;
+        }
         GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
         ReleaseEvent(event);
         if (kind != kEventMouseDown) {

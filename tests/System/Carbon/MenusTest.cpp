@@ -410,6 +410,42 @@ TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
     EXPECT_TRUE(Carbon::GetScreenWindows().empty());
 }
 
+TEST_F(MenuTest, TheWheelTurnedWhileAMenuIsOpenDoesNotScrollAWindowAfterwards) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    int wheels = 0;
+    const EventTypeSpec wheel{kEventClassMouse, kEventMouseWheelMoved};
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* count) -> OSStatus {
+            ++*static_cast<int*>(count);
+            return noErr;
+        },
+        1, &wheel, &wheels, nullptr);
+
+    // A click on "Edit" leaves its menu open; the wheel turns over the
+    // window; a click beside everything closes the menu.
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseWheelMoved, CGPointMake(200, 200));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(600, 400));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(600, 400));
+    driver.Pump();
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+    EXPECT_EQ(wheels, 0);
+    // With the menu closed the wheel reaches the window.
+    driver.QueueMouse(kEventMouseWheelMoved, CGPointMake(200, 200));
+    driver.Pump();
+    EXPECT_EQ(wheels, 1);
+    DisposeWindow(window);
+}
+
 // The Edit menu spans 58..178 across; its "Font" item (76..96 down) opens
 // menu 131 to its right, item 1 level with it: "Bold" at 178..298, 76..96.
 TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
