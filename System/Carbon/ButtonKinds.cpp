@@ -219,6 +219,9 @@ OSStatus ButtonState::GetData(ControlPartCode part, ResType tag, ByteCount buffe
     if (kind == ViewKind::kPopupButton && tag == kControlPopupButtonMenuRefTag) {
         return CopyOut(menu, bufferSize, buffer, outSize);
     }
+    if (kind == ViewKind::kPopupButton && tag == kControlPopupButtonSubmenuItemTag) {
+        return CopyOut(submenuItem, bufferSize, buffer, outSize);
+    }
     bool textTag = (kind == ViewKind::kStaticText && part == kControlNoPart) ||
                    (kind == ViewKind::kComboBox && part == kHIComboBoxEditTextPart);
     if (textTag && tag == kControlStaticTextCFStringTag) {

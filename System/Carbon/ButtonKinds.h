@@ -32,6 +32,8 @@ struct ButtonState : KindState {
     // Popup buttons.
     MenuRef menu = nullptr;
     SInt16 titleWidth = 0;
+    // The item chosen in the submenu of the value's item, 0 for none.
+    MenuItemIndex submenuItem = 0;
     // Popup arrows.
     UInt16 orientation = 0;
     UInt16 arrowSize = 0;

@@ -4,6 +4,7 @@
 #include <Carbon/MacWindows.h>
 
 #include "ButtonKinds.h"
+#include "MenuTracking.h"
 #include "StringInternal.h"
 #include "ThemeInternal.h"
 
@@ -174,7 +175,8 @@ void Toggle(ControlRef view) {
 }
 
 // Pops the popup's menu up over the button, the chosen item under the
-// mouse: the part when an item was chosen, else none.
+// mouse: the part when an item was chosen, else none. A choice in a submenu
+// makes the item that opened it the value, and is kept as the submenu item.
 ControlPartCode TrackPopup(ControlRef view) {
     MenuRef menu = StateOf(view).menu;
     if (!menu) {
@@ -187,14 +189,16 @@ ControlPartCode TrackPopup(ControlRef view) {
     StateOf(view).pressed = kControlMenuPart;
     HIViewSetNeedsDisplay(view, true);
     auto current = static_cast<MenuItemIndex>(std::max<SInt32>(view->value, 1));
-    SInt32 chosen = PopUpMenuSelect(menu, static_cast<short>(corner.y + structure.top),
-                                    static_cast<short>(corner.x + structure.left), current);
+    Carbon::Internal::MenuChoice chosen =
+        Carbon::Internal::PopUpMenuChoose(menu, static_cast<short>(corner.y + structure.top),
+                                          static_cast<short>(corner.x + structure.left), current);
     StateOf(view).pressed = kControlNoPart;
     HIViewSetNeedsDisplay(view, true);
-    if (chosen == 0) {
+    if (!chosen.menu) {
         return kControlNoPart;
     }
-    SetControl32BitValue(view, chosen & 0xFFFF);
+    SetControl32BitValue(view, chosen.topItem);
+    StateOf(view).submenuItem = chosen.menu == menu ? MenuItemIndex{0} : chosen.item;
     HIViewSetNeedsDisplay(view, true);
     return kControlMenuPart;
 }
@@ -496,6 +500,7 @@ void Draw(ControlRef view, CGContextRef context) {
 namespace Carbon::Internal {
 
 void ButtonState::ValueChanged() {
+    submenuItem = 0; // it belonged to the item that was the value
     // A radio button turned on turns off the others of its group; a group's
     // value turns on its button of that index.
     if (view->kind == ViewKind::kRadioButton && view->value == kControlRadioButtonCheckedValue &&

@@ -154,7 +154,13 @@ std::optional<MenuDefinitions> ReadMenuDefinitions(const std::string& path) {
             if (tokens.size() < 2 || !ParseID(tokens[1], bar.id)) {
                 return fail("menubar needs an ID");
             }
-            for (std::size_t i = 2; i < tokens.size(); ++i) {
+            std::size_t first = 2;
+            if (tokens.size() >= 4 && tokens[2].kind == Token::kWord && tokens[2].text == "name" &&
+                tokens[3].kind == Token::kText) {
+                bar.name = tokens[3].text;
+                first = 4;
+            }
+            for (std::size_t i = first; i < tokens.size(); ++i) {
                 MenuID id;
                 if (!ParseID(tokens[i], id)) {
                     return fail("menubar lists menu IDs");

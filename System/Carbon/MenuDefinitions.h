@@ -3,6 +3,7 @@
 //
 //   # a comment
 //   menubar 128: 128 129 130
+//   menubar 200 name "MainMenu": 129
 //   menu 129 "Edit" name "EditMenu"
 //       item "Undo" 'undo' key "Z"
 //       item "Redo" 'redo' key "Z" shift
@@ -44,6 +45,7 @@ struct MenuDefinition {
 
 struct MenuBarDefinition {
     MenuID id = 0;
+    std::string name; // how a nib names it; may be empty
     std::vector<MenuID> menus;
 };
 

@@ -35,6 +35,7 @@ constexpr CGFloat kTextStart = 20;
 constexpr CGFloat kKeyGap = 24;
 constexpr CGFloat kMinimumMenuWidth = 120;
 constexpr ThemeFontID kMenuFont = kThemeSystemFont;
+constexpr UInt32 kMenuBarContext = kMenuContextMenuBar | kMenuContextPullDown;
 
 struct Colour {
     CGFloat r, g, b;
@@ -90,6 +91,22 @@ std::string KeyText(MenuRef menu, MenuItemIndex item) {
     return text;
 }
 
+// The item's mark as the menu shows it in the column before the text.
+std::string MarkText(MenuRef menu, MenuItemIndex item) {
+    CharParameter mark = noMark;
+    GetItemMark(menu, item, &mark);
+    switch (mark) {
+    case noMark:
+        return {};
+    case checkMark:
+        return "\u2713";
+    case diamondMark:
+        return "\u25C6";
+    default:
+        return Carbon::Internal::UTF8(std::u16string(1, static_cast<char16_t>(mark)));
+    }
+}
+
 bool IsSeparator(MenuRef menu, MenuItemIndex item) {
     MenuItemAttributes attributes = 0;
     GetMenuItemAttributes(menu, item, &attributes);
@@ -111,6 +128,14 @@ bool Highlightable(MenuRef menu, MenuItemIndex item) {
 // Whether releasing the mouse over the item chooses it.
 bool Choosable(MenuRef menu, MenuItemIndex item) {
     return Highlightable(menu, item) && !SubmenuOf(menu, item);
+}
+
+// Menus draw in their window's content view: the compositor paints the
+// window background there first, which would cover drawing in the root.
+EventTargetRef DrawingTarget(WindowRef window) {
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    return GetControlEventTarget(content ? content : HIViewGetRoot(window));
 }
 
 // The items' rectangles in the menu window's coordinates, and its size.
@@ -181,6 +206,11 @@ OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
             CGContextFillRect(context, CGRectInset(r, 1, 0));
             state = kThemeStatePressed;
         }
+        std::string mark = MarkText(open->menu, item);
+        if (!mark.empty()) {
+            DrawText(mark, CGRectMake(0, r.origin.y, kTextStart, r.size.height), state,
+                     kHIThemeTextHorizontalFlushCenter, context);
+        }
         CGRect text =
             CGRectMake(kTextStart, r.origin.y, r.size.width - 2 * kTextStart, r.size.height);
         DrawText(Carbon::GetMenuItemText(open->menu, item), text, state,
@@ -198,10 +228,14 @@ OSStatus DrawMenu(EventHandlerCallRef, EventRef event, void* data) {
     return noErr;
 }
 
-void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex atItem) {
+void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex atItem,
+          UInt32 context) {
     open.menu = menu;
     open.hot = 0;
-    Carbon::UpdateMenuItemsStatus(menu); // before it shows
+    // Before it shows: its handlers fill it, then its items' status is
+    // brought up to date.
+    Carbon::PopulateMenu(menu, context);
+    Carbon::UpdateMenuItemsStatus(menu);
     open.layout = LayOut(menu);
     if (atItem >= 1 && atItem <= open.layout.items.size()) {
         top -= open.layout.items[atItem - 1].origin.y;
@@ -214,8 +248,7 @@ void Open(OpenMenu& open, MenuRef menu, CGFloat left, CGFloat top, MenuItemIndex
                 static_cast<short>(left + open.layout.size.width)};
     open.window = Carbon::Internal::CreateScreenWindow(bounds);
     const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
-    InstallEventHandler(GetControlEventTarget(HIViewGetRoot(open.window)), DrawMenu, 1, &draw,
-                        &open, &open.drawing);
+    InstallEventHandler(DrawingTarget(open.window), DrawMenu, 1, &draw, &open, &open.drawing);
 }
 
 void Close(OpenMenu& open) {
@@ -344,7 +377,7 @@ void OpenSubmenu(OpenMenu& open) {
     open.submenu = std::make_unique<OpenMenu>();
     // The submenu's width is known once it is laid out: open it, then move
     // it to the left when it would leave the screen.
-    Open(*open.submenu, submenu, bounds.right, bounds.top + item.origin.y, 1);
+    Open(*open.submenu, submenu, bounds.right, bounds.top + item.origin.y, 1, kMenuContextSubmenu);
     Rect opened{};
     GetWindowBounds(open.submenu->window, kWindowContentRgn, &opened);
     if (opened.left < bounds.right) {
@@ -395,7 +428,7 @@ void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
         Close(open);
         SetBarHot(title);
         Open(open, menus[static_cast<std::size_t>(title)],
-             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
     } else if (OpenMenu* menu = MenuAt(open, where)) {
         FollowInMenu(*menu, where);
     } else {
@@ -405,17 +438,15 @@ void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
 
 // The choice: the menu and item under the mouse, when the item can be
 // chosen; no menu for none.
-struct Choice {
-    MenuRef menu = nullptr;
-    MenuItemIndex item = 0;
-};
+using Choice = Carbon::Internal::MenuChoice;
 
 Choice ChoiceOf(OpenMenu& open, HIPoint where) {
     OpenMenu* menu = MenuAt(open, where);
     if (!menu || menu->hot == 0 || !Choosable(menu->menu, menu->hot)) {
         return {};
     }
-    return {menu->menu, menu->hot};
+    // The first menu's lit item leads to the chosen one.
+    return {menu->menu, menu->hot, open.hot};
 }
 
 // Follows the mouse through the open menus (and, from the menu bar, across
@@ -439,7 +470,8 @@ bool WaitForPress(OpenMenu& open, HIPoint& where) {
     static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseDown},
                                            {kEventClassMouse, kEventMouseUp},
                                            {kEventClassMouse, kEventMouseDragged},
-                                           {kEventClassMouse, kEventMouseMoved}};
+                                           {kEventClassMouse, kEventMouseMoved},
+                                           {kEventClassMouse, kEventMouseWheelMoved}};
     bool manualClock =
         !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
     for (;;) {
@@ -451,6 +483,12 @@ bool WaitForPress(OpenMenu& open, HIPoint& where) {
             return false;
         }
         UInt32 kind = GetEventKind(event);
+        if (kind == kEventMouseWheelMoved) {
+            // The wheel turned while the menu is open is the menu's: left
+            // in the queue, it would scroll a window once the menu closes.
+            ReleaseEvent(event);
+            continue;
+        }
         GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
         ReleaseEvent(event);
         if (kind != kEventMouseDown) {
@@ -481,8 +519,7 @@ void Carbon::ShowMenuBar(bool shown) {
         gBarWindow =
             Internal::CreateScreenWindow(Rect{0, 0, static_cast<short>(kBarHeight), screen.right});
         const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
-        InstallEventHandler(GetControlEventTarget(HIViewGetRoot(gBarWindow)), DrawBar, 1, &draw,
-                            nullptr, &gBarDrawing);
+        InstallEventHandler(DrawingTarget(gBarWindow), DrawBar, 1, &draw, nullptr, &gBarDrawing);
     } else if (!shown && gBarWindow) {
         RemoveEventHandler(gBarDrawing);
         ReleaseHIObject(gBarWindow);
@@ -501,6 +538,14 @@ std::vector<WindowRef> Carbon::GetScreenWindows() {
     return windows;
 }
 
+std::vector<WindowRef> Carbon::GetOpenMenuWindows() {
+    std::vector<WindowRef> windows;
+    for (OpenMenu* open = gOpenMenu; open && open->window; open = open->submenu.get()) {
+        windows.push_back(open->window);
+    }
+    return windows;
+}
+
 bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     int title = TitleAt(global);
     if (title < 0 || gOpenMenu) {
@@ -512,7 +557,7 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     gOpenMenu = &open;
     SetBarHot(title);
     Open(open, menus[static_cast<std::size_t>(title)],
-         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0);
+         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
     HIPoint release = global;
     Choice chosen = Track(open, true, release);
     // A click on a title leaves its menu open until the next press.
@@ -533,18 +578,28 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     return true;
 }
 
-SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem) {
+Carbon::Internal::MenuChoice Carbon::Internal::PopUpMenuChoose(MenuRef menu, short top, short left,
+                                                               MenuItemIndex popUpItem) {
     if (!menu || gOpenMenu) {
-        return 0;
+        return {};
     }
     OpenMenu open;
     gOpenMenu = &open;
-    Open(open, menu, left, top, popUpItem);
+    Open(open, menu, left, top, popUpItem, kMenuContextPopUp);
     HIPoint release{0, 0};
     Choice chosen = Track(open, false, release);
-    SInt32 answer =
-        chosen.menu ? (static_cast<SInt32>(GetMenuID(chosen.menu)) << 16) | chosen.item : 0;
     Close(open);
     gOpenMenu = nullptr;
-    return answer;
+    return chosen;
+}
+
+SInt32 PopUpMenuSelect(MenuRef menu, short top, short left, MenuItemIndex popUpItem) {
+    Carbon::Internal::MenuChoice chosen =
+        Carbon::Internal::PopUpMenuChoose(menu, top, left, popUpItem);
+    // The menu's ID in the high 16 bits: a submenu's item says so.
+    return chosen.menu
+               ? static_cast<SInt32>(
+                     static_cast<UInt32>(static_cast<UInt16>(GetMenuID(chosen.menu))) << 16) |
+                     chosen.item
+               : 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Carbon/HIGeometry.h>
+#include <Carbon/Menus.h>
 #include <MacTypes.h>
 
 typedef struct OpaqueWindowPtr* WindowRef;
@@ -13,6 +14,17 @@ namespace Carbon::Internal {
 // it and tracks the mouse until it goes up. False when no menu title is
 // under the point.
 bool TrackMenuBar(HIPoint global);
+
+// What a person chose in a menu: the menu and item (no menu for nothing),
+// and the item of the first menu that leads to it (the item itself when it
+// is in the first menu).
+struct MenuChoice {
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    MenuItemIndex topItem = 0;
+};
+// PopUpMenuSelect's tracking, answering the whole choice.
+MenuChoice PopUpMenuChoose(MenuRef menu, short top, short left, MenuItemIndex popUpItem);
 
 // A shown window outside the window list, with no title bar, at the global
 // content bounds; one reference for the caller (Carbon::ReleaseHIObject).

@@ -20,6 +20,7 @@ struct MenuItemRecord {
     UInt16 commandKey = 0; // upper case; 0 for none
     UInt8 modifiers = kMenuNoModifiers;
     MenuItemAttributes attributes = 0;
+    CharParameter mark = noMark;
     bool enabled = true;
     MenuRef submenu = nullptr; // holds a reference
     MenuID submenuID = 0;      // looked up in the menu list when submenu is null
@@ -134,6 +135,36 @@ void SetCommandEnabled(MenuRef menu, MenuCommand command, bool enabled) {
 void InsertItem(MenuRef menu, std::size_t position, MenuItemRecord item) {
     menu->items.insert(menu->items.begin() + static_cast<std::ptrdiff_t>(position),
                        std::move(item));
+}
+
+// Whether some item of the menus has a key equivalent typed without the
+// command key.
+bool AnyKeyWithoutCommand(const std::vector<MenuRef>& menus) {
+    for (MenuRef menu : menus) {
+        for (const auto& item : menu->items) {
+            if (item.commandKey != 0 && (item.modifiers & kMenuNoCommandModifier)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Populates the menus under the root (null: the menu list), then the menus
+// that populating brought in, each once.
+void PopulateTree(MenuRef root, UInt32 context) {
+    std::vector<MenuRef> done;
+    for (;;) {
+        std::vector<MenuRef> menus = AllMenus(root);
+        auto next = std::find_if(menus.begin(), menus.end(), [&done](MenuRef menu) {
+            return std::find(done.begin(), done.end(), menu) == done.end();
+        });
+        if (next == menus.end()) {
+            return;
+        }
+        done.push_back(*next);
+        Carbon::PopulateMenu(*next, context);
+    }
 }
 
 void RemoveFontItems(MenuRef menu) {
@@ -333,6 +364,12 @@ Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions, Menu
     UInt32 modifiers = 0;
     GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof(modifiers),
                       nullptr, &modifiers);
+    // The handlers fill their menus first. A key without the command key
+    // can only match an item marked so; typing text does not rebuild the
+    // menus at each character.
+    if ((modifiers & cmdKey) || AnyKeyWithoutCommand(AllMenus(startMenu))) {
+        PopulateTree(startMenu, kMenuContextKeyMatching);
+    }
     UInt8 pressed = ((modifiers & shiftKey) ? kMenuShiftModifier : 0) |
                     ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
                     ((modifiers & controlKey) ? kMenuControlModifier : 0) |
@@ -409,6 +446,23 @@ OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item) {
     menu->items.erase(menu->items.begin() + (item - 1));
     ReleaseItems(removed);
     return noErr;
+}
+
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked) {
+    SetItemMark(menu, item, checked ? checkMark : noMark);
+}
+
+void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar) {
+    if (MenuItemRecord* record = Item(menu, item)) {
+        record->mark = markChar;
+    }
+}
+
+void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* outMarkChar) {
+    if (outMarkChar) {
+        MenuItemRecord* record = Item(menu, item);
+        *outMarkChar = record ? record->mark : CharParameter{noMark};
+    }
 }
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item) {
@@ -663,6 +717,18 @@ OSStatus Carbon::AppendMenuItemText(MenuRef menu, std::string_view text,
     return noErr;
 }
 
+OSStatus Carbon::InsertMenuItemText(MenuRef menu, std::string_view text, MenuItemIndex afterItem,
+                                    MenuItemAttributes attributes, MenuCommand command) {
+    MenuItemIndex appended = 0;
+    OSStatus status = AppendMenuItemText(menu, text, attributes, command, &appended);
+    if (status != noErr || afterItem >= appended - 1) {
+        return status;
+    }
+    // Appended last, then moved into place.
+    std::rotate(menu->items.begin() + afterItem, menu->items.end() - 1, menu->items.end());
+    return noErr;
+}
+
 OSStatus Carbon::SetMenuItemText(MenuRef menu, MenuItemIndex item, std::string_view text) {
     MenuItemRecord* record = Item(menu, item);
     if (!record) {
@@ -743,6 +809,64 @@ OSStatus Carbon::CreateMenuFromNib(IBNibRef nib, std::string_view name, MenuRef*
     return kIBCarbonRuntimeCantFindObject;
 }
 
+namespace {
+
+// A menu of the nib with its submenus from the same nib; a submenu the nib
+// lacks (or one that would contain itself) is looked up in the menu list
+// when it opens, as a resource menu's is.
+MenuRef BuildNibMenu(const Carbon::Internal::MenuDefinitions& nib,
+                     const Carbon::Internal::MenuDefinition& definition,
+                     std::vector<MenuID>& building) {
+    MenuRef menu = Carbon::Internal::BuildMenu(definition);
+    building.push_back(definition.id);
+    for (auto& item : menu->items) {
+        if (item.submenuID == 0 ||
+            std::find(building.begin(), building.end(), item.submenuID) != building.end()) {
+            continue;
+        }
+        auto sub = std::find_if(nib.menus.begin(), nib.menus.end(),
+                                [&item](const auto& m) { return m.id == item.submenuID; });
+        if (sub != nib.menus.end()) {
+            item.submenu = BuildNibMenu(nib, *sub, building); // the item holds it
+            item.submenuID = 0;
+        }
+    }
+    building.pop_back();
+    return menu;
+}
+
+} // namespace
+
+OSStatus Carbon::SetMenuBarFromNib(IBNibRef nib, std::string_view name) {
+    if (!nib) {
+        return paramErr;
+    }
+    const Internal::MenuDefinitions& definitions = nib->definitions;
+    auto bar = std::find_if(definitions.menuBars.begin(), definitions.menuBars.end(),
+                            [name](const auto& b) { return !b.name.empty() && b.name == name; });
+    if (bar == definitions.menuBars.end()) {
+        return kIBCarbonRuntimeCantFindObject;
+    }
+    OpaqueMenuBarHandle handle;
+    for (MenuID id : bar->menus) {
+        auto menu = std::find_if(definitions.menus.begin(), definitions.menus.end(),
+                                 [id](const auto& m) { return m.id == id; });
+        if (menu == definitions.menus.end()) {
+            for (MenuRef built : handle.menus) {
+                ReleaseMenu(built);
+            }
+            return kIBCarbonRuntimeCantFindObject;
+        }
+        std::vector<MenuID> building;
+        handle.menus.push_back(BuildNibMenu(definitions, *menu, building));
+    }
+    SetMenuBar(&handle);
+    for (MenuRef built : handle.menus) {
+        ReleaseMenu(built); // the menu bar holds them
+    }
+    return noErr;
+}
+
 void Carbon::SetFontListProvider(const FontListProvider* provider) {
     gFontProvider = provider;
 }
@@ -764,6 +888,25 @@ EventRef NewCommandEvent(UInt32 kind, MenuRef menu, MenuItemIndex index,
 }
 
 } // namespace
+
+void Carbon::PopulateMenu(MenuRef menu, UInt32 context) {
+    if (!menu) {
+        return;
+    }
+    RetainMenu(menu);
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassMenu, kEventMenuPopulate, GetCurrentEventTime(),
+                kEventAttributeUserEvent, &event);
+    SetEventParameter(event, kEventParamDirectObject, typeMenuRef, sizeof(menu), &menu);
+    SetEventParameter(event, kEventParamMenuContext, typeUInt32, sizeof(context), &context);
+    SendEventToEventTarget(event, menu->target);
+    ReleaseEvent(event);
+    ReleaseMenu(menu);
+}
+
+void Carbon::PopulateAllMenus(UInt32 context) {
+    PopulateTree(nullptr, context);
+}
 
 void Carbon::UpdateMenuItemsStatus(MenuRef menu) {
     if (!menu) {
@@ -812,6 +955,12 @@ OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                       outNewItem);
 }
 
+OSStatus InsertMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemIndex afterItem,
+                                        MenuItemAttributes attributes, MenuCommand command) {
+    return Carbon::InsertMenuItemText(menu, Carbon::Internal::UTF8(text), afterItem, attributes,
+                                      command);
+}
+
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text) {
     return Carbon::SetMenuItemText(menu, item, Carbon::Internal::UTF8(text));
 }
@@ -841,4 +990,8 @@ OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IB
 
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu) {
     return Carbon::CreateMenuFromNib(nib, Carbon::Internal::UTF8(name), outMenu);
+}
+
+OSStatus SetMenuBarFromNib(IBNibRef nib, CFStringRef name) {
+    return Carbon::SetMenuBarFromNib(nib, Carbon::Internal::UTF8(name));
 }

@@ -93,15 +93,21 @@ OSStatus CarbonDriver::PostAndRun(EventRef event, EventTargetRef target) {
 }
 
 bool CarbonDriver::ChooseMenuCommand(MenuCommand command) {
+    // The menus fill themselves as they would on opening, so an item that
+    // populating adds can be found.
+    Carbon::PopulateAllMenus(kMenuContextMenuBar | kMenuContextPullDown);
     MenuRef menu = nullptr;
     MenuItemIndex item = 0;
     if (GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item) != noErr) {
         return false;
     }
-    return ChooseMenuItem(menu, item);
+    bool chosen = Carbon::ChooseMenuItem(menu, item);
+    Pump();
+    return chosen;
 }
 
 bool CarbonDriver::ChooseMenuItem(MenuRef menu, MenuItemIndex item) {
+    Carbon::PopulateMenu(menu, kMenuContextMenuBar | kMenuContextPullDown);
     bool chosen = Carbon::ChooseMenuItem(menu, item);
     Pump();
     return chosen;

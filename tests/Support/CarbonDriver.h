@@ -40,7 +40,8 @@ public:
     OSStatus PostAndRun(EventRef event, EventTargetRef target);
     // Picks the first item of the menu bar (or its submenus) that carries the
     // command, and runs the choice. False when there is none or it is
-    // disabled after the status update.
+    // disabled after the status update. The menus are populated first, as
+    // when they open: the item is counted in the populated menu.
     bool ChooseMenuCommand(MenuCommand command);
     bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
 

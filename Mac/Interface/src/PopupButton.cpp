@@ -80,6 +80,13 @@ MenuItemIndex PopupButton::SelectedMenuItemIndex() const {
     return static_cast<MenuItemIndex>(std::max<SInt32>(GetValue(), 0));
 }
 
+MenuItemIndex PopupButton::GetSelectedSubmenuItem() const {
+    MenuItemIndex item = 0;
+    ThrowIfError(GetControlData(GetControlRef(), kControlNoPart, kControlPopupButtonSubmenuItemTag,
+                                sizeof(item), &item, nullptr));
+    return item;
+}
+
 void PopupButton::SelectMenuItem(MenuItemIndex index) {
     SetValue(index);
     if (mResizeToFit) {

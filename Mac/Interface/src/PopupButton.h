@@ -27,6 +27,9 @@ public:
     // The chosen item (from 1, 0 for none), and choosing one.
     MenuItemIndex SelectedMenuItemIndex() const;
     void SelectMenuItem(MenuItemIndex index);
+    // When the person chose in the submenu of the chosen item: the item of
+    // that submenu (from 1); else 0.
+    MenuItemIndex GetSelectedSubmenuItem() const;
 
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     void SetHorizontalFrame(float min, float max) override;

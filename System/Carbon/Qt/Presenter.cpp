@@ -125,6 +125,21 @@ UniChar KeyCharacter(UInt32 code) {
     }
 }
 
+// The character of a key typed with Control, Alt or Meta, whose text is a
+// control character or nothing (Control+Q gives U+0011): the key's own
+// character, so that menu key equivalents match. Qt names the Latin keys by
+// their upper-case character; shift is a modifier of its own. 0 for keys
+// without one.
+UniChar ModifiedKeyCharacter(const QKeyEvent& event) {
+    const ::Qt::KeyboardModifiers held =
+        ::Qt::ControlModifier | ::Qt::AltModifier | ::Qt::MetaModifier;
+    int key = event.key();
+    if (!(event.modifiers() & held) || key <= 0x20 || key >= 0x7F) {
+        return 0;
+    }
+    return static_cast<UniChar>(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
+}
+
 void Post(EventRef event) {
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
     ReleaseEvent(event);
@@ -176,6 +191,20 @@ public:
         update();
     }
 
+    // The deepest open menu's window takes the mouse wherever it goes, so
+    // that a press outside the program's windows reaches the menu tracking
+    // (which closes the menu) instead of another program. The windowing
+    // system grants the grab only to a mapped window: until then it is
+    // asked again when the window is exposed.
+    void SetGrabsMouse(bool grabs) {
+        mGrabWanted = grabs;
+        if (!grabs) {
+            setMouseGrabEnabled(false);
+        } else if (isExposed()) {
+            setMouseGrabEnabled(true);
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -218,6 +247,13 @@ protected:
     }
 
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::Expose && mGrabWanted) {
+            bool handled = QRasterWindow::event(event);
+            if (isExposed()) {
+                setMouseGrabEnabled(true);
+            }
+            return handled;
+        }
         if (event->type() == QEvent::InputMethodQuery) {
             // The window takes text from input methods.
             auto* query = static_cast<QInputMethodQueryEvent*>(event);
@@ -319,6 +355,8 @@ private:
             units = QChar(character);
         } else if (!text.isEmpty() && (text[0].isPrint() || text[0].isHighSurrogate())) {
             units = text;
+        } else if (UniChar modified = ModifiedKeyCharacter(qt)) {
+            units = QChar(modified);
         }
         PostKey(kind, code, mods, units);
     }
@@ -341,6 +379,7 @@ private:
 
     WindowRef mWindow;
     QImage mImage;
+    bool mGrabWanted = false;
 };
 
 // The application's activation as the windowing system reports it becomes
@@ -380,6 +419,9 @@ public:
         for (auto it = mWindows.begin(); it != mWindows.end();) {
             auto found = visible.find(it->first);
             if (found == visible.end() || !found->second) {
+                if (it->second.get() == mGrabbing) {
+                    mGrabbing = nullptr; // its grab ends with it
+                }
                 it = mWindows.erase(it); // disposed of or hidden
             } else {
                 ++it;
@@ -404,6 +446,7 @@ public:
                 presented->setCursor(shape);
             }
         }
+        GrabMouseForMenus();
     }
 
     void Wait(std::optional<double> seconds) override {
@@ -425,6 +468,23 @@ public:
         }
     }
 
+    // Moves the mouse grab to the deepest open menu, or ends it.
+    void GrabMouseForMenus() {
+        std::vector<WindowRef> menus = Carbon::GetOpenMenuWindows();
+        auto found = menus.empty() ? mWindows.end() : mWindows.find(menus.back());
+        PresenterWindow* wanted = found != mWindows.end() ? found->second.get() : nullptr;
+        if (wanted == mGrabbing) {
+            return;
+        }
+        if (mGrabbing) {
+            mGrabbing->SetGrabsMouse(false);
+        }
+        mGrabbing = wanted;
+        if (wanted) {
+            wanted->SetGrabsMouse(true);
+        }
+    }
+
     QWindow* Find(WindowRef window) const {
         auto found = mWindows.find(window);
         return found != mWindows.end() ? found->second.get() : nullptr;
@@ -434,6 +494,7 @@ private:
     QThread* mThread;
     QMetaObject::Connection mStateChanges;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
+    PresenterWindow* mGrabbing = nullptr;
 };
 
 std::unique_ptr<Presenter> gPresenter;

@@ -29,13 +29,18 @@ enum : SInt32 {
 
 // Control data: the sizes (part 0, an SInt16: 0 normal, 1 small, 2 large,
 // 3 mini), the default and cancel flags of push buttons (Booleans), a
-// bevel button's content, a popup's menu.
+// bevel button's content, a popup's menu. A popup whose item opens a
+// submenu takes that item as its value when a person chooses in the
+// submenu; the submenu item tag (read only, a MenuItemIndex) then gives the
+// item chosen there, and 0 after a choice in the popup's own menu or a
+// change of the value.
 enum : ResType {
     kControlSizeTag = 'size',
     kControlPushButtonDefaultTag = 'dflt',
     kControlPushButtonCancelTag = 'cncl',
     kControlBevelButtonContentTag = 'cont',
     kControlPopupButtonMenuRefTag = 'mhan',
+    kControlPopupButtonSubmenuItemTag = 'smit',
 };
 enum : SInt16 {
     kControlSizeNormal = 0,

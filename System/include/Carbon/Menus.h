@@ -21,6 +21,22 @@ typedef struct OpaqueMenuBarHandle* MenuBarHandle;
 typedef struct OpaqueWindowPtr* WindowRef;
 
 enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
+// Item marks: a character shown in the column before the item's text.
+using CharParameter = SInt16;
+enum : CharParameter { noMark = 0, checkMark = 0x12, diamondMark = 0x13 };
+// A menu is about to be opened or searched for a key equivalent: its
+// handlers may add, remove or change items, and what they leave is what
+// that opening or key match sees. The direct object is the menu; the
+// context says why.
+enum : UInt32 { kEventMenuPopulate = 9 };
+enum : EventParamName { kEventParamMenuContext = 'mctx' };
+enum : UInt32 {
+    kMenuContextMenuBar = 1 << 0,
+    kMenuContextPullDown = 1 << 8,
+    kMenuContextPopUp = 1 << 9,
+    kMenuContextSubmenu = 1 << 10,
+    kMenuContextKeyMatching = 1 << 12,
+};
 enum { kInsertHierarchicalMenu = -1 };
 enum { kHierarchicalFontMenuOption = 1 << 0 };
 enum : MenuCommand {
@@ -71,6 +87,11 @@ Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions optio
 OSStatus SetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef submenu);
 OSStatus GetMenuItemHierarchicalMenu(MenuRef menu, MenuItemIndex item, MenuRef* outSubmenu);
 OSStatus DeleteMenuItem(MenuRef menu, MenuItemIndex item);
+// The mark of an item: checkMark for a check, another character for itself,
+// noMark for none.
+void CheckMenuItem(MenuRef menu, MenuItemIndex item, Boolean checked);
+void SetItemMark(MenuRef menu, MenuItemIndex item, CharParameter markChar);
+void GetItemMark(MenuRef menu, MenuItemIndex item, CharParameter* outMarkChar);
 
 void EnableMenuItem(MenuRef menu, MenuItemIndex item);
 void DisableMenuItem(MenuRef menu, MenuItemIndex item);
@@ -114,6 +135,9 @@ UInt32 FMGetGeneration();
 OSStatus AppendMenuItemTextWithCFString(MenuRef menu, CFStringRef text,
                                         MenuItemAttributes attributes, MenuCommand command,
                                         MenuItemIndex* outNewItem);
+// Inserts the item after afterItem (0: first; past the last item: last).
+OSStatus InsertMenuItemTextWithCFString(MenuRef menu, CFStringRef text, MenuItemIndex afterItem,
+                                        MenuItemAttributes attributes, MenuCommand command);
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex item, CFStringRef text);
 OSStatus CopyMenuItemTextAsCFString(MenuRef menu, MenuItemIndex item, CFStringRef* outText);
 OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title);
@@ -125,6 +149,9 @@ OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib);
 // kIBCarbonRuntimeCantFindNibFile.
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib);
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
+// Makes the nib's menu bar of that name the current menu bar; items whose
+// submenu is another menu of the nib get that menu as their submenu.
+OSStatus SetMenuBarFromNib(IBNibRef nib, CFStringRef name);
 void DisposeNibReference(IBNibRef nib);
 
 // What this system adds to the Menu Manager: texts as UTF-8, where the
@@ -134,6 +161,8 @@ namespace Carbon {
 
 OSStatus AppendMenuItemText(MenuRef menu, std::string_view text, MenuItemAttributes attributes,
                             MenuCommand command, MenuItemIndex* outNewItem);
+OSStatus InsertMenuItemText(MenuRef menu, std::string_view text, MenuItemIndex afterItem,
+                            MenuItemAttributes attributes, MenuCommand command);
 OSStatus SetMenuItemText(MenuRef menu, MenuItemIndex item, std::string_view text);
 std::string GetMenuItemText(MenuRef menu, MenuItemIndex item);
 OSStatus SetMenuTitle(MenuRef menu, std::string_view title);
@@ -152,6 +181,9 @@ OSStatus CreateNibReferenceInFolder(const std::string& folder, std::string_view 
 // A new menu from the nib's menu of that name
 // (kIBCarbonRuntimeCantFindObject when it has none).
 OSStatus CreateMenuFromNib(IBNibRef nib, std::string_view name, MenuRef* outMenu);
+// kIBCarbonRuntimeCantFindObject when the nib has no menu bar of that name
+// or one of its menus is missing.
+OSStatus SetMenuBarFromNib(IBNibRef nib, std::string_view name);
 
 // The font families the font menu lists, and a generation that changes with
 // the list. The user-interface layer supplies the system's fonts; with no
@@ -168,6 +200,12 @@ public:
 };
 void SetFontListProvider(const FontListProvider* provider);
 
+// Sends kEventMenuPopulate to the menu, with the context.
+void PopulateMenu(MenuRef menu, UInt32 context);
+// Populates every menu of the menu bar and the hierarchical list with their
+// submenus, also submenus that populating adds, each once.
+void PopulateAllMenus(UInt32 context);
+
 // Before a menu opens: asks the focus for the status of every item with a
 // command, with a kEventCommandUpdateStatus event from the menu.
 void UpdateMenuItemsStatus(MenuRef menu);
@@ -182,6 +220,9 @@ bool ChooseMenuItem(MenuRef menu, MenuItemIndex item);
 // them above every other window, back to front.
 void ShowMenuBar(bool shown);
 std::vector<WindowRef> GetScreenWindows();
+// The windows of the menus open now, the first menu first (the screen
+// windows without the menu bar's).
+std::vector<WindowRef> GetOpenMenuWindows();
 // The menu bar's title rectangles, left to right, in global coordinates.
 std::vector<CGRect> GetMenuBarTitleBounds();
 

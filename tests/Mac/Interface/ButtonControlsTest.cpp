@@ -500,6 +500,47 @@ TEST_F(ButtonControlsTest, ChosenPopupItemGivesValueCommandAndFits) {
     }
 }
 
+// The menu opens with the chosen item over the button (0..20 down): with
+// "Day" chosen, "More" lies at -20..0 and opens its submenu to the right of
+// the 120-wide menu, item 1 level with it: "Quarter" at 20..40.
+TEST_F(ButtonControlsTest, AChoiceInAPopupsSubmenuKeepsTheItemThatOpenedIt) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    MenuRef menu = nullptr;
+    MenuRef periods = nullptr;
+    CreateNewMenu(0, 0, &menu);
+    CreateNewMenu(0, 0, &periods);
+    Carbon::AppendMenuItemText(menu, "More", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Day", 0, 0, nullptr);
+    Carbon::AppendMenuItemText(menu, "Week", 0, 0, nullptr);
+    for (const char* text : {"Fortnight", "Month", "Quarter"}) {
+        Carbon::AppendMenuItemText(periods, text, 0, 0, nullptr);
+    }
+    SetMenuItemHierarchicalMenu(menu, 1, periods);
+    ReleaseMenu(periods);
+    PopupButton popup(fixture.Root(), menu, false, nullptr, -1, 0, 0, false);
+    ReleaseMenu(menu);
+    popup.SetCommandID('rept');
+    popup.SetValue(2);
+    popup.SetBounds(CGRectMake(20, 40, 100, 20));
+    ControlRef view = popup.GetControlRef();
+
+    fixture.Driver().Drag(view, {{10, 10}, {10, -10}, {140, -10}, {140, 30}});
+    EXPECT_EQ(popup.SelectedMenuItemIndex(), 1);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 3);
+    EXPECT_EQ(recorder.commands, std::vector<UInt32>{'rept'});
+
+    // A choice in the popup's own menu, or a value set, has no submenu item.
+    fixture.Driver().Drag(view, {{10, 10}, {10, 30}, {10, 50}});
+    EXPECT_EQ(popup.SelectedMenuItemIndex(), 3);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 0);
+    fixture.Driver().Drag(view, {{10, 10}, {10, -30}, {140, -30}, {140, -10}});
+    EXPECT_EQ(popup.SelectedMenuItemIndex(), 1);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
+    popup.SetValue(2);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 0);
+}
+
 TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {
     ControlFixture fixture;
     Vantrell::Interface::ComboBox combo(fixture.Root());

@@ -4,6 +4,7 @@
 #include "Support/TestData.h"
 
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,68 @@ TEST_F(MenuTest, NibMenusAreFoundByName) {
     DisposeNibReference(nib);
     EXPECT_EQ(Carbon::CreateNibReference("Absent", &nib), kIBCarbonRuntimeCantFindNibFile);
     EXPECT_EQ(Carbon::CreateNibReference("../Menus/Popups", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+TEST_F(MenuTest, NibMenuBarReplacesTheMenuBarWithSubmenusFromTheSameNib) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(Carbon::CreateNibReference("Popups", &nib), noErr);
+    // A missing bar, or one naming a menu the nib lacks, leaves the bar alone.
+    EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("Absent")), kIBCarbonRuntimeCantFindObject);
+    EXPECT_EQ(SetMenuBarFromNib(nib, CFSTR("Incomplete")), kIBCarbonRuntimeCantFindObject);
+    EXPECT_EQ(GetMenuID(GetMenuBarMenus().at(0)), 128);
+
+    ASSERT_EQ(SetMenuBarFromNib(nib, CFSTR("MainMenu")), noErr);
+    DisposeNibReference(nib); // the menus outlive the nib
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(Carbon::GetMenuTitle(menus[0]), "Planner");
+    EXPECT_EQ(Carbon::GetMenuTitle(menus[1]), "View");
+    MenuRef recent = nullptr;
+    GetMenuItemHierarchicalMenu(menus[0], 1, &recent);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(Carbon::GetMenuTitle(recent), "Recent");
+    EXPECT_EQ(GetMenuHandle(4), nullptr); // not loaded into the menu list
+
+    CommandRecorder app(GetApplicationEventTarget());
+    EXPECT_TRUE(driver.ChooseMenuCommand('CRFi'));
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].menu.menuRef, recent);
+}
+
+TEST_F(MenuTest, InsertedItemsGoAfterTheGivenItem) {
+    struct Row {
+        const char* name;
+        MenuItemIndex after;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Row> rows = {
+        {"first", 0, {"New", "A", "B"}},
+        {"between", 1, {"A", "New", "B"}},
+        {"after the last", 2, {"A", "B", "New"}},
+        {"past the end", 40, {"A", "B", "New"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MenuRef menu = nullptr;
+        CreateNewMenu(7, 0, &menu);
+        Carbon::AppendMenuItemText(menu, "A", 0, 'aaaa', nullptr);
+        Carbon::AppendMenuItemText(menu, "B", 0, 'bbbb', nullptr);
+        ASSERT_EQ(InsertMenuItemTextWithCFString(menu, CFSTR("New"), row.after, 0, 'newi'), noErr);
+        std::vector<std::string> texts;
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+            texts.push_back(Carbon::GetMenuItemText(menu, i));
+        }
+        EXPECT_EQ(texts, row.expected);
+        MenuItemIndex index = 0;
+        GetIndMenuItemWithCommandID(menu, 'newi', 1, nullptr, &index);
+        EXPECT_EQ(Carbon::GetMenuItemText(menu, index), "New");
+        ReleaseMenu(menu);
+    }
+    EXPECT_EQ(InsertMenuItemTextWithCFString(nullptr, CFSTR("New"), 0, 0, 0), paramErr);
 }
 
 TEST(MenuResources, WithoutAFolderSetComeFromTheMainBundle) {
@@ -347,6 +410,42 @@ TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
     EXPECT_TRUE(Carbon::GetScreenWindows().empty());
 }
 
+TEST_F(MenuTest, TheWheelTurnedWhileAMenuIsOpenDoesNotScrollAWindowAfterwards) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    int wheels = 0;
+    const EventTypeSpec wheel{kEventClassMouse, kEventMouseWheelMoved};
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* count) -> OSStatus {
+            ++*static_cast<int*>(count);
+            return noErr;
+        },
+        1, &wheel, &wheels, nullptr);
+
+    // A click on "Edit" leaves its menu open; the wheel turns over the
+    // window; a click beside everything closes the menu.
+    driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+    driver.QueueMouse(kEventMouseWheelMoved, CGPointMake(200, 200));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(600, 400));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(600, 400));
+    driver.Pump();
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+    EXPECT_EQ(wheels, 0);
+    // With the menu closed the wheel reaches the window.
+    driver.QueueMouse(kEventMouseWheelMoved, CGPointMake(200, 200));
+    driver.Pump();
+    EXPECT_EQ(wheels, 1);
+    DisposeWindow(window);
+}
+
 // The Edit menu spans 58..178 across; its "Font" item (76..96 down) opens
 // menu 131 to its right, item 1 level with it: "Bold" at 178..298, 76..96.
 TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
@@ -416,6 +515,129 @@ TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {
     EXPECT_TRUE(app.processed.empty());
     driver.QueueMouse(kEventMouseUp, CGPointMake(900, 700));
     EXPECT_EQ(PopUpMenuSelect(menu, 100, 100, 1), 0);
+}
+
+// A menu that fills itself as it opens: the handler keeps the first items
+// and appends one item, with a key equivalent, after them.
+struct SelfFillingMenu {
+    SelfFillingMenu(MenuRef m, UInt16 keep, const char* text, MenuCommand command)
+        : menu(m)
+        , fixed(keep)
+        , added(text)
+        , addedCommand(command) {
+        const EventTypeSpec populate{kEventClassMenu, kEventMenuPopulate};
+        InstallEventHandler(GetMenuEventTarget(menu), Handle, 1, &populate, this, &ref);
+    }
+    ~SelfFillingMenu() { RemoveEventHandler(ref); }
+    static OSStatus Handle(EventHandlerCallRef, EventRef event, void* data) {
+        auto* self = static_cast<SelfFillingMenu*>(data);
+        MenuRef menu = nullptr;
+        UInt32 context = 0;
+        GetEventParameter(event, kEventParamDirectObject, typeMenuRef, nullptr, sizeof(menu),
+                          nullptr, &menu);
+        GetEventParameter(event, kEventParamMenuContext, typeUInt32, nullptr, sizeof(context),
+                          nullptr, &context);
+        EXPECT_EQ(menu, self->menu);
+        self->contexts.push_back(context);
+        while (CountMenuItems(menu) > self->fixed) {
+            DeleteMenuItem(menu, CountMenuItems(menu));
+        }
+        MenuItemIndex item = 0;
+        Carbon::AppendMenuItemText(menu, self->added, 0, self->addedCommand, &item);
+        SetMenuItemCommandKey(menu, item, false, 'K');
+        return noErr;
+    }
+    MenuRef menu;
+    UInt16 fixed;
+    const char* added;
+    MenuCommand addedCommand;
+    EventHandlerRef ref = nullptr;
+    std::vector<UInt32> contexts;
+};
+
+// File's items lie at 26..46, 46..66, the separator 66..76, 76..96; the
+// item populating adds at 96..116. Edit's "Font" (76..96) opens menu 131
+// beside it, x 178..298: "Bold" 76..96, the added item 96..116.
+TEST_F(MenuTest, PopulatingFillsAMenuBeforeItOpensOrMatchesAKey) {
+    CarbonDriver driver;
+    MenuBarHandle bar = GetNewMBar(128);
+    SetMenuBar(bar);
+    DisposeMenuBar(bar);
+    MenuRef font = GetMenu(131);
+    InsertMenu(font, kInsertHierarchicalMenu);
+    ReleaseMenu(font);
+    MenuRef file = GetMenuHandle(128);
+    SelfFillingMenu recent(file, 4, "Recent", 'rcnt');
+    SelfFillingMenu styles(font, 1, "Italic", 'ital');
+    CommandRecorder app(GetApplicationEventTarget());
+    app.disable = 'none';
+
+    struct Row {
+        const char* name;
+        std::vector<CGPoint> path;
+        MenuCommand chosen;
+        SelfFillingMenu* filled;
+        UInt32 context;
+    };
+    const std::vector<Row> rows = {
+        {"from the menu bar", {{34, 11}, {40, 106}}, 'rcnt', &recent, kMenuContextMenuBar},
+        {"a submenu",
+         {{82, 11}, {82, 86}, {200, 86}, {200, 106}},
+         'ital',
+         &styles,
+         kMenuContextSubmenu},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        row.filled->contexts.clear();
+        driver.DragAt(row.path);
+        ASSERT_EQ(app.processed.size(), 1u);
+        EXPECT_EQ(app.processed[0].commandID, row.chosen);
+        ASSERT_EQ(row.filled->contexts.size(), 1u);
+        EXPECT_TRUE(row.filled->contexts[0] & row.context);
+    }
+
+    // A pop-up: item 1 opens at 100 down, so the added fifth item lies at
+    // 170..190.
+    recent.contexts.clear();
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 180));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 180));
+    EXPECT_EQ(PopUpMenuSelect(file, 100, 100, 1), (128 << 16) | 5);
+    ASSERT_EQ(recent.contexts.size(), 1u);
+    EXPECT_TRUE(recent.contexts[0] & kMenuContextPopUp);
+
+    // The driver's choices populate as an opening does.
+    app.processed.clear();
+    EXPECT_TRUE(driver.ChooseMenuCommand('ital'));
+    EXPECT_TRUE(driver.ChooseMenuItem(file, 5));
+    ASSERT_EQ(app.processed.size(), 2u);
+    EXPECT_EQ(app.processed[1].commandID, MenuCommand('rcnt'));
+}
+
+TEST_F(MenuTest, PopulatingRunsBeforeAKeyEquivalentIsMatched) {
+    CarbonDriver driver;
+    MenuRef menu = nullptr;
+    CreateNewMenu(40, 0, &menu);
+    Carbon::AppendMenuItemText(menu, "Fixed", 0, 'fixd', nullptr);
+    InsertMenu(menu, 0);
+    ReleaseMenu(menu);
+    SelfFillingMenu filling(menu, 1, "Added", 'addd');
+    CommandRecorder app(GetApplicationEventTarget());
+
+    // Before any opening the menu has no item with command-K: the one that
+    // populating adds is matched and chosen.
+    EXPECT_EQ(CountMenuItems(menu), 1);
+    driver.PressKey(40, 'k', cmdKey);
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand('addd'));
+    EXPECT_EQ(app.processed[0].menu.menuItemIndex, 2);
+    ASSERT_EQ(filling.contexts.size(), 1u);
+    EXPECT_TRUE(filling.contexts[0] & kMenuContextKeyMatching);
+    // Typing without the command key matches nothing and does not refill.
+    driver.PressKey(40, 'k');
+    EXPECT_EQ(filling.contexts.size(), 1u);
+    EXPECT_EQ(app.processed.size(), 1u);
 }
 
 } // namespace

@@ -134,6 +134,14 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     QInputMethodEvent composed(QString(), {});
     composed.setCommitString(QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC"));
     QCoreApplication::sendEvent(shown, &composed);
+    // A key typed with Control (the command key) carries the key's own
+    // character, not the control character Qt gives, so that it can match a
+    // menu's key equivalent.
+    QKeyEvent commandQ(QEvent::KeyPress, ::Qt::Key_Q, ::Qt::ControlModifier, QString(QChar(0x11)));
+    QCoreApplication::sendEvent(shown, &commandQ);
+    QKeyEvent commandShiftZ(QEvent::KeyPress, ::Qt::Key_Z,
+                            ::Qt::ControlModifier | ::Qt::ShiftModifier, QString(QChar(0x1A)));
+    QCoreApplication::sendEvent(shown, &commandShiftZ);
     QCloseEvent closing;
     QCoreApplication::sendEvent(shown, &closing);
     RunCurrentEventLoop(kEventDurationNoWait);
@@ -141,11 +149,13 @@ TEST(Presenter, ShowsWindowsAndTurnsQtInputIntoRawEvents) {
     EXPECT_EQ(seen.mouseDowns[0].x, structure.left + 30);
     EXPECT_EQ(seen.mouseDowns[0].y, structure.top + 40);
     EXPECT_EQ(seen.modifiers[0], UInt32{cmdKey});
-    EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53, 0, 0}));
-    ASSERT_EQ(seen.keyTexts.size(), 6u);
+    EXPECT_EQ(seen.keyCodes, (std::vector<UInt32>{48, 36, 76, 53, 0, 0, 0, 0}));
+    ASSERT_EQ(seen.keyTexts.size(), 8u);
     EXPECT_EQ(seen.keyTexts[1], u"\r");
     EXPECT_EQ(seen.keyTexts[4], u"\U0001F600");
     EXPECT_EQ(seen.keyTexts[5], u"\u65E5\u672C");
+    EXPECT_EQ(seen.keyTexts[6], u"q");
+    EXPECT_EQ(seen.keyTexts[7], u"z");
     EXPECT_EQ(seen.closes, 1);
     EXPECT_TRUE(shown->isVisible()); // the toolbox decides about closing
 
