@@ -69,14 +69,64 @@ struct HIThemeTextInfo {
 
 struct RGBColor;
 typedef SInt16 ThemeTextColor;
+// The theme's text colours, named by the text they are for.
 enum : ThemeTextColor {
     kThemeTextColorWhite = -2,
     kThemeTextColorBlack = -1,
     kThemeTextColorDialogActive = 1,
     kThemeTextColorDialogInactive = 2,
+    kThemeTextColorAlertActive = 3,
+    kThemeTextColorAlertInactive = 4,
+    kThemeTextColorModelessDialogActive = 5,
+    kThemeTextColorModelessDialogInactive = 6,
+    kThemeTextColorWindowHeaderActive = 7,
+    kThemeTextColorWindowHeaderInactive = 8,
+    kThemeTextColorPlacardActive = 9,
+    kThemeTextColorPlacardInactive = 10,
+    kThemeTextColorPlacardPressed = 11,
+    kThemeTextColorPushButtonActive = 12,
+    kThemeTextColorPushButtonInactive = 13,
+    kThemeTextColorPushButtonPressed = 14,
+    kThemeTextColorBevelButtonActive = 15,
+    kThemeTextColorBevelButtonInactive = 16,
+    kThemeTextColorBevelButtonPressed = 17,
+    kThemeTextColorPopupButtonActive = 18,
+    kThemeTextColorPopupButtonInactive = 19,
+    kThemeTextColorPopupButtonPressed = 20,
+    kThemeTextColorIconLabel = 21,
+    kThemeTextColorListView = 22,
+    kThemeTextColorDocumentWindowTitleActive = 23,
+    kThemeTextColorDocumentWindowTitleInactive = 24,
+    kThemeTextColorMovableModalWindowTitleActive = 25,
+    kThemeTextColorMovableModalWindowTitleInactive = 26,
+    kThemeTextColorUtilityWindowTitleActive = 27,
+    kThemeTextColorUtilityWindowTitleInactive = 28,
+    kThemeTextColorPopupWindowTitleActive = 29,
+    kThemeTextColorPopupWindowTitleInactive = 30,
+    kThemeTextColorRootMenuActive = 31,
+    kThemeTextColorRootMenuSelected = 32,
+    kThemeTextColorRootMenuDisabled = 33,
+    kThemeTextColorMenuItemActive = 34,
+    kThemeTextColorMenuItemSelected = 35,
+    kThemeTextColorMenuItemDisabled = 36,
+    kThemeTextColorPopupLabelActive = 37,
+    kThemeTextColorPopupLabelInactive = 38,
+    kThemeTextColorTabFrontActive = 39,
+    kThemeTextColorTabNonFrontActive = 40,
+    kThemeTextColorTabNonFrontPressed = 41,
+    kThemeTextColorTabFrontInactive = 42,
+    kThemeTextColorTabNonFrontInactive = 43,
+    kThemeTextColorIconLabelSelected = 44,
+    kThemeTextColorBevelButtonStickyActive = 45,
+    kThemeTextColorBevelButtonStickyInactive = 46,
+    kThemeTextColorNotification = 47,
+    kThemeTextColorSystemDetail = 48,
 };
-// The colour of theme text: black, white, or for the kinds of text black
-// when active (odd kinds) and grey when inactive (even kinds).
+// The colour of theme text by what the text is: black for active text (and
+// pressed text, which stays dark on the theme's light pressed faces), grey
+// for inactive, disabled and detail text, white for text on the selection
+// highlight (a chosen menu item, a selected icon's label). paramErr for a
+// colour the theme has not, the colour left as it was.
 OSStatus GetThemeTextColor(ThemeTextColor color, SInt16 depth, Boolean colorDevice,
                            RGBColor* outColor);
 
@@ -122,6 +172,8 @@ OSStatus GetThemeMetric(ThemeMetric metric, SInt32* outMetric);
 // The theme's colours by use.
 typedef SInt16 ThemeBrush;
 enum : ThemeBrush {
+    // The selection's highlight (a selected row's background).
+    kThemeBrushPrimaryHighlightColor = -3,
     kThemeBrushDialogBackgroundActive = 1,
     kThemeBrushDragHilite = 14,
     kThemeBrushFocusHighlight = 19,

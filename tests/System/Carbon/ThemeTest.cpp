@@ -50,6 +50,57 @@ TEST(Theme, DragHiliteBrushAndUnknownBrushes) {
     CGContextRelease(context);
 }
 
+TEST(Theme, TheHighlightBrushIsALightBlueThatTextReadsOn) {
+    RGBColor colour{};
+    ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 24, true, &colour), noErr);
+    EXPECT_GT(colour.blue, colour.red);
+    EXPECT_GT(colour.red, 0x8000) << "light enough for black text";
+}
+
+TEST(Theme, TextColoursFollowWhatTheTextIsFor) {
+    enum Ink { kBlack, kGrey, kWhite, kNone };
+    const std::pair<ThemeTextColor, Ink> rows[] = {
+        {kThemeTextColorBlack, kBlack},
+        {kThemeTextColorWhite, kWhite},
+        {kThemeTextColorDialogActive, kBlack},
+        {kThemeTextColorDialogInactive, kGrey},
+        {kThemeTextColorPushButtonPressed, kBlack},
+        {kThemeTextColorBevelButtonPressed, kBlack},
+        {kThemeTextColorPopupButtonActive, kBlack},
+        {kThemeTextColorPopupButtonInactive, kGrey},
+        {kThemeTextColorPopupButtonPressed, kBlack},
+        {kThemeTextColorListView, kBlack},
+        {kThemeTextColorRootMenuSelected, kWhite},
+        {kThemeTextColorRootMenuDisabled, kGrey},
+        {kThemeTextColorMenuItemSelected, kWhite},
+        {kThemeTextColorMenuItemDisabled, kGrey},
+        {kThemeTextColorTabNonFrontActive, kBlack},
+        {kThemeTextColorTabFrontInactive, kGrey},
+        {kThemeTextColorIconLabelSelected, kWhite},
+        {kThemeTextColorBevelButtonStickyInactive, kGrey},
+        {kThemeTextColorNotification, kBlack},
+        {kThemeTextColorSystemDetail, kGrey},
+        {0, kNone},
+        {49, kNone},
+        {-3, kNone},
+    };
+    for (auto [id, ink] : rows) {
+        RGBColor colour{1, 2, 3};
+        OSStatus status = GetThemeTextColor(id, 32, true, &colour);
+        if (ink == kNone) {
+            EXPECT_EQ(status, paramErr) << id;
+            EXPECT_EQ(colour.red, 1) << id << ": left as it was";
+            continue;
+        }
+        ASSERT_EQ(status, noErr) << id;
+        unsigned short expected = ink == kBlack ? 0 : ink == kGrey ? 0x7FFF : 0xFFFF;
+        EXPECT_EQ(colour.red, expected) << id;
+        EXPECT_EQ(colour.green, expected) << id;
+        EXPECT_EQ(colour.blue, expected) << id;
+    }
+    EXPECT_EQ(GetThemeTextColor(kThemeTextColorBlack, 32, true, nullptr), paramErr);
+}
+
 TEST(Theme, DrawingStateSavesNormalizesAndRestores) {
     SetThemePen(kThemeBrushDragHilite, 32, true);
     SetThemeTextColor(kThemeTextColorWhite, 32, true);
