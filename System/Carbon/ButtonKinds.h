@@ -32,8 +32,10 @@ struct ButtonState : KindState {
     // Popup buttons.
     MenuRef menu = nullptr;
     SInt16 titleWidth = 0;
-    // Popup arrows.
+    // Popup arrows and disclosure triangles.
     UInt16 orientation = 0;
+    // Disclosure triangles: whether the title shows.
+    bool drawTitle = false;
     UInt16 arrowSize = 0;
     // Static text and the combo box's text (UTF-8); the combo box's
     // selection, in UTF-16 units from the start.
