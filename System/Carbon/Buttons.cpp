@@ -802,6 +802,14 @@ OSStatus CreatePopupArrowControl(WindowRef, const Rect* bounds,
     return noErr;
 }
 
+namespace {
+
+// The rim of a small bevel button, inside which its label goes.
+constexpr CGFloat kSmallBevelRim = 2;
+constexpr CGFloat kSmallBevelRadius = 2;
+
+} // namespace
+
 OSStatus CreateDisclosureTriangleControl(WindowRef, const Rect* bounds,
                                          ControlDisclosureTriangleOrientation orientation,
                                          CFStringRef title, SInt32 initialValue, Boolean drawTitle,
@@ -817,5 +825,58 @@ OSStatus CreateDisclosureTriangleControl(WindowRef, const Rect* bounds,
     SetControl32BitMaximum(view, 1);
     SetControl32BitValue(view, initialValue);
     *outControl = view;
+    return noErr;
+}
+
+OSStatus HIThemeDrawButton(const HIRect* inBounds, const HIThemeButtonDrawInfo* inDrawInfo,
+                           CGContextRef inContext, HIThemeOrientation, HIRect* outLabelRect) {
+    if (!inBounds || !inDrawInfo || !inContext || inDrawInfo->kind != kThemeSmallBevelButton) {
+        return paramErr;
+    }
+    CGRect bounds = CGRectStandardize(*inBounds);
+    Carbon::Internal::DrawBevel(inContext, bounds, kSmallBevelRadius, inDrawInfo->state,
+                                inDrawInfo->value == kThemeButtonOn);
+    if (outLabelRect) {
+        CGRect label = CGRectInset(bounds, kSmallBevelRim, kSmallBevelRim);
+        *outLabelRect = CGRectIsNull(label) ? CGRectMake(MidX(bounds), MidY(bounds), 0, 0) : label;
+    }
+    return noErr;
+}
+
+OSStatus HIThemeDrawPopupArrow(const HIRect* inBounds, const HIThemePopupArrowDrawInfo* inDrawInfo,
+                               CGContextRef inContext, HIThemeOrientation) {
+    if (!inBounds || !inDrawInfo || !inContext || inDrawInfo->orientation > kThemeArrowUp) {
+        return paramErr;
+    }
+    CGRect b = CGRectStandardize(*inBounds);
+    CGFloat minX = CGRectGetMinX(b), maxX = CGRectGetMaxX(b), midX = MidX(b);
+    CGFloat minY = CGRectGetMinY(b), maxY = CGRectGetMaxY(b), midY = MidY(b);
+    // The tip, then the two ends of the base, in the y-down space.
+    CGPoint corners[3];
+    switch (inDrawInfo->orientation) {
+    case kThemeArrowLeft:
+        corners[0] = {minX, midY}, corners[1] = {maxX, minY}, corners[2] = {maxX, maxY};
+        break;
+    case kThemeArrowRight:
+        corners[0] = {maxX, midY}, corners[1] = {minX, minY}, corners[2] = {minX, maxY};
+        break;
+    case kThemeArrowUp:
+        corners[0] = {midX, minY}, corners[1] = {minX, maxY}, corners[2] = {maxX, maxY};
+        break;
+    default:
+        corners[0] = {midX, maxY}, corners[1] = {minX, minY}, corners[2] = {maxX, minY};
+        break;
+    }
+    bool dark = inDrawInfo->state == kThemeStateActive || inDrawInfo->state == kThemeStatePressed;
+    CGFloat ink = dark ? 0.2 : 0.65;
+    CGContextSaveGState(inContext);
+    CGContextSetRGBFillColor(inContext, ink, ink, ink, 1);
+    CGContextBeginPath(inContext);
+    CGContextMoveToPoint(inContext, corners[0].x, corners[0].y);
+    CGContextAddLineToPoint(inContext, corners[1].x, corners[1].y);
+    CGContextAddLineToPoint(inContext, corners[2].x, corners[2].y);
+    CGContextClosePath(inContext);
+    CGContextFillPath(inContext);
+    CGContextRestoreGState(inContext);
     return noErr;
 }

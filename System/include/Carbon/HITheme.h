@@ -2,6 +2,7 @@
 // theme text is measured and drawn (font, state, flushness, truncation).
 #pragma once
 
+#include <Carbon/HIGeometry.h>
 #include <CoreFoundation/CFBase.h>
 #include <CoreGraphics/CGContext.h>
 #include <CoreGraphics/CGGeometry.h>
@@ -238,6 +239,41 @@ struct HIThemeButtonDrawInfo {
     ThemeButtonValue value;
     ThemeButtonAdornment adornment;
 };
+enum : ThemeButtonKind { kThemeSmallBevelButton = 8 };
+// Draws a button of the kind filling the bounds in the state (pressed, and
+// value on, draw it held down) and gives the rectangle inside its rim that
+// its label goes in. Only the small bevel button is drawn: paramErr for
+// the other kinds.
+OSStatus HIThemeDrawButton(const HIRect* inBounds, const HIThemeButtonDrawInfo* inDrawInfo,
+                           CGContextRef inContext, HIThemeOrientation inOrientation,
+                           HIRect* outLabelRect);
+
+// The small arrow of popups and arrow buttons: a solid triangle filling its
+// bounds, pointing the way asked; dark when active or pressed, grey when
+// not. Its size is the caller's: the arrows are 3, 5, 7 and 9 points long.
+typedef UInt16 ThemeArrowOrientation;
+enum : ThemeArrowOrientation {
+    kThemeArrowLeft = 0,
+    kThemeArrowDown = 1,
+    kThemeArrowRight = 2,
+    kThemeArrowUp = 3,
+};
+typedef UInt16 ThemePopupArrowSize;
+enum : ThemePopupArrowSize {
+    kThemeArrow3pt = 0,
+    kThemeArrow5pt = 1,
+    kThemeArrow7pt = 2,
+    kThemeArrow9pt = 3,
+};
+struct HIThemePopupArrowDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+    ThemeArrowOrientation orientation;
+    ThemePopupArrowSize size;
+};
+OSStatus HIThemeDrawPopupArrow(const HIRect* inBounds, const HIThemePopupArrowDrawInfo* inDrawInfo,
+                               CGContextRef inContext, HIThemeOrientation inOrientation);
+
 // A sunken well (its rim as thick as the image-well metric) filling the
 // rectangle; value on draws it pressed.
 OSStatus HIThemeDrawGenericWell(const CGRect* rect, const HIThemeButtonDrawInfo* info,
