@@ -27,6 +27,8 @@ struct OpaqueDragRef {
     struct Item {
         DragItemRef reference;
         std::vector<Flavor> flavors;
+        // As set, for the pinned mouse at the start of the drag.
+        Rect bounds{0, 0, 0, 0};
     };
 
     OpaqueDragRef() = default;
@@ -64,6 +66,10 @@ struct OpaqueDragRef {
     HIPoint imageOffset{0, 0};
     DragImageFlags imageFlags = kDragStandardTranslucency;
     Point mouse{0, 0};
+    // Where the image and the items' bounds follow, and where it was when
+    // the drag started.
+    Point pinned{0, 0};
+    Point start{0, 0};
     SInt16 modifiers = 0, downModifiers = 0, upModifiers = 0;
     StandardDropLocation dropLocation = kDragStandardDropLocationUnknown;
 };
@@ -185,6 +191,7 @@ private:
 
 void NoteMouse(DragRef drag, HIPoint global, UInt32 modifiers) {
     drag->mouse = QDPoint(global);
+    drag->pinned = drag->mouse;
     drag->modifiers = static_cast<SInt16>(modifiers & 0xFFFF);
 }
 
@@ -369,6 +376,20 @@ OSStatus Carbon::GetDragImageInfo(DragRef drag, DragImageInfo* outInfo) {
     return noErr;
 }
 
+OSStatus Carbon::GetDragImageBounds(DragRef drag, CGRect* outBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outBounds) {
+        return paramErr;
+    }
+    CGFloat width = drag->image ? static_cast<CGFloat>(CGImageGetWidth(drag->image)) : 0;
+    CGFloat height = drag->image ? static_cast<CGFloat>(CGImageGetHeight(drag->image)) : 0;
+    *outBounds = CGRectMake(drag->pinned.h + drag->imageOffset.x,
+                            drag->pinned.v + drag->imageOffset.y, width, height);
+    return noErr;
+}
+
 OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
     if (!drag) {
         return badDragRefErr;
@@ -377,6 +398,8 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
         return paramErr;
     }
     drag->mouse = event->where;
+    drag->pinned = event->where;
+    drag->start = event->where;
     drag->downModifiers = static_cast<SInt16>(event->modifiers);
     drag->dropLocation = kDragStandardDropLocationUnknown;
     // Under a clock that only a test moves, an empty queue means the button
@@ -419,8 +442,76 @@ OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
         *outMouse = drag->mouse;
     }
     if (outGlobalPinnedMouse) {
-        *outGlobalPinnedMouse = drag->mouse;
+        *outGlobalPinnedMouse = drag->pinned;
     }
+    return noErr;
+}
+
+OSErr SetDragMouse(DragRef drag, Point globalPinnedMouse) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    drag->pinned = globalPinnedMouse;
+    return noErr;
+}
+
+OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    drag->dropLocation = location;
+    return noErr;
+}
+
+namespace {
+
+// How far the pinned mouse moved since the drag started.
+Point Travel(DragRef drag) {
+    return Point{static_cast<short>(drag->pinned.v - drag->start.v),
+                 static_cast<short>(drag->pinned.h - drag->start.h)};
+}
+
+short Shifted(short value, short by) {
+    return static_cast<short>(std::clamp(value + by, -32768, 32767));
+}
+
+} // namespace
+
+OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!itemBounds) {
+        return paramErr;
+    }
+    // Kept as they were at the start, so they follow the pinned mouse.
+    Point travel = Travel(drag);
+    found->bounds = Rect{Shifted(itemBounds->top, static_cast<short>(-travel.v)),
+                         Shifted(itemBounds->left, static_cast<short>(-travel.h)),
+                         Shifted(itemBounds->bottom, static_cast<short>(-travel.v)),
+                         Shifted(itemBounds->right, static_cast<short>(-travel.h))};
+    return noErr;
+}
+
+OSErr GetDragItemBounds(DragRef drag, DragItemRef item, Rect* itemBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!itemBounds) {
+        return paramErr;
+    }
+    Point travel = Travel(drag);
+    const Rect& b = found->bounds;
+    *itemBounds = Rect{Shifted(b.top, travel.v), Shifted(b.left, travel.h),
+                       Shifted(b.bottom, travel.v), Shifted(b.right, travel.h)};
     return noErr;
 }
 
