@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -144,6 +145,47 @@ TEST(DragTest, ItemsCountFromZeroAsTheReceiverSeesThem) {
     EXPECT_EQ(GetFlavorData(drag, 9, 'utf8', bytes, &size, 0), noErr);
     EXPECT_EQ(size, 1);
     EXPECT_EQ(bytes[0], 'b');
+    DisposeDrag(drag);
+}
+
+TEST(DragTest, AnItemIsReadOnlyWhenItsFlavourHasExactlyTheSizeAsked) {
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    const std::uint32_t serial = 0x01020304;
+    AddDragItemFlavor(drag, 3, 'Wish', &serial, sizeof(serial), flavorSenderOnly);
+    AddDragItemFlavor(drag, 3, kText, "", 0, 0);
+    DragData data(drag);
+    struct Row {
+        const char* name;
+        std::uint16_t index;
+        FlavorType flavor;
+        Size size;
+        bool read;
+    };
+    const Row rows[] = {
+        {"exactly its size", 0, 'Wish', 4, true},
+        {"a buffer too small", 0, 'Wish', 2, false},
+        {"a buffer too large", 0, 'Wish', 8, false},
+        {"a flavour it has not", 0, 'hfs ', 4, false},
+        {"an item the drag has not", 1, 'Wish', 4, false},
+        {"the index past every item", 0xFFFF, 'Wish', 4, false},
+        {"an empty flavour read as empty", 0, kText, 0, true},
+    };
+    for (const Row& row : rows) {
+        unsigned char buffer[8];
+        std::memset(buffer, 0xAB, sizeof(buffer));
+        EXPECT_EQ(data.GetItem(row.index, row.flavor, buffer, row.size), row.read) << row.name;
+        if (row.read && row.size == 4) {
+            std::uint32_t read = 0;
+            std::memcpy(&read, buffer, sizeof(read));
+            EXPECT_EQ(read, serial) << row.name;
+            EXPECT_EQ(buffer[4], 0xAB) << row.name << ": nothing written past the size";
+        } else if (!row.read) {
+            EXPECT_TRUE(std::all_of(buffer, buffer + sizeof(buffer),
+                                    [](unsigned char b) { return b == 0xAB; }))
+                << row.name << ": the buffer is untouched";
+        }
+    }
     DisposeDrag(drag);
 }
 
