@@ -27,8 +27,9 @@ struct OpaqueDragRef {
     struct Item {
         DragItemRef reference;
         std::vector<Flavor> flavors;
-        // As set, for the pinned mouse at the start of the drag.
+        // As set, and the pinned mouse then: they move with it.
         Rect bounds{0, 0, 0, 0};
+        Point pinnedWhenSet{0, 0};
     };
 
     OpaqueDragRef() = default;
@@ -66,10 +67,8 @@ struct OpaqueDragRef {
     HIPoint imageOffset{0, 0};
     DragImageFlags imageFlags = kDragStandardTranslucency;
     Point mouse{0, 0};
-    // Where the image and the items' bounds follow, and where it was when
-    // the drag started.
+    // Where the image and the items' bounds follow.
     Point pinned{0, 0};
-    Point start{0, 0};
     SInt16 modifiers = 0, downModifiers = 0, upModifiers = 0;
     StandardDropLocation dropLocation = kDragStandardDropLocationUnknown;
 };
@@ -188,6 +187,10 @@ private:
     ControlRef mView = nullptr;
     bool mAccepts = false;
 };
+
+short Shifted(short value, int by) {
+    return static_cast<short>(std::clamp(value + by, -32768, 32767));
+}
 
 void NoteMouse(DragRef drag, HIPoint global, UInt32 modifiers) {
     drag->mouse = QDPoint(global);
@@ -397,9 +400,13 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
     if (!event) {
         return paramErr;
     }
+    // Bounds set before the drag are where the items are as it starts.
+    for (OpaqueDragRef::Item& item : drag->items) {
+        item.pinnedWhenSet.v = Shifted(item.pinnedWhenSet.v, event->where.v - drag->pinned.v);
+        item.pinnedWhenSet.h = Shifted(item.pinnedWhenSet.h, event->where.h - drag->pinned.h);
+    }
     drag->mouse = event->where;
     drag->pinned = event->where;
-    drag->start = event->where;
     drag->downModifiers = static_cast<SInt16>(event->modifiers);
     drag->dropLocation = kDragStandardDropLocationUnknown;
     // Under a clock that only a test moves, an empty queue means the button
@@ -463,20 +470,6 @@ OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location) {
     return noErr;
 }
 
-namespace {
-
-// How far the pinned mouse moved since the drag started.
-Point Travel(DragRef drag) {
-    return Point{static_cast<short>(drag->pinned.v - drag->start.v),
-                 static_cast<short>(drag->pinned.h - drag->start.h)};
-}
-
-short Shifted(short value, short by) {
-    return static_cast<short>(std::clamp(value + by, -32768, 32767));
-}
-
-} // namespace
-
 OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) {
     if (!drag) {
         return badDragRefErr;
@@ -488,12 +481,8 @@ OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) 
     if (!itemBounds) {
         return paramErr;
     }
-    // Kept as they were at the start, so they follow the pinned mouse.
-    Point travel = Travel(drag);
-    found->bounds = Rect{Shifted(itemBounds->top, static_cast<short>(-travel.v)),
-                         Shifted(itemBounds->left, static_cast<short>(-travel.h)),
-                         Shifted(itemBounds->bottom, static_cast<short>(-travel.v)),
-                         Shifted(itemBounds->right, static_cast<short>(-travel.h))};
+    found->bounds = *itemBounds;
+    found->pinnedWhenSet = drag->pinned;
     return noErr;
 }
 
@@ -508,10 +497,11 @@ OSErr GetDragItemBounds(DragRef drag, DragItemRef item, Rect* itemBounds) {
     if (!itemBounds) {
         return paramErr;
     }
-    Point travel = Travel(drag);
     const Rect& b = found->bounds;
-    *itemBounds = Rect{Shifted(b.top, travel.v), Shifted(b.left, travel.h),
-                       Shifted(b.bottom, travel.v), Shifted(b.right, travel.h)};
+    int dv = drag->pinned.v - found->pinnedWhenSet.v;
+    int dh = drag->pinned.h - found->pinnedWhenSet.h;
+    *itemBounds =
+        Rect{Shifted(b.top, dv), Shifted(b.left, dh), Shifted(b.bottom, dv), Shifted(b.right, dh)};
     return noErr;
 }
 

@@ -145,6 +145,14 @@ TEST(DragTest, ItemsCountFromZeroAsTheReceiverSeesThem) {
     EXPECT_EQ(GetFlavorData(drag, 9, 'utf8', bytes, &size, 0), noErr);
     EXPECT_EQ(size, 1);
     EXPECT_EQ(bytes[0], 'b');
+    // Before the drag an item's bounds are as set; only items it has have them.
+    Rect set{10, 20, 30, 40}, read{};
+    EXPECT_EQ(SetDragItemBounds(drag, 9, &set), noErr);
+    EXPECT_EQ(GetDragItemBounds(drag, 9, &read), noErr);
+    EXPECT_EQ(read.top, 10);
+    EXPECT_EQ(read.right, 40);
+    EXPECT_EQ(SetDragItemBounds(drag, 8, &set), badDragItemErr);
+    EXPECT_EQ(GetDragItemBounds(drag, 8, &read), badDragItemErr);
     DisposeDrag(drag);
 }
 
