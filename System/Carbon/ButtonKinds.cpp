@@ -57,6 +57,12 @@ const KindSizes kSizes[] = {
       {21, 10, 10, 0, -6, kThemeSmallSystemFont},
       {24, 12, 12, 0, -7, kThemeSystemFont},
       {21, 10, 10, 0, -6, kThemeSmallSystemFont}}},
+    // The triangle's side is its smallest width.
+    {ViewKind::kDisclosureTriangle,
+     {{16, 17, 2, 13, -4, kThemeSystemFont},
+      {14, 15, 2, 11, -3, kThemeSmallSystemFont},
+      {16, 17, 2, 13, -4, kThemeSystemFont},
+      {12, 13, 2, 9, -2, kThemeMiniSystemFont}}},
     {ViewKind::kComboBox,
      {{20, 4, 22, 0, -6, kThemeSystemFont},
       {17, 3, 19, 0, -5, kThemeSmallSystemFont},

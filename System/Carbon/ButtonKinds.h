@@ -34,8 +34,10 @@ struct ButtonState : KindState {
     SInt16 titleWidth = 0;
     // The item chosen in the submenu of the value's item, 0 for none.
     MenuItemIndex submenuItem = 0;
-    // Popup arrows.
+    // Popup arrows and disclosure triangles.
     UInt16 orientation = 0;
+    // Disclosure triangles: whether the title shows.
+    bool drawTitle = false;
     UInt16 arrowSize = 0;
     // Static text and the combo box's text (UTF-8); the combo box's
     // selection, in UTF-16 units from the start.

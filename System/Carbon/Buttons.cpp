@@ -110,9 +110,19 @@ ControlPartCode PartAt(ControlRef view, HIPoint p) {
     case ViewKind::kPopupButton:
         return p.x >= PopupTitleRoom(view) ? ControlPartCode{kControlMenuPart}
                                            : ControlPartCode{kControlNoPart};
+    case ViewKind::kDisclosureTriangle:
+        return kControlTrianglePart;
     default:
         return kControlNoPart;
     }
+}
+
+// The square the disclosure triangle is drawn in: at the left, centred
+// down the frame.
+CGRect TriangleBox(ControlRef view) {
+    CGFloat side =
+        Carbon::Internal::SizeOf(view->kind, Carbon::Internal::ControlSize(view)).minimumWidth;
+    return CGRectMake(0, std::floor((view->frame.size.height - side) / 2), side, side);
 }
 
 CGSize OptimalSize(ControlRef view) {
@@ -136,6 +146,12 @@ CGSize OptimalSize(ControlRef view) {
                         Carbon::Internal::TextWidth(PopupText(view), font) + size.after;
         return CGSizeMake(width, size.height);
     }
+    case ViewKind::kDisclosureTriangle:
+        if (!StateOf(view).drawTitle || view->title.empty()) {
+            return CGSizeMake(size.minimumWidth, size.minimumWidth);
+        }
+        return CGSizeMake(size.before + Carbon::Internal::TextWidth(view->title, font) + size.after,
+                          size.height);
     default:
         return view->frame.size;
     }
@@ -144,7 +160,7 @@ CGSize OptimalSize(ControlRef view) {
 bool HasBaseline(ViewKind kind) {
     return kind == ViewKind::kPushButton || kind == ViewKind::kBevelButton ||
            kind == ViewKind::kCheckBox || kind == ViewKind::kRadioButton ||
-           kind == ViewKind::kPopupButton;
+           kind == ViewKind::kPopupButton || kind == ViewKind::kDisclosureTriangle;
 }
 
 void Toggle(ControlRef view) {
@@ -160,6 +176,11 @@ void Toggle(ControlRef view) {
     case ViewKind::kRadioButton:
         if (StateOf(view).autoToggle) {
             SetControl32BitValue(view, kControlRadioButtonCheckedValue);
+        }
+        break;
+    case ViewKind::kDisclosureTriangle:
+        if (StateOf(view).autoToggle) {
+            SetControl32BitValue(view, view->value == 0 ? 1 : 0);
         }
         break;
     case ViewKind::kBevelButton:
@@ -357,6 +378,33 @@ bool DrawsFocusRing(Carbon::Internal::ViewKind kind) {
            kind == ViewKind::kPopupButton;
 }
 
+// The triangle filling the box, inset a little: pointing down when
+// expanded, else right (or left).
+void DrawDisclosureTriangle(CGContextRef context, CGRect box, bool expanded, bool left,
+                            ThemeDrawState state) {
+    CGFloat inset = std::floor(box.size.width / 6);
+    CGFloat minX = box.origin.x + inset, maxX = CGRectGetMaxX(box) - inset;
+    CGFloat minY = box.origin.y + inset, maxY = CGRectGetMaxY(box) - inset;
+    CGPoint tip, a, b;
+    if (expanded) {
+        tip = {MidX(box), maxY}, a = {minX, minY + 1}, b = {maxX, minY + 1};
+    } else if (left) {
+        tip = {minX, MidY(box)}, a = {maxX - 1, minY}, b = {maxX - 1, maxY};
+    } else {
+        tip = {maxX, MidY(box)}, a = {minX + 1, minY}, b = {minX + 1, maxY};
+    }
+    CGFloat ink = state == kThemeStatePressed ? 0.05 : state == kThemeStateActive ? 0.35 : 0.65;
+    CGContextSaveGState(context);
+    CGContextSetRGBFillColor(context, ink, ink, ink, 1);
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, tip.x, tip.y);
+    CGContextAddLineToPoint(context, a.x, a.y);
+    CGContextAddLineToPoint(context, b.x, b.y);
+    CGContextClosePath(context);
+    CGContextFillPath(context);
+    CGContextRestoreGState(context);
+}
+
 void Draw(ControlRef view, CGContextRef context) {
     using namespace Carbon::Internal;
     ButtonState& state = StateOf(view);
@@ -478,6 +526,17 @@ void Draw(ControlRef view, CGContextRef context) {
                           kControlPopupArrowOrientationSouth);
         CGContextRestoreGState(context);
         DrawFocusRing(view, context, face);
+        break;
+    }
+    case ViewKind::kDisclosureTriangle: {
+        CGRect box = TriangleBox(view);
+        DrawDisclosureTriangle(context, box, view->value != 0,
+                               state.orientation == kControlDisclosureTrianglePointLeft, drawState);
+        if (state.drawTitle) {
+            DrawTitle(context, view->title, size.before, bounds.size.width - size.before, baseline,
+                      font, DrawState(view), kHIThemeTextHorizontalFlushLeft);
+        }
+        DrawFocusRing(view, context, box);
         break;
     }
     case ViewKind::kPopupArrow: {
@@ -766,5 +825,84 @@ OSStatus CreatePopupArrowControl(WindowRef, const Rect* bounds,
     StateOf(view).orientation = orientation;
     StateOf(view).arrowSize = size;
     *outControl = view;
+    return noErr;
+}
+
+namespace {
+
+// The rim of a small bevel button, inside which its label goes.
+constexpr CGFloat kSmallBevelRim = 2;
+constexpr CGFloat kSmallBevelRadius = 2;
+
+} // namespace
+
+OSStatus CreateDisclosureTriangleControl(WindowRef, const Rect* bounds,
+                                         ControlDisclosureTriangleOrientation orientation,
+                                         CFStringRef title, SInt32 initialValue, Boolean drawTitle,
+                                         Boolean autoToggles, ControlRef* outControl) {
+    if (!bounds || !outControl || orientation > kControlDisclosureTrianglePointLeft) {
+        return paramErr;
+    }
+    ControlRef view = NewButton(ViewKind::kDisclosureTriangle, bounds, title);
+    ButtonState& state = StateOf(view);
+    state.orientation = orientation;
+    state.drawTitle = drawTitle;
+    state.autoToggle = autoToggles;
+    SetControl32BitMaximum(view, 1);
+    SetControl32BitValue(view, initialValue);
+    *outControl = view;
+    return noErr;
+}
+
+OSStatus HIThemeDrawButton(const HIRect* inBounds, const HIThemeButtonDrawInfo* inDrawInfo,
+                           CGContextRef inContext, HIThemeOrientation, HIRect* outLabelRect) {
+    if (!inBounds || !inDrawInfo || !inContext || inDrawInfo->kind != kThemeSmallBevelButton) {
+        return paramErr;
+    }
+    CGRect bounds = CGRectStandardize(*inBounds);
+    Carbon::Internal::DrawBevel(inContext, bounds, kSmallBevelRadius, inDrawInfo->state,
+                                inDrawInfo->value == kThemeButtonOn);
+    if (outLabelRect) {
+        CGRect label = CGRectInset(bounds, kSmallBevelRim, kSmallBevelRim);
+        *outLabelRect = CGRectIsNull(label) ? CGRectMake(MidX(bounds), MidY(bounds), 0, 0) : label;
+    }
+    return noErr;
+}
+
+OSStatus HIThemeDrawPopupArrow(const HIRect* inBounds, const HIThemePopupArrowDrawInfo* inDrawInfo,
+                               CGContextRef inContext, HIThemeOrientation) {
+    if (!inBounds || !inDrawInfo || !inContext || inDrawInfo->orientation > kThemeArrowUp) {
+        return paramErr;
+    }
+    CGRect b = CGRectStandardize(*inBounds);
+    CGFloat minX = CGRectGetMinX(b), maxX = CGRectGetMaxX(b), midX = MidX(b);
+    CGFloat minY = CGRectGetMinY(b), maxY = CGRectGetMaxY(b), midY = MidY(b);
+    // The tip, then the two ends of the base, in the y-down space.
+    CGPoint corners[3];
+    switch (inDrawInfo->orientation) {
+    case kThemeArrowLeft:
+        corners[0] = {minX, midY}, corners[1] = {maxX, minY}, corners[2] = {maxX, maxY};
+        break;
+    case kThemeArrowRight:
+        corners[0] = {maxX, midY}, corners[1] = {minX, minY}, corners[2] = {minX, maxY};
+        break;
+    case kThemeArrowUp:
+        corners[0] = {midX, minY}, corners[1] = {minX, maxY}, corners[2] = {maxX, maxY};
+        break;
+    default:
+        corners[0] = {midX, maxY}, corners[1] = {minX, minY}, corners[2] = {maxX, minY};
+        break;
+    }
+    bool dark = inDrawInfo->state == kThemeStateActive || inDrawInfo->state == kThemeStatePressed;
+    CGFloat ink = dark ? 0.2 : 0.65;
+    CGContextSaveGState(inContext);
+    CGContextSetRGBFillColor(inContext, ink, ink, ink, 1);
+    CGContextBeginPath(inContext);
+    CGContextMoveToPoint(inContext, corners[0].x, corners[0].y);
+    CGContextAddLineToPoint(inContext, corners[1].x, corners[1].y);
+    CGContextAddLineToPoint(inContext, corners[2].x, corners[2].y);
+    CGContextClosePath(inContext);
+    CGContextFillPath(inContext);
+    CGContextRestoreGState(inContext);
     return noErr;
 }

@@ -27,6 +27,9 @@ struct OpaqueDragRef {
     struct Item {
         DragItemRef reference;
         std::vector<Flavor> flavors;
+        // As set, and the pinned mouse then: they move with it.
+        Rect bounds{0, 0, 0, 0};
+        Point pinnedWhenSet{0, 0};
     };
 
     OpaqueDragRef() = default;
@@ -64,6 +67,8 @@ struct OpaqueDragRef {
     HIPoint imageOffset{0, 0};
     DragImageFlags imageFlags = kDragStandardTranslucency;
     Point mouse{0, 0};
+    // Where the image and the items' bounds follow.
+    Point pinned{0, 0};
     SInt16 modifiers = 0, downModifiers = 0, upModifiers = 0;
     StandardDropLocation dropLocation = kDragStandardDropLocationUnknown;
 };
@@ -183,8 +188,13 @@ private:
     bool mAccepts = false;
 };
 
+short Shifted(short value, int by) {
+    return static_cast<short>(std::clamp(value + by, -32768, 32767));
+}
+
 void NoteMouse(DragRef drag, HIPoint global, UInt32 modifiers) {
     drag->mouse = QDPoint(global);
+    drag->pinned = drag->mouse;
     drag->modifiers = static_cast<SInt16>(modifiers & 0xFFFF);
 }
 
@@ -369,6 +379,20 @@ OSStatus Carbon::GetDragImageInfo(DragRef drag, DragImageInfo* outInfo) {
     return noErr;
 }
 
+OSStatus Carbon::GetDragImageBounds(DragRef drag, CGRect* outBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    if (!outBounds) {
+        return paramErr;
+    }
+    CGFloat width = drag->image ? static_cast<CGFloat>(CGImageGetWidth(drag->image)) : 0;
+    CGFloat height = drag->image ? static_cast<CGFloat>(CGImageGetHeight(drag->image)) : 0;
+    *outBounds = CGRectMake(drag->pinned.h + drag->imageOffset.x,
+                            drag->pinned.v + drag->imageOffset.y, width, height);
+    return noErr;
+}
+
 OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
     if (!drag) {
         return badDragRefErr;
@@ -376,7 +400,13 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
     if (!event) {
         return paramErr;
     }
+    // Bounds set before the drag are where the items are as it starts.
+    for (OpaqueDragRef::Item& item : drag->items) {
+        item.pinnedWhenSet.v = Shifted(item.pinnedWhenSet.v, event->where.v - drag->pinned.v);
+        item.pinnedWhenSet.h = Shifted(item.pinnedWhenSet.h, event->where.h - drag->pinned.h);
+    }
     drag->mouse = event->where;
+    drag->pinned = event->where;
     drag->downModifiers = static_cast<SInt16>(event->modifiers);
     drag->dropLocation = kDragStandardDropLocationUnknown;
     // Under a clock that only a test moves, an empty queue means the button
@@ -419,8 +449,59 @@ OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse) {
         *outMouse = drag->mouse;
     }
     if (outGlobalPinnedMouse) {
-        *outGlobalPinnedMouse = drag->mouse;
+        *outGlobalPinnedMouse = drag->pinned;
     }
+    return noErr;
+}
+
+OSErr SetDragMouse(DragRef drag, Point globalPinnedMouse) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    drag->pinned = globalPinnedMouse;
+    return noErr;
+}
+
+OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    drag->dropLocation = location;
+    return noErr;
+}
+
+OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!itemBounds) {
+        return paramErr;
+    }
+    found->bounds = *itemBounds;
+    found->pinnedWhenSet = drag->pinned;
+    return noErr;
+}
+
+OSErr GetDragItemBounds(DragRef drag, DragItemRef item, Rect* itemBounds) {
+    if (!drag) {
+        return badDragRefErr;
+    }
+    OpaqueDragRef::Item* found = drag->FindItem(item);
+    if (!found) {
+        return badDragItemErr;
+    }
+    if (!itemBounds) {
+        return paramErr;
+    }
+    const Rect& b = found->bounds;
+    int dv = drag->pinned.v - found->pinnedWhenSet.v;
+    int dh = drag->pinned.h - found->pinnedWhenSet.h;
+    *itemBounds =
+        Rect{Shifted(b.top, dv), Shifted(b.left, dh), Shifted(b.bottom, dv), Shifted(b.right, dh)};
     return noErr;
 }
 

@@ -118,6 +118,7 @@ enum class ViewKind : unsigned char {
     kIconControl,
     kImageView,
     kImageWell,
+    kDisclosureTriangle,
 };
 
 // The state of a standard kind beyond what every view keeps; each kind's

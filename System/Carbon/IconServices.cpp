@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 struct OpaqueIconRef {
@@ -37,27 +39,31 @@ namespace {
 
 using Key = std::pair<OSType, OSType>;
 
-struct SystemIcon {
+struct BundleIcon {
+    OSType creator;
     OSType type;
     const char* file;
 };
 
-// The bundle's icon files (Icons/<file>.icns) of the system's icons.
-constexpr SystemIcon kSystemIcons[] = {
-    {kGenericDocumentIcon, "GenericDocument"},
-    {kGenericFolderIcon, "GenericFolder"},
-    {kAlertNoteIcon, "AlertNote"},
-    {kAlertCautionIcon, "AlertCaution"},
-    {kAlertStopIcon, "AlertStop"},
-    {kLockedIcon, "Locked"},
-    {kUnlockedIcon, "Unlocked"},
+// The bundle's icon files (Icons/<file>.icns) of the system's icons and of
+// the other programs whose icons the program shows.
+constexpr BundleIcon kBundleIcons[] = {
+    {kSystemIconsCreator, kGenericDocumentIcon, "GenericDocument"},
+    {kSystemIconsCreator, kGenericFolderIcon, "GenericFolder"},
+    {kSystemIconsCreator, kAlertNoteIcon, "AlertNote"},
+    {kSystemIconsCreator, kAlertCautionIcon, "AlertCaution"},
+    {kSystemIconsCreator, kAlertStopIcon, "AlertStop"},
+    {kSystemIconsCreator, kLockedIcon, "Locked"},
+    {kSystemIconsCreator, kUnlockedIcon, "Unlocked"},
+    {kSystemIconsCreator, kFullTrashIcon, "FullTrash"},
+    {'wrbt', kApplicationIconType, "Calendar"},
 };
 
 struct Registry {
     std::mutex mutex;
     std::set<OpaqueIconRef*> living;
     std::map<Key, OpaqueIconRef*> registered;
-    // The system's icons while they have owners.
+    // The bundle's icons while they have owners.
     std::map<Key, OpaqueIconRef*> system;
 };
 
@@ -81,26 +87,58 @@ void EndIfUnheld(Registry& registry, OpaqueIconRef* icon) {
     delete icon;
 }
 
-bool SystemIconPath(OSType type, std::string& path) {
-    for (const SystemIcon& icon : kSystemIcons) {
-        if (icon.type != type) {
-            continue;
+// The path of the main bundle's Icons/<name>.icns.
+bool BundleIconPath(CFStringRef name, std::string& path) {
+    CFURLRef url =
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("icns"), CFSTR("Icons"));
+    if (!url) {
+        return false;
+    }
+    char buffer[4096];
+    bool ok = CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer),
+                                               sizeof buffer);
+    CFRelease(url);
+    if (ok) {
+        path = buffer;
+    }
+    return ok;
+}
+
+// A string of the main bundle's Info (not retained), or null.
+CFStringRef InfoString(CFStringRef key) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(CFBundleGetMainBundle(), key);
+    return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                              : nullptr;
+}
+
+// Whether the creator is this program's own: its bundle's signature.
+bool IsOwnCreator(OSType creator) {
+    CFStringRef signature = InfoString(CFSTR("CFBundleSignature"));
+    char text[8] = {};
+    if (!signature ||
+        !CFStringGetCString(signature, text, sizeof text, kCFStringEncodingMacRoman) ||
+        std::strlen(text) != 4) {
+        return false;
+    }
+    OSType own = 0;
+    for (char c : std::string_view(text, 4)) {
+        own = (own << 8) | static_cast<unsigned char>(c);
+    }
+    return own == creator;
+}
+
+bool BundleIconFile(OSType creator, OSType type, std::string& path) {
+    for (const BundleIcon& icon : kBundleIcons) {
+        if (icon.creator == creator && icon.type == type) {
+            CFStringRef name = CFStringCreateWithCString(nullptr, icon.file, kCFStringEncodingUTF8);
+            bool found = BundleIconPath(name, path);
+            CFRelease(name);
+            return found;
         }
-        CFStringRef name = CFStringCreateWithCString(nullptr, icon.file, kCFStringEncodingUTF8);
-        CFURLRef url =
-            CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("icns"), CFSTR("Icons"));
-        CFRelease(name);
-        if (!url) {
-            return false;
-        }
-        char buffer[4096];
-        bool ok = CFURLGetFileSystemRepresentation(url, true, reinterpret_cast<UInt8*>(buffer),
-                                                   sizeof buffer);
-        CFRelease(url);
-        if (ok) {
-            path = buffer;
-        }
-        return ok;
+    }
+    if (type == kApplicationIconType && IsOwnCreator(creator)) {
+        CFStringRef name = InfoString(CFSTR("CFBundleIconFile"));
+        return name && BundleIconPath(name, path);
     }
     return false;
 }
@@ -156,7 +194,7 @@ OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef) {
         }
     }
     std::string path;
-    if (creator != kSystemIconsCreator || !SystemIconPath(iconType, path)) {
+    if (!BundleIconFile(creator, iconType, path)) {
         return noSuchIconErr;
     }
     auto* icon = new OpaqueIconRef;

@@ -107,10 +107,7 @@ void Draw(ControlRef view, CGContextRef context) {
     if (disabled) {
         CGContextSetAlpha(context, 0.5);
     }
-    // The image's first row at the box's top in the view's y-down space.
-    CGContextTranslateCTM(context, 0, CGRectGetMinY(box) + CGRectGetMaxY(box));
-    CGContextScaleCTM(context, 1, -1);
-    CGContextDrawImage(context, box, image);
+    HIViewDrawCGImage(context, &box, image);
     CGContextRestoreGState(context);
 }
 
@@ -221,5 +218,20 @@ OSStatus HIImageViewSetScaleToFit(HIViewRef view, Boolean scaleToFit) {
     }
     StateOf(view).scaleToFit = scaleToFit;
     HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
+OSStatus HIViewDrawCGImage(CGContextRef context, const HIRect* rect, CGImageRef image) {
+    if (!context || !rect || !image) {
+        return paramErr;
+    }
+    CGRect box = CGRectStandardize(*rect);
+    // Quartz puts an image's first row at the rectangle's largest y: mirror
+    // the rectangle about its middle, so the first row lands at its top.
+    CGContextSaveGState(context);
+    CGContextTranslateCTM(context, 0, CGRectGetMinY(box) + CGRectGetMaxY(box));
+    CGContextScaleCTM(context, 1, -1);
+    CGContextDrawImage(context, box, image);
+    CGContextRestoreGState(context);
     return noErr;
 }

@@ -32,6 +32,7 @@ struct Colour {
 struct Palette {
     Colour dialogBackground{0.93, 0.93, 0.93};
     Colour dragHilite{0.25, 0.45, 0.85};
+    Colour highlight{0.71, 0.83, 1.0};
     Colour focus{0.35, 0.55, 0.90, 0.85};
     Colour frame{0.56, 0.56, 0.56};
     Colour frameInactive{0.72, 0.72, 0.72};
@@ -87,6 +88,8 @@ const Colour* BrushColour(ThemeBrush brush) {
         return &kPalette.dialogBackground;
     case kThemeBrushDragHilite:
         return &kPalette.dragHilite;
+    case kThemeBrushPrimaryHighlightColor:
+        return &kPalette.highlight;
     case kThemeBrushFocusHighlight:
         return &kPalette.focus;
     default:

@@ -11,6 +11,7 @@ OSStatus SetThemeCursor(ThemeCursor cursor) {
     switch (cursor) {
     case kThemeArrowCursor:
     case kThemeIBeamCursor:
+    case kThemePlusCursor:
     case kThemeClosedHandCursor:
     case kThemeOpenHandCursor:
     case kThemeResizeLeftRightCursor:

@@ -5,6 +5,7 @@
 #include <MacErrors.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,16 +50,86 @@ OSStatus GetThemeFont(ThemeFontID fontID, SInt16, Str255 outName, SInt16* outSiz
     return paramErr;
 }
 
+namespace {
+
+enum class Ink { kBlack, kGrey, kWhite };
+
+// Each text colour by the text it is for.
+constexpr std::pair<ThemeTextColor, Ink> kTextColors[] = {
+    {kThemeTextColorWhite, Ink::kWhite},
+    {kThemeTextColorBlack, Ink::kBlack},
+    {kThemeTextColorDialogActive, Ink::kBlack},
+    {kThemeTextColorDialogInactive, Ink::kGrey},
+    {kThemeTextColorAlertActive, Ink::kBlack},
+    {kThemeTextColorAlertInactive, Ink::kGrey},
+    {kThemeTextColorModelessDialogActive, Ink::kBlack},
+    {kThemeTextColorModelessDialogInactive, Ink::kGrey},
+    {kThemeTextColorWindowHeaderActive, Ink::kBlack},
+    {kThemeTextColorWindowHeaderInactive, Ink::kGrey},
+    {kThemeTextColorPlacardActive, Ink::kBlack},
+    {kThemeTextColorPlacardInactive, Ink::kGrey},
+    {kThemeTextColorPlacardPressed, Ink::kBlack},
+    {kThemeTextColorPushButtonActive, Ink::kBlack},
+    {kThemeTextColorPushButtonInactive, Ink::kGrey},
+    {kThemeTextColorPushButtonPressed, Ink::kBlack},
+    {kThemeTextColorBevelButtonActive, Ink::kBlack},
+    {kThemeTextColorBevelButtonInactive, Ink::kGrey},
+    {kThemeTextColorBevelButtonPressed, Ink::kBlack},
+    {kThemeTextColorPopupButtonActive, Ink::kBlack},
+    {kThemeTextColorPopupButtonInactive, Ink::kGrey},
+    {kThemeTextColorPopupButtonPressed, Ink::kBlack},
+    {kThemeTextColorIconLabel, Ink::kBlack},
+    {kThemeTextColorListView, Ink::kBlack},
+    {kThemeTextColorDocumentWindowTitleActive, Ink::kBlack},
+    {kThemeTextColorDocumentWindowTitleInactive, Ink::kGrey},
+    {kThemeTextColorMovableModalWindowTitleActive, Ink::kBlack},
+    {kThemeTextColorMovableModalWindowTitleInactive, Ink::kGrey},
+    {kThemeTextColorUtilityWindowTitleActive, Ink::kBlack},
+    {kThemeTextColorUtilityWindowTitleInactive, Ink::kGrey},
+    {kThemeTextColorPopupWindowTitleActive, Ink::kBlack},
+    {kThemeTextColorPopupWindowTitleInactive, Ink::kGrey},
+    {kThemeTextColorRootMenuActive, Ink::kBlack},
+    {kThemeTextColorRootMenuSelected, Ink::kWhite},
+    {kThemeTextColorRootMenuDisabled, Ink::kGrey},
+    {kThemeTextColorMenuItemActive, Ink::kBlack},
+    {kThemeTextColorMenuItemSelected, Ink::kWhite},
+    {kThemeTextColorMenuItemDisabled, Ink::kGrey},
+    {kThemeTextColorPopupLabelActive, Ink::kBlack},
+    {kThemeTextColorPopupLabelInactive, Ink::kGrey},
+    {kThemeTextColorTabFrontActive, Ink::kBlack},
+    {kThemeTextColorTabNonFrontActive, Ink::kBlack},
+    {kThemeTextColorTabNonFrontPressed, Ink::kBlack},
+    {kThemeTextColorTabFrontInactive, Ink::kGrey},
+    {kThemeTextColorTabNonFrontInactive, Ink::kGrey},
+    {kThemeTextColorIconLabelSelected, Ink::kWhite},
+    {kThemeTextColorBevelButtonStickyActive, Ink::kBlack},
+    {kThemeTextColorBevelButtonStickyInactive, Ink::kGrey},
+    {kThemeTextColorNotification, Ink::kBlack},
+    {kThemeTextColorSystemDetail, Ink::kGrey},
+};
+
+} // namespace
+
 OSStatus GetThemeTextColor(ThemeTextColor color, SInt16, Boolean, RGBColor* outColor) {
     if (!outColor) {
         return paramErr;
     }
-    if (color == kThemeTextColorWhite) {
-        *outColor = {0xFFFF, 0xFFFF, 0xFFFF};
-    } else if (color <= 0 || color % 2 == 1) { // black (-1) and the other dark ones
-        *outColor = {0, 0, 0};
-    } else {
-        *outColor = {0x7FFF, 0x7FFF, 0x7FFF};
+    for (auto [id, ink] : kTextColors) {
+        if (id != color) {
+            continue;
+        }
+        switch (ink) {
+        case Ink::kBlack:
+            *outColor = {0, 0, 0};
+            break;
+        case Ink::kGrey:
+            *outColor = {0x7FFF, 0x7FFF, 0x7FFF};
+            break;
+        case Ink::kWhite:
+            *outColor = {0xFFFF, 0xFFFF, 0xFFFF};
+            break;
+        }
+        return noErr;
     }
-    return noErr;
+    return paramErr;
 }

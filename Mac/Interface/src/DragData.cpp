@@ -2,6 +2,9 @@
 
 #include "Platform/ThrowIfError.h"
 
+#include <cstring>
+#include <vector>
+
 namespace MacFramework {
 
 std::uint16_t DragData::CountItems() const {
@@ -26,21 +29,34 @@ bool DragData::ItemHasFlavor(std::uint16_t index, FlavorType flavor) const {
     return GetFlavorFlags(mDrag, item, flavor, &flags) == noErr;
 }
 
-bool DragData::GetFileFlavor(std::uint16_t index, HFSFlavor& file) const {
+bool DragData::GetItem(std::uint16_t index, FlavorType flavor, void* buffer, Size size) const {
     DragItemRef item = 0;
-    Size size = 0;
-    if (index == 0xFFFF ||
+    Size available = 0;
+    if (!buffer || size < 0 || index == 0xFFFF ||
         GetDragItemReferenceNumber(mDrag, static_cast<UInt16>(index + 1), &item) != noErr ||
-        GetFlavorDataSize(mDrag, item, kDragFlavorTypeHFS, &size) != noErr ||
-        size != static_cast<Size>(sizeof(HFSFlavor))) {
+        GetFlavorDataSize(mDrag, item, flavor, &available) != noErr || available != size) {
         return false;
     }
-    if (GetFlavorData(mDrag, item, kDragFlavorTypeHFS, &file, &size, 0) != noErr ||
-        size != static_cast<Size>(sizeof(HFSFlavor))) {
+    // Read aside first, so a failed read leaves the caller's buffer as it was.
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    Size read = size;
+    if (GetFlavorData(mDrag, item, flavor, bytes.data(), &read, 0) != noErr || read != size) {
+        return false;
+    }
+    if (!bytes.empty()) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    }
+    return true;
+}
+
+bool DragData::GetFileFlavor(std::uint16_t index, HFSFlavor& file) const {
+    HFSFlavor read{};
+    if (!GetItem(index, kDragFlavorTypeHFS, &read, sizeof(read))) {
         return false;
     }
     // The sender filled the record: the path ends inside it whatever it sent.
-    file.fileSpec.path[sizeof(file.fileSpec.path) - 1] = 0;
+    read.fileSpec.path[sizeof(read.fileSpec.path) - 1] = 0;
+    file = read;
     return true;
 }
 

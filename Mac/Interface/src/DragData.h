@@ -19,6 +19,9 @@ public:
     DragItemRef GetItemRef(std::uint16_t index) const;
     // False also when the item cannot be read.
     bool ItemHasFlavor(std::uint16_t index, FlavorType flavor) const;
+    // Copies the item's flavour into the buffer when the item carries it
+    // with exactly that many bytes; otherwise false, the buffer untouched.
+    bool GetItem(std::uint16_t index, FlavorType flavor, void* buffer, Size size) const;
     // The item's file ('hfs ' flavour, exactly one HFSFlavor long), its path
     // cut to the buffer; false when the item has none or it cannot be read.
     bool GetFileFlavor(std::uint16_t index, HFSFlavor& file) const;

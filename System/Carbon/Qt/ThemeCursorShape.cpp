@@ -5,6 +5,8 @@
     switch (cursor) {
     case kThemeIBeamCursor:
         return ::Qt::IBeamCursor;
+    case kThemePlusCursor:
+        return ::Qt::CrossCursor;
     case kThemeClosedHandCursor:
         return ::Qt::ClosedHandCursor;
     case kThemeOpenHandCursor:

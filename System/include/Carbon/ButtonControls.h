@@ -136,3 +136,22 @@ enum : ControlPopupArrowSize { kControlPopupArrowSizeNormal = 0, kControlPopupAr
 OSStatus CreatePopupArrowControl(WindowRef window, const Rect* bounds,
                                  ControlPopupArrowOrientation orientation,
                                  ControlPopupArrowSize size, ControlRef* outControl);
+
+// A disclosure triangle: value 0 collapsed, pointing right (left with the
+// left orientation), 1 expanded, pointing down. A click anywhere on it
+// flips the value when it toggles by itself, then sends its command; with
+// its title drawn, the title shows to the right of the triangle. Its
+// optimal size is the triangle's side from the theme's table (13 normal
+// and large, 11 small, 9 mini), and with a title, the title beside it at
+// the table's height for the size.
+enum : ControlPartCode { kControlTrianglePart = 4 };
+using ControlDisclosureTriangleOrientation = UInt16;
+enum : ControlDisclosureTriangleOrientation {
+    kControlDisclosureTrianglePointDefault = 0,
+    kControlDisclosureTrianglePointRight = 1,
+    kControlDisclosureTrianglePointLeft = 2,
+};
+OSStatus CreateDisclosureTriangleControl(WindowRef window, const Rect* bounds,
+                                         ControlDisclosureTriangleOrientation orientation,
+                                         CFStringRef title, SInt32 initialValue, Boolean drawTitle,
+                                         Boolean autoToggles, ControlRef* outControl);

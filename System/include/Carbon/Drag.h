@@ -100,11 +100,24 @@ OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* 
 // receiving view's error. Views take part once drag tracking is enabled
 // for them and for their window.
 OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle outline);
-// Where the drop went outside the program's windows; 'unkn' here, since
-// drags stay inside the program.
+// Where the drop went, as the view that took it told (SetStandardDropLocation
+// while receiving it: a view standing for the Trash says 'trsh'); 'unkn'
+// when nobody told, since drags stay inside the program.
 OSErr GetStandardDropLocation(DragRef drag, StandardDropLocation* outLocation);
-// The mouse and the modifiers during the drag (global), for the views.
+OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location);
+// The mouse and the modifiers during the drag (global), for the views. The
+// pinned mouse is where the image is drawn from: the mouse itself, unless a
+// view pinned it elsewhere (SetDragMouse) since the mouse last moved.
 OSErr GetDragMouse(DragRef drag, Point* outMouse, Point* outGlobalPinnedMouse);
+// Pins the drag to the global point until the mouse next moves: the image
+// (and the items' bounds) go where they would be with the mouse there.
+OSErr SetDragMouse(DragRef drag, Point globalPinnedMouse);
+// An item's bounds in global coordinates, as the sender set them before the
+// drag (empty until set); while the drag is tracked they move with the
+// pinned mouse, so a view reads where the item is drawn. badDragItemErr
+// for an item the drag has not.
+OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds);
+OSErr GetDragItemBounds(DragRef drag, DragItemRef item, Rect* itemBounds);
 OSErr GetDragModifiers(DragRef drag, SInt16* outModifiers, SInt16* outMouseDownModifiers,
                        SInt16* outMouseUpModifiers);
 
@@ -122,6 +135,9 @@ struct DragImageInfo {
     DragImageFlags flags;
 };
 OSStatus GetDragImageInfo(DragRef drag, DragImageInfo* outInfo);
+// Where the image is now, in global coordinates: its offset from the pinned
+// mouse, its size in pixels (empty without an image).
+OSStatus GetDragImageBounds(DragRef drag, CGRect* outBounds);
 
 // Files dropped on the window from outside the program (the presenter's
 // part): a drag of one 'hfs ' item per file, numbered from 1, delivered to

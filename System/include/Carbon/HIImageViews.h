@@ -28,3 +28,7 @@ OSStatus HIImageViewSetImage(HIViewRef view, CGImageRef image);
 CGImageRef HIImageViewCopyImage(HIViewRef view);
 // Scaled to fit the view (the default) or drawn at its own size, centred.
 OSStatus HIImageViewSetScaleToFit(HIViewRef view, Boolean scaleToFit);
+
+// Draws the image filling the rectangle of a view's y-down context, its
+// first row at the rectangle's top, as a view draws a picture of its own.
+OSStatus HIViewDrawCGImage(CGContextRef context, const HIRect* rect, CGImageRef image);

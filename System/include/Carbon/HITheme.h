@@ -2,6 +2,7 @@
 // theme text is measured and drawn (font, state, flushness, truncation).
 #pragma once
 
+#include <Carbon/HIGeometry.h>
 #include <CoreFoundation/CFBase.h>
 #include <CoreGraphics/CGContext.h>
 #include <CoreGraphics/CGGeometry.h>
@@ -69,14 +70,64 @@ struct HIThemeTextInfo {
 
 struct RGBColor;
 typedef SInt16 ThemeTextColor;
+// The theme's text colours, named by the text they are for.
 enum : ThemeTextColor {
     kThemeTextColorWhite = -2,
     kThemeTextColorBlack = -1,
     kThemeTextColorDialogActive = 1,
     kThemeTextColorDialogInactive = 2,
+    kThemeTextColorAlertActive = 3,
+    kThemeTextColorAlertInactive = 4,
+    kThemeTextColorModelessDialogActive = 5,
+    kThemeTextColorModelessDialogInactive = 6,
+    kThemeTextColorWindowHeaderActive = 7,
+    kThemeTextColorWindowHeaderInactive = 8,
+    kThemeTextColorPlacardActive = 9,
+    kThemeTextColorPlacardInactive = 10,
+    kThemeTextColorPlacardPressed = 11,
+    kThemeTextColorPushButtonActive = 12,
+    kThemeTextColorPushButtonInactive = 13,
+    kThemeTextColorPushButtonPressed = 14,
+    kThemeTextColorBevelButtonActive = 15,
+    kThemeTextColorBevelButtonInactive = 16,
+    kThemeTextColorBevelButtonPressed = 17,
+    kThemeTextColorPopupButtonActive = 18,
+    kThemeTextColorPopupButtonInactive = 19,
+    kThemeTextColorPopupButtonPressed = 20,
+    kThemeTextColorIconLabel = 21,
+    kThemeTextColorListView = 22,
+    kThemeTextColorDocumentWindowTitleActive = 23,
+    kThemeTextColorDocumentWindowTitleInactive = 24,
+    kThemeTextColorMovableModalWindowTitleActive = 25,
+    kThemeTextColorMovableModalWindowTitleInactive = 26,
+    kThemeTextColorUtilityWindowTitleActive = 27,
+    kThemeTextColorUtilityWindowTitleInactive = 28,
+    kThemeTextColorPopupWindowTitleActive = 29,
+    kThemeTextColorPopupWindowTitleInactive = 30,
+    kThemeTextColorRootMenuActive = 31,
+    kThemeTextColorRootMenuSelected = 32,
+    kThemeTextColorRootMenuDisabled = 33,
+    kThemeTextColorMenuItemActive = 34,
+    kThemeTextColorMenuItemSelected = 35,
+    kThemeTextColorMenuItemDisabled = 36,
+    kThemeTextColorPopupLabelActive = 37,
+    kThemeTextColorPopupLabelInactive = 38,
+    kThemeTextColorTabFrontActive = 39,
+    kThemeTextColorTabNonFrontActive = 40,
+    kThemeTextColorTabNonFrontPressed = 41,
+    kThemeTextColorTabFrontInactive = 42,
+    kThemeTextColorTabNonFrontInactive = 43,
+    kThemeTextColorIconLabelSelected = 44,
+    kThemeTextColorBevelButtonStickyActive = 45,
+    kThemeTextColorBevelButtonStickyInactive = 46,
+    kThemeTextColorNotification = 47,
+    kThemeTextColorSystemDetail = 48,
 };
-// The colour of theme text: black, white, or for the kinds of text black
-// when active (odd kinds) and grey when inactive (even kinds).
+// The colour of theme text by what the text is: black for active text (and
+// pressed text, which stays dark on the theme's light pressed faces), grey
+// for inactive, disabled and detail text, white for text on the selection
+// highlight (a chosen menu item, a selected icon's label). paramErr for a
+// colour the theme has not, the colour left as it was.
 OSStatus GetThemeTextColor(ThemeTextColor color, SInt16 depth, Boolean colorDevice,
                            RGBColor* outColor);
 
@@ -122,6 +173,8 @@ OSStatus GetThemeMetric(ThemeMetric metric, SInt32* outMetric);
 // The theme's colours by use.
 typedef SInt16 ThemeBrush;
 enum : ThemeBrush {
+    // The selection's highlight (a selected row's background).
+    kThemeBrushPrimaryHighlightColor = -3,
     kThemeBrushDialogBackgroundActive = 1,
     kThemeBrushDragHilite = 14,
     kThemeBrushFocusHighlight = 19,
@@ -186,6 +239,41 @@ struct HIThemeButtonDrawInfo {
     ThemeButtonValue value;
     ThemeButtonAdornment adornment;
 };
+enum : ThemeButtonKind { kThemeSmallBevelButton = 8 };
+// Draws a button of the kind filling the bounds in the state (pressed, and
+// value on, draw it held down) and gives the rectangle inside its rim that
+// its label goes in. Only the small bevel button is drawn: paramErr for
+// the other kinds.
+OSStatus HIThemeDrawButton(const HIRect* inBounds, const HIThemeButtonDrawInfo* inDrawInfo,
+                           CGContextRef inContext, HIThemeOrientation inOrientation,
+                           HIRect* outLabelRect);
+
+// The small arrow of popups and arrow buttons: a solid triangle filling its
+// bounds, pointing the way asked; dark when active or pressed, grey when
+// not. Its size is the caller's: the arrows are 3, 5, 7 and 9 points long.
+typedef UInt16 ThemeArrowOrientation;
+enum : ThemeArrowOrientation {
+    kThemeArrowLeft = 0,
+    kThemeArrowDown = 1,
+    kThemeArrowRight = 2,
+    kThemeArrowUp = 3,
+};
+typedef UInt16 ThemePopupArrowSize;
+enum : ThemePopupArrowSize {
+    kThemeArrow3pt = 0,
+    kThemeArrow5pt = 1,
+    kThemeArrow7pt = 2,
+    kThemeArrow9pt = 3,
+};
+struct HIThemePopupArrowDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+    ThemeArrowOrientation orientation;
+    ThemePopupArrowSize size;
+};
+OSStatus HIThemeDrawPopupArrow(const HIRect* inBounds, const HIThemePopupArrowDrawInfo* inDrawInfo,
+                               CGContextRef inContext, HIThemeOrientation inOrientation);
+
 // A sunken well (its rim as thick as the image-well metric) filling the
 // rectangle; value on draws it pressed.
 OSStatus HIThemeDrawGenericWell(const CGRect* rect, const HIThemeButtonDrawInfo* info,

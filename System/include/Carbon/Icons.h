@@ -31,7 +31,10 @@ enum : OSType {
     kAlertStopIcon = 'stop',
     kLockedIcon = 'lock',
     kUnlockedIcon = 'ulck',
+    kFullTrashIcon = 'ftrh',
 };
+// Programs' icons: type 'APPL' under the program's creator.
+enum : OSType { kApplicationIconType = 'APPL' };
 
 // Where the icon sits in a rectangle that is not square: centred unless
 // told otherwise.
@@ -57,8 +60,11 @@ using PlotIconRefFlags = UInt32;
 enum : PlotIconRefFlags { kPlotIconRefNormalFlags = 0 };
 
 // The icon for the creator and type (one more owner, for the caller): a
-// registered icon first, else a system icon of the bundle; noSuchIconErr
-// when there is neither.
+// registered icon first, else a system icon of the bundle, else a
+// program's icon: this program's (its creator the main bundle's
+// CFBundleSignature) is the bundle's Icons/<CFBundleIconFile>.icns, the
+// calendar program's ('wrbt') the bundle's Icons/Calendar.icns.
+// noSuchIconErr when there is none.
 OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
 // Registers the icon file under the creator and type and gives its icon,
 // owned by the caller (a pair registered already gives its icon, with one

@@ -9,6 +9,8 @@ using ThemeCursor = UInt32;
 enum : ThemeCursor {
     kThemeArrowCursor = 0,
     kThemeIBeamCursor = 4,
+    // A plus sign: where a click adds something.
+    kThemePlusCursor = 6,
     kThemeClosedHandCursor = 8,
     kThemeOpenHandCursor = 9,
     kThemeResizeLeftRightCursor = 17,

@@ -124,3 +124,15 @@ inline CGRect CGRectIntersection(CGRect a, CGRect b) {
     }
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
+// The smallest rectangle on whole coordinates that holds the rectangle: the
+// origin rounded down, the far corner up. The null rectangle stays null.
+inline CGRect CGRectIntegral(CGRect r) {
+    if (CGRectIsNull(r)) {
+        return r;
+    }
+    CGRect s = CGRectStandardize(r);
+    CGFloat minX = __builtin_floor(s.origin.x), minY = __builtin_floor(s.origin.y);
+    CGFloat maxX = __builtin_ceil(s.origin.x + s.size.width);
+    CGFloat maxY = __builtin_ceil(s.origin.y + s.size.height);
+    return CGRectMake(minX, minY, maxX - minX, maxY - minY);
+}

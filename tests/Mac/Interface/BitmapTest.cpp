@@ -4,6 +4,7 @@
 #include "Interface/Graphics.h"
 #include "Platform/ErrorCodeException.h"
 
+#include <Carbon/HIImageViews.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreGraphics/CGImage.h>
 #include <CoreGraphics/CGShading.h>
@@ -308,4 +309,27 @@ TEST(BitmapContext, ShadowsFallBehindTheShapeBlurredAndClipped) {
             EXPECT_GT(Pixel(b, 24, 24)[1], edge[1]);
         }
     }
+}
+
+TEST(BitmapContext, AViewDrawsAnImageUprightInItsFlippedContext) {
+    // A picture two rows high: red over blue.
+    BitmapContext picture(2, 2, 0);
+    FillRect(picture.GetContext(), CGRectMake(0, 0, 2, 1), QuartzColor(1, 0, 0, 1));
+    FillRect(picture.GetContext(), CGRectMake(0, 1, 2, 1), QuartzColor(0, 0, 1, 1));
+    BitmapImage image(picture);
+
+    // Drawn at its own size into rows 4 and 5 of a top-down bitmap.
+    BitmapContext view(8, 10, 0);
+    HIRect box = CGRectMake(2, 4, 2, 2);
+    ASSERT_EQ(HIViewDrawCGImage(view.GetContext(), &box, image.Get()), noErr);
+    ExpectPixel(view, 3, 4, {255, 255, 0, 0});
+    ExpectPixel(view, 3, 5, {255, 0, 0, 255});
+    ExpectPixel(view, 3, 3, {0, 0, 0, 0});
+    ExpectPixel(view, 3, 6, {0, 0, 0, 0});
+    ExpectPixel(view, 1, 4, {0, 0, 0, 0});
+    // The context is as it was: a fill afterwards lands where asked.
+    FillRect(view.GetContext(), CGRectMake(0, 0, 1, 1), QuartzColor(0, 1, 0, 1));
+    ExpectPixel(view, 0, 0, {255, 0, 255, 0});
+
+    EXPECT_EQ(HIViewDrawCGImage(view.GetContext(), &box, nullptr), paramErr);
 }

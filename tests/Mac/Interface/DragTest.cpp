@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -42,6 +43,12 @@ public:
     }
     void AddDragFlavors(DragTask& task) override {
         AddDragItemFlavor(task.mDragRef, 0, kText, "fig", 3, 0);
+        // The item is the region, on the screen.
+        Point topLeft{}, bottomRight{};
+        ViewToGlobalCoordinates(CGPointMake(10, 20), topLeft);
+        ViewToGlobalCoordinates(CGPointMake(40, 60), bottomRight);
+        Rect bounds{topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
+        SetDragItemBounds(task.mDragRef, 0, &bounds);
     }
     void ComputeDragRegion(DragTask&, Vantrell::MutableShape& region) override {
         region = CGRectMake(10, 20, 30, 40);
@@ -64,6 +71,9 @@ public:
     void DragLeave(DragRef) override { Note(kEventControlDragLeave); }
     OSStatus DragReceive(DragRef drag) override {
         Note(kEventControlDragReceive);
+        if (mDropLocation != 0) {
+            SetStandardDropLocation(drag, mDropLocation);
+        }
         DragData data(drag);
         mItems = data.CountItems();
         for (std::uint16_t i = 0; i < mItems; ++i) {
@@ -86,6 +96,8 @@ public:
     }
 
     bool mAccepts;
+    // Where the view says a drop on it went (0: it says nothing).
+    StandardDropLocation mDropLocation = 0;
     std::vector<UInt32> mEvents; // repeats folded
     int mWithin = 0;
     std::uint16_t mItems = 0;
@@ -133,7 +145,159 @@ TEST(DragTest, ItemsCountFromZeroAsTheReceiverSeesThem) {
     EXPECT_EQ(GetFlavorData(drag, 9, 'utf8', bytes, &size, 0), noErr);
     EXPECT_EQ(size, 1);
     EXPECT_EQ(bytes[0], 'b');
+    // Before the drag an item's bounds are as set; only items it has have them.
+    Rect set{10, 20, 30, 40}, read{};
+    EXPECT_EQ(SetDragItemBounds(drag, 9, &set), noErr);
+    EXPECT_EQ(GetDragItemBounds(drag, 9, &read), noErr);
+    EXPECT_EQ(read.top, 10);
+    EXPECT_EQ(read.right, 40);
+    EXPECT_EQ(SetDragItemBounds(drag, 8, &set), badDragItemErr);
+    EXPECT_EQ(GetDragItemBounds(drag, 8, &read), badDragItemErr);
     DisposeDrag(drag);
+}
+
+TEST(DragTest, AnItemIsReadOnlyWhenItsFlavourHasExactlyTheSizeAsked) {
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    const std::uint32_t serial = 0x01020304;
+    AddDragItemFlavor(drag, 3, 'Wish', &serial, sizeof(serial), flavorSenderOnly);
+    AddDragItemFlavor(drag, 3, kText, "", 0, 0);
+    DragData data(drag);
+    struct Row {
+        const char* name;
+        std::uint16_t index;
+        FlavorType flavor;
+        Size size;
+        bool read;
+    };
+    const Row rows[] = {
+        {"exactly its size", 0, 'Wish', 4, true},
+        {"a buffer too small", 0, 'Wish', 2, false},
+        {"a buffer too large", 0, 'Wish', 8, false},
+        {"a flavour it has not", 0, 'hfs ', 4, false},
+        {"an item the drag has not", 1, 'Wish', 4, false},
+        {"the index past every item", 0xFFFF, 'Wish', 4, false},
+        {"an empty flavour read as empty", 0, kText, 0, true},
+    };
+    for (const Row& row : rows) {
+        unsigned char buffer[8];
+        std::memset(buffer, 0xAB, sizeof(buffer));
+        EXPECT_EQ(data.GetItem(row.index, row.flavor, buffer, row.size), row.read) << row.name;
+        if (row.read && row.size == 4) {
+            std::uint32_t read = 0;
+            std::memcpy(&read, buffer, sizeof(read));
+            EXPECT_EQ(read, serial) << row.name;
+            EXPECT_EQ(buffer[4], 0xAB) << row.name << ": nothing written past the size";
+        } else if (!row.read) {
+            EXPECT_TRUE(std::all_of(buffer, buffer + sizeof(buffer),
+                                    [](unsigned char b) { return b == 0xAB; }))
+                << row.name << ": the buffer is untouched";
+        }
+    }
+    DisposeDrag(drag);
+}
+
+// A view that snaps the dragged item to a grid point while the drag is over
+// it, as a list snaps a dragged row to the nearest place: it reads where the
+// item is, then pins the drag so that the item's corner sits on the point.
+class Snapper : public Target {
+public:
+    explicit Snapper(Control& parent, Point snap)
+        : Target(parent)
+        , mSnap(snap) {}
+    void DragWithin(DragRef drag) override {
+        Target::DragWithin(drag);
+        DragItemRef item = 0;
+        GetDragItemReferenceNumber(drag, 1, &item);
+        Rect bounds{};
+        GetDragItemBounds(drag, item, &bounds);
+        Point mouse{}, pinned{};
+        GetDragMouse(drag, &mouse, &pinned);
+        mItemBefore.push_back(bounds);
+        Point pin{static_cast<short>(mSnap.v + pinned.v - bounds.top),
+                  static_cast<short>(mSnap.h + pinned.h - bounds.left)};
+        SetDragMouse(drag, pin);
+        CGRect image{};
+        Carbon::GetDragImageBounds(drag, &image);
+        mImageAfter.push_back(image);
+        GetDragItemBounds(drag, item, &bounds);
+        mItemAfter.push_back(bounds);
+    }
+
+    Point mSnap;
+    std::vector<Rect> mItemBefore, mItemAfter;
+    std::vector<CGRect> mImageAfter;
+};
+
+TEST(DragTest, APinnedDragDrawsItsImageAndItemWhereTheViewSnappedThem) {
+    ControlFixture fixture;
+    SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+    Source source(fixture.Root());
+    source.SetBounds(CGRectMake(0, 0, 100, 100));
+    HIPoint snapPoint = fixture.Global(source.GetControlRef(), {250, 50});
+    Point snap{static_cast<short>(snapPoint.y), static_cast<short>(snapPoint.x)};
+    Snapper target(fixture.Root(), snap);
+    target.SetBounds(CGRectMake(200, 0, 100, 100));
+    CarbonDriver& driver = fixture.Driver();
+    ControlRef over = target.GetControlRef();
+    HIPoint down = fixture.Global(source.GetControlRef(), {15, 30});
+    HIPoint first = fixture.Global(over, {20, 20});
+    HIPoint second = fixture.Global(over, {27, 31});
+    driver.QueueMouse(kEventMouseDown, down);
+    // Entering the view; the moves after it are within.
+    driver.QueueMouse(kEventMouseDragged, fixture.Global(over, {10, 10}));
+    driver.QueueMouse(kEventMouseDragged, first);
+    driver.QueueMouse(kEventMouseDragged, second);
+    driver.QueueMouse(kEventMouseUp, second);
+    driver.Pump();
+    ASSERT_TRUE(source.mTask);
+    ASSERT_GE(target.mItemBefore.size(), 2U);
+    // Before the view pins it, the item has moved with the mouse: its
+    // corner keeps its place against the mouse, (-5, -10).
+    for (std::size_t i = 0; i < 2; ++i) {
+        HIPoint mouse = i == 0 ? first : second;
+        EXPECT_EQ(target.mItemBefore[i].left, mouse.x - 5) << i;
+        EXPECT_EQ(target.mItemBefore[i].top, mouse.y - 10) << i;
+        EXPECT_EQ(target.mItemBefore[i].right - target.mItemBefore[i].left, 30) << i;
+        EXPECT_EQ(target.mItemBefore[i].bottom - target.mItemBefore[i].top, 40) << i;
+        // Pinned: the image and the item sit on the snap point.
+        EXPECT_EQ(target.mImageAfter[i].origin.x, snap.h) << i;
+        EXPECT_EQ(target.mImageAfter[i].origin.y, snap.v) << i;
+        EXPECT_EQ(target.mImageAfter[i].size.width, 30) << i;
+        EXPECT_EQ(target.mImageAfter[i].size.height, 40) << i;
+        EXPECT_EQ(target.mItemAfter[i].left, snap.h) << i;
+        EXPECT_EQ(target.mItemAfter[i].top, snap.v) << i;
+    }
+}
+
+TEST(DragTest, TheDropLocationIsWhatTheViewThatTookTheDropSaid) {
+    struct Row {
+        const char* name;
+        StandardDropLocation said;
+        StandardDropLocation reported;
+    };
+    const Row rows[] = {
+        {"a view standing for the Trash", kDragStandardDropLocationTrash,
+         kDragStandardDropLocationTrash},
+        {"an ordinary view", 0, kDragStandardDropLocationUnknown},
+    };
+    for (const Row& row : rows) {
+        ControlFixture fixture;
+        SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+        Source source(fixture.Root());
+        source.SetBounds(CGRectMake(0, 0, 100, 100));
+        Target target(fixture.Root());
+        target.mDropLocation = row.said;
+        target.SetBounds(CGRectMake(200, 0, 100, 100));
+        CarbonDriver& driver = fixture.Driver();
+        driver.QueueMouse(kEventMouseDown, fixture.Global(source.GetControlRef(), {15, 30}));
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(target.GetControlRef(), {20, 20}));
+        driver.QueueMouse(kEventMouseUp, fixture.Global(target.GetControlRef(), {20, 20}));
+        driver.Pump();
+        ASSERT_TRUE(source.mTask) << row.name;
+        EXPECT_EQ(source.mTask->GetTrackingResult(), noErr) << row.name;
+        EXPECT_EQ(source.mTask->GetStandardDropLocation(), row.reported) << row.name;
+    }
 }
 
 constexpr UInt32 kTick = 'tick';

@@ -140,6 +140,36 @@ TEST_F(IconTest, AnIconIsDrawnUprightInAViewsSpace) {
     EXPECT_EQ(pixel(20, 20)[0], 0);
 }
 
+TEST_F(IconTest, TheTrashTheProgramAndTheCalendarHaveIconsOfTheirOwn) {
+    struct Row {
+        const char* name;
+        OSType creator;
+        OSType type;
+        int x, y;
+        // The colour there: red, green, blue within 40.
+        int r, g, b;
+    };
+    const Row rows[] = {
+        {"the full Trash: a grey bin", kSystemIconsCreator, kFullTrashIcon, 24, 50, 190, 194, 200},
+        {"the program: a teal tile", Creator(), kApplicationIconType, 7, 32, 53, 140, 140},
+        {"the calendar: a red band on top", 'wrbt', kApplicationIconType, 32, 16, 214, 48, 44},
+    };
+    for (const Row& row : rows) {
+        Icon icon(row.creator, row.type);
+        ASSERT_FALSE(icon.empty()) << row.name;
+        Vantrell::Graphics::BitmapContext bitmap(64, 64, 0);
+        icon.Draw(bitmap.GetContext(), CGRectMake(0, 0, 64, 64), kAlignNone, kTransformNone);
+        const unsigned char* p = bitmap.GetPixels() + (row.y * 64 + row.x) * 4;
+        EXPECT_EQ(p[0], 255) << row.name;
+        EXPECT_NEAR(p[1], row.r, 40) << row.name;
+        EXPECT_NEAR(p[2], row.g, 40) << row.name;
+        EXPECT_NEAR(p[3], row.b, 40) << row.name;
+    }
+    // Only programs have them: another type of the calendar's is none.
+    EXPECT_EQ(CodeOf([] { Icon icon('wrbt', 'TEXT'); }), noSuchIconErr);
+    EXPECT_EQ(CodeOf([] { Icon icon('zzzz', kApplicationIconType); }), noSuchIconErr);
+}
+
 TEST_F(IconTest, ButtonsAndTabsHoldTheIconsTheyShow) {
     ControlFixture fixture;
     Icon lock(kSystemIconsCreator, kLockedIcon);

@@ -123,3 +123,21 @@ TEST(QuickDrawRegions, InsetShrinksAndGrowsEveryEdge) {
         DisposeRgn(r);
     }
 }
+
+TEST(QuartzGeometry, IntegralRectanglesHoldTheRectangleOnWholeCoordinates) {
+    struct Row {
+        const char* name;
+        CGRect in;
+        CGRect out;
+    };
+    const Row rows[] = {
+        {"whole already", CGRectMake(1, 2, 3, 4), CGRectMake(1, 2, 3, 4)},
+        {"fractions grow outward", CGRectMake(14.28, 8.5, 14.28, 2.25), CGRectMake(14, 8, 15, 3)},
+        {"negative origin rounds down", CGRectMake(-1.5, -0.2, 1, 1), CGRectMake(-2, -1, 2, 2)},
+        {"negative size is standardized", CGRectMake(10.5, 10.5, -2.2, -3), CGRectMake(8, 7, 3, 4)},
+    };
+    for (const Row& row : rows) {
+        EXPECT_TRUE(CGRectEqualToRect(CGRectIntegral(row.in), row.out)) << row.name;
+    }
+    EXPECT_TRUE(CGRectIsNull(CGRectIntegral(CGRectNull)));
+}

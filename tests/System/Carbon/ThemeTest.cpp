@@ -50,6 +50,57 @@ TEST(Theme, DragHiliteBrushAndUnknownBrushes) {
     CGContextRelease(context);
 }
 
+TEST(Theme, TheHighlightBrushIsALightBlueThatTextReadsOn) {
+    RGBColor colour{};
+    ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 24, true, &colour), noErr);
+    EXPECT_GT(colour.blue, colour.red);
+    EXPECT_GT(colour.red, 0x8000) << "light enough for black text";
+}
+
+TEST(Theme, TextColoursFollowWhatTheTextIsFor) {
+    enum Ink { kBlack, kGrey, kWhite, kNone };
+    const std::pair<ThemeTextColor, Ink> rows[] = {
+        {kThemeTextColorBlack, kBlack},
+        {kThemeTextColorWhite, kWhite},
+        {kThemeTextColorDialogActive, kBlack},
+        {kThemeTextColorDialogInactive, kGrey},
+        {kThemeTextColorPushButtonPressed, kBlack},
+        {kThemeTextColorBevelButtonPressed, kBlack},
+        {kThemeTextColorPopupButtonActive, kBlack},
+        {kThemeTextColorPopupButtonInactive, kGrey},
+        {kThemeTextColorPopupButtonPressed, kBlack},
+        {kThemeTextColorListView, kBlack},
+        {kThemeTextColorRootMenuSelected, kWhite},
+        {kThemeTextColorRootMenuDisabled, kGrey},
+        {kThemeTextColorMenuItemSelected, kWhite},
+        {kThemeTextColorMenuItemDisabled, kGrey},
+        {kThemeTextColorTabNonFrontActive, kBlack},
+        {kThemeTextColorTabFrontInactive, kGrey},
+        {kThemeTextColorIconLabelSelected, kWhite},
+        {kThemeTextColorBevelButtonStickyInactive, kGrey},
+        {kThemeTextColorNotification, kBlack},
+        {kThemeTextColorSystemDetail, kGrey},
+        {0, kNone},
+        {49, kNone},
+        {-3, kNone},
+    };
+    for (auto [id, ink] : rows) {
+        RGBColor colour{1, 2, 3};
+        OSStatus status = GetThemeTextColor(id, 32, true, &colour);
+        if (ink == kNone) {
+            EXPECT_EQ(status, paramErr) << id;
+            EXPECT_EQ(colour.red, 1) << id << ": left as it was";
+            continue;
+        }
+        ASSERT_EQ(status, noErr) << id;
+        unsigned short expected = ink == kBlack ? 0 : ink == kGrey ? 0x7FFF : 0xFFFF;
+        EXPECT_EQ(colour.red, expected) << id;
+        EXPECT_EQ(colour.green, expected) << id;
+        EXPECT_EQ(colour.blue, expected) << id;
+    }
+    EXPECT_EQ(GetThemeTextColor(kThemeTextColorBlack, 32, true, nullptr), paramErr);
+}
+
 TEST(Theme, DrawingStateSavesNormalizesAndRestores) {
     SetThemePen(kThemeBrushDragHilite, 32, true);
     SetThemeTextColor(kThemeTextColorWhite, 32, true);
@@ -165,6 +216,71 @@ TEST(Theme, WellsHaveARimAsThickAsTheMetricAndShowTheirValue) {
             << drawn;
         CGContextRelease(context);
     }
+}
+
+TEST(Theme, ASmallBevelButtonGivesTheLabelRectangleInsideItsRim) {
+    struct Row {
+        const char* name;
+        ThemeDrawState state;
+        ThemeButtonValue value;
+        bool heldDown;
+    };
+    const Row rows[] = {
+        {"active", kThemeStateActive, kThemeButtonOff, false},
+        {"pressed", kThemeStatePressed, kThemeButtonOff, true},
+        {"on", kThemeStateActive, kThemeButtonOn, true},
+    };
+    for (const Row& row : rows) {
+        CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+        HIRect bounds = CGRectMake(10, 20, 13, 14);
+        HIThemeButtonDrawInfo info{0, row.state, kThemeSmallBevelButton, row.value, 0};
+        HIRect label = CGRectNull;
+        ASSERT_EQ(HIThemeDrawButton(&bounds, &info, context, 0, &label), noErr) << row.name;
+        EXPECT_TRUE(CGRectEqualToRect(label, CGRectMake(12, 22, 9, 10))) << row.name;
+        std::string drawn = Carbon::GetRecording(context);
+        EXPECT_EQ(drawn.find("rgba(0.78,0.78,0.78,1)") != std::string::npos, row.heldDown)
+            << row.name << ": " << drawn;
+        CGContextRelease(context);
+    }
+    CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+    HIRect bounds = CGRectMake(0, 0, 20, 20);
+    HIThemeButtonDrawInfo push{0, kThemeStateActive, 0, kThemeButtonOff, 0};
+    EXPECT_EQ(HIThemeDrawButton(&bounds, &push, context, 0, nullptr), paramErr);
+    EXPECT_EQ(std::string(Carbon::GetRecording(context)), "");
+    CGContextRelease(context);
+}
+
+TEST(Theme, PopupArrowsFillTheirBoundsPointingTheWayAsked) {
+    struct Row {
+        ThemeArrowOrientation orientation;
+        ThemeDrawState state;
+        CGRect bounds;
+        const char* path;
+    };
+    // A 7-point arrow: 4 by 7 pointing sideways, 7 by 4 up or down.
+    const Row rows[] = {
+        {kThemeArrowLeft, kThemeStateActive, CGRectMake(10, 20, 4, 7),
+         "rgba(0.2,0.2,0.2,1) M 10,23.5 L 14,20 L 14,27 Z"},
+        {kThemeArrowRight, kThemeStatePressed, CGRectMake(10, 20, 4, 7),
+         "rgba(0.2,0.2,0.2,1) M 14,23.5 L 10,20 L 10,27 Z"},
+        {kThemeArrowDown, kThemeStateInactive, CGRectMake(0, 0, 7, 4),
+         "rgba(0.65,0.65,0.65,1) M 3.5,4 L 0,0 L 7,0 Z"},
+        {kThemeArrowUp, kThemeStateUnavailable, CGRectMake(0, 0, 7, 4),
+         "rgba(0.65,0.65,0.65,1) M 3.5,0 L 0,4 L 7,4 Z"},
+    };
+    for (const Row& row : rows) {
+        CGContextRef context = Carbon::CreateRecordingContext(100, 100);
+        HIThemePopupArrowDrawInfo info{0, row.state, row.orientation, kThemeArrow7pt};
+        ASSERT_EQ(HIThemeDrawPopupArrow(&row.bounds, &info, context, 0), noErr);
+        std::string drawn = Carbon::GetRecording(context);
+        EXPECT_NE(drawn.find(row.path), std::string::npos) << row.orientation << ": " << drawn;
+        CGContextRelease(context);
+    }
+    CGContextRef context = Carbon::CreateRecordingContext(10, 10);
+    HIRect bounds = CGRectMake(0, 0, 4, 7);
+    HIThemePopupArrowDrawInfo sideways{0, kThemeStateActive, 4, kThemeArrow7pt};
+    EXPECT_EQ(HIThemeDrawPopupArrow(&bounds, &sideways, context, 0), paramErr);
+    CGContextRelease(context);
 }
 
 } // namespace

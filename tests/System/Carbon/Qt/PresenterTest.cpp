@@ -7,6 +7,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/ThemeCursors.h>
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -208,6 +209,33 @@ OSStatus RecordDrop(EventHandlerCallRef, EventRef event, void* data) {
 }
 
 } // namespace
+
+TEST(Presenter, TheThemeCursorShowsOverTheProgramsWindows) {
+    EnsureGuiApplication();
+    Rect bounds{100, 120, 300, 420};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    Carbon::StartPresenter();
+    const std::pair<ThemeCursor, ::Qt::CursorShape> rows[] = {
+        {kThemePlusCursor, ::Qt::CrossCursor},
+        {kThemeClosedHandCursor, ::Qt::ClosedHandCursor},
+        {kThemeIBeamCursor, ::Qt::IBeamCursor},
+        {kThemeArrowCursor, ::Qt::ArrowCursor},
+    };
+    for (auto [cursor, shape] : rows) {
+        ASSERT_EQ(SetThemeCursor(cursor), noErr) << cursor;
+        RunCurrentEventLoop(kEventDurationNoWait);
+        QWindow* shown = Shown();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->cursor().shape(), shape) << cursor;
+    }
+    // A cursor the theme has not leaves the one shown.
+    EXPECT_EQ(SetThemeCursor(7), paramErr);
+    EXPECT_EQ(Carbon::GetCurrentThemeCursor(), kThemeArrowCursor);
+    Carbon::StopPresenter();
+    DisposeWindow(window);
+}
 
 TEST(Presenter, FilesDroppedFromTheDesktopArriveAsADrag) {
     EnsureGuiApplication();
