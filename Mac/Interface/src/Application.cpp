@@ -37,6 +37,7 @@ namespace {
 enum : AEEventID {
     kAEOpenApplication = 'oapp',
     kAEOpenDocuments = 'odoc',
+    kAEReopenApplication = 'rapp',
     kAEQuitApplication = 'quit',
 };
 enum : AEKeyword { keySaveOptions = 'savo' };
@@ -84,20 +85,20 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
     return files;
 }
 
-// Sends 'odoc' with the files as a list of file references, or 'oapp'
-// without any, to the target, not waiting for the reply. False when it
-// could not be sent (nobody listens under a bundle identifier).
-bool SendLaunchEvent(const std::vector<std::string>& files, DescType targetType, const void* target,
-                     std::size_t targetSize) {
+// Sends 'odoc' with the files as a list of file references, or the event
+// given without any, to the target, not waiting for the reply. False when
+// it could not be sent (nobody listens under a bundle identifier).
+bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFiles,
+                     DescType targetType, const void* target, std::size_t targetSize) {
     AEAddressDesc address{typeNull, nullptr};
     AppleEvent event{typeNull, nullptr};
     AEDescList list{typeNull, nullptr};
     AppleEvent reply{typeNull, nullptr};
     OSErr status = AECreateDesc(targetType, target, static_cast<Size>(targetSize), &address);
     if (status == noErr) {
-        status = AECreateAppleEvent(kCoreEventClass,
-                                    files.empty() ? kAEOpenApplication : kAEOpenDocuments, &address,
-                                    kAutoGenerateReturnID, kAnyTransactionID, &event);
+        status =
+            AECreateAppleEvent(kCoreEventClass, files.empty() ? withoutFiles : kAEOpenDocuments,
+                               &address, kAutoGenerateReturnID, kAnyTransactionID, &event);
     }
     if (status == noErr && !files.empty()) {
         status = AECreateList(nullptr, 0, false, &list);
@@ -181,12 +182,14 @@ void Application::Main() {
 
 void Application::Main(int argc, const char* const argv[]) {
     mLaunchFiles = LaunchFiles(argc, argv);
-    // A second copy hands its files to the first; while this copy listens
+    // A second copy hands its files to the first, or without files asks it
+    // to reopen ('rapp'), which opens nothing more; while this copy listens
     // already, its identifier is its own.
     if (!AEIsListening()) {
         const std::string identifier = GetInfoPlistString(kCFBundleIdentifierKey).to_utf8();
-        if (!identifier.empty() && SendLaunchEvent(mLaunchFiles, typeApplicationBundleID,
-                                                   identifier.data(), identifier.size())) {
+        if (!identifier.empty() &&
+            SendLaunchEvent(mLaunchFiles, kAEReopenApplication, typeApplicationBundleID,
+                            identifier.data(), identifier.size())) {
             return;
         }
     }
@@ -202,7 +205,8 @@ void Application::Main(int argc, const char* const argv[]) {
 
 void Application::HandleLaunchEvent() {
     const ProcessSerialNumber self = {0, kCurrentProcess};
-    SendLaunchEvent(std::exchange(mLaunchFiles, {}), typeProcessSerialNumber, &self, sizeof self);
+    SendLaunchEvent(std::exchange(mLaunchFiles, {}), kAEOpenApplication, typeProcessSerialNumber,
+                    &self, sizeof self);
 }
 
 bool Application::Initialize() {

@@ -48,7 +48,8 @@ public:
     // program's name become the first Apple event the program handles,
     // 'odoc' with those files, else 'oapp'. When another copy of the
     // program already listens under its bundle identifier, that copy gets
-    // the event instead, and this one ends without initializing.
+    // the files ('odoc'), or without files the reopen event ('rapp'), and
+    // this one ends without initializing.
     void Main(int argc, const char* const argv[]);
 
     // Ends the event loop after the current event.

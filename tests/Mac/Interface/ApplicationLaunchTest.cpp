@@ -185,6 +185,13 @@ TEST_F(ApplicationLaunch, ASecondCopyHandsItsFilesToTheFirstAndEnds) {
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(running.ReadLine(), "odoc " + PathOf("elsewhere/second.mwd").string());
 
+    // A copy without files asks the running one to reopen, not to open.
+    Copy third;
+    ASSERT_TRUE(third.Start(mFolder, {}));
+    EXPECT_EQ(third.ReadLine(), "ended");
+    EXPECT_EQ(third.Wait(), 0);
+    EXPECT_EQ(running.ReadLine(), "rapp");
+
     // The running copy listens under the program's own identifier.
     const std::string identifier = "com.vantrell.LaunchTestProgram";
     AEAddressDesc address{typeNull, nullptr};

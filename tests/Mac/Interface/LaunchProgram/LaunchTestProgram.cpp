@@ -1,10 +1,11 @@
 // A program with an application object, for the launch tests: it starts
 // with its command line, writes one line for each open event it handles
-// ("oapp", or "odoc" and the files' paths), ends on the quit event and
-// writes "ended" when Main returns.
+// ("oapp", or "odoc" and the files' paths; "rapp" for the reopen event),
+// ends on the quit event and writes "ended" when Main returns.
 #include "Interface/Application.h"
 
 #include <CoreServices/AEDataModel.h>
+#include <CoreServices/AppleEvents.h>
 #include <CoreServices/Files.h>
 
 #include <string>
@@ -51,9 +52,15 @@ public:
     }
 };
 
+OSErr Reopen(const AppleEvent*, AppleEvent*, SRefCon) {
+    Say("rapp");
+    return noErr;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    AEInstallEventHandler('aevt', 'rapp', Reopen, nullptr, false);
     {
         LaunchTestApplication application;
         application.Main(argc, argv);
