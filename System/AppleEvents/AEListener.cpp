@@ -313,6 +313,12 @@ void AEStopListening() {
     state.notify = nullptr;
 }
 
+Boolean AEIsListening() {
+    Listener& state = State();
+    const std::lock_guard lock(state.mutex);
+    return state.listenSocket >= 0;
+}
+
 Boolean AEProcessNextReceivedEvent() {
     Listener& state = State();
     std::shared_ptr<Job> job;

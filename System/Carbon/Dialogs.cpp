@@ -200,7 +200,8 @@ OSStatus RunStandardAlert(DialogRef alert, ModalFilterUPP, DialogItemIndex* outI
             SetWindowModality(blocker, kWindowModalityAppModal, nullptr);
             ShowWindow(blocker);
         }
-        Carbon::RunEventLoopUntil([alert] { return alert->answered; });
+        Carbon::RunModalEventLoopUntil(alert->drawnWindow ? alert->drawnWindow : blocker,
+                                       [alert] { return alert->answered; });
         presenter->DismissAlert(alert);
         hit = alert->hit;
     } else {

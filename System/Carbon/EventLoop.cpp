@@ -490,6 +490,23 @@ void Carbon::RunEventLoopUntil(const std::function<bool()>& done) {
     Run(frame, std::nullopt, done);
 }
 
+namespace {
+Carbon::ModalLoopObserver gModalLoopObserver = nullptr;
+void* gModalLoopContext = nullptr;
+} // namespace
+
+void Carbon::SetModalLoopObserver(ModalLoopObserver observer, void* context) {
+    gModalLoopObserver = observer;
+    gModalLoopContext = context;
+}
+
+void Carbon::RunModalEventLoopUntil(WindowRef modalWindow, const std::function<bool()>& done) {
+    if (gModalLoopObserver && !done()) {
+        gModalLoopObserver(gModalLoopContext, modalWindow);
+    }
+    RunEventLoopUntil(done);
+}
+
 OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay,
                                EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
                                EventLoopTimerRef* outTimer) {

@@ -857,8 +857,8 @@ OSStatus NavDialogRun(NavDialogRef dialog) {
         PostCommand(dialog, kHICommandCancel);
     }
     if (!sheet) {
-        Carbon::RunEventLoopUntil(
-            [dialog] { return dialog->answered || dialog->disposeRequested; });
+        Carbon::RunModalEventLoopUntil(
+            dialog->window, [dialog] { return dialog->answered || dialog->disposeRequested; });
         if (!dialog->disposeRequested) {
             Deliver(dialog);
         }

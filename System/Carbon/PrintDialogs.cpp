@@ -431,7 +431,7 @@ OSStatus Carbon::Internal::RunPrintDialog(PMPrintSession session, PMPageFormat f
     RepositionWindow(dialog->window, nullptr, kWindowAlertPositionOnMainScreen);
     ShowWindow(dialog->window);
     if (SomeoneAnswers(dialog->window)) {
-        Carbon::RunEventLoopUntil([dialog] { return dialog->answered; });
+        Carbon::RunModalEventLoopUntil(dialog->window, [dialog] { return dialog->answered; });
     } else {
         std::fprintf(stderr, "%s dialog: nobody to answer, cancelled\n",
                      settings ? "print" : "page setup");

@@ -14,6 +14,7 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,7 +33,27 @@ struct __CFBundle : CFRuntime::Object {
         : Object(CFRuntime::kBundleTypeID)
         , mFolder(std::move(folder))
         , mInfo(ReadInfo(mFolder)) {}
+    // A bundle whose Info dictionary says the identifier given.
+    __CFBundle(fs::path folder, const std::string& identifier)
+        : Object(CFRuntime::kBundleTypeID)
+        , mFolder(std::move(folder))
+        , mInfo(WithIdentifier(ReadInfo(mFolder), identifier)) {}
     ~__CFBundle() override;
+
+    // The dictionary (taken over) with its identifier replaced.
+    static CFDictionaryRef WithIdentifier(CFDictionaryRef info, const std::string& identifier) {
+        CFMutableDictionaryRef changed =
+            info ? CFDictionaryCreateMutableCopy(nullptr, 0, info)
+                 : CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+                                             &kCFTypeDictionaryValueCallBacks);
+        if (info) {
+            CFRelease(info);
+        }
+        CFStringRef value = __CFString::Create(CFRuntime::FromUTF8(identifier));
+        CFDictionarySetValue(changed, kCFBundleIdentifierKey, value);
+        CFRelease(value);
+        return changed;
+    }
 
     // The folder's Info.plist as a dictionary; null when there is none or it
     // is not a dictionary.
@@ -132,6 +153,45 @@ fs::path InstalledProgramFolder() {
         return program.parent_path();
     }
     return {};
+}
+
+// On the Mac each of our programs is a bundle of its own; here they share
+// one resources folder, so the identifier, which names the program's
+// Apple-event socket, comes from the program's file name. The test program
+// that plays the application for the conduit takes the application's; any
+// other program (the demo, test programs) gets one of its own, so that its
+// listener never takes the application's place.
+struct ProgramIdentifier {
+    const char* program;
+    const char* identifier;
+};
+constexpr ProgramIdentifier kProgramIdentifiers[] = {
+    {"Merrow", "com.vantrell.Merrow"},
+    {"MerrowReminderMonitor", "com.vantrell.Merrow.ReminderMonitor"},
+    {"ScriptedApplication", "com.vantrell.Merrow"},
+};
+
+std::string ProgramFileName() {
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(program_invocation_short_name) : program.filename().string();
+}
+
+std::string MainBundleIdentifier() {
+    const std::string name = ProgramFileName();
+    for (const ProgramIdentifier& entry : kProgramIdentifiers) {
+        if (name == entry.program) {
+            return entry.identifier;
+        }
+    }
+    // Only letters, digits, '.', '-' and '_' may name a socket.
+    std::string identifier = "com.vantrell.";
+    for (char c : name.substr(0, 180)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        identifier += plain ? c : '_';
+    }
+    return identifier;
 }
 
 fs::path MainResourcesFolder() {
@@ -304,7 +364,7 @@ CFTypeID CFBundleGetTypeID() {
 
 CFBundleRef CFBundleGetMainBundle() {
     static __CFBundle* bundle = [] {
-        auto* main = new __CFBundle(MainResourcesFolder());
+        auto* main = new __CFBundle(MainResourcesFolder(), MainBundleIdentifier());
         main->MakeImmortal();
         return main;
     }();

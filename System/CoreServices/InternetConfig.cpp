@@ -4,6 +4,7 @@
 #include <CoreServices/InternetConfig.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <spawn.h>
 #include <string>
@@ -41,7 +42,20 @@ bool IsAbsoluteURL(const std::string& text) {
     return true;
 }
 
+struct LaunchHook {
+    ICLaunchURLProc proc = nullptr;
+    void* context = nullptr;
+};
+
+std::mutex sLaunchHookMutex;
+LaunchHook sLaunchHook;
+
 } // namespace
+
+void ICSetLaunchURLProc(ICLaunchURLProc proc, void* context) {
+    const std::lock_guard lock(sLaunchHookMutex);
+    sLaunchHook = {proc, context};
+}
 
 OSStatus ICStart(ICInstance* inst, OSType signature) {
     if (inst == nullptr) {
@@ -70,6 +84,14 @@ OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32
                           static_cast<std::size_t>(end - start));
     if (!IsAbsoluteURL(url)) {
         return icNoURLErr;
+    }
+    LaunchHook hook;
+    {
+        const std::lock_guard lock(sLaunchHookMutex);
+        hook = sLaunchHook;
+    }
+    if (hook.proc != nullptr) {
+        return hook.proc(hook.context, url.c_str());
     }
     char program[] = "xdg-open";
     std::string argument = url;

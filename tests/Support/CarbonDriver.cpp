@@ -48,11 +48,13 @@ CarbonDriver::CarbonDriver(EventTime start)
     Carbon::SetNavDialogPresenter(this);
     Carbon::SetPrintDialogResponder(RespondToPrintDialog, this);
     Carbon::SetBeepRecorder([this](short duration) { mBeeps.push_back(duration); });
+    Carbon::SetModalLoopObserver(ModalLoopStarted, this);
 }
 
 CarbonDriver::~CarbonDriver() {
     FlushEventQueue(GetMainEventQueue());
     Carbon::SetBeepRecorder(nullptr);
+    Carbon::SetModalLoopObserver(nullptr, nullptr);
     Carbon::SetPrintDialogResponder(nullptr, nullptr);
     Carbon::SetAlertPresenter(mPreviousPresenter);
     Carbon::SetNavDialogPresenter(mPreviousNavPresenter);
@@ -426,6 +428,9 @@ bool CarbonDriver::PresentNavDialog(NavDialogRef dialog) {
     if (GetSheetWindowParent(NavDialogGetWindow(dialog), &parent) == noErr && parent) {
         return true; // a sheet waits for AnswerNav
     }
+    if (mNavAnswers.empty() && !mModalLoopActions.empty()) {
+        return true; // answered by the action when its loop starts
+    }
     std::pair<NavUserAction, std::string> answer{kNavUserActionCancel, std::string()};
     if (!mNavAnswers.empty()) {
         answer = std::move(mNavAnswers.front());
@@ -441,4 +446,61 @@ bool CarbonDriver::PresentNavDialog(NavDialogRef dialog) {
         AnswerNavDialog(dialog, kNavUserActionCancel, {});
     }
     return true;
+}
+
+namespace {
+
+// The first view at or below the view, a view before its subviews, that
+// matches.
+template <typename Matches>
+HIViewRef FindView(HIViewRef view, const Matches& matches) {
+    if (!view) {
+        return nullptr;
+    }
+    if (matches(view)) {
+        return view;
+    }
+    for (HIViewRef child = HIViewGetFirstSubview(view); child; child = HIViewGetNextView(child)) {
+        if (HIViewRef found = FindView(child, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HIViewRef CarbonDriver::FindViewByTitle(WindowRef window, std::string_view title) {
+    return FindView(window ? HIViewGetRoot(window) : nullptr, [title](HIViewRef view) {
+        CFStringRef text = nullptr;
+        if (CopyControlTitleAsCFString(view, &text) != noErr || !text) {
+            return false;
+        }
+        char buffer[1024] = {};
+        const bool same = CFStringGetCString(text, buffer, sizeof buffer, kCFStringEncodingUTF8) &&
+                          title == buffer;
+        CFRelease(text);
+        return same;
+    });
+}
+
+HIViewRef CarbonDriver::FindViewByCommand(WindowRef window, UInt32 commandID) {
+    return FindView(window ? HIViewGetRoot(window) : nullptr, [commandID](HIViewRef view) {
+        UInt32 command = 0;
+        return GetControlCommandID(view, &command) == noErr && command == commandID;
+    });
+}
+
+void CarbonDriver::OnNextModalLoop(std::function<void(WindowRef)> action) {
+    mModalLoopActions.push_back(std::move(action));
+}
+
+void CarbonDriver::ModalLoopStarted(void* context, WindowRef window) {
+    auto* driver = static_cast<CarbonDriver*>(context);
+    if (driver->mModalLoopActions.empty()) {
+        return;
+    }
+    std::function<void(WindowRef)> action = std::move(driver->mModalLoopActions.front());
+    driver->mModalLoopActions.pop_front();
+    action(window);
 }

@@ -14,6 +14,7 @@
 #include <Carbon/Printing.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -123,6 +124,18 @@ public:
 
     // The durations of the system beeps heard since the driver started.
     const std::vector<short>& GetBeeps() const { return mBeeps; }
+    // The first view of the window, in the order of the view tree (a view
+    // before its subviews), whose title is the text, or that carries the
+    // command; null when none does.
+    static HIViewRef FindViewByTitle(WindowRef window, std::string_view title);
+    static HIViewRef FindViewByCommand(WindowRef window, UInt32 commandID);
+
+    // The action runs when the next application-modal loop starts (a modal
+    // alert, Navigation or print dialog), inside that loop, with the window
+    // it waits on: a test presses the dialog's buttons from there. One
+    // action per loop, in the order given. A Navigation dialog without a
+    // prepared answer waits for the action instead of being cancelled.
+    void OnNextModalLoop(std::function<void(WindowRef)> action);
 
     bool PresentAlert(DialogRef alert) override;
     bool PresentNavDialog(NavDialogRef dialog) override;
@@ -134,6 +147,7 @@ private:
     static bool RespondToPrintDialog(void* context, WindowRef dialog);
     // Queues the clicks that fill nothing but press the dialog's button.
     static void QueuePrintDialogButton(WindowRef dialog, bool accept);
+    static void ModalLoopStarted(void* context, WindowRef window);
 
     Carbon::ManualEventClock mClock;
     std::deque<Carbon::PrintDialogAnswer> mPrintAnswers;
@@ -145,4 +159,5 @@ private:
     std::vector<ShownAlert> mShown;
     std::vector<Carbon::AlertDescription> mShownSheets;
     std::vector<short> mBeeps;
+    std::deque<std::function<void(WindowRef)>> mModalLoopActions;
 };

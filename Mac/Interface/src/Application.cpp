@@ -7,6 +7,8 @@
 #include "Interface/Window.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
 #include "Platform/FileURLCoercions.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -20,9 +22,12 @@
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreServices/AEInteraction.h>
+#include <CoreServices/AETransport.h>
 #include <CoreServices/Files.h>
 #include <CoreServices/Processes.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <utility>
 
 namespace MacFramework {
@@ -32,6 +37,7 @@ namespace {
 enum : AEEventID {
     kAEOpenApplication = 'oapp',
     kAEOpenDocuments = 'odoc',
+    kAEReopenApplication = 'rapp',
     kAEQuitApplication = 'quit',
 };
 enum : AEKeyword { keySaveOptions = 'savo' };
@@ -60,6 +66,72 @@ constexpr EventTypeSpec kApplicationEvents[] = {
 // a file URL becomes, in the order they are installed.
 constexpr OSType kToFileURL[] = {'utxt', 'STXT', 'TEXT', 'fss ', 'fsrf', 'alis', 'obj '};
 constexpr OSType kFromFileURL[] = {'TEXT', 'utxt', 'STXT', 'file', 'fsrf', 'fss ', 'alis', 'obj '};
+
+// The files named on the command line, as absolute paths; a name that is no
+// file is reported and left out.
+std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
+        FSRef file{};
+        if (error ||
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr) != noErr) {
+            std::fprintf(stderr, "%s: no such file, not opened\n", argv[i]);
+            continue;
+        }
+        files.push_back(path.string());
+    }
+    return files;
+}
+
+// Sends 'odoc' with the files as a list of file references, or the event
+// given without any, to the target, not waiting for the reply. False when
+// it could not be sent (nobody listens under a bundle identifier).
+bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFiles,
+                     DescType targetType, const void* target, std::size_t targetSize) {
+    AEAddressDesc address{typeNull, nullptr};
+    AppleEvent event{typeNull, nullptr};
+    AEDescList list{typeNull, nullptr};
+    AppleEvent reply{typeNull, nullptr};
+    OSErr status = AECreateDesc(targetType, target, static_cast<Size>(targetSize), &address);
+    if (status == noErr) {
+        status =
+            AECreateAppleEvent(kCoreEventClass, files.empty() ? withoutFiles : kAEOpenDocuments,
+                               &address, kAutoGenerateReturnID, kAnyTransactionID, &event);
+    }
+    if (status == noErr && !files.empty()) {
+        status = AECreateList(nullptr, 0, false, &list);
+        for (const std::string& path : files) {
+            FSRef file{};
+            if (status == noErr && FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()),
+                                                 &file, nullptr) == noErr) {
+                status = AEPutPtr(&list, 0, typeFSRef, &file, sizeof file);
+            }
+        }
+        if (status == noErr) {
+            status = AEPutParamDesc(&event, keyDirectObject, &list);
+        }
+    }
+    if (status == noErr) {
+        status = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
+                        kAEDefaultTimeout, nullptr, nullptr);
+    }
+    AEDisposeDesc(&reply);
+    AEDisposeDesc(&list);
+    AEDisposeDesc(&event);
+    AEDisposeDesc(&address);
+    return status == noErr;
+}
+
+// The name of the document's file; "" when it cannot be read.
+String FileNameOf(const Document& document) {
+    try {
+        return VantPlatform::FileSpecification(document.GetFile()).GetName();
+    } catch (const ErrorCodeException&) {
+        return String();
+    }
+}
 
 Application::Relaunch& PendingRelaunch() {
     static Application::Relaunch sRelaunch;
@@ -106,6 +178,35 @@ void Application::Main() {
     if (Initialize()) {
         Run();
     }
+}
+
+void Application::Main(int argc, const char* const argv[]) {
+    mLaunchFiles = LaunchFiles(argc, argv);
+    // A second copy hands its files to the first, or without files asks it
+    // to reopen ('rapp'), which opens nothing more; while this copy listens
+    // already, its identifier is its own.
+    if (!AEIsListening()) {
+        const std::string identifier = GetInfoPlistString(kCFBundleIdentifierKey).to_utf8();
+        if (!identifier.empty() &&
+            SendLaunchEvent(mLaunchFiles, kAEReopenApplication, typeApplicationBundleID,
+                            identifier.data(), identifier.size())) {
+            return;
+        }
+    }
+    if (!Initialize()) {
+        return;
+    }
+    // Queued ahead of anything the loop will take, events of other
+    // programs included: they are heard only once the loop runs.
+    CallDelegateInMainThread(
+        fastdelegate::FastDelegate0<void>(this, &Application::HandleLaunchEvent));
+    Run();
+}
+
+void Application::HandleLaunchEvent() {
+    const ProcessSerialNumber self = {0, kCurrentProcess};
+    SendLaunchEvent(std::exchange(mLaunchFiles, {}), kAEOpenApplication, typeProcessSerialNumber,
+                    &self, sizeof self);
 }
 
 bool Application::Initialize() {
@@ -334,13 +435,25 @@ void Application::SetProperty(std::uint32_t code, const AEDesc* value) {
     }
 }
 
+std::vector<Document*> Application::GetWindowlessDocuments() {
+    return {};
+}
+
 AppleEventWrappers::Object* Application::FindElementByName(std::uint32_t elementClass,
                                                            const String& name) {
     if (elementClass == cWindow) {
         return Window::FindByApplescriptName(name);
     }
     if (elementClass == cDocument) {
-        return Document::GetDocumentByApplescriptName(name);
+        if (Document* document = Document::GetDocumentByApplescriptName(name)) {
+            return document;
+        }
+        for (Document* document : GetWindowlessDocuments()) {
+            if (document->HasFile() && FileNameOf(*document) == name) {
+                return document;
+            }
+        }
+        return nullptr;
     }
     return AECoordinator::FindElementByName(elementClass, name);
 }
@@ -351,7 +464,13 @@ AppleEventWrappers::Object* Application::FindElementByIndex(std::uint32_t elemen
         return Window::FindByApplescriptIndex(index);
     }
     if (elementClass == cDocument) {
-        return Document::GetDocumentByApplescriptIndex(index);
+        const std::int32_t withWindows = Document::CountApplescriptDocuments();
+        if (index < withWindows) {
+            return Document::GetDocumentByApplescriptIndex(index);
+        }
+        const std::vector<Document*> windowless = GetWindowlessDocuments();
+        const auto at = static_cast<std::size_t>(index - withWindows);
+        return at < windowless.size() ? windowless[at] : nullptr;
     }
     return AECoordinator::FindElementByIndex(elementClass, index);
 }
@@ -374,7 +493,8 @@ std::int32_t Application::CountElements(std::uint32_t elementClass) {
         return static_cast<std::int32_t>(Window::CountApplescriptWindows());
     }
     if (elementClass == cDocument) {
-        return Document::CountApplescriptDocuments();
+        return Document::CountApplescriptDocuments() +
+               static_cast<std::int32_t>(GetWindowlessDocuments().size());
     }
     return AECoordinator::CountElements(elementClass);
 }

@@ -17,11 +17,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 typedef struct OpaquePasteboardRef* PasteboardRef;
 
 namespace MacFramework {
 
+class Document;
 class String;
 
 class Application : public ApplicationBase,
@@ -41,6 +44,13 @@ public:
 
     // Initialize, then Run when it succeeded.
     void Main();
+    // The program's entry with its command line: the files named after the
+    // program's name become the first Apple event the program handles,
+    // 'odoc' with those files, else 'oapp'. When another copy of the
+    // program already listens under its bundle identifier, that copy gets
+    // the files ('odoc'), or without files the reopen event ('rapp'), and
+    // this one ends without initializing.
+    void Main(int argc, const char* const argv[]);
 
     // Ends the event loop after the current event.
     static void QuitApplication();
@@ -129,7 +139,18 @@ public:
     // Installs the file-URL coercions; true.
     virtual bool Initialize();
 
+protected:
+    // Documents without a window that scripts see as 'docu' elements after
+    // those of the document windows, in this order (the reminder monitor's
+    // favourites). None here.
+    virtual std::vector<Document*> GetWindowlessDocuments();
+    // The system-wide Find pasteboard; null when it could not be opened.
+    PasteboardRef GetFindPasteboard() const { return mFindPasteboard; }
+
 private:
+    // Dispatches the launch event that Main(argc, argv) left.
+    void HandleLaunchEvent();
+
     static bool sQuitInProgress;
     static OSType sQuitSaveOption;
 
@@ -139,6 +160,8 @@ private:
     AppleEventHandler<Application> mQuitApplication;
     PasteboardRef mFindPasteboard = nullptr;
     Vantrell::Interface::CarbonEventHandler mDelegateHandler;
+    // The files of the command line, until the launch event carries them.
+    std::vector<std::string> mLaunchFiles;
 };
 
 } // namespace MacFramework

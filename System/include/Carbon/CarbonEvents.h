@@ -31,6 +31,7 @@ typedef struct OpaqueEventQueueRef* EventQueueRef;
 typedef struct OpaqueEventLoopRef* EventLoopRef;
 typedef struct OpaqueEventLoopTimerRef* EventLoopTimerRef;
 typedef struct OpaqueMenuRef* MenuRef;
+typedef struct OpaqueWindowPtr* WindowRef;
 
 using EventParamName = OSType;
 using EventParamType = OSType;
@@ -362,6 +363,16 @@ void SetUserFocusEventTarget(EventTargetRef target);
 // Runs a loop inside the current one until done() holds (asked before each
 // event or timer), as a modal alert does.
 void RunEventLoopUntil(const std::function<bool()>& done);
+
+// Told of each application-modal loop as it starts (a modal alert, an
+// application-modal Navigation or print dialog), with the window that the
+// loop waits on, before the loop takes its first event: a test answers the
+// dialog from there. Null removes it.
+using ModalLoopObserver = void (*)(void* context, WindowRef modalWindow);
+void SetModalLoopObserver(ModalLoopObserver observer, void* context);
+// RunEventLoopUntil for an application-modal loop on the window: the
+// observer hears of it first, unless done() holds already.
+void RunModalEventLoopUntil(WindowRef modalWindow, const std::function<bool()>& done);
 
 // The next time a timer of the main loop is due, or kEventDurationForever.
 EventTime GetNextEventLoopTimerFireTime();

@@ -47,8 +47,10 @@ using AEFilterUPP = AEFilterProcPtr;
 // event holding an application object token ('Obje'), which names an object
 // of this process only; memFullErr when the event or its reply is larger
 // than 16 MiB or nests deeper than 32 lists and records; paramErr for a
-// 'bund' target that is not a plain identifier. A target of our own bundle
-// identifier or process ID is dispatched here, directly.
+// 'bund' target that is not a plain identifier. A target of the identifier
+// this program listens under, or of its process ID, is dispatched here,
+// directly; a program that does not listen reaches the copy of itself that
+// listens under its bundle identifier.
 OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
              AESendPriority sendPriority, SInt32 timeOutInTicks, AEIdleUPP idleProc,
              AEFilterUPP filterProc);

@@ -23,6 +23,8 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
 // Stops listening; events received and not yet processed are dropped, and
 // their senders see the connection close.
 void AEStopListening();
+// Whether this program listens now: its socket is up.
+Boolean AEIsListening();
 // Dispatches the oldest received event to the installed handlers, as
 // AEDispatchAppleEvent does, and sends the reply back to its sender when it
 // waits for one. False when no event waits.

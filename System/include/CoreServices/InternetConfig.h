@@ -16,3 +16,11 @@ OSStatus ICStop(ICInstance inst);
 // xdg-open cannot be started. The hint is ignored.
 OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, SInt32 len,
                      SInt32* selStart, SInt32* selEnd);
+
+// ---- Test seam ----
+
+// Takes the URLs that ICLaunchURL checked, in place of xdg-open, so that a
+// test sees what would open and no browser starts; ICLaunchURL answers what
+// it returns. Null restores xdg-open.
+using ICLaunchURLProc = OSStatus (*)(void* context, const char* url);
+void ICSetLaunchURLProc(ICLaunchURLProc proc, void* context);

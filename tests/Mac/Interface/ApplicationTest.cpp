@@ -328,7 +328,7 @@ TEST_F(ApplicationTest, ScriptsReadTheNameVersionAndFrontmostState) {
     // Without a window shown the program is not in front.
     EXPECT_EQ(Property<Boolean>('pisf', typeBoolean), Boolean(false));
     EXPECT_EQ(Application::GetInfoPlistString(CFSTR("CFBundleIdentifier")).to_utf8(),
-              "com.vantrell.Merrow");
+              "com.vantrell.MacInterfaceTests");
     EXPECT_TRUE(Application::GetInfoPlistString(CFSTR("NoSuchKey")).empty());
 }
 

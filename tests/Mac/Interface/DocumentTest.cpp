@@ -4,6 +4,8 @@
 // thrown away or deleted, and the scripting order of documents in windows.
 #include "Interface/Document.h"
 
+#include "Interface/Application.h"
+
 #include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"
 
@@ -17,6 +19,8 @@
 #include "storage/DesktopContext.h"
 
 #include <Carbon/MacWindows.h>
+#include <Carbon/Pasteboard.h>
+#include <CoreFoundation/CFData.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/FilesFaultInjection.h>
 #include <CoreServices/NavigationReply.h>
@@ -29,6 +33,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using AppleEventWrappers::Desc;
 using MacFramework::Document;
@@ -462,6 +467,79 @@ TEST_F(DocumentTest, ScriptingOrderFollowsTheWindows) {
     DisposeWindow(front);
     DisposeWindow(palette);
     DisposeWindow(back);
+}
+
+// A program whose documents have no windows (the reminder monitor) lists
+// them as the application's documents after those of the windows; its
+// Find pasteboard is the system-wide one.
+class WindowlessApplication : public MacFramework::Application {
+public:
+    std::vector<Document*> GetWindowlessDocuments() override { return windowless; }
+    using Application::GetFindPasteboard;
+
+    std::vector<Document*> windowless;
+};
+
+TEST_F(DocumentTest, TheApplicationListsDocumentsWithoutAWindowAfterTheOthers) {
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", PathOf("docs").c_str());
+    static std::map<WindowRef, Document*> shown;
+    Document::SetWindowDocumentLookup([](WindowRef window) -> Document* {
+        const auto found = shown.find(window);
+        return found == shown.end() ? nullptr : found->second;
+    });
+    DocumentPtr inWindow(new TestDocument);
+    DocumentPtr favourite(new TestDocument);
+    DocumentPtr untitled(new TestDocument);
+    inWindow->SetFile(RefOf(Write("docs/Plan.mwd", "")));
+    favourite->SetFile(RefOf(Write("docs/Home.mwd", "")));
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    shown = {{window, inWindow.get()}};
+
+    {
+        MacFramework::Application plain;
+        EXPECT_EQ(plain.CountElements('docu'), 1);
+        EXPECT_EQ(plain.FindElementByIndex('docu', 1), nullptr);
+    }
+    WindowlessApplication monitor;
+    monitor.windowless = {favourite.get(), untitled.get()};
+    EXPECT_EQ(monitor.CountElements('docu'), 3);
+    EXPECT_EQ(monitor.FindElementByIndex('docu', 0), inWindow.get());
+    EXPECT_EQ(monitor.FindElementByIndex('docu', 1), favourite.get());
+    EXPECT_EQ(monitor.FindElementByIndex('docu', 2), untitled.get());
+    EXPECT_EQ(monitor.FindElementByIndex('docu', 3), nullptr);
+    EXPECT_EQ(monitor.FindElementByName('docu', MacFramework::String(L"Home.mwd")),
+              favourite.get());
+    EXPECT_EQ(monitor.FindElementByName('docu', MacFramework::String(L"Plan.mwd")), inWindow.get());
+    EXPECT_EQ(monitor.FindElementByName('docu', MacFramework::String(L"Untitled")), nullptr);
+
+    // What the subclass puts on its Find pasteboard, another program reads
+    // from the system-wide one.
+    PasteboardRef find = monitor.GetFindPasteboard();
+    ASSERT_NE(find, nullptr);
+    ASSERT_EQ(PasteboardClear(find), noErr);
+    CFDataRef text = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>("needle"), 6);
+    ASSERT_EQ(PasteboardPutItemFlavor(find, PasteboardItemID(1), CFSTR("public.utf8-plain-text"),
+                                      text, 0),
+              noErr);
+    CFRelease(text);
+    PasteboardRef other = nullptr;
+    ASSERT_EQ(PasteboardCreate(kPasteboardFind, &other), noErr);
+    PasteboardSynchronize(other);
+    CFDataRef read = nullptr;
+    EXPECT_EQ(PasteboardCopyItemFlavorData(other, PasteboardItemID(1),
+                                           CFSTR("public.utf8-plain-text"), &read),
+              noErr);
+    if (read) {
+        EXPECT_EQ(CFDataGetLength(read), 6);
+        CFRelease(read);
+    }
+    CFRelease(other);
+
+    Document::SetWindowDocumentLookup(nullptr);
+    shown.clear();
+    DisposeWindow(window);
 }
 
 } // namespace

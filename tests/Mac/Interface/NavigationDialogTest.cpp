@@ -356,6 +356,37 @@ TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {
     EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
 }
 
+// A test presses an application-modal dialog's buttons by their titles
+// or commands, from inside the dialog's loop.
+TEST_F(NavigationDialogTest, ATestPressesTheModalDialogsButtonsByName) {
+    Write("plans.mwd", "x");
+    NavigationDialog dialog(mClient, 0);
+    WindowRef seen = nullptr;
+    mDriver.OnNextModalLoop([&](WindowRef window) {
+        seen = window;
+        EXPECT_EQ(CarbonDriver::FindViewByTitle(window, "Save"), nullptr);
+        HIViewRef cancel = CarbonDriver::FindViewByTitle(window, "Cancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(CarbonDriver::FindViewByCommand(window, kHICommandCancel), cancel);
+        mDriver.Click(cancel, CGPointMake(5, 5));
+    });
+    // The next one is answered as a person would: the name, then "Open".
+    mDriver.OnNextModalLoop([&](WindowRef window) {
+        HIViewRef open = CarbonDriver::FindViewByCommand(window, kHICommandOK);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(CarbonDriver::FindViewByTitle(window, "Open"), open);
+        mDriver.Type("plans.mwd");
+        mDriver.Click(open, CGPointMake(5, 5));
+    });
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
+    dialog.DisplayChooseFileDialog(Document(), 'open');
+    EXPECT_EQ(mClient.calls, (std::vector<std::string>{"CancelNavigation", "ChooseFile"}));
+    EXPECT_EQ(mClient.path, PathOf("plans.mwd").string());
+    EXPECT_EQ(mDriver.CountShownNavDialogs(), 2);
+}
+
 TEST_F(NavigationDialogTest, AnInvalidReplyCallsNothing) {
     std::filesystem::create_directory(PathOf("gone"));
     Carbon::SetNavStartFolder(PathOf("gone").string());

@@ -124,7 +124,10 @@ TEST_F(PreferencesTest, AValueThatCannotBeWrittenForAnyUserStaysReadable) {
 
 TEST_F(PreferencesTest, Bundles) {
     MacFramework::Bundle main;
-    EXPECT_EQ(String::Retain(CFBundleGetIdentifier(main)), String::UTF8("com.vantrell.Merrow"));
+    // A program other than the application's and the reminder monitor's has
+    // an identifier of its own, from its file name.
+    EXPECT_EQ(String::Retain(CFBundleGetIdentifier(main)),
+              String::UTF8("com.vantrell.MacPlatformTests"));
     EXPECT_EQ(main.GetVersionString(), String::UTF8("4.0.0"));
     EXPECT_EQ(main.GetVersionNumber(), 0x04008000u);
     try {

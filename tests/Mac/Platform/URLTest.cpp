@@ -15,8 +15,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using MacFramework::String;
 using MacFramework::URL;
@@ -119,4 +121,28 @@ TEST_F(URLs, LaunchingGoesToXdgOpenAsOneArgument) {
 
     ScopedEnvironment nowhere("PATH", PathOf("empty").c_str());
     EXPECT_EQ(config.LaunchURL("http://example.com/"), icConfigNotFoundErr);
+}
+
+TEST_F(URLs, ATestTakesTheURLInPlaceOfTheBrowser) {
+    // An xdg-open that would leave a record if it ran.
+    const std::filesystem::path record = PathOf("opened");
+    Write("xdg-open", "#!/bin/sh\necho \"$1\" >> '" + record.string() + "'\n");
+    ::chmod(PathOf("xdg-open").c_str(), 0755);
+    ScopedEnvironment path("PATH", mFolder.c_str());
+
+    struct Captured {
+        std::vector<std::string> urls;
+        static OSStatus Take(void* context, const char* url) {
+            static_cast<Captured*>(context)->urls.emplace_back(url);
+            return noErr;
+        }
+    } captured;
+    ICSetLaunchURLProc(&Captured::Take, &captured);
+    InternetConfiguration config('Dara');
+    EXPECT_EQ(config.LaunchURL("https://example.com/help?page=1"), noErr);
+    // Only a URL that passed the checks reaches the test.
+    EXPECT_EQ(config.LaunchURL("not a url"), icNoURLErr);
+    ICSetLaunchURLProc(nullptr, nullptr);
+    EXPECT_EQ(captured.urls, std::vector<std::string>{"https://example.com/help?page=1"});
+    EXPECT_FALSE(std::filesystem::exists(record));
 }

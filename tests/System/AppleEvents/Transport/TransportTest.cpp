@@ -19,6 +19,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -40,12 +41,11 @@ using AESockets::Message;
 using AESockets::MessageKind;
 using AESockets::Outcome;
 
-// The identifier the peer listens under: the main bundle's.
+// The identifier the peer listens under: its main bundle's, which for a
+// program that is not the application's or the reminder monitor's comes
+// from its file name.
 std::string PeerIdentifier() {
-    char buffer[256] = {};
-    CFStringGetCString(CFBundleGetIdentifier(CFBundleGetMainBundle()), buffer, sizeof buffer,
-                       kCFStringEncodingUTF8);
-    return buffer;
+    return "com.vantrell.AppleEventTestPeer";
 }
 
 // The peer program, started with its standard output on a pipe.
@@ -56,7 +56,8 @@ public:
     Peer& operator=(const Peer&) = delete;
     ~Peer() { Kill(); }
 
-    bool Start() {
+    // The peer, or a copy of it at the path.
+    bool Start(const std::string& path = MERROW_AE_TEST_PEER) {
         int pipe[2];
         if (::pipe2(pipe, O_CLOEXEC) != 0) {
             return false;
@@ -64,9 +65,9 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        char program[] = MERROW_AE_TEST_PEER;
-        char* argv[] = {program, nullptr};
-        const int spawned = posix_spawn(&mPID, program, &actions, nullptr, argv, environ);
+        std::string program = path;
+        char* argv[] = {program.data(), nullptr};
+        const int spawned = posix_spawn(&mPID, program.c_str(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         mOutput = pipe[0];
@@ -277,11 +278,11 @@ TEST_F(Transport, WaitReplyNoReplyAndTheProcessList) {
     CFDictionaryRef info =
         ProcessInformationCopyDictionary(&psn, kProcessDictionaryIncludeAllInformationMask);
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(info, kCFBundleIdentifierKey),
-                        CFBundleGetIdentifier(CFBundleGetMainBundle())));
+    CFStringRef peer = CFStringCreateWithCString(nullptr, mID.c_str(), kCFStringEncodingUTF8);
+    EXPECT_TRUE(CFEqual(CFDictionaryGetValue(info, kCFBundleIdentifierKey), peer));
     CFRelease(info);
-    const ProcessSerialNumber found =
-        AnotherApplication::FindPSN(CFBundleGetIdentifier(CFBundleGetMainBundle()));
+    const ProcessSerialNumber found = AnotherApplication::FindPSN(peer);
+    CFRelease(peer);
     EXPECT_EQ(found.lowLongOfPSN, psn.lowLongOfPSN);
     EXPECT_EQ(AnotherApplication::FindPSN(CFSTR("org.example.nobody")).lowLongOfPSN,
               static_cast<UInt32>(kNoProcess));
@@ -445,7 +446,9 @@ TEST_F(Transport, AnotherUsersConnectionIsClosedUnread) {
 
 TEST_F(Transport, SendsToOurselvesAreDispatchedDirectly) {
     const std::string us = "org.example.self";
+    EXPECT_FALSE(AEIsListening());
     ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
+    EXPECT_TRUE(AEIsListening());
     OwnedDesc reply;
     OwnedDesc events[] = {EventTo(us, 'echo'), EventTo(::getpid(), 'echo')};
     for (OwnedDesc& event : events) {
@@ -456,6 +459,34 @@ TEST_F(Transport, SendsToOurselvesAreDispatchedDirectly) {
     EXPECT_EQ(sArrivals, 0);
     EXPECT_EQ(Send(EventTo("../escape", 'echo'), reply), paramErr);
     EXPECT_EQ(AEStartListening("../escape", Arrived), paramErr);
+    AEStopListening();
+    EXPECT_FALSE(AEIsListening());
+}
+
+TEST_F(Transport, TheApplicationAndTheReminderMonitorListenSideBySide) {
+    // Copies of the peer under the two programs' file names take the two
+    // programs' identifiers.
+    const fs::path folder = fs::path(sRuntime) / "programs";
+    fs::create_directory(folder);
+    const char* names[][2] = {{"Merrow", "com.vantrell.Merrow"},
+                              {"MerrowReminderMonitor", "com.vantrell.Merrow.ReminderMonitor"}};
+    Peer peers[2];
+    for (int i = 0; i < 2; ++i) {
+        fs::copy_file(MERROW_AE_TEST_PEER, folder / names[i][0]);
+        ASSERT_TRUE(peers[i].Start((folder / names[i][0]).string())) << names[i][0];
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i][1]);
+        OwnedDesc echo = EventTo(names[i][1], 'echo');
+        AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, names[i][0],
+                      static_cast<Size>(std::strlen(names[i][0])));
+        OwnedDesc reply;
+        ASSERT_EQ(Send(echo, reply), noErr);
+        EXPECT_EQ(TextResult(reply), names[i][0]);
+        EXPECT_EQ(Send(EventTo(names[i][1], 'quit'), reply, kAENoReply), noErr);
+        EXPECT_EQ(peers[i].Wait(), 0);
+    }
+    fs::remove_all(folder);
 }
 
 TEST_F(Transport, AnUnsafeSocketFolderIsNotUsed) {

@@ -1,0 +1,214 @@
+// Starting the application with a command line: the files named there are
+// the first Apple event it handles, and a second copy of a program hands
+// its files to the copy that runs and ends.
+#include "Interface/Application.h"
+#include "Support/ScratchFolder.h"
+
+#include <CoreServices/AEInteraction.h>
+#include <CoreServices/AppleEvents.h>
+#include <CoreServices/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using MacFramework::Application;
+
+// Records the open events it handles and ends the loop at the first.
+class RecordingApplication : public Application {
+public:
+    OSErr OpenApplication(const AppleEvent*, AppleEvent*) override {
+        events.push_back("oapp");
+        QuitApplication();
+        return noErr;
+    }
+    OSErr OpenDocuments(const AppleEvent* event, AppleEvent*) override {
+        std::string line = "odoc";
+        SInt32 count = 0;
+        AEDescList files{typeNull, nullptr};
+        AEGetParamDesc(event, keyDirectObject, typeAEList, &files);
+        AECountItems(&files, &count);
+        for (SInt32 i = 1; i <= count; ++i) {
+            FSRef file{};
+            UInt8 path[4096] = {};
+            AEGetNthPtr(&files, i, typeFSRef, nullptr, nullptr, &file, sizeof file, nullptr);
+            FSRefMakePath(&file, path, sizeof path);
+            line += " " + std::string(reinterpret_cast<const char*>(path));
+        }
+        AEDisposeDesc(&files);
+        events.push_back(line);
+        QuitApplication();
+        return noErr;
+    }
+
+    std::vector<std::string> events;
+};
+
+// A copy of the launch test program, started in a folder with arguments,
+// its standard output on a pipe.
+class Copy {
+public:
+    Copy() = default;
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    ~Copy() {
+        if (mPID > 0) {
+            ::kill(mPID, SIGKILL);
+        }
+        Wait();
+    }
+
+    bool Start(const fs::path& folder, const std::vector<std::string>& arguments) {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        std::string program = MERROW_LAUNCH_TEST_PROGRAM;
+        std::vector<std::string> words = arguments;
+        std::vector<char*> argv = {program.data()};
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&mPID, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        mOutput = pipe[0];
+        return spawned == 0;
+    }
+
+    // A line of the copy's output; empty when none comes in 30 seconds.
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        pollfd descriptor{mOutput, POLLIN, 0};
+        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+
+    // Waits for the copy to end; its exit status.
+    int Wait() {
+        int status = -1;
+        if (mPID > 0) {
+            ::waitpid(mPID, &status, 0);
+            mPID = -1;
+        }
+        if (mOutput >= 0) {
+            ::close(mOutput);
+            mOutput = -1;
+        }
+        return status;
+    }
+
+private:
+    pid_t mPID = -1;
+    int mOutput = -1;
+};
+
+class ApplicationLaunch : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        fs::create_directory(PathOf("run"));
+        mRuntime.emplace("XDG_RUNTIME_DIR", PathOf("run").c_str());
+    }
+    void TearDown() override {
+        mRuntime.reset();
+        Application::CancelQuit();
+        ScratchFolder::TearDown();
+    }
+
+    std::optional<ScopedEnvironment> mRuntime;
+};
+
+TEST_F(ApplicationLaunch, TheCommandLinesFilesAreTheFirstEvent) {
+    const std::string plan = Write("plan.mwd", "x").string();
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string event;
+    };
+    const Row rows[] = {
+        {"no files: open application", {}, "oapp"},
+        {"a name that is no file is left out", {PathOf("missing.mwd").string()}, "oapp"},
+        {"the files that exist",
+         {plan, PathOf("missing.mwd").string(), plan},
+         "odoc " + plan + " " + plan},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<const char*> argv = {"Merrow"};
+        for (const std::string& argument : row.arguments) {
+            argv.push_back(argument.c_str());
+        }
+        RecordingApplication application;
+        application.Main(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(application.events, std::vector<std::string>{row.event});
+    }
+}
+
+TEST_F(ApplicationLaunch, ASecondCopyHandsItsFilesToTheFirstAndEnds) {
+    const fs::path first = Write("first.mwd", "1");
+    fs::create_directory(PathOf("elsewhere"));
+    Write("elsewhere/second.mwd", "2");
+
+    Copy running;
+    ASSERT_TRUE(running.Start(mFolder, {"first.mwd"}));
+    ASSERT_EQ(running.ReadLine(), "odoc " + first.string());
+
+    // Started in another folder with a relative name: the running copy gets
+    // the file's full path.
+    Copy second;
+    ASSERT_TRUE(second.Start(PathOf("elsewhere"), {"second.mwd"}));
+    EXPECT_EQ(second.ReadLine(), "ended");
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(running.ReadLine(), "odoc " + PathOf("elsewhere/second.mwd").string());
+
+    // A copy without files asks the running one to reopen, not to open.
+    Copy third;
+    ASSERT_TRUE(third.Start(mFolder, {}));
+    EXPECT_EQ(third.ReadLine(), "ended");
+    EXPECT_EQ(third.Wait(), 0);
+    EXPECT_EQ(running.ReadLine(), "rapp");
+
+    // The running copy listens under the program's own identifier.
+    const std::string identifier = "com.vantrell.LaunchTestProgram";
+    AEAddressDesc address{typeNull, nullptr};
+    AppleEvent quit{typeNull, nullptr};
+    AppleEvent reply{typeNull, nullptr};
+    AECreateDesc(typeApplicationBundleID, identifier.data(), static_cast<Size>(identifier.size()),
+                 &address);
+    AECreateAppleEvent(kCoreEventClass, 'quit', &address, kAutoGenerateReturnID, kAnyTransactionID,
+                       &quit);
+    EXPECT_EQ(AESend(&quit, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
+                     kAEDefaultTimeout, nullptr, nullptr),
+              noErr);
+    AEDisposeDesc(&reply);
+    AEDisposeDesc(&quit);
+    AEDisposeDesc(&address);
+    EXPECT_EQ(running.ReadLine(), "ended");
+    EXPECT_EQ(running.Wait(), 0);
+}
+
+} // namespace
