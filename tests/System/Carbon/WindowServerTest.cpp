@@ -345,6 +345,17 @@ TEST_F(WindowServerTest, AppModalLoopTakesInputOnlyForItsWindowUntilQuit) {
     EXPECT_EQ(RunAppModalLoopForWindow(nullptr), errInvalidWindowRef);
 }
 
+TEST_F(WindowServerTest, ATestActsInsideTheAppModalLoopOfAWindow) {
+    WindowRef modal = NewWindow(500, 100, 300, 200);
+    WindowRef seen = nullptr;
+    mDriver.OnNextModalLoop([&seen](WindowRef window) {
+        seen = window;
+        EXPECT_EQ(QuitAppModalLoopForWindow(window), noErr);
+    });
+    ASSERT_EQ(RunAppModalLoopForWindow(modal), noErr);
+    EXPECT_EQ(seen, modal);
+}
+
 TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
     WindowRef window = NewWindow(0, 100, 300, 178); // structure 300 x 200
     ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCenterOnMainScreen), noErr);
