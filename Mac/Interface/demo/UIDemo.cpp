@@ -478,9 +478,12 @@ std::string RectText(const Rect& r) {
 // The state, a line each:
 //   window <name> <left> <top> <right> <bottom> front=<0|1> collapsed=<0|1>
 //     (structure bounds on the screen; front: the active, frontmost window)
+//   collapse-box <name> <left> <top> <right> <bottom>
+//   grow-box <name> <left> <top> <right> <bottom>
 //   title <left> <top> <right> <bottom> <menu title>   (each menu bar title)
 //   list <left> <top> <right> <bottom> origin=<y> end=<y>
 //     (the scroll view's content on the screen; end: the last origin)
+//   divider <x> <y>   (the middle of the splitter's divider on the screen)
 //   highlighted=<0|1>
 void PrintState() {
     for (const char* name : {"drawing", "layout"}) {
@@ -490,6 +493,11 @@ void PrintState() {
         Answer(std::string("window ") + name + " " + RectText(structure) +
                " front=" + (FrontNonFloatingWindow() == window ? "1" : "0") +
                " collapsed=" + (IsWindowCollapsed(window) ? "1" : "0"));
+        Rect box{};
+        GetWindowBounds(window, kWindowCollapseBoxRgn, &box);
+        Answer(std::string("collapse-box ") + name + " " + RectText(box));
+        GetWindowBounds(window, kWindowGrowRgn, &box);
+        Answer(std::string("grow-box ") + name + " " + RectText(box));
     }
     std::vector<MenuRef> menus = GetMenuBarMenus();
     std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
@@ -523,6 +531,9 @@ void PrintState() {
     const long end = std::lround(std::max<CGFloat>(0, image.height - bounds.size.height));
     Answer("list " + RectText(onScreen) + " origin=" +
            std::to_string(std::lround(bounds.origin.y)) + " end=" + std::to_string(end));
+    CGPoint divider = gDialog->DividerOnScreen();
+    Answer("divider " + std::to_string(std::lround(divider.x)) + " " +
+           std::to_string(std::lround(divider.y)));
     Answer(std::string("highlighted=") + (gDialog->IsHighlighted() ? "1" : "0"));
 }
 
