@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -282,6 +283,66 @@ bool DemoSession::ScreenShows(const std::string& window, const std::string& name
     Keep(grab, name + "-grab");
     Keep(snapshot, name + "-snapshot");
     return shown;
+}
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+std::string WindowName(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                               nullptr);
+    std::string name;
+    if (reply) {
+        name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return name;
+}
+
+} // namespace
+
+void DemoSession::SetWindowManagerState(const std::string& title, bool iconic) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        throw std::runtime_error("no X display");
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    xcb_window_t found = XCB_WINDOW_NONE;
+    if (tree) {
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (WindowName(connection, children[i]) == title) {
+                found = children[i];
+            }
+        }
+        std::free(tree);
+    }
+    if (found != XCB_WINDOW_NONE) {
+        xcb_atom_t state = Atom(connection, "WM_STATE");
+        // The state (1 normal, 3 iconic) and the icon window (none).
+        const uint32_t value[2] = {iconic ? 3u : 1u, 0u};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, found, state, state, 32, 2, value);
+        xcb_flush(connection);
+    }
+    xcb_disconnect(connection);
+    if (found == XCB_WINDOW_NONE) {
+        throw std::runtime_error("no window titled " + title);
+    }
 }
 
 void DemoSession::Pause() {

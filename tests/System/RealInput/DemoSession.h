@@ -74,6 +74,12 @@ public:
         return false;
     }
 
+    // Plays the window manager's part in minimising: sets the ICCCM state
+    // (WM_STATE) of the top-level window with the title to iconic or normal,
+    // as a window manager does when it minimises or restores it. Throws when
+    // there is no such window.
+    static void SetWindowManagerState(const std::string& title, bool iconic);
+
     // A short wait between two looks at a state that is still changing.
     static void Pause();
 

@@ -147,7 +147,25 @@ TEST_F(RealInputTest, AWindowIsMinimisedAndRestored) {
     Click(box.center());
     ASSERT_TRUE(Demo().WaitForState(
         [](const DemoState& now) { return now.windows.at("layout").collapsed; }));
-    EXPECT_TRUE(Demo().ScreenShows("drawing", "minimised"));
+    // The virtual screen has no window manager: the test does what one does
+    // when it minimises the window and when a person restores it. Restoring
+    // expands the collapsed window.
+    // The program reads the state when told it changed, so the iconic state
+    // is given time to be seen (a round trip to the demo) before the normal.
+    bool restored = false;
+    for (int attempt = 0; attempt < 5 && !restored; ++attempt) {
+        DemoSession::SetWindowManagerState("Merrow layout demo", true);
+        Demo().Send("settle");
+        DemoSession::SetWindowManagerState("Merrow layout demo", false);
+        for (int look = 0; look < 40 && !restored; ++look) {
+            restored = !Demo().State().windows.at("layout").collapsed;
+            if (!restored) {
+                DemoSession::Pause();
+            }
+        }
+    }
+    EXPECT_TRUE(restored);
+    EXPECT_TRUE(Demo().ScreenShows("layout", "restored"));
 }
 
 TEST_F(RealInputTest, AWindowShrunkLiveIsDrawnWholeAtEveryStep) {
