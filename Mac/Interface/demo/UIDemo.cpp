@@ -243,6 +243,8 @@ public:
     }
 
     void SetQuitOnClose(bool quit) { mQuitOnClose = quit; }
+    // Set when the dialog closes (it is gone then).
+    void SetClosedFlag(bool* closed) { mClosed = closed; }
 
     // The list's rows in pale blue stripes, or all in yellow.
     void SetHighlighted(bool highlighted) {
@@ -276,6 +278,9 @@ public:
     }
 
     void Close() override {
+        if (mClosed) {
+            *mClosed = true;
+        }
         if (mQuitOnClose) {
             QuitApplicationEventLoop();
         }
@@ -303,6 +308,7 @@ private:
     }
 
     bool mQuitOnClose = false;
+    bool* mClosed = nullptr;
     bool mHighlighted = false;
     std::vector<Swatch*> mRows;
     std::unique_ptr<MacFramework::VerticalLayout> mColumn;
@@ -399,6 +405,7 @@ constexpr UInt32 kHighlightRowsCommand = 'High';
 
 WindowRef gDrawing = nullptr;
 LayoutDialog* gDialog = nullptr;
+bool gDialogClosed = false;
 
 void PostDemoEvent(UInt32 kind) {
     EventRef event = nullptr;
@@ -682,6 +689,11 @@ int RunForPerson(bool commands) {
     }
     Carbon::StopPresenter();
     ClearMenuBar();
+    if (!gDialogClosed) {
+        gDialog->Close();
+    }
+    gDialog = nullptr;
+    DisposeWindow(gDrawing);
     return 0;
 }
 
@@ -724,6 +736,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gDialog = new LayoutDialog(Rect{110, 720, 530, 1240});
+    gDialog->SetClosedFlag(&gDialogClosed);
     gDialog->InitialDisplay(0, false);
     Carbon::StartPresenter();
     // Without a folder the demo stays up until a window is closed.
