@@ -30,8 +30,9 @@ using Carbon::Internal::ScopedEvent;
 
 namespace {
 
-constexpr short kScreenWidth = 1280;
-constexpr short kScreenHeight = 800;
+// The virtual screen: fixed unless a real display gives its own size.
+short gScreenWidth = 1280;
+short gScreenHeight = 800;
 constexpr short kMenuBarHeight = 22;
 // The size a window without a limit answers.
 constexpr short kUnlimitedWindowSize = 16384;
@@ -473,9 +474,9 @@ void TrackDrag(WindowRef window, HIPoint start) {
         MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, where, modifiers);
         long dx = std::lround(where.x - start.x);
         long dy = std::lround(where.y - start.y);
-        long top = std::clamp<long>(origin.top + dy, kMenuBarHeight + title, kScreenHeight);
+        long top = std::clamp<long>(origin.top + dy, kMenuBarHeight + title, gScreenHeight);
         long left = std::clamp<long>(origin.left + dx, 40 - (origin.right - origin.left),
-                                     kScreenWidth - 40);
+                                     gScreenWidth - 40);
         Rect moved = origin;
         OffsetRect(&moved, static_cast<short>(left - origin.left),
                    static_cast<short>(top - origin.top));
@@ -1763,9 +1764,15 @@ void GetGlobalMouse(Point* outPoint) {
 }
 
 Rect Carbon::GetScreenBounds() {
-    return Rect{0, 0, kScreenHeight, kScreenWidth};
+    return Rect{0, 0, gScreenHeight, gScreenWidth};
 }
 
 Rect Carbon::GetAvailableScreenBounds() {
-    return Rect{kMenuBarHeight, 0, kScreenHeight, kScreenWidth};
+    return Rect{kMenuBarHeight, 0, gScreenHeight, gScreenWidth};
+}
+
+void Carbon::SetScreenSize(short width, short height) {
+    // Smaller than the menu bar and a title bar leaves no room for a window.
+    gScreenWidth = std::max<short>(width, 320);
+    gScreenHeight = std::max<short>(height, 240);
 }

@@ -2,10 +2,13 @@
 // flipped ATSUI box, shapes, a dashed line, a rounded rectangle and a
 // shading; and a resizable dialog of the framework: a splitter between a
 // scrolled list and a grid of panels, over a row of buttons. Both show
-// through the presenter. Given a folder, it writes there what the screen
-// shows (grab.png, dialog-grab.png) and what the compositor draws
-// (snapshot.png, dialog.png), and exits non-zero when they differ at
-// sampled pixels.
+// through the presenter, under a menu bar whose Demo menu highlights the
+// list's rows (Control-H) and quits (Control-Q). Given a folder, it writes
+// there what the screen shows (grab.png, dialog-grab.png) and what the
+// compositor draws (snapshot.png, dialog.png), and exits non-zero when they
+// differ at sampled pixels. Given --commands, it stays up as for a person
+// and also answers commands on its standard input (see RunCommand), which
+// lets a test drive it with real input and look at its state.
 #include "Interface/ATSUIUtilities.h"
 #include "Interface/CustomHIView.h"
 #include "Interface/Graphics.h"
@@ -33,12 +36,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,6 +180,13 @@ public:
         }
     }
 
+    void SetColour(float red, float green, float blue) {
+        mRed = red;
+        mGreen = green;
+        mBlue = blue;
+        Invalidate();
+    }
+
     void DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
                            MacFramework::RedrawRegion&) override {
         namespace G = Vantrell::Graphics;
@@ -210,9 +226,10 @@ public:
         mScroller = std::make_unique<ScrollView>(*mSplitter, kHIScrollViewOptionsVertScroll);
         mList = std::make_unique<VerticalLayout>(*mScroller, 0);
         for (int i = 1; i <= 30; ++i) {
-            const float shade = i % 2 ? 0.97f : 0.90f;
-            Add<Swatch>(*mList, Swatch::kRow, "Task " + std::to_string(i), shade, shade, 1.0f);
+            mRows.push_back(
+                &Add<Swatch>(*mList, Swatch::kRow, "Task " + std::to_string(i), 0.0f, 0.0f, 0.0f));
         }
+        SetHighlighted(false);
         mGrid = std::make_unique<GridLayout>(*mSplitter, 3, 2);
         const char* names[] = {"Home", "Office", "Errands", "Calls", "Reading", "Garden"};
         for (short cell = 0; cell < 6; ++cell) {
@@ -227,6 +244,27 @@ public:
     }
 
     void SetQuitOnClose(bool quit) { mQuitOnClose = quit; }
+    // Set when the dialog closes (it is gone then).
+    void SetClosedFlag(bool* closed) { mClosed = closed; }
+
+    // The list's rows in pale blue stripes, or all in yellow.
+    void SetHighlighted(bool highlighted) {
+        mHighlighted = highlighted;
+        for (std::size_t i = 0; i < mRows.size(); ++i) {
+            const float shade = i % 2 ? 0.90f : 0.97f;
+            if (highlighted) {
+                mRows[i]->SetColour(1.0f, 0.9f, 0.2f);
+            } else {
+                mRows[i]->SetColour(shade, shade, 1.0f);
+            }
+        }
+    }
+    bool IsHighlighted() const { return mHighlighted; }
+
+    // The scroll view's content: its size on the screen, its whole height
+    // and its scroll position.
+    HIViewRef GetListContent() const { return mScroller->GetContent()->GetControlRef(); }
+    HIViewRef GetScroller() const { return mScroller->GetControlRef(); }
 
     // The middle of the divider between the panes, on the screen.
     CGPoint DividerOnScreen() const {
@@ -241,9 +279,13 @@ public:
     }
 
     void Close() override {
+        if (mClosed) {
+            *mClosed = true;
+        }
         if (mQuitOnClose) {
             QuitApplicationEventLoop();
         }
+        mRows.clear();
         mViews.clear();
         mButtons.reset();
         mGrid.reset();
@@ -267,6 +309,9 @@ private:
     }
 
     bool mQuitOnClose = false;
+    bool* mClosed = nullptr;
+    bool mHighlighted = false;
+    std::vector<Swatch*> mRows;
     std::unique_ptr<MacFramework::VerticalLayout> mColumn;
     std::unique_ptr<MacFramework::LeftRightSplitter> mSplitter;
     std::unique_ptr<MacFramework::ScrollView> mScroller;
@@ -354,14 +399,231 @@ int Compare(const std::string& grabPath, const std::string& snapshotPath) {
     return result;
 }
 
-void QuitSoon(EventLoopTimerRef, void*) {
-    QuitApplicationEventLoop();
+constexpr OSType kDemoEventClass = 'Demo';
+constexpr UInt32 kDemoCommandArrived = 1;
+constexpr UInt32 kDemoMarker = 2;
+constexpr UInt32 kHighlightRowsCommand = 'High';
+
+WindowRef gDrawing = nullptr;
+LayoutDialog* gDialog = nullptr;
+bool gDialogClosed = false;
+
+void PostDemoEvent(UInt32 kind) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kDemoEventClass, kind, 0, kEventAttributeNone, &event);
+    EventTargetRef target = GetApplicationEventTarget();
+    SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
 }
 
-OSStatus QuitOnCommand(EventHandlerCallRef, EventRef event, void*) {
+// Runs the loop until what was posted before has been handled and the screen
+// shows the windows' latest composite, or the seconds have passed: a grab
+// made then sees what the compositor drew, however slowly the machine runs.
+bool gMarkerSeen = false;
+double gSettleDeadline = 0;
+bool gSettled = false;
+
+void PollSettled(EventLoopTimerRef, void*) {
+    gSettled = gMarkerSeen && Carbon::PresenterShowsLatest();
+    if (gSettled || GetCurrentEventTime() > gSettleDeadline) {
+        QuitApplicationEventLoop();
+    }
+}
+
+bool Settle(double seconds) {
+    gMarkerSeen = false;
+    gSettled = false;
+    gSettleDeadline = GetCurrentEventTime() + seconds;
+    PostDemoEvent(kDemoMarker);
+    EventLoopTimerRef poll = nullptr;
+    InstallEventLoopTimer(GetMainEventLoop(), 0.02, 0.02, PollSettled, nullptr, &poll);
+    RunApplicationEventLoop();
+    RemoveEventLoopTimer(poll);
+    return gSettled;
+}
+
+// The commands a test sends on standard input, one a line, read on their own
+// thread and handled on the main one. Each answer ends with a line "ok" or
+// "error <why>".
+std::mutex gCommandsMutex;
+std::deque<std::string> gCommands;
+// A "settle" waits for the screen; its "ok" comes from the poll.
+bool gSettlePending = false;
+
+void ReadCommands() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        {
+            std::lock_guard lock(gCommandsMutex);
+            gCommands.push_back(line);
+        }
+        PostDemoEvent(kDemoCommandArrived);
+    }
+}
+
+void Answer(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+WindowRef WindowNamed(const std::string& name) {
+    if (name == "drawing") {
+        return gDrawing;
+    }
+    if (name == "layout") {
+        return gDialog ? gDialog->GetWindowRef() : nullptr;
+    }
+    return nullptr;
+}
+
+std::string RectText(const Rect& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+           " " + std::to_string(r.bottom);
+}
+
+// The state, a line each:
+//   window <name> <left> <top> <right> <bottom> front=<0|1> collapsed=<0|1>
+//     (structure bounds on the screen; front: the active, frontmost window)
+//   collapse-box <name> <left> <top> <right> <bottom>
+//   grow-box <name> <left> <top> <right> <bottom>
+//   title <left> <top> <right> <bottom> <menu title>   (each menu bar title)
+//   list <left> <top> <right> <bottom> origin=<y> end=<y>
+//     (the scroll view's content on the screen; end: the last origin)
+//   divider <x> <y>   (the middle of the splitter's divider on the screen)
+//   highlighted=<0|1>
+void PrintState() {
+    for (const char* name : {"drawing", "layout"}) {
+        WindowRef window = WindowNamed(name);
+        Rect structure{};
+        GetWindowBounds(window, kWindowStructureRgn, &structure);
+        Answer(std::string("window ") + name + " " + RectText(structure) +
+               " front=" + (FrontNonFloatingWindow() == window ? "1" : "0") +
+               " collapsed=" + (IsWindowCollapsed(window) ? "1" : "0"));
+        Rect box{};
+        GetWindowBounds(window, kWindowCollapseBoxRgn, &box);
+        Answer(std::string("collapse-box ") + name + " " + RectText(box));
+        GetWindowBounds(window, kWindowGrowRgn, &box);
+        Answer(std::string("grow-box ") + name + " " + RectText(box));
+    }
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+    for (std::size_t i = 0; i < titles.size() && i < menus.size(); ++i) {
+        const CGRect& t = titles[i];
+        Rect r{static_cast<short>(t.origin.y), static_cast<short>(t.origin.x),
+               static_cast<short>(CGRectGetMaxY(t)), static_cast<short>(CGRectGetMaxX(t))};
+        Answer("title " + RectText(r) + " " + Carbon::GetMenuTitle(menus[i]));
+    }
+    HIViewRef content = gDialog->GetListContent();
+    HIRect frame{};
+    HIViewGetFrame(gDialog->GetScroller(), &frame);
+    HIViewConvertRect(&frame, HIViewGetSuperview(gDialog->GetScroller()), nullptr);
+    Rect structure{};
+    GetWindowBounds(gDialog->GetWindowRef(), kWindowStructureRgn, &structure);
+    Rect onScreen{static_cast<short>(structure.top + frame.origin.y),
+                  static_cast<short>(structure.left + frame.origin.x),
+                  static_cast<short>(structure.top + CGRectGetMaxY(frame)),
+                  static_cast<short>(structure.left + CGRectGetMaxX(frame))};
+    HIRect bounds{};
+    HIViewGetBounds(content, &bounds);
+    HISize image = bounds.size;
+    EventRef ask = nullptr;
+    CreateEvent(nullptr, kEventClassScrollable, kEventScrollableGetInfo, 0, kEventAttributeNone,
+                &ask);
+    if (SendEventToEventTarget(ask, GetControlEventTarget(content)) == noErr) {
+        GetEventParameter(ask, kEventParamImageSize, typeHISize, nullptr, sizeof image, nullptr,
+                          &image);
+    }
+    ReleaseEvent(ask);
+    const long end = std::lround(std::max<CGFloat>(0, image.height - bounds.size.height));
+    Answer("list " + RectText(onScreen) + " origin=" +
+           std::to_string(std::lround(bounds.origin.y)) + " end=" + std::to_string(end));
+    CGPoint divider = gDialog->DividerOnScreen();
+    Answer("divider " + std::to_string(std::lround(divider.x)) + " " +
+           std::to_string(std::lround(divider.y)));
+    Answer(std::string("highlighted=") + (gDialog->IsHighlighted() ? "1" : "0"));
+}
+
+// One command:
+//   state                     the state, as PrintState writes it
+//   settle                    answers once the screen shows the latest
+//                             composite of every window (or "error" after
+//                             twenty seconds)
+//   snapshot <window> <path>  writes the compositor's picture of the window
+//   grab <window> <path>      writes what the screen shows of the window
+//   quit                      ends the demo
+void RunCommand(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, name, path;
+    words >> verb >> name >> path;
+    if (verb == "state") {
+        PrintState();
+        Answer("ok");
+    } else if (verb == "settle") {
+        gSettlePending = true;
+        gMarkerSeen = false;
+        gSettleDeadline = GetCurrentEventTime() + 20;
+        PostDemoEvent(kDemoMarker);
+    } else if (verb == "snapshot" || verb == "grab") {
+        WindowRef window = WindowNamed(name);
+        bool written = window && !path.empty() &&
+                       (verb == "snapshot" ? Carbon::WriteWindowPNG(window, path.c_str())
+                                           : Carbon::GrabPresentedWindowPNG(window, path.c_str()));
+        Answer(written ? "ok" : "error cannot write " + path);
+    } else if (verb == "quit") {
+        Answer("ok");
+        QuitApplicationEventLoop();
+    } else {
+        Answer("error unknown command " + verb);
+    }
+}
+
+OSStatus HandleDemoEvent(EventHandlerCallRef, EventRef event, void*) {
+    if (GetEventKind(event) == kDemoMarker) {
+        gMarkerSeen = true;
+        return noErr;
+    }
+    std::string line;
+    {
+        std::lock_guard lock(gCommandsMutex);
+        if (gCommands.empty()) {
+            return noErr;
+        }
+        line = gCommands.front();
+        gCommands.pop_front();
+    }
+    RunCommand(line);
+    return noErr;
+}
+
+void PollPendingSettle(EventLoopTimerRef, void*) {
+    if (!gSettlePending) {
+        return;
+    }
+    if (gMarkerSeen && Carbon::PresenterShowsLatest()) {
+        gSettlePending = false;
+        Answer("ok");
+    } else if (GetCurrentEventTime() > gSettleDeadline) {
+        gSettlePending = false;
+        Answer("error the screen did not settle");
+    }
+}
+
+void InstallDemoEventHandler() {
+    const EventTypeSpec kinds[] = {{kDemoEventClass, kDemoCommandArrived},
+                                   {kDemoEventClass, kDemoMarker}};
+    InstallEventHandler(GetApplicationEventTarget(), HandleDemoEvent, 2, kinds, nullptr, nullptr);
+}
+
+OSStatus HandleMenuCommand(EventHandlerCallRef, EventRef event, void*) {
     HICommand command{};
     GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
                       nullptr, &command);
+    if (command.commandID == kHighlightRowsCommand && gDialog) {
+        gDialog->SetHighlighted(!gDialog->IsHighlighted());
+        return noErr;
+    }
     if (command.commandID != kHICommandQuit) {
         return eventNotHandledErr;
     }
@@ -376,94 +638,115 @@ void ShowDemoMenuBar() {
         return;
     }
     Carbon::SetMenuTitle(menu, "Demo");
-    MenuItemIndex quit = 0;
-    Carbon::AppendMenuItemText(menu, "Quit", 0, kHICommandQuit, &quit);
-    SetMenuItemCommandKey(menu, quit, false, 'Q');
+    MenuItemIndex item = 0;
+    Carbon::AppendMenuItemText(menu, "Highlight Rows", 0, kHighlightRowsCommand, &item);
+    SetMenuItemCommandKey(menu, item, false, 'H');
+    Carbon::AppendMenuItemText(menu, "Quit", 0, kHICommandQuit, &item);
+    SetMenuItemCommandKey(menu, item, false, 'Q');
     InsertMenu(menu, 0);
     ReleaseMenu(menu);
     const EventTypeSpec process{kEventClassCommand, kEventCommandProcess};
-    InstallEventHandler(GetApplicationEventTarget(), QuitOnCommand, 1, &process, nullptr, nullptr);
+    InstallEventHandler(GetApplicationEventTarget(), HandleMenuCommand, 1, &process, nullptr,
+                        nullptr);
     Carbon::ShowMenuBar(true);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    Carbon::EnsureGuiApplication();
-    WindowRef window = MakeWindow();
-    if (!window) {
-        std::fprintf(stderr, "ui-demo: no window\n");
-        return 1;
-    }
-    auto* dialog = new LayoutDialog(Rect{110, 720, 530, 1240});
-    dialog->InitialDisplay(0, false);
-    Carbon::StartPresenter();
-    // Without a folder the demo stays up until a window is closed.
-    if (argc < 2) {
-        dialog->SetQuitOnClose(true);
-        ShowDemoMenuBar();
-        const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
-        InstallEventHandler(
-            GetWindowEventTarget(window),
-            [](EventHandlerCallRef, EventRef, void*) -> OSStatus {
-                QuitApplicationEventLoop();
-                return noErr;
-            },
-            1, &close, nullptr, nullptr);
-        RunApplicationEventLoop();
-        Carbon::StopPresenter();
-        ClearMenuBar();
-        return 0;
-    }
-    ShowDemoMenuBar();
-    // Give the window system a moment to map and expose the window.
-    EventLoopTimerRef timer = nullptr;
-    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, QuitSoon, nullptr, &timer);
-    RunApplicationEventLoop();
-    std::filesystem::path folder(argv[1]);
-    std::filesystem::create_directories(folder);
-    std::string grab = (folder / "grab.png").string();
-    std::string snapshot = (folder / "snapshot.png").string();
+// Writes the window's screen grab and compositor snapshot into the folder
+// and compares them; non-zero when they differ or cannot be written.
+int GrabAndCompare(WindowRef window, const std::filesystem::path& folder, const char* grabName,
+                   const char* snapshotName) {
+    std::string grab = (folder / grabName).string();
+    std::string snapshot = (folder / snapshotName).string();
     if (!Carbon::GrabPresentedWindowPNG(window, grab.c_str()) ||
         !Carbon::WriteWindowPNG(window, snapshot.c_str())) {
-        std::fprintf(stderr, "ui-demo: could not write the images\n");
+        std::fprintf(stderr, "ui-demo: could not write %s or %s\n", grab.c_str(), snapshot.c_str());
         return 1;
     }
     std::printf("ui-demo: %s\nui-demo: %s\n", grab.c_str(), snapshot.c_str());
-    int result = Compare(grab, snapshot);
-    std::string dialogGrab = (folder / "dialog-grab.png").string();
-    std::string dialogSnapshot = (folder / "dialog.png").string();
-    WindowRef dialogWindow = dialog->GetWindowRef();
-    if (!Carbon::GrabPresentedWindowPNG(dialogWindow, dialogGrab.c_str()) ||
-        !Carbon::WriteWindowPNG(dialogWindow, dialogSnapshot.c_str())) {
-        std::fprintf(stderr, "ui-demo: could not write the dialog's images\n");
+    return Compare(grab, snapshot);
+}
+
+int RunForPerson(bool commands) {
+    gDialog->SetQuitOnClose(true);
+    ShowDemoMenuBar();
+    const EventTypeSpec close{kEventClassWindow, kEventWindowClose};
+    InstallEventHandler(
+        GetWindowEventTarget(gDrawing),
+        [](EventHandlerCallRef, EventRef, void*) -> OSStatus {
+            QuitApplicationEventLoop();
+            return noErr;
+        },
+        1, &close, nullptr, nullptr);
+    EventLoopTimerRef poll = nullptr;
+    if (commands) {
+        InstallDemoEventHandler();
+        InstallEventLoopTimer(GetMainEventLoop(), 0.02, 0.02, PollPendingSettle, nullptr, &poll);
+        // The reader blocks on standard input until the process ends.
+        std::thread(ReadCommands).detach();
+    }
+    RunApplicationEventLoop();
+    if (poll) {
+        RemoveEventLoopTimer(poll);
+    }
+    Carbon::StopPresenter();
+    ClearMenuBar();
+    if (!gDialogClosed) {
+        gDialog->Close();
+    }
+    gDialog = nullptr;
+    DisposeWindow(gDrawing);
+    return 0;
+}
+
+int RunSelfCheck(const std::filesystem::path& folder) {
+    ShowDemoMenuBar();
+    InstallDemoEventHandler();
+    std::filesystem::create_directories(folder);
+    if (!Settle(20)) {
+        std::fprintf(stderr, "ui-demo: the windows were not painted in time\n");
         return 1;
     }
-    std::printf("ui-demo: %s\nui-demo: %s\n", dialogGrab.c_str(), dialogSnapshot.c_str());
-    result |= Compare(dialogGrab, dialogSnapshot);
+    int result = GrabAndCompare(gDrawing, folder, "grab.png", "snapshot.png");
+    WindowRef dialogWindow = gDialog->GetWindowRef();
+    result |= GrabAndCompare(dialogWindow, folder, "dialog-grab.png", "dialog.png");
 
     // Driven as a person would: the grow box dragged out, then the divider
     // dragged to the left; the dialog lays itself out again at each step.
     Rect grow{};
     GetWindowBounds(dialogWindow, kWindowGrowRgn, &grow);
     PostDrag(CGPointMake((grow.left + grow.right) / 2.0, (grow.top + grow.bottom) / 2.0), 0, 100);
-    InstallEventLoopTimer(GetMainEventLoop(), 0.5, 0, QuitSoon, nullptr, &timer);
-    RunApplicationEventLoop();
-    PostDrag(dialog->DividerOnScreen(), -80, 0);
-    InstallEventLoopTimer(GetMainEventLoop(), 1.0, 0, QuitSoon, nullptr, &timer);
-    RunApplicationEventLoop();
-    std::string drivenGrab = (folder / "dialog-driven-grab.png").string();
-    std::string drivenSnapshot = (folder / "dialog-driven.png").string();
-    if (!Carbon::GrabPresentedWindowPNG(dialogWindow, drivenGrab.c_str()) ||
-        !Carbon::WriteWindowPNG(dialogWindow, drivenSnapshot.c_str())) {
-        std::fprintf(stderr, "ui-demo: could not write the driven dialog's images\n");
+    Settle(20);
+    PostDrag(gDialog->DividerOnScreen(), -80, 0);
+    if (!Settle(20)) {
+        std::fprintf(stderr, "ui-demo: the driven dialog was not painted in time\n");
         return 1;
     }
-    std::printf("ui-demo: %s\nui-demo: %s\n", drivenGrab.c_str(), drivenSnapshot.c_str());
-    result |= Compare(drivenGrab, drivenSnapshot);
+    result |= GrabAndCompare(dialogWindow, folder, "dialog-driven-grab.png", "dialog-driven.png");
     Carbon::StopPresenter();
     ClearMenuBar();
-    dialog->Close();
-    DisposeWindow(window);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Carbon::EnsureGuiApplication();
+    gDrawing = MakeWindow();
+    if (!gDrawing) {
+        std::fprintf(stderr, "ui-demo: no window\n");
+        return 1;
+    }
+    gDialog = new LayoutDialog(Rect{110, 720, 530, 1240});
+    gDialog->SetClosedFlag(&gDialogClosed);
+    gDialog->InitialDisplay(0, false);
+    Carbon::StartPresenter();
+    // Without a folder the demo stays up until a window is closed.
+    const bool commands = argc >= 2 && std::strcmp(argv[1], "--commands") == 0;
+    if (argc < 2 || commands) {
+        return RunForPerson(commands);
+    }
+    int result = RunSelfCheck(argv[1]);
+    gDialog->Close();
+    DisposeWindow(gDrawing);
     return result;
 }

@@ -18,6 +18,11 @@ OSStatus Layout::GetPartBounds(ControlPartCode part, CGRect& bounds) {
         return eventNotHandledErr;
     }
     GetLayoutBounds(bounds);
+    // The structure is in the view's own coordinates, where a scrolled
+    // layout's visible part starts at its bounds origin, not at zero.
+    HIRect own;
+    HIViewGetBounds(GetControlRef(), &own);
+    bounds = CGRectOffset(bounds, own.origin.x, own.origin.y);
     const Geometry& g = mGeometry;
     bounds = CGRectMake(bounds.origin.x - g.mDrawLeft, bounds.origin.y - g.mDrawTop,
                         bounds.size.width + g.mDrawLeft + g.mDrawRight,

@@ -156,8 +156,19 @@ public:
                        : ::Qt::Window | ::Qt::FramelessWindowHint);
     }
 
-    // Places the window at its structure bounds and paints what needs it.
+    // Places the window at its structure bounds, gives it the window's title,
+    // minimises it while the window is collapsed and paints what needs it.
     void Refresh() {
+        QString title = QString::fromStdString(Carbon::GetWindowTitle(mWindow));
+        if (this->title() != title) {
+            setTitle(title);
+        }
+        if (IsWindowCollapsed(mWindow)) {
+            if (!(windowStates() & ::Qt::WindowMinimized)) {
+                showMinimized();
+            }
+            return;
+        }
         Rect structure{};
         GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
         QRect frame(structure.left, structure.top, std::max(1, structure.right - structure.left),
@@ -170,8 +181,8 @@ public:
             mImage = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
             whole = true;
         }
-        if (!isVisible()) {
-            show();
+        if (!isVisible() || (windowStates() & ::Qt::WindowMinimized)) {
+            showNormal();
         }
         if (!whole && !Carbon::WindowNeedsDisplay(mWindow)) {
             return;
@@ -188,6 +199,7 @@ public:
             Carbon::RenderWindow(mWindow, context);
         }
         CGContextRelease(context);
+        mPainted = false;
         update();
     }
 
@@ -205,10 +217,17 @@ public:
         }
     }
 
+    // Whether the screen shows the window's latest composite: it is exposed
+    // and has painted since the composite last changed.
+    bool ShowsLatest() const {
+        return mPainted && isExposed() && !Carbon::WindowNeedsDisplay(mWindow);
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawImage(0, 0, mImage);
+        mPainted = true;
     }
 
     void mousePressEvent(QMouseEvent* event) override { Mouse(kEventMouseDown, *event); }
@@ -271,6 +290,12 @@ protected:
             }
             input->accept();
             return true;
+        }
+        if (event->type() == QEvent::WindowStateChange && IsWindowCollapsed(mWindow) &&
+            !(windowStates() & ::Qt::WindowMinimized)) {
+            // The windowing system restored the minimised window: the
+            // toolbox window expands with it.
+            CollapseWindow(mWindow, false);
         }
         if (event->type() == QEvent::Close) {
             // The toolbox decides whether the window closes.
@@ -380,6 +405,7 @@ private:
     WindowRef mWindow;
     QImage mImage;
     bool mGrabWanted = false;
+    bool mPainted = false;
 };
 
 // The application's activation as the windowing system reports it becomes
@@ -408,45 +434,62 @@ public:
     Presenter& operator=(const Presenter&) = delete;
 
     void Idle() override {
-        std::map<WindowRef, bool> visible;
+        // Front to back: the program's visible windows (collapsed ones too,
+        // shown minimised), then the menu bar and open menus above them.
+        std::vector<WindowRef> shown;
         for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-            visible[window] = IsWindowVisible(window) && !IsWindowCollapsed(window);
+            if (IsWindowVisible(window)) {
+                shown.push_back(window);
+            }
         }
         std::vector<WindowRef> screen = Carbon::GetScreenWindows();
-        for (WindowRef window : screen) {
-            visible[window] = true;
-        }
         for (auto it = mWindows.begin(); it != mWindows.end();) {
-            auto found = visible.find(it->first);
-            if (found == visible.end() || !found->second) {
-                if (it->second.get() == mGrabbing) {
-                    mGrabbing = nullptr; // its grab ends with it
-                }
-                it = mWindows.erase(it); // disposed of or hidden
-            } else {
-                ++it;
+            bool kept = std::find(shown.begin(), shown.end(), it->first) != shown.end() ||
+                        std::find(screen.begin(), screen.end(), it->first) != screen.end();
+            if (!kept && it->second.get() == mGrabbing) {
+                mGrabbing = nullptr; // its grab ends with it
             }
+            it = kept ? std::next(it) : mWindows.erase(it); // disposed of or hidden
         }
-        for (auto [window, shown] : visible) {
-            if (!shown) {
-                continue;
-            }
+        // The theme cursor shows over every window of the program.
+        ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
+        auto present = [&](WindowRef window, bool onTop) -> PresenterWindow& {
             auto& presented = mWindows[window];
-            bool onTop = std::find(screen.begin(), screen.end(), window) != screen.end();
             if (!presented) {
                 presented = std::make_unique<PresenterWindow>(window, onTop);
             }
             presented->Refresh();
-            if (onTop) {
-                presented->raise();
-            }
-            // The theme cursor shows over every window of the program.
-            ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
             if (presented->cursor().shape() != shape) {
                 presented->setCursor(shape);
             }
+            return *presented;
+        };
+        for (WindowRef window : shown) {
+            present(window, false);
+        }
+        for (WindowRef window : screen) {
+            present(window, true);
+        }
+        // The windowing system stacks the windows as the toolbox does: when
+        // the order changed (a click or a zoom brought a window forward, a
+        // window came or went), each is raised from the back, so the front
+        // window ends on top, under the menu bar and open menus.
+        std::vector<WindowRef> order(shown.rbegin(), shown.rend());
+        order.insert(order.end(), screen.begin(), screen.end());
+        if (order != mOrder) {
+            for (WindowRef window : order) {
+                mWindows[window]->raise();
+            }
+            mOrder = std::move(order);
         }
         GrabMouseForMenus();
+    }
+
+    // Whether every presented window shows its latest composite.
+    bool ShowsLatest() const {
+        return std::all_of(mWindows.begin(), mWindows.end(), [](const auto& entry) {
+            return IsWindowCollapsed(entry.first) || entry.second->ShowsLatest();
+        });
     }
 
     void Wait(std::optional<double> seconds) override {
@@ -495,6 +538,7 @@ private:
     QMetaObject::Connection mStateChanges;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
+    std::vector<WindowRef> mOrder;
 };
 
 std::unique_ptr<Presenter> gPresenter;
@@ -507,6 +551,14 @@ Carbon::DialogAlertPresenter gAlertPresenter;
 void Carbon::StartPresenter() {
     if (gPresenter || !QGuiApplication::instance()) {
         return;
+    }
+    // On a real display the virtual screen is the display's; the offscreen
+    // platform of tests keeps the fixed one.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (QScreen* display = QGuiApplication::primaryScreen()) {
+            QSize size = display->size().boundedTo(QSize(32767, 32767));
+            SetScreenSize(static_cast<short>(size.width()), static_cast<short>(size.height()));
+        }
     }
     gPresenter = std::make_unique<Presenter>();
     SetEventLoopHooks(gPresenter.get());
@@ -521,6 +573,10 @@ void Carbon::StopPresenter() {
     }
     SetEventLoopHooks(nullptr);
     gPresenter.reset();
+}
+
+bool Carbon::PresenterShowsLatest() {
+    return gPresenter && gPresenter->ShowsLatest();
 }
 
 bool Carbon::GrabPresentedWindowPNG(WindowRef window, const char* path) {

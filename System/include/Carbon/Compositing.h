@@ -31,6 +31,10 @@ namespace Carbon {
 // and removes the loop hooks and that presenter.
 void StartPresenter();
 void StopPresenter();
+// Whether the screen shows what the windows last composited: every presented
+// window is exposed and has painted since its views last changed. Programs
+// that grab the screen wait (bounded) for it while the loop runs.
+bool PresenterShowsLatest();
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.
 bool GrabPresentedWindowPNG(WindowRef window, const char* path);

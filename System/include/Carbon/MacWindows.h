@@ -356,8 +356,12 @@ std::string GetWindowTitle(WindowRef window);
 WindowRef GetWindowSheet(WindowRef parent);
 // False while a sheet or a modal window blocks the window's input.
 bool WindowAcceptsInput(WindowRef window);
-// The fixed virtual screen, and the part of it below the menu bar.
+// The virtual screen (1280 x 800 unless set), and the part of it below the
+// menu bar.
 Rect GetScreenBounds();
 Rect GetAvailableScreenBounds();
+// Gives the virtual screen a real display's size; the presenter does this
+// on a real display, tests keep the fixed screen.
+void SetScreenSize(short width, short height);
 
 } // namespace Carbon

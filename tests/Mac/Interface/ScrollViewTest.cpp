@@ -11,7 +11,10 @@
 #include "Interface/Scrollable.h"
 #include "Interface/VerticalLayout.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/HIScrollView.h>
+#include <CoreGraphics/CGBitmapContext.h>
+#include <CoreGraphics/CGColorSpace.h>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +109,47 @@ TEST(ScrollViewTest, TheWheelScrollsByLines) {
     EXPECT_EQ(GetControl32BitValue(scrolled.Bar()), 0);
     fixture.Wheel(row, CGPointMake(5, 5), -100);
     EXPECT_EQ(scrolled.Origin(), 800); // not below the bottom
+}
+
+// Rows past the first page drew nothing once scrolled to: the layout
+// answered its structure at (0, 0) rather than at its scroll position, so
+// the compositor clipped them away.
+TEST(ScrollViewTest, TheRowsScrolledIntoViewAreDrawn) {
+    ControlFixture fixture;
+    ScrolledList scrolled(fixture.Root());
+    fixture.Wheel(scrolled.rows[3]->GetControlRef(), CGPointMake(5, 5), -100);
+    ASSERT_EQ(scrolled.Origin(), 800);
+    std::vector<int> draws(scrolled.rows.size(), 0);
+    const EventTypeSpec draw{kEventClassControl, kEventControlDraw};
+    std::vector<EventHandlerRef> handlers;
+    for (std::size_t i = 0; i < scrolled.rows.size(); ++i) {
+        // Blank rows draw nothing unless told to.
+        HIViewRef row = scrolled.rows[i]->GetControlRef();
+        HIViewChangeFeatures(row, 0, kHIViewFeatureDoesNotDraw);
+        EventHandlerRef handler = nullptr;
+        InstallEventHandler(
+            GetControlEventTarget(row),
+            [](EventHandlerCallRef next, EventRef event, void* count) -> OSStatus {
+                ++*static_cast<int*>(count);
+                return CallNextEventHandler(next, event);
+            },
+            1, &draw, &draws[i], &handler);
+        handlers.push_back(handler);
+    }
+    std::vector<unsigned char> pixels(1280 * 800 * 4);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    CGContextRef context = CGBitmapContextCreate(pixels.data(), 1280, 800, 8, 1280 * 4, rgb,
+                                                 kCGImageAlphaPremultipliedFirst);
+    Carbon::RenderWholeWindow(fixture.Window(), context);
+    CGContextRelease(context);
+    CGColorSpaceRelease(rgb);
+    for (EventHandlerRef handler : handlers) {
+        RemoveEventHandler(handler);
+    }
+    // The last ten rows fill the view; the first forty lie above it.
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i] > 0, i >= 40) << "row " << i;
+    }
 }
 
 TEST(ScrollViewTest, TheBarsScrollTheContent) {
