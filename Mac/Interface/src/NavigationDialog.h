@@ -98,8 +98,8 @@ public:
                                  const VantPlatform::FileType& type2, UInt32 command);
     // Any number of types, at least one (paramErr otherwise). The dialog is
     // application-modal with no parent window, whatever dialog this builder
-    // showed before. With kNavAllowMultipleFiles among the flags, the client
-    // may be handed several files in one reply.
+    // showed before. The default options allow several files, so the
+    // client may be handed several in one reply.
     void DisplayChooseFileDialog(std::vector<const VantPlatform::FileType*> types, UInt32 command);
     // The name gets the first type's extension; with more than one type the
     // sheet has a format popup for the others.

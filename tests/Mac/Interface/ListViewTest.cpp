@@ -274,12 +274,14 @@ TEST(ListViewTest, DragSelectSelectsTheRowsPassedOver) {
              kDataBrowserAlwaysExtendSelection,
          {"apple", "fig", "pear"}},
     };
+    ControlFixture fixture;
     for (const Case& c : cases) {
-        ControlFixture fixture;
         FruitList list(fixture.Root(), kFruit);
         list.Sort(kName, kDataBrowserOrderIncreasing);
         list.SetSelectionFlags(c.flags);
         ControlRef view = list.GetControlRef();
+        // Past the double-click time of the last case's press at this point.
+        fixture.Driver().AdvanceClock(5);
         if (c.flags & kDataBrowserAlwaysExtendSelection) {
             fixture.Driver().Click(view, RowPoint(3));
             fixture.Driver().Drag(view, {RowPoint(0), RowPoint(1)});
@@ -288,7 +290,6 @@ TEST(ListViewTest, DragSelectSelectsTheRowsPassedOver) {
         }
         EXPECT_EQ(list.Selected(), c.selected) << c.name;
     }
-    ControlFixture fixture;
     FruitList list(fixture.Root(), kFruit);
     DataBrowserSelectionFlags flags = 0;
     ASSERT_EQ(GetDataBrowserSelectionFlags(list.GetControlRef(), &flags), noErr);

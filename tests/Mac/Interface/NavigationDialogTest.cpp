@@ -362,8 +362,8 @@ TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {
     EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
 }
 
-// Any number of types filter the list; with kNavAllowMultipleFiles several
-// files come back in one reply, without it the list keeps one row. The
+// Any number of types filter the list and several files come back in one
+// reply; a dialog made without kNavAllowMultipleFiles keeps one row. The
 // dialog is application-modal and no sheet, even from a builder that
 // showed a sheet before.
 TEST_F(NavigationDialogTest, ChooseFileTakesAnyTypesAndSeveralFilesWhenAllowed) {
@@ -391,8 +391,8 @@ TEST_F(NavigationDialogTest, ChooseFileTakesAnyTypesAndSeveralFilesWhenAllowed) 
     } chooser(mDriver);
 
     const std::vector<const FileType*> types{&Document(), &Exchange(), &SQLite()};
-    NavigationDialog several(mClient, kNavAllowMultipleFiles);
-    several.DisplaySaveAsDialog(mWindow, String::UTF8("Plans"), Document(), 'svas');
+    NavigationDialog several(mClient, 0); // the default options allow several files
+    several.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
     ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
     mClient.calls.clear();
 
@@ -409,15 +409,24 @@ TEST_F(NavigationDialogTest, ChooseFileTakesAnyTypesAndSeveralFilesWhenAllowed) 
                                         PathOf("c.mwsql").string()}));
     EXPECT_EQ(mClient.GetFileTypes().size(), 3u);
 
-    // Without the flag the second click replaces the first.
+    // A dialog made without the flag keeps one row: the second click
+    // replaces the first.
     mClient.calls.clear();
-    NavigationDialog one(mClient, 0);
+    NavDialogCreationOptions options{};
+    ASSERT_EQ(NavGetDefaultDialogCreationOptions(&options), noErr);
+    options.optionFlags &= ~NavDialogOptionFlags{kNavAllowMultipleFiles};
+    NavDialogRef single = nullptr;
+    ASSERT_EQ(NavCreateChooseFileDialog(&options, nullptr, NavigationDialog::GetNavEventUPP(),
+                                        nullptr, NavigationDialog::GetNavObjectFilterUPP(),
+                                        &mClient, &single),
+              noErr);
     chooser.names = {"a.mwd", "c.mwsql"};
-    one.DisplayChooseFileDialog(types, 'open');
+    ASSERT_EQ(NavDialogRun(single), noErr);
     EXPECT_EQ(mClient.calls, std::vector<std::string>{"ChooseFile"});
     EXPECT_EQ(mClient.paths, std::vector<std::string>{PathOf("c.mwsql").string()});
     Carbon::SetNavDialogPresenter(&mDriver);
 
+    NavigationDialog one(mClient, 0);
     EXPECT_THROW(one.DisplayChooseFileDialog(std::vector<const FileType*>{}, 'open'),
                  ErrorCodeException);
 }
