@@ -81,6 +81,8 @@ struct Browser : Carbon::Internal::KindState {
     std::unordered_set<DataBrowserItemID> items;
     std::unordered_set<DataBrowserItemID> selected;
     DataBrowserItemID anchor = kDataBrowserNoItem;
+    DataBrowserSelectionFlags selectionFlags =
+        kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection;
     DataBrowserPropertyID sortProperty = kDataBrowserItemNoProperty;
     DataBrowserSortOrder sortOrder = kDataBrowserOrderIncreasing;
     UInt16 rowHeight = kDefaultRowHeight;
@@ -276,32 +278,89 @@ std::optional<UInt32> RowOf(const Browser& b, DataBrowserItemID item) {
     return static_cast<UInt32>(it - b.rows.begin());
 }
 
-// A click on a row: alone selects it, shift extends from the anchor to it,
-// command toggles it.
-void ClickRow(ControlRef view, Browser& b, UInt32 row, UInt32 modifiers) {
-    DataBrowserItemID item = b.rows[row];
-    std::unordered_set<DataBrowserItemID> now;
-    if (modifiers & cmdKey) {
-        now = b.selected;
-        if (now.count(item)) {
-            now.erase(item);
-        } else {
-            now.insert(item);
+// The selection a click would make, held to the flags: filled in when it
+// must not come apart; the old one when it must not become empty.
+std::unordered_set<DataBrowserItemID> Constrained(const Browser& b,
+                                                  std::unordered_set<DataBrowserItemID> now) {
+    if ((b.selectionFlags & kDataBrowserNoDisjointSelection) && now.size() > 1) {
+        std::optional<std::size_t> first, last;
+        for (std::size_t r = 0; r < b.rows.size(); ++r) {
+            if (now.count(b.rows[r])) {
+                first = first ? first : r;
+                last = r;
+            }
         }
-        b.anchor = item;
-    } else if ((modifiers & shiftKey) && b.anchor != kDataBrowserNoItem) {
-        std::optional<UInt32> from = RowOf(b, b.anchor);
-        if (!from) {
-            from = row;
-        }
-        for (UInt32 r = std::min(*from, row); r <= std::max(*from, row); ++r) {
+        for (std::size_t r = *first; r <= *last; ++r) {
             now.insert(b.rows[r]);
         }
+    }
+    if ((b.selectionFlags & kDataBrowserNeverEmptySelectionSet) && now.empty() &&
+        !b.selected.empty()) {
+        return b.selected;
+    }
+    return now;
+}
+
+// The rows from one row to another, both included.
+std::unordered_set<DataBrowserItemID> RowRange(const Browser& b, UInt32 from, UInt32 to) {
+    std::unordered_set<DataBrowserItemID> range;
+    for (UInt32 r = std::min(from, to); r <= std::max(from, to); ++r) {
+        range.insert(b.rows[r]);
+    }
+    return range;
+}
+
+// A click on a row: alone it selects the row, shift extends from the anchor
+// to it, command toggles it; the selection flags change each of these.
+// Returns the selection that a drag from this row extends.
+std::unordered_set<DataBrowserItemID> ClickRow(ControlRef view, Browser& b, UInt32 row,
+                                               UInt32 modifiers) {
+    const DataBrowserSelectionFlags flags = b.selectionFlags;
+    const DataBrowserItemID item = b.rows[row];
+    const bool command = (modifiers & cmdKey) != 0;
+    const bool onlyOne = (flags & kDataBrowserSelectOnlyOne) != 0;
+    std::unordered_set<DataBrowserItemID> now;
+    std::unordered_set<DataBrowserItemID> base;
+    if (command && (flags & kDataBrowserCmdTogglesSelection) && b.selected.count(item)) {
+        now = b.selected;
+        now.erase(item);
+        b.anchor = item;
+    } else if ((modifiers & shiftKey) && !onlyOne && b.anchor != kDataBrowserNoItem) {
+        std::optional<UInt32> from = RowOf(b, b.anchor);
+        now = RowRange(b, from ? *from : row, row);
+    } else if (!onlyOne && (command || (flags & kDataBrowserAlwaysExtendSelection))) {
+        base = b.selected;
+        now = b.selected;
+        now.insert(item);
+        b.anchor = item;
     } else {
         now.insert(item);
         b.anchor = item;
     }
-    Select(view, b, now);
+    Select(view, b, Constrained(b, std::move(now)));
+    return base;
+}
+
+// A drag that began on a row, with drag select: the rows from that row to
+// the one under the mouse join the selection the press made.
+void DragRows(ControlRef view, Browser& b, UInt32 pressed,
+              const std::unordered_set<DataBrowserItemID>& base, HIPoint where) {
+    if (b.rowHeight == 0 || b.rows.empty()) {
+        return;
+    }
+    SInt64 row = static_cast<SInt64>(std::floor((where.y - b.headerHeight) / b.rowHeight)) +
+                 static_cast<SInt64>(b.top);
+    row = std::clamp<SInt64>(row, 0, static_cast<SInt64>(b.rows.size()) - 1);
+    std::unordered_set<DataBrowserItemID> now;
+    if (b.selectionFlags & kDataBrowserSelectOnlyOne) {
+        now.insert(b.rows[static_cast<std::size_t>(row)]);
+    } else {
+        now = base;
+        for (DataBrowserItemID id : RowRange(b, pressed, static_cast<UInt32>(row))) {
+            now.insert(id);
+        }
+    }
+    Select(view, b, Constrained(b, std::move(now)));
 }
 
 // The arrows move the selection a row up or down (shift extends it).
@@ -392,6 +451,8 @@ OSStatus Track(ControlRef view, Browser& b, EventRef event) {
     }
     CGFloat left = 0;
     const Column* column = ColumnAt(b, where.x, &left);
+    std::optional<UInt32> pressed;              // the row a drag selects from
+    std::unordered_set<DataBrowserItemID> base; // what the drag adds to
     if (where.y < b.headerHeight) {
         if (column) {
             HeaderClick(view, b, *column);
@@ -406,19 +467,28 @@ OSStatus Track(ControlRef view, Browser& b, EventRef event) {
             if (checkbox) {
                 ToggleCheckbox(view, b, item, *column);
             } else {
-                ClickRow(view, b, static_cast<UInt32>(row), modifiers);
+                base = ClickRow(view, b, static_cast<UInt32>(row), modifiers);
                 if (clicks >= 2 && modifiers == 0) {
                     Notify(view, b, item, kDataBrowserItemDoubleClicked);
+                } else if ((b.selectionFlags & kDataBrowserDragSelect) && !(modifiers & shiftKey) &&
+                           b.selected.count(item)) {
+                    pressed = static_cast<UInt32>(row);
                 }
             }
         } else if (!(modifiers & (cmdKey | shiftKey))) {
-            Select(view, b, {});
+            Select(view, b, Constrained(b, {}));
         }
     }
-    // The press acted; the release ends it wherever it is.
+    // The press acted; a drag from a row may select more, and the release
+    // ends it wherever it is.
     HIPoint global{0, 0};
-    while (Carbon::Internal::TrackMouse(kEventDurationForever, global, modifiers) !=
+    UInt32 dragModifiers = 0;
+    while (Carbon::Internal::TrackMouse(kEventDurationForever, global, dragModifiers) !=
            kMouseTrackingMouseUp) {
+        HIPoint local = global;
+        if (pressed && Carbon::Internal::GlobalToView(view, local)) {
+            DragRows(view, b, *pressed, base, local);
+        }
     }
     return noErr;
 }
@@ -438,7 +508,8 @@ OSStatus Key(ControlRef view, Browser& b, EventRef event) {
     if (!up && !down) {
         return eventNotHandledErr;
     }
-    MoveSelection(view, b, down, (modifiers & shiftKey) != 0);
+    MoveSelection(view, b, down,
+                  (modifiers & shiftKey) != 0 && !(b.selectionFlags & kDataBrowserSelectOnlyOne));
     return noErr;
 }
 
@@ -941,6 +1012,24 @@ OSStatus SetDataBrowserSelectedItems(ControlRef browser, ItemCount count,
     if (count > 0) {
         b->anchor = items[count - 1];
     }
+    return noErr;
+}
+
+OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags flags) {
+    Browser* b = StateOf(browser);
+    if (!b) {
+        return paramErr;
+    }
+    b->selectionFlags = flags;
+    return noErr;
+}
+
+OSStatus GetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags* outFlags) {
+    Browser* b = StateOf(browser);
+    if (!b || !outFlags) {
+        return paramErr;
+    }
+    *outFlags = b->selectionFlags;
     return noErr;
 }
 

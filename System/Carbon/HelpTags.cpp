@@ -100,28 +100,84 @@ ControlRef HelpViewAt(HIPoint global) {
     return nullptr;
 }
 
+// The tag's top left corner: on the asked side of the hot rect, or below
+// and to the right of the mouse.
+Point TagCorner(const Rect& hot, HMTagDisplaySide side, short width, short height) {
+    const int centreH = (hot.left + hot.right) / 2 - width / 2;
+    const int centreV = (hot.top + hot.bottom) / 2 - height / 2;
+    int left = static_cast<int>(gRestPoint.x) + 8;
+    int top = static_cast<int>(gRestPoint.y) + 18;
+    if (!EmptyRect(&hot)) {
+        switch (side) {
+        case kHMOutsideTopScriptAligned:
+        case kHMOutsideTopLeftAligned:
+            left = hot.left, top = hot.top - height;
+            break;
+        case kHMOutsideTopRightAligned:
+            left = hot.right - width, top = hot.top - height;
+            break;
+        case kHMOutsideTopCenterAligned:
+            left = centreH, top = hot.top - height;
+            break;
+        case kHMOutsideBottomScriptAligned:
+        case kHMOutsideBottomLeftAligned:
+            left = hot.left, top = hot.bottom;
+            break;
+        case kHMOutsideBottomRightAligned:
+            left = hot.right - width, top = hot.bottom;
+            break;
+        case kHMOutsideBottomCenterAligned:
+            left = centreH, top = hot.bottom;
+            break;
+        case kHMOutsideLeftCenterAligned:
+            left = hot.left - width, top = centreV;
+            break;
+        case kHMOutsideLeftTopAligned:
+            left = hot.left - width, top = hot.top;
+            break;
+        case kHMOutsideLeftBottomAligned:
+            left = hot.left - width, top = hot.bottom - height;
+            break;
+        case kHMOutsideRightCenterAligned:
+            left = hot.right, top = centreV;
+            break;
+        case kHMOutsideRightTopAligned:
+            left = hot.right, top = hot.top;
+            break;
+        case kHMOutsideRightBottomAligned:
+            left = hot.right, top = hot.bottom - height;
+            break;
+        default:
+            break;
+        }
+    }
+    // Kept on the screen.
+    Rect screen = Carbon::GetScreenBounds();
+    left = std::max<int>(screen.left, std::min<int>(left, screen.right - width));
+    top = std::max<int>(screen.top, std::min<int>(top, screen.bottom - height));
+    return Point{static_cast<short>(top), static_cast<short>(left)};
+}
+
+// Shows the record's tag, for the view (null: a tag shown directly).
 void ShowTag(ControlRef view, HMControlContentUPP callback, const HMHelpContentRec& record) {
     auto* tag = new Tag;
     tag->record = record;
     tag->callback = callback;
     tag->shown.control = view;
     tag->shown.hotRect = record.absHotRect;
+    tag->shown.side = record.tagSide;
     const HMHelpContent& text = record.content[kHMMinimumContentIndex];
     if (text.contentType == kHMCFStringContent) {
         tag->shown.text = Carbon::Internal::UTF8(text.u.tagCFString);
     }
     gTag = tag;
-    // A box a little larger than the text, below and to the right of the
-    // mouse, kept on the screen.
+    // A box a little larger than the text.
     short width = static_cast<short>(std::min<std::size_t>(tag->shown.text.size() * 7, 400) +
                                      2 * kTagPadding);
     short height = 18;
-    Rect screen = Carbon::GetScreenBounds();
-    short left =
-        static_cast<short>(std::min<int>(static_cast<int>(gRestPoint.x) + 8, screen.right - width));
-    short top = static_cast<short>(
-        std::min<int>(static_cast<int>(gRestPoint.y) + 18, screen.bottom - height));
-    Rect bounds{top, left, static_cast<short>(top + height), static_cast<short>(left + width)};
+    Point corner = TagCorner(record.absHotRect, record.tagSide, width, height);
+    Rect bounds{corner.v, corner.h, static_cast<short>(corner.v + height),
+                static_cast<short>(corner.h + width)};
     WindowRef window = nullptr;
     if (CreateNewWindow(kFloatingWindowClass, kWindowNoTitleBarAttribute, &bounds, &window) !=
         noErr) {
@@ -163,6 +219,9 @@ bool LeftTag(HIPoint global) {
     if (!EmptyRect(&hot)) {
         return !PtInRect(QDPoint(global), &hot);
     }
+    if (!gTag->shown.control) {
+        return true; // a tag shown directly, with nothing to stay over
+    }
     WindowRef window = nullptr;
     if (FindWindow(QDPoint(global), &window) != inContent || !window) {
         return true;
@@ -198,6 +257,22 @@ OSStatus HMGetControlContentCallback(ControlRef control, HMControlContentUPP* ou
     }
     auto found = Callbacks().find(control);
     *outCallback = found != Callbacks().end() ? found->second : nullptr;
+    return noErr;
+}
+
+OSStatus HMDisplayTag(const HMHelpContentRec* inContent) {
+    if (!inContent ||
+        inContent->content[kHMMinimumContentIndex].contentType != kHMCFStringContent ||
+        !inContent->content[kHMMinimumContentIndex].u.tagCFString) {
+        return paramErr;
+    }
+    HideTag();
+    ShowTag(nullptr, nullptr, *inContent);
+    return noErr;
+}
+
+OSStatus HMHideTag() {
+    HideTag();
     return noErr;
 }
 

@@ -80,7 +80,8 @@ struct OpaqueNavDialogRef {
     std::vector<fs::path> ancestors;
 
     NavUserAction userAction = kNavUserActionNone;
-    fs::path answer; // the chosen file, or the folder to save into
+    fs::path answer;              // the chosen file, or the folder to save into
+    std::vector<fs::path> chosen; // every file chosen, when several may be
     std::string answerName;
     bool replacing = false;
     bool running = false;
@@ -329,6 +330,12 @@ ControlRef AddList(NavDialogRef dialog, Rect bounds) {
     column.headerBtnDesc.titleString = title;
     AddDataBrowserListViewColumn(list, &column, kDataBrowserListViewAppendColumn);
     CFRelease(title);
+    // Several rows only for a choice of several files.
+    const bool several =
+        dialog->kind == DialogKind::kChooseFile && (dialog->flags & kNavAllowMultipleFiles);
+    SetDataBrowserSelectionFlags(list,
+                                 several ? kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection
+                                         : kDataBrowserSelectOnlyOne);
     SetDataBrowserHasScrollBars(list, false, true);
     return AddView(dialog, list, Carbon::kNavFileListID);
 }
@@ -606,8 +613,41 @@ void Save(NavDialogRef dialog) {
     Finish(dialog, kNavUserActionSaveAs);
 }
 
+// Several files selected in the list of a dialog that takes several: they
+// are the answer when every one is a file the dialog shows. True when it
+// answered.
+bool OpenSeveral(NavDialogRef dialog) {
+    if (!(dialog->flags & kNavAllowMultipleFiles)) {
+        return false;
+    }
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < dialog->entries.size(); ++i) {
+        if (IsDataBrowserItemSelected(dialog->list, static_cast<DataBrowserItemID>(i + 1))) {
+            files.push_back(dialog->folder / dialog->entries[i].name);
+        }
+    }
+    if (files.size() < 2) {
+        return false;
+    }
+    for (const fs::path& file : files) {
+        std::error_code error;
+        if (!fs::is_regular_file(file, error) ||
+            !Shows(dialog, file, false, file.filename().string()[0] != '.')) {
+            AlertSoundPlay();
+            return true; // refused: a folder or a file the dialog does not take
+        }
+    }
+    dialog->answer = files.front();
+    dialog->chosen = std::move(files);
+    Finish(dialog, kNavUserActionChoose);
+    return true;
+}
+
 void Open(NavDialogRef dialog, bool fromList) {
     std::string text = FieldText(dialog->nameField);
+    if (OpenSeveral(dialog)) {
+        return;
+    }
     const Entry* selected = SelectedEntry(dialog);
     std::error_code error;
     fs::path target;
@@ -923,15 +963,22 @@ OSStatus NavDialogGetReply(NavDialogRef dialog, NavReplyRecord* outReply) {
     if (dialog->userAction != kNavUserActionChoose && dialog->userAction != kNavUserActionSaveAs) {
         return noErr; // nothing chosen: an invalid record
     }
-    FSRef ref{};
-    OSStatus status =
-        FSPathMakeRef(reinterpret_cast<const UInt8*>(dialog->answer.c_str()), &ref, nullptr);
-    if (status != noErr) {
-        return status;
+    std::vector<fs::path> files = dialog->chosen;
+    if (files.empty()) {
+        files.push_back(dialog->answer);
     }
-    status = AECreateList(nullptr, 0, false, &outReply->selection);
-    if (status == noErr) {
-        status = AEPutPtr(&outReply->selection, 1, typeFSRef, &ref, sizeof(ref));
+    std::vector<FSRef> refs(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        OSStatus status =
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(files[i].c_str()), &refs[i], nullptr);
+        if (status != noErr) {
+            return status;
+        }
+    }
+    OSStatus status = AECreateList(nullptr, 0, false, &outReply->selection);
+    for (std::size_t i = 0; status == noErr && i < refs.size(); ++i) {
+        status = AEPutPtr(&outReply->selection, static_cast<SInt32>(i + 1), typeFSRef, &refs[i],
+                          sizeof(refs[i]));
     }
     if (status != noErr) {
         NavDisposeReply(outReply);

@@ -177,6 +177,25 @@ CFStringEncoding CFStringGetSystemEncoding() {
     return kCFStringEncodingUTF8;
 }
 
+CFStringEncoding CFStringGetSmallestEncoding(CFStringRef str) {
+    const __CFString* string = __CFString::From(str, "CFStringGetSmallestEncoding");
+    const auto length = static_cast<CFIndex>(string->mUnits.size());
+    // One byte a character, in the order the Mac scripts are tried.
+    static constexpr CFStringEncoding kEightBit[] = {
+        kCFStringEncodingMacRoman, kCFStringEncodingMacCentralEurRoman, kCFStringEncodingMacTurkish,
+        kCFStringEncodingMacGreek, kCFStringEncodingMacCyrillic};
+    for (CFStringEncoding encoding : kEightBit) {
+        // A loss byte of 0 stops at the first character the encoding lacks.
+        if (CFStringEncodingConverter::IsAvailable(encoding) &&
+            CFStringEncodingConverter::Encode(string->mUnits.data(), length, encoding, 0, false,
+                                              nullptr, 0)
+                    .unitsConverted == length) {
+            return encoding;
+        }
+    }
+    return kCFStringEncodingUnicode;
+}
+
 Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding) {
     return CFStringEncodingConverter::IsAvailable(encoding);
 }

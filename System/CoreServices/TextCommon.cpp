@@ -117,6 +117,56 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode iTextScriptID, LangCode iTex
     return noErr;
 }
 
+OSStatus RevertTextEncodingToScriptInfo(TextEncoding iEncoding, ScriptCode* oTextScriptID,
+                                        LangCode* oTextLanguageID, Str255 oTextFontname) {
+    if (oTextScriptID == nullptr) {
+        return paramErr;
+    }
+    ScriptCode script = kTextScriptDontCare;
+    LangCode language = kTextLanguageDontCare;
+    const TextEncodingBase base = GetTextEncodingBase(iEncoding);
+    switch (base) {
+    case kTextEncodingMacIcelandic:
+        script = smRoman;
+        language = langIcelandic;
+        break;
+    case kTextEncodingMacTurkish:
+        script = smRoman;
+        language = langTurkish;
+        break;
+    case kTextEncodingMacCroatian:
+        script = smRoman;
+        language = langCroatian;
+        break;
+    case kTextEncodingMacRomanian:
+        script = smRoman;
+        language = langRomanian;
+        break;
+    case kTextEncodingMacUkrainian:
+        script = smCyrillic;
+        language = langUkrainian;
+        break;
+    case kTextEncodingUnicodeDefault:
+        script = smUnicodeScript;
+        break;
+    default:
+        // Mac base encodings 0 to 32 carry their script's number.
+        if (base > 32) {
+            return kTextUnsupportedEncodingErr;
+        }
+        script = static_cast<ScriptCode>(base);
+        break;
+    }
+    *oTextScriptID = script;
+    if (oTextLanguageID != nullptr) {
+        *oTextLanguageID = language;
+    }
+    if (oTextFontname != nullptr) {
+        oTextFontname[0] = 0;
+    }
+    return noErr;
+}
+
 TextEncoding GetApplicationTextEncoding() {
     return CreateTextEncoding(kTextEncodingMacRoman, kTextEncodingDefaultVariant,
                               kTextEncodingDefaultFormat);

@@ -2,10 +2,12 @@
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/DataBrowser.h>
 #include <Carbon/EditTextControl.h>
 #include <Carbon/Sound.h>
 #include <CoreFoundation/CFString.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -398,6 +400,32 @@ bool CarbonDriver::AnswerNavDialog(NavDialogRef dialog, NavUserAction action,
         SetControlData(field, kControlEditTextPart, kControlEditTextSelectionTag, sizeof(all),
                        &all);
         Type(path);
+    }
+    Click(button, Centre(button));
+    return true;
+}
+
+bool CarbonDriver::ChooseNavItems(NavDialogRef dialog, const std::vector<std::string>& names) {
+    HIViewRef list = NavControl(dialog, Carbon::kNavFileListID);
+    HIViewRef button = NavControl(dialog, Carbon::kNavDefaultButtonID);
+    UInt16 rowHeight = 0, headerHeight = 0;
+    if (!list || !button || GetDataBrowserTableViewRowHeight(list, &rowHeight) != noErr ||
+        GetDataBrowserListViewHeaderBtnHeight(list, &headerHeight) != noErr) {
+        return false;
+    }
+    // List items are numbered from 1 in the order the dialog lists them.
+    const std::vector<std::string> items = Carbon::GetNavDialogItems(dialog);
+    UInt32 modifiers = 0;
+    for (const std::string& name : names) {
+        auto found = std::find(items.begin(), items.end(), name);
+        UInt32 row = 0;
+        if (found == items.end() ||
+            GetDataBrowserTableViewItemRow(
+                list, static_cast<DataBrowserItemID>(found - items.begin() + 1), &row) != noErr) {
+            return false;
+        }
+        Click(list, CGPointMake(20, headerHeight + rowHeight * (row + 0.5)), modifiers);
+        modifiers = cmdKey;
     }
     Click(button, Centre(button));
     return true;

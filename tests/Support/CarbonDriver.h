@@ -111,6 +111,10 @@ public:
     // Picks the item (from 1) of the frontmost save-as dialog's format popup
     // with the mouse. False when it has no such popup.
     bool ChooseNavFormat(SInt32 item);
+    // Selects the named items of a browsing dialog's list as a person
+    // would (a click on the first, command clicks on the others) and
+    // presses its default button. False when a name is not listed.
+    bool ChooseNavItems(NavDialogRef dialog, const std::vector<std::string>& names);
     // The frontmost visible Navigation dialog, or null.
     static NavDialogRef GetFrontNavDialog();
     int CountShownNavDialogs() const { return mNavShown; }

@@ -197,6 +197,10 @@ void ListView::Sort(DataBrowserPropertyID property, DataBrowserSortOrder order) 
     ThrowIfError(SetDataBrowserSortOrder(GetControlRef(), order));
 }
 
+void ListView::SetSelectionFlags(DataBrowserSelectionFlags flags) {
+    ThrowIfError(SetDataBrowserSelectionFlags(GetControlRef(), flags));
+}
+
 void ListView::SetHasScrollBars(bool horizontal, bool vertical) {
     ThrowIfError(SetDataBrowserHasScrollBars(GetControlRef(), horizontal, vertical));
 }

@@ -54,6 +54,9 @@ public:
     void UpdateColumn(DataBrowserPropertyID property);
     void Sort(DataBrowserPropertyID property, DataBrowserSortOrder order);
     void SetHasScrollBars(bool horizontal, bool vertical);
+    // How clicks change the selection (kDataBrowserDragSelect and the
+    // others); the list's parent sets them once, at construction.
+    void SetSelectionFlags(DataBrowserSelectionFlags flags);
     void SetVariableSize(bool variableWidthColumns, bool variableHeightRows);
     UInt16 RowHeight() const;
     void SetRowHeight(UInt16 height);

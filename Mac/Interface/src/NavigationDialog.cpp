@@ -11,6 +11,7 @@
 #include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Files.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -161,11 +162,17 @@ void NavigationDialog::DisplayChooseFileDialog(const VantPlatform::FileType& typ
 
 void NavigationDialog::DisplayChooseFileDialog(std::vector<const VantPlatform::FileType*> types,
                                                UInt32 command) {
+    if (types.empty() || std::find(types.begin(), types.end(), nullptr) != types.end()) {
+        ThrowIfError(paramErr);
+    }
     mClient->mFileTypes = std::move(types);
     mClient->mDialogCommand = command;
     mClient->mDialogKind = Client::kChooseFileDialog;
+    NavDialogCreationOptions options = mOptions;
+    options.modality = kWindowModalityAppModal;
+    options.parentWindow = nullptr;
     NavDialogRef dialog = nullptr;
-    OSStatus created = NavCreateChooseFileDialog(&mOptions, nullptr, GetNavEventUPP(), nullptr,
+    OSStatus created = NavCreateChooseFileDialog(&options, nullptr, GetNavEventUPP(), nullptr,
                                                  GetNavObjectFilterUPP(), mClient, &dialog);
     Run(dialog, created);
 }

@@ -96,6 +96,11 @@ public:
     void DisplayChooseFileDialog(const VantPlatform::FileType& type, UInt32 command);
     void DisplayChooseFileDialog(const VantPlatform::FileType& type1,
                                  const VantPlatform::FileType& type2, UInt32 command);
+    // Any number of types, at least one (paramErr otherwise). The dialog is
+    // application-modal with no parent window, whatever dialog this builder
+    // showed before. The default options allow several files, so the
+    // client may be handed several in one reply.
+    void DisplayChooseFileDialog(std::vector<const VantPlatform::FileType*> types, UInt32 command);
     // The name gets the first type's extension; with more than one type the
     // sheet has a format popup for the others.
     void DisplaySaveAsDialog(WindowRef parent, String name, const VantPlatform::FileType& type,
@@ -119,7 +124,6 @@ public:
     static String GetInfoPlistString(CFStringRef key);
 
 private:
-    void DisplayChooseFileDialog(std::vector<const VantPlatform::FileType*> types, UInt32 command);
     void DisplaySaveAsDialog(WindowRef parent, const String& name,
                              std::vector<const VantPlatform::FileType*> types, UInt32 command);
     // Runs a created dialog; a failure disposes of it, clears the client's

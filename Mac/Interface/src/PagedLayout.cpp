@@ -22,6 +22,10 @@ void PagedLayout::ShowPage(int page) {
     Invalidate();
 }
 
+int PagedLayout::GetPageCount() const {
+    return static_cast<int>(Children().size());
+}
+
 void PagedLayout::PreviousPage() {
     if (mCurrentPage >= 1) {
         ShowPage(mCurrentPage - 1);

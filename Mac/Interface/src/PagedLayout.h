@@ -16,6 +16,9 @@ public:
     void PreviousPage();
     void NextPage();
     int GetCurrentPage() const { return mCurrentPage; }
+    // One page per child, counted when asked, so pages added or gone later
+    // count too.
+    int GetPageCount() const;
 
     void ComputeGeometry() override;
     void PositionSubControlsHorizontally(float min, float max) override;

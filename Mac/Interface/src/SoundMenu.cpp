@@ -4,6 +4,7 @@
 
 #include <Carbon/Sound.h>
 #include <CoreFoundation/CFArray.h>
+#include <CoreFoundation/CFBundle.h>
 #include <CoreServices/Folders.h>
 
 #include <algorithm>
@@ -61,6 +62,42 @@ std::vector<std::string> ReadableTypes() {
     return types;
 }
 
+// The bundle's own sounds folder, or an empty path.
+std::filesystem::path BundleSoundsFolder() {
+    CFBundleRef bundle = CFBundleGetMainBundle();
+    if (!bundle) {
+        return {};
+    }
+    try {
+        return URL(bundle).GetBoostPath() / "Sounds";
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Adds every file of the folder and of its subfolders whose type is one of
+// the types; the first matching type takes it. Unreadable folders are
+// passed over.
+void AddSounds(const std::filesystem::path& folder, const std::vector<std::string>& types,
+               std::vector<String>& paths) {
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entries(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && entries != std::filesystem::recursive_directory_iterator();
+         entries.increment(error)) {
+        std::error_code ignored;
+        if (!entries->is_regular_file(ignored)) {
+            continue;
+        }
+        for (const std::string& type : types) {
+            if (Matches(entries->path(), type)) {
+                paths.push_back(String::UTF8(entries->path().string()));
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
 SoundMenu::SoundMenu()
@@ -80,19 +117,12 @@ SoundMenu::SoundMenu()
         if (folder.empty() || !searched.insert(folder).second) {
             continue;
         }
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            std::error_code ignored;
-            if (!entry.is_regular_file(ignored)) {
-                continue;
-            }
-            for (const std::string& type : types) {
-                if (Matches(entry.path(), type)) {
-                    mPaths.push_back(String::UTF8(entry.path().string()));
-                    break;
-                }
-            }
-        }
+        AddSounds(folder, types, mPaths);
+    }
+    // Then the sounds that come with the program.
+    std::filesystem::path bundled = BundleSoundsFolder();
+    if (!bundled.empty() && searched.insert(bundled).second) {
+        AddSounds(bundled, types, mPaths);
     }
     std::stable_sort(mPaths.begin(), mPaths.end(), PathsLess);
     for (const String& path : mPaths) {

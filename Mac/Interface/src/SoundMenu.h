@@ -1,8 +1,8 @@
 // MacFramework::SoundMenu: a menu of every alert sound installed on the
-// machine: the files of the sounds folders (system, local, user) whose type
-// the sound player reads, sorted by file name ignoring case, each titled by
-// its name without the extension. The list is read once, when the menu is
-// made.
+// machine: the files of the sounds folders (system, local, user) and of the
+// program's own Sounds folder, subfolders included, whose type the sound
+// player reads, sorted by file name ignoring case, each titled by its name
+// without the extension. The list is read once, when the menu is made.
 #pragma once
 
 #include "Interface/Menu.h"

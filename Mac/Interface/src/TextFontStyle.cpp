@@ -204,6 +204,25 @@ void TextFontStyle::SetFromFontMenu(MenuRef menu, MenuItemIndex item) {
     UpdateFontMetrics();
 }
 
+void TextFontStyle::SetFont(ATSUFontID font) {
+    FMFontFamily family = 0;
+    FMFontStyle intrinsic = 0;
+    ThrowIfError(FMGetFontFamilyInstanceFromFont(font, &family, &intrinsic));
+    // The face carries its styles itself, so no synthetic style stays on.
+    Boolean off = false;
+    ATSUAttributeTag tags[] = {kATSUFontTag,        kATSUQDBoldfaceTag,  kATSUQDItalicTag,
+                               kATSUQDUnderlineTag, kATSUQDCondensedTag, kATSUQDExtendedTag};
+    ByteCount sizes[] = {sizeof(font), 1, 1, 1, 1, 1};
+    ATSUAttributeValuePtr values[] = {&font, &off, &off, &off, &off, &off};
+    ThrowIfError(ATSUSetAttributes(mATSUStyle, 6, tags, sizes, values));
+    mThemeFontID = kProgramFont;
+    mFontFamily = family;
+    mFontStyle = intrinsic;
+    mATSUFontID = font;
+    mATSFontRef = FMGetATSFontRefFromFont(font);
+    UpdateFontMetrics();
+}
+
 void TextFontStyle::UpdateFontMetrics() {
     mFontMetrics = ATSFontMetrics{};
     ATSFontGetHorizontalMetrics(mATSFontRef, kATSOptionFlagsDefault, &mFontMetrics);

@@ -36,6 +36,11 @@ public:
     void SetQDFontSize(short size);
     void ScaleQDFontSize(float factor);
     void SetFromFontMenu(MenuRef menu, MenuItemIndex item);
+    // Makes the style a program-chosen font drawn in that face: the family
+    // and style bits become the face's own, synthetic styles go, the size
+    // and colour stay. A font that is not installed throws
+    // ErrorCodeException and leaves the style as it was.
+    void SetFont(ATSUFontID font);
     void UpdateFontMetrics();
 
     short GetQDAscent() const;

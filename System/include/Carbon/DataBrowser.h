@@ -25,6 +25,7 @@ using DataBrowserTableViewColumnIndex = UInt32;
 using DataBrowserItemNotification = UInt32;
 using DataBrowserItemState = UInt32;
 using DataBrowserSetOption = UInt32;
+using DataBrowserSelectionFlags = UInt32;
 typedef struct OpaqueDataBrowserItemDataRef* DataBrowserItemDataRef;
 
 enum : OSStatus {
@@ -67,6 +68,23 @@ enum : DataBrowserSetOption {
     kDataBrowserItemsAssign = 1,
     kDataBrowserItemsToggle = 2,
     kDataBrowserItemsRemove = 3,
+};
+// How clicks change the selection. Drag select: dragging from the pressed
+// row selects the rows passed over. Only one: never more than one row.
+// Command toggles: a command click adds or removes its row (without it, a
+// command click only adds). No disjoint: a selection that would come apart
+// is filled in from its first to its last row. Always extend: a plain click
+// adds its row instead of replacing the selection. Never empty: a click
+// that would leave nothing selected changes nothing. Shift extends from the
+// last row clicked alone unless only one row may be selected. A new list
+// starts with drag select and command toggles.
+enum : DataBrowserSelectionFlags {
+    kDataBrowserDragSelect = 1 << 0,
+    kDataBrowserSelectOnlyOne = 1 << 1,
+    kDataBrowserCmdTogglesSelection = 1 << 3,
+    kDataBrowserNoDisjointSelection = 1 << 4,
+    kDataBrowserAlwaysExtendSelection = 1 << 5,
+    kDataBrowserNeverEmptySelectionSet = 1 << 6,
 };
 // The control data tag of the browser's own frame and focus ring (a
 // Boolean, true by default).
@@ -176,6 +194,9 @@ OSStatus SetDataBrowserSelectedItems(ControlRef browser, ItemCount count,
                                      const DataBrowserItemID* items,
                                      DataBrowserSetOption operation);
 Boolean IsDataBrowserItemSelected(ControlRef browser, DataBrowserItemID item);
+// They act on the next click; the selection as it stands is kept.
+OSStatus SetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags flags);
+OSStatus GetDataBrowserSelectionFlags(ControlRef browser, DataBrowserSelectionFlags* outFlags);
 
 // Sorting: the property must be a column's (errDataBrowserPropertyNotFound).
 OSStatus SetDataBrowserSortProperty(ControlRef browser, DataBrowserPropertyID property);

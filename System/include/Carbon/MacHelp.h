@@ -32,8 +32,27 @@ enum : HMContentType {
     kHMCFStringContent = 'cfst',
 };
 
+// Where a tag shows beside its hot rect. Script-aligned sides line the
+// tag up with the rect's left edge. The default side (and any side when
+// there is no hot rect) puts the tag below and right of the mouse.
 using HMTagDisplaySide = SInt16;
-enum : HMTagDisplaySide { kHMDefaultSide = 0 };
+enum : HMTagDisplaySide {
+    kHMDefaultSide = 0,
+    kHMOutsideTopScriptAligned = 1,
+    kHMOutsideLeftCenterAligned = 2,
+    kHMOutsideBottomScriptAligned = 3,
+    kHMOutsideRightCenterAligned = 4,
+    kHMOutsideTopLeftAligned = 5,
+    kHMOutsideTopRightAligned = 6,
+    kHMOutsideLeftTopAligned = 7,
+    kHMOutsideLeftBottomAligned = 8,
+    kHMOutsideBottomLeftAligned = 9,
+    kHMOutsideBottomRightAligned = 10,
+    kHMOutsideRightTopAligned = 11,
+    kHMOutsideRightBottomAligned = 12,
+    kHMOutsideTopCenterAligned = 13,
+    kHMOutsideBottomCenterAligned = 14,
+};
 
 enum : SInt32 { kMacHelpVersion = 3 };
 enum { kHMMinimumContentIndex = 0, kHMMaximumContentIndex = 1 };
@@ -69,6 +88,12 @@ inline void DisposeHMControlContentUPP(HMControlContentUPP) {}
 OSStatus HMInstallControlContentCallback(ControlRef control, HMControlContentUPP callback);
 OSStatus HMGetControlContentCallback(ControlRef control, HMControlContentUPP* outCallback);
 
+// Shows a tag at once, belonging to no view, in place of any tag shown. It
+// goes when the mouse leaves its hot rect (with none, when the mouse next
+// moves) or HMHideTag hides it. paramErr without a text content.
+OSStatus HMDisplayTag(const HMHelpContentRec* inContent);
+OSStatus HMHideTag();
+
 namespace Carbon {
 
 // How long the mouse rests before a tag is asked for, in seconds.
@@ -80,6 +105,7 @@ struct ShownHelpTag {
     WindowRef window = nullptr;
     std::string text;
     Rect hotRect{0, 0, 0, 0}; // global; empty when the tag has none
+    HMTagDisplaySide side = kHMDefaultSide;
 };
 // False when no tag is shown.
 bool GetShownHelpTag(ShownHelpTag* outTag);

@@ -193,7 +193,10 @@ OSStatus NavDialogSetSaveFileName(NavDialogRef dialog, CFStringRef fileName);
 
 // The answer of a choose-file or put-file dialog: valid after a choice
 // (kNavUserActionChoose or kNavUserActionSaveAs), with the chosen file or
-// the folder to save into as an 'fsrf' and, for a save, the name.
+// the folder to save into as an 'fsrf' and, for a save, the name. A
+// choose-file dialog made with kNavAllowMultipleFiles takes several files
+// selected in its list (command or shift clicks); the selection then holds
+// each of them, in the list's order.
 OSStatus NavDialogGetReply(NavDialogRef dialog, NavReplyRecord* outReply);
 OSStatus NavDisposeReply(NavReplyRecord* reply);
 // Nothing to complete here: files carry no translation.

@@ -11,7 +11,10 @@
 // the Text Encoding Converter uses.
 using CFStringEncoding = UInt32;
 inline constexpr CFStringEncoding kCFStringEncodingMacRoman = 0;
+inline constexpr CFStringEncoding kCFStringEncodingMacGreek = 0x6;
 inline constexpr CFStringEncoding kCFStringEncodingMacCyrillic = 0x7;
+inline constexpr CFStringEncoding kCFStringEncodingMacCentralEurRoman = 0x1D;
+inline constexpr CFStringEncoding kCFStringEncodingMacTurkish = 0x23;
 inline constexpr CFStringEncoding kCFStringEncodingUnicode = 0x100;
 inline constexpr CFStringEncoding kCFStringEncodingUTF16 = 0x100;
 inline constexpr CFStringEncoding kCFStringEncodingISOLatin1 = 0x201;
@@ -48,6 +51,11 @@ CFTypeID CFStringGetTypeID();
 
 // The system's encoding: UTF-8, the encoding of file names and the locale.
 CFStringEncoding CFStringGetSystemEncoding();
+// The smallest encoding that holds every character of the string: the
+// first of Mac Roman, Mac Central European, Mac Turkish, Mac Greek and Mac
+// Cyrillic that does (Mac Roman for an empty or ASCII string), else UTF-16
+// (kCFStringEncodingUnicode), as for CJK text and emoji.
+CFStringEncoding CFStringGetSmallestEncoding(CFStringRef str);
 // Whether bytes in the encoding can be converted at all.
 Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding);
 

@@ -152,6 +152,7 @@ enum : ScriptCode {
     smCurrentScript = -2,
     smRoman = 0,
     smCyrillic = 7,
+    smUnicodeScript = 0x7E,
     kTextScriptDontCare = -128,
 };
 
@@ -189,6 +190,15 @@ OSStatus GetTextEncodingName(TextEncoding iEncoding, TextEncodingNameSelector iN
 OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode iTextScriptID, LangCode iTextLanguageID,
                                          RegionCode iRegionID, ConstStr255Param iTextFontname,
                                          TextEncoding* oEncoding);
+
+// The script and language of a Mac encoding, the inverse of the call above:
+// a Mac base of 0 to 32 is its script with no particular language; the
+// language encodings (Icelandic, Turkish, Croatian, Romanian, Ukrainian)
+// give their script and language; Unicode gives smUnicodeScript. Variant and
+// format do not matter. Any other encoding is kTextUnsupportedEncodingErr.
+// The font name, when asked for, is empty: no encoding here needs a font.
+OSStatus RevertTextEncodingToScriptInfo(TextEncoding iEncoding, ScriptCode* oTextScriptID,
+                                        LangCode* oTextLanguageID, Str255 oTextFontname);
 
 // The encoding the application uses for its own byte strings: Mac Roman.
 TextEncoding GetApplicationTextEncoding();

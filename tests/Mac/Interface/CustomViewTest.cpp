@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -202,11 +204,13 @@ public:
         content->content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
         content->content[kHMMinimumContentIndex].u.tagCFString = CFSTR("Drag to move");
         content->absHotRect = mHotRect;
+        content->tagSide = mSide;
         return kHMContentProvided;
     }
     void DisposeContent(HMHelpContentRec*) override { ++mDisposed; }
 
     Rect mHotRect{0, 0, 0, 0};
+    HMTagDisplaySide mSide = kHMDefaultSide;
     std::vector<CGPoint> mAsked;
     int mDisposed = 0;
 };
@@ -254,6 +258,106 @@ TEST(CustomViewTest, AHelpTagHotRectIsGivenInGlobalCoordinates) {
     // Leaving the hot rect, though still over the view, hides the tag.
     fixture.MoveMouse(view.GetControlRef(), CGPointMake(40, 5));
     EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+}
+
+// The tag's window sits on the asked side of the hot rect; without a side
+// it sits below and right of the mouse.
+TEST(CustomViewTest, AHelpTagShowsOnTheSideItAsksFor) {
+    struct Case {
+        HMTagDisplaySide side;
+        // Expected tag corner from the hot rect's corners and the tag's size.
+        std::function<Point(const Rect& hot, short width, short height, HIPoint mouse)> corner;
+    };
+    const Case cases[] = {
+        {kHMDefaultSide,
+         [](const Rect&, short, short, HIPoint mouse) {
+             return Point{static_cast<short>(mouse.y + 18), static_cast<short>(mouse.x + 8)};
+         }},
+        {kHMOutsideTopScriptAligned,
+         [](const Rect& hot, short, short h, HIPoint) {
+             return Point{static_cast<short>(hot.top - h), hot.left};
+         }},
+        {kHMOutsideTopCenterAligned,
+         [](const Rect& hot, short w, short h, HIPoint) {
+             return Point{static_cast<short>(hot.top - h),
+                          static_cast<short>((hot.left + hot.right) / 2 - w / 2)};
+         }},
+        {kHMOutsideBottomScriptAligned,
+         [](const Rect& hot, short, short, HIPoint) {
+             return Point{hot.bottom, hot.left};
+         }},
+        {kHMOutsideRightCenterAligned,
+         [](const Rect& hot, short, short h, HIPoint) {
+             return Point{static_cast<short>((hot.top + hot.bottom) / 2 - h / 2), hot.right};
+         }},
+        {kHMOutsideLeftTopAligned,
+         [](const Rect& hot, short w, short, HIPoint) {
+             return Point{hot.top, static_cast<short>(hot.left - w)};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        ControlFixture fixture;
+        Tagged view(fixture.Root());
+        view.SetBounds(CGRectMake(120, 130, 100, 50));
+        view.mHotRect = Rect{10, 20, 30, 80};
+        view.mSide = c.side;
+        fixture.MoveMouse(view.GetControlRef(), CGPointMake(40, 20));
+        fixture.Driver().AdvanceClock(1.0);
+        Carbon::ShownHelpTag tag;
+        ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+        EXPECT_EQ(tag.side, c.side);
+        Rect bounds{};
+        GetWindowBounds(tag.window, kWindowStructureRgn, &bounds);
+        const short width = static_cast<short>(bounds.right - bounds.left);
+        const short height = static_cast<short>(bounds.bottom - bounds.top);
+        HIPoint mouse = fixture.Global(view.GetControlRef(), CGPointMake(40, 20));
+        Point expected = c.corner(tag.hotRect, width, height, mouse);
+        EXPECT_EQ(bounds.top, expected.v);
+        EXPECT_EQ(bounds.left, expected.h);
+    }
+}
+
+// A tag shown directly stays while the mouse is inside its hot rect and
+// goes when it leaves, or at once on HMHideTag; it replaces a view's tag.
+TEST(CustomViewTest, HMDisplayTagShowsATagAtOnce) {
+    ControlFixture fixture;
+    Tagged view(fixture.Root());
+    view.SetBounds(CGRectMake(20, 30, 100, 50));
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(7, 9));
+    fixture.Driver().AdvanceClock(1.0);
+    ASSERT_TRUE(Carbon::GetShownHelpTag(nullptr));
+
+    HIPoint mouse = fixture.Global(view.GetControlRef(), CGPointMake(7, 9));
+    HMHelpContentRec record{};
+    record.version = kMacHelpVersion;
+    record.absHotRect = Rect{static_cast<short>(mouse.y), static_cast<short>(mouse.x),
+                             static_cast<short>(mouse.y + 1), static_cast<short>(mouse.x + 1)};
+    record.tagSide = kHMOutsideTopCenterAligned;
+    record.content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
+    record.content[kHMMinimumContentIndex].u.tagCFString = CFSTR("25%");
+    record.content[kHMMaximumContentIndex] = record.content[kHMMinimumContentIndex];
+    ASSERT_EQ(HMDisplayTag(&record), noErr);
+    EXPECT_EQ(view.mDisposed, 1); // the view's tag went
+    Carbon::ShownHelpTag tag;
+    ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+    EXPECT_EQ(tag.text, "25%");
+    EXPECT_EQ(tag.control, nullptr);
+    Rect bounds{};
+    GetWindowBounds(tag.window, kWindowStructureRgn, &bounds);
+    EXPECT_EQ(bounds.bottom, record.absHotRect.top);
+
+    fixture.MoveMouse(view.GetControlRef(), CGPointMake(30, 9));
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+
+    ASSERT_EQ(HMDisplayTag(&record), noErr);
+    EXPECT_EQ(HMHideTag(), noErr);
+    EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
+
+    HMHelpContentRec empty{};
+    empty.content[kHMMinimumContentIndex].contentType = kHMNoContent;
+    EXPECT_EQ(HMDisplayTag(&empty), paramErr);
+    EXPECT_EQ(HMDisplayTag(nullptr), paramErr);
 }
 
 } // namespace

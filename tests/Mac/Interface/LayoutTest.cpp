@@ -278,8 +278,14 @@ TEST(LayoutTest, AGridRefusesPlacesOutsideItAndCountsNoNegativeRows) {
 TEST(LayoutTest, APagedLayoutShowsOnePage) {
     ControlFixture fixture;
     PagedLayout pages(fixture.Root());
+    EXPECT_EQ(pages.GetPageCount(), 0);
     BlankControl a(pages, Fixed(10, 10));
     BlankControl b(pages, Fixed(10, 10));
+    {
+        BlankControl c(pages, Fixed(10, 10));
+        EXPECT_EQ(pages.GetPageCount(), 3);
+    }
+    EXPECT_EQ(pages.GetPageCount(), 2);
     auto shown = [](const Control& c) { return HIViewIsLatentlyVisible(c.GetControlRef()); };
     pages.ShowPage(1);
     EXPECT_FALSE(shown(a));

@@ -192,6 +192,111 @@ TEST(ListViewTest, ClicksAndArrowsSelectRows) {
     EXPECT_EQ(list.mNotifications.back().second, kDataBrowserSelectionSetChanged);
 }
 
+// Clicks with modifiers under each set of selection flags, each case on a
+// fresh list (apple, fig, kiwi, pear); row -1 is below the rows.
+TEST(ListViewTest, SelectionFlagsDecideWhatClicksSelect) {
+    struct Click {
+        int row;
+        UInt32 modifiers;
+    };
+    struct Case {
+        const char* name;
+        DataBrowserSelectionFlags flags;
+        std::vector<Click> clicks;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"command toggles",
+         kDataBrowserCmdTogglesSelection,
+         {{1, 0}, {3, cmdKey}, {1, cmdKey}},
+         {"pear"}},
+        {"without toggling a command click only adds",
+         0,
+         {{1, 0}, {1, cmdKey}, {3, cmdKey}},
+         {"fig", "pear"}},
+        {"only one ignores shift and command",
+         kDataBrowserSelectOnlyOne,
+         {{0, 0}, {2, shiftKey}, {3, cmdKey}},
+         {"pear"}},
+        {"only one still toggles its row off",
+         kDataBrowserSelectOnlyOne | kDataBrowserCmdTogglesSelection,
+         {{2, 0}, {2, cmdKey}},
+         {}},
+        {"no disjoint fills the gap",
+         kDataBrowserNoDisjointSelection,
+         {{0, 0}, {2, cmdKey}},
+         {"apple", "fig", "kiwi"}},
+        {"no disjoint refuses a split",
+         kDataBrowserNoDisjointSelection | kDataBrowserCmdTogglesSelection,
+         {{0, 0}, {2, shiftKey}, {1, cmdKey}},
+         {"apple", "fig", "kiwi"}},
+        {"always extend adds plain clicks",
+         kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection |
+             kDataBrowserAlwaysExtendSelection,
+         {{0, 0}, {2, 0}, {3, 0}, {0, cmdKey}},
+         {"kiwi", "pear"}},
+        {"never empty keeps the last row",
+         kDataBrowserNeverEmptySelectionSet | kDataBrowserCmdTogglesSelection,
+         {{1, 0}, {1, cmdKey}, {-1, 0}},
+         {"fig"}},
+        {"a click below the rows clears", kDataBrowserCmdTogglesSelection, {{1, 0}, {-1, 0}}, {}},
+    };
+    for (const Case& c : cases) {
+        ControlFixture fixture;
+        FruitList list(fixture.Root(), kFruit);
+        list.Sort(kName, kDataBrowserOrderIncreasing);
+        list.SetSelectionFlags(c.flags);
+        for (const Click& click : c.clicks) {
+            fixture.Driver().Click(list.GetControlRef(),
+                                   click.row < 0 ? CGPointMake(40, 190) : RowPoint(click.row),
+                                   click.modifiers);
+        }
+        EXPECT_EQ(list.Selected(), c.selected) << c.name;
+    }
+}
+
+TEST(ListViewTest, DragSelectSelectsTheRowsPassedOver) {
+    struct Case {
+        const char* name;
+        DataBrowserSelectionFlags flags;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {"drag select",
+         kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection,
+         {"apple", "fig", "kiwi"}},
+        {"without it the press alone counts", kDataBrowserCmdTogglesSelection, {"apple"}},
+        {"only one follows the mouse",
+         kDataBrowserDragSelect | kDataBrowserSelectOnlyOne,
+         {"kiwi"}},
+        {"extending keeps what was there",
+         kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection |
+             kDataBrowserAlwaysExtendSelection,
+         {"apple", "fig", "pear"}},
+    };
+    ControlFixture fixture;
+    for (const Case& c : cases) {
+        FruitList list(fixture.Root(), kFruit);
+        list.Sort(kName, kDataBrowserOrderIncreasing);
+        list.SetSelectionFlags(c.flags);
+        ControlRef view = list.GetControlRef();
+        // Past the double-click time of the last case's press at this point.
+        fixture.Driver().AdvanceClock(5);
+        if (c.flags & kDataBrowserAlwaysExtendSelection) {
+            fixture.Driver().Click(view, RowPoint(3));
+            fixture.Driver().Drag(view, {RowPoint(0), RowPoint(1)});
+        } else {
+            fixture.Driver().Drag(view, {RowPoint(0), RowPoint(1), RowPoint(2)});
+        }
+        EXPECT_EQ(list.Selected(), c.selected) << c.name;
+    }
+    FruitList list(fixture.Root(), kFruit);
+    DataBrowserSelectionFlags flags = 0;
+    ASSERT_EQ(GetDataBrowserSelectionFlags(list.GetControlRef(), &flags), noErr);
+    EXPECT_EQ(flags,
+              DataBrowserSelectionFlags{kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection});
+}
+
 TEST(ListViewTest, TheWheelAndTheArrowsScrollALongList) {
     ControlFixture fixture;
     std::map<DataBrowserItemID, std::string> many;

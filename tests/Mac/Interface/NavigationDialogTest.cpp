@@ -42,6 +42,12 @@ public:
     void ChooseFile(NavReplyRecord& reply) override {
         calls.push_back("ChooseFile");
         path = ItemPath(reply);
+        paths.clear();
+        SInt32 count = 0;
+        AECountItems(&reply.selection, &count);
+        for (SInt32 i = 1; i <= count; ++i) {
+            paths.push_back(ItemPath(reply, i));
+        }
     }
     void SaveAs(NavReplyRecord& reply) override {
         calls.push_back("SaveAs");
@@ -55,13 +61,13 @@ public:
         }
     }
 
-    static std::string ItemPath(const NavReplyRecord& reply) {
+    static std::string ItemPath(const NavReplyRecord& reply, SInt32 index = 1) {
         FSRef ref{};
         AEKeyword keyword = 0;
         DescType type = 0;
         Size size = 0;
         UInt8 text[4096] = {};
-        if (AEGetNthPtr(&reply.selection, 1, typeFSRef, &keyword, &type, &ref, sizeof(ref),
+        if (AEGetNthPtr(&reply.selection, index, typeFSRef, &keyword, &type, &ref, sizeof(ref),
                         &size) != noErr ||
             FSRefMakePath(&ref, text, sizeof(text)) != noErr) {
             return "?";
@@ -71,6 +77,7 @@ public:
 
     std::vector<std::string> calls;
     std::string path;
+    std::vector<std::string> paths; // every file of the last choice
     std::string name;
     bool replacing = false;
     bool throwOnSave = false;
@@ -385,6 +392,75 @@ TEST_F(NavigationDialogTest, ATestPressesTheModalDialogsButtonsByName) {
     EXPECT_EQ(mClient.calls, (std::vector<std::string>{"CancelNavigation", "ChooseFile"}));
     EXPECT_EQ(mClient.path, PathOf("plans.mwd").string());
     EXPECT_EQ(mDriver.CountShownNavDialogs(), 2);
+}
+
+// Any number of types filter the list and several files come back in one
+// reply; a dialog made without kNavAllowMultipleFiles keeps one row. The
+// dialog is application-modal and no sheet, even from a builder that
+// showed a sheet before.
+TEST_F(NavigationDialogTest, ChooseFileTakesAnyTypesAndSeveralFilesWhenAllowed) {
+    Write("a.mwd", "x");
+    Write("b.mwe", "x");
+    Write("c.mwsql", "x");
+    Write("notes.txt", "x");
+    struct Chooser : Carbon::NavDialogPresenter {
+        explicit Chooser(CarbonDriver& driver)
+            : driver(driver) {}
+        bool PresentNavDialog(NavDialogRef dialog) override {
+            items = Carbon::GetNavDialogItems(dialog);
+            WindowRef window = NavDialogGetWindow(dialog), parent = nullptr;
+            sheet = GetSheetWindowParent(window, &parent) == noErr && parent;
+            GetWindowModality(window, &modality, nullptr);
+            chose = driver.ChooseNavItems(dialog, names);
+            return true;
+        }
+        CarbonDriver& driver;
+        std::vector<std::string> names;
+        std::vector<std::string> items;
+        bool sheet = true;
+        bool chose = false;
+        WindowModality modality = kWindowModalityNone;
+    } chooser(mDriver);
+
+    const std::vector<const FileType*> types{&Document(), &Exchange(), &SQLite()};
+    NavigationDialog several(mClient, 0); // the default options allow several files
+    several.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
+    mClient.calls.clear();
+
+    Carbon::SetNavDialogPresenter(&chooser);
+    chooser.names = {"a.mwd", "c.mwsql", "b.mwe"};
+    several.DisplayChooseFileDialog(types, 'open');
+    EXPECT_TRUE(chooser.chose);
+    EXPECT_EQ(chooser.items, (std::vector<std::string>{"a.mwd", "b.mwe", "c.mwsql"}));
+    EXPECT_FALSE(chooser.sheet);
+    EXPECT_EQ(chooser.modality, kWindowModalityAppModal);
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"ChooseFile"});
+    EXPECT_EQ(mClient.paths,
+              (std::vector<std::string>{PathOf("a.mwd").string(), PathOf("b.mwe").string(),
+                                        PathOf("c.mwsql").string()}));
+    EXPECT_EQ(mClient.GetFileTypes().size(), 3u);
+
+    // A dialog made without the flag keeps one row: the second click
+    // replaces the first.
+    mClient.calls.clear();
+    NavDialogCreationOptions options{};
+    ASSERT_EQ(NavGetDefaultDialogCreationOptions(&options), noErr);
+    options.optionFlags &= ~NavDialogOptionFlags{kNavAllowMultipleFiles};
+    NavDialogRef single = nullptr;
+    ASSERT_EQ(NavCreateChooseFileDialog(&options, nullptr, NavigationDialog::GetNavEventUPP(),
+                                        nullptr, NavigationDialog::GetNavObjectFilterUPP(),
+                                        &mClient, &single),
+              noErr);
+    chooser.names = {"a.mwd", "c.mwsql"};
+    ASSERT_EQ(NavDialogRun(single), noErr);
+    EXPECT_EQ(mClient.calls, std::vector<std::string>{"ChooseFile"});
+    EXPECT_EQ(mClient.paths, std::vector<std::string>{PathOf("c.mwsql").string()});
+    Carbon::SetNavDialogPresenter(&mDriver);
+
+    NavigationDialog one(mClient, 0);
+    EXPECT_THROW(one.DisplayChooseFileDialog(std::vector<const FileType*>{}, 'open'),
+                 ErrorCodeException);
 }
 
 TEST_F(NavigationDialogTest, AnInvalidReplyCallsNothing) {

@@ -1,4 +1,5 @@
 // Rows of different heights by position and by identifier.
+#include "Interface/ObjectLocator.h"
 #include "Interface/ObjectLocatorBase.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +52,38 @@ TEST(ObjectLocatorBase, PositionsGapsAndRowsByIdentifier) {
     locator.clear();
     EXPECT_EQ(locator.GetTotalHeight(), 0);
     EXPECT_EQ(locator.LocationToIDBase(5), 0u);
+}
+
+// The typed locator keeps full 64-bit identifiers (two IDs that agree in
+// their low 32 bits stay apart) and hands back the caller's type.
+TEST(ObjectLocator, TypedIdentifiersRoundTripInFull) {
+    using RowID = std::uint64_t;
+    constexpr RowID kLow = 7;
+    constexpr RowID kHigh = 0x8000000100000007ULL;
+    ObjectLocator<RowID> locator(0);
+    locator.Add(10, kHigh);
+    locator.Add(25, kLow);
+    EXPECT_EQ(locator.LocationToID(3), kHigh);
+    std::int32_t top = -1, bottom = -1;
+    EXPECT_EQ(locator.LocationToID(10, top, bottom), kLow);
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, 25);
+    EXPECT_EQ(locator.LocationToID(25), RowID());
+    EXPECT_EQ(locator.IDToLocation(kHigh), (std::pair<std::int32_t, std::int32_t>(0, 10)));
+    EXPECT_EQ(locator.IDToLocation(kLow), (std::pair<std::int32_t, std::int32_t>(10, 25)));
+
+    std::vector<RowID> walked;
+    for (auto i = locator.begin(); i != locator.end(); ++i) {
+        walked.push_back(i.ID());
+    }
+    EXPECT_EQ(walked, (std::vector<RowID>{kHigh, kLow}));
+
+    enum class Slot : std::uint16_t { kNone = 0, kFirst = 1, kSecond = 0xFFFF };
+    ObjectLocator<Slot> slots(4);
+    slots.Add(8, Slot::kSecond);
+    slots.Add(20, Slot::kFirst);
+    EXPECT_EQ(slots.LocationToID(2), Slot::kSecond);
+    EXPECT_EQ(slots.LocationToID(9), Slot::kNone); // the spacing gap
+    EXPECT_EQ(slots.LocationToID(12), Slot::kFirst);
+    EXPECT_EQ(slots.GetTotalHeight(), 20);
 }

@@ -2,8 +2,11 @@
 // pdftotext: page ranges and footers, paper sizes, the title's room on the
 // first page, zero pages, cancelling, failures, the page-setup dialog's
 // effect on the document, and a window closed while a print sheet shows.
+#include "Engine/ByteIOStream.h"
+#include "Engine/VectorOutputStream.h"
 #include "Interface/Document.h"
 #include "Interface/PageFormat.h"
+#include "Interface/PageFormatStreaming.h"
 #include "Interface/PageSetupDialog.h"
 #include "Interface/Paginator.h"
 #include "Interface/PrintDialog.h"
@@ -541,6 +544,83 @@ TEST(PageFormatRecordTest, FlattenedFormatsComeBackAndForeignOnesBecomeTheDefaul
         EXPECT_DOUBLE_EQ(paper.right - paper.left, 612);
     }
     DisposeHandle(flat);
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// ---- Page formats in the slot stream ----
+
+TEST(PageFormatStreamTest, AFormatTravelsAsItsCountAndFlattenedBytesAndNoneAsZero) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    PrintSession session;
+    PageFormat format;
+    format.Validate(session);
+    ASSERT_EQ(PMSetOrientation(format, kPMLandscape, false), noErr);
+    VectorOutputStream out;
+    out << static_cast<PMPageFormat>(format) << static_cast<PMPageFormat>(nullptr);
+    const std::vector<unsigned char>& bytes = out.GetData();
+    ASSERT_EQ(bytes.size(), 4u + 16u + 4u);
+    EXPECT_EQ((std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4)),
+              (std::vector<unsigned char>{0, 0, 0, 16}));
+    EXPECT_EQ((std::vector<unsigned char>(bytes.end() - 4, bytes.end())),
+              (std::vector<unsigned char>{0, 0, 0, 0}));
+
+    ByteInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    PMPageFormat back = nullptr;
+    PMPageFormat none = format; // overwritten with null
+    in >> back >> none;
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(none, nullptr);
+    PMOrientation orientation = 0;
+    PMGetOrientation(back, &orientation);
+    EXPECT_EQ(orientation, kPMLandscape);
+    PMRelease(back);
+    EXPECT_TRUE(in.EndOfFile());
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// A damaged count never decides what is read: one larger than what remains
+// gives no format and skips the rest; bytes that do not unflatten give no
+// format and are consumed.
+TEST(PageFormatStreamTest, DamagedCountsAndBytesReadAsNoFormat) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    PrintSession session;
+    PageFormat format;
+    format.Validate(session);
+    Handle flat = nullptr;
+    ASSERT_EQ(PMFlattenPageFormat(format, &flat), noErr);
+    const std::vector<unsigned char> good(reinterpret_cast<unsigned char*>(*flat),
+                                          reinterpret_cast<unsigned char*>(*flat) + 16);
+    DisposeHandle(flat);
+    const std::vector<unsigned char> garbage(16, 0x5A);
+    constexpr unsigned char kTrailer = 0xAB; // what follows the value in the slot
+
+    struct Case {
+        const char* name;
+        std::uint32_t count;
+        const std::vector<unsigned char>& body;
+        bool readsAFormat;
+        std::uint32_t markerAfter;
+    };
+    const Case cases[] = {
+        {"zero count", 0, good, false, 4},         {"exact count", 16, good, true, 20},
+        {"one past the end", 18, good, false, 21}, {"all ones", 0xFFFFFFFFU, good, false, 21},
+        {"garbage bytes", 16, garbage, false, 20},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> slot{
+            static_cast<unsigned char>(c.count >> 24), static_cast<unsigned char>(c.count >> 16),
+            static_cast<unsigned char>(c.count >> 8), static_cast<unsigned char>(c.count)};
+        slot.insert(slot.end(), c.body.begin(), c.body.end());
+        slot.push_back(kTrailer);
+        ByteInputStream in(slot.data(), static_cast<std::uint32_t>(slot.size()));
+        PMPageFormat read = nullptr;
+        ASSERT_NO_THROW(in >> read) << c.name;
+        EXPECT_EQ(read != nullptr, c.readsAFormat) << c.name;
+        EXPECT_EQ(in.GetMarker(), c.markerAfter) << c.name;
+        if (read) {
+            PMRelease(read);
+        }
+    }
     CFLocaleSetCurrentIdentifier(nullptr);
 }
 

@@ -82,6 +82,7 @@ TEST_F(SoundTest, TheMenuListsTheSoundsOfEveryDomainByName) {
     Make("system/sounds/Untyped");
     std::filesystem::create_directories(PathOf("system/sounds/folder.wav"));
     std::string glass = Make("local/sounds/Glass.wav");
+    std::string nested = Make("system/sounds/Classic/Old/Sosumi.aiff");
     std::string userChime = Make("home/sounds/chime.wav");
     ScopedVariable dirs("XDG_DATA_DIRS",
                         PathOf("local").string() + ":" + PathOf("system").string());
@@ -98,22 +99,29 @@ TEST_F(SoundTest, TheMenuListsTheSoundsOfEveryDomainByName) {
         EXPECT_EQ(command, MenuCommand{'Ssnd'});
     }
     // Names differing only in case sit side by side, each with its own
-    // title; type codes never match (files have none here).
-    EXPECT_EQ(titles, (std::vector<std::string>{"Basso", "Chime", "chime", "Glass"}));
-    EXPECT_EQ(menu.GetSoundPath(1).to_utf8(), basso);
-    EXPECT_EQ(menu.GetSoundPath(2).to_utf8(), chime);
-    EXPECT_EQ(menu.GetSoundPath(3).to_utf8(), userChime);
+    // title; type codes never match (files have none here). Subfolders
+    // count, and the program's own sounds join in.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Alert", "Basso", "Chime", "chime", "Glass",
+                                                "Reminder", "Sosumi"}));
+    const std::string alert = menu.GetSoundPath(1).to_utf8();
+    EXPECT_EQ(alert.substr(alert.size() - 17), "/Sounds/Alert.wav") << alert;
+    EXPECT_TRUE(std::filesystem::exists(alert)) << alert;
+    EXPECT_EQ(menu.GetSoundPath(2).to_utf8(), basso);
+    EXPECT_EQ(menu.GetSoundPath(3).to_utf8(), chime);
+    EXPECT_EQ(menu.GetSoundPath(4).to_utf8(), userChime);
+    EXPECT_EQ(menu.GetSoundPath(7).to_utf8(), nested);
     EXPECT_EQ(menu.GetSoundPath(0).to_utf8(), "");
-    EXPECT_EQ(menu.GetSoundPath(5).to_utf8(), "");
-    EXPECT_EQ(menu.FindSoundPath(String::UTF8(glass)), 4);
+    EXPECT_EQ(menu.GetSoundPath(8).to_utf8(), "");
+    EXPECT_EQ(menu.FindSoundPath(String::UTF8(glass)), 5);
     EXPECT_EQ(menu.FindSoundPath(String::UTF8("/no/such.wav")), 0);
 }
 
 TEST_F(SoundTest, MissingFoldersOnlyShortenTheMenu) {
     ScopedVariable dirs("XDG_DATA_DIRS", PathOf("none").string());
     ScopedVariable home("XDG_DATA_HOME", PathOf("nowhere").string());
+    // Only the program's own sounds are left.
     SoundMenu menu;
-    EXPECT_EQ(CountMenuItems(menu.GetMenuRef()), 0);
+    EXPECT_EQ(CountMenuItems(menu.GetMenuRef()), 2);
 }
 
 TEST_F(SoundTest, ThePlayerPlaysOneSoundAtATimeAndTheAlertWithoutOne) {

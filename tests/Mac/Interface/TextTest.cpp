@@ -393,6 +393,38 @@ TEST_F(TextTest, ProgramFontBoxesFarDownAListDrawInPlace) {
     EXPECT_GE(e[0], 5);
 }
 
+TEST_F(TextTest, SetFontTakesTheFaceKeepsTheSizeAndDropsSyntheticStyles) {
+    SInt16 sans = Family("DejaVu Sans");
+    ATSUFontID bold = 0;
+    ASSERT_EQ(ATSUFONDtoFontID(sans, 1, &bold), noErr);
+    TextFontStyle style(kThemeSystemFont, kThemeTextColorBlack);
+    const short plainWidth = style.TextWidth(CFSTR("Hello, World"));
+    // A synthetic italic left over from an earlier choice.
+    atsuSetBooleanAttribute(style.GetATSUStyle(), true, kATSUQDItalicTag);
+
+    style.SetFont(bold);
+    EXPECT_EQ(style.GetThemeFontID(), TextFontStyle::kProgramFont);
+    EXPECT_EQ(style.GetATSUFontID(), bold);
+    EXPECT_EQ(style.GetFontFamily(), sans);
+    EXPECT_EQ(style.GetFontStyle(), 1);
+    EXPECT_EQ(style.GetFontSize(), 13);
+    ATSUFontID inStyle = 0;
+    atsuGetOneAttribute(style.GetATSUStyle(), kATSUFontTag, sizeof(inStyle), &inStyle);
+    EXPECT_EQ(inStyle, bold);
+    SInt16 bits = -1;
+    atsuGetQDStyleBits(style.GetATSUStyle(), &bits);
+    EXPECT_EQ(bits, 0);
+    // Measured in the bold face now, through ATSUI.
+    EXPECT_GT(style.TextWidth(CFSTR("Hello, World")), plainWidth);
+    EXPECT_EQ(style.GetQDAscent(), 13);
+
+    // A font that is not installed changes nothing.
+    EXPECT_THROW(style.SetFont(9999), ErrorCodeException);
+    EXPECT_EQ(style.GetATSUFontID(), bold);
+    atsuGetOneAttribute(style.GetATSUStyle(), kATSUFontTag, sizeof(inStyle), &inStyle);
+    EXPECT_EQ(inStyle, bold);
+}
+
 TEST_F(TextTest, FontPanelSelection) {
     SInt16 sans = Family("DejaVu Sans");
     ATSUFontID bold = 0;

@@ -2,6 +2,8 @@
 // pieces, fallbacks, flushing, Internet names and display names.
 #include <CoreServices/TextEncodingConverter.h>
 
+#include <CoreFoundation/CFString.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -321,6 +323,81 @@ TEST(TextEncodingConverter, ScriptsUpgradeToMacEncodings) {
                                               nullptr, &encoding),
               noErr);
     EXPECT_EQ(encoding, CreateTextEncoding(kTextEncodingMacUkrainian, 0, 0));
+}
+
+// The smallest encoding of a text and the script it stands for, as a
+// drag's styled-text flavour records them.
+TEST(TextEncodingConverter, SmallestEncodingOfATextAndItsScript) {
+    struct Case {
+        const char* name;
+        const char* utf8;
+        CFStringEncoding encoding;
+        ScriptCode script;
+        LangCode language;
+    };
+    const Case cases[] = {
+        {"empty", "", kCFStringEncodingMacRoman, smRoman, kTextLanguageDontCare},
+        {"ASCII", "Plan the week", kCFStringEncodingMacRoman, smRoman, kTextLanguageDontCare},
+        {"Latin-1", "na\u00efve fa\u00e7ade", kCFStringEncodingMacRoman, smRoman,
+         kTextLanguageDontCare},
+        {"Central European", "\u0141\u00f3d\u017a", kCFStringEncodingMacCentralEurRoman, 29,
+         kTextLanguageDontCare},
+        {"Turkish", "A\u011fr\u0131", kCFStringEncodingMacTurkish, smRoman, langTurkish},
+        {"Greek", "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", kCFStringEncodingMacGreek, 6,
+         kTextLanguageDontCare},
+        {"Cyrillic", "\u041f\u0440\u0438\u0432\u0435\u0442", kCFStringEncodingMacCyrillic,
+         smCyrillic, kTextLanguageDontCare},
+        {"CJK", "\u4f1a\u8b70\u306e\u6e96\u5099", kCFStringEncodingUnicode, smUnicodeScript,
+         kTextLanguageDontCare},
+        {"emoji", "Done \U0001F389", kCFStringEncodingUnicode, smUnicodeScript,
+         kTextLanguageDontCare},
+        {"two scripts", "\u041f\u0440\u0438 \u039a\u03b1", kCFStringEncodingUnicode,
+         smUnicodeScript, kTextLanguageDontCare},
+    };
+    for (const Case& c : cases) {
+        CFStringRef text = CFStringCreateWithCString(nullptr, c.utf8, kCFStringEncodingUTF8);
+        ASSERT_NE(text, nullptr) << c.name;
+        const CFStringEncoding encoding = CFStringGetSmallestEncoding(text);
+        CFRelease(text);
+        EXPECT_EQ(encoding, c.encoding) << c.name;
+        ScriptCode script = -1;
+        LangCode language = -1;
+        Str255 font = {3, 'x', 'y', 'z'};
+        ASSERT_EQ(RevertTextEncodingToScriptInfo(encoding, &script, &language, font), noErr)
+            << c.name;
+        EXPECT_EQ(script, c.script) << c.name;
+        EXPECT_EQ(language, c.language) << c.name;
+        EXPECT_EQ(font[0], 0) << c.name;
+        // And back: the script and language name the same encoding again.
+        TextEncoding upgraded = 0;
+        if (script != smUnicodeScript) {
+            ASSERT_EQ(UpgradeScriptInfoToTextEncoding(script, language, kTextRegionDontCare,
+                                                      nullptr, &upgraded),
+                      noErr);
+            EXPECT_EQ(upgraded, encoding) << c.name;
+        }
+    }
+}
+
+TEST(TextEncodingConverter, OnlyMacAndUnicodeEncodingsRevertToAScript) {
+    ScriptCode script = -1;
+    // The euro-sign variant is still Roman.
+    EXPECT_EQ(RevertTextEncodingToScriptInfo(
+                  CreateTextEncoding(kTextEncodingMacRoman, kMacRomanEuroSignVariant, 0), &script,
+                  nullptr, nullptr),
+              noErr);
+    EXPECT_EQ(script, smRoman);
+    for (TextEncoding other :
+         {TextEncoding{kTextEncodingISOLatin1}, TextEncoding{kTextEncodingShiftJIS},
+          TextEncoding{kTextEncodingUS_ASCII}}) {
+        script = -1;
+        EXPECT_EQ(RevertTextEncodingToScriptInfo(other, &script, nullptr, nullptr),
+                  kTextUnsupportedEncodingErr)
+            << other;
+        EXPECT_EQ(script, -1) << other;
+    }
+    EXPECT_EQ(RevertTextEncodingToScriptInfo(kTextEncodingMacRoman, nullptr, nullptr, nullptr),
+              paramErr);
 }
 
 } // namespace
