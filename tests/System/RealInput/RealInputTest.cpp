@@ -151,11 +151,17 @@ TEST_F(RealInputTest, AWindowIsMinimisedAndRestored) {
     // when it minimises the window and when a person restores it. Restoring
     // expands the collapsed window.
     // The program reads the state when told it changed, so the iconic state
-    // is given time to be seen (a round trip to the demo) before the normal.
+    // must be seen before the normal one replaces it. Nothing shows when it
+    // has been (the program asked to be minimised already), so each attempt
+    // leaves it longer, doubling from one poll interval: a loaded machine
+    // takes a later attempt, a quiet one the first.
     bool restored = false;
-    for (int attempt = 0; attempt < 5 && !restored; ++attempt) {
+    for (int attempt = 0; attempt < 7 && !restored; ++attempt) {
         DemoSession::SetWindowManagerState("Merrow layout demo", true);
         Demo().Send("settle");
+        for (int wait = 0; wait < 1 << attempt; ++wait) {
+            DemoSession::Pause();
+        }
         DemoSession::SetWindowManagerState("Merrow layout demo", false);
         for (int look = 0; look < 40 && !restored; ++look) {
             restored = !Demo().State().windows.at("layout").collapsed;
