@@ -1550,8 +1550,7 @@ OSStatus RunAppModalLoopForWindow(WindowRef window) {
     // looked for, and the loop ends.
     Carbon::RetainHIObject(window);
     gAppModalLoops.push_back(&loop);
-    Carbon::RunModalEventLoopUntil(window,
-                                   [&loop] { return loop.quit || !Listed(loop.window); });
+    Carbon::RunModalEventLoopUntil(window, [&loop] { return loop.quit || !Listed(loop.window); });
     std::erase(gAppModalLoops, &loop);
     Carbon::ReleaseHIObject(window);
     return noErr;
