@@ -198,6 +198,25 @@ void NoteMouse(DragRef drag, HIPoint global, UInt32 modifiers) {
     drag->modifiers = static_cast<SInt16>(modifiers & 0xFFFF);
 }
 
+// The item of the drag that a call names, after the checks every item call
+// makes in the same order: the drag, the item, then the output. Null with
+// the error in *outError otherwise.
+OpaqueDragRef::Item* CheckedItem(DragRef drag, DragItemRef item, const void* output,
+                                 OSErr* outError) {
+    OpaqueDragRef::Item* found = drag ? drag->FindItem(item) : nullptr;
+    if (!drag) {
+        *outError = badDragRefErr;
+    } else if (!found) {
+        *outError = badDragItemErr;
+    } else if (!output) {
+        *outError = paramErr;
+    } else {
+        *outError = noErr;
+        return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 OSErr NewDrag(DragRef* outDrag) {
@@ -263,30 +282,20 @@ OSErr GetDragItemReferenceNumber(DragRef drag, UInt16 index, DragItemRef* outIte
 }
 
 OSErr CountDragItemFlavors(DragRef drag, DragItemRef item, UInt16* outCount) {
-    if (!drag) {
-        return badDragRefErr;
-    }
-    OpaqueDragRef::Item* found = drag->FindItem(item);
+    OSErr error = noErr;
+    OpaqueDragRef::Item* found = CheckedItem(drag, item, outCount, &error);
     if (!found) {
-        return badDragItemErr;
-    }
-    if (!outCount) {
-        return paramErr;
+        return error;
     }
     *outCount = static_cast<UInt16>(found->flavors.size());
     return noErr;
 }
 
 OSErr GetFlavorType(DragRef drag, DragItemRef item, UInt16 index, FlavorType* outType) {
-    if (!drag) {
-        return badDragRefErr;
-    }
-    OpaqueDragRef::Item* found = drag->FindItem(item);
+    OSErr error = noErr;
+    OpaqueDragRef::Item* found = CheckedItem(drag, item, outType, &error);
     if (!found) {
-        return badDragItemErr;
-    }
-    if (!outType) {
-        return paramErr;
+        return error;
     }
     if (index < 1 || index > found->flavors.size()) {
         return badDragFlavorErr;
@@ -471,15 +480,10 @@ OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location) {
 }
 
 OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) {
-    if (!drag) {
-        return badDragRefErr;
-    }
-    OpaqueDragRef::Item* found = drag->FindItem(item);
+    OSErr error = noErr;
+    OpaqueDragRef::Item* found = CheckedItem(drag, item, itemBounds, &error);
     if (!found) {
-        return badDragItemErr;
-    }
-    if (!itemBounds) {
-        return paramErr;
+        return error;
     }
     found->bounds = *itemBounds;
     found->pinnedWhenSet = drag->pinned;
@@ -487,15 +491,10 @@ OSErr SetDragItemBounds(DragRef drag, DragItemRef item, const Rect* itemBounds) 
 }
 
 OSErr GetDragItemBounds(DragRef drag, DragItemRef item, Rect* itemBounds) {
-    if (!drag) {
-        return badDragRefErr;
-    }
-    OpaqueDragRef::Item* found = drag->FindItem(item);
+    OSErr error = noErr;
+    OpaqueDragRef::Item* found = CheckedItem(drag, item, itemBounds, &error);
     if (!found) {
-        return badDragItemErr;
-    }
-    if (!itemBounds) {
-        return paramErr;
+        return error;
     }
     const Rect& b = found->bounds;
     int dv = drag->pinned.v - found->pinnedWhenSet.v;
