@@ -664,7 +664,7 @@ TEST(WindowTest, ClosingAWindowCancelsAndClosesItsSheetsFirst) {
         auto* parent = new TestWindow;
         parent->mDestroyed = &parentDestroyed;
         parent->InitialDisplay(0, false);
-        const WindowRef parentRef = parent->GetWindowRef();
+        WindowRef parentRef = parent->GetWindowRef();
         auto monitor = std::make_unique<LoggingMonitor>(*parent, log);
         auto* sheet = new LoggingSheet(log, row.closesOnCancel);
         sheet->ShowSheet(*parent);

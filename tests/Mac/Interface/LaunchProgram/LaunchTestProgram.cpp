@@ -28,7 +28,7 @@ public:
 
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent*) override {
         AEDescList files{typeNull, nullptr};
-        OSErr status = AEGetParamDesc(event, keyDirectObject, typeAEList, &files);
+        OSStatus status = AEGetParamDesc(event, keyDirectObject, typeAEList, &files);
         SInt32 count = 0;
         if (status == noErr) {
             status = AECountItems(&files, &count);
@@ -48,7 +48,7 @@ public:
         }
         AEDisposeDesc(&files);
         Say(status == noErr ? line : "odoc error " + std::to_string(status));
-        return status;
+        return static_cast<OSErr>(status);
     }
 };
 
