@@ -129,7 +129,11 @@ function(merrow_add_slow_cases name)
   add_test(NAME ${slow} COMMAND ${name} --gtest_filter=${ARG_FILTER})
   list(APPEND labels slow)
   list(REMOVE_DUPLICATES labels)
-  set_tests_properties(${slow} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
+  # Started first: on a machine with few cores, a sweep started last would
+  # leave the others idle while it ends alone. CTest uses the cost until it
+  # has timed the tests itself.
+  set_tests_properties(${slow} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}"
+                                          COST 1000)
   # GoogleTest reads the filter from the environment when the command line
   # has none; the main entry's command has none.
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_FILTER}")
