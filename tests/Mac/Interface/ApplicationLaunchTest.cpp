@@ -2,6 +2,7 @@
 // the first Apple event it handles, and a second copy of a program hands
 // its files to the copy that runs and ends.
 #include "Interface/Application.h"
+#include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 
 #include <CoreServices/AEInteraction.h>
@@ -20,8 +21,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -60,70 +59,11 @@ public:
 
 // A copy of the launch test program, started in a folder with arguments,
 // its standard output on a pipe.
-class Copy {
+class Copy : public ChildProgram {
 public:
-    Copy() = default;
-    Copy(const Copy&) = delete;
-    Copy& operator=(const Copy&) = delete;
-    ~Copy() {
-        if (mPID > 0) {
-            ::kill(mPID, SIGKILL);
-        }
-        Wait();
-    }
-
     bool Start(const fs::path& folder, const std::vector<std::string>& arguments) {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::string program = MERROW_LAUNCH_TEST_PROGRAM;
-        std::vector<std::string> words = arguments;
-        std::vector<char*> argv = {program.data()};
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&mPID, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        mOutput = pipe[0];
-        return spawned == 0;
+        return ChildProgram::Start(MERROW_LAUNCH_TEST_PROGRAM, arguments, folder);
     }
-
-    // A line of the copy's output; empty when none comes in 30 seconds.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        pollfd descriptor{mOutput, POLLIN, 0};
-        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-    // Waits for the copy to end; its exit status.
-    int Wait() {
-        int status = -1;
-        if (mPID > 0) {
-            ::waitpid(mPID, &status, 0);
-            mPID = -1;
-        }
-        if (mOutput >= 0) {
-            ::close(mOutput);
-            mOutput = -1;
-        }
-        return status;
-    }
-
-private:
-    pid_t mPID = -1;
-    int mOutput = -1;
 };
 
 class ApplicationLaunch : public ScratchFolder {

@@ -3,6 +3,7 @@
 // stale socket, oversized messages, object tokens) and listens itself where
 // it plays the other side (another user, sends to ourselves).
 #include "Platform/AnotherApplication.h"
+#include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 #include "System/AppleEvents/AEFlatten.h"
 #include "System/AppleEvents/AESockets.h"
@@ -32,8 +33,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,69 +47,14 @@ std::string PeerIdentifier() {
     return "com.vantrell.AppleEventTestPeer";
 }
 
-// The peer program, started with its standard output on a pipe.
-class Peer {
+// The peer program, started with its standard output on a pipe; it says
+// "ready" once it listens.
+class Peer : public ChildProgram {
 public:
-    Peer() = default;
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    ~Peer() { Kill(); }
-
     // The peer, or a copy of it at the path.
     bool Start(const std::string& path = MERROW_AE_TEST_PEER) {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        std::string program = path;
-        char* argv[] = {program.data(), nullptr};
-        const int spawned = posix_spawn(&mPID, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        mOutput = pipe[0];
-        return spawned == 0 && ReadLine() == "ready";
+        return ChildProgram::Start(path) && ReadLine() == "ready";
     }
-
-    // A line of the peer's output; empty when none comes in 30 seconds.
-    std::string ReadLine() {
-        std::string line;
-        char c = 0;
-        pollfd descriptor{mOutput, POLLIN, 0};
-        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        return line;
-    }
-
-    // Waits for the peer to end; its exit status.
-    int Wait() {
-        int status = -1;
-        if (mPID > 0) {
-            ::waitpid(mPID, &status, 0);
-            mPID = -1;
-        }
-        if (mOutput >= 0) {
-            ::close(mOutput);
-            mOutput = -1;
-        }
-        return status;
-    }
-
-    void Kill() {
-        if (mPID > 0) {
-            ::kill(mPID, SIGKILL);
-        }
-        Wait();
-    }
-
-    pid_t PID() const { return mPID; }
-
-private:
-    pid_t mPID = -1;
-    int mOutput = -1;
 };
 
 OwnedDesc EventTo(DescType targetType, const void* target, std::size_t size, AEEventID id) {
