@@ -55,15 +55,25 @@ public:
         return spawned == 0;
     }
 
-    // A line of the child's output; empty when none comes in 30 seconds.
+    // A line of the child's output; what came of it when the output ends or
+    // nothing more comes in 30 seconds (empty when nothing came).
     std::string ReadLine() {
         std::string line;
+        ReadLine(line);
+        return line;
+    }
+
+    // Reads a line into `line`; true only when it ended with a newline.
+    bool ReadLine(std::string& line) {
         char c = 0;
         pollfd descriptor{mOutput, POLLIN, 0};
-        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1 && c != '\n') {
+        while (::poll(&descriptor, 1, 30'000) > 0 && ::read(mOutput, &c, 1) == 1) {
+            if (c == '\n') {
+                return true;
+            }
             line += c;
         }
-        return line;
+        return false;
     }
 
     // Waits for the child to end; its exit status.
