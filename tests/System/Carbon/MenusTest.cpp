@@ -24,6 +24,20 @@ protected:
         Carbon::SetResourceFolder("");
         Carbon::SetUserFocusEventTarget(nullptr);
     }
+
+    // The test resources' menu bar (File 128, Edit 129) as the menu bar.
+    static void InstallMenuBar() {
+        MenuBarHandle bar = GetNewMBar(128);
+        SetMenuBar(bar);
+        DisposeMenuBar(bar);
+    }
+    // The same, with the font menu (131) that Edit's "Font" item opens.
+    static void InstallMenuBarWithFontSubmenu() {
+        InstallMenuBar();
+        MenuRef font = GetMenu(131);
+        InsertMenu(font, kInsertHierarchicalMenu);
+        ReleaseMenu(font);
+    }
 };
 
 // Records the commands that reach a target and answers for some.
@@ -121,9 +135,7 @@ TEST_F(MenuTest, NibMenusAreFoundByName) {
 
 TEST_F(MenuTest, NibMenuBarReplacesTheMenuBarWithSubmenusFromTheSameNib) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     IBNibRef nib = nullptr;
     ASSERT_EQ(Carbon::CreateNibReference("Popups", &nib), noErr);
     // A missing bar, or one naming a menu the nib lacks, leaves the bar alone.
@@ -191,9 +203,7 @@ TEST(MenuResources, WithoutAFolderSetComeFromTheMainBundle) {
 
 TEST_F(MenuTest, ChoosingAnItemUpdatesStatusFromTheMenuThenProcessesAtTheFocus) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     EventTargetRef focus = Carbon::CreateEventTarget(GetApplicationEventTarget());
     Carbon::SetUserFocusEventTarget(focus);
     CommandRecorder app(GetApplicationEventTarget());
@@ -224,9 +234,7 @@ TEST_F(MenuTest, ChoosingAnItemUpdatesStatusFromTheMenuThenProcessesAtTheFocus) 
 
 TEST_F(MenuTest, KeyEquivalentsChooseTheirItemsFromTheWindowThatTakesTheKeys) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     MenuRef edit = GetMenuHandle(129);
     UInt16 key = 0;
     UInt8 modifiers = 0;
@@ -346,9 +354,7 @@ namespace {
 // from 4 below the bar's 22: item 1 at 26..46, item 2 at 46..66.
 TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     CommandRecorder app(GetApplicationEventTarget());
     std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
     ASSERT_EQ(titles.size(), 2u);
@@ -412,9 +418,7 @@ TEST_F(MenuTest, TrackingTheMenuBarChoosesTheItemUnderTheRelease) {
 
 TEST_F(MenuTest, TheWheelTurnedWhileAMenuIsOpenDoesNotScrollAWindowAfterwards) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     Rect bounds{100, 100, 300, 400};
     WindowRef window = nullptr;
     ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
@@ -450,12 +454,7 @@ TEST_F(MenuTest, TheWheelTurnedWhileAMenuIsOpenDoesNotScrollAWindowAfterwards) {
 // menu 131 to its right, item 1 level with it: "Bold" at 178..298, 76..96.
 TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
-    MenuRef font = GetMenu(131);
-    InsertMenu(font, kInsertHierarchicalMenu);
-    ReleaseMenu(font);
+    InstallMenuBarWithFontSubmenu();
     CommandRecorder app(GetApplicationEventTarget());
     app.disable = 'none'; // the "Font" item has no command
     struct Row {
@@ -501,9 +500,7 @@ TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
 
 TEST_F(MenuTest, PopUpMenuAnswersTheChoiceWithoutACommand) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
+    InstallMenuBar();
     CommandRecorder app(GetApplicationEventTarget());
     MenuRef menu = GetMenuHandle(128);
     // Item 1 opens at the point: item 2 lies 20 further down.
@@ -560,13 +557,9 @@ struct SelfFillingMenu {
 // beside it, x 178..298: "Bold" 76..96, the added item 96..116.
 TEST_F(MenuTest, PopulatingFillsAMenuBeforeItOpensOrMatchesAKey) {
     CarbonDriver driver;
-    MenuBarHandle bar = GetNewMBar(128);
-    SetMenuBar(bar);
-    DisposeMenuBar(bar);
-    MenuRef font = GetMenu(131);
-    InsertMenu(font, kInsertHierarchicalMenu);
-    ReleaseMenu(font);
+    InstallMenuBarWithFontSubmenu();
     MenuRef file = GetMenuHandle(128);
+    MenuRef font = GetMenuHandle(131);
     SelfFillingMenu recent(file, 4, "Recent", 'rcnt');
     SelfFillingMenu styles(font, 1, "Italic", 'ital');
     CommandRecorder app(GetApplicationEventTarget());
