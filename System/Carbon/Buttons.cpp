@@ -339,6 +339,15 @@ void DrawFrameBox(CGContextRef context, CGRect rect, bool primary, ThemeDrawStat
     CGContextRestoreGState(context);
 }
 
+void FillTriangle(CGContextRef context, CGPoint a, CGPoint b, CGPoint c) {
+    CGContextBeginPath(context);
+    CGContextMoveToPoint(context, a.x, a.y);
+    CGContextAddLineToPoint(context, b.x, b.y);
+    CGContextAddLineToPoint(context, c.x, c.y);
+    CGContextClosePath(context);
+    CGContextFillPath(context);
+}
+
 void DrawArrowTriangle(CGContextRef context, CGPoint centre, CGFloat half, UInt16 orientation) {
     CGPoint a, b, c;
     switch (orientation) {
@@ -363,12 +372,7 @@ void DrawArrowTriangle(CGContextRef context, CGPoint centre, CGFloat half, UInt1
         c = {centre.x - half, centre.y + half};
         break;
     }
-    CGContextBeginPath(context);
-    CGContextMoveToPoint(context, a.x, a.y);
-    CGContextAddLineToPoint(context, b.x, b.y);
-    CGContextAddLineToPoint(context, c.x, c.y);
-    CGContextClosePath(context);
-    CGContextFillPath(context);
+    FillTriangle(context, a, b, c);
 }
 
 bool DrawsFocusRing(Carbon::Internal::ViewKind kind) {
@@ -396,12 +400,7 @@ void DrawDisclosureTriangle(CGContextRef context, CGRect box, bool expanded, boo
     CGFloat ink = state == kThemeStatePressed ? 0.05 : state == kThemeStateActive ? 0.35 : 0.65;
     CGContextSaveGState(context);
     CGContextSetRGBFillColor(context, ink, ink, ink, 1);
-    CGContextBeginPath(context);
-    CGContextMoveToPoint(context, tip.x, tip.y);
-    CGContextAddLineToPoint(context, a.x, a.y);
-    CGContextAddLineToPoint(context, b.x, b.y);
-    CGContextClosePath(context);
-    CGContextFillPath(context);
+    FillTriangle(context, tip, a, b);
     CGContextRestoreGState(context);
 }
 
