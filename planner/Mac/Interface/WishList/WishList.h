@@ -265,6 +265,8 @@ protected:
     MacFramework::Timer mRedrawTimer;
 
 private:
+    class FieldEditFilter;
+
     void Initialize();
     void RedrawTimerFired();
     // The text field's height for the text wrapped at the width.
@@ -276,6 +278,8 @@ private:
     void TakeFocusFromField();
     bool FieldHasFocus() const;
     void DeleteSelectedWish();
+    // Turns the name field's pending typing into one "Change Name" step.
+    void CommitTyping();
     void NewWish(int levelOffset);
     void CheckOff(const Wish& wish);
     // Whether the cursor has a task after (or before) the selected one.
@@ -285,5 +289,7 @@ private:
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;
+    // The height of the field's text while a name is edited.
+    std::int32_t mFieldTextHeight = 0;
     std::shared_ptr<WishList*> mLifetime;
 };
