@@ -1413,9 +1413,14 @@ OSStatus WishList::ProcessCommand(const HICommand& command, UInt32 modifiers) {
 
 // ---- Conflicts ----
 
-void WishList::BeginReconciliation(const Wish&, const std::vector<ContextID>&) {
-    // The choice of versions is a sheet of the synchronisation user
-    // interface; a list without it leaves the conflict as it is.
+void WishList::BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions) {
+    MacFramework::Window* window = Control::GetWindow();
+    if (window == nullptr) {
+        return;
+    }
+    // The sheet closes itself once answered.
+    new ReconciliationSheet(*window, *this, String::Localized("Task", "type of objects in outline"),
+                            wish->GetName(), versions);
 }
 
 String WishList::GetContextString(ContextID id) {

@@ -14,6 +14,7 @@
 
 #include <Carbon/HITheme.h>
 
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 
 #include <gtest/gtest.h>
@@ -245,55 +246,75 @@ TEST(WishListEditing, ClosingTheWindowMidEditLosesNothingAndLeavesNoHandle) {
     f.mDriver.Pump();
 }
 
+// The sheet shown on the window, null when none is.
+WindowRef ShownSheet(WindowRef parent) {
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        WindowRef shownOn = nullptr;
+        if (GetSheetWindowParent(window, &shownOn) == noErr && shownOn == parent &&
+            IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A task B in conflict with partner 77's version "Partner's B".
+struct ConflictFixture : WishListFixture {
+    static constexpr ContextID kPartner = 77;
+    ConflictFixture()
+        : WishListFixture("A1 B1") {
+        DesktopContext& data = mDocument->GetDataSet();
+        data.SetSupportsAnnotations(true);
+        data.AddAnnotation((*this)["B"].Get(), kPartner)->SetName(String::UTF8("Partner's B"));
+        mList->PositionWishes();
+        SetWindowTitleWithCFString(mWindow->GetWindowRef(), String::UTF8("Plans"));
+    }
+    // Clicks the conflict icon and answers the sheet with the version titled so.
+    void Choose(const std::string& title) {
+        Click(WidgetPoint((*this)["B"], WishList::kConflictIcon));
+        WindowRef sheet = ShownSheet(mWindow->GetWindowRef());
+        ASSERT_NE(sheet, nullptr);
+        HIViewRef choice = CarbonDriver::FindViewByTitle(sheet, title);
+        ASSERT_NE(choice, nullptr) << title;
+        mDriver.Click(choice, CGPointMake(5, 5));
+        mDriver.Click(CarbonDriver::FindViewByCommand(sheet, kHICommandOK), CGPointMake(5, 5));
+    }
+};
+
 TEST(WishListEditing, ReconcileKeepsTheChosenVersion) {
     for (bool local : {true, false}) {
         SCOPED_TRACE(local ? "local" : "partner");
-        WishListFixture f("A1 B1");
+        ConflictFixture f;
         DesktopContext& data = f.mDocument->GetDataSet();
-        data.SetSupportsAnnotations(true);
-        const ContextID partner = 77;
-        Wish annotation = data.AddAnnotation(f["B"].Get(), partner);
-        annotation->SetName(String::UTF8("Partner's B"));
-        f.mList->PositionWishes();
-        f.Click(f.WidgetPoint(f["B"], WishList::kConflictIcon));
-        ASSERT_EQ(f.mList->GetReconcileWish(), f["B"]);
+        EXPECT_EQ(f.mList->GetContextString(ConflictFixture::kPartner).to_utf8(), "");
+        EXPECT_FALSE(data.AllSyncInfo()->IsValid()) << "a label lookup creates no partner";
+        data.LookupSyncInfo(ConflictFixture::kPartner)
+            ->SetRemoteDescription(String::UTF8("Ann's handheld"));
+        f.Data().Perform(std::make_unique<SetWishNotesAction>(f["A"], String::UTF8("x")));
 
-        EXPECT_EQ(f.mList->GetContextString(data.GetContextID()).to_utf8(),
-                  f.mDocument->GetDisplayName().to_utf8());
-        EXPECT_EQ(f.mList->GetContextString(partner).to_utf8(), "");
-        std::uint32_t partners = 0;
-        for (auto all = data.AllSyncInfo(); all->IsValid(); all->Next()) {
-            ++partners;
-        }
-        EXPECT_EQ(partners, 0U) << "a label lookup creates no partner";
-
-        f.mList->Reconcile(local ? data.GetContextID() : partner);
+        ASSERT_NO_FATAL_FAILURE(f.Choose(local ? "Plans" : "Ann's handheld"));
         EXPECT_EQ(NameOf(f["B"]), local ? "B" : "Partner's B");
         EXPECT_FALSE(data.HasAnnotations(f["B"].GetWishID()));
         String undo;
-        EXPECT_FALSE(data.GetActionQueue().CurrentUndoActionName(undo)) << "no undo";
+        EXPECT_FALSE(data.GetActionQueue().CurrentUndoActionName(undo)) << "no undo after it";
     }
 }
 
-TEST(WishListEditing, ReconcileAfterTheTaskWentChangesNothing) {
-    WishListFixture f("A1 B1");
+TEST(WishListEditing, ReconcileAfterTheTaskOrTheVersionWentChangesNothing) {
+    ConflictFixture f;
     DesktopContext& data = f.mDocument->GetDataSet();
-    data.SetSupportsAnnotations(true);
-    data.AddAnnotation(f["B"].Get(), 77);
-    f.mList->PositionWishes();
     f.Click(f.WidgetPoint(f["B"], WishList::kConflictIcon));
+    ASSERT_EQ(f.mList->GetReconcileWish(), f["B"]);
     f.Data().Perform(std::make_unique<DeleteWishSectionAction>(f.Data(), f["B"]));
-    f.mList->Reconcile(77);
+    f.mList->Reconcile(ConflictFixture::kPartner);
     f.mList->Reconcile(data.GetContextID());
     String undo;
     EXPECT_TRUE(data.GetActionQueue().CurrentUndoActionName(undo)) << "the history stays";
     EXPECT_TRUE(data.HasAnnotations(f["B"].GetWishID()));
 
-    // The chosen partner's version went.
     f.Data().GetActionQueue().Undo();
     data.RemoveAllAnnotationsFor(f["B"].Get());
-    f.mList->Reconcile(77);
+    f.mList->Reconcile(ConflictFixture::kPartner);
     EXPECT_EQ(NameOf(f["B"]), "B");
-    EXPECT_TRUE(data.GetActionQueue().CurrentUndoActionName(undo) ||
-                data.GetActionQueue().CurrentRedoActionName(undo));
+    EXPECT_TRUE(data.GetActionQueue().CurrentRedoActionName(undo)) << "the history stays";
 }
