@@ -305,6 +305,8 @@ private:
     template <typename Record>
     void SetAside(Cache<Record>& cache, Record* record, const Key& key);
     template <typename Record>
+    void Enter(Cache<Record>& cache, Record* record);
+    template <typename Record>
     void PurgeAnnotations(Cache<Record>& cache, std::uint64_t id);
     template <typename Record>
     void DropPartner(Cache<Record>& cache, ContextID partner);

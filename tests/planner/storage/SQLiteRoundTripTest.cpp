@@ -171,6 +171,7 @@ TEST_F(SQLiteRoundTripTest, FailingSyncChangesNeitherSide) {
             file.FindWishByName("Paint")->DeleteSection(false);
             file.CreatePlace(String::UTF8("Shop"), 0);
             const Wish report = file.FindWishByName("Report");
+            const Place office = file.FindPlace(String::UTF8("Office"));
             const Bytes desktopBefore = Serialize(desktop);
             const std::string fileBefore = FileDump(path);
             const std::string heldBefore = DumpDataSet(file);
@@ -187,11 +188,10 @@ TEST_F(SQLiteRoundTripTest, FailingSyncChangesNeitherSide) {
                 EXPECT_EQ(Serialize(desktop), desktopBefore);
                 EXPECT_EQ(FileDump(path), fileBefore);
                 EXPECT_EQ(DumpDataSet(file), heldBefore);
-                // A sync keeps the very record objects; a copy replaces
-                // every record and is checked by content above.
-                if (direction != 2) {
-                    EXPECT_EQ(file.FindWishByName("Report"), report);
-                }
+                // Lookups return the very records held before, also after
+                // a copy that had replaced them.
+                EXPECT_EQ(file.FindWishByName("Report"), report);
+                EXPECT_EQ(file.FindPlace(office->GetPlaceID()), office);
                 EXPECT_FALSE(file.IsSyncInProgress());
                 EXPECT_FALSE(desktop.IsSyncInProgress());
                 file.SyncWith(desktop);
