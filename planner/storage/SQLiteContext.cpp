@@ -385,7 +385,9 @@ void SQLiteContext::SetFirstWishID(WishID id) {
     if (id == mFirstWishID) {
         return;
     }
-    SetGlobal(kFirstWishID, std::uint64_t{id});
+    if (!mCopyingWishes) {
+        SetGlobal(kFirstWishID, std::uint64_t{id});
+    }
     mFirstWishID = id;
 }
 
@@ -393,7 +395,9 @@ void SQLiteContext::SetLastWishID(WishID id) {
     if (id == mLastWishID) {
         return;
     }
-    SetGlobal(kLastWishID, std::uint64_t{id});
+    if (!mCopyingWishes) {
+        SetGlobal(kLastWishID, std::uint64_t{id});
+    }
     mLastWishID = id;
 }
 
@@ -689,7 +693,12 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
     }
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Wish wish(new SQLiteWishRecord(*this, id, 0));
-    static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
+    if (mCopyingWishes) {
+        static_cast<SQLiteWishRecord*>(wish.Get())->HoldRowBack();
+        mCopiedWishes.push_back(wish);
+    } else {
+        static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
+    }
     wish->SetWishImportance(GetDefaultImportance());
     const WishID formerLast = GetLastWishID();
     wish->SetPrevWish(formerLast);
@@ -759,6 +768,28 @@ DualChannel<::WishMonitor>& SQLiteContext::GetWishDualChannel() {
 
 void SQLiteContext::RemoveReferencesTo(WishRecord* wish) {
     static_cast<SQLiteWishRecord*>(wish)->DeleteFromDatabase();
+}
+
+void SQLiteContext::BeginCopyingWishes() {
+    mCopyingWishes = true;
+}
+
+void SQLiteContext::EndCopyingWishes(bool completed) {
+    // Taken first, so that a failing write leaves no copy running; the
+    // caller's rollback then puts memory back as the file holds it.
+    std::vector<Wish> copied = std::move(mCopiedWishes);
+    mCopiedWishes.clear();
+    mCopyingWishes = false;
+    if (!completed) {
+        return;
+    }
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    for (const Wish& wish : copied) {
+        static_cast<SQLiteWishRecord*>(wish.Get())->InsertHeldRow();
+    }
+    SetGlobal(kFirstWishID, std::uint64_t{mFirstWishID});
+    SetGlobal(kLastWishID, std::uint64_t{mLastWishID});
+    transaction.Commit();
 }
 
 bool SQLiteContext::CollapseExpand(Wish wish) {
