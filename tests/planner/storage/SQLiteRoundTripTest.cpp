@@ -121,10 +121,36 @@ TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
     EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
 }
 
+// The same edits merge between the desktop and the file as between the
+// desktop and a copy of it on another desktop, in either direction: a
+// renamed section, a new one, an importance, a deleted part, a new place,
+// and a top-level section renamed on the desktop but deleted in the file.
 TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
+    const auto edit = [](Context& desktop, Context& other) {
+        desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
+        const OutlineFixture added(desktop, "Travel1 Tickets2");
+        other.FindWishByName("Report")->SetWishImportance(3.0);
+        other.FindWishByName("Paint")->DeleteSection(false);
+        other.FindWishByName("Work")->DeleteSection(false);
+        other.CreatePlace(String::UTF8("Shop"), 0);
+    };
     for (bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "the file syncs with the desktop"
                               : "the desktop syncs with the file");
+        // The pair of desktops the file must agree with.
+        DesktopContext first(false);
+        Fill(first);
+        DesktopContext second(false);
+        second.CopyFrom(first);
+        edit(first, second);
+        if (fromFile) {
+            second.SyncWith(first);
+        } else {
+            first.SyncWith(second);
+        }
+        const std::string expected = TestSupport::DescribeOutline(first);
+        ASSERT_EQ(TestSupport::DescribeOutline(second), expected);
+
         DesktopContext desktop(false);
         Fill(desktop);
         const auto path = PathOf("merge.mwsql");
@@ -132,11 +158,7 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
         std::string merged;
         {
             SQLiteContext file(path.c_str(), false);
-            desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
-            const OutlineFixture added(desktop, "Travel1 Tickets2");
-            file.FindWishByName("Report")->SetWishImportance(3.0);
-            file.FindWishByName("Paint")->DeleteSection(false);
-            file.CreatePlace(String::UTF8("Shop"), 0);
+            edit(desktop, file);
             if (fromFile) {
                 file.SyncWith(desktop);
             } else {
@@ -144,6 +166,7 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
             }
             merged = DumpDataSet(desktop);
             EXPECT_EQ(DumpDataSet(file), merged);
+            EXPECT_EQ(TestSupport::DescribeOutline(file), expected);
             EXPECT_NE(merged.find("Day job"), std::string::npos);
             EXPECT_NE(merged.find("Travel"), std::string::npos);
             EXPECT_NE(merged.find("Shop"), std::string::npos);
