@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +122,36 @@ TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
     EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
     reopened.SyncWith(desktop);
     EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
+}
+
+// A copy writes each task's row once, whole: one INSERT per task and no
+// UPDATE of a task row, however many values the task has. (An event's
+// copy may change its task afterwards; this outline has none.)
+TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
+    DesktopContext desktop(false);
+    const OutlineFixture outline(desktop, "Home1 Paint2 Walls3 Garden2 Work1 Report2 Old1");
+    const Place office = desktop.CreatePlace(String::UTF8("Office"), 0);
+    outline["Report"]->SetWishPlaceID(office->GetPlaceID());
+    outline["Report"]->SetNotes(String::UTF8("by Friday"));
+    outline["Walls"]->SetWishImportance(0.25);
+    outline["Garden"]->ToggleWishDone(desktop);
+    const auto path = PathOf("once.mwsql");
+    std::filesystem::remove(path);
+    SQLiteContext file(path.c_str(), false);
+    std::map<std::pair<int, std::string>, int> writes;
+    sqlite3_update_hook(
+        file.GetDatabase().GetHandle(),
+        [](void* counts, int operation, const char*, const char* table, sqlite3_int64) {
+            ++(*static_cast<std::map<std::pair<int, std::string>, int>*>(
+                counts))[{operation, table}];
+        },
+        &writes);
+    file.CopyFrom(desktop);
+    sqlite3_update_hook(file.GetDatabase().GetHandle(), nullptr, nullptr);
+    const int tasks = Count(desktop.AllWishes());
+    EXPECT_EQ((writes[{SQLITE_INSERT, "wishes"}]), tasks);
+    EXPECT_EQ((writes[{SQLITE_UPDATE, "wishes"}]), 0);
+    EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
 }
 
 // The same edits merge between the desktop and the file as between the
