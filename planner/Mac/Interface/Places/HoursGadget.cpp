@@ -214,6 +214,10 @@ void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
     CGContextStrokePath(context);
 
     CGContextSetRGBStrokeColor(context, 0.5, 0.5, 0.5, 1.0);
+    // Theme text takes the fill colour: the labels are the font's black.
+    const RGBColor& ink = mLabelFont.GetColor();
+    CGContextSetRGBFillColor(context, ink.red / 65535.0, ink.green / 65535.0, ink.blue / 65535.0,
+                             1.0);
     const short ascent = mLabelFont.GetQDAscent();
     const short descent = mLabelFont.GetQDDescent();
     CGContextBeginPath(context);
