@@ -232,6 +232,9 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mNotesIcon('macs', 'docu')
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
+    , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
+    , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
+                  [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
@@ -333,6 +336,7 @@ void WishList::PositionWishes() {
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     mLocator.clear();
+    std::size_t rows = 0;
     if (mCursor != nullptr) {
         float y = 0.0f;
         for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
@@ -340,16 +344,22 @@ void WishList::PositionWishes() {
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
-            std::int32_t height = MeasureName(GetWishName(wish), float(name.size.width));
-            // The field's own layout counts a line the text ends with, which
-            // a measurement of the text alone leaves out.
+            std::int32_t height;
             if (wish == mEditingWish && FieldHasFocus()) {
-                height = std::max(height, mFieldTextHeight);
+                // The live text, measured as it is typed. The field's own
+                // layout counts a line the text ends with, which a
+                // measurement of the text alone leaves out.
+                height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
+                                  mFieldTextHeight);
+            } else {
+                height = mRowHeights.Height(wish->GetName(), float(name.size.width));
             }
+            ++rows;
             y += float(std::max(height, mRowHeight));
             mLocator.Add(static_cast<std::int32_t>(y), wish.GetWishID());
         }
     }
+    mRowHeights.Trim(2 * rows + 64);
     SetScrollOffset(mScrollOffset);
     UpdateScrollBar();
     InvalidateGeometry();
@@ -497,6 +507,8 @@ void WishList::ReplaceCursor(WishCursor* cursor) {
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
     mTextField.SetTextFontStyle(style);
+    mNameStyle = style;
+    mRowHeights.Clear();
     mTextColor = style.GetColor();
     PositionWishes();
     PositionTextField();
@@ -969,7 +981,15 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
             next = t;
         }
     };
-    for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
+    // The rows above the view are not visited: the walk starts at the row at
+    // the view's top.
+    const WishID first = mLocator.LocationToID(mScrollOffset);
+    if (first != 0) {
+        mCursor->Goto(first);
+    } else {
+        mCursor->GotoFirst();
+    }
+    for (; mCursor->IsCursorValid(); mCursor->Next()) {
         const Wish wish = mCursor->GetWish();
         const auto [top, bottom] = mLocator.IDToLocation(wish.GetWishID());
         const CGRect row = CGRectMake(bounds.origin.x, top + bounds.origin.y - mScrollOffset,

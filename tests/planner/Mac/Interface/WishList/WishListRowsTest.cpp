@@ -8,6 +8,9 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 
+#include <Carbon/Compositing.h>
+#include <CoreGraphics/CGContext.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -114,6 +117,21 @@ TEST(WishListRows, EveryWayToScrollStaysWithinTheRows) {
         EXPECT_EQ(list.GetScrollOffset(), c.expected);
         EXPECT_EQ(f.mBar->GetValue(), c.expected) << "the bar follows";
     }
+}
+
+TEST(WishListRows, ScrolledRowsAreDrawnFromTheViewsTop) {
+    WishListFixture f(FortyTasks());
+    const std::int32_t h = f.mList->GetRowHeight();
+    f.mList->SetScrollOffset(10 * h + h / 2);
+    CGContextRef context = Carbon::CreateRecordingContext(400, 300);
+    Carbon::RenderWholeWindow(f.mWindow->GetWindowRef(), context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_EQ(drawn.find("text \"" + Nth(9) + "\""), std::string::npos) << "above the view";
+    EXPECT_NE(drawn.find("text \"" + Nth(10) + "\""), std::string::npos) << "half in view";
+    const int last = (10 * h + h / 2 + 200 - 1) / h;
+    EXPECT_NE(drawn.find("text \"" + Nth(last) + "\""), std::string::npos) << "the last in view";
+    EXPECT_EQ(drawn.find("text \"" + Nth(last + 1) + "\""), std::string::npos) << "below";
 }
 
 TEST(WishListRows, AWheelEventOverTheListScrollsIt) {
