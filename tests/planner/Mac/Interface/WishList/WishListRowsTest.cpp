@@ -201,3 +201,53 @@ TEST(WishListRows, UndoPutsBackTheScrollAnActionMade) {
     f.Data().GetActionQueue().Undo();
     EXPECT_EQ(f.mList->GetScrollOffset(), before);
 }
+
+namespace {
+// A list that, like the outline around collapsing, asks not to be scrolled
+// to the selection when its rows change.
+class QuietList : public WishList {
+public:
+    using WishList::WishList;
+    void SetSuppressReveal(bool suppress) { mSuppressReveal = suppress; }
+};
+
+// A second list in the fixture's window, with its own scroll bar.
+struct SecondList {
+    explicit SecondList(WishListFixture& f)
+        : mBar(f.mWindow->GetRootControl(), nullptr)
+        , mList(std::make_unique<QuietList>(f.mWindow->GetRootControl(), *f.mDocument,
+                                            new TestSupport::ExistingWishCursor(f.Data()), mBar)) {
+        mList->SetBounds(CGRectMake(0, 0, 300, 200));
+        mList->SetHorizontalFrame(0, 300);
+        mList->SetVerticalFrame(0, 200);
+    }
+    MacFramework::ScrollBar mBar;
+    std::unique_ptr<QuietList> mList;
+};
+} // namespace
+
+TEST(WishListRows, ARowChangeRevealsTheSelectionUnlessSuppressed) {
+    WishListFixture f(FortyTasks());
+    SecondList second(f);
+    f.Data().Select(f[Nth(39)]);
+    second.mList->SetSuppressReveal(true);
+    second.mList->GetCursor()->GotoFirst();
+    second.mList->CursorChanged();
+    EXPECT_EQ(second.mList->GetScrollOffset(), 0) << "suppressed";
+    second.mList->SetSuppressReveal(false);
+    second.mList->CursorChanged();
+    EXPECT_EQ(second.mList->GetScrollOffset(), second.mList->GetMaximumScrollPosition());
+}
+
+TEST(WishListRows, UndoAfterTheListWentDoesNothing) {
+    WishListFixture f(FortyTasks());
+    auto second = std::make_unique<SecondList>(f);
+    f.Data().Select(f[Nth(39)]);
+    second->mList->GrabKeyboardFocus();
+    f.Data().Perform(std::make_unique<NewWishAction>(f.Data(), f[Nth(39)], String::UTF8("New"), 0));
+    ASSERT_GT(second->mList->GetScrollOffset(), 0) << "the action scrolled the second list";
+    second.reset();
+    f.Data().GetActionQueue().Undo();
+    EXPECT_FALSE(f.Data().GetSelectedWish() &&
+                 f.Data().GetSelectedWish()->GetName().to_utf8() == "New");
+}
