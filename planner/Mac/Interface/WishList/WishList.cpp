@@ -1,6 +1,5 @@
 #include "Mac/Interface/WishList/WishList.h"
 
-#include "Engine/CheckBoxAction.h"
 #include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
@@ -17,6 +16,7 @@
 #include "Interface/RedrawRegion.h"
 #include "Interface/ScrollBar.h"
 #include "Interface/Window.h"
+#include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/MerrowMainWindow.h"
@@ -1504,7 +1504,7 @@ MerrowMainWindow* WishList::GetMainWindowPart() const {
 void WishList::CheckOff(const Wish& wish) {
     DesktopContext& context = GetContext();
     context.Perform(String::Localized("Check Box", "undo name of ticking a task's check box"),
-                    std::make_unique<CheckBoxAction>(context, wish));
+                    std::make_unique<UICheckBoxAction>(context, wish, *this));
 }
 
 MacFramework::Paginator* WishList::CreatePaginator(MacFramework::PrintDialog& dialog) {
