@@ -1,36 +1,71 @@
 #include "Mac/Interface/WishList/RowHeightCache.h"
 
+#include <CoreFoundation/CFString.h>
+
 #include <algorithm>
+#include <string>
 
 namespace {
-// The wrapped heights kept per name: a live resize passes through many
+// The wrapped heights kept per row: a live resize passes through many
 // widths, and only the last few come back.
 constexpr std::size_t kWidthsKept = 4;
 // A name narrower than the width by this much is taken to fit on one line
 // whatever the text engine's rounding.
 constexpr float kFitMargin = 2.0f;
+// Characters below this are Latin, Greek and their marks, which the list's
+// fonts carry themselves: a line of them is as tall as any other such line.
+// Beyond it a fallback font may make the line taller.
+constexpr UniChar kPlainLimit = 0x0370;
 
-std::u16string KeyOf(const MacFramework::String& name) {
+struct Kind {
+    bool lineBreak = false;
+    bool plain = true;
+};
+
+Kind KindOf(const MacFramework::String& name) {
     const std::basic_string<UniChar> units = name;
-    return std::u16string(units.begin(), units.end());
-}
-
-bool HasLineBreak(const std::u16string& text) {
-    return std::any_of(text.begin(), text.end(), [](char16_t c) {
-        return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029;
-    });
+    Kind kind;
+    for (UniChar c : units) {
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
+            kind.lineBreak = true;
+        }
+        if (c >= kPlainLimit) {
+            kind.plain = false;
+        }
+    }
+    return kind;
 }
 } // namespace
 
-std::int32_t RowHeightCache::Height(const MacFramework::String& name, float width) {
-    std::u16string key = KeyOf(name);
-    auto [found, added] = mEntries.try_emplace(std::move(key));
+void RowHeightCache::Measure(Entry& entry) {
+    const Kind kind = KindOf(entry.mName);
+    entry.mOneLine = !kind.lineBreak;
+    entry.mWrapped.clear();
+    if (!entry.mOneLine) {
+        return;
+    }
+    entry.mNaturalWidth = mMeasureWidth(entry.mName);
+    if (kind.plain) {
+        if (mPlainLineHeight < 0) {
+            mPlainLineHeight = mMeasureHeight(MacFramework::String::Constant("|"), 32767.0f);
+        }
+        entry.mOneLineHeight = mPlainLineHeight;
+    } else {
+        entry.mOneLineHeight = mMeasureHeight(entry.mName, 32767.0f);
+    }
+}
+
+std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::String& name,
+                                    float width) {
+    auto [found, added] = mEntries.try_emplace(key);
     Entry& entry = found->second;
-    if (added) {
-        entry.mOneLine = !HasLineBreak(found->first);
-        if (entry.mOneLine) {
-            entry.mNaturalWidth = mMeasureWidth(name);
-            entry.mOneLineHeight = mMeasureHeight(name, 32767.0f);
+    // Names are immutable strings: the same object is the same text.
+    if (added || static_cast<CFStringRef>(entry.mName) != static_cast<CFStringRef>(name)) {
+        if (added || !CFEqual(entry.mName, name)) {
+            entry.mName = name;
+            Measure(entry);
+        } else {
+            entry.mName = name;
         }
     }
     if (entry.mOneLine && entry.mNaturalWidth + kFitMargin <= width) {
