@@ -352,8 +352,8 @@ void WishList::PositionWishes() {
                 height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
                                   mFieldTextHeight);
             } else {
-                height = mRowHeights.Height(wish.GetWishID(), wish->GetName(),
-                                            float(name.size.width));
+                height =
+                    mRowHeights.Height(wish.GetWishID(), wish->GetName(), float(name.size.width));
             }
             ++rows;
             y += float(std::max(height, mRowHeight));
