@@ -185,6 +185,13 @@ void DrawGlyph(CGContextRef context, const CGRect& bounds, DueFlag flag) {
     }
 }
 
+// The largest square centred in the rectangle, on whole points.
+CGRect SquareIn(const CGRect& bounds) {
+    const CGFloat side = std::floor(std::min(bounds.size.width, bounds.size.height));
+    return CGRectMake(std::floor(bounds.origin.x + (bounds.size.width - side) / 2),
+                      std::floor(bounds.origin.y + (bounds.size.height - side) / 2), side, side);
+}
+
 void DrawCheckMark(CGContextRef context, const CGRect& bounds) {
     CGRect mark = CGRectOffset(CGRectInset(bounds, 3, 3), 1, -1);
     GlyphPath path(context, mark, 16.0f);
@@ -411,7 +418,9 @@ std::int32_t WishList::GetMaximumScrollPosition() const {
 void WishList::UpdateScrollBar() {
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
-    mScrollBar->SetScrollParameters(0, GetMaximumScrollPosition(),
+    // When every row fits there is nothing to scroll: the bar gets an empty
+    // range, not a negative one, which it would draw as a stray thumb.
+    mScrollBar->SetScrollParameters(0, std::max(0, GetMaximumScrollPosition()),
                                     static_cast<SInt32>(bounds.size.height));
     mScrollBar->SetValue(mScrollOffset);
 }
@@ -863,11 +872,16 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
             DrawGlyph(context, bounds, wish->GetDueFlag());
             break;
         }
-        CGContextSetLineWidth(context, 2);
-        CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
-        CGContextStrokeRect(context, CGRectInset(bounds, 4, 4));
-        if (wish->IsDone()) {
-            DrawCheckMark(context, bounds);
+        {
+            // The box is square, whatever the widget's proportions: a box
+            // inset from a wide, low widget would be a flat dash.
+            const CGRect square = SquareIn(bounds);
+            CGContextSetLineWidth(context, 2);
+            CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
+            CGContextStrokeRect(context, CGRectInset(square, 1, 1));
+            if (wish->IsDone()) {
+                DrawCheckMark(context, CGRectInset(square, -2, -2));
+            }
         }
         break;
     case kDueDate: {

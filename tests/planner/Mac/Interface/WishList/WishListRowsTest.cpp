@@ -43,6 +43,7 @@ TEST(WishListRows, AnEmptyListHasNoRowsAndFindsNothing) {
     WishListFixture f("");
     EXPECT_EQ(f.mList->GetTotalHeight(), 0);
     EXPECT_EQ(f.mList->GetMaximumScrollPosition(), -200);
+    EXPECT_EQ(GetControl32BitMaximum(f.mBar->GetControlRef()), 0) << "an empty range, not negative";
     f.mList->SetScrollOffset(50);
     EXPECT_EQ(f.mList->GetScrollOffset(), 0);
     CGRect row{};
