@@ -1,0 +1,188 @@
+// The To Do list panel in a document window: updates that coalesce and
+// respect the lock, the place filter and its replacements, the saved state,
+// and the panel as scripts see it.
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+
+#include "Engine/ByteIOStream.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishCursor.h"
+#include "Engine/WishRecord.h"
+#include "Mac/Sources/AEPlace.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "planner/support/OutlineFixture.h"
+#include "planner/support/TestMainWindow.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+
+namespace {
+
+// Runs the call and gives the code of the ErrorCodeException it throws; 0
+// when it throws none.
+template <typename F>
+std::int32_t ErrorOf(F&& call) {
+    try {
+        call();
+    } catch (const ErrorCodeException& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+[[maybe_unused]] AppleEventWrappers::Desc Bool(bool value) {
+    const Boolean byte = value ? 1 : 0;
+    return AppleEventWrappers::Desc(typeBoolean, &byte, sizeof byte);
+}
+
+// A document window showing a To Do list panel over the outline's tasks.
+class ToDoListPanelTest : public ::testing::Test {
+protected:
+    explicit ToDoListPanelTest(std::string_view outline = "A1 B1 C1 D1")
+        : mDocument((Carbon::EnsureGuiApplication(), new MerrowDocument(false)))
+        , mOutline(mDocument->GetDataSet(), outline)
+        , mWindow(new TestSupport::TestMainWindow(mDocument, &mWindowGone)) {
+        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument);
+        InstallUpdateCounter();
+        Frame(*mPanel);
+        ShowWindow(mWindow->GetWindowRef());
+        SelectWindow(mWindow->GetWindowRef());
+        mDriver.Pump();
+    }
+    ~ToDoListPanelTest() override {
+        if (!mWindowGone) {
+            mWindow->Close();
+        }
+        mDriver.Pump();
+    }
+
+    static void Frame(ToDoListPanel& panel) {
+        panel.SetBounds(CGRectMake(0, 0, 400, 300));
+        panel.SetHorizontalFrame(0, 400);
+        panel.SetVerticalFrame(0, 300);
+    }
+
+    // Counts the 'Updt' commands that reach the panel, ahead of it.
+    void InstallUpdateCounter() {
+        static const EventTypeSpec kProcess{kEventClassCommand, kEventCommandProcess};
+        InstallEventHandler(
+            GetControlEventTarget(mPanel->GetControlRef()),
+            [](EventHandlerCallRef, EventRef event, void* data) -> OSStatus {
+                HICommand command{};
+                GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                                  sizeof command, nullptr, &command);
+                if (command.commandID == ToDoListPanel::kUpdateCommand) {
+                    ++*static_cast<int*>(data);
+                }
+                return eventNotHandledErr;
+            },
+            1, &kProcess, &mUpdates, nullptr);
+    }
+
+    // The names of the list's tasks in its order, joined by blanks.
+    std::string Listed() {
+        std::string names;
+        const std::unique_ptr<WishCursor> cursor = mPanel->GetWishList().GetCursor()->Clone();
+        for (cursor->GotoFirst(); cursor->IsCursorValid(); cursor->Next()) {
+            names += (names.empty() ? "" : " ") + cursor->GetWish()->GetName().to_utf8();
+        }
+        return names;
+    }
+
+    void Click(MacFramework::Control& control) {
+        CGRect bounds{};
+        control.GetSelfRelativeBounds(bounds);
+        mDriver.Click(control.GetControlRef(),
+                      CGPointMake(bounds.origin.x + bounds.size.width / 2,
+                                  bounds.origin.y + bounds.size.height / 2));
+    }
+
+    void Unlock() {
+        Click(mPanel->GetLockToggle());
+        ASSERT_FALSE(mPanel->IsLocked());
+        mDriver.Pump();
+        mUpdates = 0;
+    }
+
+    Context& Data() { return mDocument->GetDataSet(); }
+
+    CarbonDriver mDriver;
+    MerrowDocument* mDocument;
+    TestSupport::OutlineFixture mOutline;
+    bool mWindowGone = false;
+    TestSupport::TestMainWindow* mWindow;
+    ToDoListPanel* mPanel = nullptr;
+    int mUpdates = 0;
+};
+
+} // namespace
+
+TEST_F(ToDoListPanelTest, ManyChangesWhileUnlockedGiveOneUpdate) {
+    EXPECT_TRUE(mPanel->IsLocked());
+    mOutline["A"]->SetWishImportance(2);
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 0) << "locked";
+
+    Unlock();
+    for (const char* name : {"A", "B", "C", "D", "A"}) {
+        mOutline[name]->SetWishImportance(3);
+    }
+    EXPECT_TRUE(mPanel->IsUpdatePending());
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 1);
+    EXPECT_FALSE(mPanel->IsUpdatePending());
+    // A rename is no reason to recompute.
+    mOutline["B"]->SetName(String::UTF8("Bee"));
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 1);
+}
+
+TEST_F(ToDoListPanelTest, WhileLockedATickKeepsTheOrderUntilUpdate) {
+    mPanel->Update();
+    mPanel->SetIsModified(false);
+    EXPECT_EQ(Listed(), "A B C D");
+    mOutline["D"]->SetWishImportance(5);
+    WishList& list = mPanel->GetWishList();
+    CGRect widget{};
+    ASSERT_TRUE(list.GetWidgetBounds(mOutline["A"], list.GetWishBounds(mOutline["A"].GetWishID()),
+                                     WishList::kCheckBox, widget));
+    mDriver.Click(list.GetControlRef(), CGPointMake(widget.origin.x + widget.size.width / 2,
+                                                    widget.origin.y + widget.size.height / 2));
+    mDriver.Pump();
+    EXPECT_TRUE(mOutline["A"]->IsDone());
+    EXPECT_EQ(Listed(), "A B C D");
+    EXPECT_EQ(mUpdates, 0);
+    EXPECT_FALSE(mPanel->IsModified());
+
+    Click(mPanel->GetUpdateButton());
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 1);
+    EXPECT_EQ(Listed(), "D B C");
+    EXPECT_TRUE(mPanel->IsModified()) << "the frozen order is saved";
+}
+
+TEST_F(ToDoListPanelTest, OpeningTheLockQueuesAnUpdateAndClosingItDoesNot) {
+    mOutline["C"]->SetWishImportance(5);
+    Click(mPanel->GetLockToggle());
+    EXPECT_TRUE(mPanel->IsModified());
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 1);
+    EXPECT_EQ(Listed(), "C A B D");
+    Click(mPanel->GetLockToggle());
+    mDriver.Pump();
+    EXPECT_TRUE(mPanel->IsLocked());
+    EXPECT_EQ(mUpdates, 1);
+}
