@@ -4,6 +4,7 @@
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 
 #include "Engine/ByteIOStream.h"
+#include "Engine/NewPlaceAction.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishCursor.h"
@@ -20,9 +21,11 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +122,48 @@ protected:
 
     Context& Data() { return mDocument->GetDataSet(); }
 
+    // Reads a saved state of the settings slot alone into the panel.
+    void Restore(PlaceID place, bool locked = true, bool include = true) {
+        VectorOutputStream state;
+        state << ToDoListPanel::kSettingsSlot << std::uint32_t(10)
+              << static_cast<unsigned char>(locked) << std::uint64_t(place)
+              << static_cast<unsigned char>(include) << std::uint32_t(0);
+        Read(*mPanel, state);
+    }
+    static void Read(ToDoListPanel& panel, const VectorOutputStream& state) {
+        ByteInputStream in(state.GetData().data(), std::uint32_t(state.GetData().size()));
+        panel.Read(in);
+    }
+
+    // Opens the popup with the mouse and lets go over the item (items 20
+    // points high, separators 10).
+    void Choose(MenuItemIndex item) {
+        PlacesPopupButton& popup = mPanel->GetPlacePopup();
+        const MenuItemIndex current = std::max<MenuItemIndex>(popup.SelectedMenuItemIndex(), 1);
+        CGFloat offset = 0;
+        for (MenuItemIndex i = std::min(item, current); i < std::max(item, current); ++i) {
+            MenuItemAttributes attributes = 0;
+            GetMenuItemAttributes(popup.GetMenu(), i, &attributes);
+            const CGFloat height = (attributes & kMenuItemAttrSeparator) ? 10 : 20;
+            offset += item > current ? height : -height;
+        }
+        HIRect frame;
+        HIViewGetBounds(popup.GetControlRef(), &frame);
+        const HIPoint start = CGPointMake(frame.size.width / 2, frame.size.height / 2);
+        mDriver.Drag(popup.GetControlRef(), {start, CGPointMake(start.x, start.y + offset / 2),
+                                             CGPointMake(start.x, start.y + offset)});
+        mDriver.Pump();
+    }
+
+    // A new place, with the tasks at it.
+    PlaceID AddPlace(const char* name, std::initializer_list<const char*> tasks) {
+        const Place place = Data().CreatePlace(String::UTF8(name), 0);
+        for (const char* task : tasks) {
+            mOutline[task]->SetWishPlaceID(place.GetPlaceID());
+        }
+        return place.GetPlaceID();
+    }
+
     CarbonDriver mDriver;
     MerrowDocument* mDocument;
     TestSupport::OutlineFixture mOutline;
@@ -185,4 +230,64 @@ TEST_F(ToDoListPanelTest, OpeningTheLockQueuesAnUpdateAndClosingItDoesNot) {
     mDriver.Pump();
     EXPECT_TRUE(mPanel->IsLocked());
     EXPECT_EQ(mUpdates, 1);
+}
+
+// Choosing a place filters the list at once, without a new computation.
+TEST_F(ToDoListPanelTest, APlaceChosenInThePopupFiltersAtOnce) {
+    // Tasks that can be done anywhere show at every place.
+    const PlaceID office = AddPlace("Office", {"B"});
+    AddPlace("Spare", {"D"});
+    mPanel->Update();
+    mPanel->SetIsModified(false);
+    mUpdates = 0;
+    Choose(4); // All places, Anywhere, a separator, then the places
+    EXPECT_EQ(mPanel->GetPlaceID(), office);
+    EXPECT_EQ(Listed(), "A B C");
+    Choose(2);
+    EXPECT_EQ(mPanel->GetPlaceID(), kPlaceAnywhere);
+    EXPECT_EQ(Listed(), "A C");
+    EXPECT_EQ(mUpdates, 0);
+    EXPECT_TRUE(mPanel->IsModified());
+}
+
+// A deleted place hands the list on to its replacement; a cycle of
+// replacements, which only a damaged file holds, ends nowhere instead of
+// hanging: "Anywhere" after a change of places, "All places" when shown.
+TEST_F(ToDoListPanelTest, APlaceThatGoesAwayIsFollowedToItsReplacement) {
+    const PlaceID office = AddPlace("Office", {"B"});
+    const PlaceID home = AddPlace("Home", {"C"});
+    const PlaceID mall = AddPlace("Mall", {});
+    const PlaceID spare = AddPlace("Spare", {});
+    Choose(6); // Office (the places are in name order: Home, Mall, Office, Spare)
+    ASSERT_EQ(mPanel->GetPlaceID(), office);
+    Data().Perform(std::make_unique<DeletePlaceAction>(Data(), Data().FindPlace(office), home));
+    EXPECT_EQ(mPanel->GetPlaceID(), home);
+
+    Data().FindPlace(mall)->Delete(spare);
+    Data().FindPlace(spare)->Delete(mall);
+    struct Row {
+        const char* name;
+        void (ToDoListPanel::*settle)();
+        PlaceID start;
+        PlaceID expected;
+    };
+    const Row rows[] = {
+        {"changed places, a cycle", nullptr, mall, kPlaceAnywhere},
+        {"changed places, gone", nullptr, 0x7777777, kPlaceAnywhere},
+        {"changed places, anywhere", nullptr, kPlaceAnywhere, kPlaceAnywhere},
+        {"shown, a cycle", &ToDoListPanel::InitialDisplay, mall, kPlaceAnyOpen},
+        {"shown, gone", &ToDoListPanel::InitialDisplay, 0x7777777, kPlaceAnyOpen},
+        {"shown, anywhere", &ToDoListPanel::InitialDisplay, kPlaceAnywhere, kPlaceAnywhere},
+        {"shown, existing", &ToDoListPanel::InitialDisplay, home, home},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Restore(row.start);
+        if (row.settle == nullptr) {
+            Data().GetPlaceUIChannel().Broadcast(&PlaceMonitor::ChangedPlaces);
+        } else {
+            (mPanel->*row.settle)();
+        }
+        EXPECT_EQ(mPanel->GetPlaceID(), row.expected);
+    }
 }
