@@ -104,6 +104,9 @@ void ToDoListPanel::InitialDisplay() {
         mPlaceID = followed == kPlaceAnywhere ? kPlaceAnyOpen : followed;
     }
     mPlacePopup.SetPlaceID(mPlaceID);
+    // The list shows what was read: the saved place and flag, and a frozen
+    // order, without waiting for an update.
+    ReplaceCursor();
 }
 
 void ToDoListPanel::Update() {

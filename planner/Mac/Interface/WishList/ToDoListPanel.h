@@ -56,9 +56,9 @@ public:
     ~ToDoListPanel() override;
 
     // Settles the place (one that went away becomes its replacement, or
-    // "All places" when there is none) and shows it in the popup. The
-    // window calls it after reading the saved state, then
-    // UpdateIfUnlocked.
+    // "All places" when there is none), shows it in the popup and rebuilds
+    // the list for the settings read. The window calls it after reading the
+    // saved state, then UpdateIfUnlocked.
     void InitialDisplay();
     // Recomputes every priority now and rebuilds the list, whatever the
     // lock.

@@ -22,6 +22,7 @@
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Printing.h>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +291,81 @@ TEST_F(ToDoListPanelTest, APlaceThatGoesAwayIsFollowedToItsReplacement) {
         }
         EXPECT_EQ(mPanel->GetPlaceID(), row.expected);
     }
+}
+
+// The saved state as bytes: the settings, the page format (none: a count of
+// 0), and a slot of a later version carried through unchanged.
+TEST_F(ToDoListPanelTest, TheSavedStateKeepsASlotItDoesNotKnow) {
+    EXPECT_FALSE(mPanel->HasReadSavedState());
+    VectorOutputStream state;
+    state << ToDoListPanel::kSettingsSlot << std::uint32_t(10) << static_cast<unsigned char>(0)
+          << std::uint64_t(kPlaceAnywhere) << static_cast<unsigned char>(0);
+    state << std::uint32_t('Zzzz') << std::uint32_t(3) << 'a' << 'b' << 'c' << std::uint32_t(0);
+    Read(*mPanel, state);
+    EXPECT_TRUE(mPanel->HasReadSavedState());
+    EXPECT_FALSE(mPanel->IsLocked());
+    EXPECT_EQ(mPanel->GetIncludeClosedCheckBox().GetValue(), 0);
+
+    VectorOutputStream written;
+    mPanel->Write(written);
+    const std::vector<unsigned char> expected = {
+        'T', 'D', 'd', 'a', 0, 0, 0, 10, 0,   0,   0,   0,
+        0,   0,   0,   0,   0, 0,                          // unlocked, anywhere, excluded
+        'T', 'D', 'm', 'p', 0, 0, 0, 4,  0,   0,   0,   0, // no page format
+        'Z', 'z', 'z', 'z', 0, 0, 0, 3,  'a', 'b', 'c',    // kept
+        0,   0,   0,   0};
+    EXPECT_EQ(written.GetData(), expected);
+}
+
+// Saved while locked, the order is frozen into the state; a panel that
+// reads it shows that order, although the data have changed since, until
+// the lock is opened.
+TEST_F(ToDoListPanelTest, ALockedStateReopensInTheSameOrder) {
+    const PlaceID office = AddPlace("Office", {"B", "D"});
+    AddPlace("Spare", {"A"});
+    Choose(4);
+    ASSERT_EQ(mPanel->GetPlaceID(), office);
+    mOutline["C"]->SetWishImportance(5);
+    mPanel->Update();
+    ASSERT_EQ(Listed(), "C B D");
+    VectorOutputStream state;
+    mPanel->Write(state);
+
+    mOutline["D"]->SetWishImportance(9);
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    Frame(reopened);
+    Read(reopened, state);
+    reopened.InitialDisplay();
+    reopened.UpdateIfUnlocked();
+    mDriver.Pump();
+    ToDoListPanel* first = mPanel;
+    mPanel = &reopened;
+    EXPECT_TRUE(reopened.IsLocked());
+    EXPECT_EQ(reopened.GetPlaceID(), office);
+    EXPECT_EQ(reopened.GetPlacePopup().GetPlaceID(), office);
+    EXPECT_EQ(Listed(), "C B D") << "the frozen order, at the office";
+    Click(reopened.GetLockToggle());
+    mDriver.Pump();
+    EXPECT_EQ(Listed(), "D C B");
+    mPanel = first;
+}
+
+TEST_F(ToDoListPanelTest, ThePageFormatIsSavedAndReadBack) {
+    PMPrintSession session = nullptr;
+    PMPageFormat format = nullptr;
+    ASSERT_EQ(PMCreateSession(&session), noErr);
+    ASSERT_EQ(PMCreatePageFormat(&format), noErr);
+    ASSERT_EQ(PMSessionDefaultPageFormat(session, format), noErr);
+    ASSERT_EQ(PMSetOrientation(format, kPMLandscape, false), noErr);
+    mPanel->GetWishList().GetPageFormat().Adopt(format);
+    PMRelease(session);
+    VectorOutputStream state;
+    mPanel->Write(state);
+
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    Read(reopened, state);
+    PMOrientation orientation = kPMPortrait;
+    ASSERT_NE(reopened.GetWishList().GetPageFormat().Get(), nullptr);
+    EXPECT_EQ(PMGetOrientation(reopened.GetWishList().GetPageFormat(), &orientation), noErr);
+    EXPECT_EQ(orientation, kPMLandscape);
 }
