@@ -9,12 +9,16 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
+#include "Interface/ObjectReference.h"
 #include "Mac/Sources/AEPlace.h"
+#include "Mac/Sources/AETask.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/AEDescWrapper.h"
+#include "Platform/AEStreamWrapper.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "planner/Mac/Sources/TestApplication.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestMainWindow.h"
 
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +52,7 @@ std::int32_t ErrorOf(F&& call) {
     return 0;
 }
 
-[[maybe_unused]] AppleEventWrappers::Desc Bool(bool value) {
+AppleEventWrappers::Desc Bool(bool value) {
     const Boolean byte = value ? 1 : 0;
     return AppleEventWrappers::Desc(typeBoolean, &byte, sizeof byte);
 }
@@ -368,4 +373,92 @@ TEST_F(ToDoListPanelTest, ThePageFormatIsSavedAndReadBack) {
     ASSERT_NE(reopened.GetWishList().GetPageFormat().Get(), nullptr);
     EXPECT_EQ(PMGetOrientation(reopened.GetWishList().GetPageFormat(), &orientation), noErr);
     EXPECT_EQ(orientation, kPMLandscape);
+}
+
+// A boolean property's value as a script gets it: "true", "false", or "?"
+// for anything else.
+std::string BoolProperty(ToDoListPanel& panel, std::uint32_t code) {
+    AppleEventWrappers::Stream stream;
+    panel.GetProperty(code, stream, typeWildCard);
+    AEDesc value{typeNull, nullptr};
+    stream.Close(&value);
+    Boolean flag = 2;
+    if (value.descriptorType == typeBoolean && AEGetDescDataSize(&value) == 1) {
+        AEGetDescData(&value, &flag, 1);
+    }
+    AEDisposeDesc(&value);
+    return flag == 1 ? "true" : flag == 0 ? "false" : "?";
+}
+
+TEST_F(ToDoListPanelTest, ScriptsUpdateUnlockAndChooseThePlace) {
+    TestApplication application;
+    const PlaceID office = AddPlace("Office", {"B"});
+    MerrowDocument* other = new MerrowDocument(false);
+    const Place elsewhere = other->GetDataSet().CreatePlace(String::UTF8("Elsewhere"), 0);
+    auto specifierOf = [](Vantrell::Merrow::AEPlace* place) {
+        AppleEventWrappers::ObjectReference held(place);
+        AEDesc specifier{typeNull, nullptr};
+        place->CreateObjectSpecifier(&specifier);
+        AppleEventWrappers::Desc owned(&specifier);
+        AEDisposeDesc(&specifier);
+        return owned;
+    };
+    const AppleEventWrappers::Desc officeSpecifier =
+        specifierOf(new Vantrell::Merrow::AEPlace(Data().FindPlace(office).Get()));
+    const AppleEventWrappers::Desc otherSpecifier =
+        specifierOf(new Vantrell::Merrow::AEPlace(elsewhere.Get()));
+    mOutline["D"]->SetWishImportance(5);
+    const AppleEventWrappers::Desc yes = Bool(true);
+    const AppleEventWrappers::Desc no = Bool(false);
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::int32_t error;
+        bool modified;
+    };
+    const Case cases[] = {
+        {"update while locked",
+         [&] {
+             ASSERT_EQ(mPanel->HandleAppleEventAsDirectObject('Dara', 'Upda', nullptr, nullptr),
+                       noErr);
+             EXPECT_EQ(Listed(), "D A B C");
+         },
+         0, true},
+        {"automatic: as it is", [&] { mPanel->SetProperty('Auto', &no); }, 0, false},
+        {"include closed: as it is", [&] { mPanel->SetProperty('InCP', &yes); }, 0, false},
+        {"current place: not a place", [&] { mPanel->SetProperty('CurP', &yes); },
+         errAENotAnObjSpec, false},
+        {"current place: another document's", [&] { mPanel->SetProperty('CurP', &otherSpecifier); },
+         paramErr, false},
+        {"current place",
+         [&] {
+             mPanel->SetProperty('CurP', &officeSpecifier);
+             EXPECT_EQ(mPanel->GetPlaceID(), office);
+             EXPECT_EQ(mPanel->GetPlacePopup().GetPlaceID(), office);
+         },
+         0, true},
+        {"automatic: on",
+         [&] {
+             mPanel->SetProperty('Auto', &yes);
+             EXPECT_FALSE(mPanel->IsLocked());
+             EXPECT_TRUE(mPanel->IsUpdatePending());
+             EXPECT_EQ(BoolProperty(*mPanel, 'Auto'), "true");
+             EXPECT_EQ(BoolProperty(*mPanel, 'InCP'), "true");
+         },
+         0, true},
+        {"a task past the end",
+         [&] { delete mPanel->FindElementByIndex('Task', mPanel->CountElements('Task')); },
+         errAENoSuchObject, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mPanel->SetIsModified(false);
+        EXPECT_EQ(ErrorOf(c.call), c.error);
+        EXPECT_EQ(mPanel->IsModified(), c.modified);
+    }
+    EXPECT_EQ(mPanel->CountElements('Task'), 4);
+    AppleEventWrappers::ObjectReference first(mPanel->FindElementByIndex('Task', 0));
+    EXPECT_EQ(dynamic_cast<Vantrell::Merrow::AETask*>(first.Get())->GetWish(), mOutline["D"]);
+    other->Close();
 }
