@@ -462,3 +462,47 @@ TEST_F(ToDoListPanelTest, ScriptsUpdateUnlockAndChooseThePlace) {
     EXPECT_EQ(dynamic_cast<Vantrell::Merrow::AETask*>(first.Get())->GetWish(), mOutline["D"]);
     other->Close();
 }
+
+namespace {
+
+// More tasks than 16 bits count: 65,537, named in letters (the outline's
+// form reads digits as the level), under one parent, which the list leaves
+// out (top-level tasks cost the data set a walk over them all each).
+std::string ManyTasks() {
+    std::string outline = "Parent1 ";
+    for (int i = 0; i < 65537; ++i) {
+        std::string name = "T";
+        for (int n = i, k = 0; k < 4; ++k, n /= 26) {
+            name += char('a' + n % 26);
+        }
+        outline += name + "2 ";
+    }
+    return outline;
+}
+
+class ToDoListPanelSlow : public ToDoListPanelTest {
+protected:
+    ToDoListPanelSlow()
+        : ToDoListPanelTest(ManyTasks()) {}
+};
+
+} // namespace
+
+// Task 65,537 is itself, not task 1 again, and one past it is no task.
+TEST_F(ToDoListPanelSlow, TasksAreCountedAndFoundBeyondSixteenBits) {
+    mPanel->Update();
+    ASSERT_EQ(mPanel->CountElements('Task'), 65537);
+    const std::unique_ptr<WishCursor> cursor = mPanel->GetWishList().GetCursor()->Clone();
+    cursor->GotoFirst();
+    const Wish first = cursor->GetWish();
+    Wish last;
+    for (; cursor->IsCursorValid(); cursor->Next()) {
+        last = cursor->GetWish();
+    }
+    AppleEventWrappers::ObjectReference found(mPanel->FindElementByIndex('Task', 65536));
+    const Wish wish = dynamic_cast<Vantrell::Merrow::AETask*>(found.Get())->GetWish();
+    EXPECT_EQ(wish, last);
+    EXPECT_NE(wish, first);
+    EXPECT_EQ(ErrorOf([&] { delete mPanel->FindElementByIndex('Task', 65537); }),
+              errAENoSuchObject);
+}
