@@ -21,6 +21,7 @@
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/MerrowMainWindow.h"
+#include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
@@ -38,7 +39,8 @@ using MacFramework::String;
 namespace {
 // The view supports embedding (2) and focus (4).
 constexpr UInt32 kListFeatures = 6;
-// Tab moves the focus out of the name field.
+// Tab moves the focus out of the name field. The field has no fixed number
+// of lines (0): a name may hold line breaks, and the list sizes the field.
 constexpr UInt32 kFieldOptions = 8;
 // The theme gives no check-box metrics; these are the box's size.
 constexpr std::int32_t kCheckBoxWidth = 16;
@@ -218,7 +220,7 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mLocator(0)
     , mTextField(*this, document.GetDataSet().GetActionQueue(),
                  MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
-                 MWUserPrefs::Get(), kFieldOptions, 1, 10)
+                 MWUserPrefs::Get(), kFieldOptions, 0, 0)
     , mScrollBar(&scrollBar)
     , mDueDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
     , mCompletionDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
@@ -334,7 +336,12 @@ void WishList::PositionWishes() {
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
-            const std::int32_t height = MeasureName(GetWishName(wish), float(name.size.width));
+            std::int32_t height = MeasureName(GetWishName(wish), float(name.size.width));
+            // The field's own layout counts a line the text ends with, which
+            // a measurement of the text alone leaves out.
+            if (wish == mEditingWish && FieldHasFocus()) {
+                height = std::max(height, mFieldTextHeight);
+            }
             y += float(std::max(height, mRowHeight));
             mLocator.Add(static_cast<std::int32_t>(y), wish.GetWishID());
         }
@@ -1085,6 +1092,7 @@ void WishList::PositionTextField() {
 
 void WishList::ShowField(const Wish& wish) {
     mEditingWish = wish;
+    mFieldTextHeight = 0;
     mTextField.Hide();
     mTextField.SetBackgroundColor(ByteColor(255, 255, 255));
     mTextField.SetText(wish->GetName());
@@ -1110,6 +1118,7 @@ void WishList::HideField() {
         return;
     }
     if (FieldHasFocus()) {
+        CommitTyping();
         GetContext().GetActionQueue().FinishPendingAction(nullptr);
         TakeFocusFromField();
     }
@@ -1133,13 +1142,41 @@ void WishList::TakeFocusFromField() {
     mChangingFocus = false;
 }
 
+// The pending actions of the name field: its typing, cut, paste and clear.
+class WishList::FieldEditFilter : public ActionFilter {
+public:
+    explicit FieldEditFilter(MacFramework::TextView& field)
+        : mField(field) {}
+    bool operator()(Action* action) const override {
+        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
+        return edit != nullptr && edit->GetView() == &mField;
+    }
+
+private:
+    MacFramework::TextView& mField;
+};
+
+void WishList::CommitTyping() {
+    ActionQueue& queue = GetContext().GetActionQueue();
+    const FieldEditFilter filter(mTextField);
+    if (filter(queue.GetPendingAction())) {
+        FinishAction(queue, mTextField, filter);
+    }
+}
+
 void WishList::FinishAction(ActionQueue& queue, MacFramework::Control& control,
                             const ActionFilter& filter) {
     const Wish selected = GetContext().GetSelectedWish();
     if (&control == &mTextField && selected) {
+        // The field shows the task's own name until typed into: nothing to
+        // change then, and the typing simply goes.
+        if (CFEqual(mTextField.GetText(), selected->GetName())) {
+            queue.RemovePendingAction(filter);
+            return;
+        }
         queue.ReplacePendingAction(
             String::Localized("Change Name", "undo name of a task's name typed in a list"),
-            std::make_unique<SetWishNameAction>(selected, mTextField.GetText()));
+            std::make_unique<SetWishNameAction>(selected, mTextField.GetText()), filter);
         return;
     }
     CustomHIView::FinishAction(queue, control, filter);
@@ -1161,6 +1198,8 @@ void WishList::LostKeyboardFocus(MacFramework::Control* control) {
     if (control != &mTextField || mChangingFocus) {
         return;
     }
+    // The edit ends with the focus: what was typed becomes the name.
+    CommitTyping();
     // The field is hidden once the focus change has finished: the main
     // window answers the event by hiding it.
     WindowRef window = GetControlWindowRef();
@@ -1178,7 +1217,9 @@ void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& dest
         return;
     }
     CGRect row = GetWishBounds(selected.GetWishID());
-    if (std::lround(row.size.height) != std::lround(destination.size.height)) {
+    mFieldTextHeight = static_cast<std::int32_t>(destination.size.height);
+    if (std::lround(row.size.height) !=
+        std::max<long>(std::lround(destination.size.height), mRowHeight)) {
         PositionWishes();
         row = GetWishBounds(selected.GetWishID());
     }
@@ -1264,6 +1305,10 @@ void WishList::DeleteSelectedWish() {
 
 void WishList::NewWish(int levelOffset) {
     DesktopContext& context = GetContext();
+    // The name being typed becomes its own step before the new task.
+    if (FieldHasFocus()) {
+        CommitTyping();
+    }
     context.Perform(String::Localized("New task", "name of new task"),
                     std::make_unique<NewWishAction>(
                         context, context.GetSelectedWish(),
@@ -1369,9 +1414,14 @@ OSStatus WishList::ProcessCommand(const HICommand& command, UInt32 modifiers) {
 
 // ---- Conflicts ----
 
-void WishList::BeginReconciliation(const Wish&, const std::vector<ContextID>&) {
-    // The choice of versions is a sheet of the synchronisation user
-    // interface; a list without it leaves the conflict as it is.
+void WishList::BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions) {
+    MacFramework::Window* window = Control::GetWindow();
+    if (window == nullptr) {
+        return;
+    }
+    // The sheet closes itself once answered.
+    new ReconciliationSheet(*window, *this, String::Localized("Task", "type of objects in outline"),
+                            wish->GetName(), versions);
 }
 
 String WishList::GetContextString(ContextID id) {

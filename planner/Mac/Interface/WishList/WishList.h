@@ -23,6 +23,7 @@
 #include "Interface/TextFontStyle.h"
 #include "Interface/TextView.h"
 #include "Interface/Timer.h"
+#include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"
 #include "Platform/String.h"
@@ -51,7 +52,8 @@ class WishList : public MacFramework::CustomHIView,
                  public MacFramework::Scrollable,
                  private MerrowDocumentMonitor,
                  private ContextMonitor,
-                 public MacFramework::Printable {
+                 public MacFramework::Printable,
+                 public ReconciliationSheet::Target {
 public:
     // The widgets of a row, in the order a row is drawn and hit-tested.
     enum WidgetCode : short {
@@ -140,9 +142,10 @@ public:
     virtual bool MakeWishVisible(Wish wish);
     // Resolves the conflict of the task whose conflict icon was clicked in
     // favour of the version of the given data set (its own or a partner's).
-    virtual void Reconcile(ContextID id);
-    // The label of a version in the choice of versions.
-    virtual MacFramework::String GetContextString(ContextID id);
+    void Reconcile(ContextID id) override;
+    // The label of a version in the choice of versions: the document's name
+    // for its own, the partner's description for a partner's.
+    MacFramework::String GetContextString(ContextID id) override;
     void SelectedAppointment(RefcountedReference<AppointmentRecord> appointment, Time time,
                              bool keep) override;
     void DeselectedAppointment(RefcountedReference<AppointmentRecord> appointment,
@@ -237,7 +240,7 @@ protected:
     void FinishConstruction(WishCursor* cursor);
     // Opens the choice of versions for the task's conflict: its own data set
     // first, then each partner holding an annotation.
-    virtual void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
+    void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
 
     MerrowDocument& mDocument;
     WishCursor* mCursor = nullptr;
@@ -268,6 +271,8 @@ protected:
     MacFramework::Timer mRedrawTimer;
 
 private:
+    class FieldEditFilter;
+
     void Initialize();
     void RedrawTimerFired();
     // The text field's height for the text wrapped at the width.
@@ -279,6 +284,8 @@ private:
     void TakeFocusFromField();
     bool FieldHasFocus() const;
     void DeleteSelectedWish();
+    // Turns the name field's pending typing into one "Change Name" step.
+    void CommitTyping();
     void NewWish(int levelOffset);
     void CheckOff(const Wish& wish);
     // Whether the cursor has a task after (or before) the selected one.
@@ -288,5 +295,7 @@ private:
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;
+    // The height of the field's text while a name is edited.
+    std::int32_t mFieldTextHeight = 0;
     std::shared_ptr<WishList*> mLifetime;
 };

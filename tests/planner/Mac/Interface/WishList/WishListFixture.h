@@ -13,6 +13,7 @@
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestMainWindow.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 
@@ -110,6 +111,15 @@ public:
             mList->GetWidgetBounds(wish, mList->GetWishBounds(wish.GetWishID()), code, widget));
         return CGPointMake(widget.origin.x + widget.size.width / 2,
                            widget.origin.y + widget.size.height / 2);
+    }
+    // Paints what needs display, as the screen would, and tells whether the
+    // list drew anything.
+    bool Render() {
+        const bool needed = Carbon::WindowNeedsDisplay(mWindow->GetWindowRef());
+        CGContextRef context = Carbon::CreateRecordingContext(400, 300);
+        Carbon::RenderWindow(mWindow->GetWindowRef(), context);
+        CGContextRelease(context);
+        return needed;
     }
     void Click(CGPoint where, UInt32 modifiers = 0) {
         mDriver.Click(mList->GetControlRef(), where, modifiers);
