@@ -18,6 +18,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/PopplerTools.h"
 #include "planner/Mac/Sources/TestApplication.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/TestMainWindow.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -461,6 +463,28 @@ TEST_F(ToDoListPanelTest, ScriptsUpdateUnlockAndChooseThePlace) {
     AppleEventWrappers::ObjectReference first(mPanel->FindElementByIndex('Task', 0));
     EXPECT_EQ(dynamic_cast<Vantrell::Merrow::AETask*>(first.Get())->GetWish(), mOutline["D"]);
     other->Close();
+}
+
+// The printed list is titled with the place and whether closed places are
+// in it.
+TEST_F(ToDoListPanelTest, ThePrintedListNamesThePlaceAndClosedPlaces) {
+    AddPlace("Garden", {"B"});
+    Choose(4);
+    Click(mPanel->GetIncludeClosedCheckBox());
+    ASSERT_FALSE(mPanel->IncludesClosedPlaces());
+    mPanel->Update();
+    char folder[] = "/tmp/merrow-todo-print-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pdf = std::string(folder) + "/todo.pdf";
+    mPanel->Print();
+    mDriver.Pump();
+    Carbon::PrintDialogAnswer answer;
+    answer.path = pdf;
+    EXPECT_TRUE(mDriver.AnswerPrintDialog(mWindow->GetWindowRef(), answer));
+    mDriver.Pump();
+    const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1");
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(text.find("Place: Garden, excludes closed places"), std::string::npos) << text;
 }
 
 namespace {
