@@ -71,10 +71,15 @@ constexpr char16_t kDeleteKey = 127;
 
 // The sample dates the date columns are measured with: two-digit day and
 // month, so every real date fits.
-// 28 December 2000 is day 35426 after 1 January 1904.
-constexpr std::int32_t kSampleDay = 35426 * 1440;
-constexpr Time kSampleDueDate(kSampleDay + 9 * 60);
-constexpr Time kSampleCompletionDate(kSampleDay + 23 * 60 + 59);
+// 28 December 2000 is day 35426 after 1 January 1904, the origin of
+// LongDateTime seconds.
+constexpr long long kSampleDay = 35426LL * 24 * 60 * 60;
+Time SampleDueDate() {
+    return Time(kSampleDay + 9 * 60 * 60);
+}
+Time SampleCompletionDate() {
+    return Time(kSampleDay + (23 * 60 + 59) * 60);
+}
 
 void SetFillColor(CGContextRef context, const RGBColor& color, float alpha = 1.0f) {
     CGContextSetRGBFillColor(context, color.red / 65535.0f, color.green / 65535.0f,
@@ -228,6 +233,9 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mNotesIcon('macs', 'docu')
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
+    , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
+    , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
+                  [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
@@ -329,6 +337,7 @@ void WishList::PositionWishes() {
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     mLocator.clear();
+    std::size_t rows = 0;
     if (mCursor != nullptr) {
         float y = 0.0f;
         for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
@@ -336,16 +345,22 @@ void WishList::PositionWishes() {
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
-            std::int32_t height = MeasureName(GetWishName(wish), float(name.size.width));
-            // The field's own layout counts a line the text ends with, which
-            // a measurement of the text alone leaves out.
+            std::int32_t height;
             if (wish == mEditingWish && FieldHasFocus()) {
-                height = std::max(height, mFieldTextHeight);
+                // The live text, measured as it is typed. The field's own
+                // layout counts a line the text ends with, which a
+                // measurement of the text alone leaves out.
+                height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
+                                  mFieldTextHeight);
+            } else {
+                height = mRowHeights.Height(wish->GetName(), float(name.size.width));
             }
+            ++rows;
             y += float(std::max(height, mRowHeight));
             mLocator.Add(static_cast<std::int32_t>(y), wish.GetWishID());
         }
     }
+    mRowHeights.Trim(2 * rows + 64);
     SetScrollOffset(mScrollOffset);
     UpdateScrollBar();
     InvalidateGeometry();
@@ -493,6 +508,9 @@ void WishList::ReplaceCursor(WishCursor* cursor) {
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
     mTextField.SetTextFontStyle(style);
+    mNameStyle = style;
+    mRowHeights.Clear();
+    mTextColor = style.GetColor();
     PositionWishes();
     PositionTextField();
     if (const Wish selected = GetContext().GetSelectedWish()) {
@@ -515,7 +533,7 @@ void WishList::DisplayDueDates(bool display) {
         mRedrawDelay = -1.0;
         return;
     }
-    const String sample = MacFramework::FormatDate(kSampleDueDate, 1, 0);
+    const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
     mDueDateWidth = mDueDateFont.TextWidth(sample) + 2;
     mDueDateHeight = mDueDateFont.GetQDAscent() + mDueDateFont.GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
@@ -527,7 +545,7 @@ void WishList::DisplayCompletionDates(bool display) {
         mCompletionDateWidth = 0;
         return;
     }
-    const String sample = MacFramework::FormatDate(kSampleCompletionDate, 1, 1);
+    const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
     mCompletionDateWidth = mCompletionDateFont.TextWidth(sample) + 2;
     mCompletionDateHeight =
         mCompletionDateFont.GetQDAscent() + mCompletionDateFont.GetQDDescent() + 2;
@@ -821,7 +839,8 @@ String WishList::FormatCompletionDate(const Wish& wish, Time) {
 }
 
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
-                          const Wish& wish, const Wish& governing, Time now, RGBColor& background) {
+                          const Wish& wish, const Wish& governing, Time now,
+                          RGBColor& /*background: the row filled it already*/) {
     Vantrell::Graphics::Scope scope(context);
     switch (code) {
     case kColorStrip:
@@ -834,7 +853,9 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         box.top = short(std::lround(bounds.origin.y));
         box.right = short(std::lround(CGRectGetMaxX(bounds)));
         box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
-        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &background, 0);
+        // The phantom text is drawn in the colour given: the field's own.
+        RGBColor color = mTextColor;
+        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &color, 0);
         break;
     }
     case kCheckBox:
@@ -876,6 +897,8 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         }
         SetFillColor(context, box);
         CGContextFillRect(context, bounds);
+        // Theme text takes the context's fill colour.
+        SetFillColor(context, mDueDateFont.GetColor());
         mDueDateFont.DrawTextBox(text, bounds, context, 1);
         break;
     }
@@ -896,6 +919,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         if (IsDisplayingCompletionDates() && wish->IsDone()) {
             const String text = FormatCompletionDate(wish, now);
             if (!text.empty()) {
+                SetFillColor(context, mCompletionDateFont.GetColor());
                 mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
             }
         }
@@ -958,7 +982,15 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
             next = t;
         }
     };
-    for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
+    // The rows above the view are not visited: the walk starts at the row at
+    // the view's top.
+    const WishID first = mLocator.LocationToID(mScrollOffset);
+    if (first != 0) {
+        mCursor->Goto(first);
+    } else {
+        mCursor->GotoFirst();
+    }
+    for (; mCursor->IsCursorValid(); mCursor->Next()) {
         const Wish wish = mCursor->GetWish();
         const auto [top, bottom] = mLocator.IDToLocation(wish.GetWishID());
         const CGRect row = CGRectMake(bounds.origin.x, top + bounds.origin.y - mScrollOffset,
@@ -1087,6 +1119,9 @@ void WishList::PositionTextField() {
     GetWidgetBounds(selected, row, kName, name);
     if (!IsEmpty(name)) {
         mTextField.SetBounds(name);
+        // The row holds the whole name: a field that scrolled to its caret
+        // while it was a line short shows its first line again.
+        HIViewSetBoundsOrigin(mTextField.GetControlRef(), 0, 0);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "Interface/TextView.h"
 #include "Interface/Timer.h"
 #include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/WishList/RowHeightCache.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"
 #include "Platform/String.h"
@@ -295,6 +296,11 @@ private:
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;
+    // The field's font, which names are measured and drawn in.
+    MacFramework::TextFontStyle mNameStyle;
+    RowHeightCache mRowHeights;
+    // The colour names are drawn in: the field's font's.
+    RGBColor mTextColor{0, 0, 0};
     // The height of the field's text while a name is edited.
     std::int32_t mFieldTextHeight = 0;
     std::shared_ptr<WishList*> mLifetime;
