@@ -275,26 +275,26 @@ TEST_F(ToDoListPanelTest, APlaceThatGoesAwayIsFollowedToItsReplacement) {
     Data().FindPlace(spare)->Delete(mall);
     struct Row {
         const char* name;
-        void (ToDoListPanel::*settle)();
+        bool shown; // settled by showing it, else by a change of places
         PlaceID start;
         PlaceID expected;
     };
     const Row rows[] = {
-        {"changed places, a cycle", nullptr, mall, kPlaceAnywhere},
-        {"changed places, gone", nullptr, 0x7777777, kPlaceAnywhere},
-        {"changed places, anywhere", nullptr, kPlaceAnywhere, kPlaceAnywhere},
-        {"shown, a cycle", &ToDoListPanel::InitialDisplay, mall, kPlaceAnyOpen},
-        {"shown, gone", &ToDoListPanel::InitialDisplay, 0x7777777, kPlaceAnyOpen},
-        {"shown, anywhere", &ToDoListPanel::InitialDisplay, kPlaceAnywhere, kPlaceAnywhere},
-        {"shown, existing", &ToDoListPanel::InitialDisplay, home, home},
+        {"changed places, a cycle", false, mall, kPlaceAnywhere},
+        {"changed places, gone", false, 0x7777777, kPlaceAnywhere},
+        {"changed places, anywhere", false, kPlaceAnywhere, kPlaceAnywhere},
+        {"shown, a cycle", true, mall, kPlaceAnyOpen},
+        {"shown, gone", true, 0x7777777, kPlaceAnyOpen},
+        {"shown, anywhere", true, kPlaceAnywhere, kPlaceAnywhere},
+        {"shown, existing", true, home, home},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Restore(row.start);
-        if (row.settle == nullptr) {
-            Data().GetPlaceUIChannel().Broadcast(&PlaceMonitor::ChangedPlaces);
+        if (row.shown) {
+            mPanel->InitialDisplay();
         } else {
-            (mPanel->*row.settle)();
+            Data().GetPlaceUIChannel().Broadcast(&PlaceMonitor::ChangedPlaces);
         }
         EXPECT_EQ(mPanel->GetPlaceID(), row.expected);
     }
