@@ -487,6 +487,18 @@ TEST_F(ToDoListPanelTest, ThePrintedListNamesThePlaceAndClosedPlaces) {
     EXPECT_NE(text.find("Place: Garden, excludes closed places"), std::string::npos) << text;
 }
 
+// An update queued just before the window closes finds no panel: the event
+// goes nowhere (the sanitizers watch for a panel used after it went).
+TEST_F(ToDoListPanelTest, AnUpdateQueuedForAClosedWindowDoesNothing) {
+    Unlock();
+    mOutline["A"]->SetWishImportance(4);
+    ASSERT_TRUE(mPanel->IsUpdatePending());
+    mWindow->Close();
+    ASSERT_TRUE(mWindowGone);
+    mDriver.Pump();
+    EXPECT_EQ(mUpdates, 0);
+}
+
 namespace {
 
 // More tasks than 16 bits count: 65,537, named in letters (the outline's
