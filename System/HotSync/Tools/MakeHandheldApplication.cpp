@@ -2,7 +2,7 @@
 // program (Merrow.prc): a resource database of creator 'Dara' and type
 // 'appl', version 31, holding its name and version as resources, so that an
 // installation can be followed onto the handheld and read back.
-#include "PalmDatabaseFile.h"
+#include "Container/PalmDatabaseFile.h"
 
 #include <cstdio>
 #include <fstream>
