@@ -37,6 +37,7 @@ namespace {
 
 constexpr Rect kInitialBounds{100, 100, 200, 200};
 constexpr short kLayoutGap = 12;
+constexpr float kTextWidth = 400.0f;
 constexpr UInt32 kCloseCommand = 'clos';
 
 // A name beside the target that no one else uses, for the copy that takes
@@ -165,6 +166,9 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
             String::Localized("Install the mobile edition of Merrow onto these handhelds:",
                               "installer title of the handheld list"),
             TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+        // Long texts wrap rather than run past the window's edge.
+        mMessage->SetIdealWrappingWidth(kTextWidth);
+        mHandheldsTitle->SetIdealWrappingWidth(kTextWidth);
         const std::uint16_t count = Palm::User::Count();
         for (std::uint16_t index = 0; index < count; ++index) {
             const Palm::User user(index);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr Rect kInitialBounds{0, 0, 200, 400};
 constexpr short kLayoutGap = 8;
-constexpr short kMessageLines = 2;
+constexpr short kMessageLines = 4;
 
 } // namespace
 

@@ -21,6 +21,7 @@ constexpr UInt16 kMinimumColumnWidth = 50;
 constexpr UInt16 kMaximumColumnWidth = 300;
 constexpr float kWidthBesideScrollBar = 408.0f;
 constexpr float kHeight = 200.0f;
+constexpr UInt16 kDescriptionWidth = 250;
 
 } // namespace
 
@@ -37,6 +38,10 @@ SyncStatusTable::SyncStatusTable(MacFramework::Control& parent, MerrowDocument& 
     AddDateTimeColumn(kLastSyncProperty,
                       String::Localized("Last HotSync", "HotSync history column"),
                       kMinimumColumnWidth, kMaximumColumnWidth, 2, kColumnFlags);
+    // Descriptions are long ("Ann's Tungsten", a WebDAV address): they get
+    // the larger share.
+    SetDataBrowserTableViewNamedColumnWidth(GetControlRef(), kDescriptionProperty,
+                                            kDescriptionWidth);
     const ContextID own = document.GetContextID();
     std::unique_ptr<SyncInfoEnumerator> records = document.GetSyncDB().AllSyncInfo();
     for (; records->IsValid(); records->Next()) {
