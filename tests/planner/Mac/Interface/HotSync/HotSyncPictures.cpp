@@ -2,11 +2,11 @@
 // MERROW_PICTURES names a folder (for looking at, not for comparing): the
 // history with three partners, the reconciliation sheet, the installer and
 // the HotSync menu with two users, over the sample document.
-#include "GuiApplication.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
+#include "System/Carbon/Qt/GuiApplication.h"
 
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishEnumerator.h"
