@@ -7,7 +7,7 @@
 
 #include <Carbon/HITheme.h>
 
-#include <algorithm>
+#include <map>
 
 #include <memory>
 
@@ -45,13 +45,13 @@ SyncStatusTable::SyncStatusTable(MacFramework::Control& parent, MerrowDocument& 
     const ContextID own = document.GetContextID();
     std::unique_ptr<SyncInfoEnumerator> records = document.GetSyncDB().AllSyncInfo();
     for (; records->IsValid(); records->Next()) {
-        const ContextID partner = records->GetSyncInfo()->GetRemoteContextID();
-        if (partner != own) {
-            mPartners.push_back(partner);
+        SyncInfoRecord* record = records->GetSyncInfo();
+        if (record->GetRemoteContextID() != own) {
+            mRecords.emplace_back(record);
         }
     }
     std::vector<DataBrowserItemID> items;
-    for (std::size_t i = 0; i < mPartners.size(); ++i) {
+    for (std::size_t i = 0; i < mRecords.size(); ++i) {
         items.push_back(static_cast<DataBrowserItemID>(i + 1));
     }
     if (!items.empty()) {
@@ -61,31 +61,30 @@ SyncStatusTable::SyncStatusTable(MacFramework::Control& parent, MerrowDocument& 
     InvalidateGeometry();
 }
 
-SyncInfoRecord* SyncStatusTable::FindRecord(DataBrowserItemID item) const {
-    if (item == kDataBrowserNoItem || item > mPartners.size()) {
+const SyncInfoRecord* SyncStatusTable::ShownRecord(DataBrowserItemID item) const {
+    if (item == kDataBrowserNoItem || item > mRecords.size()) {
         return nullptr;
     }
-    const ContextID partner = mPartners[item - 1];
-    std::unique_ptr<SyncInfoEnumerator> records = mDocument->GetSyncDB().AllSyncInfo();
-    for (; records->IsValid(); records->Next()) {
-        if (records->GetSyncInfo()->GetRemoteContextID() == partner) {
-            return records->GetSyncInfo();
-        }
-    }
-    return nullptr;
+    return mRecords[item - 1].Get();
 }
 
 std::vector<RefcountedReference<SyncInfoRecord>> SyncStatusTable::GetSelectedRecords() const {
-    std::vector<std::pair<ContextID, SyncInfoRecord*>> selected;
-    for (std::size_t i = 0; i < mPartners.size(); ++i) {
-        const auto item = static_cast<DataBrowserItemID>(i + 1);
-        if (IsDataBrowserItemSelected(GetControlRef(), item)) {
-            if (SyncInfoRecord* record = FindRecord(item)) {
-                selected.emplace_back(mPartners[i], record);
+    // The partners as the document has them now: one that went since the
+    // list was built is left out.
+    std::map<ContextID, SyncInfoRecord*> current;
+    std::unique_ptr<SyncInfoEnumerator> all = mDocument->GetSyncDB().AllSyncInfo();
+    for (; all->IsValid(); all->Next()) {
+        current.emplace(all->GetSyncInfo()->GetRemoteContextID(), all->GetSyncInfo());
+    }
+    std::map<ContextID, SyncInfoRecord*> selected;
+    for (std::size_t i = 0; i < mRecords.size(); ++i) {
+        if (IsDataBrowserItemSelected(GetControlRef(), static_cast<DataBrowserItemID>(i + 1))) {
+            const ContextID partner = mRecords[i]->GetRemoteContextID();
+            if (const auto found = current.find(partner); found != current.end()) {
+                selected.emplace(partner, found->second);
             }
         }
     }
-    std::sort(selected.begin(), selected.end());
     std::vector<RefcountedReference<SyncInfoRecord>> records;
     for (const auto& [partner, record] : selected) {
         records.emplace_back(record);
@@ -95,7 +94,7 @@ std::vector<RefcountedReference<SyncInfoRecord>> SyncStatusTable::GetSelectedRec
 
 std::int32_t SyncStatusTable::CountSelected() const {
     std::int32_t count = 0;
-    for (std::size_t i = 0; i < mPartners.size(); ++i) {
+    for (std::size_t i = 0; i < mRecords.size(); ++i) {
         if (IsDataBrowserItemSelected(GetControlRef(), static_cast<DataBrowserItemID>(i + 1))) {
             ++count;
         }
@@ -118,7 +117,7 @@ void SyncStatusTable::ComputeGeometry() {
 
 void SyncStatusTable::GetItemData(DataBrowserItemID item, DataBrowserPropertyID property,
                                   DataBrowserItemDataRef data) {
-    const SyncInfoRecord* record = FindRecord(item);
+    const SyncInfoRecord* record = ShownRecord(item);
     if (record == nullptr) {
         return;
     }
@@ -131,10 +130,9 @@ void SyncStatusTable::GetItemData(DataBrowserItemID item, DataBrowserPropertyID 
 
 bool SyncStatusTable::Compare(DataBrowserItemID a, DataBrowserItemID b,
                               DataBrowserPropertyID sortProperty) {
-    const SyncInfoRecord* first = FindRecord(a);
-    const SyncInfoRecord* second = FindRecord(b);
+    const SyncInfoRecord* first = ShownRecord(a);
+    const SyncInfoRecord* second = ShownRecord(b);
     if (first == nullptr || second == nullptr) {
-        // A partner that went sorts after the others.
         return first != nullptr && second == nullptr;
     }
     switch (sortProperty) {

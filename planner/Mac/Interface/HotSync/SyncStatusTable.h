@@ -41,13 +41,13 @@ public:
     void Notification(DataBrowserItemID item, DataBrowserItemNotification message) override;
 
 private:
-    // The partner's record as the document has it now, or null. Items name
-    // partners rather than positions, so a partner added or removed by
-    // another sync while the list shows never shifts them.
-    SyncInfoRecord* FindRecord(DataBrowserItemID item) const;
+    // The record item shows, held since the list was built, or null.
+    const SyncInfoRecord* ShownRecord(DataBrowserItemID item) const;
 
     MerrowDocument* mDocument;
     Client* mClient;
-    // The partner of item i + 1.
-    std::vector<ContextID> mPartners;
+    // The record of item i + 1, as the list was built. Items name partners
+    // rather than positions in the database, so a partner added or removed
+    // by another sync while the list shows never shifts them.
+    std::vector<RefcountedReference<SyncInfoRecord>> mRecords;
 };
