@@ -149,9 +149,14 @@ HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle,
     add(std::make_unique<BlankControl>(*mLayout, Geometry(8, 8)));
     mEncodingMenu = std::make_unique<Menu>(NibReference(bundle, CFSTR("ConduitMenus")),
                                            CFSTR("HotSyncEncoding"));
+    auto encodingRow = std::make_unique<HorizontalLayout>(*mLayout);
+    HorizontalLayout& encoding = *encodingRow;
+    add(std::move(encodingRow));
+    add(std::make_unique<StaticText>(
+        encoding, Localized(bundle, "Encoding:", "Label for HotSync encoding popup menu"),
+        TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0));
     mEncodingPopup = static_cast<PopupButton*>(&add(std::make_unique<PopupButton>(
-        *mLayout, mEncodingMenu->GetMenuRef(), false,
-        Localized(bundle, "Encoding:", "Label for HotSync encoding popup menu"), -1, 0, 0, false)));
+        encoding, mEncodingMenu->GetMenuRef(), false, CFSTR(""), 0, 0, 0, false)));
     add(std::make_unique<BlankControl>(*mLayout, Geometry(8, 8)));
     auto snapshots = std::make_unique<HorizontalLayout>(*mLayout);
     HorizontalLayout& row = *snapshots;
@@ -163,7 +168,11 @@ HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle,
     add(std::make_unique<StaticText>(
         row, Localized(bundle, "HotSync snapshots", "after the HotSync snapshot count"),
         TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0));
-    add(std::make_unique<PushButton>(*mLayout,
+    // A row of its own, so that the button keeps its own width.
+    auto makeDefault = std::make_unique<PushButtonRowLayout>(*mLayout);
+    PushButtonRowLayout& makeDefaultRow = *makeDefault;
+    add(std::move(makeDefault));
+    add(std::make_unique<PushButton>(makeDefaultRow,
                                      Localized(bundle, "Make Default", "HotSync settings button"),
                                      kMakeDefaultCommand, false));
     auto buttons = std::make_unique<PushButtonRowLayout>(*mLayout);

@@ -2,6 +2,7 @@
 // MERROW_PICTURES names a folder (for looking at, not for comparing): the
 // history with three partners, the reconciliation sheet, the installer and
 // the HotSync menu with two users, over the sample document.
+#include "Conduit/Settings/HotSyncSettingsSheet.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/HotSync/ReconciliationSheet.h"
@@ -22,10 +23,12 @@
 #include <Carbon/DataBrowser.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFBundle.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <string>
@@ -130,6 +133,27 @@ TEST_F(HotSyncPicturesTest, InstallerInBothForms) {
         Keep(installer->GetWindowRef(), outOfDate ? "installer-update" : "installer");
         installer->Close();
     }
+}
+
+TEST_F(HotSyncPicturesTest, SettingsInBothForms) {
+    fs::create_directories(PathOf("root/ann"));
+    auto* application = new HotSyncSettingsSheet(
+        Vantrell::Palm::User(String::UTF8("Ann Lindqvist")),
+        VantPlatform::FileSystemAlias(
+            VantPlatform::FileSpecification(Write("Plan.mwd", "")).GetFSRef()));
+    application->ResizeToIdealSize();
+    application->ShowSheet(*mWindow);
+    Keep(application->GetWindowRef(), "settings-application");
+    application->ProcessCommand(HICommand{0, kHICommandCancel, {}}, 0);
+
+    CSyncPreference preference{};
+    std::strncpy(preference.m_UserDirFSSpec.path, PathOf("root/ann").c_str(),
+                 sizeof preference.m_UserDirFSSpec.path - 1);
+    auto* conduit = new HotSyncSettingsSheet(CFBundleGetMainBundle(), preference);
+    conduit->ResizeToIdealSize();
+    conduit->ShowSheet(*mWindow);
+    Keep(conduit->GetWindowRef(), "settings-conduit");
+    conduit->Close();
 }
 
 struct CapturedMenu {
