@@ -45,6 +45,18 @@ private:
     static constexpr Rect kBounds{100, 100, 500, 700};
 };
 
+// The sheet shown on the parent, null when none is.
+WindowRef ShownSheet(WindowRef parent) {
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        WindowRef shownOn = nullptr;
+        if (GetSheetWindowParent(window, &shownOn) == noErr && shownOn == parent &&
+            IsWindowVisible(window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 class HotSyncSettingsSheetTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -181,13 +193,13 @@ TEST_F(HotSyncSettingsSheetTest, SnapshotCountsOutsideTheRangeAreRefused) {
     const Row rows[] = {{0, true}, {999, true}, {1000, false}, {70000, false}, {-1, false}};
     for (const Row& row : rows) {
         HotSyncSettingsSheet& sheet = Open(AliasOf("Plan.mwd"));
-        WindowRef window = sheet.GetWindowRef();
         sheet.GetSnapshotCountField().Set(row.count);
         if (!row.accepted) {
             mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
         }
         Press(sheet, kHICommandOK);
-        EXPECT_EQ(IsWindowVisible(window), !row.accepted) << row.count;
+        // A refused count leaves the sheet open; an accepted one closes it.
+        EXPECT_EQ(ShownSheet(mParent->GetWindowRef()) != nullptr, !row.accepted) << row.count;
         if (row.accepted) {
             EXPECT_EQ(MWHotSyncSettings(Ann()).mSnapshotCount, row.count);
         } else {
