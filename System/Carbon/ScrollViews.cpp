@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
@@ -275,18 +274,6 @@ void LayOutScroller(ControlRef scroller, bool showVertical, bool showHorizontal)
 // Reads the content's sizes into the bars; with auto-hide, a bar whose
 // axis fits is hidden (which gives the content more room).
 void UpdateScroller(ControlRef scroller) {
-    // Laying the content out tells a text view its new width, and the text
-    // view tells the scroll view: that report arrives while this pass runs
-    // and is answered by it. Taken as a new pass, it would show the bars
-    // again and hide them again without end.
-    static thread_local std::vector<ControlRef> updating;
-    if (std::find(updating.begin(), updating.end(), scroller) != updating.end()) {
-        return;
-    }
-    updating.push_back(scroller);
-    struct Done {
-        ~Done() { updating.pop_back(); }
-    } done;
     bool wantVertical = (scroller->scrollOptions & kHIScrollViewOptionsVertScroll) != 0;
     bool wantHorizontal = (scroller->scrollOptions & kHIScrollViewOptionsHorizScroll) != 0;
     ControlRef content = ContentOf(scroller);
