@@ -6,6 +6,7 @@
 #include "Engine/Context.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SampleData.h"
+#include "Interface/PopupButton.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
@@ -16,7 +17,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+// Opens the popup with the mouse and lets go over the item: the menu opens
+// with the chosen item over the button, items 20 points high and
+// separators 10; without a choice the first item is over the button.
+inline void ChoosePopupItem(CarbonDriver& driver, MacFramework::PopupButton& popup,
+                            MenuItemIndex item) {
+    const MenuItemIndex current = std::max<MenuItemIndex>(popup.SelectedMenuItemIndex(), 1);
+    CGFloat offset = 0;
+    for (MenuItemIndex i = std::min(item, current); i < std::max(item, current); ++i) {
+        MenuItemAttributes attributes = 0;
+        GetMenuItemAttributes(popup.GetMenu(), i, &attributes);
+        const CGFloat height = (attributes & kMenuItemAttrSeparator) ? 10 : 20;
+        offset += item > current ? height : -height;
+    }
+    HIRect frame;
+    HIViewGetBounds(popup.GetControlRef(), &frame);
+    const HIPoint start = CGPointMake(frame.size.width / 2, frame.size.height / 2);
+    driver.Drag(popup.GetControlRef(), {start, CGPointMake(start.x, start.y + offset / 2),
+                                        CGPointMake(start.x, start.y + offset)});
+}
 
 class PlacesFixture : public ::testing::Test {
 protected:
@@ -35,6 +57,16 @@ protected:
         if (!mGone) {
             mWindow->Close();
         }
+        mDriver.Pump();
+    }
+
+    // Lays the window's views out again at the content size, as a resize
+    // does once they are made.
+    void LayOut(short width = 500, short height = 440) {
+        Rect bounds{260, 100, static_cast<short>(260 + height), static_cast<short>(100 + width)};
+        mWindow->GetRootControl().SetHorizontalFrame(0, width);
+        mWindow->GetRootControl().SetVerticalFrame(0, height);
+        SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &bounds);
         mDriver.Pump();
     }
 

@@ -28,25 +28,6 @@ std::string ShownText(const PlacesPopupButton& popup) {
     return popup.GetText(popup.SelectedMenuItemIndex()).to_utf8();
 }
 
-// Opens the popup with the mouse and lets go over the item: the menu opens
-// with the chosen item over the button, items 20 points high and
-// separators 10; without a choice the first item is over the button.
-void Choose(CarbonDriver& driver, PlacesPopupButton& popup, MenuItemIndex item) {
-    const MenuItemIndex current = std::max<MenuItemIndex>(popup.SelectedMenuItemIndex(), 1);
-    CGFloat offset = 0;
-    for (MenuItemIndex i = std::min(item, current); i < std::max(item, current); ++i) {
-        MenuItemAttributes attributes = 0;
-        GetMenuItemAttributes(popup.GetMenu(), i, &attributes);
-        const CGFloat height = (attributes & kMenuItemAttrSeparator) ? 10 : 20;
-        offset += item > current ? height : -height;
-    }
-    HIRect frame;
-    HIViewGetBounds(popup.GetControlRef(), &frame);
-    const HIPoint start = CGPointMake(frame.size.width / 2, frame.size.height / 2);
-    driver.Drag(popup.GetControlRef(), {start, CGPointMake(start.x, start.y + offset / 2),
-                                        CGPointMake(start.x, start.y + offset)});
-}
-
 class PlacesPopupButtonTest : public PlacesFixture {
 protected:
     PlacesPopupButton& Make(unsigned short flags, PlaceID excluded) {
@@ -94,7 +75,7 @@ TEST_F(PlacesPopupButtonTest, EachLayoutListsAndChoosesThePlacesAroundTheExclude
         const MenuItemIndex firstPlace =
             (row.flags & 3) ? ((row.flags & 1) + ((row.flags & 2) >> 1) + 1) : 0;
         for (MenuItemIndex item = firstPlace + 1; item <= expected.size(); ++item) {
-            Choose(mDriver, popup, item);
+            ChoosePopupItem(mDriver, popup, item);
             ASSERT_EQ(popup.SelectedMenuItemIndex(), item);
             EXPECT_EQ(popup.GetPlaceID(), IDOf(expected[item - 1].c_str())) << expected[item - 1];
         }
@@ -105,11 +86,11 @@ TEST_F(PlacesPopupButtonTest, EachLayoutListsAndChoosesThePlacesAroundTheExclude
             }
         }
         if (row.flags & 1) {
-            Choose(mDriver, popup, 1);
+            ChoosePopupItem(mDriver, popup, 1);
             EXPECT_EQ(popup.GetPlaceID(), 1U);
         }
         if (row.flags & 2) {
-            Choose(mDriver, popup, (row.flags & 1) ? 2 : 1);
+            ChoosePopupItem(mDriver, popup, (row.flags & 1) ? 2 : 1);
             EXPECT_EQ(popup.GetPlaceID(), 0U);
         }
     }
