@@ -19,12 +19,12 @@ class RecordDatabaseContext : public Context {
 public:
     Wish CreateBlankWish(WishID id) override;
     std::uint32_t CountWishes() const override;
-    std::unique_ptr<WishEnumerator> AllWishes() override;
-    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
     Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
     bool HasAnnotations(WishID id) override;
     bool HasAnyWishAnnotations() override;
-    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
     Wish FindAnnotation(WishID id, ContextID partner) override;
     void RemoveAllAnnotationsFor(WishRecord* wish) override;
     void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
@@ -38,11 +38,11 @@ public:
     Place FindPlace(const MacFramework::String& name) override;
     Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
     Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
-    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlaces() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
     DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
-    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
     void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
     Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
     void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
@@ -52,27 +52,29 @@ public:
     void IncrementCurrentModificationStamp() override;
     std::uint32_t GetCurrentModificationStamp() const override;
     RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
-    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
+    [[nodiscard]] std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
     WishID GetFirstWishID() override;
     WishID GetLastWishID() override;
     void SetFirstWishID(WishID id) override;
     void SetLastWishID(WishID id) override;
-    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     void DestroyAnnotationsForContext(ContextID partner) override;
     Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
                                   AppointmentID id) override;
     Appointment FindAppointment(AppointmentID id) override;
     UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
-    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
     Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
+    FindAppointmentAnnotations(AppointmentID id) override;
     void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
     Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
     bool HasAppointmentAnnotations(AppointmentID id) override;
     void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
     void Undestroy(AppointmentRecord* appointment) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
+    AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
 
 protected:

@@ -35,14 +35,14 @@ public:
     void AttachCompletion(Completion completion) override;
     void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
 
     // Bookkeeping.
     Time GetCreationTime(int platform) override;
     void SetCreationTime(int platform, Time time) override;
     // A snapshot of every index and record, restored in place on rollback.
-    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
 
     // Reads a desktop document file into this data set. The file is opened
     // for reading only, so read-only documents (installed sample data,

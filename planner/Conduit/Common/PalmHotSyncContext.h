@@ -95,7 +95,7 @@ public:
     void AttachCompletion(Completion completion) override;
     void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
 
     // Bookkeeping: the task database's.
@@ -105,7 +105,7 @@ public:
     // and record, and of the handheld's own state (To Do items, the
     // preferences, the records to delete and every record's handheld record
     // ID), restored in place on rollback.
-    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
 
     // Appointments.
     // A plain copy under the ID, entered into no index.
