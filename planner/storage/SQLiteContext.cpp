@@ -130,6 +130,9 @@ SQLiteContext::~SQLiteContext() {
 }
 
 void SQLiteContext::InitializeDatabase() {
+    // One transaction for the whole opening, so that its many reads share
+    // one lock of the file instead of taking and giving one back each.
+    Vantrell::SQLite::Transaction opening(mDatabase);
     // Nothing is written before the file passed the check.
     const int version = SQLiteSchema::Verify(mDatabase);
     mDatabase.Execute(SQLiteSchema::kCreateGlobals);
@@ -147,6 +150,7 @@ void SQLiteContext::InitializeDatabase() {
     }
     LoadGlobals();
     LoadAlphabeticPlaces();
+    opening.Commit();
 }
 
 void SQLiteContext::CreateInitialData() {
