@@ -251,17 +251,17 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
                 const Wish copy = destination.CreateBlankWish(wish->GetWishID());
                 copy->CopyAndPlaceFrom(wish);
             }
-            copying.Complete();
-        }
-        // Backwards, so that a section's descendants come before it.
-        for (Wish wish = destination.FindLastWish(); wish; wish = wish->Prev()) {
-            progress.Step();
-            const Wish original = source.FindWish(wish->GetWishID());
-            if (original->GetRecordExistence() == kRecordDeleted) {
-                wish->DeleteSection(false);
-            } else if (original->GetRecordExistence() == kRecordArchived) {
-                wish->ArchiveSection(false);
+            // Backwards, so that a section's descendants come before it.
+            for (Wish wish = destination.FindLastWish(); wish; wish = wish->Prev()) {
+                progress.Step();
+                const Wish original = source.FindWish(wish->GetWishID());
+                if (original->GetRecordExistence() == kRecordDeleted) {
+                    wish->DeleteSection(false);
+                } else if (original->GetRecordExistence() == kRecordArchived) {
+                    wish->ArchiveSection(false);
+                }
             }
+            copying.Complete();
         }
 
         for (;;) {

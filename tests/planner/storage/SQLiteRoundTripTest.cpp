@@ -135,6 +135,8 @@ TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
     outline["Report"]->SetNotes(String::UTF8("by Friday"));
     outline["Walls"]->SetWishImportance(0.25);
     outline["Garden"]->ToggleWishDone(desktop);
+    outline["Old"]->ArchiveSection(false);
+    outline["Paint"]->DeleteSection(false);
     const auto path = PathOf("once.mwsql");
     std::filesystem::remove(path);
     SQLiteContext file(path.c_str(), false);
