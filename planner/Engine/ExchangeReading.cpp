@@ -12,7 +12,19 @@ bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const
 }
 
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
-    if (!reader.IsNotEmptyElementRead())
+    // The import reader passes over whitespace nodes, but here whitespace is
+    // the element's text: a name of blanks alone must not read as empty.
+    const std::int32_t skipWhitespace = reader.mSkipWhitespace;
+    reader.mSkipWhitespace = 0;
+    bool notEmpty = false;
+    try {
+        notEmpty = reader.IsNotEmptyElementRead();
+    } catch (...) {
+        reader.mSkipWhitespace = skipWhitespace;
+        throw;
+    }
+    reader.mSkipWhitespace = skipWhitespace;
+    if (!notEmpty)
         return {};
     VantXML::UnicodeString text = reader.ReadString();
     while (reader.MoveToSubElement())
@@ -25,8 +37,19 @@ MacFramework::String ToString(const VantXML::UnicodeString& text) {
 }
 
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text) {
+    // A saved document keeps no control character other than tab, line
+    // feed and carriage return (its string readers drop them), and XML
+    // cannot carry them: the exchange file leaves them out too, so that a
+    // document exports the same before and after it is saved and opened.
     const std::basic_string<UniChar> units = text;
-    return VantXML::UnicodeString(units.begin(), units.end());
+    VantXML::UnicodeString kept;
+    kept.reserve(units.size());
+    for (const UniChar unit : units) {
+        if (unit >= 0x20 || unit == '\t' || unit == '\n' || unit == '\r') {
+            kept.push_back(unit);
+        }
+    }
+    return kept;
 }
 
 } // namespace Vantrell::Merrow

@@ -18,6 +18,10 @@ public:
     FileChooserView(Control& parent, const VantPlatform::FileType& type, CFBundleRef bundle);
 
     void SetFile(const VantPlatform::FileSpecification& file, const String& displayName);
+    // The file shown, if any.
+    const std::optional<VantPlatform::FileSpecification>& GetFile() const {
+        return mFileWell.GetFile();
+    }
 
     // 'Choo' and 'Reve'; others go to the base.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;

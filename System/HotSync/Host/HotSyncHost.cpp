@@ -12,7 +12,8 @@
 // Missing Sync's manager classes over the stand-in (none with
 // --no-manager-classes). --repeat runs the users' HotSyncs N times in this
 // one process. --configure asks for the conduit's settings instead of
-// running a HotSync.
+// running a HotSync. Before the conduit runs for a user, the databases in
+// the user's "Files to Install" folder move onto the handheld.
 //
 // Exit status: 0, or the last failed HotSync's result's low byte (1 when
 // that is 0); 64 for a bad command line, 69 when the handheld library, the
@@ -26,6 +27,8 @@
 #include "HandheldLibrary.h"
 #include "HostManagers.h"
 
+#include "Container/PalmDatabaseFile.h"
+
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
@@ -34,10 +37,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +142,55 @@ std::string Hex(SInt32 value) {
 
 // The folder of the user of that name; empty, with the reason printed,
 // when there is none.
+// Moves the databases waiting in the user's "Files to Install" folder onto
+// the handheld, as the sync software does before the conduits run: each is
+// read with the container reader first, and a file that is no database
+// stays where it is, with a line saying why.
+void InstallPendingFiles(const std::string& userFolder) {
+    namespace fs = std::filesystem;
+    const fs::path pending = fs::path(userFolder) / "Files to Install";
+    std::error_code error;
+    if (!fs::is_directory(pending, error)) {
+        return;
+    }
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(pending, error)) {
+        if (entry.is_regular_file(error) && entry.path().filename().string()[0] != '.') {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    const fs::path handheld = fs::path(userFolder) / "Handheld";
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        HotSyncContainer::PalmDatabase database;
+        std::string reason;
+        if (!HotSyncContainer::ReadPalmDatabase(bytes, database, &reason) ||
+            database.mName.empty() || database.mName == "." || database.mName == ".." ||
+            database.mName.find('/') != std::string::npos) {
+            Print("not installed: " + file.filename().string() + ": " +
+                  (reason.empty() ? "unusable database name" : reason));
+            continue;
+        }
+        const fs::path target =
+            handheld / (database.mName + (database.IsResourceDatabase() ? ".prc" : ".pdb"));
+        const fs::path copy = handheld / ("." + database.mName + ".installing");
+        {
+            std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        fs::rename(copy, target, error);
+        if (error) {
+            fs::remove(copy, error);
+            Print("not installed: " + file.filename().string() + ": cannot write the handheld");
+            continue;
+        }
+        fs::remove(file, error);
+        Print("installed: " + database.mName);
+    }
+}
+
 std::string UserFolder(HandheldLibrary& library, const std::string& name) {
     CFStringRef userName = CFStringCreateWithCString(nullptr, name.c_str(), kCFStringEncodingUTF8);
     UInt32 userID = 0;
@@ -362,6 +418,7 @@ int main(int argc, char** argv) {
             }
             library.mAttach((folder + "/Handheld").c_str());
             Print("HotSync: " + user);
+            InstallPendingFiles(folder);
             last = plugIn->Run(folder, options);
             Print("result: " + Hex(last));
             // The handheld's calls since the hooks were armed, to tell a

@@ -18,7 +18,7 @@ namespace {
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 12;
-constexpr short kMessageLines = 2;
+constexpr short kMessageLines = 3;
 
 } // namespace
 

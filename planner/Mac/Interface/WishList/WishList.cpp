@@ -16,6 +16,7 @@
 #include "Interface/RedrawRegion.h"
 #include "Interface/ScrollBar.h"
 #include "Interface/Window.h"
+#include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -1552,5 +1553,5 @@ void WishList::CheckOff(const Wish& wish) {
 }
 
 MacFramework::Paginator* WishList::CreatePaginator(MacFramework::PrintDialog& dialog) {
-    return Printable::CreatePaginator(dialog);
+    return new MyPaginator(dialog, *this);
 }

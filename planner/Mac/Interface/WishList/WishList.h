@@ -88,6 +88,9 @@ public:
     // in its own header.
     class UICheckBoxAction;
 
+    // The list's printed pages; defined in its own header.
+    class MyPaginator;
+
     // For a subclass, which then calls FinishConstruction: the features are
     // or-ed with embedding and focus.
     WishList(MacFramework::Control& parent, MerrowDocument& document,

@@ -462,6 +462,29 @@ TEST_F(HostedConduit, AnUnknownUserOrPlugInIsTheHostsOwnError) {
     EXPECT_EQ(Host(notAConduit, "").mStatus, 69);
 }
 
+// The program's handheld application waiting in the user's install folder
+// goes onto the handheld as the HotSync begins, where an independent reader
+// finds it; a file that is no database stays behind.
+TEST_F(HostedConduit, FilesWaitingToBeInstalledGoOntoTheHandheld) {
+    const fs::path pending = UserFolder("ada") / "Files to Install";
+    fs::create_directories(pending);
+    fs::copy_file(MERROW_TEST_HANDHELD_APPLICATION, pending / "Merrow.prc");
+    Write("HotSync/ada/Files to Install/notes.txt", "not a database");
+    const HostRun run = Host(kPalmDesktop, "");
+    EXPECT_NE(run.mOutput.find("installed: Merrow\n"), std::string::npos) << run.mOutput;
+    EXPECT_NE(run.mOutput.find("not installed: notes.txt"), std::string::npos) << run.mOutput;
+    EXPECT_EQ(Listing(pending), "notes.txt");
+    int status = -1;
+    const std::string dump =
+        Capture("perl '" + std::string(MERROW_TEST_DATA_FOLDER) + "/dump-prc.pl' '" +
+                    (UserFolder("ada") / "Handheld" / "Merrow.prc").string() + "' 2>&1",
+                status);
+    EXPECT_EQ(status, 0) << dump;
+    EXPECT_EQ(dump, "database 'Merrow' type appl creator Dara version 31\n"
+                    "resource tAIN 1000 4d6572726f7700\n"
+                    "resource tver 1000 333100\n");
+}
+
 // ---- HotSyncs cut short.
 
 namespace {

@@ -1,0 +1,39 @@
+#include "Mac/Interface/HotSync/ConduitPlugIns.h"
+
+namespace ConduitPlugIns {
+
+namespace {
+
+// The one table from the HotSync software's names to our bundle folders in
+// lib/merrow/Conduits, beside the programs' folder.
+struct PlugIn {
+    std::string_view mName;
+    const char* mFolder;
+};
+constexpr PlugIn kPlugIns[] = {
+    {kPalmDesktop, "MerrowConduitPalmDesktop"},
+    {kMissingSync, "MerrowConduitMissingSync"},
+};
+
+} // namespace
+
+std::filesystem::path BundledFolder(const std::filesystem::path& sharedSupport,
+                                    std::string_view name) {
+    for (const PlugIn& plugIn : kPlugIns) {
+        if (plugIn.mName == name) {
+            std::filesystem::path programs = sharedSupport;
+            if (!programs.has_filename()) {
+                programs = programs.parent_path(); // a folder URL's trailing slash
+            }
+            return programs.parent_path() / "lib" / "merrow" / "Conduits" / plugIn.mFolder;
+        }
+    }
+    return {};
+}
+
+std::filesystem::path InstalledFolder(const std::filesystem::path& applicationSupport,
+                                      std::string_view name) {
+    return applicationSupport / "Palm HotSync" / "Conduits" / name;
+}
+
+} // namespace ConduitPlugIns

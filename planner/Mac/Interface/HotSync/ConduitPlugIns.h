@@ -1,0 +1,25 @@
+// The conduit plug-ins by the names the HotSync software knows them under,
+// and where each is: the bundle folder the build (or the installation) puts
+// beside the programs, and the copy installed for the HotSync software under
+// an application-support folder.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace ConduitPlugIns {
+
+inline constexpr std::string_view kGeneric = "Merrow conduit.plugin";
+inline constexpr std::string_view kPalmDesktop = "Merrow conduit for Palm Desktop.plugin";
+inline constexpr std::string_view kMissingSync = "Merrow conduit for Missing Sync.plugin";
+
+// The plug-in's bundle folder that travels with the programs of the shared
+// support folder; empty for a name without one.
+std::filesystem::path BundledFolder(const std::filesystem::path& sharedSupport,
+                                    std::string_view name);
+// Where the HotSync software loads the plug-in from under the
+// application-support folder: "Palm HotSync/Conduits/<name>".
+std::filesystem::path InstalledFolder(const std::filesystem::path& applicationSupport,
+                                      std::string_view name);
+
+} // namespace ConduitPlugIns

@@ -1,0 +1,115 @@
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+
+#include "Mac/Interface/HotSync/ConduitPlugIns.h"
+#include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
+#include "Mac/Sources/VersionComparison.h"
+#include "Platform/Bundle.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/Preferences.h"
+#include "Platform/URL.h"
+
+#include <CoreFoundation/CFPreferences.h>
+
+#include <cstdio>
+#include <exception>
+
+using MacFramework::String;
+
+namespace {
+
+// The version of the plug-in bundle in the folder; empty when there is no
+// bundle there or it carries no version.
+String BundleVersion(const std::filesystem::path& folder) {
+    if (folder.empty() || !std::filesystem::is_directory(folder)) {
+        return String();
+    }
+    const MacFramework::URL url{VantPlatform::FileSpecification(folder)};
+    return MacFramework::Bundle(static_cast<CFURLRef>(url)).GetVersionString();
+}
+
+std::filesystem::path MainSharedSupportFolder() {
+    return std::filesystem::path(
+        MacFramework::Bundle().GetSharedSupportFolder().GetPosixPath().to_utf8());
+}
+
+} // namespace
+
+ConduitVersionCheck::ConduitVersionCheck()
+    : ConduitVersionCheck(std::filesystem::path(),
+                          [] { Vantrell::InstallPalmSoftwareWindow::Open(true); }) {}
+
+ConduitVersionCheck::ConduitVersionCheck(std::filesystem::path sharedSupport,
+                                         std::function<void()> openInstaller)
+    : mSharedSupport(std::move(sharedSupport))
+    , mOpenInstaller(std::move(openInstaller)) {}
+
+String ConduitVersionCheck::GetBundledConduitVersion() const {
+    try {
+        const std::filesystem::path sharedSupport =
+            mSharedSupport.empty() ? MainSharedSupportFolder() : mSharedSupport;
+        return BundleVersion(
+            ConduitPlugIns::BundledFolder(sharedSupport, ConduitPlugIns::kPalmDesktop));
+    } catch (const std::exception&) {
+        return String();
+    }
+}
+
+String ConduitVersionCheck::GetCurrentConduitVersionInFolder(
+    const std::filesystem::path& applicationSupport) {
+    for (std::string_view name :
+         {ConduitPlugIns::kGeneric, ConduitPlugIns::kPalmDesktop, ConduitPlugIns::kMissingSync}) {
+        try {
+            String version =
+                BundleVersion(ConduitPlugIns::InstalledFolder(applicationSupport, name));
+            if (!version.empty()) {
+                return version;
+            }
+        } catch (const std::exception&) {
+            // This one cannot be read: the next name may be.
+        }
+    }
+    return String();
+}
+
+String ConduitVersionCheck::GetCurrentConduitVersion() {
+    String result;
+    try {
+        result = GetCurrentConduitVersionInFolder(
+            VantPlatform::FileSpecification::LocalApplicationSupportFolder().AsBoostPath());
+    } catch (const std::exception&) {
+    }
+    try {
+        String user = GetCurrentConduitVersionInFolder(
+            VantPlatform::FileSpecification::UserApplicationSupportFolder().AsBoostPath());
+        if (!user.empty()) {
+            result = user;
+        }
+    } catch (const std::exception&) {
+    }
+    return result;
+}
+
+void ConduitVersionCheck::CheckConduitVersion() noexcept {
+    try {
+        const String offered = GetBundledConduitVersion();
+        if (offered.empty()) {
+            return;
+        }
+        MacFramework::Preferences preferences(kCFPreferencesCurrentApplication);
+        String queried;
+        preferences.Get(kQueriedVersionKey, queried);
+        if (offered == queried) {
+            return; // already asked about this version
+        }
+        const String installed = GetCurrentConduitVersion();
+        // Only a missing or an older conduit is worth replacing.
+        if (!installed.empty() && CompareVersions(installed.to_utf8(), offered.to_utf8()) >= 0) {
+            return;
+        }
+        mOpenInstaller();
+        preferences.Set(kQueriedVersionKey, static_cast<CFStringRef>(offered));
+        preferences.Synchronize();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ConduitVersionCheck: %s\n", e.what());
+    }
+}

@@ -1,0 +1,145 @@
+#include "Mac/Interface/HotSync/SyncStatusSheet.h"
+
+#include "Engine/SyncInfoRecord.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RootControl.h"
+#include "Interface/StaticText.h"
+#include "Interface/StdAlert.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/ThrowIfError.h"
+#include "storage/DesktopSyncDatabase.h"
+
+#include <Carbon/Dialogs.h>
+#include <Carbon/MacWindows.h>
+
+using MacFramework::String;
+
+namespace {
+
+constexpr Rect kInitialBounds{0, 0, 200, 400};
+constexpr short kLayoutGap = 8;
+constexpr short kMessageLines = 4;
+
+} // namespace
+
+SyncStatusSheet::SyncStatusSheet(MerrowDocument& document)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mDocument(&document) {
+    using namespace MacFramework;
+    GetRootControl().SetStandardMargins(true);
+    mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
+    mTitle = std::make_unique<StaticText>(
+        *mLayout, String::Localized("HotSync History", "title of HotSync history sheet"),
+        TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    mMessage = std::make_unique<VariableText>(
+        *mLayout, kMessageLines, TextFontStyle(kThemeLabelFont, kThemeTextColorBlack), 0);
+    mMessage->SetText(
+        String::Localized("HOTSYNC_HISTORY_MESSAGE", "message in HotSync history sheet"));
+    mTable = std::make_unique<SyncStatusTable>(*mLayout, document, this);
+    mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
+    mCancelButton = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Cancel", "Cancel button in SyncStatusSheet"),
+        kHICommandCancel, true);
+    mDeleteButton = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Delete", "Delete button in SyncStatusSheet"), kDeleteCommand,
+        false);
+    mDeleteButton->Disable();
+    ResizeToIdealSize();
+}
+
+SyncStatusSheet::~SyncStatusSheet() = default;
+
+OSStatus SyncStatusSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kDeleteCommand:
+        AskToDelete();
+        return noErr;
+    case kHICommandOK:
+        if (mConfirming) {
+            DeleteSelectedRecords();
+        }
+        return noErr;
+    case kHICommandCancel:
+        if (mConfirming) {
+            mConfirming = false;
+            ShowSheet(*mDocument->GetMainWindow());
+        } else {
+            Hide();
+            Close(); // may delete this
+        }
+        return noErr;
+    default:
+        return SheetWindow::ProcessCommand(command, modifiers);
+    }
+}
+
+void SyncStatusSheet::SyncStatusTableSelectionChanged(bool anySelected) {
+    if (anySelected) {
+        mDeleteButton->Enable();
+    } else {
+        mDeleteButton->Disable();
+    }
+}
+
+void SyncStatusSheet::AskToDelete() {
+    // Deleting is an edit: a sync holding the document refuses it.
+    if (mDocument->IsHeldBySync()) {
+        ThrowIfError(paramErr);
+    }
+    const std::int32_t count = mTable->CountSelected();
+    if (count == 0) {
+        return;
+    }
+    MacFramework::StdAlert alert;
+    alert.SetOKButton(String::Localized("Delete", "Delete button in SyncStatusSheet"));
+    alert.AddCancelButton(String::Localized("Cancel", "Cancel button"));
+    alert.SetDefaultButton(kAlertStdAlertCancelButton);
+    String title;
+    String message;
+    if (count == 1) {
+        title = String::Localized("Delete Sync record?", "title of HotSync history question");
+        message = String::Localized("Delete the selected HotSync record? This cannot be undone.",
+                                    "HotSync history question, one record");
+    } else {
+        title = String::Localized("Delete Sync records?", "title of HotSync history question");
+        message = String::Format(
+            String::Localized("Delete the %d selected HotSync records? This cannot be undone.",
+                              "HotSync history question, several records"),
+            static_cast<int>(count));
+    }
+    WindowRef mainWindow = mDocument->GetMainWindow()->GetWindowRef();
+    Hide();
+    mConfirming = true;
+    try {
+        alert.DisplaySheet(kAlertCautionAlert, title, message, GetWindowEventTarget(GetWindowRef()),
+                           mainWindow);
+    } catch (...) {
+        mConfirming = false;
+        ShowSheet(*mDocument->GetMainWindow());
+        throw;
+    }
+}
+
+void SyncStatusSheet::DeleteSelectedRecords() {
+    mConfirming = false;
+    if (mDocument->IsHeldBySync()) {
+        // A sync began while the question showed: back to the list, refused.
+        ShowSheet(*mDocument->GetMainWindow());
+        ThrowIfError(paramErr);
+    }
+    ActionQueue& queue = mDocument->GetActionQueue();
+    queue.CantUndo();
+    for (const RefcountedReference<SyncInfoRecord>& record : mTable->GetSelectedRecords()) {
+        const ContextID partner = record->GetRemoteContextID();
+        mDocument->GetSyncDB().Destroy(record);
+        mDocument->DestroyAnnotationsForContext(partner);
+    }
+    mDocument->DestroyUnnecessaryRecords(false);
+    queue.CantUndo();
+    Close(); // may delete this
+}

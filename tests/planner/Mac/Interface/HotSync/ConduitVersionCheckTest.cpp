@@ -1,0 +1,127 @@
+// The conduit version check at start: when it offers the installer, and
+// which installed conduit it compares with.
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+
+#include "Platform/Preferences.h"
+#include "Support/ScratchFolder.h"
+
+#include <CoreFoundation/CFPreferences.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <string>
+
+namespace fs = std::filesystem;
+using MacFramework::String;
+
+namespace {
+
+class ConduitVersionCheckTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        fs::create_directories(PathOf("app/bin"));
+        mEnvironment.emplace_back("XDG_DATA_HOME", PathOf("user").c_str());
+        mEnvironment.emplace_back("XDG_DATA_DIRS", PathOf("local").c_str());
+        mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
+        // The preference outlives a test in this process: start without it.
+        SetQueried("");
+    }
+    void TearDown() override {
+        mEnvironment.clear();
+        ScratchFolder::TearDown();
+    }
+
+    static void WriteBundle(const fs::path& folder, const std::string& version) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "<key>CFBundleIdentifier</key><string>com.vantrell.test."
+            << folder.filename().string().substr(0, 10) << version
+            << "</string>\n<key>CFBundleVersion</key><string>" << version
+            << "</string>\n</dict>\n</plist>\n";
+    }
+    void Offer(const std::string& version) {
+        WriteBundle(PathOf("app/lib/merrow/Conduits/MerrowConduitPalmDesktop"), version);
+    }
+    // Installed for the user ("user") or the machine ("local").
+    void Install(const char* domain, const char* name, const std::string& version) {
+        WriteBundle(PathOf(domain) / "Palm HotSync" / "Conduits" / name, version);
+    }
+    static void SetQueried(const char* version) {
+        MacFramework::Preferences preferences(kCFPreferencesCurrentApplication);
+        preferences.Set(ConduitVersionCheck::kQueriedVersionKey, version);
+        preferences.Synchronize();
+    }
+    static std::string Queried() {
+        MacFramework::Preferences preferences(kCFPreferencesCurrentApplication);
+        String value;
+        preferences.Get(ConduitVersionCheck::kQueriedVersionKey, value);
+        return value.to_utf8();
+    }
+    // Runs the check; whether it opened the installer.
+    bool Check() {
+        bool opened = false;
+        ConduitVersionCheck(PathOf("app/bin"), [&] { opened = true; }).CheckConduitVersion();
+        return opened;
+    }
+
+    std::list<ScopedEnvironment> mEnvironment;
+};
+
+TEST_F(ConduitVersionCheckTest, OffersEachNewCarriedVersionOnce) {
+    Offer("5.3.0");
+    EXPECT_TRUE(Check()) << "none installed";
+    EXPECT_EQ(Queried(), "5.3.0");
+    EXPECT_FALSE(Check()) << "declined";
+    Offer("5.4.0");
+    EXPECT_TRUE(Check()) << "a newer program";
+    EXPECT_FALSE(Check());
+}
+
+TEST_F(ConduitVersionCheckTest, ComparesWithTheInstalledConduit) {
+    const char* const palm = "Merrow conduit for Palm Desktop.plugin";
+    const char* const generic = "Merrow conduit.plugin";
+    struct Row {
+        const char* name;
+        const char* userName; // null: none for the user
+        const char* userVersion;
+        const char* localVersion; // null: none for the machine
+        bool opens;
+    };
+    const Row rows[] = {
+        {"same version installed", palm, "5.3.0", nullptr, false},
+        {"older installed", palm, "5.2.9", nullptr, true},
+        {"pre-release of the same installed", palm, "5.3.0b2", nullptr, true},
+        {"newer installed: no downgrade", palm, "5.10.0", nullptr, false},
+        {"the first name wins", generic, "5.3.0", nullptr, false},
+        {"the user's over an older machine's", palm, "5.3.0", "5.0", false},
+        {"the user's older over the machine's", palm, "5.0", "5.3.0", true},
+        {"only the machine's, current", nullptr, nullptr, "5.3.0", false},
+    };
+    Offer("5.3.0");
+    for (const Row& row : rows) {
+        fs::remove_all(PathOf("user"));
+        fs::remove_all(PathOf("local"));
+        SetQueried("");
+        if (row.userName) {
+            Install("user", row.userName, row.userVersion);
+        }
+        if (row.localVersion) {
+            Install("local", palm, row.localVersion);
+        }
+        EXPECT_EQ(Check(), row.opens) << row.name;
+        // The preference changes only when the installer opened.
+        EXPECT_EQ(Queried(), row.opens ? "5.3.0" : "") << row.name;
+    }
+}
+
+TEST_F(ConduitVersionCheckTest, NothingCarriedEndsTheCheck) {
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(Queried(), "");
+}
+
+} // namespace
