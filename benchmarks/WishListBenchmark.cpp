@@ -72,9 +72,14 @@ public:
         Carbon::EnsureGuiApplication();
         mDocument = new MerrowDocument(false);
         Context& data = mDocument->GetDataSet();
+        Wish previous;
         for (int i = 0; i < tasks; ++i) {
             Wish wish = data.CreateBlankWish(0);
             wish->SetName(MacFramework::String::UTF8("Task " + std::to_string(i) + " to do soon"));
+            if (previous) {
+                wish->PlaceAfter(previous, 1);
+            }
+            previous = wish;
         }
         mWindow = new ListWindow(mDocument);
         Rect bounds{40, 40, short(40 + kHeight), short(40 + kWidth + 15)};

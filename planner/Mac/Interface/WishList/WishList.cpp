@@ -369,6 +369,24 @@ void WishList::PositionWishes() {
         }
     }
     mRowHeights.Trim(2 * rows + 64);
+    mRowCount = rows;
+    SetScrollOffset(mScrollOffset);
+    UpdateScrollBar();
+    InvalidateGeometry();
+}
+
+void WishList::ResizeRow(WishID id, std::int32_t height) {
+    std::vector<std::pair<WishID, std::int32_t>> rows;
+    rows.reserve(mRowCount);
+    for (auto row = mLocator.begin(); row != mLocator.end(); ++row) {
+        rows.emplace_back(row.ID(), row.ID() == id ? height : row.High() - row.Low());
+    }
+    mLocator.clear();
+    std::int32_t bottom = 0;
+    for (const auto& [rowID, rowHeight] : rows) {
+        bottom += rowHeight;
+        mLocator.Add(bottom, rowID);
+    }
     SetScrollOffset(mScrollOffset);
     UpdateScrollBar();
     InvalidateGeometry();
@@ -1270,7 +1288,18 @@ void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& dest
     mFieldTextHeight = static_cast<std::int32_t>(destination.size.height);
     if (std::lround(row.size.height) !=
         std::max<long>(std::lround(destination.size.height), mRowHeight)) {
-        PositionWishes();
+        if (selected == mEditingWish && FieldHasFocus() && !IsEmpty(row)) {
+            // Typing changed only this row: the rows below move, nothing
+            // else needs measuring.
+            CGRect name = kEmptyRect;
+            GetWidgetBounds(selected, row, kName, name);
+            const std::int32_t height =
+                std::max({MeasureName(GetWishName(selected), float(name.size.width)),
+                          mFieldTextHeight, mRowHeight});
+            ResizeRow(selected.GetWishID(), height);
+        } else {
+            PositionWishes();
+        }
         row = GetWishBounds(selected.GetWishID());
     }
     CGRect bounds;

@@ -285,6 +285,8 @@ private:
     void TakeFocusFromField();
     bool FieldHasFocus() const;
     void DeleteSelectedWish();
+    // Gives one row a new height and moves the rows below it.
+    void ResizeRow(WishID id, std::int32_t height);
     // Turns the name field's pending typing into one "Change Name" step.
     void CommitTyping();
     void NewWish(int levelOffset);
@@ -301,6 +303,8 @@ private:
     RowHeightCache mRowHeights;
     // The colour names are drawn in: the field's font's.
     RGBColor mTextColor{0, 0, 0};
+    // The rows of the last layout.
+    std::size_t mRowCount = 0;
     // The height of the field's text while a name is edited.
     std::int32_t mFieldTextHeight = 0;
     std::shared_ptr<WishList*> mLifetime;
