@@ -138,7 +138,17 @@ Action* ActionQueue::GetPendingAction() const {
 void ActionQueue::FinishPendingAction(Action* next) {
     if (Action* pending = GetPendingAction()) {
         pending->mFinished = true;
-        pending->Finish(*this, next);
+        // Marked first, so that a finish cannot start again from inside;
+        // still removable by the filter form while its Finish runs.
+        Action* outer = mFinishingAction;
+        mFinishingAction = pending;
+        try {
+            pending->Finish(*this, next);
+        } catch (...) {
+            mFinishingAction = outer;
+            throw;
+        }
+        mFinishingAction = outer;
     }
 }
 
@@ -151,9 +161,17 @@ void ActionQueue::RemovePendingAction() {
 }
 
 void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
-    while (Action* pending = GetPendingAction()) {
-        if (!filter(pending)) {
+    for (;;) {
+        Action* pending = GetPendingAction();
+        if (!pending && mUndoneCount == 0 && !mEntries.empty() &&
+            mEntries.front().mAction.get() == mFinishingAction) {
+            pending = mFinishingAction;
+        }
+        if (!pending || !filter(pending)) {
             break;
+        }
+        if (pending == mFinishingAction) {
+            mFinishingAction = nullptr;
         }
         mEntries.pop_front();
     }

@@ -71,7 +71,9 @@ public:
     // Removes the pending action, if any, and deletes it without Commit or
     // Rollback.
     void RemovePendingAction();
-    // Removes pending actions while the filter accepts them.
+    // Removes pending actions while the filter accepts them. Called from
+    // the Finish of the action being finished, it can remove that action
+    // too: a field's typing gives way to its owner's own step.
     void RemovePendingAction(const ActionFilter& filter);
     // Rolls back the undone entries, removes the pending action (with a
     // filter: the pending actions it accepts), performs the new action and
@@ -115,6 +117,9 @@ private:
     int32_t mUndoneCount = 0;
     int32_t mMaximumQueueSize;
     Action* mPerformingAction = nullptr;
+    // The action whose Finish is running, while it is still the newest
+    // entry.
+    Action* mFinishingAction = nullptr;
     uint32_t mNextSerialNumber = 1;
     uint32_t mBaseSerialNumber = 0;
 };

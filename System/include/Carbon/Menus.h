@@ -21,6 +21,8 @@ typedef struct OpaqueMenuBarHandle* MenuBarHandle;
 typedef struct OpaqueWindowPtr* WindowRef;
 
 enum { kMenuItemAttrDisabled = 1 << 0, kMenuItemAttrSeparator = 1 << 6 };
+// The text is shown as it stands; the stand-in never reads meta characters.
+enum { kMenuItemAttrIgnoreMeta = 1 << 8 };
 // Item marks: a character shown in the column before the item's text.
 using CharParameter = SInt16;
 enum : CharParameter { noMark = 0, checkMark = 0x12, diamondMark = 0x13 };

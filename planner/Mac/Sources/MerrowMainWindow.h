@@ -9,6 +9,7 @@
 #include <array>
 
 class StorableObject;
+class Wish;
 class WishCursor;
 
 namespace AppleEventWrappers {
@@ -31,4 +32,8 @@ public:
     virtual AppleEventWrappers::Object* GetToDoListObject() = 0;
     // The list cursors a calendar sync keeps in step; each null when absent.
     virtual std::array<WishCursor*, 3> GetWishCursors() = 0;
+    // Shows the task's schedule (its time panel) or its notes, from a click
+    // on a list's due date or notes icon.
+    virtual void DisplayWishTimePanel(const Wish& wish) = 0;
+    virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
 };

@@ -352,6 +352,45 @@ TEST_F(ActionQueueTest, ReplacePendingActionSwapsTheNewestEntry) {
     EXPECT_EQ(Serial(), 1u);
 }
 
+// A field's typing that, as it is finished, gives way to its owner's step
+// (or to nothing): the filter form removes the action being finished.
+class GivingWayAction : public TestAction {
+public:
+    GivingWayAction(ActionQueue& queue, Journal& journal, std::unique_ptr<Action> replacement)
+        : TestAction("typing", journal)
+        , mQueue(queue)
+        , mReplacement(std::move(replacement)) {}
+    void Finish(ActionQueue&, Action*) override {
+        if (mReplacement) {
+            mQueue.ReplacePendingAction(String::UTF8("Name"), std::move(mReplacement),
+                                        NameFilter("typing"));
+        } else {
+            mQueue.RemovePendingAction(NameFilter("typing"));
+        }
+    }
+
+private:
+    ActionQueue& mQueue;
+    std::unique_ptr<Action> mReplacement;
+};
+
+TEST_F(ActionQueueTest, TheActionBeingFinishedCanGiveWay) {
+    Perform("a");
+    mQueue.Perform(std::make_unique<GivingWayAction>(mQueue, mJournal, nullptr));
+    mQueue.FinishPendingAction(nullptr);
+    EXPECT_EQ(mJournal.back(), "typing:delete");
+    EXPECT_EQ(UndoName(), "a");
+
+    mQueue.Perform(std::make_unique<GivingWayAction>(mQueue, mJournal, Make("name")));
+    mJournal.clear();
+    Perform("next"); // finishes the typing, which becomes the name step
+    EXPECT_EQ(mJournal, (Journal{"typing:delete", "name:do", "next:do"}));
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "Name");
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "a");
+}
+
 TEST_F(ActionQueueTest, ReplacePendingActionRollsBackUndoneEntriesFirst) {
     Perform("a");
     Perform("b");

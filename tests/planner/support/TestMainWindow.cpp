@@ -9,6 +9,7 @@ namespace TestSupport {
 TestMainWindow::TestMainWindow(MerrowDocument* document, bool* gone)
     : DocumentWindow(document, kDocumentWindowClass)
     , mUIState(std::make_unique<StorableObject>())
+    , mHideControl(GetWindowRef())
     , mGone(gone) {}
 
 TestMainWindow::~TestMainWindow() {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include "Engine/StorableObject.h"
+#include "Engine/Wish.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/RootControl.h"
+#include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
 
 #include <array>
@@ -31,6 +33,9 @@ public:
     void ResumeAllTimers() override { ++mResumed; }
     AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
     std::array<WishCursor*, 3> GetWishCursors() override { return mWishCursors; }
+    // The panels a list asked for, remembered for the test.
+    void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
+    void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
 
@@ -63,12 +68,15 @@ public:
     bool mUIStateModified = false;
     int mSuspended = 0;
     int mResumed = 0;
+    Wish mTimePanelWish;
+    Wish mNotesPanelWish;
 
 protected:
     ~TestMainWindow() override;
 
 private:
     std::unique_ptr<StorableObject> mUIState;
+    HideControlHandler mHideControl;
     std::vector<std::unique_ptr<MacFramework::Control>> mViews;
     bool* mGone;
 };

@@ -1,0 +1,128 @@
+#include "Mac/Interface/Details/DurationPicker.h"
+
+#include "Interface/EditText.h"
+#include "Interface/Menu.h"
+#include "Interface/NibReference.h"
+#include "Interface/PopupButton.h"
+#include "Interface/TextFontStyle.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/NumericFormat.h"
+#include "Platform/String.h"
+
+#include <MacErrors.h>
+
+#include <cmath>
+#include <limits>
+
+using MacFramework::String;
+
+namespace {
+constexpr std::int32_t kUnitMinutes[] = {1, 60, 1440, 10080, 43200, 525600};
+
+// Largest units first: seven months of 30 days show as months, not weeks.
+constexpr DurationPicker::Units kPreferredUnits[] = {
+    DurationPicker::kYears, DurationPicker::kMonths, DurationPicker::kWeeks,
+    DurationPicker::kDays,  DurationPicker::kHours,
+};
+
+[[noreturn]] void ThrowUnreadable() {
+    ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
+}
+} // namespace
+
+DurationPicker::DurationPicker(MacFramework::Control& parent, ActionQueue& undoQueue)
+    : HorizontalLayout(parent) {
+    mNumber = std::make_unique<MacFramework::EditText>(
+        *this, undoQueue, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 3);
+    mNumber->UseNumericKeyFilter();
+    mUnits = std::make_unique<MacFramework::PopupButton>(*this, GetTimeUnitsMenu(), true, nullptr,
+                                                         0, 0, 0, false);
+    // Its size request follows the item shown: with one of the longest
+    // shown, every unit has room later.
+    mUnits->SelectMenuItem(kMinutes);
+}
+
+DurationPicker::~DurationPicker() = default;
+
+const MacFramework::NumericFormat& DurationPicker::Format() {
+    static const MacFramework::NumericFormat format(CFSTR("#######0"));
+    return format;
+}
+
+MenuRef DurationPicker::GetTimeUnitsMenu() {
+    // Held for the life of the program, as every picker shares it.
+    static MenuRef menu = [] {
+        MacFramework::NibReference nib(CFSTR("MWMenus"));
+        return MacFramework::Menu::CreateMenu(nib, CFSTR("TimeUnits"));
+    }();
+    return menu;
+}
+
+void DurationPicker::SetCommandID(UInt32 command) {
+    mUnits->SetCommandID(command);
+}
+
+MenuItemIndex DurationPicker::BestUnits(std::int32_t minutes) {
+    if (minutes == 0) {
+        return kMinutes;
+    }
+    for (Units units : kPreferredUnits) {
+        if (minutes % UnitsToMinutes(units) == 0) {
+            return units;
+        }
+    }
+    return kMinutes;
+}
+
+std::int32_t DurationPicker::UnitsToMinutes(MenuItemIndex item) {
+    if (item < kMinutes || item > kYears) {
+        return 1;
+    }
+    return kUnitMinutes[item - kMinutes];
+}
+
+Minutes DurationPicker::GetDuration() {
+    double number = 0;
+    try {
+        number = std::trunc(mNumber->GetText().ToDouble(Format()));
+    } catch (const ErrorCodeException&) {
+        // The conversion's own error carries no type; callers (the event
+        // loop's alert) read it as an OSStatus.
+        ThrowUnreadable();
+    }
+    if (!(number >= std::numeric_limits<std::int32_t>::min() &&
+          number <= std::numeric_limits<std::int32_t>::max())) {
+        ThrowUnreadable();
+    }
+    const std::int64_t product =
+        static_cast<std::int64_t>(number) * UnitsToMinutes(mUnits->SelectedMenuItemIndex());
+    if (product < std::numeric_limits<std::int32_t>::min() ||
+        product > std::numeric_limits<std::int32_t>::max()) {
+        ThrowUnreadable();
+    }
+    return Minutes(static_cast<std::int32_t>(product));
+}
+
+void DurationPicker::SetDuration(Minutes minutes) {
+    const MenuItemIndex units = BestUnits(minutes);
+    const String text(static_cast<double>(minutes.GetValue() / UnitsToMinutes(units)), Format());
+    if (text.to_utf8() == "overflow") {
+        return;
+    }
+    mNumber->SetText(text);
+    mUnits->SelectMenuItem(units);
+}
+
+void DurationPicker::FinishAction(ActionQueue& queue, MacFramework::Control& origin,
+                                  const ActionFilter& filter) {
+    if (&origin == mNumber.get()) {
+        HorizontalLayout::FinishAction(queue, *this, filter);
+    }
+}
+
+void DurationPicker::CommitFieldChanges(MacFramework::Control* field) {
+    if (field == mNumber.get()) {
+        mUnits->SendCommand(mUnits->GetCommandID());
+    }
+    HorizontalLayout::CommitFieldChanges(field);
+}

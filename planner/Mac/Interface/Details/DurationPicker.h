@@ -1,0 +1,68 @@
+// DurationPicker: the control every duration of the interface is entered
+// with, a number field followed by a popup of time units. It reads and
+// writes whole minutes; the field's text and the popup's choice are its only
+// state.
+#pragma once
+
+#include "Engine/Minutes.h"
+#include "Interface/HorizontalLayout.h"
+
+#include <Carbon/Menus.h>
+
+#include <cstdint>
+#include <memory>
+
+class ActionQueue;
+
+namespace MacFramework {
+class EditText;
+class NumericFormat;
+class PopupButton;
+} // namespace MacFramework
+
+class DurationPicker : public MacFramework::HorizontalLayout {
+public:
+    // The units popup's items, from 1.
+    enum Units : MenuItemIndex {
+        kMinutes = 1,
+        kHours,
+        kDays,
+        kWeeks,
+        kMonths,
+        kYears,
+    };
+
+    // The number field records its typing on the undo queue.
+    DurationPicker(MacFramework::Control& parent, ActionQueue& undoQueue);
+    ~DurationPicker() override;
+
+    // The command goes to the units popup: the owner receives it whenever a
+    // unit is picked (also the one already shown) or the number committed.
+    void SetCommandID(UInt32 command) override;
+    // The field's number, truncated toward zero, times the unit's minutes.
+    // An empty or unreadable field, or a product beyond 32 bits, throws
+    // ErrorCodeException (OSStatus -50).
+    Minutes GetDuration();
+    // Shows the duration in the largest unit that divides it exactly.
+    void SetDuration(Minutes minutes);
+
+    static MenuItemIndex BestUnits(std::int32_t minutes);
+    static std::int32_t UnitsToMinutes(MenuItemIndex item);
+    // The shared "TimeUnits" menu, loaded on first use and kept.
+    static MenuRef GetTimeUnitsMenu();
+
+    // Typing in the number field finishes as the picker's own: the owner
+    // sees one control per duration.
+    void FinishAction(ActionQueue& queue, MacFramework::Control& origin,
+                      const ActionFilter& filter) override;
+    void CommitFieldChanges(MacFramework::Control* field) override;
+
+    MacFramework::EditText& GetNumberField() { return *mNumber; }
+    MacFramework::PopupButton& GetUnitsPopup() { return *mUnits; }
+
+private:
+    static const MacFramework::NumericFormat& Format();
+
+    std::unique_ptr<MacFramework::EditText> mNumber;
+    std::unique_ptr<MacFramework::PopupButton> mUnits;
+};

@@ -1,0 +1,94 @@
+#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+
+#include "Interface/ObjectReference.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RadioButton.h"
+#include "Interface/RadioGroup.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+
+#include <algorithm>
+
+using MacFramework::String;
+
+namespace {
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr short kLayoutGap = 12;
+constexpr short kMessageLines = 2;
+
+} // namespace
+
+ReconciliationSheet::Target::~Target() {
+    // Each cancel takes its sheet out of the list.
+    while (!mOpenSheets.empty()) {
+        ReconciliationSheet* sheet = mOpenSheets.back();
+        sheet->Finish();
+    }
+}
+
+ReconciliationSheet::ReconciliationSheet(MacFramework::Window& parent, Target& target, String kind,
+                                         String name, const std::vector<ContextID>& versions)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mTarget(&target)
+    , mContextIDs(versions) {
+    using namespace MacFramework;
+    GetRootControl().SetStandardMargins(true);
+    mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
+    mMessage = std::make_unique<VariableText>(
+        *mLayout, kMessageLines, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    mChoices = std::make_unique<RadioGroup>(*mLayout);
+    mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
+    mCancelButton = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
+    mOKButton = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button"),
+                                             kHICommandOK, true);
+    mMessage->SetText(String::Format(
+        String::Localized("RECONCILIATION_SHEET_MESSAGE", "Message at top of reconciliation sheet"),
+        kind, name));
+    for (ContextID version : mContextIDs) {
+        mChoiceButtons.push_back(
+            std::make_unique<RadioButton>(*mChoices, target.GetContextString(version)));
+    }
+    target.mOpenSheets.push_back(this);
+    ResizeToIdealSize();
+    ShowSheet(parent);
+}
+
+ReconciliationSheet::~ReconciliationSheet() {
+    if (mTarget) {
+        std::erase(mTarget->mOpenSheets, this);
+    }
+}
+
+OSStatus ReconciliationSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK: {
+        const auto chosen =
+            std::find_if(mChoiceButtons.begin(), mChoiceButtons.end(),
+                         [](const auto& button) { return button->GetValue() != 0; });
+        if (chosen != mChoiceButtons.end() && mTarget) {
+            mTarget->Reconcile(mContextIDs[chosen - mChoiceButtons.begin()]);
+        }
+        Finish();
+        return noErr;
+    }
+    case kHICommandCancel:
+        Finish();
+        return noErr;
+    default:
+        return SheetWindow::ProcessCommand(command, modifiers);
+    }
+}
+
+void ReconciliationSheet::Finish() {
+    if (mTarget) {
+        std::erase(mTarget->mOpenSheets, this);
+        mTarget = nullptr;
+    }
+    Hide();
+    Close(); // may delete this
+}

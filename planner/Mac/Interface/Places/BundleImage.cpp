@@ -1,0 +1,28 @@
+#include "Mac/Interface/Places/BundleImage.h"
+
+#include "Interface/Image.h"
+#include "Platform/String.h"
+
+#include <CoreFoundation/CFBundle.h>
+
+#include <cstdio>
+#include <exception>
+
+CGImageRef CopyBundleImage(const char* name, const char* type) {
+    CFURLRef url =
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), MacFramework::String::UTF8(name),
+                                MacFramework::String::UTF8(type), nullptr);
+    if (!url) {
+        std::fprintf(stderr, "BundleImage: no resource %s.%s\n", name, type);
+        return nullptr;
+    }
+    CGImageRef image = nullptr;
+    try {
+        const Vantrell::Image picture(url, 1024.0f);
+        image = CGImageRetain(picture.GetCGImage());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "BundleImage: %s.%s cannot be read: %s\n", name, type, e.what());
+    }
+    CFRelease(url);
+    return image;
+}

@@ -1,0 +1,68 @@
+#include "Mac/Interface/Places/PlaceDeletionSheet.h"
+
+#include "Engine/Context.h"
+#include "Engine/NewPlaceAction.h"
+#include "Engine/PlaceRecord.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Platform/String.h"
+
+#include <Carbon/MacWindows.h>
+
+namespace {
+
+using MacFramework::String;
+
+const Rect kInitialBounds{0, 0, 200, 300};
+
+PlaceID SelectedPlaceID(Context& context) {
+    return context.GetSelectedPlace().GetPlaceID();
+}
+
+} // namespace
+
+PlaceDeletionSheet::PlaceDeletionSheet(MacFramework::Window& parent, Context& context)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mContext(context)
+    , mPlaceID(SelectedPlaceID(context))
+    , mLayout(GetRootControl(), 0)
+    , mMessage(mLayout, 4, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
+    , mReplacement(mLayout, context, PlacesPopupButton::kAnywhereEntry, String::Constant(""),
+                   mPlaceID)
+    , mButtons(mLayout)
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
+    , mDelete(mButtons, String::Localized("Delete", "Delete button"), kHICommandOK, true) {
+    const Place place = context.FindPlace(mPlaceID);
+    const String name = place ? place->GetName() : String();
+    mMessage.SetText(String::Format(
+        String::Localized("Delete place “%@”? All references to this place will be changed to:",
+                          "message of the place deletion sheet"),
+        name));
+    mReplacement.SetPlaceID(0);
+    ResizeToIdealSize();
+    ShowSheet(parent);
+}
+
+PlaceDeletionSheet::~PlaceDeletionSheet() = default;
+
+OSStatus PlaceDeletionSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK: {
+        // The place named, not whatever is selected now; when it has gone
+        // meanwhile there is nothing left to delete.
+        const Place place = mContext.FindPlace(mPlaceID);
+        if (place && place->GetRecordExistence() == kRecordExists) {
+            mContext.Perform(
+                String::Localized("Delete Place", "Delete place menu item"),
+                std::make_unique<DeletePlaceAction>(mContext, place, mReplacement.GetPlaceID()));
+        }
+        [[fallthrough]];
+    }
+    case kHICommandCancel:
+        Hide();
+        Close();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}

@@ -1,0 +1,106 @@
+#include "Mac/Interface/WishList/CompletedTaskHook.h"
+
+#include "Engine/WishRecord.h"
+#include "Interface/AEObject.h"
+#include "Interface/ObjectReference.h"
+#include "Interface/StdAlert.h"
+#include "Mac/Sources/AETask.h"
+#include "Platform/DebugBlock.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "Vantrell/AppleScript.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <CoreServices/AEDataModel.h>
+
+#include <string>
+
+namespace {
+
+// A descriptor disposed at the end of the scope.
+class ScopedDesc {
+public:
+    ScopedDesc() = default;
+    ~ScopedDesc() { AEDisposeDesc(&mDesc); }
+    ScopedDesc(const ScopedDesc&) = delete;
+    ScopedDesc& operator=(const ScopedDesc&) = delete;
+    AEDesc* operator&() { return &mDesc; }
+    const AEDesc& Get() const { return mDesc; }
+
+private:
+    AEDesc mDesc{typeNull, nullptr};
+};
+
+// The script's message as text; false when the call supplied none (an
+// error that did not come from the script itself) or it is empty.
+bool MessageText(const AEDesc& error, MacFramework::String& text) {
+    ScopedDesc unicode;
+    if (error.descriptorType == typeNull ||
+        AECoerceDesc(&error, typeUnicodeText, &unicode) != noErr) {
+        return false;
+    }
+    const Size size = AEGetDescDataSize(&unicode.Get());
+    if (size < Size(sizeof(UniChar))) {
+        return false;
+    }
+    std::basic_string<UniChar> units(std::size_t(size) / sizeof(UniChar), 0);
+    if (AEGetDescData(&unicode.Get(), units.data(), Size(units.size() * sizeof(UniChar))) !=
+        noErr) {
+        return false;
+    }
+    text = MacFramework::String(units);
+    return true;
+}
+
+void ShowError(const MacFramework::String& message, WindowRef window) {
+    if (window == nullptr) {
+        return;
+    }
+    MacFramework::StdAlert alert;
+    alert.DisplaySheet(
+        kAlertStopAlert, MacFramework::String::Localized("Error executing AppleScript", ""),
+        MacFramework::String::Format(
+            MacFramework::String::Localized(
+                "An error occurred while executing the AppleScript function CompletedTask: %@", ""),
+            message),
+        GetWindowEventTarget(window), window);
+}
+
+} // namespace
+
+namespace CompletedTaskHook {
+
+void Run(const Wish& wish, WindowRef window) {
+    DebugBlock block('ascr', "CompletedTaskHook::Run");
+    try {
+        VantPlatform::FileSpecification script =
+            VantPlatform::FileSpecification::UserApplicationSupportFolder();
+        script.Child(MacFramework::String::Constant("Merrow"));
+        script.Child(MacFramework::String::Constant("Actions.scpt"));
+        if (!script.IsFile()) {
+            return;
+        }
+        Vantrell::AppleScript loaded(&script.GetFSRef());
+
+        ScopedDesc task;
+        const AppleEventWrappers::ObjectReference object(new Vantrell::Merrow::AETask(wish.Get()));
+        object->CreateObjectSpecifier(&task);
+        ScopedDesc arguments;
+        if (AECreateList(nullptr, 0, false, &arguments) != noErr ||
+            AEPutDesc(&arguments, 0, &task.Get()) != noErr) {
+            return;
+        }
+        ScopedDesc error;
+        if (loaded.CallSubroutine("completedtask", &arguments.Get(), nullptr, &error) == noErr) {
+            return;
+        }
+        MacFramework::String message;
+        if (MessageText(error.Get(), message)) {
+            ShowError(message, window);
+        }
+    } catch (...) {
+        // The check-off is complete whatever became of the user's script.
+    }
+}
+
+} // namespace CompletedTaskHook

@@ -1,0 +1,300 @@
+// WishList: the owner-drawn, scrolling list of tasks that the To Do list,
+// the outline and the accomplishments list are built on. It shows one row per
+// task of its cursor, in the cursor's order; a row is a strip of widgets
+// (colour strip, check box, name, due or completion date, conflict icon,
+// notes icon) whose rectangles come from one virtual call, so a subclass's
+// indentation and extra widgets apply alike to layout, drawing, hit testing
+// and printing. The name is edited in place in a text field laid over the
+// row; rows grow to fit names that wrap, and the row being edited follows the
+// field's live text.
+#pragma once
+
+#include "Engine/ContextMonitor.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
+#include "Engine/WishCursorMonitor.h"
+#include "Engine/WishMonitor.h"
+#include "Interface/CustomHIView.h"
+#include "Interface/Icon.h"
+#include "Interface/ObjectLocator.h"
+#include "Interface/Printable.h"
+#include "Interface/Scrollable.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/TextView.h"
+#include "Interface/Timer.h"
+#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Sources/MerrowDocumentMonitor.h"
+#include "Platform/Action.h"
+#include "Platform/String.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Context;
+class DesktopContext;
+class MerrowDocument;
+class MerrowMainWindow;
+class WishCursor;
+
+namespace MacFramework {
+class Paginator;
+class PrintDialog;
+class RedrawRegion;
+class ScrollBar;
+} // namespace MacFramework
+
+class WishList : public MacFramework::CustomHIView,
+                 private WishMonitor,
+                 private WishCursorMonitor,
+                 public MacFramework::Scrollable,
+                 private MerrowDocumentMonitor,
+                 private ContextMonitor,
+                 public MacFramework::Printable,
+                 public ReconciliationSheet::Target {
+public:
+    // The widgets of a row, in the order a row is drawn and hit-tested.
+    enum WidgetCode : short {
+        kNoWidget = 0,
+        kColorStrip = 1,
+        kName = 2,
+        // Reserved for a subclass (the outline's disclosure triangle).
+        kSubclassWidget = 3,
+        kCheckBox = 4,
+        kDueDate = 5,
+        kConflictIcon = 6,
+        kNotesIcon = 7,
+        kCompletionDate = 8,
+        // Reserved for a subclass.
+        kSubclassWidget2 = 9,
+    };
+
+    // Puts a scroll offset back when the action it is attached to is undone.
+    // It holds the list weakly: once the list is gone it does nothing.
+    class ScrollMemento : public Action::Memento {
+    public:
+        ScrollMemento(WishList& list, std::int32_t offset);
+        void Restore() override;
+
+    private:
+        std::weak_ptr<WishList*> mList;
+        std::int32_t mOffset;
+    };
+
+    // The check-off of a task with the user's completed-task hook; defined
+    // in its own header.
+    class UICheckBoxAction;
+
+    // For a subclass, which then calls FinishConstruction: the features are
+    // or-ed with embedding and focus.
+    WishList(MacFramework::Control& parent, MerrowDocument& document,
+             MacFramework::ScrollBar& scrollBar, UInt32 features);
+    // For direct use; the list owns the cursor (not null).
+    WishList(MacFramework::Control& parent, MerrowDocument& document, WishCursor* cursor,
+             MacFramework::ScrollBar& scrollBar);
+    ~WishList() override;
+
+    // ---- View ----
+
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void Shown() override;
+    void Hiding() override;
+    bool FilterKey(MacFramework::Control& target, std::u16string& keys, UInt32& modifiers) override;
+    void FinishAction(ActionQueue& queue, MacFramework::Control& control,
+                      const ActionFilter& filter) override;
+    void SetHorizontalFrame(float left, float right) override;
+    void SetVerticalFrame(float top, float bottom) override;
+    void CommitFieldChanges(MacFramework::Control* control) override;
+    void ComputeGeometry() override;
+    void LostKeyboardFocus(MacFramework::Control* control) override;
+    void DestinationRectChanged(MacFramework::Control* control, const CGRect& rect) override;
+    void DrawCustomControl(const CGRect& bounds, CGContextRef context, short part,
+                           MacFramework::RedrawRegion& region) override;
+    ControlPartCode GetPartCodeAtLocation(Point where) override;
+    OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
+
+    // ---- Notifications ----
+
+    void CursorChanged() override;
+    void ChangedWishDone(Wish wish) override;
+    void ChangedWishName(Wish wish) override;
+    void ChangedWishNotes(Wish wish) override;
+    void ChangedWishSchedule(Wish wish) override;
+    void ChangedWishes() override;
+    void ChangedWishDueFlag(Wish wish) override;
+    void HandleScrollAction(MacFramework::ScrollBar& scrollBar, short part) override;
+    // Axis 1 is vertical; the horizontal axis is ignored.
+    void MouseWheelMoved(UInt16 axis, SInt32 delta) override;
+    // Takes ownership of the cursor (not null) and lays the rows out again.
+    virtual void ReplaceCursor(WishCursor* cursor);
+    void SelectedWish(Wish wish) override;
+    void DeselectingWish(Wish wish) override;
+    void SelectionChanged() override;
+    void ChangedDocumentFont(const MacFramework::TextFontStyle* font) override;
+    // Scrolls the task's row into view; false when it has no row.
+    virtual bool MakeWishVisible(Wish wish);
+    // Resolves the conflict of the task whose conflict icon was clicked in
+    // favour of the version of the given data set (its own or a partner's).
+    void Reconcile(ContextID id) override;
+    // The label of a version in the choice of versions: the document's name
+    // for its own, the partner's description for a partner's.
+    MacFramework::String GetContextString(ContextID id) override;
+    void SelectedAppointment(RefcountedReference<AppointmentRecord> appointment, Time time,
+                             bool keep) override;
+    void DeselectedAppointment(RefcountedReference<AppointmentRecord> appointment,
+                               Time time) override;
+    // The widget's rectangle inside the row rectangle; false when the
+    // widget is not there (not drawn, not clickable).
+    virtual bool GetWidgetBounds(const Wish& wish, const CGRect& row, WidgetCode code,
+                                 CGRect& bounds);
+    // Draws one widget: its rectangle, the row's task, the task whose
+    // schedule governs the row's due date, now, the row's background.
+    virtual void DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
+                            const Wish& wish, const Wish& governing, Time now,
+                            RGBColor& background);
+    MacFramework::Paginator* CreatePaginator(MacFramework::PrintDialog& dialog) override;
+
+    // ---- Rows and scrolling ----
+
+    void PositionWishes();
+    // The row's rectangle in view coordinates; empty for a task without one.
+    CGRect GetWishBounds(WishID id);
+    // The task whose row holds the point (its rectangle in row), 0 outside
+    // the view or below the last row.
+    WishID FindWish(const CGPoint& where, CGRect& row);
+    // The widget under the point, with the row's task ID and the widget's
+    // rectangle; kNoWidget when none.
+    WidgetCode FindWidget(const CGPoint& where, WishID& id, CGRect& bounds);
+
+    std::int32_t GetScrollLineSize() const { return mRowHeight; }
+    // At least one row, however large the font.
+    std::int32_t GetScrollPageSize() const;
+    // Negative when every row fits.
+    std::int32_t GetMaximumScrollPosition() const;
+    std::int32_t GetScrollOffset() const { return mScrollOffset; }
+    void SetScrollOffset(std::int32_t offset);
+    void UpdateScrollBar();
+    std::int32_t GetTotalHeight() const { return mLocator.GetTotalHeight(); }
+    std::int32_t GetRowHeight() const { return mRowHeight; }
+
+    void SetTextFontStyle(const MacFramework::TextFontStyle& style);
+    void DisplayDueDates(bool display);
+    void DisplayCompletionDates(bool display);
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+
+    // ---- Drawing ----
+
+    void DrawWish(CGContextRef context, const Wish& wish, const CGRect& row, const CGRect& clip,
+                  const Wish& governing, Time now, bool dragImage);
+    MacFramework::String FormatDueDate(const Wish& governing, Time now);
+    MacFramework::String FormatCompletionDate(const Wish& wish, Time now);
+    RGBColor GetWishColor(const Wish& wish) const;
+
+    // ---- Editing and commands ----
+
+    void NewTask();
+    void NewSubtask();
+    void SelectNextWish();
+    void SelectPreviousWish();
+    void ShowField(const Wish& wish);
+    void HideField();
+    void SelectAndShowField(const Wish& wish);
+    void SelectAndHideField(const Wish& wish);
+    void PositionTextField();
+    // The field's live text while the selected task is edited, else the
+    // task's name.
+    MacFramework::String GetWishName(const Wish& wish);
+
+    // ---- Access ----
+
+    MerrowDocument& GetDocument() const { return mDocument; }
+    // The document's data set: the tasks, the selection and the undo queue.
+    DesktopContext& GetContext() const;
+    WishCursor* GetCursor() const { return mCursor; }
+    MacFramework::TextView& GetTextField() { return mTextField; }
+    MacFramework::ScrollBar& GetScrollBar() const { return *mScrollBar; }
+    const Wish& GetEditingWish() const { return mEditingWish; }
+    const Wish& GetReconcileWish() const { return mReconcileWish; }
+    bool IsDisplayingDueDates() const { return mDueDateWidth != 0; }
+    bool IsDisplayingCompletionDates() const { return mCompletionDateWidth != 0; }
+    // When the redraw timer fires next, in event-loop seconds from now; -1
+    // when it is not armed.
+    double GetRedrawDelay() const { return mRedrawDelay; }
+    // What the list's weak holders (its mementos, its actions) watch.
+    std::weak_ptr<WishList*> GetLifetime() const { return mLifetime; }
+
+    // The Carbon events the list registers beyond a custom view's: the
+    // mouse wheel and text input.
+    static const EventTypeSpec kEventTypes[2];
+
+protected:
+    // Stores the cursor (the list owns it) and observes it; no layout yet.
+    void FinishConstruction(WishCursor* cursor);
+    // Opens the choice of versions for the task's conflict: its own data set
+    // first, then each partner holding an annotation.
+    void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
+
+    MerrowDocument& mDocument;
+    WishCursor* mCursor = nullptr;
+    ObjectLocator<WishID> mLocator;
+    MacFramework::TextView mTextField;
+    std::int32_t mScrollOffset = 0;
+    std::int32_t mCheckBoxWidth = 16;
+    std::int32_t mCheckBoxHeight = 12;
+    std::int32_t mWidgetGap = 4;
+    std::int32_t mRowHeight = 0;
+    MacFramework::ScrollBar* mScrollBar;
+    Wish mEditingWish;
+    bool mChangingFocus = false;
+    bool mSuppressReveal = false;
+    std::int32_t mDueDateWidth = 0;
+    std::int32_t mDueDateHeight = 0;
+    std::int32_t mDueDateOffset = 0;
+    MacFramework::TextFontStyle mDueDateFont;
+    std::int32_t mCompletionDateWidth = 0;
+    std::int32_t mCompletionDateHeight = 0;
+    std::int32_t mCompletionDateOffset = 0;
+    MacFramework::TextFontStyle mCompletionDateFont;
+    std::int32_t mConflictIconSize = 16;
+    MacFramework::Icon mConflictIcon;
+    Wish mReconcileWish;
+    std::int16_t mNotesIconSize = 16;
+    MacFramework::Icon mNotesIcon;
+    MacFramework::Timer mRedrawTimer;
+
+private:
+    class FieldEditFilter;
+
+    void Initialize();
+    void RedrawTimerFired();
+    // The text field's height for the text wrapped at the width.
+    std::int32_t MeasureName(const MacFramework::String& name, float width);
+    void InvalidateWidget(const Wish& wish, WidgetCode code);
+    void InvalidateRow(const Wish& wish);
+    // Takes the focus back from the text field without the field's own
+    // hiding on focus loss.
+    void TakeFocusFromField();
+    bool FieldHasFocus() const;
+    void DeleteSelectedWish();
+    // Turns the name field's pending typing into one "Change Name" step.
+    void CommitTyping();
+    void NewWish(int levelOffset);
+    void CheckOff(const Wish& wish);
+    // Whether the cursor has a task after (or before) the selected one.
+    bool CanSelectAdjacent(bool next) const;
+    // The document's main window as the views know it, or null.
+    MerrowMainWindow* GetMainWindowPart() const;
+
+    MacFramework::EventHandler::EventTypes mListEventTypes;
+    double mRedrawDelay = -1.0;
+    // The colour names are drawn in: the field's font's.
+    RGBColor mTextColor{0, 0, 0};
+    // The height of the field's text while a name is edited.
+    std::int32_t mFieldTextHeight = 0;
+    std::shared_ptr<WishList*> mLifetime;
+};
