@@ -461,3 +461,62 @@ TEST_F(OutlineTest, DraggingABulletMovesTheTaskAndOffersItsText) {
     EXPECT_EQ(mView->GetSectionAsText((*this)["E\xC3\xA9"]).to_string(kCFStringEncodingMacRoman),
               "E\x8E\r");
 }
+
+TEST_F(OutlineTest, AHoveringDragScrollsALineAtTheEdgeThenOneEachTenthSecond) {
+    // Forty tasks of one level, named in letters: "Ta" to "Tz", "Tax" to "Tnx".
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        many += std::string(many.empty() ? "" : " ") + "T" + char('a' + i % 26) +
+                (i >= 26 ? "x" : "") + "1";
+    }
+    Build(many);
+    SetAutomaticControlDragTrackingEnabledForWindow(mWindow->GetWindowRef(), true);
+    const std::int32_t line = mView->GetScrollLineSize();
+    ASSERT_GT(mView->GetMaximumScrollPosition(), 20 * line);
+    const HIViewRef view = mView->GetControlRef();
+    const CGPoint start = Middle(Widget((*this)["Ta"], WishList::kSubclassWidget));
+    mDriver.QueueMouse(kEventMouseDown, CarbonDriver::ToGlobal(view, start));
+    mDriver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, {start.x + 8, 60}));
+    // Into the bottom zone, then five moves inside it: one line at once.
+    for (int i = 0; i < 6; ++i) {
+        mDriver.QueueMouse(kEventMouseDragged,
+                           CarbonDriver::ToGlobal(view, {60.0f + float(i), kHeight - 3}));
+    }
+    // Resting there for a second: ten timer steps.
+    for (int i = 0; i < 10; ++i) {
+        mDriver.QueueAdvanceClock(0.1);
+    }
+    // Out of the window's views and let go: nothing is dropped.
+    mDriver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, {60, kHeight + 60}));
+    mDriver.QueueMouse(kEventMouseUp, CarbonDriver::ToGlobal(view, {60, kHeight + 60}));
+    mDriver.Pump();
+    EXPECT_EQ(mView->GetScrollOffset(), 11 * line);
+    EXPECT_FALSE(mView->IsAutoScrolling());
+    EXPECT_FALSE(mView->IsDragHighlighted());
+    EXPECT_EQ(DescribeOutline(Data()).substr(0, 8), "Ta1 Tb1 ");
+
+    // Near the end it stops at the last row.
+    mView->SetScrollOffset(mView->GetMaximumScrollPosition() - 2 * line);
+    mDriver.QueueMouse(
+        kEventMouseDown,
+        CarbonDriver::ToGlobal(view, Middle(Widget((*this)["Tex"], WishList::kSubclassWidget))));
+    mDriver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, {60, kHeight - 2}));
+    mDriver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, {62, kHeight - 2}));
+    for (int i = 0; i < 10; ++i) {
+        mDriver.QueueAdvanceClock(0.1);
+    }
+    mDriver.QueueMouse(kEventMouseUp, CarbonDriver::ToGlobal(view, {60, kHeight + 60}));
+    mDriver.Pump();
+    EXPECT_EQ(mView->GetScrollOffset(), mView->GetMaximumScrollPosition());
+}
+
+TEST_F(OutlineTest, ANewDocumentFontLaysTheRowsOutAgain) {
+    Build("A1 B2");
+    const CGRect before = mView->GetWishBounds((*this)["B"].GetWishID());
+    MacFramework::TextFontStyle large(kThemeApplicationFont, kThemeTextColorBlack);
+    large.SetQDFontSize(36);
+    mDocument->SetDocumentFont(large);
+    const CGRect after = mView->GetWishBounds((*this)["B"].GetWishID());
+    EXPECT_GT(after.origin.y, before.origin.y);
+    EXPECT_GT(after.size.height, before.size.height);
+}
