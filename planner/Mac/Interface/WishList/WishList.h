@@ -242,6 +242,8 @@ protected:
     // Opens the choice of versions for the task's conflict: its own data set
     // first, then each partner holding an annotation.
     void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
+    // Whether the name editor has the keyboard focus.
+    bool FieldHasFocus() const;
 
     MerrowDocument& mDocument;
     WishCursor* mCursor = nullptr;
@@ -283,7 +285,6 @@ private:
     // Takes the focus back from the text field without the field's own
     // hiding on focus loss.
     void TakeFocusFromField();
-    bool FieldHasFocus() const;
     void DeleteSelectedWish();
     // Gives one row a new height and moves the rows below it.
     void ResizeRow(WishID id, std::int32_t height);

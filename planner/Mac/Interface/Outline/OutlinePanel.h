@@ -1,0 +1,57 @@
+// OutlinePanel: the content of the main window's Outline tab: the framed,
+// scrolling outline above "New Task" and "New Subtask". It keeps the
+// outline's collapsed sections and page setup in the window's saved state.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Engine/Wish.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/ListBoxFrame.h"
+#include "Interface/PushButton.h"
+#include "Interface/ScrollBar.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Outline/Outline.h"
+
+#include <cstdint>
+
+class MerrowDocument;
+
+class OutlinePanel : public MacFramework::VerticalLayout, public StorableObject {
+public:
+    static constexpr std::uint32_t kVisibilitySlot = 'OLwv';
+    static constexpr std::uint32_t kPageFormatSlot = 'OLmp';
+
+    OutlinePanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~OutlinePanel() override;
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Focuses the outline and shows the selected task, opening the sections
+    // that hide it.
+    void UserSelectedThisTab() override;
+    void InitialDisplay() {}
+
+    void MakeWishVisible(const Wish& wish);
+    // The document's data set was replaced: the outline gets a new cursor.
+    void UpdatedContext();
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+
+    Outline& GetOutline() { return mOutline; }
+    MacFramework::PushButton& GetNewTaskButton() { return mNewTaskButton; }
+    MacFramework::PushButton& GetNewSubtaskButton() { return mNewSubtaskButton; }
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    MerrowDocument& mDocument;
+    MacFramework::ListBoxFrame mListFrame;
+    MacFramework::ScrollBar mScrollBar;
+    Outline mOutline;
+    MacFramework::HorizontalLayout mButtonRow;
+    MacFramework::PushButton mNewTaskButton;
+    MacFramework::PushButton mNewSubtaskButton;
+};
