@@ -1,0 +1,92 @@
+#include "Mac/Interface/Sheets/FindSheet.h"
+
+#include "Engine/FindAction.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Interface/Sheets/FindString.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+
+#include <Carbon/MacWindows.h>
+#include <Carbon/Sound.h>
+
+#include <algorithm>
+
+namespace {
+
+using MacFramework::String;
+using MacFramework::TextFontStyle;
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr short kLayoutGap = 8;
+constexpr short kFieldWidth = 40;
+constexpr short kBeepDuration = 30;
+constexpr char16_t kReturn = 13;
+constexpr char16_t kEnter = 3;
+
+} // namespace
+
+FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mDocument(document)
+    , mFindString(findString)
+    , mLayout(GetRootControl(), kLayoutGap)
+    , mLabel(mLayout, String::Localized("Find:", "Label in Find window"),
+             TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
+    , mField(mLayout, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
+             kFieldWidth)
+    , mButtons(mLayout)
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
+    , mFind(mButtons, String::Localized("Find", "Find button"), kHICommandOK, true) {
+    GetRootControl().SetStandardMargins(true);
+    SetWindowTitleWithCFString(GetWindowRef(), String::Localized("Find", "title of Find window"));
+    ResizeToIdealSize();
+}
+
+FindSheet::~FindSheet() = default;
+
+void FindSheet::ShowSheet(MacFramework::Window& parent) {
+    mField.SetText(mFindString.Get());
+    mField.SelectAll();
+    mField.GrabKeyboardFocus();
+    SheetWindow::ShowSheet(parent);
+}
+
+void FindSheet::FindNow() {
+    const String text = mField.GetText();
+    mFindString.Set(text);
+    Hide();
+    if (text.to_utf8().empty()) {
+        return;
+    }
+    try {
+        FindAction(mDocument, text, false).Do();
+    } catch (...) {
+        // Not found, or the search failed: the selection stays, and the
+        // beep is all the user needs to hear.
+        SysBeep(kBeepDuration);
+    }
+}
+
+OSStatus FindSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK:
+        FindNow();
+        return noErr;
+    case kHICommandCancel:
+        Hide();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+bool FindSheet::FilterKey(MacFramework::Control&, std::u16string& text, UInt32&) {
+    const auto ends = std::count_if(text.begin(), text.end(),
+                                    [](char16_t c) { return c == kReturn || c == kEnter; });
+    std::erase_if(text, [](char16_t c) { return c == kReturn || c == kEnter; });
+    for (std::ptrdiff_t i = 0; i < ends; ++i) {
+        FindNow();
+    }
+    return !text.empty();
+}

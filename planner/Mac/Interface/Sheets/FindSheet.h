@@ -1,0 +1,50 @@
+// The document window's Find sheet: the user types a text and the document
+// is searched for it from the selection on. One per main window, hidden
+// rather than destroyed between uses.
+#pragma once
+
+#include "Interface/EditText.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
+
+class FindString;
+class MerrowDocument;
+
+class FindSheet : public MacFramework::SheetWindow {
+public:
+    // Builds the sheet, hidden. The find string is the application's,
+    // shared with Find Next and the find pasteboard; it outlives the sheet.
+    FindSheet(MerrowDocument& document, FindString& findString);
+
+    // Offers the find string, all of it selected, with the focus in the
+    // field, and shows the sheet.
+    void ShowSheet(MacFramework::Window& parent) override;
+    // Keeps the field's text as the find string, hides the sheet and
+    // selects the next match; not found, or any failure, beeps.
+    void FindNow();
+    // 'ok  ' finds, 'not!' hides.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Return and Enter never reach the field: each one finds.
+    bool FilterKey(MacFramework::Control& control, std::u16string& text,
+                   UInt32& modifiers) override;
+
+    MacFramework::EditText& GetField() { return mField; }
+
+protected:
+    ~FindSheet() override;
+
+private:
+    MerrowDocument& mDocument;
+    FindString& mFindString;
+    ActionQueue mTypingQueue{1};
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::StaticText mLabel;
+    MacFramework::EditText mField;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mFind;
+};

@@ -1,0 +1,58 @@
+#include "Mac/Interface/Sheets/FindString.h"
+
+#include <CoreFoundation/CFData.h>
+
+#include <string>
+
+namespace {
+
+const CFStringRef kTextFlavor = CFSTR("public.utf8-plain-text");
+PasteboardItemID const kTextItem = reinterpret_cast<PasteboardItemID>(1);
+
+} // namespace
+
+FindString::FindString() {
+    if (PasteboardCreate(kPasteboardFind, &mPasteboard) != noErr) {
+        mPasteboard = nullptr;
+        return;
+    }
+    PasteboardSynchronize(mPasteboard);
+}
+
+FindString::~FindString() {
+    if (mPasteboard) {
+        CFRelease(mPasteboard);
+    }
+}
+
+MacFramework::String FindString::Get() {
+    if (!mPasteboard || !(PasteboardSynchronize(mPasteboard) & kPasteboardModified)) {
+        return mText;
+    }
+    ItemCount count = 0;
+    PasteboardItemID item = nullptr;
+    CFDataRef data = nullptr;
+    if (PasteboardGetItemCount(mPasteboard, &count) == noErr && count > 0 &&
+        PasteboardGetItemIdentifier(mPasteboard, 1, &item) == noErr &&
+        PasteboardCopyItemFlavorData(mPasteboard, item, kTextFlavor, &data) == noErr) {
+        const std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                               static_cast<size_t>(CFDataGetLength(data)));
+        CFRelease(data);
+        mText = MacFramework::String::UTF8(text.c_str());
+    }
+    return mText;
+}
+
+void FindString::Set(const MacFramework::String& text) {
+    mText = text;
+    if (!mPasteboard || PasteboardClear(mPasteboard) != noErr) {
+        return;
+    }
+    const std::string utf8 = text.to_utf8();
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
+                                  static_cast<CFIndex>(utf8.size()));
+    PasteboardPutItemFlavor(mPasteboard, kTextItem, kTextFlavor, data, kPasteboardFlavorNoFlags);
+    CFRelease(data);
+    // Our own write is not news to Get.
+    PasteboardSynchronize(mPasteboard);
+}

@@ -1,0 +1,175 @@
+#include "Mac/Interface/Sheets/FontDialog.h"
+
+#include "Interface/Font.h"
+#include "Interface/FontIterator.h"
+#include "Interface/Menu.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/Dictionary.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/ThrowIfError.h"
+#include "storage/MWUserPrefs.h"
+
+#include <Carbon/MacWindows.h>
+
+namespace {
+
+using MacFramework::String;
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr short kLayoutGap = 12;
+const char kFamilyKey[] = "DocumentFontFamily";
+const char kStyleKey[] = "DocumentFontStyle";
+
+String FontName(ATSUFontID font, FontNameCode code) {
+    return MacFramework::Font(font).GetName(code, kFontNoLanguageCode);
+}
+
+} // namespace
+
+bool FontDialog::StringLessThan::operator()(const String& a, const String& b) const {
+    return CFStringCompare(a, b, kCFCompareCaseInsensitive) < 0;
+}
+
+FontDialog::FontDialog(MerrowDocument& document)
+    : FontDialog(document, InstalledFaces()) {}
+
+FontDialog::FontDialog(MerrowDocument& document, const std::vector<Face>& faces)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mDocument(document)
+    , mFamilies(CollectFaces(faces))
+    , mLayout(GetRootControl(), kLayoutGap)
+    , mFont(mLayout, static_cast<MenuRef>(nullptr), true,
+            String::Localized("Font:", "title of the font popup"), 0, 0, 0, false)
+    , mButtons(mLayout)
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
+    , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
+    GetRootControl().SetStandardMargins(true);
+    mFont.UseSmallVersion();
+    MenuRef menu = BuildMenu(mFamilies);
+    mFont.SetMenu(menu);
+    ReleaseMenu(menu); // the popup keeps its own reference
+    ResizeToIdealSize();
+}
+
+FontDialog::~FontDialog() = default;
+
+FontDialog::FamilyMap FontDialog::CollectFaces(const std::vector<Face>& faces) {
+    FamilyMap families;
+    for (const Face& face : faces) {
+        if (face.family.to_utf8().empty()) {
+            continue; // nothing to list it under
+        }
+        families[face.family][face.style] = face.font;
+    }
+    return families;
+}
+
+std::vector<FontDialog::Face> FontDialog::InstalledFaces() {
+    std::vector<Face> faces;
+    for (MacFramework::FontIterator fonts; fonts.mStatus == noErr; fonts.Next()) {
+        const auto font = static_cast<ATSUFontID>(fonts.mFont);
+        faces.push_back({FontName(font, kFontFamilyName), FontName(font, kFontStyleName), font});
+    }
+    return faces;
+}
+
+MenuRef FontDialog::BuildMenu(const FamilyMap& families) {
+    MenuRef menu = MacFramework::Menu::CreateMenu(kFontMenuID, 0);
+    MenuItemIndex item = 0;
+    for (const auto& [family, styles] : families) {
+        ThrowIfError(
+            AppendMenuItemTextWithCFString(menu, family, kMenuItemAttrIgnoreMeta, 0, &item));
+        if (styles.size() < 2) {
+            continue;
+        }
+        MenuRef submenu = MacFramework::Menu::CreateMenu(MacFramework::Menu::GetUniqueMenuID(), 0);
+        for (const auto& style : styles) {
+            ThrowIfError(AppendMenuItemTextWithCFString(submenu, style.first,
+                                                        kMenuItemAttrIgnoreMeta, 0, nullptr));
+        }
+        const OSStatus status = SetMenuItemHierarchicalMenu(menu, item, submenu);
+        ReleaseMenu(submenu); // the family's item keeps it
+        ThrowIfError(status);
+    }
+    return menu;
+}
+
+void FontDialog::ShowSheet(MacFramework::Window& parent) {
+    String family;
+    String style;
+    const MacFramework::Dictionary settings =
+        MWUserPrefs::Get().GetUserPrefsForContextID(mDocument.GetContextID());
+    if (!settings.Get(kFamilyKey, family) || !settings.Get(kStyleKey, style)) {
+        const ATSUFontID current = mDocument.GetDocumentFont().GetATSUFontID();
+        family = FontName(current, kFontFamilyName);
+        style = FontName(current, kFontStyleName);
+    }
+    // A face that is not listed shows the first family.
+    mFont.SelectMenuItem(1);
+    MenuItemIndex familyItem = 1;
+    for (const auto& [name, styles] : mFamilies) {
+        if (!StringLessThan()(name, family) && !StringLessThan()(family, name)) {
+            MenuItemIndex styleItem = 1;
+            for (const auto& entry : styles) {
+                if (!StringLessThan()(entry.first, style) &&
+                    !StringLessThan()(style, entry.first)) {
+                    mShownStyle = styleItem;
+                }
+                ++styleItem;
+            }
+            mFont.SelectMenuItem(familyItem);
+            break;
+        }
+        ++familyItem;
+    }
+    SheetWindow::ShowSheet(parent);
+}
+
+ATSUFontID FontDialog::GetChosenFont() const {
+    const MenuItemIndex familyItem = mFont.SelectedMenuItemIndex();
+    if (familyItem == 0 || familyItem > mFamilies.size()) {
+        return kATSUInvalidFontID;
+    }
+    const StyleMap& styles = std::next(mFamilies.begin(), familyItem - 1)->second;
+    MenuItemIndex styleItem = mFont.GetSelectedSubmenuItem();
+    if (styleItem == 0) {
+        styleItem = mShownStyle;
+    }
+    if (styleItem == 0 || styleItem > styles.size()) {
+        styleItem = 1;
+    }
+    return std::next(styles.begin(), styleItem - 1)->second;
+}
+
+OSStatus FontDialog::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK: {
+        const ATSUFontID font = GetChosenFont();
+        if (font != kATSUInvalidFontID) {
+            MacFramework::TextFontStyle style = mDocument.GetDocumentFont();
+            style.SetFont(font); // keeps the size and the colour
+            mDocument.SetDocumentFont(style);
+            MWUserPrefs& prefs = MWUserPrefs::Get();
+            MacFramework::MutableDictionary settings(static_cast<CFDictionaryRef>(
+                prefs.GetUserPrefsForContextID(mDocument.GetContextID())));
+            settings.Set(kFamilyKey, static_cast<CFTypeRef>(FontName(font, kFontFamilyName)));
+            settings.Set(kStyleKey, static_cast<CFTypeRef>(FontName(font, kFontStyleName)));
+            prefs.SetUserPrefsForContextID(mDocument.GetContextID(), settings);
+        }
+        Finish();
+        return noErr;
+    }
+    case kHICommandCancel:
+        Finish();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+void FontDialog::Finish() {
+    Hide();
+    Close(); // deletes this
+}

@@ -1,0 +1,78 @@
+// The sheet in which the user chooses the document's font face: one popup
+// of every installed family, each family with more than one style carrying
+// a submenu of its styles. OK sets the document font to the face, keeping
+// its size and colour, and remembers the face for the document.
+#pragma once
+
+#include "Interface/PopupButton.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/VerticalLayout.h"
+#include "Platform/String.h"
+
+#include <Carbon/Fonts.h>
+#include <Carbon/Menus.h>
+
+#include <map>
+#include <vector>
+
+class MerrowDocument;
+
+class FontDialog : public MacFramework::SheetWindow {
+public:
+    static constexpr short kFontMenuID = 134;
+
+    // Orders names ignoring case.
+    struct StringLessThan {
+        bool operator()(const MacFramework::String& a, const MacFramework::String& b) const;
+    };
+    struct Face {
+        MacFramework::String family;
+        MacFramework::String style;
+        ATSUFontID font;
+    };
+    using StyleMap = std::map<MacFramework::String, ATSUFontID, StringLessThan>;
+    using FamilyMap = std::map<MacFramework::String, StyleMap, StringLessThan>;
+
+    // Builds the sheet and its menu from the installed fonts; not shown.
+    // Made on the heap; the sheet deletes itself when answered.
+    explicit FontDialog(MerrowDocument& document);
+    // The same over a given list of faces.
+    FontDialog(MerrowDocument& document, const std::vector<Face>& faces);
+
+    // Shows the document font's face, or the one last chosen for the
+    // document, and shows the sheet.
+    void ShowSheet(MacFramework::Window& parent) override;
+    // 'ok  ' applies the chosen face, 'not!' cancels.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    // The faces by family and style. Fonts without a family name are left
+    // out; of two with the same names the later wins.
+    static FamilyMap CollectFaces(const std::vector<Face>& faces);
+    static std::vector<Face> InstalledFaces();
+    // A new menu (the caller's reference) of the families, with a submenu
+    // of styles for each family that has more than one.
+    static MenuRef BuildMenu(const FamilyMap& families);
+
+    MacFramework::PopupButton& GetFontPopup() { return mFont; }
+    // The face chosen now; kATSUInvalidFontID when none.
+    ATSUFontID GetChosenFont() const;
+
+protected:
+    ~FontDialog() override;
+
+private:
+    void Finish();
+
+    MerrowDocument& mDocument;
+    FamilyMap mFamilies;
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::PopupButton mFont;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mOK;
+    // The style shown for the chosen family until the person picks one in
+    // its submenu.
+    MenuItemIndex mShownStyle = 0;
+};

@@ -1,0 +1,53 @@
+// The sheet that asks until when the selected task is postponed, and
+// postpones it as one undoable step.
+#pragma once
+
+#include "Engine/Wish.h"
+#include "Interface/CheckBox.h"
+#include "Interface/ClockControl.h"
+#include "Interface/GridLayout.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VerticalLayout.h"
+
+class ActionQueue;
+
+class PostponeSheet : public MacFramework::SheetWindow {
+public:
+    static constexpr UInt32 kSpecificTimeCommand = 'IsST';
+
+    // Builds and fills the sheet and shows it on the parent. Made on the
+    // heap; the sheet deletes itself when answered.
+    PostponeSheet(MacFramework::Window& parent, Wish wish, ActionQueue& queue);
+
+    // 'IsST' follows the "Time:" box, 'ok  ' postpones, 'not!' cancels.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    MacFramework::ClockControl& GetDateClock() { return mDate; }
+    MacFramework::ClockControl& GetTimeClock() { return mTime; }
+    MacFramework::CheckBox& GetSpecificTimeBox() { return mSpecificTimeBox; }
+    bool IsByCalendar() const { return mByCalendar; }
+
+protected:
+    ~PostponeSheet() override;
+
+private:
+    void Finish();
+
+    Wish mWish;
+    ActionQueue& mQueue;
+    bool mByCalendar = false;
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::StaticText mIntroduction;
+    MacFramework::GridLayout mGrid;
+    MacFramework::StaticText mDateLabel;
+    MacFramework::ClockControl mDate;
+    MacFramework::StaticText mTimeLabel;
+    MacFramework::CheckBox mSpecificTimeBox;
+    MacFramework::ClockControl mTime;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mPostpone;
+};

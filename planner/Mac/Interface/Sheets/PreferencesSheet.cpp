@@ -1,0 +1,88 @@
+#include "Mac/Interface/Sheets/PreferencesSheet.h"
+
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+
+#include <Carbon/MacWindows.h>
+
+namespace {
+
+using MacFramework::String;
+using MacFramework::TextFontStyle;
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+
+TextFontStyle SystemStyle() {
+    return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
+}
+
+} // namespace
+
+PreferencesSheet::PreferencesSheet(MerrowDocument& document)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mDocument(document)
+    , mLayout(GetRootControl(), 0)
+    , mTopSpace(mLayout, String::Constant(" "), SystemStyle(), 0)
+    , mInner(mLayout, 0)
+    , mHalfLifeLabel(mInner,
+                     String::Localized("Reduce credit for completed tasks to 50% after...",
+                                       "label of the credit half-life"),
+                     SystemStyle(), 0)
+    , mHalfLife(mInner, mTypingQueue)
+    , mMiddleSpace(mInner, String::Constant(" "), SystemStyle(), 0)
+    , mWeightLabel(mInner,
+                   String::Localized("Encourage me to balance my effort...",
+                                     "label of the rebalance weight"),
+                   SystemStyle(), 0)
+    , mWeight(mInner, 0, 0)
+    , mBottomSpace(mLayout, String::Constant(" "), SystemStyle(), 0)
+    , mButtons(mLayout)
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
+    , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
+    GetRootControl().SetStandardMargins(true);
+    mHalfLife.mAlignment = MacFramework::Control::kAlignControlTopCenter;
+    for (const char* name : {"not at all", "a little", "some", "a lot"}) {
+        mWeight.AddRangeName(String::Localized(name, "range of the rebalance weight"));
+    }
+    ResizeToIdealSize();
+}
+
+PreferencesSheet::~PreferencesSheet() = default;
+
+void PreferencesSheet::ShowSheet(MacFramework::Window& parent) {
+    mHalfLife.SetDuration(mDocument.GetCreditHalfLife());
+    mWeight.SetFuzzyNumber(mDocument.GetRebalanceWeight());
+    SheetWindow::ShowSheet(parent);
+}
+
+void PreferencesSheet::SavePreferences() {
+    const std::uint32_t stamp = mDocument.GetCurrentModificationStamp();
+    mDocument.SetCreditHalfLife(mHalfLife.GetDuration(), stamp);
+    if (mWeight.UserChanged()) {
+        mDocument.SetRebalanceWeight(mWeight.GetFuzzyNumber(), stamp);
+    }
+}
+
+OSStatus PreferencesSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK:
+        SavePreferences();
+        // The preferences have no undo: the document's history ends here
+        // and the document counts as modified.
+        mDocument.GetActionQueue().Unimplemented();
+        Finish();
+        return noErr;
+    case kHICommandCancel:
+        Finish();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+void PreferencesSheet::Finish() {
+    Hide();
+    Close(); // deletes this
+}

@@ -1,0 +1,55 @@
+// The sheet of a document's two balancing preferences: after how long the
+// credit for a completed task falls to half, and how strongly the To Do
+// list pushes toward the desired balance of effort.
+#pragma once
+
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RangeSlider.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Details/DurationPicker.h"
+#include "Platform/ActionQueue.h"
+
+class MerrowDocument;
+
+class PreferencesSheet : public MacFramework::SheetWindow {
+public:
+    // Builds the sheet, not yet shown. Made on the heap; the sheet deletes
+    // itself when answered.
+    explicit PreferencesSheet(MerrowDocument& document);
+
+    // Loads the document's values into the controls, then shows the sheet.
+    void ShowSheet(MacFramework::Window& parent) override;
+    // 'ok  ' saves and ends the document's undo history; 'not!' cancels.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Always rewrites the half-life; the weight only when the user moved
+    // the slider, so an untouched slider keeps the stored weight exactly.
+    void SavePreferences();
+
+    DurationPicker& GetHalfLifePicker() { return mHalfLife; }
+    MacFramework::RangeSlider& GetWeightSlider() { return mWeight; }
+
+protected:
+    ~PreferencesSheet() override;
+
+private:
+    void Finish();
+
+    MerrowDocument& mDocument;
+    // Typing in the sheet is undone inside the sheet, not in the document.
+    ActionQueue mTypingQueue{10};
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::StaticText mTopSpace;
+    MacFramework::VerticalLayout mInner;
+    MacFramework::StaticText mHalfLifeLabel;
+    DurationPicker mHalfLife;
+    MacFramework::StaticText mMiddleSpace;
+    MacFramework::StaticText mWeightLabel;
+    MacFramework::RangeSlider mWeight;
+    MacFramework::StaticText mBottomSpace;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mOK;
+};

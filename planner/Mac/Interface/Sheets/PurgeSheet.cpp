@@ -1,0 +1,97 @@
+#include "Mac/Interface/Sheets/PurgeSheet.h"
+
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/NumericFormat.h"
+#include "Platform/String.h"
+
+#include <MacErrors.h>
+
+#include <Carbon/MacWindows.h>
+
+#include <cmath>
+
+namespace {
+
+using MacFramework::String;
+using MacFramework::TextFontStyle;
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr short kLayoutGap = 8;
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+TextFontStyle SystemStyle() {
+    return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
+}
+
+} // namespace
+
+PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mDocument(document)
+    , mLayout(GetRootControl(), kLayoutGap)
+    , mMessage(mLayout, 1, SystemStyle(), 0)
+    , mDaysRow(mLayout)
+    , mDays(mDaysRow, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack), 3)
+    , mDaysLabel(mDaysRow, String::Localized("days.", "after the day count of the purge sheet"),
+                 SystemStyle(), 0)
+    , mWarning(mLayout,
+               String::Localized("This command is not undoable.", "warning of the purge sheet"),
+               SystemStyle(), 0)
+    , mButtons(mLayout)
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, true)
+    , mPurge(mButtons, String::Localized("Purge", "Purge button"), kHICommandOK, false) {
+    GetRootControl().SetStandardMargins(true);
+    mDaysRow.mAlignment = MacFramework::Control::kAlignControlCenter;
+    mMessage.SetText(String::Localized("Purge completed non-repeating tasks older than",
+                                       "message of the purge sheet"));
+    const std::int32_t days = mDocument.GetPurgeHorizon().GetValue() / kMinutesPerDay;
+    mDays.SetText(String(static_cast<double>(days), GetNumericFormat()));
+    ResizeToIdealSize();
+    ShowSheet(parent);
+    mDays.GrabKeyboardFocus();
+    mDays.SelectAll();
+}
+
+PurgeSheet::~PurgeSheet() = default;
+
+const MacFramework::NumericFormat& PurgeSheet::GetNumericFormat() {
+    static const MacFramework::NumericFormat format(CFSTR("##0"));
+    return format;
+}
+
+OSStatus PurgeSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK: {
+        double days = 0;
+        try {
+            days = std::trunc(mDays.GetText().ToDouble(GetNumericFormat()));
+        } catch (const ErrorCodeException&) {
+            days = -1;
+        }
+        // A negative count would purge tasks completed in the future, and
+        // one beyond 32 bits of minutes would wrap: both are refused as
+        // letters are, before anything changes.
+        if (!(days >= 0 && days <= kMaximumDays)) {
+            ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
+        }
+        mDocument.SetPurgeHorizon(Minutes(static_cast<std::int32_t>(days) * kMinutesPerDay));
+        mDocument.PurgeCompletedTasks(*this, kRecordArchived);
+        mDocument.GetActionQueue().CantUndo();
+        Finish();
+        return noErr;
+    }
+    case kHICommandCancel:
+        Finish();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+void PurgeSheet::Finish() {
+    Hide();
+    Close(); // deletes this
+}

@@ -1,0 +1,64 @@
+// The sheet that asks how many days old completed tasks must be before they
+// are purged, keeps that as the document's purge horizon and purges at
+// once. Purging cannot be undone; Cancel is the default button.
+#pragma once
+
+#include "Engine/ProgressMonitor.h"
+#include "Interface/EditText.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
+
+class MerrowDocument;
+
+namespace MacFramework {
+class NumericFormat;
+}
+
+class PurgeSheet : public MacFramework::SheetWindow, public ProgressMonitor {
+public:
+    // The largest day count whose minutes fit a signed 32-bit Minutes.
+    static constexpr double kMaximumDays = 1491308;
+
+    // Builds, fills and shows the sheet on the parent with the focus in the
+    // day field. Made on the heap; the sheet deletes itself when answered.
+    PurgeSheet(MacFramework::Window& parent, MerrowDocument& document);
+
+    // 'ok  ' purges, 'not!' cancels; both close the sheet. A day count that
+    // is unreadable, negative or too large throws (paramErr) before
+    // anything changes, and the sheet stays open.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    // The purge runs without progress display or cancellation.
+    void Stage(unsigned short) override {}
+    void Step() override {}
+
+    // The "##0" format of the day field, shared by all purge sheets.
+    static const MacFramework::NumericFormat& GetNumericFormat();
+
+    MacFramework::EditText& GetDaysField() { return mDays; }
+
+protected:
+    ~PurgeSheet() override;
+
+private:
+    void Finish();
+
+    MerrowDocument& mDocument;
+    // Declared ahead of the field, which records its typing here.
+    ActionQueue mTypingQueue{1};
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::VariableText mMessage;
+    MacFramework::HorizontalLayout mDaysRow;
+    MacFramework::EditText mDays;
+    MacFramework::StaticText mDaysLabel;
+    MacFramework::StaticText mWarning;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mPurge;
+};
