@@ -62,10 +62,21 @@ public:
     static bool Shown(MacFramework::Control& control) {
         return HIViewIsVisible(control.GetControlRef());
     }
-    // Writes the window to the PNG the variable names, or beside the test.
+    // Writes the window to the PNG the variable names, else into the folder
+    // MERROW_PICTURES names, else into a scratch folder: never into the
+    // folder the tests run from.
     void Picture(const char* variable, const char* fallback) {
-        const char* path = std::getenv(variable);
-        const std::filesystem::path png = path ? path : fallback;
+        std::filesystem::path png;
+        if (const char* path = std::getenv(variable)) {
+            png = path;
+        } else {
+            const char* folder = std::getenv("MERROW_PICTURES");
+            const std::filesystem::path dir =
+                folder ? std::filesystem::path(folder)
+                       : std::filesystem::temp_directory_path() / "merrow-details-pictures";
+            std::filesystem::create_directories(dir);
+            png = dir / fallback;
+        }
         ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000U);
     }
