@@ -13,8 +13,12 @@
 #include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
 #include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
 
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFString.h>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string>
 
 using MacFramework::String;
@@ -403,6 +408,7 @@ bool Outline::IsCommandEnabled(UInt32 command, const Wish& selected) const {
         return selected && mVisibility.GetWishBulletType(selected) == kBulletExpanded;
     case 'ClAl':
     case 'ExAl':
+    case 'ImEx':
         return true;
     case 'Dupl':
         return bool(selected);
@@ -435,6 +441,7 @@ OSStatus Outline::UpdateMenuCommandStatus(const HICommand& command) {
     case 'Coll':
     case 'ClAl':
     case 'ExAl':
+    case 'ImEx':
     case 'MvUp':
     case 'MvDn':
     case 'MvLf':
@@ -456,6 +463,7 @@ OSStatus Outline::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     case 'Coll':
     case 'ClAl':
     case 'ExAl':
+    case 'ImEx':
     case 'MvUp':
     case 'MvDn':
     case 'MvLf':
@@ -487,6 +495,9 @@ OSStatus Outline::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     case 'ExAl':
         context.Perform(String::Localized("Expand All", "menu item Expand All"),
                         std::make_unique<ExpandAllAction>(*this));
+        break;
+    case 'ImEx':
+        InsertFileDialog();
         break;
     case 'Dupl':
         context.Perform(String::Localized("Duplicate Task", "Duplicate task menu item"),
@@ -764,4 +775,79 @@ OSStatus Outline::DragReceive(DragRef drag) {
     GetContext().Perform(String::Localized("Drag Task", "Drag Task"),
                          std::make_unique<MoveTaskAction>(GetContext(), dragged, after, level));
     return noErr;
+}
+
+// ---- Inserting files ----
+
+namespace {
+// The foreign outline databases the exchange conversion reads, known by
+// their extensions only.
+const VantPlatform::FileType& DatabaseFile() {
+    static const VantPlatform::FileType type(
+        String::Localized("Outline database", "name of .ofocus file type"), ".ofocus", "", 0, 0);
+    return type;
+}
+const VantPlatform::FileType& DatabaseBackup() {
+    static const VantPlatform::FileType type(
+        String::Localized("Outline database backup", "name of .ofocus-backup file type"),
+        ".ofocus-backup", "", 0, 0);
+    return type;
+}
+const VantPlatform::FileType& DatabaseArchive() {
+    static const VantPlatform::FileType type(
+        String::Localized("Outline database archive", "name of .ofocus-archive file type"),
+        ".ofocus-archive", "", 0, 0);
+    return type;
+}
+
+// The insert steps stay in the undo queue, which may outlive the outline,
+// and hold their error handler by reference: one handler, which has no
+// state, serves them all for the life of the program.
+MerrowDocument::InsertErrorHandler& InsertHandler() {
+    static MerrowDocument::InsertErrorHandler handler;
+    return handler;
+}
+} // namespace
+
+void Outline::InsertFileDialog() {
+    using VantPlatform::FileType;
+    // Files only, aliases resolved: the dialog's defaults.
+    MacFramework::NavigationDialog dialog(*this, 0);
+    dialog.DisplayChooseFileDialog({&FileType::MerrowDocument(), &FileType::MerrowExchangeFile(),
+                                    &FileType::MerrowSQLiteDocument(), &DatabaseFile(),
+                                    &DatabaseBackup(), &DatabaseArchive(), &FileType::OPMLFile(),
+                                    &FileType::GenericXMLFile()},
+                                   'ImEx');
+}
+
+void Outline::ChooseFile(NavReplyRecord& reply) {
+    SInt32 count = 0;
+    if (AECountItems(&reply.selection, &count) != noErr) {
+        return;
+    }
+    std::vector<std::filesystem::path> files;
+    for (SInt32 i = 1; i <= count; ++i) {
+        const AppleEventWrappers::Desc item(&reply.selection, i, typeFSRef);
+        files.push_back(VantPlatform::FileSpecification(&item).AsBoostPath());
+    }
+    InsertFiles(files);
+}
+
+void Outline::InsertFiles(const std::vector<std::filesystem::path>& files) {
+    std::exception_ptr first;
+    for (const std::filesystem::path& file : files) {
+        try {
+            GetContext().Perform(
+                String::Localized("Insert File", ""),
+                std::make_unique<InsertExchangeFileAction>(GetContext(), file, InsertHandler()));
+        } catch (...) {
+            if (!first) {
+                first = std::current_exception();
+            }
+        }
+    }
+    // The dialog shows what is thrown from its answer in a stop alert.
+    if (first) {
+        std::rethrow_exception(first);
+    }
 }

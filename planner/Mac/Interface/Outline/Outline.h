@@ -6,14 +6,17 @@
 #pragma once
 
 #include "Engine/WishVisibility.h"
+#include "Interface/NavigationDialog.h"
 #include "Interface/Timer.h"
 #include "Mac/Interface/WishList/WishList.h"
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 class MerrowDocument;
 
-class Outline : public WishList {
+class Outline : public WishList, private MacFramework::NavigationDialog::Client {
 public:
     class CollapseAllAction;
     class ExpandAllAction;
@@ -57,6 +60,11 @@ public:
     // The section as text: a line per task, indented by tabs to its outline
     // level and ended by a carriage return.
     MacFramework::String GetSectionAsText(const Wish& wish);
+    // Asks for files to insert, in an application-modal choose-file dialog.
+    void InsertFileDialog();
+    // Inserts each file as its own undoable step. A file that fails does not
+    // stop the others; the first failure is thrown once all have been tried.
+    void InsertFiles(const std::vector<std::filesystem::path>& files);
 
     // Where a dragged task would land: after that task (none for the top of
     // the outline) at that level.
@@ -77,6 +85,7 @@ public:
     static constexpr float kScrollZone = 6;
 
 private:
+    void ChooseFile(NavReplyRecord& reply) override;
     Wish SelectedTask() const;
     bool IsCommandEnabled(UInt32 command, const Wish& selected) const;
     std::int32_t AnnotationWidth() const;

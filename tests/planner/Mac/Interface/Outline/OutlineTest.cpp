@@ -24,7 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -519,4 +523,32 @@ TEST_F(OutlineTest, ANewDocumentFontLaysTheRowsOutAgain) {
     const CGRect after = mView->GetWishBounds((*this)["B"].GetWishID());
     EXPECT_GT(after.origin.y, before.origin.y);
     EXPECT_GT(after.size.height, before.size.height);
+}
+
+TEST_F(OutlineTest, InsertFileIsOneStepPerFileAndABrokenFileFails) {
+    Build("A1");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("outline-insert-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path opml = folder / "weekend.opml";
+    std::ofstream(opml) << "<?xml version=\"1.0\"?><opml version=\"1.0\"><head/><body>"
+                           "<outline text=\"Garden\"><outline text=\"Mow\"/></outline>"
+                           "</body></opml>";
+    const std::filesystem::path broken = folder / "broken.mwe";
+    std::ofstream(broken) << "<?xml version=\"1.0\"?><merrow><wish name=\"Half";
+
+    mDriver.AnswerNextNav(kNavUserActionChoose, opml.string());
+    Command('ImEx');
+    mDriver.Pump();
+    EXPECT_EQ(TestSupport::DescribeExisting(Data()), "A Garden Mow");
+    MacFramework::String name;
+    ASSERT_TRUE(Data().GetActionQueue().CurrentUndoActionName(name));
+    EXPECT_EQ(name.to_utf8(), "Insert File");
+    Data().GetActionQueue().Undo();
+    EXPECT_EQ(TestSupport::DescribeExisting(Data()), "A");
+
+    // The broken file fails without stopping the good one after it.
+    EXPECT_ANY_THROW(mView->InsertFiles({broken, opml}));
+    EXPECT_EQ(TestSupport::DescribeExisting(Data()), "A Garden Mow");
+    std::filesystem::remove_all(folder);
 }
