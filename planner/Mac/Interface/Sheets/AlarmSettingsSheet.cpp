@@ -100,7 +100,7 @@ AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, Text("Cancel", "Cancel button"), kHICommandCancel, false)
     , mOK(mButtons, Text("OK", "OK button"), kHICommandOK, true) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
     for (const char* name : {"none", "not very", "somewhat", "rather", "essential"}) {
         mPriority.AddRangeName(Text(name, "range of the reminder priority filter"));
     }

@@ -38,7 +38,7 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mFind(mButtons, String::Localized("Find", "Find button"), kHICommandOK, true) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
     SetWindowTitleWithCFString(GetWindowRef(), String::Localized("Find", "title of Find window"));
     ResizeToIdealSize();
 }

@@ -45,7 +45,7 @@ FontDialog::FontDialog(MerrowDocument& document, const std::vector<Face>& faces)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
     mFont.UseSmallVersion();
     MenuRef menu = BuildMenu(mFamilies);
     mFont.SetMenu(menu);

@@ -49,7 +49,7 @@ PostponeSheet::PostponeSheet(MacFramework::Window& parent, Wish wish, ActionQueu
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mPostpone(mButtons, String::Localized("Postpone", "Postpone button"), kHICommandOK, true) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
     mIntroduction.SetIdealWrappingWidth(kIntroductionWidth);
     mGrid.PlaceSubControl(mDateLabel, 0, 0);
     mGrid.PlaceSubControl(mDate, 0, 1);

@@ -13,6 +13,7 @@ using MacFramework::String;
 using MacFramework::TextFontStyle;
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr float kLabelWidth = 360;
 
 TextFontStyle SystemStyle() {
     return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
@@ -41,7 +42,11 @@ PreferencesSheet::PreferencesSheet(MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
+    // Labels measured without a wrapping width ask too little room for
+    // their text and wrap its end out of sight.
+    mHalfLifeLabel.SetIdealWrappingWidth(kLabelWidth);
+    mWeightLabel.SetIdealWrappingWidth(kLabelWidth);
     mHalfLife.mAlignment = MacFramework::Control::kAlignControlTopCenter;
     for (const char* name : {"not at all", "a little", "some", "a lot"}) {
         mWeight.AddRangeName(String::Localized(name, "range of the rebalance weight"));

@@ -20,6 +20,7 @@ using MacFramework::TextFontStyle;
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 8;
+constexpr float kTextWidth = 320;
 constexpr std::int32_t kMinutesPerDay = 1440;
 
 TextFontStyle SystemStyle() {
@@ -43,7 +44,11 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, true)
     , mPurge(mButtons, String::Localized("Purge", "Purge button"), kHICommandOK, false) {
-    GetRootControl().SetStandardMargins(true);
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
+    // Labels measured without a wrapping width ask too little room for
+    // their text and wrap its end out of sight.
+    mMessage.SetIdealWrappingWidth(kTextWidth);
+    mWarning.SetIdealWrappingWidth(kTextWidth);
     mDaysRow.mAlignment = MacFramework::Control::kAlignControlCenter;
     mMessage.SetText(String::Localized("Purge completed non-repeating tasks older than",
                                        "message of the purge sheet"));

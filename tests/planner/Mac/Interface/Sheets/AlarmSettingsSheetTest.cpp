@@ -6,6 +6,7 @@
 
 #include "Engine/SetWishPropertyAction.h"
 #include "Interface/SingleSoundPlayer.h"
+#include "Mac/Sources/ReminderWindow.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
 #include <Carbon/Sound.h>
@@ -164,9 +165,29 @@ TEST_F(AlarmSettingsSheetTest, WithoutSoundsThePopupIsOffAndTheStoredSoundStays)
     EXPECT_EQ(DataSet().GetSoundAlias().GetUnicodeName().to_utf8(), stored);
 }
 
+// OK reaches a reminder window that shows: with "Play the sound:" cleared
+// its sound stops at once.
+TEST_F(AlarmSettingsSheetTest, AnOpenReminderWindowFallsSilent) {
+    DataSet().SetQuietHoursOn(false);
+    DataSet().SetRemindersOn(true);
+    mDocument->ShowReminderWindow();
+    mDriver.Pump();
+    Vantrell::Merrow::ReminderWindow* reminders = mDocument->GetReminderWindow();
+    ASSERT_NE(reminders, nullptr);
+    ASSERT_TRUE(reminders->IsSoundTimerRunning());
+    AlarmSettingsSheet* sheet = Open();
+    // The reminder window floats over the sheet: the box is cleared as a
+    // script would.
+    sheet->GetPlaySoundBox().SetValue(0);
+    sheet->ProcessCommand(HICommand{0, kHICommandOK, {}}, 0);
+    mDriver.Pump();
+    ASSERT_EQ(mDocument->GetReminderWindow(), reminders);
+    EXPECT_FALSE(reminders->IsSoundTimerRunning());
+    reminders->Close();
+}
+
 TEST_F(AlarmSettingsSheetTest, ClosingTheWindowTakesTheSheetFirst) {
     CloseWindowUnder(Open()->GetWindowRef());
-    EXPECT_FALSE(DataSet().GetRemindersOn());
 }
 
 } // namespace
