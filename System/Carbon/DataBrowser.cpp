@@ -33,6 +33,7 @@ struct OpaqueDataBrowserItemDataRef {
     bool hasDateTime = false;
     UInt16 button = 0;
     SInt32 value = 0;
+    bool boolean = true;
 
     OpaqueDataBrowserItemDataRef() = default;
     OpaqueDataBrowserItemDataRef(const OpaqueDataBrowserItemDataRef&) = delete;
@@ -240,8 +241,21 @@ void Sort(ControlRef view, Browser& b) {
     HIViewSetNeedsDisplay(view, true);
 }
 
-// Applies a selection change and tells the owner what changed.
-void Select(ControlRef view, Browser& b, const std::unordered_set<DataBrowserItemID>& now) {
+bool IsEnabled(ControlRef view, const Browser& b, DataBrowserItemID item) {
+    if (!b.callbacks.v1.itemDataCallback) {
+        return true;
+    }
+    OpaqueDataBrowserItemDataRef cell;
+    cell.property = kDataBrowserItemIsEnabledProperty;
+    return b.callbacks.v1.itemDataCallback(view, item, kDataBrowserItemIsEnabledProperty, &cell,
+                                           false) != noErr ||
+           cell.boolean;
+}
+
+// Applies a selection change and tells the owner what changed. Disabled
+// items stay out of the selection, however it is asked for.
+void Select(ControlRef view, Browser& b, std::unordered_set<DataBrowserItemID> now) {
+    std::erase_if(now, [&](DataBrowserItemID id) { return !IsEnabled(view, b, id); });
     std::vector<DataBrowserItemID> gone, added;
     for (DataBrowserItemID id : b.rows) {
         bool was = b.selected.count(id) != 0, is = now.count(id) != 0;
@@ -464,7 +478,9 @@ OSStatus Track(ControlRef view, Browser& b, EventRef event) {
             DataBrowserItemID item = b.rows[static_cast<std::size_t>(row)];
             bool checkbox = column && column->desc.propertyType == kDataBrowserCheckboxType &&
                             (column->desc.propertyFlags & kDataBrowserPropertyIsMutable);
-            if (checkbox) {
+            if (!IsEnabled(view, b, item)) {
+                // A disabled row takes no click.
+            } else if (checkbox) {
                 ToggleCheckbox(view, b, item, *column);
             } else {
                 base = ClickRow(view, b, static_cast<UInt32>(row), modifiers);
@@ -536,7 +552,9 @@ void DrawCell(ControlRef view, Browser& b, DataBrowserItemID item, const Column&
     if (b.callbacks.v1.itemDataCallback) {
         b.callbacks.v1.itemDataCallback(view, item, column.desc.propertyID, &cell, false);
     }
-    ThemeDrawState state = selected ? kThemeStatePressed : kThemeStateActive;
+    ThemeDrawState state = selected                   ? kThemeStatePressed
+                           : IsEnabled(view, b, item) ? kThemeStateActive
+                                                      : kThemeStateInactive;
     CGRect inner = CGRectInset(box, kCellInset, 0);
     // A cell's contents stay inside its column.
     CGContextSaveGState(context);
@@ -1215,6 +1233,14 @@ OSStatus SetDataBrowserItemDataButtonValue(DataBrowserItemDataRef itemData, UInt
         return paramErr;
     }
     itemData->button = value;
+    return noErr;
+}
+
+OSStatus SetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean value) {
+    if (!itemData) {
+        return paramErr;
+    }
+    itemData->boolean = value != 0;
     return noErr;
 }
 

@@ -86,6 +86,10 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     // Retained while set.
     ControlRef defaultButton = nullptr;
     ControlRef cancelButton = nullptr;
+    // The modifier keys of the last mouse event that went to the window: a
+    // click in it, a move over it, or a move a tracking loop read after a
+    // click in it.
+    UInt32 mouseModifiers = 0;
 };
 
 namespace Carbon::Internal {

@@ -272,11 +272,19 @@ fs::path Resolve(NavDialogRef dialog, const std::string& text) {
 OSStatus ItemData(ControlRef browser, DataBrowserItemID item, DataBrowserPropertyID property,
                   DataBrowserItemDataRef itemData, Boolean setValue) {
     auto* dialog = static_cast<NavDialogRef>(GetControlReference(browser));
-    if (setValue || !dialog || property != kNameProperty || item == 0 ||
-        item > dialog->entries.size()) {
+    if (setValue || !dialog || item == 0 || item > dialog->entries.size()) {
         return errDataBrowserPropertyNotFound;
     }
     const Entry& entry = dialog->entries[item - 1];
+    if (property == kDataBrowserItemIsEnabledProperty) {
+        // A save dialog lists the folder's files for reference only: one
+        // saves into a folder, so only folders can be picked there.
+        return SetDataBrowserItemDataBooleanValue(itemData, dialog->kind != DialogKind::kPutFile ||
+                                                                entry.folder);
+    }
+    if (property != kNameProperty) {
+        return errDataBrowserPropertyNotFound;
+    }
     CFStringRef text = Carbon::Internal::NewCFString(entry.folder ? entry.name + "/" : entry.name);
     SetDataBrowserItemDataText(itemData, text);
     CFRelease(text);
@@ -305,10 +313,10 @@ void ItemNotification(ControlRef browser, DataBrowserItemID item,
     if (message == kDataBrowserItemDoubleClicked) {
         PostCommand(dialog, kCommandOpenItem);
     } else if (message == kDataBrowserItemSelected && dialog->nameField) {
-        // A file picked in the list names the file to open or to replace.
-        const Entry& entry = dialog->entries[item - 1];
-        if (dialog->kind == DialogKind::kChooseFile || !entry.folder) {
-            SetFieldText(dialog->nameField, entry.name);
+        // A file or folder picked in a choose dialog's list names what to
+        // open; a save dialog's files cannot be picked.
+        if (dialog->kind == DialogKind::kChooseFile) {
+            SetFieldText(dialog->nameField, dialog->entries[item - 1].name);
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
@@ -274,6 +275,17 @@ void LayOutScroller(ControlRef scroller, bool showVertical, bool showHorizontal)
 // Reads the content's sizes into the bars; with auto-hide, a bar whose
 // axis fits is hidden (which gives the content more room).
 void UpdateScroller(ControlRef scroller) {
+    // Laying the content out again makes it report new sizes, which come
+    // back here; the call in progress reads them itself. Without this an
+    // auto-hidden bar over text that wraps flips for ever.
+    static std::set<ControlRef> updating;
+    if (!updating.insert(scroller).second) {
+        return;
+    }
+    struct Done {
+        ControlRef scroller;
+        ~Done() { updating.erase(scroller); }
+    } done{scroller};
     bool wantVertical = (scroller->scrollOptions & kHIScrollViewOptionsVertScroll) != 0;
     bool wantHorizontal = (scroller->scrollOptions & kHIScrollViewOptionsHorizScroll) != 0;
     ControlRef content = ContentOf(scroller);

@@ -44,6 +44,9 @@ std::vector<WindowRef>& Windows() {
 }
 
 HIPoint gMouse{0, 0};
+// The window of the last click in a content region: the mouse events that a
+// tracking loop reads after it are that window's.
+WindowRef gClickedWindow = nullptr;
 
 // The loops RunAppModalLoopForWindow runs, innermost last.
 struct AppModalLoop {
@@ -710,6 +713,9 @@ OpaqueWindowPtr::OpaqueWindowPtr()
 
 OpaqueWindowPtr::~OpaqueWindowPtr() {
     Unlist(this);
+    if (gClickedWindow == this) {
+        gClickedWindow = nullptr;
+    }
     for (WindowRef other : Windows()) {
         if (other->modalParent == this) {
             other->modalParent = nullptr;
@@ -770,6 +776,8 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
             FrameClick(window, part, global);
             return noErr;
         }
+        window->mouseModifiers = modifiers;
+        gClickedWindow = window;
         Rect structure = Structure(window);
         HIPoint local{global.x - structure.left, global.y - structure.top};
         ScopedEvent click(kEventClassWindow, kEventWindowClickContentRgn);
@@ -797,6 +805,7 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
         FindWindow(where, &window);
         if (kind == kEventMouseMoved && window) {
+            window->mouseModifiers = modifiers;
             // The window under the mouse sets the cursor.
             ScopedEvent cursor(kEventClassWindow, kEventWindowCursorChange);
             PutParam(cursor, kEventParamDirectObject, typeWindowRef, window);
@@ -891,6 +900,9 @@ MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& 
             global = gMouse;
         }
         GetParam(event, kEventParamKeyModifiers, typeUInt32, modifiers);
+        if (gClickedWindow) {
+            gClickedWindow->mouseModifiers = modifiers;
+        }
         ReleaseEvent(event);
         return kind == kEventMouseUp        ? kMouseTrackingMouseUp
                : kind == kEventMouseDragged ? kMouseTrackingMouseDragged
@@ -1749,6 +1761,10 @@ OSStatus TrackMouseLocationWithOptions(CGrafPtr port, OptionBits, EventTimeout t
         *outResult = result;
     }
     return noErr;
+}
+
+UInt32 Carbon::GetWindowMouseModifiers(WindowRef window) {
+    return window ? window->mouseModifiers : 0;
 }
 
 OSStatus TrackMouseLocation(CGrafPtr port, Point* outPoint, MouseTrackingResult* outResult) {

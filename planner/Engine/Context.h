@@ -219,6 +219,12 @@ public:
     void DescribeChangesSince(std::uint32_t stamp);
     // Called before a synchronisation or copy starts.
     virtual void PrepareToSync() {}
+    // Around the creation of a copy's tasks. A data set that writes every
+    // change through may hold the new tasks in memory meanwhile and write
+    // each once, whole, when the copy ends (completed true); after a failure
+    // (completed false) it drops what it held and must not throw.
+    virtual void BeginCopyingWishes() {}
+    virtual void EndCopyingWishes(bool /*completed*/) {}
 
     // The consistency check: the preferences, the outline and the task
     // fields, then the appointments. Each problem is reported to the checker

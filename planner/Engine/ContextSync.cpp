@@ -44,6 +44,32 @@ void WithCheckpoints(Context& first, Context& second, Body body) {
     firstCheckpoint->Commit();
 }
 
+// The span in which a copy creates its tasks; ended as failed unless the
+// copy reached its end.
+class CopyingWishes {
+public:
+    explicit CopyingWishes(Context& destination)
+        : mDestination(destination) {
+        mDestination.BeginCopyingWishes();
+    }
+    ~CopyingWishes() {
+        if (!mEnded) {
+            mDestination.EndCopyingWishes(false);
+        }
+    }
+    CopyingWishes(const CopyingWishes&) = delete;
+    CopyingWishes& operator=(const CopyingWishes&) = delete;
+
+    void Complete() {
+        mEnded = true;
+        mDestination.EndCopyingWishes(true);
+    }
+
+private:
+    Context& mDestination;
+    bool mEnded = false;
+};
+
 // One partner record would have to remember both sides.
 void RefuseSameDataSet(const Context& a, const Context& b) {
     if (&a == &b || a.GetContextID() == b.GetContextID()) {
@@ -217,11 +243,15 @@ void Context::CopyFrom(Context& source, ProgressMonitor& progress) {
             wish->Destroy();
             wish = next;
         }
-        for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
-            progress.Step();
-            source.RemoveAnnotation(wish.Get(), destinationID);
-            const Wish copy = destination.CreateBlankWish(wish->GetWishID());
-            copy->CopyAndPlaceFrom(wish);
+        {
+            CopyingWishes copying(destination);
+            for (Wish wish = source.FindFirstWish(); wish; wish = wish->Next()) {
+                progress.Step();
+                source.RemoveAnnotation(wish.Get(), destinationID);
+                const Wish copy = destination.CreateBlankWish(wish->GetWishID());
+                copy->CopyAndPlaceFrom(wish);
+            }
+            copying.Complete();
         }
         // Backwards, so that a section's descendants come before it.
         for (Wish wish = destination.FindLastWish(); wish; wish = wish->Prev()) {

@@ -12,7 +12,19 @@ bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const
 }
 
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
-    if (!reader.IsNotEmptyElementRead())
+    // The import reader passes over whitespace nodes, but here whitespace is
+    // the element's text: a name of blanks alone must not read as empty.
+    const std::int32_t skipWhitespace = reader.mSkipWhitespace;
+    reader.mSkipWhitespace = 0;
+    bool notEmpty = false;
+    try {
+        notEmpty = reader.IsNotEmptyElementRead();
+    } catch (...) {
+        reader.mSkipWhitespace = skipWhitespace;
+        throw;
+    }
+    reader.mSkipWhitespace = skipWhitespace;
+    if (!notEmpty)
         return {};
     VantXML::UnicodeString text = reader.ReadString();
     while (reader.MoveToSubElement())

@@ -97,8 +97,18 @@ public:
     MacFramework::String GetName() const override;
 };
 
-using SetWishImportanceAction =
-    SetWishPropertyAction<double, &WishProperty::Importance, &WishRecord::SetWishImportance>;
+// Stores the importance the consistency check would keep: a value outside
+// 0 to 1 becomes the nearest end.
+class SetWishImportanceAction : public SetWishPropertyAction<double, &WishProperty::Importance,
+                                                             &WishRecord::SetWishImportance> {
+public:
+    SetWishImportanceAction(Wish wish, double importance)
+        : SetWishPropertyAction(wish, wish->ValidImportance(importance)) {}
+
+    bool Update(const Wish& wish, double importance) {
+        return SetWishPropertyAction::Update(wish, wish->ValidImportance(importance));
+    }
+};
 using SetWishPlaceIDAction =
     SetWishPropertyAction<PlaceID, &WishProperty::PlaceOf, &WishRecord::SetWishPlaceID>;
 using SetWishPeriodAction =

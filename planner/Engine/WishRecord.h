@@ -66,6 +66,10 @@ public:
     WishID GetParentID() const { return mParent; }
     WishID GetNextSectionID() const { return mNextSection; }
     double GetImportance() const { return mImportance; }
+    // Importance runs from 0 (none) to 1 (essential). The value the
+    // consistency check repairs an importance to; the importance action
+    // stores the same, so no edit leaves a value the check would change.
+    double ValidImportance(double importance) const;
     short GetLevel() const { return mLevel; }
     bool IsDone() const { return mDone; }
     bool IsStaged() const { return mStaged; }

@@ -6,6 +6,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/SanityChecker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,22 +32,24 @@ bool IsKnownScheduleType(ScheduleType type) {
 
 } // namespace
 
+double WishRecord::ValidImportance(double importance) const {
+    // Not a number: the document's default, or the new task's own when that
+    // is no better.
+    if (std::isnan(importance)) {
+        const double fallback = mContext.GetDefaultImportance();
+        return fallback >= 0.0 && fallback <= 1.0 ? fallback : 1.0;
+    }
+    return std::clamp(importance, 0.0, 1.0);
+}
+
 void WishRecord::SanityCheck(SanityChecker& checker) {
     const Wish self(this);
-    // An importance that is not a number compares with nothing, so it gets
-    // the document's default (or the new task's own when that is no better).
-    if (std::isnan(mImportance)) {
+    // An importance that is not a number compares with nothing, so it is
+    // tested on its own.
+    if (const double valid = ValidImportance(mImportance);
+        std::isnan(mImportance) || valid != mImportance) {
         if (checker.RepairWishProblem("Task importance invalid.")) {
-            const double fallback = mContext.GetDefaultImportance();
-            SetWishImportance(fallback >= 0.0 && fallback <= 1.0 ? fallback : 1.0);
-        }
-    } else if (mImportance > 1.0) {
-        if (checker.RepairWishProblem("Task importance invalid.")) {
-            SetWishImportance(1.0);
-        }
-    } else if (mImportance < 0.0) {
-        if (checker.RepairWishProblem("Task importance invalid.")) {
-            SetWishImportance(0.0);
+            SetWishImportance(valid);
         }
     }
 

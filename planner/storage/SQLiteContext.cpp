@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 using namespace SQLiteValues;
 using Vantrell::SQLite::PreparedStatement;
@@ -384,7 +385,9 @@ void SQLiteContext::SetFirstWishID(WishID id) {
     if (id == mFirstWishID) {
         return;
     }
-    SetGlobal(kFirstWishID, std::uint64_t{id});
+    if (!mCopyingWishes) {
+        SetGlobal(kFirstWishID, std::uint64_t{id});
+    }
     mFirstWishID = id;
 }
 
@@ -392,7 +395,9 @@ void SQLiteContext::SetLastWishID(WishID id) {
     if (id == mLastWishID) {
         return;
     }
-    SetGlobal(kLastWishID, std::uint64_t{id});
+    if (!mCopyingWishes) {
+        SetGlobal(kLastWishID, std::uint64_t{id});
+    }
     mLastWishID = id;
 }
 
@@ -467,17 +472,30 @@ SQLiteSyncInfoRecord* SQLiteContext::FindInCache(ContextID partner) const {
     return Find(mSyncInfo.mRecords, {partner, 0});
 }
 
+template <typename Record>
+void SQLiteContext::Enter(Cache<Record>& cache, Record* record) {
+    const Key key = KeyOf(record);
+    auto [at, inserted] = cache.mRecords.try_emplace(key, record);
+    if (!inserted && at->second != record) {
+        // A new record for a row the running transaction removed (a copy
+        // destroys a task, then makes it again): the record it displaces
+        // stands for the row again if the transaction rolls back.
+        SetAside(cache, at->second, key);
+        at->second = record;
+    }
+}
+
 void SQLiteContext::AddToCache(SQLiteWishRecord* record) {
-    mWishes.mRecords[KeyOf(record)] = record;
+    Enter(mWishes, record);
 }
 void SQLiteContext::AddToCache(SQLitePlaceRecord* record) {
-    mPlaces.mRecords[KeyOf(record)] = record;
+    Enter(mPlaces, record);
 }
 void SQLiteContext::AddToCache(SQLiteAppointmentRecord* record) {
-    mAppointments.mRecords[KeyOf(record)] = record;
+    Enter(mAppointments, record);
 }
 void SQLiteContext::AddToCache(SQLiteSyncInfoRecord* record) {
-    mSyncInfo.mRecords[KeyOf(record)] = record;
+    Enter(mSyncInfo, record);
 }
 
 namespace {
@@ -566,16 +584,25 @@ template <typename Record>
 void SQLiteContext::ReloadCache(Cache<Record>& cache) {
     // Records the transaction took out come back under the key they had,
     // when their row is back.
+    // The first record set aside under a key held it when the transaction
+    // began: it takes the key back from any record made meanwhile, so that
+    // a holder keeps the record a lookup returns.
     auto setAside = std::move(cache.mSetAside);
     cache.mSetAside.clear();
+    std::set<Key> claimed;
     for (auto& [record, key] : setAside) {
         Erase(cache.mRecords, record.Get());
         Restore(record.Get(), key);
-        if (record->LoadFromDatabase() && !Find(cache.mRecords, key)) {
-            cache.mRecords[key] = record.Get();
-        } else {
+        if (claimed.contains(key) || !record->LoadFromDatabase()) {
             record->MarkRowGone();
+            continue;
         }
+        claimed.insert(key);
+        Record*& entry = cache.mRecords[key];
+        if (entry && entry != record.Get()) {
+            entry->MarkRowGone();
+        }
+        entry = record.Get();
     }
     std::vector<RefcountedReference<Record>> held;
     for (auto& [key, record] : cache.mRecords) {
@@ -666,7 +693,12 @@ Wish SQLiteContext::CreateBlankWish(WishID id) {
     }
     Vantrell::SQLite::Transaction transaction(mDatabase);
     Wish wish(new SQLiteWishRecord(*this, id, 0));
-    static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
+    if (mCopyingWishes) {
+        static_cast<SQLiteWishRecord*>(wish.Get())->HoldRowBack();
+        mCopiedWishes.push_back(wish);
+    } else {
+        static_cast<SQLiteWishRecord*>(wish.Get())->InsertIntoDatabase();
+    }
     wish->SetWishImportance(GetDefaultImportance());
     const WishID formerLast = GetLastWishID();
     wish->SetPrevWish(formerLast);
@@ -736,6 +768,28 @@ DualChannel<::WishMonitor>& SQLiteContext::GetWishDualChannel() {
 
 void SQLiteContext::RemoveReferencesTo(WishRecord* wish) {
     static_cast<SQLiteWishRecord*>(wish)->DeleteFromDatabase();
+}
+
+void SQLiteContext::BeginCopyingWishes() {
+    mCopyingWishes = true;
+}
+
+void SQLiteContext::EndCopyingWishes(bool completed) {
+    // Taken first, so that a failing write leaves no copy running; the
+    // caller's rollback then puts memory back as the file holds it.
+    std::vector<Wish> copied = std::move(mCopiedWishes);
+    mCopiedWishes.clear();
+    mCopyingWishes = false;
+    if (!completed) {
+        return;
+    }
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    for (const Wish& wish : copied) {
+        static_cast<SQLiteWishRecord*>(wish.Get())->InsertHeldRow();
+    }
+    SetGlobal(kFirstWishID, std::uint64_t{mFirstWishID});
+    SetGlobal(kLastWishID, std::uint64_t{mLastWishID});
+    transaction.Commit();
 }
 
 bool SQLiteContext::CollapseExpand(Wish wish) {

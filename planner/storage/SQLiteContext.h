@@ -101,6 +101,10 @@ public:
     Wish FindWish(WishID id) override;
     DualChannel<::WishMonitor>& GetWishDualChannel() override;
     void RemoveReferencesTo(WishRecord* wish) override;
+    // While a copy creates its tasks, they and the outline's ends are kept
+    // in memory; at the end each task is written with one INSERT.
+    void BeginCopyingWishes() override;
+    void EndCopyingWishes(bool completed) override;
 
     // Places.
     std::uint16_t CountExistingPlaces() const override;
@@ -305,6 +309,8 @@ private:
     template <typename Record>
     void SetAside(Cache<Record>& cache, Record* record, const Key& key);
     template <typename Record>
+    void Enter(Cache<Record>& cache, Record* record);
+    template <typename Record>
     void PurgeAnnotations(Cache<Record>& cache, std::uint64_t id);
     template <typename Record>
     void DropPartner(Cache<Record>& cache, ContextID partner);
@@ -318,6 +324,10 @@ private:
     std::unique_ptr<Channels> mChannels;
     std::unique_ptr<FocusedChannel<WishVisibilityMonitor>> mVisibilityChannel;
     Cache<SQLiteWishRecord> mWishes;
+    // The tasks a running copy created and has not written yet, in
+    // creation order; empty and false outside a copy.
+    bool mCopyingWishes = false;
+    std::vector<Wish> mCopiedWishes;
     WishID mFirstWishID = 0;
     WishID mLastWishID = 0;
     std::uint32_t mModificationStamp = 1;

@@ -40,8 +40,10 @@ constexpr char kAppointmentsAfter[] =
     "SELECT appointmentID, contextID FROM appointments WHERE (appointmentID > ?) AND (contextID "
     "= 0) ORDER BY appointmentID";
 constexpr char kAllSyncInfo[] = "SELECT remoteContextID FROM sync";
-constexpr char kCompletionsAfter[] =
-    "SELECT modStamp, wishID, completionTime FROM completions WHERE modStamp > ?";
+// Stamps are stored as their signed 32-bit patterns but ordered as the
+// unsigned numbers they are: the mask turns a pattern back into its stamp.
+constexpr char kCompletionsAfter[] = "SELECT modStamp, wishID, completionTime FROM completions "
+                                     "WHERE (modStamp & 4294967295) > ?";
 
 // Steps a statement and makes the current record of each row; the walk
 // ends at the last row or at a row whose record cannot be loaded.
@@ -209,8 +211,6 @@ std::unique_ptr<SyncInfoEnumerator> SQLiteContext::AllSyncInfo() {
 
 std::unique_ptr<CompletionsByModStampEnumerator>
 SQLiteContext::NewCompletionsAfterEnumerator(std::uint32_t stamp) {
-    // The stamp is bound as the 32-bit pattern the column holds.
-    const std::uint64_t parameter =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(stamp)));
+    const std::uint64_t parameter = stamp;
     return Walk<CompletionRows>(*this, kCompletionsAfter, MakeCompletion, &parameter);
 }

@@ -15,6 +15,24 @@ namespace {
 
 constexpr char kClearToDoList[] =
     "UPDATE wishes SET priority = 0.0, priorityTime = 0, priorityOrder = 0";
+// Annotations are never on the list; only rows that say otherwise change.
+constexpr char kClearAnnotationPriorities[] =
+    "UPDATE wishes SET priority = 0.0, priorityTime = 0, priorityOrder = 0 WHERE (contextID <> 0) "
+    "AND ((priority <> 0.0) OR (priorityTime <> 0) OR (priorityOrder <> 0))";
+constexpr char kUpdatePriority[] = "UPDATE wishes SET priority = ?, priorityTime = ?, "
+                                   "priorityOrder = ? WHERE (contextID = 0) AND (wishID = ?)";
+
+struct StoredPriority {
+    double mPriority;
+    Time mTime;
+    std::int32_t mOrder;
+
+    bool operator==(const StoredPriority&) const = default;
+};
+
+StoredPriority PriorityOf(const WishRecord& task) {
+    return {task.GetPriority(), task.GetPriorityTime(), task.GetPriorityOrder()};
+}
 
 } // namespace
 
@@ -26,11 +44,35 @@ void SQLiteContext::UpdateToDoList() {
     // its task's row again after the step before let it go.
     std::vector<Wish> tasks;
     SQLiteWishRecord::LoadAllTasks(*this, tasks);
-    ClearToDoList();
+    // The list is computed in memory from a cleared one; then only the
+    // tasks whose stored values differ are written, with one statement.
+    std::vector<StoredPriority> stored;
+    stored.reserve(tasks.size());
+    for (const Wish& task : tasks) {
+        stored.push_back(PriorityOf(*task));
+    }
+    for (auto& [key, record] : mWishes.mRecords) {
+        record->ClearPriority();
+    }
     SQLitePrioritizerClient client(*this);
     Prioritizer prioritizer(*this, client);
     ProgressMonitor quiet;
     prioritizer.UpdatePrioritiesNow(quiet, now, true);
+
+    Vantrell::SQLite::PreparedStatement statement(mDatabase, kUpdatePriority);
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        const StoredPriority computed = PriorityOf(*tasks[i]);
+        if (computed == stored[i]) {
+            continue;
+        }
+        statement->Reset();
+        statement->Bind(1, computed.mPriority);
+        SQLiteValues::BindTime(*statement, 2, computed.mTime);
+        statement->Bind(3, computed.mOrder);
+        SQLiteValues::BindID(*statement, 4, tasks[i]->GetWishID());
+        statement->Step();
+    }
+    mDatabase.Execute(kClearAnnotationPriorities);
     transaction.Commit();
 }
 

@@ -187,9 +187,22 @@ void SQLiteWishRecord::InsertIntoDatabase() {
     s.Bind(37, GetPriorityOrder());
     s.Step();
     mRowRemoved = false;
+    mRowHeldBack = false;
+}
+
+void SQLiteWishRecord::HoldRowBack() {
+    mRowRemoved = true;
+    mRowHeldBack = true;
+}
+
+void SQLiteWishRecord::InsertHeldRow() {
+    if (mRowHeldBack) {
+        InsertIntoDatabase();
+    }
 }
 
 void SQLiteWishRecord::DeleteFromDatabase() {
+    mRowHeldBack = false;
     PreparedStatement statement(GetDatabase(), kDelete);
     BindID(*statement, 1, GetWishID());
     BindID(*statement, 2, GetContextID());
@@ -201,9 +214,14 @@ void SQLiteWishRecord::ClearPriority() {
     WishRecord::StorePriority(0.0, Time(), 0);
 }
 
+void SQLiteWishRecord::SetPriorityInMemory(double priority, Time time, std::int32_t order) {
+    WishRecord::StorePriority(priority, time, order);
+}
+
 void SQLiteWishRecord::MarkRowGone() {
     WishRecord::StoreRecordExistence(kRecordDestroyed);
     mRowRemoved = true;
+    mRowHeldBack = false;
 }
 
 void SQLiteWishRecord::SanityCheck(SanityChecker& checker) {

@@ -22,11 +22,19 @@ public:
     // statement where not held already, appended to tasks.
     static void LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks);
     void InsertIntoDatabase();
+    // A new record whose row is written later, whole: until then stores
+    // change memory alone. InsertHeldRow writes it, unless the row was
+    // removed meanwhile.
+    void HoldRowBack();
+    void InsertHeldRow();
     // Removes this row only. Until the row is inserted again, stores change
     // memory alone.
     void DeleteFromDatabase();
     // The file's priorities were cleared by one statement: memory follows.
     void ClearPriority();
+    // The To Do list computation's result, which the data set writes for
+    // the tasks whose values changed once the computation ends.
+    void SetPriorityInMemory(double priority, Time time, std::int32_t order);
     // Marks the record destroyed in memory only: its row is gone.
     void MarkRowGone();
     // The task's own check, then its bullet against its children.
@@ -75,4 +83,5 @@ private:
     }
 
     SQLiteCacheEntry<SQLiteWishRecord> mCacheEntry{*this};
+    bool mRowHeldBack = false;
 };

@@ -113,7 +113,9 @@ std::vector<std::pair<float, float>> GridLayout::Spans(Axis axis, float min, flo
                                static_cast<float>(variable);
             ++v;
         }
-        size = std::floor(size);
+        // Whole points, but never less than the line's fixed-size children
+        // need: a label cut by a fraction of a point wraps out of sight.
+        size = std::max(std::floor(size), std::ceil(minimum));
         spans[i] = {position, position + size};
         position += size + gap;
     }

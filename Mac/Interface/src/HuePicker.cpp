@@ -118,6 +118,16 @@ ControlPartCode HuePicker::GetPartCodeAtLocation(Point) {
     return 1;
 }
 
+OSStatus HuePicker::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    OSStatus status = CustomHIView::HandleEvent(callRef, event);
+    if (status == noErr && GetEventClass(event) == kEventClassControl &&
+        GetEventKind(event) == kEventControlTrack) {
+        ControlPartCode none = kControlNoPart;
+        SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof(none), &none);
+    }
+    return status;
+}
+
 OSStatus HuePicker::TrackMouse(const CGPoint& start, UInt32) {
     CGPoint where = start;
     MouseTrackingResult result = kMouseTrackingMouseDown;

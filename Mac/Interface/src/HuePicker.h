@@ -2,7 +2,7 @@
 // hue. Hues run clockwise from the right (3 o'clock), as angles do in the
 // view's coordinates; a marker inside the ring points at the current hue.
 // While the user drags, the picker sends its command each time the hue
-// changes.
+// changes, and not once more at the release.
 #pragma once
 
 #include "Interface/CustomHIView.h"
@@ -33,6 +33,9 @@ public:
     // The whole view is one part (1).
     ControlPartCode GetPartCodeAtLocation(Point where) override;
     OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
+    // The track answers no part: the drag has sent the command for each
+    // change already, so the toolbox must not send it again for the click.
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
 
 private:
     unsigned short mHue = 0;

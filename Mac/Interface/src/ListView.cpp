@@ -142,7 +142,8 @@ void ListView::AddTypedColumn(DataBrowserPropertyType type, DataBrowserPropertyI
     column.headerBtnDesc.titleString = title;
     column.headerBtnDesc.initialOrder = 0;
     column.headerBtnDesc.btnFontStyle = ControlFontStyleRec{};
-    column.headerBtnDesc.btnContentInfo = ControlButtonContentInfo{0, nullptr};
+    column.headerBtnDesc.btnContentInfo = ControlButtonContentInfo{};
+    column.headerBtnDesc.btnContentInfo.contentType = kControlContentTextOnly;
     AddColumn(column, position);
 }
 

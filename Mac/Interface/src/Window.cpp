@@ -234,7 +234,6 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         return noErr;
     }
     case kEventWindowClickContentRgn: {
-        mLastMouseModifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
         Control::DrawingState state;
         AppleEventWrappers::ObjectReference hold(this);
         const OSStatus status = CallNextEventHandler(callRef, event);
@@ -245,8 +244,7 @@ OSStatus Window::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         Point where{0, 0};
         ThrowIfError(GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
                                        sizeof where, nullptr, &where));
-        mLastMouseModifiers = EventParameter<UInt32>(event, kEventParamKeyModifiers, 0);
-        ChangeCursor(where, mLastMouseModifiers);
+        ChangeCursor(where, EventParameter<UInt32>(event, kEventParamKeyModifiers, 0));
         return noErr;
     }
     case kEventWindowUpdate:
@@ -702,6 +700,10 @@ OSStatus Window::UpdateNow() {
 }
 
 // ---- Keyboard focus ----
+
+UInt32 Window::GetLastMouseModifiers() const {
+    return Carbon::GetWindowMouseModifiers(GetWindowRef());
+}
 
 Control* Window::GetControlWithKeyboardFocus() const {
     ControlRef focus = nullptr;

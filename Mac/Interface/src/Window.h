@@ -124,8 +124,9 @@ public:
     OSStatus UpdateNow();
 
     // The modifier keys of the last mouse event the window handled (a
-    // click in its content, the mouse moving over it).
-    UInt32 GetLastMouseModifiers() const { return mLastMouseModifiers; }
+    // click in its content, the mouse moving over it, and the moves a
+    // control's tracking loop read after a click in it).
+    UInt32 GetLastMouseModifiers() const;
 
     // The framework object of the view with the keyboard focus, or null.
     Control* GetControlWithKeyboardFocus() const;
@@ -177,7 +178,6 @@ private:
     ControlRef mLastFocusedView = nullptr;
     UInt32 mApplescriptID;
     bool mCreatorReferenceHeld = true;
-    UInt32 mLastMouseModifiers = 0;
     std::vector<SheetWindow*> mSheets;
 };
 

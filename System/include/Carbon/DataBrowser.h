@@ -10,6 +10,7 @@
 // wheel scrolls.
 #pragma once
 
+#include <Carbon/ButtonControls.h>
 #include <Carbon/Controls.h>
 #include <CoreFoundation/CFBase.h>
 
@@ -34,7 +35,13 @@ enum : OSStatus {
 };
 
 enum : DataBrowserItemID { kDataBrowserNoItem = 0 };
-enum : DataBrowserPropertyID { kDataBrowserItemNoProperty = 0 };
+enum : DataBrowserPropertyID {
+    kDataBrowserItemNoProperty = 0,
+    // Asked of the item-data callback for each item (a Boolean, true when
+    // the callback does not answer): a disabled item is drawn dimmed and
+    // cannot be selected.
+    kDataBrowserItemIsEnabledProperty = 'enab',
+};
 enum : DataBrowserViewStyle { kDataBrowserListView = 'lstv' };
 enum : DataBrowserPropertyType {
     kDataBrowserTextType = 'text',
@@ -133,10 +140,6 @@ struct DataBrowserPropertyDesc {
     DataBrowserPropertyType propertyType;
     DataBrowserPropertyFlags propertyFlags;
 };
-struct ControlButtonContentInfo {
-    SInt16 contentType;
-    void* content;
-};
 struct DataBrowserListViewHeaderDesc {
     UInt32 version;
     UInt16 minimumWidth;
@@ -225,5 +228,6 @@ OSStatus SetDataBrowserItemDataDateTime(DataBrowserItemDataRef itemData, SInt64 
 // A check box: 0 off, 1 on, 2 mixed.
 OSStatus SetDataBrowserItemDataButtonValue(DataBrowserItemDataRef itemData, UInt16 value);
 OSStatus GetDataBrowserItemDataButtonValue(DataBrowserItemDataRef itemData, UInt16* outValue);
+OSStatus SetDataBrowserItemDataBooleanValue(DataBrowserItemDataRef itemData, Boolean value);
 // A relevance rank, 0 to 100.
 OSStatus SetDataBrowserItemDataValue(DataBrowserItemDataRef itemData, SInt32 value);

@@ -356,6 +356,11 @@ std::string GetWindowTitle(WindowRef window);
 WindowRef GetWindowSheet(WindowRef parent);
 // False while a sheet or a modal window blocks the window's input.
 bool WindowAcceptsInput(WindowRef window);
+// The modifier keys of the last mouse event that went to the window: a
+// click in its content, a move over it, or any move or release that a
+// tracking loop (a slider's, a popup's) reads after a click in it. The
+// process-wide GetCurrentKeyModifiers follows the keyboard instead.
+UInt32 GetWindowMouseModifiers(WindowRef window);
 // The virtual screen (1280 x 800 unless set), and the part of it below the
 // menu bar.
 Rect GetScreenBounds();

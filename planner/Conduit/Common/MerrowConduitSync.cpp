@@ -2,6 +2,7 @@
 // write, its checks, and the report of a HotSync that failed.
 #include "Conduit/Common/MerrowConduit.h"
 
+#include "Conduit/Common/ConduitDataDocument.h"
 #include "Conduit/Common/ConduitInterface.h"
 #include "Conduit/Common/ConduitSanityChecker.h"
 #include "Conduit/Common/HotSyncLog.h"
@@ -155,7 +156,7 @@ std::int32_t Synchronize(VantConduit::ConduitInterface& conduit, MWHotSyncSettin
     } else {
         newFile = MerrowConduit::UseDefaultDesktopFileIfNotSpecified(conduit, settings);
     }
-    MerrowDataDocument document(false);
+    ConduitDataDocument document;
     VantConduit::ConduitInterface::YieldCycles();
     // Until a new default file is made, the user's folder stands in.
     VantPlatform::FileSpecification file(conduit.GetUserDirectory());

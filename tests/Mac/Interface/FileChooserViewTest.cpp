@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using MacFramework::FileChooserView;
@@ -103,6 +104,25 @@ TEST_F(FileChooserViewTest, ChooseShowsTheFileAndRevealShowsItOrOpensAFolder) {
     ASSERT_EQ(mRequests.size(), 3u);
     EXPECT_FALSE(mRequests[2].showItem);
     EXPECT_EQ(mRequests[2].path, PathOf("Archive").string());
+}
+
+// The view goes while its choose-file dialog runs (its window closed from a
+// timer, say): the dialog ends unanswered and the click that opened it
+// unwinds without touching the view again.
+TEST_F(FileChooserViewTest, DestroyedWhileItsDialogRunsEndsTheDialogUnanswered) {
+    Write("Plans.mwd", "x");
+    ControlFixture fixture;
+    auto chooser = std::make_unique<FileChooserView>(
+        fixture.Root(), VantPlatform::FileType::MerrowDocument(), CFBundleGetMainBundle());
+    chooser->SetBounds(CGRectMake(10, 10, 380, 120));
+    bool ran = false;
+    fixture.Driver().OnNextModalLoop([&](WindowRef) {
+        ran = true;
+        chooser.reset();
+    });
+    Press(fixture, "Choo");
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(CarbonDriver::GetFrontNavDialog(), nullptr);
 }
 
 } // namespace

@@ -73,17 +73,18 @@ TEST(HuePickerTest, DraggingAcrossThreeOClockWrapsTheHue) {
     // down again; the mouse rests once.
     fixture.Drag(view, CGPointMake(110, 62),
                  {CGPointMake(110, 58), CGPointMake(110, 58), CGPointMake(110, 61)});
-    // Each change sends the command; the click's own command at the release
-    // may follow.
-    ASSERT_GE(picker.mSent.size(), 3u);
+    // Each change sends the command, once, and the release sends none.
+    ASSERT_EQ(picker.mSent.size(), 3u);
     EXPECT_GT(picker.mSent[0], 0);
     EXPECT_LT(picker.mSent[0], 1000);
     EXPECT_GT(picker.mSent[1], 64500) << "just above 3 o'clock";
     EXPECT_GT(picker.mSent[2], 0);
     EXPECT_LT(picker.mSent[2], picker.mSent[0]);
-    for (std::size_t i = 2; i < picker.mSent.size(); ++i) {
-        EXPECT_EQ(picker.mSent[i], picker.GetHue());
-    }
+    EXPECT_EQ(picker.mSent[2], picker.GetHue());
+
+    // A click that leaves the hue as it is sends nothing.
+    fixture.Drag(view, CGPointMake(110, 61), {});
+    EXPECT_EQ(picker.mSent.size(), 3u);
 }
 
 TEST(HuePickerTest, TheRingRunsClockwiseAndTheMarkerPointsAtTheHue) {

@@ -275,6 +275,20 @@ TEST(LayoutTest, AGridRefusesPlacesOutsideItAndCountsNoNegativeRows) {
     EXPECT_NO_THROW(grid.PlaceSubControl(child, 1, 1));
 }
 
+TEST(LayoutTest, AGridColumnIsNeverNarrowerThanItsFixedWidthChild) {
+    ControlFixture fixture;
+    GridLayout grid(fixture.Root(), 1, 2);
+    BlankControl label(grid, Fixed(69.03f, 16));
+    Geometry stretchy = Fixed(40, 16);
+    stretchy.MakeVariableWidth();
+    BlankControl field(grid, stretchy);
+    grid.PlaceSubControl(label, 0, 0);
+    grid.PlaceSubControl(field, 0, 1);
+    grid.SetBounds(CGRectMake(0, 0, 300.5f, 16));
+    EXPECT_GE(Frame(label).size.width, 69.03);
+    EXPECT_GE(Frame(field).origin.x, 70);
+}
+
 TEST(LayoutTest, APagedLayoutShowsOnePage) {
     ControlFixture fixture;
     PagedLayout pages(fixture.Root());

@@ -10,6 +10,7 @@
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/DataBrowser.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Navigation.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -319,6 +321,55 @@ TEST_F(NavigationDialogTest, OneTypeHasNoFormatsAndAnExistingNameAsksToReplace) 
     EXPECT_EQ(mClient.path, PathOf("sub").string());
     EXPECT_EQ(mClient.name, "New.mwd");
     EXPECT_FALSE(mClient.replacing);
+}
+
+// A save dialog lists its folder's files for reference: they are dimmed and
+// a click does not pick them; its folders are drawn in black and can be.
+TEST_F(NavigationDialogTest, TheSaveDialogsFilesAreDimmedAndCannotBePicked) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    std::filesystem::create_directory(PathOf("Archive"));
+    Write("notes.txt", "x");
+    NavigationDialog dialog(mClient, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    NavDialogRef nav = CarbonDriver::GetFrontNavDialog();
+    ASSERT_NE(nav, nullptr);
+    WindowRef sheet = NavDialogGetWindow(nav);
+    mDriver.Pump();
+    CGContextRef context = Carbon::CreateRecordingContext(600, 400);
+    Carbon::RenderWholeWindow(sheet, context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    auto colourOf = [&](const std::string& name) {
+        std::size_t at = drawn.find("text \"" + name + "\"");
+        if (at == std::string::npos) {
+            return std::string("not drawn");
+        }
+        std::size_t colour = drawn.find("rgba(", at);
+        return drawn.substr(colour, drawn.find(')', colour) + 1 - colour);
+    };
+    EXPECT_EQ(colourOf("Archive/"), "rgba(0,0,0,1)") << drawn;
+    EXPECT_NE(colourOf("notes.txt"), "rgba(0,0,0,1)") << drawn;
+    EXPECT_NE(colourOf("notes.txt"), "not drawn") << drawn;
+
+    HIViewRef list = nullptr;
+    const ControlID listID{Carbon::kNavControlSignature, Carbon::kNavFileListID};
+    ASSERT_EQ(HIViewFindByID(HIViewGetRoot(sheet), listID, &list), noErr);
+    const std::vector<std::string> items = Carbon::GetNavDialogItems(nav);
+    UInt16 rowHeight = 0, headerHeight = 0;
+    GetDataBrowserTableViewRowHeight(list, &rowHeight);
+    GetDataBrowserListViewHeaderBtnHeight(list, &headerHeight);
+    for (const std::string name : {"notes.txt", "Archive/"}) {
+        auto found = std::find(items.begin(), items.end(), name);
+        ASSERT_NE(found, items.end()) << name;
+        const auto item = static_cast<DataBrowserItemID>(found - items.begin() + 1);
+        UInt32 row = 0;
+        ASSERT_EQ(GetDataBrowserTableViewItemRow(list, item, &row), noErr);
+        mDriver.Click(list, CGPointMake(20, headerHeight + rowHeight * (row + 0.5)));
+        EXPECT_EQ(IsDataBrowserItemSelected(list, item), name == "Archive/") << name;
+        EXPECT_EQ(NameInDialog(), "Plans.mwd") << name;
+    }
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
 }
 
 TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {

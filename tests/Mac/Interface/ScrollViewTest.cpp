@@ -9,10 +9,16 @@
 #include "Interface/ScrollBar.h"
 #include "Interface/ScrollView.h"
 #include "Interface/Scrollable.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/TextView.h"
 #include "Interface/VerticalLayout.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/CheckSpellingSetting.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/GuiApplication.h>
 #include <Carbon/HIScrollView.h>
+#include <Carbon/TextEditing.h>
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGColorSpace.h>
 
@@ -173,6 +179,34 @@ TEST(ScrollViewTest, AnAutoHiddenBarShowsOnlyWhileTheContentOverflows) {
     scrolled.scroller.SetBounds(CGRectMake(0, 0, 216, 200));
     EXPECT_FALSE(HIViewIsLatentlyVisible(scrolled.Bar()));
     EXPECT_EQ(Frame(scrolled.list).size.width, 216);
+}
+
+// A text view reports every new width to its scroll view, also the widths
+// the scroll view gives it while it tries its bars: the bar must settle,
+// shown for a text that overflows and hidden for one that fits.
+TEST(ScrollViewTest, AnAutoHiddenBarSettlesOverATextView) {
+    struct Spelling : Vantrell::Interface::CheckSpellingSetting {
+        bool GetCheckSpellingAsYouType() override { return false; }
+        void SetCheckSpellingAsYouType(bool) override {}
+    } spelling;
+    Carbon::EnsureGuiApplication();
+    Carbon::InstallQtTextEditing();
+    ControlFixture fixture;
+    ActionQueue queue(5);
+    for (bool overflows : {false, true}) {
+        ScrollView scroller(fixture.Root(), kHIScrollViewOptionsVertScroll);
+        scroller.SetAutoHide(true);
+        TextView text(scroller, queue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
+                      spelling, TextView::kTabMovesFocus, 0, 0);
+        text.SetText(overflows ? CFSTR("one\ntwo\nthree\nfour\nfive\nsix\nseven") : CFSTR("one"));
+        scroller.SetBounds(CGRectMake(0, 0, 216, 40));
+        ControlRef view = scroller.GetControlRef();
+        ControlRef bar = HIViewGetFirstSubview(view) == text.GetControlRef()
+                             ? HIViewGetLastSubview(view)
+                             : HIViewGetFirstSubview(view);
+        EXPECT_EQ(HIViewIsLatentlyVisible(bar), overflows);
+        EXPECT_EQ(Frame(text).size.width, overflows ? 200 : 216) << overflows;
+    }
 }
 
 // Records what a free-standing bar hands over.

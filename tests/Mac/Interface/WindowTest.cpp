@@ -9,6 +9,7 @@
 #include "Interface/RootControl.h"
 #include "Interface/ScrollView.h"
 #include "Interface/SheetWindow.h"
+#include "Interface/Slider.h"
 #include "Interface/Toolbar.h"
 #include "Interface/VerticalLayout.h"
 #include "Interface/WindowMonitor.h"
@@ -647,6 +648,40 @@ TEST(WindowTest, TheWindowKeepsTheModifiersOfTheLastMouseEvent) {
     EXPECT_EQ(GetCurrentKeyModifiers(), UInt32{shiftKey});
     driver.Click(content, CGPointMake(20, 20));
     EXPECT_EQ(window->GetLastMouseModifiers(), 0U);
+}
+
+// A key pressed or let go in the middle of a slider's drag reaches the
+// window through the moves its tracking loop reads: the owner of the slider
+// sees it at each tracking command.
+TEST(WindowTest, TheWindowKeepsTheModifiersOfTheMovesASliderTracks) {
+    struct Owner : BlankControl {
+        explicit Owner(Control& parent)
+            : BlankControl(parent, Geometry(300, 100)) {
+            SetBounds(CGRectMake(0, 0, 300, 100));
+        }
+        OSStatus ProcessCommand(const HICommand& command, UInt32) override {
+            if (command.commandID == 'movg') {
+                mSeen.push_back(GetWindow()->GetLastMouseModifiers());
+            }
+            return noErr;
+        }
+        std::vector<UInt32> mSeen;
+    };
+    CarbonDriver driver;
+    Made<TestWindow> window;
+    window->InitialDisplay(0, false);
+    Owner owner(window->GetRootControl());
+    MacFramework::Slider slider(owner, 'rels', 'movg');
+    slider.SetBounds(CGRectMake(0, 0, 200, 15));
+    HIViewRef view = slider.GetControlRef();
+    driver.QueueMouse(kEventMouseDown, CarbonDriver::ToGlobal(view, CGPointMake(7, 7)));
+    driver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, CGPointMake(60, 7)),
+                      optionKey);
+    driver.QueueMouse(kEventMouseDragged, CarbonDriver::ToGlobal(view, CGPointMake(120, 7)));
+    driver.QueueMouse(kEventMouseUp, CarbonDriver::ToGlobal(view, CGPointMake(120, 7)), optionKey);
+    driver.Pump();
+    EXPECT_EQ(owner.mSeen, (std::vector<UInt32>{optionKey, 0}));
+    EXPECT_EQ(window->GetLastMouseModifiers(), UInt32{optionKey}) << "the release too";
 }
 
 TEST(WindowTest, ClosingAWindowCancelsAndClosesItsSheetsFirst) {

@@ -475,6 +475,33 @@ TEST_F(SyncDriver, AFailureIsReportedWithWhereItWasThrownAndKeepsTheSyncType) {
     EXPECT_NE(logFiles.find("Error reading desktop file."), std::string::npos) << logFiles;
 }
 
+// Reading leaves a repairable problem to the HotSync's own check, which
+// repairs it, writes it to the HotSync log and lets the HotSync go on; the
+// file written back holds the repair.
+TEST_F(SyncDriver, ADesktopFileRepairedBeforeTheHotSyncIsLoggedAndSynchronized) {
+    const fs::path desktop = mUser / "Plan.mwd";
+    {
+        MerrowDataDocument document(false);
+        TestSupport::OutlineFixture fixture(document, "Home1 Garden2 Work1");
+        fixture["Work"]->StorePlaceID(424242);
+        std::ofstream(desktop) << "";
+        VantPlatform::FileSpecification file(desktop);
+        MerrowConduit::WriteDesktopContext(document, file);
+    }
+    Choose(desktop, eSynchronize);
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    EXPECT_TRUE(std::regex_search(
+        HotSyncLog(),
+        std::regex("22\tThe Merrow conduit detected problems in your desktop data:\n"
+                   "22\tYour data has been repaired prior to synchronizing with the Palm.\n"
+                   "22\t    Task refers to non-existent place \\(1 times\\)\n")))
+        << HotSyncLog();
+    EXPECT_EQ(HandheldNames(), "Garden Home Work");
+
+    ASSERT_EQ(Sync(), 0) << HotSyncLog();
+    EXPECT_FALSE(Logged("repaired")) << HotSyncLog();
+}
+
 TEST_F(SyncDriver, TheApplicationsOpenDocumentIsClosedForTheHotSyncAndReopened) {
     const fs::path desktop = MakeDesktop("Home1");
     Choose(desktop, eSynchronize);

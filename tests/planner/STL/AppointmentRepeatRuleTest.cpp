@@ -487,3 +487,68 @@ TEST(AppointmentRepeatRule, WeekOfMonthHelpers) {
         AppointmentRepeatRule::RepeatHitsStartTime(kRepeatWeekly, At(2024, 1, 25), 1 << 3, 0));
     EXPECT_TRUE(AppointmentRepeatRule::RepeatHitsStartTime(kRepeatDaily, At(2024, 1, 25), 0, 0));
 }
+
+TEST(AppointmentRepeatRule, StartMovedIntoTheFifthWeekBeforeItsMonth) {
+    // February's fifth week lies wholly in March in a common year. A start
+    // set on 27 February and moved there by the week-of-month setter counts
+    // the series from February: the chosen days of that window after the
+    // start are occurrences, and both walks must find the same ones. One row
+    // per weekday on which the window begins, each under every start of week.
+    struct Row {
+        const char* name;
+        int year;
+        int windowWeekday;
+    };
+    const Row rows[] = {
+        {"Sunday", 1953, 0},   {"Monday", 1954, 1}, {"Tuesday", 1949, 2},  {"Wednesday", 1950, 3},
+        {"Thursday", 1951, 4}, {"Friday", 1957, 5}, {"Saturday", 1958, 6},
+    };
+    const std::uint8_t sundayMondayThursday = (1 << 0) | (1 << 1) | (1 << 4);
+    for (const auto& row : rows) {
+        ASSERT_EQ(At(row.year, 3, 1).DayOfWeek(), row.windowWeekday) << row.name;
+        for (std::uint8_t startOfWeek = 0; startOfWeek < 7; ++startOfWeek) {
+            SCOPED_TRACE(std::string(row.name) + ", week from day " + std::to_string(startOfWeek));
+            AppointmentRepeatRule rule;
+            rule.mStart = At(row.year, 2, 27);
+            rule.mRepeatType = kRepeatMonthlyByWeek;
+            rule.mRepeatFrequency = 5;
+            rule.mRepeatDaysOfWeek = sundayMondayThursday;
+            rule.mRepeatStartOfWeek = startOfWeek;
+            rule.mRepeatOccurrence = 4;
+            ASSERT_TRUE(rule.AdjustStartForOccurrence());
+
+            // The chosen days of 1 to 7 March from the start on, then those
+            // of July's fifth week.
+            std::vector<std::string> expected;
+            for (int day = 1; day <= 7; ++day) {
+                const Time t = At(row.year, 3, day, 9);
+                if (t >= rule.GetEffectiveStartTime(kNine) &&
+                    (sundayMondayThursday >> t.DayOfWeek()) & 1) {
+                    expected.push_back(Text(t));
+                }
+            }
+            const Time julyWindow = At(row.year, 7, 29);
+            const Time end = julyWindow + Minutes(7 * 1440);
+            const std::vector<std::string> forward = WalkForward(rule, rule.mStart, end);
+            ASSERT_GE(forward.size(), expected.size());
+            EXPECT_EQ(std::vector<std::string>(forward.begin(), forward.begin() + expected.size()),
+                      expected);
+            for (auto it = forward.begin() + expected.size(); it != forward.end(); ++it) {
+                EXPECT_GE(ParseTime(*it), julyWindow) << *it;
+            }
+            EXPECT_EQ(WalkBack(rule, rule.mStart, end), forward);
+        }
+    }
+
+    // The case as it was found: weeks from Thursday, 1949.
+    AppointmentRepeatRule rule;
+    rule.mStart = At(1949, 2, 27);
+    rule.mRepeatType = kRepeatMonthlyByWeek;
+    rule.mRepeatFrequency = 5;
+    rule.mRepeatDaysOfWeek = sundayMondayThursday;
+    rule.mRepeatStartOfWeek = 4;
+    rule.mRepeatOccurrence = 4;
+    rule.AdjustStartForOccurrence();
+    EXPECT_EQ(Text(rule.PrevOccurrence(At(1949, 3, 7, 9, 28), kNine)), "1949-03-07 09:00");
+    EXPECT_EQ(Text(rule.NextOccurrence(At(1949, 3, 6, 9), true, kNine)), "1949-03-07 09:00");
+}

@@ -386,6 +386,24 @@ TEST_F(ExchangeFile, ReaderCases) {
     EXPECT_EQ(mContext.CountExistingPlaces(), 3) << "places are created once";
 }
 
+TEST_F(ExchangeFile, NamesAndNotesOfBlanksSurviveTheRoundTrip) {
+    const char* const texts[] = {" ", "   ", "\t", " \n ", " padded "};
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("[") + text + "]");
+        DesktopContext source(false);
+        Wish wish = source.CreateWish(String::UTF8(text), Wish(), 0);
+        wish->SetNotes(String::UTF8(text));
+        DesktopContext copy(false);
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        Handler handler;
+        Import(copy, Export(source), places, wishes, handler);
+        ASSERT_EQ(wishes.size(), 1u);
+        EXPECT_EQ(wishes[0]->GetName().to_utf8(), text);
+        EXPECT_EQ(wishes[0]->GetNotes().to_utf8(), text);
+    }
+}
+
 TEST_F(ExchangeFile, DeepNestingBecomesSiblingsAtTheDeepestLevel) {
     std::string outline;
     constexpr int kDepth = 20000;

@@ -82,4 +82,27 @@ TEST_F(SQLiteEnumeratorTest, CompletionsAfterAStampAreNewObjects) {
     EXPECT_FALSE(after->IsValid());
 }
 
+// Stamps past 2^31 are stored as negative patterns and still order as the
+// unsigned stamps they are.
+TEST_F(SQLiteEnumeratorTest, CompletionsAfterAStampOrderStampsAsUnsigned) {
+    const std::uint32_t high = 0x80000005u;
+    mContext->CreateCompletion(7, 1);
+    mContext->CreateCompletion(high, 1);
+    mContext->CreateCompletion(0xFFFFFFFFu, 1);
+    const auto stampsAfter = [&](std::uint32_t stamp) {
+        std::vector<std::uint32_t> stamps;
+        for (auto after = mContext->NewCompletionsAfterEnumerator(stamp); after->IsValid();
+             after->Next()) {
+            stamps.push_back(after->GetCompletion()->GetStamp());
+        }
+        std::sort(stamps.begin(), stamps.end());
+        return stamps;
+    };
+    EXPECT_EQ(stampsAfter(3), (std::vector<std::uint32_t>{7, high, 0xFFFFFFFFu}));
+    EXPECT_EQ(stampsAfter(7), (std::vector<std::uint32_t>{high, 0xFFFFFFFFu}));
+    EXPECT_EQ(stampsAfter(high - 1), (std::vector<std::uint32_t>{high, 0xFFFFFFFFu}));
+    EXPECT_EQ(stampsAfter(high), (std::vector<std::uint32_t>{0xFFFFFFFFu}));
+    EXPECT_EQ(stampsAfter(0xFFFFFFFFu), (std::vector<std::uint32_t>{}));
+}
+
 } // namespace

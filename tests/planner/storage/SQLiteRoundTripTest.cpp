@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,10 +124,66 @@ TEST_F(SQLiteRoundTripTest, DesktopToFileAndBackKeepsEverything) {
     EXPECT_EQ(DumpStamps(desktop) + "|" + DumpStamps(reopened), stamps);
 }
 
+// A copy writes each task's row once, whole: one INSERT per task and no
+// UPDATE of a task row, however many values the task has. (An event's
+// copy may change its task afterwards; this outline has none.)
+TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
+    DesktopContext desktop(false);
+    const OutlineFixture outline(desktop, "Home1 Paint2 Walls3 Garden2 Work1 Report2 Old1");
+    const Place office = desktop.CreatePlace(String::UTF8("Office"), 0);
+    outline["Report"]->SetWishPlaceID(office->GetPlaceID());
+    outline["Report"]->SetNotes(String::UTF8("by Friday"));
+    outline["Walls"]->SetWishImportance(0.25);
+    outline["Garden"]->ToggleWishDone(desktop);
+    const auto path = PathOf("once.mwsql");
+    std::filesystem::remove(path);
+    SQLiteContext file(path.c_str(), false);
+    std::map<std::pair<int, std::string>, int> writes;
+    sqlite3_update_hook(
+        file.GetDatabase().GetHandle(),
+        [](void* counts, int operation, const char*, const char* table, sqlite3_int64) {
+            ++(*static_cast<std::map<std::pair<int, std::string>, int>*>(
+                counts))[{operation, table}];
+        },
+        &writes);
+    file.CopyFrom(desktop);
+    sqlite3_update_hook(file.GetDatabase().GetHandle(), nullptr, nullptr);
+    const int tasks = Count(desktop.AllWishes());
+    EXPECT_EQ((writes[{SQLITE_INSERT, "wishes"}]), tasks);
+    EXPECT_EQ((writes[{SQLITE_UPDATE, "wishes"}]), 0);
+    EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
+}
+
+// The same edits merge between the desktop and the file as between the
+// desktop and a copy of it on another desktop, in either direction: a
+// renamed section, a new one, an importance, a deleted part, a new place,
+// and a top-level section renamed on the desktop but deleted in the file.
 TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
+    const auto edit = [](Context& desktop, Context& other) {
+        desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
+        const OutlineFixture added(desktop, "Travel1 Tickets2");
+        other.FindWishByName("Report")->SetWishImportance(3.0);
+        other.FindWishByName("Paint")->DeleteSection(false);
+        other.FindWishByName("Work")->DeleteSection(false);
+        other.CreatePlace(String::UTF8("Shop"), 0);
+    };
     for (bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "the file syncs with the desktop"
                               : "the desktop syncs with the file");
+        // The pair of desktops the file must agree with.
+        DesktopContext first(false);
+        Fill(first);
+        DesktopContext second(false);
+        second.CopyFrom(first);
+        edit(first, second);
+        if (fromFile) {
+            second.SyncWith(first);
+        } else {
+            first.SyncWith(second);
+        }
+        const std::string expected = TestSupport::DescribeOutline(first);
+        ASSERT_EQ(TestSupport::DescribeOutline(second), expected);
+
         DesktopContext desktop(false);
         Fill(desktop);
         const auto path = PathOf("merge.mwsql");
@@ -132,11 +191,7 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
         std::string merged;
         {
             SQLiteContext file(path.c_str(), false);
-            desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
-            const OutlineFixture added(desktop, "Travel1 Tickets2");
-            file.FindWishByName("Report")->SetWishImportance(3.0);
-            file.FindWishByName("Paint")->DeleteSection(false);
-            file.CreatePlace(String::UTF8("Shop"), 0);
+            edit(desktop, file);
             if (fromFile) {
                 file.SyncWith(desktop);
             } else {
@@ -144,6 +199,7 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
             }
             merged = DumpDataSet(desktop);
             EXPECT_EQ(DumpDataSet(file), merged);
+            EXPECT_EQ(TestSupport::DescribeOutline(file), expected);
             EXPECT_NE(merged.find("Day job"), std::string::npos);
             EXPECT_NE(merged.find("Travel"), std::string::npos);
             EXPECT_NE(merged.find("Shop"), std::string::npos);
@@ -171,6 +227,7 @@ TEST_F(SQLiteRoundTripTest, FailingSyncChangesNeitherSide) {
             file.FindWishByName("Paint")->DeleteSection(false);
             file.CreatePlace(String::UTF8("Shop"), 0);
             const Wish report = file.FindWishByName("Report");
+            const Place office = file.FindPlace(String::UTF8("Office"));
             const Bytes desktopBefore = Serialize(desktop);
             const std::string fileBefore = FileDump(path);
             const std::string heldBefore = DumpDataSet(file);
@@ -187,11 +244,10 @@ TEST_F(SQLiteRoundTripTest, FailingSyncChangesNeitherSide) {
                 EXPECT_EQ(Serialize(desktop), desktopBefore);
                 EXPECT_EQ(FileDump(path), fileBefore);
                 EXPECT_EQ(DumpDataSet(file), heldBefore);
-                // A sync keeps the very record objects; a copy replaces
-                // every record and is checked by content above.
-                if (direction != 2) {
-                    EXPECT_EQ(file.FindWishByName("Report"), report);
-                }
+                // Lookups return the very records held before, also after
+                // a copy that had replaced them.
+                EXPECT_EQ(file.FindWishByName("Report"), report);
+                EXPECT_EQ(file.FindPlace(office->GetPlaceID()), office);
                 EXPECT_FALSE(file.IsSyncInProgress());
                 EXPECT_FALSE(desktop.IsSyncInProgress());
                 file.SyncWith(desktop);

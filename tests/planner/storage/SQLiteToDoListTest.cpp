@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <set>
 
 namespace {
@@ -102,6 +105,39 @@ TEST_F(SQLiteToDoListTest, AnUpdateStoresTheComputedOrder) {
     mContext->ClearToDoList();
     EXPECT_EQ(single->GetPriorityOrder(), 0);
     EXPECT_EQ(One(mPath, "SELECT max(priorityOrder) FROM wishes"), "0");
+}
+
+// An update writes the rows whose stored order changed and no other: a
+// second update of an unchanged data set writes nothing, an edit rewrites
+// what it moved, and the result equals an update from a cleared list.
+TEST_F(SQLiteToDoListTest, AnUpdateWritesOnlyTheOrderThatChanged) {
+    const Wish first = mContext->CreateWish(MacFramework::String::UTF8("First"), Wish(), 1);
+    mContext->CreateWish(MacFramework::String::UTF8("Second"), Wish(), 1);
+    mContext->CreateWish(MacFramework::String::UTF8("Third"), Wish(), 1);
+    const Wish annotation = mContext->AddAnnotation(first.Get(), 77);
+    annotation->SetPriority(5.0, Time(9), 9);
+    sqlite3* handle = mContext->GetDatabase().GetHandle();
+    const auto writtenBy = [&](const std::function<void()>& update) {
+        const int before = sqlite3_total_changes(handle);
+        update();
+        return sqlite3_total_changes(handle) - before;
+    };
+    const char* const kStored =
+        "SELECT wishID, contextID, priority, priorityTime, priorityOrder FROM wishes ORDER BY "
+        "wishID, contextID";
+
+    EXPECT_EQ(writtenBy([&] { mContext->UpdateToDoList(); }), 4) << "three tasks, one annotation";
+    EXPECT_EQ(annotation->GetPriority(), 0.0);
+    EXPECT_EQ(writtenBy([&] { mContext->UpdateToDoList(); }), 0);
+
+    first->SetWishImportance(0.1);
+    const int written = writtenBy([&] { mContext->UpdateToDoList(); });
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 3);
+    const auto updated = Rows(mPath, kStored);
+    mContext->ClearToDoList();
+    mContext->UpdateToDoList();
+    EXPECT_EQ(Rows(mPath, kStored), updated);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // sound outline holding every task.
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
@@ -171,6 +172,30 @@ TEST(SanityCheck, FieldRepairsSetSoundValues) {
     EXPECT_EQ(d["D"].GetCredits().GetAmount(), 0.0);
     EXPECT_EQ(d["E"].GetScheduleType(), kScheduleNone);
     EXPECT_EQ(d.mContext.GetRebalanceWeight(), 0.5);
+}
+
+// The importance action stores what the check would keep, so an edit never
+// leaves a problem for the next check; its Update does the same.
+TEST(SanityCheck, TheImportanceActionStoresWhatTheCheckKeeps) {
+    const struct {
+        double given;
+        double stored;
+    } rows[] = {{-0.5, 0.0}, {0.0, 0.0},       {0.4, 0.4},  {1.0, 1.0},
+                {1.5, 1.0},  {kInfinity, 1.0}, {kNaN, 0.25}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.given);
+        Document d;
+        d.mContext.SetDefaultImportance(0.25);
+        Wish b(&d["B"]);
+        d.mContext.Perform(std::make_unique<SetWishImportanceAction>(b, row.given));
+        EXPECT_EQ(b->GetImportance(), row.stored);
+        auto pending = std::make_unique<SetWishImportanceAction>(Wish(&d["C"]), 0.5);
+        ASSERT_TRUE(pending->Update(Wish(&d["C"]), row.given));
+        EXPECT_EQ(d["C"].GetImportance(), row.stored);
+        ScriptedChecker checker;
+        d.mContext.SanityCheck(checker);
+        EXPECT_EQ(checker.ProblemText(), "");
+    }
 }
 
 // A task at a deleted place moves to the place it was deleted in favour of,

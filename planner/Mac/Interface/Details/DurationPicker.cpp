@@ -37,6 +37,9 @@ DurationPicker::DurationPicker(MacFramework::Control& parent, ActionQueue& undoQ
     mNumber->UseNumericKeyFilter();
     mUnits = std::make_unique<MacFramework::PopupButton>(*this, GetTimeUnitsMenu(), true, nullptr,
                                                          0, 0, 0, false);
+    // Its size request follows the item shown: with one of the longest
+    // shown, every unit has room later.
+    mUnits->SelectMenuItem(kMinutes);
 }
 
 DurationPicker::~DurationPicker() = default;

@@ -398,15 +398,14 @@ void PlaceList::DrawPlace(CGContextRef context, const Place& place, const CGRect
 void PlaceList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
                            const Place& place) {
     if (code == kNameWidget) {
-        RGBColor background{65535, 65535, 65535};
-        if (mDocument.GetSelectedPlace().GetPlaceID() == place.GetPlaceID()) {
-            GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 24, true, &background);
-        }
+        // The row is already filled; theme text takes the fill colour, so
+        // the name is drawn over the row in the text view's black.
+        RGBColor black{0, 0, 0};
         const CGRect whole = CGRectIntegral(bounds);
         const Rect box{static_cast<short>(whole.origin.y), static_cast<short>(whole.origin.x),
                        static_cast<short>(CGRectGetMaxY(whole)),
                        static_cast<short>(CGRectGetMaxX(whole))};
-        mText.DrawPhantomTextBox(context, place->GetName(), box, &background, 0);
+        mText.DrawPhantomTextBox(context, place->GetName(), box, &black, 0);
     } else if (code == kConflictWidget && place->HasAnnotations()) {
         mConflictIcon.Draw(context,
                            CGRectMake(bounds.origin.x, bounds.origin.y, mIconSize, mIconSize),

@@ -70,10 +70,15 @@ constexpr char16_t kDeleteKey = 127;
 
 // The sample dates the date columns are measured with: two-digit day and
 // month, so every real date fits.
-// 28 December 2000 is day 35426 after 1 January 1904.
-constexpr std::int32_t kSampleDay = 35426 * 1440;
-constexpr Time kSampleDueDate(kSampleDay + 9 * 60);
-constexpr Time kSampleCompletionDate(kSampleDay + 23 * 60 + 59);
+// 28 December 2000 is day 35426 after 1 January 1904, the origin of
+// LongDateTime seconds.
+constexpr long long kSampleDay = 35426LL * 24 * 60 * 60;
+Time SampleDueDate() {
+    return Time(kSampleDay + 9 * 60 * 60);
+}
+Time SampleCompletionDate() {
+    return Time(kSampleDay + (23 * 60 + 59) * 60);
+}
 
 void SetFillColor(CGContextRef context, const RGBColor& color, float alpha = 1.0f) {
     CGContextSetRGBFillColor(context, color.red / 65535.0f, color.green / 65535.0f,
@@ -492,6 +497,7 @@ void WishList::ReplaceCursor(WishCursor* cursor) {
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
     mTextField.SetTextFontStyle(style);
+    mTextColor = style.GetColor();
     PositionWishes();
     PositionTextField();
     if (const Wish selected = GetContext().GetSelectedWish()) {
@@ -514,7 +520,7 @@ void WishList::DisplayDueDates(bool display) {
         mRedrawDelay = -1.0;
         return;
     }
-    const String sample = MacFramework::FormatDate(kSampleDueDate, 1, 0);
+    const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
     mDueDateWidth = mDueDateFont.TextWidth(sample) + 2;
     mDueDateHeight = mDueDateFont.GetQDAscent() + mDueDateFont.GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
@@ -526,7 +532,7 @@ void WishList::DisplayCompletionDates(bool display) {
         mCompletionDateWidth = 0;
         return;
     }
-    const String sample = MacFramework::FormatDate(kSampleCompletionDate, 1, 1);
+    const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
     mCompletionDateWidth = mCompletionDateFont.TextWidth(sample) + 2;
     mCompletionDateHeight =
         mCompletionDateFont.GetQDAscent() + mCompletionDateFont.GetQDDescent() + 2;
@@ -820,7 +826,8 @@ String WishList::FormatCompletionDate(const Wish& wish, Time) {
 }
 
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
-                          const Wish& wish, const Wish& governing, Time now, RGBColor& background) {
+                          const Wish& wish, const Wish& governing, Time now,
+                          RGBColor& /*background: the row filled it already*/) {
     Vantrell::Graphics::Scope scope(context);
     switch (code) {
     case kColorStrip:
@@ -833,7 +840,9 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         box.top = short(std::lround(bounds.origin.y));
         box.right = short(std::lround(CGRectGetMaxX(bounds)));
         box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
-        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &background, 0);
+        // The phantom text is drawn in the colour given: the field's own.
+        RGBColor color = mTextColor;
+        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &color, 0);
         break;
     }
     case kCheckBox:
@@ -875,6 +884,8 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         }
         SetFillColor(context, box);
         CGContextFillRect(context, bounds);
+        // Theme text takes the context's fill colour.
+        SetFillColor(context, mDueDateFont.GetColor());
         mDueDateFont.DrawTextBox(text, bounds, context, 1);
         break;
     }
@@ -895,6 +906,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         if (IsDisplayingCompletionDates() && wish->IsDone()) {
             const String text = FormatCompletionDate(wish, now);
             if (!text.empty()) {
+                SetFillColor(context, mCompletionDateFont.GetColor());
                 mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
             }
         }
@@ -1086,6 +1098,9 @@ void WishList::PositionTextField() {
     GetWidgetBounds(selected, row, kName, name);
     if (!IsEmpty(name)) {
         mTextField.SetBounds(name);
+        // The row holds the whole name: a field that scrolled to its caret
+        // while it was a line short shows its first line again.
+        HIViewSetBoundsOrigin(mTextField.GetControlRef(), 0, 0);
     }
 }
 

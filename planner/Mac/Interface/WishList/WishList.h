@@ -292,6 +292,8 @@ private:
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;
+    // The colour names are drawn in: the field's font's.
+    RGBColor mTextColor{0, 0, 0};
     // The height of the field's text while a name is edited.
     std::int32_t mFieldTextHeight = 0;
     std::shared_ptr<WishList*> mLifetime;

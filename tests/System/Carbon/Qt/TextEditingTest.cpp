@@ -8,6 +8,7 @@
 #include <Carbon/ClockControl.h>
 #include <Carbon/EditTextControl.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/HIScrollView.h>
 #include <Carbon/HITextView.h>
 #include <Carbon/Pasteboard.h>
 #include <Carbon/TextEditing.h>
@@ -330,6 +331,36 @@ TEST_F(TextEditingTest, TextViewCountsChangesAndGrowsByLines) {
     TXNGetHIRect(object, kTXNTextRectKey, &oneLine);
     EXPECT_NEAR(oneLine.size.height * 4, fourLines.size.height, 0.5);
     EXPECT_FALSE(TXNIsScrapPastable(object) && QGuiApplication::clipboard()->text().isEmpty());
+}
+
+// A text view in a scroll view whose bar hides itself: resizing lays the
+// text out again, which reports new sizes to the scroll view while it is
+// still placing its bar. The bar settles, shown only for text that does not
+// fit.
+TEST_F(TextEditingTest, AnAutoHidingBarOverATextViewSettles) {
+    HIViewRef scroller = nullptr;
+    ASSERT_EQ(HIScrollViewCreate(kHIScrollViewOptionsVertScroll, &scroller), noErr);
+    HIScrollViewSetScrollBarAutoHide(scroller, true);
+    HIViewAddSubview(mContent, scroller);
+    Carbon::ReleaseView(scroller);
+    HIRect frame = CGRectMake(0, 0, 100, 100);
+    HIViewRef view = nullptr;
+    ASSERT_EQ(HITextViewCreate(&frame, 0, 0, &view), noErr);
+    HIViewAddSubview(scroller, view);
+    Carbon::ReleaseView(view);
+    HIRect bounds = CGRectMake(10, 50, 200, 120);
+    HIViewSetFrame(scroller, &bounds);
+    HIRect content{};
+    HIViewGetFrame(view, &content);
+    EXPECT_EQ(content.size.width, 200) << "short text: no bar";
+
+    const std::u16string text(400, u'w');
+    TXNSetData(HITextViewGetTXNObject(view), kTXNUnicodeTextData, text.data(), text.size() * 2,
+               kTXNStartOffset, kTXNEndOffset);
+    bounds.size.width = 180;
+    HIViewSetFrame(scroller, &bounds);
+    HIViewGetFrame(view, &content);
+    EXPECT_LT(content.size.width, 180) << "long text: the bar shows";
 }
 
 TEST_F(TextEditingTest, TypedTextIsDrawnInTheField) {

@@ -69,8 +69,8 @@ void DetailsFixture::ChoosePopupItem(HIViewRef popup, MenuItemIndex item) {
     mDriver.Drag(popup, {{10, 10}, {10, y}});
 }
 
-void DetailsFixture::Layout() {
-    mWindow->GetRootControl().PositionSubControls(CGRectMake(0, 0, 420, 360));
+void DetailsFixture::Layout(MacFramework::Control& view) {
+    view.SetBounds(CGRectMake(0, 0, 420, 360));
     mDriver.Pump();
 }
 

@@ -8,6 +8,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
+#include "Interface/Control.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/CarbonDriver.h"
 #include "planner/support/TestMainWindow.h"
@@ -30,7 +31,7 @@ inline Time Now() {
 }
 
 class DetailsFixture : public ::testing::Test {
-protected:
+public:
     using Appointment = RefcountedReference<AppointmentRecord>;
 
     DetailsFixture();
@@ -53,8 +54,8 @@ protected:
     // Picks the item with the mouse: the popup's menu opens with its shown
     // item over the button, one item every 20 points.
     void ChoosePopupItem(HIViewRef popup, MenuItemIndex item);
-    // Lays the window's views out in its 420 by 360 content.
-    void Layout();
+    // Gives the view the window's whole 420 by 360 content.
+    void Layout(MacFramework::Control& view);
 
     FixedClock mClock{Now()};
     CarbonDriver mDriver;

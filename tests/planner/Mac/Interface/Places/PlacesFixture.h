@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Context.h"
+#include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SampleData.h"
 #include "Interface/PopupButton.h"
@@ -76,6 +77,8 @@ protected:
     }
     PlaceID IDOf(const char* name) { return PlaceNamed(name).GetPlaceID(); }
 
+    // The sample data's dates come from a pinned clock, so pictures repeat.
+    FixedClock mClock{Time(221000000)};
     CarbonDriver mDriver;
     MerrowDocument* mDocument = nullptr;
     TestSupport::TestMainWindow* mWindow = nullptr;

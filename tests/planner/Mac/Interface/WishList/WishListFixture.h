@@ -69,9 +69,10 @@ public:
     static constexpr float kWidth = 300;
     static constexpr float kHeight = 200;
 
-    // The outline in OutlineFixture's form.
-    explicit WishListFixture(std::string_view outline, bool dueDates = false)
-        : mDocument((Carbon::EnsureGuiApplication(), new MerrowDocument(false)))
+    // The outline in OutlineFixture's form, after the sample outline when
+    // asked for.
+    explicit WishListFixture(std::string_view outline, bool dueDates = false, bool sample = false)
+        : mDocument((Carbon::EnsureGuiApplication(), new MerrowDocument(sample)))
         , mOutline(mDocument->GetDataSet(), outline)
         , mWindow(new TestMainWindow(mDocument, &mWindowGone)) {
         mBar = &mWindow->AddView<MacFramework::ScrollBar>(nullptr);

@@ -1,0 +1,46 @@
+// The Hours tab of the place details: the hours summarised in words above
+// the grid, and buttons that open or close the whole week.
+#pragma once
+
+#include "Engine/Hours.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Places/HoursGadget.h"
+
+class HoursPanel : public MacFramework::VerticalLayout, public HoursGadget::Client {
+public:
+    static constexpr UInt32 kAlwaysOpenCommand = 'AllO';
+    static constexpr UInt32 kAlwaysClosedCommand = 'AllC';
+
+    explicit HoursPanel(MacFramework::Control& parent);
+    ~HoursPanel() override;
+
+    void SetHours(const Hours& hours);
+    const Hours& GetHours() const { return mGrid.GetHours(); }
+    HoursGadget& GetGrid() { return mGrid; }
+    const MacFramework::String& GetSummary() const { return mSummary.GetText(); }
+
+    // 'AllO' and 'AllC' set the whole week and send 'Hour'; 'Hour' updates
+    // the summary and goes on to the owner, which stores the hours.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void Dragging(int day1, int day2, int slot1, int slot2, bool open) override;
+
+    // The hours in words, in the user's locale. Slots are half hours from
+    // midnight; slot 48 is the following midnight. Days run from 0
+    // (Sunday); a day mask has bit d for day d.
+    static MacFramework::String TimeSlotToText(int slot);
+    static MacFramework::String TimeRangeToText(int slot1, int slot2);
+    static MacFramework::String DayRangeToText(int day1, int day2);
+    static MacFramework::String DaysToText(int dayMask);
+    static MacFramework::String DayHoursToText(const Hours& hours, int day);
+    static MacFramework::String HoursToText(const Hours& hours);
+
+private:
+    MacFramework::VariableText mSummary;
+    HoursGadget mGrid;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mAlwaysOpen;
+    MacFramework::PushButton mAlwaysClosed;
+};

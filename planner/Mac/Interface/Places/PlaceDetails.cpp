@@ -1,0 +1,238 @@
+#include "Mac/Interface/Places/PlaceDetails.h"
+
+#include "Engine/NewPlaceAction.h"
+#include "Interface/Menu.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Interface/Places/BundleImage.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/String.h"
+#include "storage/MWUserPrefs.h"
+
+#include <Carbon/HIScrollView.h>
+#include <Carbon/Sound.h>
+
+using MacFramework::String;
+
+namespace {
+
+constexpr Selection::Field kNotesField = 2;
+
+const MacFramework::TextFontStyle& TextStyle(ThemeFontID font) {
+    static const MacFramework::TextFontStyle system(kThemeSystemFont, kThemeTextColorBlack);
+    static const MacFramework::TextFontStyle application(kThemeApplicationFont,
+                                                         kThemeTextColorBlack);
+    return font == kThemeSystemFont ? system : application;
+}
+
+CGImageRef PlaceImage() {
+    static CGImageRef image = CopyBundleImage("Place", "png");
+    return image;
+}
+
+} // namespace
+
+PlaceDetails::PlaceDetails(MacFramework::Control& parent, MerrowDocument& document)
+    : VerticalLayout(parent, 0)
+    , mDocument(document)
+    , mHeader(*this)
+    , mPicture(mHeader, PlaceImage())
+    , mLabel(mHeader, String::Localized("Place:", "Label for name field in Place details"),
+             TextStyle(kThemeSystemFont), 0)
+    , mName(mHeader, document.GetActionQueue(), TextStyle(kThemeApplicationFont), 20)
+    , mTabs(*this, 1, 0)
+    , mIncludes(mTabs, document)
+    , mHours(mTabs)
+    , mNotesFrame(mTabs, 0)
+    , mNotesScroller(mNotesFrame, kHIScrollViewOptionsVertScroll)
+    , mNotes(mNotesScroller, document.GetActionQueue(), TextStyle(kThemeApplicationFont),
+             MWUserPrefs::Get(), 8, -1, -1) {
+    ContextMonitor::MonitorChannel(document.GetSelectionChannel());
+    PlaceMonitor::MonitorChannel(document.GetPlaceUIChannel());
+    mPicture.mAlignment = kAlignControlTop;
+    mName.UseOneLine();
+    mTabs.AddTab(mIncludes, String::Localized("Includes", ""));
+    mTabs.AddTab(mHours, String::Localized("Hours", ""));
+    mTabs.AddTab(mNotesFrame, String::Localized("Note", ""));
+    mTabs.FinishedAddingTabs();
+    mNotesScroller.UseSmallVersion();
+    mNotesScroller.SetAutoHide(true);
+    if (const Place place = EditedPlace()) {
+        ShowPlace(place);
+    }
+}
+
+PlaceDetails::~PlaceDetails() = default;
+
+Place PlaceDetails::EditedPlace() const {
+    Place place = mDocument.GetSelectedPlace();
+    if (!place) {
+        place = mDocument.GetLastDeselectedPlace();
+    }
+    if (place && place->GetRecordExistence() != kRecordExists) {
+        return Place(); // deleted since it was deselected
+    }
+    return place;
+}
+
+void PlaceDetails::ShowPlace(const Place& place) {
+    mName.SetText(place->GetName());
+    mHours.SetHours(place->GetHours());
+    mIncludes.SetPlace(place);
+    mNotes.SetText(place->GetNotes());
+}
+
+// ---- Commands ----
+
+OSStatus PlaceDetails::UpdateMenuCommandStatus(const HICommand& command) {
+    if (command.commandID == 'NewT') {
+        MacFramework::SetCommandItemText(
+            command, String::Format(String::Localized("New Place", "menu text for New Place")));
+        MacFramework::EnableCommandItem(command, true);
+        return noErr;
+    }
+    return VerticalLayout::UpdateMenuCommandStatus(command);
+}
+
+OSStatus PlaceDetails::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case HoursGadget::kHoursCommand:
+        // The grid edits a copy; only a selected place takes it.
+        if (const Place place = mDocument.GetSelectedPlace()) {
+            mDocument.Perform(String::Localized("Change Hours", ""),
+                              std::make_unique<SetPlaceHoursAction>(place, mHours.GetHours()));
+        }
+        return noErr;
+    case 'NewT':
+        mDocument.Perform(String::Localized("New Place"),
+                          std::make_unique<NewPlaceAction>(mDocument));
+        return noErr;
+    default:
+        return VerticalLayout::ProcessCommand(command, modifiers);
+    }
+}
+
+// ---- Focus ----
+
+void PlaceDetails::Shown() {
+    if (mFocusNameWhenShown) {
+        mName.GrabKeyboardFocus();
+        mName.SelectAll();
+        mFocusNameWhenShown = false;
+    }
+    VerticalLayout::Shown();
+}
+
+void PlaceDetails::TabChanged(MacFramework::TabsControl& tabs, short index) {
+    if (&tabs == &mTabs && index == 2) {
+        mNotes.GrabKeyboardFocus();
+    }
+    VerticalLayout::TabChanged(tabs, index);
+}
+
+// ---- Edits ----
+
+void PlaceDetails::FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter) {
+    if (&origin != &mNotes && &origin != &mName) {
+        VerticalLayout::FinishAction(queue, origin, filter);
+        return;
+    }
+    const Place place = EditedPlace();
+    if (!place) {
+        return;
+    }
+    if (&origin == &mNotes) {
+        queue.ReplacePendingAction(String::Localized("Change Place Notes", ""),
+                                   std::make_unique<SetPlaceNotesAction>(place, mNotes.GetText()),
+                                   filter);
+        return;
+    }
+    const String text = mName.GetText();
+    if (text.empty() || text == place->GetName()) {
+        // A place keeps a name: the typing goes without a trace, so that
+        // Undo cannot bring the empty text back.
+        if (text.empty()) {
+            SysBeep(30);
+            mName.SetText(place->GetName());
+        }
+        queue.RemovePendingAction(filter);
+        return;
+    }
+    queue.ReplacePendingAction(String::Localized("Change Place Name", ""),
+                               std::make_unique<SetPlaceNameAction>(place, text), filter);
+}
+
+void PlaceDetails::CommitFieldChanges(Control* field) {
+    const Place place = EditedPlace();
+    if (!place) {
+        return;
+    }
+    if (field == &mNotes) {
+        const String text = mNotes.GetText();
+        if (text != place->GetNotes()) {
+            mDocument.Perform(String::Localized("Change Place Notes", ""),
+                              std::make_unique<SetPlaceNotesAction>(place, text));
+        }
+    } else if (field == &mName) {
+        const String text = mName.GetText();
+        if (text.empty()) {
+            SysBeep(30);
+            mName.SetText(place->GetName());
+            mDocument.GetActionQueue().RemovePendingAction(
+                MacFramework::EditText::TypingActionFilter(mName));
+        } else if (text != place->GetName()) {
+            mDocument.Perform(String::Localized("Change Place Name", ""),
+                              std::make_unique<SetPlaceNameAction>(place, text));
+        }
+    }
+}
+
+// ---- Notifications ----
+
+void PlaceDetails::SelectedPlace(Place place) {
+    ShowPlace(place);
+    const Selection& selection = mDocument.GetSelection();
+    if (selection.GetField() == kNotesField) {
+        mNotes.Reveal();
+        mNotes.Select(static_cast<UInt32>(selection.GetStart()),
+                      static_cast<UInt32>(selection.GetEnd() - selection.GetStart()));
+        mNotes.ShowSelection();
+        mNotes.GrabKeyboardFocus();
+    }
+}
+
+void PlaceDetails::SelectionChanged() {
+    if (const Place place = mDocument.GetSelectedPlace()) {
+        ShowPlace(place);
+    }
+}
+
+void PlaceDetails::CreatedPlace(PlaceRecord*) {
+    mFocusNameWhenShown = true;
+}
+
+void PlaceDetails::RenamedPlace(PlaceRecord* place) {
+    if (mDocument.GetSelectedPlace() == place) {
+        mName.SetText(place->GetName());
+    }
+}
+
+void PlaceDetails::ChangedPlaceHours(PlaceRecord* place) {
+    if (mDocument.GetSelectedPlace() == place) {
+        mHours.SetHours(place->GetHours());
+    }
+}
+
+void PlaceDetails::ChangedPlaceNotes(PlaceRecord* place) {
+    if (mDocument.GetSelectedPlace() == place) {
+        mNotes.SetText(place->GetNotes());
+    }
+}
+
+void PlaceDetails::ChangedPlaces() {
+    if (const Place place = mDocument.GetSelectedPlace()) {
+        mName.SetText(place->GetName());
+        mHours.SetHours(place->GetHours());
+        mNotes.SetText(place->GetNotes());
+    }
+}

@@ -1,0 +1,71 @@
+// The page of the details pane that shows and edits one place: its name, the
+// places it includes, its weekly hours and its notes. The place is the
+// selected one, or when none is selected the one deselected last, so that an
+// edit still being typed as the selection moves goes to the place it was
+// typed for.
+#pragma once
+
+#include "Engine/ContextMonitor.h"
+#include "Engine/PlaceMonitor.h"
+#include "Engine/PlaceRecord.h"
+#include "Interface/EditText.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/ListBoxFrame.h"
+#include "Interface/PictureControl.h"
+#include "Interface/ScrollView.h"
+#include "Interface/StaticText.h"
+#include "Interface/TabsControl.h"
+#include "Interface/TextView.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Places/HoursPanel.h"
+#include "Mac/Interface/Places/IncludedPlaceList.h"
+
+class MerrowDocument;
+
+class PlaceDetails : public MacFramework::VerticalLayout,
+                     private ContextMonitor,
+                     private PlaceMonitor {
+public:
+    PlaceDetails(MacFramework::Control& parent, MerrowDocument& document);
+    ~PlaceDetails() override;
+
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void Shown() override;
+    void FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter) override;
+    void CommitFieldChanges(Control* field) override;
+    void TabChanged(MacFramework::TabsControl& tabs, short index) override;
+
+    MacFramework::EditText& GetNameField() { return mName; }
+    MacFramework::TextView& GetNotesView() { return mNotes; }
+    MacFramework::TabsControl& GetTabs() { return mTabs; }
+    HoursPanel& GetHoursPanel() { return mHours; }
+    IncludedPlaceList& GetIncludedPlaceList() { return mIncludes; }
+
+private:
+    // The place being edited: the selected one, else the last deselected;
+    // empty when neither exists any more.
+    Place EditedPlace() const;
+    void ShowPlace(const Place& place);
+
+    void SelectedPlace(Place place) override;
+    void SelectionChanged() override;
+    void CreatedPlace(PlaceRecord* place) override;
+    void RenamedPlace(PlaceRecord* place) override;
+    void ChangedPlaceHours(PlaceRecord* place) override;
+    void ChangedPlaceNotes(PlaceRecord* place) override;
+    void ChangedPlaces() override;
+
+    MerrowDocument& mDocument;
+    bool mFocusNameWhenShown = false;
+    MacFramework::HorizontalLayout mHeader;
+    MacFramework::PictureControl mPicture;
+    MacFramework::StaticText mLabel;
+    MacFramework::EditText mName;
+    MacFramework::TabsControl mTabs;
+    IncludedPlaceList mIncludes;
+    HoursPanel mHours;
+    MacFramework::ListBoxFrame mNotesFrame;
+    MacFramework::ScrollView mNotesScroller;
+    MacFramework::TextView mNotes;
+};

@@ -1,0 +1,291 @@
+// The task page on the sample document, driven as a person would: the
+// Happens popup and the controls it shows, the parent row, the sliders and
+// clocks with their undo steps, the calendar buttons, typing that must land
+// on the task it was typed for, unreadable durations, and Find hits in the
+// notes; and the pictures of its General and Time tabs.
+#include "Mac/Interface/Details/TaskDetails.h"
+#include "DetailsFixture.h"
+
+#include "Engine/Date.h"
+#include "Engine/FindAction.h"
+#include "Engine/Selection.h"
+#include "Engine/WishMonitor.h"
+#include "Engine/WishRecord.h"
+#include "Interface/CheckBox.h"
+#include "Interface/ClockControl.h"
+#include "Interface/EditText.h"
+#include "Interface/PictureControl.h"
+#include "Interface/PopupButton.h"
+#include "Interface/PushButton.h"
+#include "Interface/RangeSlider.h"
+#include "Interface/Slider.h"
+#include "Interface/TabsControl.h"
+#include "Interface/TextView.h"
+#include "Interface/VariableText.h"
+#include "Mac/Interface/Details/DurationPicker.h"
+#include "Mac/Interface/Details/NextPopupButton.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+
+#include <Carbon/TextEditing.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+
+namespace DetailsTest {
+namespace {
+
+class TaskDetailsTest : public DetailsFixture {
+public:
+    TaskDetailsTest()
+        : mDetails(Window().AddView<TaskDetails>(Document())) {
+        Layout(mDetails);
+    }
+
+    Wish Task(const char* name) {
+        Wish wish = Document().FindWishByName(name);
+        EXPECT_TRUE(wish) << name;
+        return wish;
+    }
+    void Select(const char* name) {
+        Document().Select(Task(name));
+        Layout(mDetails);
+    }
+    static bool Shown(MacFramework::Control& control) {
+        return HIViewIsVisible(control.GetControlRef());
+    }
+    // Writes the window to the PNG the variable names, or beside the test.
+    void Picture(const char* variable, const char* fallback) {
+        const char* path = std::getenv(variable);
+        const std::filesystem::path png = path ? path : fallback;
+        ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
+        EXPECT_GT(std::filesystem::file_size(png), 1000U);
+    }
+
+    TaskDetails& mDetails;
+};
+
+TEST_F(TaskDetailsTest, PicturesOfTheGeneralAndTimeTabs) {
+    Select("Attend weekly project meetings");
+    Picture("MERROW_TASK_GENERAL_PNG", "task-details-general.png");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    Picture("MERROW_TASK_TIME_PNG", "task-details-time.png");
+}
+
+// Which controls the Time page shows for each Happens item, chosen with the
+// mouse; the item the task has already performs nothing.
+TEST_F(TaskDetailsTest, TheHappensItemShowsItsControls) {
+    Select("Meditate"); // routinely
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    struct Row {
+        MenuItemIndex item;
+        ScheduleType type;
+        bool period, date, next, lead;
+    };
+    const Row rows[] = {
+        {2, kScheduleRoutinely, true, false, false, true},
+        {3, kScheduleByDueDate, false, true, false, true},
+        {4, kScheduleByCalendar, false, false, true, true},
+        {1, kScheduleNone, false, false, false, false},
+    };
+    const std::string before = UndoName();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        ChoosePopupItem(mDetails.GetHappensPopup().GetControlRef(), row.item);
+        EXPECT_EQ(Task("Meditate")->GetScheduleType(), row.type);
+        EXPECT_EQ(UndoName(), row.item == 2 ? before : "Change Schedule Type")
+            << "the item the task has adds no step";
+        EXPECT_EQ(Shown(mDetails.GetPeriodPicker()), row.period);
+        EXPECT_EQ(Shown(mDetails.GetDateClock()), row.date);
+        EXPECT_EQ(Shown(mDetails.GetTimeClock()), row.date);
+        EXPECT_EQ(Shown(mDetails.GetNextPopup()), row.next);
+        EXPECT_EQ(Shown(mDetails.GetOpenButton()), row.next);
+        EXPECT_EQ(Shown(mDetails.GetLeadTimePicker()), row.lead);
+    }
+}
+
+TEST_F(TaskDetailsTest, LeavingTheCalendarDeletesTheEventsAndUndoBringsThemBack) {
+    Select("Attend weekly project meetings");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    const WishID id = Task("Attend weekly project meetings")->GetWishID();
+    EXPECT_TRUE(mDetails.GetOpenButton().IsEnabled());
+    ASSERT_TRUE(Document().NextOccurrence(id, Now()).IsSet());
+    ChoosePopupItem(mDetails.GetHappensPopup().GetControlRef(), 2);
+    EXPECT_FALSE(Document().NextOccurrence(id, Now()).IsSet());
+    ASSERT_TRUE(ChooseMenuCommand('undo'));
+    EXPECT_TRUE(Document().NextOccurrence(id, Now()).IsSet());
+    EXPECT_EQ(mDetails.GetHappensPopup().SelectedMenuItemIndex(), 4);
+    EXPECT_TRUE(Shown(mDetails.GetNextPopup()));
+}
+
+TEST_F(TaskDetailsTest, TheParentRowNamesTheParentOrLifeAsAWhole) {
+    Select("Finish big project");
+    EXPECT_EQ(mDetails.GetParentText().GetText().to_utf8(), "Earn a living");
+    EXPECT_TRUE(mDetails.GetParentLink().IsEnabled());
+    Driver().Click(mDetails.GetParentLink().GetControlRef(), CGPointMake(8, 8));
+    EXPECT_EQ(Document().GetSelectedWish(), Task("Earn a living"));
+    EXPECT_EQ(mDetails.GetParentText().GetText().to_utf8(), "Your life as a whole");
+    EXPECT_FALSE(mDetails.GetParentLink().IsEnabled());
+    Driver().Click(mDetails.GetParentLink().GetControlRef(), CGPointMake(8, 8));
+    EXPECT_EQ(Document().GetSelectedWish(), Task("Earn a living"));
+}
+
+// Counts the task's importance changes as they are made.
+class ImportanceCount : public WishMonitor {
+public:
+    explicit ImportanceCount(Context& context)
+        : WishMonitor(context.GetWishUIChannel()) {}
+    void ChangedWishImportance(Wish) override { ++mChanges; }
+    int mChanges = 0;
+};
+
+TEST_F(TaskDetailsTest, SlidersChangeImportanceAndEffortInOneStep) {
+    Select("Have a dinner party once a month"); // importance 0.5
+    Wish party = Task("Have a dinner party once a month");
+    HIViewRef importance = mDetails.GetImportanceSlider().GetSlider().GetControlRef();
+    for (UInt32 modifiers : {UInt32{0}, UInt32{optionKey}}) {
+        SCOPED_TRACE(modifiers);
+        ImportanceCount count(Document());
+        Driver().Drag(importance, {{100, 7}, {70, 7}, {40, 7}, {10, 7}}, modifiers);
+        EXPECT_LT(party->GetImportance(), 0.2);
+        EXPECT_EQ(UndoName(), "Change Importance Slider");
+        if (modifiers) {
+            EXPECT_GE(count.mChanges, 2) << "live while the slider moves";
+        } else {
+            EXPECT_EQ(count.mChanges, 1) << "once, on release";
+        }
+        ASSERT_TRUE(ChooseMenuCommand('undo'));
+        EXPECT_EQ(party->GetImportance(), 0.5) << "the whole drag is one step";
+    }
+
+    mDetails.GetTabs().ShowPage(TaskDetails::kEffortTab);
+    Layout(mDetails);
+    Driver().Drag(mDetails.GetEffortSlider().GetSlider().GetControlRef(), {{100, 7}, {400, 7}});
+    EXPECT_EQ(party->GetCreditIncrement(), 2.0);
+    EXPECT_EQ(UndoName(), "Change Credit Increment");
+}
+
+TEST_F(TaskDetailsTest, TwoDateChangesAreOneUndoStep) {
+    Select("Buy groceries");
+    Wish groceries = Task("Buy groceries");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    ChoosePopupItem(mDetails.GetHappensPopup().GetControlRef(), 3);
+    const Time scheduled = groceries->GetScheduledTime();
+    MacFramework::ClockControl& clock = mDetails.GetDateClock();
+    clock.GrabKeyboardFocus();
+    Driver().PressKey(0x7C, kRightArrowCharCode); // from the month to the day
+    Driver().Type("20");
+    Driver().PressKey(kVK_Return, kReturnCharCode);
+    EXPECT_EQ(Date(groceries->GetScheduledTime()).mDay, 20);
+    mDetails.GetNameView().GrabKeyboardFocus(); // the clock starts over at the month
+    clock.GrabKeyboardFocus();
+    Driver().PressKey(0x7C, kRightArrowCharCode);
+    Driver().Type("21");
+    Driver().PressKey(kVK_Return, kReturnCharCode);
+    EXPECT_EQ(Date(groceries->GetScheduledTime()).mDay, 21);
+    EXPECT_EQ(UndoName(), "Change Scheduled Time");
+    ASSERT_TRUE(ChooseMenuCommand('undo'));
+    EXPECT_EQ(groceries->GetScheduledTime(), scheduled);
+    EXPECT_EQ(UndoName(), "Change Schedule Type");
+}
+
+TEST_F(TaskDetailsTest, TheCalendarButtonsAddAndOpenEvents) {
+    Select("Vacuum");
+    Wish vacuum = Task("Vacuum");
+    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'OpnA', {}}, 0), noErr);
+    EXPECT_EQ(Document().GetSelectedWish(), vacuum) << "no event: nothing to open";
+
+    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'AddA', {}}, 0), noErr);
+    EXPECT_EQ(UndoName(), "Create Event");
+    EXPECT_EQ(vacuum->GetScheduleType(), kScheduleByCalendar);
+    const Time today = Document().NextOccurrence(vacuum->GetWishID(), Time());
+    EXPECT_EQ(today.DateOnly(), Now().DateOnly());
+
+    // With the only event behind the last-done time, Open finds it there.
+    vacuum->SetWishLastDone(today + Minutes(60));
+    Driver().Click(mDetails.GetAppointmentLink().GetControlRef(), CGPointMake(8, 8));
+    ASSERT_TRUE(Document().GetSelection().GetAppointment());
+    EXPECT_EQ(Document().GetSelection().GetTime(), today);
+}
+
+// Typing belongs to the task it was typed for, whatever moves the
+// selection before the typing is committed.
+TEST_F(TaskDetailsTest, AHalfTypedNameStaysWithItsTask) {
+    struct Row {
+        const char* name;
+        void (*move)(TaskDetailsTest& test);
+    };
+    const Row rows[] = {
+        {"another task is clicked", [](TaskDetailsTest& t) { t.Select("Wash dishes"); }},
+        {"a Find selects another task's notes",
+         [](TaskDetailsTest& t) { FindAction(t.Document(), String::UTF8("forums"), false).Do(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Select("Vacuum");
+        mDetails.GetNameView().GrabKeyboardFocus();
+        mDetails.GetNameView().SelectAll();
+        Driver().Type(row.name);
+        row.move(*this);
+        ASSERT_NE(Document().GetSelectedWish(), Task(row.name)) << "the selection moved";
+        EXPECT_TRUE(Document().FindWishByName(row.name)) << "the first task was renamed";
+        EXPECT_NE(mDetails.GetNameView().GetText().to_utf8(), row.name);
+        EXPECT_EQ(UndoName(), "Change Task Name");
+        ASSERT_TRUE(ChooseMenuCommand('undo'));
+        EXPECT_TRUE(Document().FindWishByName("Vacuum"));
+    }
+}
+
+// The period's typing finishes inside the next edit: an empty field must
+// not make that edit fail.
+TEST_F(TaskDetailsTest, AnEmptyPeriodIsNoChangeAndTheNextEditGoesThrough) {
+    Select("Meditate"); // every 3 days
+    Wish meditate = Task("Meditate");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    MacFramework::EditText& field = mDetails.GetPeriodPicker().GetNumberField();
+    field.GrabKeyboardFocus();
+    field.SelectAll();
+    Driver().PressKey(0x33, kBackspaceCharCode);
+    ASSERT_EQ(field.GetText().to_utf8(), "");
+    const std::size_t beeps = Driver().GetBeeps().size();
+    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'EfSl', {}}, 0), noErr);
+    mDetails.GetEffortSlider().SetFuzzyNumber(0.25);
+    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'EfSl', {}}, 0), noErr);
+    EXPECT_EQ(meditate->GetCreditIncrement(), 0.5);
+    EXPECT_EQ(UndoName(), "Change Credit Increment");
+    EXPECT_EQ(meditate->GetPeriod(), 4320);
+    EXPECT_EQ(field.GetText().to_utf8(), "3");
+    EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
+}
+
+TEST_F(TaskDetailsTest, AFindInTheNotesShowsTheNoteTabWithTheTextSelected) {
+    Select("Vacuum");
+    mDetails.GetNameView().GrabKeyboardFocus();
+    mDetails.DisplayWishNotesPanel();
+    EXPECT_EQ(mDetails.GetTabs().GetValue(), TaskDetails::kNoteTab + 1);
+    EXPECT_TRUE(mDetails.GetNameView().HasKeyboardFocus()) << "the window's request keeps it";
+
+    mDetails.GetTabs().ShowPage(TaskDetails::kGeneralTab);
+    FindAction(Document(), String::UTF8("merrow.example"), false).Do();
+    EXPECT_EQ(Document().GetSelectedWish(), Task("Visit the Merrow user forums"));
+    EXPECT_EQ(mDetails.GetTabs().GetValue(), TaskDetails::kNoteTab + 1);
+    EXPECT_TRUE(mDetails.GetNotesView().HasKeyboardFocus());
+    TXNOffset start = 0, end = 0;
+    TXNGetSelection(mDetails.GetNotesView().GetTXNObject(), &start, &end);
+    EXPECT_EQ(start, 15u); // "https://forums.merrow.example/"
+    EXPECT_EQ(end, 29u);
+}
+
+} // namespace
+} // namespace DetailsTest
