@@ -1,6 +1,8 @@
 // The HotSync menu and history: the menu's user items rebuilt for 100
-// HotSync users over the stand-in user library in process, and the history
-// sheet built and sorted for a document with 2,000 sync partners.
+// HotSync users over the stand-in user library in process, the same
+// library calls made through HotSyncBridge (a child over pipes, as a
+// process that cannot load the library makes them), and the history sheet
+// built and sorted for a document with 2,000 sync partners.
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 
@@ -8,13 +10,16 @@
 #include "Interface/DocumentWindow.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
+#include "Vantrell/HotSync/ProxyLibrary.h"
 #include "storage/DesktopSyncDatabase.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFString.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,31 @@ void BM_PopulateMenuWith100Users(benchmark::State& state) {
     state.counters["items"] = CountMenuItems(menu.GetMenuRef());
 }
 BENCHMARK(BM_PopulateMenuWith100Users)->Unit(benchmark::kMillisecond);
+
+// What the menu asks the library when it opens (the count, then each
+// user's ID and name), through the bridge.
+void BM_MenuCallsFor100UsersThroughBridge(benchmark::State& state) {
+    MakeUsers();
+    Vantrell::HotSync::ProxyLibrary bridge(MERROW_BENCHMARK_HOTSYNC_BRIDGE);
+    if (!bridge.IsAvailable()) {
+        state.SkipWithError("HotSyncBridge does not answer");
+        return;
+    }
+    for (auto _ : state) {
+        std::uint16_t count = 0;
+        bridge.GetUserCount(count);
+        for (std::uint16_t index = 0; index < count; ++index) {
+            std::uint32_t id = 0;
+            bridge.GetUserID(index, id);
+            CFStringRef name = nullptr;
+            if (bridge.CopyUserNameByID(id, name) == 0 && name != nullptr) {
+                CFRelease(name);
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_MenuCallsFor100UsersThroughBridge)->Unit(benchmark::kMillisecond);
 
 class Window : public MacFramework::DocumentWindow {
 public:

@@ -982,10 +982,21 @@ OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib) {
 }
 
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib) {
-    if (bundle != CFBundleGetMainBundle()) {
+    if (bundle == CFBundleGetMainBundle()) {
+        return Carbon::CreateNibReference(Carbon::Internal::UTF8(name), outNib);
+    }
+    // Another bundle (a plug-in's) holds its nibs in its own folder.
+    CFURLRef url = bundle ? CFBundleCopyBundleURL(bundle) : nullptr;
+    if (url == nullptr) {
         return kIBCarbonRuntimeCantFindNibFile;
     }
-    return Carbon::CreateNibReference(Carbon::Internal::UTF8(name), outNib);
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    CFRelease(url);
+    const std::string folder = Carbon::Internal::UTF8(path);
+    if (path) {
+        CFRelease(path);
+    }
+    return Carbon::CreateNibReferenceInFolder(folder, Carbon::Internal::UTF8(name), outNib);
 }
 
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu) {

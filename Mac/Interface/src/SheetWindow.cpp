@@ -8,6 +8,9 @@ namespace MacFramework {
 SheetWindow::SheetWindow(WindowAttributes attributes, const Rect* bounds)
     : Window(kSheetWindowClass, attributes, bounds) {}
 
+SheetWindow::SheetWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* bounds)
+    : Window(windowClass, attributes, bounds) {}
+
 SheetWindow::~SheetWindow() {
     Hide();
     if (mParent) {
@@ -33,7 +36,10 @@ void SheetWindow::ShowSheet(Window& parent) {
 
 void SheetWindow::Hide() {
     WindowRef parent = nullptr;
-    if (GetSheetWindowParent(GetWindowRef(), &parent) == noErr && parent) {
+    WindowClass windowClass = kSheetWindowClass;
+    if (GetWindowClass(GetWindowRef(), &windowClass) == noErr && windowClass != kSheetWindowClass) {
+        HideWindow(GetWindowRef());
+    } else if (GetSheetWindowParent(GetWindowRef(), &parent) == noErr && parent) {
         HideSheetWindow(GetWindowRef());
     }
 }

@@ -16,7 +16,8 @@ public:
     bool IsVisibleToApplescript() const override;
     // Shows the sheet on the parent, which it remembers.
     virtual void ShowSheet(Window& parent);
-    // Hides the sheet; the object stays.
+    // Hides the sheet (or the window, when shown on its own); the object
+    // stays.
     void Hide();
     // The parent is closing: the sheet answers as its cancel button would
     // ('not!' to ProcessCommand). A sheet that stays after its answer is
@@ -26,6 +27,9 @@ public:
     Window* GetParentWindow() const { return mParent; }
 
 protected:
+    // A sheet that may also be shown on its own, as a window of the class
+    // (a movable-modal window when there is no window to show it on).
+    SheetWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* bounds);
     // Hides the sheet, selects the parent again and lets go of it.
     ~SheetWindow() override;
 

@@ -9,6 +9,8 @@
 
 #include <QGuiApplication>
 
+#include <cstdlib>
+
 namespace {
 
 // Help tags draw their text in the small system font.
@@ -29,6 +31,20 @@ void PaintHelpTagText(CGContextRef context, const CGRect& box, const std::string
 }
 
 } // namespace
+
+bool Carbon::HasGuiApplication() {
+    return QGuiApplication::instance() != nullptr;
+}
+
+bool Carbon::CanMakeGuiApplication() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return HasGuiApplication();
+}
 
 void Carbon::EnsureGuiApplication() {
     // Theme drawing in the core (window titles, menus) measures and draws

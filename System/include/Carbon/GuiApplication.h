@@ -6,6 +6,12 @@ namespace Carbon {
 // Creates the Qt application object unless one exists; it lives until the
 // process ends.
 void EnsureGuiApplication();
+// Whether the process has the Qt application object.
+bool HasGuiApplication();
+// Whether the application object can be made: a platform is named
+// (QT_QPA_PLATFORM) or a display is there. Without one, making it would end
+// the process.
+bool CanMakeGuiApplication();
 // Makes Qt Multimedia the sound engine unless another is installed; done by
 // EnsureGuiApplication.
 void InstallQtSoundEngine();

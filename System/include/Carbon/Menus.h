@@ -147,8 +147,8 @@ OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title);
 // Nib files: the menus of a nib of the resource folder, by name.
 typedef struct OpaqueIBNibRef* IBNibRef;
 OSStatus CreateNibReference(CFStringRef name, IBNibRef* outNib);
-// Only the main bundle has nibs here; another bundle answers
-// kIBCarbonRuntimeCantFindNibFile.
+// The main bundle's nibs are in the resources folder; another bundle's (a
+// plug-in's) in the Menus folder of its own bundle folder.
 OSStatus CreateNibReferenceWithCFBundle(CFBundleRef bundle, CFStringRef name, IBNibRef* outNib);
 OSStatus CreateMenuFromNib(IBNibRef nib, CFStringRef name, MenuRef* outMenu);
 // Makes the nib's menu bar of that name the current menu bar; items whose

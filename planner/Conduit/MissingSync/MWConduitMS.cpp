@@ -2,7 +2,7 @@
 
 #include "Conduit/Common/ConduitEntry.h"
 #include "Conduit/Common/ConduitInterface.h"
-#include "Platform/DebugDestination.h"
+#include "Conduit/Settings/ConduitConfiguration.h"
 
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFData.h>
@@ -20,6 +20,10 @@
 #include <vector>
 
 namespace {
+
+// An address inside this plug-in's library, by which its bundle folder is
+// found.
+constexpr char kInThisLibrary = 0;
 
 constexpr SInt32 kUnknownFailure = 0x4001;
 
@@ -149,15 +153,16 @@ CFStringRef MWConduitMS::getActionString(CSyncPreference* preference, CFTypeRef 
     return CFStringCreateWithCString(nullptr, "", kCFStringEncodingASCII);
 }
 
-SInt32 MWConduitMS::configureConduit(CSyncPreference* /*preference*/, CFTypeRef /*dirPath*/,
+SInt32 MWConduitMS::configureConduit(CSyncPreference* preference, CFTypeRef /*dirPath*/,
                                      void* /*parentWindow*/) {
     try {
         Configure();
         const ConduitEntry::Scope scope('CndS', "ConfigureConduit");
-        Vantrell::Debugging::DebugDestination::Write(
-            Vantrell::Debugging::kConduitMessages,
-            "The Merrow conduit has no settings sheet yet: choose the HotSync action in "
-            "Merrow's HotSync menu.");
+        if (preference == nullptr) {
+            return 0;
+        }
+        ConduitConfiguration::Run(CFSTR("com.vantrell.Merrow.conduit.MissingSync"), &kInThisLibrary,
+                                  *preference);
     } catch (...) {
     }
     return 0;

@@ -4,8 +4,9 @@
 // manager), opens its log and debug block, and lets nothing thrown out.
 #include "Conduit/Common/ConduitEntry.h"
 #include "Conduit/Common/ConduitInterface.h"
-#include "Platform/DebugDestination.h"
+#include "Conduit/Settings/ConduitConfiguration.h"
 
+#include <CoreFoundation/CFString.h>
 #include <HotSync/ConduitEntryPoints.h>
 
 #include <type_traits>
@@ -39,14 +40,12 @@ SInt32 OpenConduitCarbon(ConduitProgressCallback progress, CSyncProperties& prop
     }
 }
 
-SInt32 ConfigureConduit(CSyncPreference& /*preference*/) {
+SInt32 ConfigureConduit(CSyncPreference& preference) {
     try {
         Configure();
         const ConduitEntry::Scope scope('CndS', "ConfigureConduit");
-        Vantrell::Debugging::DebugDestination::Write(
-            Vantrell::Debugging::kConduitMessages,
-            "The Merrow conduit has no settings sheet yet: choose the HotSync action in "
-            "Merrow's HotSync menu.");
+        ConduitConfiguration::Run(CFSTR("com.vantrell.Merrow.conduit.PalmDesktop"),
+                                  reinterpret_cast<const void*>(&ConfigureConduit), preference);
     } catch (...) {
     }
     return 0;

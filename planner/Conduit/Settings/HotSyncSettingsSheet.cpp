@@ -21,6 +21,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
 #include "Platform/URL.h"
 
 #include <Carbon/Dialogs.h>
@@ -88,24 +89,26 @@ const std::vector<unsigned short>& HotSyncSettingsSheet::PalmEncodings() {
 HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle, CSyncPreference& preference)
     : HotSyncSettingsSheet(
           bundle, std::make_unique<MWHotSyncSettings>(preference), true,
+          FrontWindow() != nullptr ? kSheetWindowClass : kMovableModalWindowClass,
           Localized(bundle, "HotSync settings for Merrow", "title of the conduit's settings"),
           String()) {}
 
 HotSyncSettingsSheet::HotSyncSettingsSheet(const Vantrell::Palm::User& user,
                                            const VantPlatform::FileSystemAlias& document)
-    : HotSyncSettingsSheet(CFBundleGetMainBundle(), SettingsFor(user, document), false,
-                           String::Format(Localized(CFBundleGetMainBundle(), "HOTSYNC_ACTION_TITLE",
-                                                    "title of the HotSync settings for a user"),
-                                          user.Name()),
-                           document.HasAlias()
-                               ? String()
-                               : Localized(CFBundleGetMainBundle(), "HOTSYNC_SAVE_DOCUMENT_FIRST",
-                                           "HotSync settings of a document never saved")) {}
+    : HotSyncSettingsSheet(
+          CFBundleGetMainBundle(), SettingsFor(user, document), false, kSheetWindowClass,
+          String::Format(Localized(CFBundleGetMainBundle(), "HOTSYNC_ACTION_TITLE",
+                                   "title of the HotSync settings for a user"),
+                         user.Name()),
+          document.HasAlias() ? String()
+                              : Localized(CFBundleGetMainBundle(), "HOTSYNC_SAVE_DOCUMENT_FIRST",
+                                          "HotSync settings of a document never saved")) {}
 
 HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle,
                                            std::unique_ptr<MWHotSyncSettings> settings, bool modal,
-                                           const String& title, const String& note)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+                                           WindowClass windowClass, const String& title,
+                                           const String& note)
+    : SheetWindow(windowClass, kWindowStandardHandlerAttribute, &kInitialBounds)
     , mBundle(bundle)
     , mSettings(std::move(settings))
     , mModal(modal) {
@@ -352,6 +355,20 @@ bool HotSyncSettingsSheet::Save() {
     mSettings->mSnapshotCount = static_cast<std::int16_t>(count);
     mSettings->Save();
     return true;
+}
+
+void HotSyncSettingsSheet::ShowOnFrontWindow() {
+    WindowClass windowClass = kSheetWindowClass;
+    GetWindowClass(GetWindowRef(), &windowClass);
+    WindowRef front = FrontWindow();
+    if (windowClass == kSheetWindowClass && front != nullptr) {
+        ThrowIfError(ShowSheetWindow(GetWindowRef(), front));
+    } else {
+        SetWindowTitleWithCFString(GetWindowRef(), CFSTR("Merrow"));
+        ThrowIfError(RepositionWindow(GetWindowRef(), nullptr, kWindowCenterOnMainScreen));
+        ShowWindow(GetWindowRef());
+        SelectWindow(GetWindowRef());
+    }
 }
 
 void HotSyncSettingsSheet::Finish() {

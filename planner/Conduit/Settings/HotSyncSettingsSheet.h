@@ -50,7 +50,8 @@ public:
     static const std::vector<unsigned short>& PalmEncodings();
 
     // The conduit's form, for the sync software's user: with the desktop
-    // document chooser.
+    // document chooser. Made as a sheet when a window is in front to show
+    // it on, else as a movable-modal window.
     HotSyncSettingsSheet(CFBundleRef bundle, CSyncPreference& preference);
     // The application's form: the user's settings for the document. A
     // document never saved has no file to pair with: the user's file stays
@@ -69,13 +70,16 @@ public:
     void SetMenuItemFromEncoding();
     void SetEncodingFromMenuItem();
     bool IsModal() const { return mModal; }
+    // Shows the conduit's form: as a sheet on the front window, or, with
+    // none, as a window centred on the screen.
+    void ShowOnFrontWindow();
 
 protected:
     ~HotSyncSettingsSheet() override;
 
 private:
     HotSyncSettingsSheet(CFBundleRef bundle, std::unique_ptr<MWHotSyncSettings> settings,
-                         bool modal, const MacFramework::String& title,
+                         bool modal, WindowClass windowClass, const MacFramework::String& title,
                          const MacFramework::String& note);
     void AddActionRow(const char* picture, const char* label, UInt32 command);
     void Initialize();

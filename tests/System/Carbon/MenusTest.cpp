@@ -4,13 +4,16 @@
 #include "Support/TestData.h"
 
 #include <Carbon/Menus.h>
+#include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,44 @@ TEST_F(MenuTest, NibMenusAreFoundByName) {
     DisposeNibReference(nib);
     EXPECT_EQ(Carbon::CreateNibReference("Absent", &nib), kIBCarbonRuntimeCantFindNibFile);
     EXPECT_EQ(Carbon::CreateNibReference("../Menus/Popups", &nib), kIBCarbonRuntimeCantFindNibFile);
+}
+
+// A plug-in's bundle keeps its nibs in its own folder, not the application's.
+TEST_F(MenuTest, ABundlesNibsAreInItsOwnFolder) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "nib-bundle";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Menus");
+    std::ofstream(folder / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.nib-bundle</string></dict></plist>\n";
+    std::ofstream(folder / "Menus" / "Own.nib")
+        << "menu 150 \"Choices\" name \"Choices\"\n    item \"First\"\nend\n";
+    const std::string path = folder.string();
+    CFURLRef url = CFURLCreateFromFileSystemRepresentation(
+        nullptr, reinterpret_cast<const UInt8*>(path.data()), static_cast<CFIndex>(path.size()),
+        true);
+    CFBundleRef bundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    ASSERT_NE(bundle, nullptr);
+
+    IBNibRef nib = nullptr;
+    ASSERT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Own"), &nib), noErr);
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateMenuFromNib(nib, CFSTR("Choices"), &menu), noErr);
+    EXPECT_EQ(Carbon::GetMenuItemText(menu, 1), "First");
+    ReleaseMenu(menu);
+    DisposeNibReference(nib);
+    // The application's nibs are not the bundle's, and the reverse.
+    EXPECT_EQ(CreateNibReferenceWithCFBundle(bundle, CFSTR("Popups"), &nib),
+              kIBCarbonRuntimeCantFindNibFile);
+    EXPECT_EQ(CreateNibReferenceWithCFBundle(CFBundleGetMainBundle(), CFSTR("Popups"), &nib),
+              noErr);
+    DisposeNibReference(nib);
+    EXPECT_EQ(CreateNibReferenceWithCFBundle(CFBundleGetMainBundle(), CFSTR("Own"), &nib),
+              kIBCarbonRuntimeCantFindNibFile);
+    CFRelease(bundle);
+    fs::remove_all(folder);
 }
 
 TEST_F(MenuTest, NibMenuBarReplacesTheMenuBarWithSubmenusFromTheSameNib) {

@@ -169,15 +169,17 @@ protected:
     HostRun Host(const Mode& mode, const std::string& arguments,
                  const std::string& environment = "") {
         const fs::path errors = PathOf("host-errors");
-        // Scratch paths hold no quote.
+        // No display, as for a HotSync started by the sync daemon: the
+        // HotSync never needs one. Scratch paths hold no quote.
         const std::string command =
-            "env HOME='" + PathOf("home").string() + "' XDG_DATA_HOME='" +
-            PathOf("home/data").string() + "' XDG_CONFIG_HOME='" + PathOf("home/config").string() +
-            "' XDG_RUNTIME_DIR='" + PathOf("home/run").string() + "' MERROW_HOTSYNC_ROOT='" +
-            mRoot.string() + "' MERROW_HOTSYNC_LIBRARY='" + MERROW_TEST_HOTSYNC_LIBRARY + "' " +
-            environment + " '" + MERROW_TEST_HOTSYNC_HOST + "' " + mode.mOptions + " " + arguments +
-            " '" + mode.mPlugIn + "' " + (mUsers.empty() ? "Ada" : mUsers) + " 2>'" +
-            errors.string() + "'";
+            "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME='" +
+            PathOf("home").string() + "' XDG_DATA_HOME='" + PathOf("home/data").string() +
+            "' XDG_CONFIG_HOME='" + PathOf("home/config").string() + "' XDG_RUNTIME_DIR='" +
+            PathOf("home/run").string() + "' MERROW_HOTSYNC_ROOT='" + mRoot.string() +
+            "' MERROW_HOTSYNC_LIBRARY='" + MERROW_TEST_HOTSYNC_LIBRARY + "' " + environment + " '" +
+            MERROW_TEST_HOTSYNC_HOST + "' " + mode.mOptions + " " + arguments + " '" +
+            mode.mPlugIn + "' " + (mUsers.empty() ? "Ada" : mUsers) + " 2>'" + errors.string() +
+            "'";
         HostRun run;
         run.mOutput = Capture(command, run.mStatus);
         run.mErrors = Read(errors);
@@ -382,7 +384,9 @@ TEST_P(HostedPlugIn, TheActionFollowsTheSettingsAndConfiguringAnswersZero) {
         EXPECT_NE(run.mOutput.find(std::string("action: ") + action + "\nresult: 0x0\n"),
                   std::string::npos)
             << type << run.mOutput;
-        EXPECT_NE(run.mErrors.find("no settings sheet"), std::string::npos) << run.mErrors;
+        // Without a display the settings cannot show: that is logged, and
+        // the host still hears 0.
+        EXPECT_NE(run.mErrors.find("no display"), std::string::npos) << run.mErrors;
     }
 }
 

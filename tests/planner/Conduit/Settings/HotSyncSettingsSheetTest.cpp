@@ -230,4 +230,44 @@ TEST_F(HotSyncSettingsSheetTest, TheConduitsFormRunsModallyUntilAnswered) {
     EXPECT_EQ(MWHotSyncSettings(Ann()).mCurrentAction, MWHotSyncSettings::kDoNothing);
 }
 
+// The conduit's form goes on the host's front window; a host with no
+// window (the sync software's daemon) gets a window centred on the screen,
+// which closes like the sheet when answered.
+TEST_F(HotSyncSettingsSheetTest, TheConduitsFormIsASheetOnTheFrontWindowOrCentredWithout) {
+    CSyncPreference preference{};
+    std::strncpy(preference.m_UserDirFSSpec.path, PathOf("root/ann").c_str(),
+                 sizeof preference.m_UserDirFSSpec.path - 1);
+    for (const bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "front window" : "no window");
+        if (!withWindow) {
+            HideWindow(mParent->GetWindowRef());
+        }
+        ASSERT_EQ(FrontWindow() != nullptr, withWindow);
+        auto* sheet = new HotSyncSettingsSheet(CFBundleGetMainBundle(), preference);
+        sheet->ResizeToIdealSize();
+        sheet->ShowOnFrontWindow();
+        WindowRef window = sheet->GetWindowRef();
+        EXPECT_TRUE(IsWindowVisible(window));
+        WindowClass windowClass = 0;
+        GetWindowClass(window, &windowClass);
+        WindowRef shownOn = nullptr;
+        GetSheetWindowParent(window, &shownOn);
+        if (withWindow) {
+            EXPECT_EQ(windowClass, kSheetWindowClass);
+            EXPECT_EQ(shownOn, mParent->GetWindowRef());
+        } else {
+            EXPECT_EQ(windowClass, kMovableModalWindowClass);
+            Rect bounds{};
+            GetWindowBounds(window, kWindowStructureRgn, &bounds);
+            const Rect screen = Carbon::GetAvailableScreenBounds();
+            EXPECT_NEAR(bounds.left + bounds.right, screen.left + screen.right, 1);
+            EXPECT_NEAR(bounds.top + bounds.bottom, screen.top + screen.bottom, 1);
+        }
+        mDriver.OnNextModalLoop([&](WindowRef) { Press(*sheet, kHICommandCancel); });
+        EXPECT_EQ(RunAppModalLoopForWindow(window), noErr);
+        EXPECT_FALSE(IsWindowVisible(window));
+        sheet->Close();
+    }
+}
+
 } // namespace
