@@ -95,12 +95,39 @@ int Process::Execute() {
     std::vector<char*> argumentVector = VectorOf(arguments);
     std::vector<char*> environmentVector = VectorOf(mEnvironment);
 
+    // A source among 0 to 2 (this process's standard descriptors were
+    // closed when it was opened) could be overwritten by an earlier move in
+    // the child, so each such source is first copied above 2, close-on-exec.
+    struct Move {
+        int source;
+        int target;
+        int lifted = -1;
+    };
+    Move moves[] = {{mInput, 0}, {mOutput, 1}};
+    const auto closeLifted = [&moves] {
+        for (Move& move : moves) {
+            if (move.lifted != -1) {
+                ::close(move.lifted);
+                move.lifted = -1;
+            }
+        }
+    };
     SpawnSettings settings;
-    if (mInput != -1) {
-        settings.Duplicate(mInput, 0);
-    }
-    if (mOutput != -1) {
-        settings.Duplicate(mOutput, 1);
+    for (Move& move : moves) {
+        if (move.source >= 0 && move.source <= 2) {
+            move.lifted = ::fcntl(move.source, F_DUPFD_CLOEXEC, 3);
+            if (move.lifted == -1) {
+                const int error = errno;
+                closeLifted();
+                mProcessID = -1;
+                ReportStartFailure(error);
+                return -1;
+            }
+            move.source = move.lifted;
+        }
+        if (move.source != -1) {
+            settings.Duplicate(move.source, move.target);
+        }
     }
     settings.CloseFrom(3);
     if (!mWorkingDirectory.empty()) {
@@ -111,6 +138,7 @@ int Process::Execute() {
     pid_t child = 0;
     const int error =
         settings.Spawn(child, mPath.c_str(), argumentVector.data(), environmentVector.data());
+    closeLifted();
     if (error != 0) {
         mProcessID = -1;
         ReportStartFailure(error);

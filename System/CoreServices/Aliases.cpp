@@ -3,22 +3,28 @@
 // a damaged or foreign record is simply not found.
 #include "FileReferences.h"
 
+#include <CoreServices/AliasSearchHooks.h>
 #include <CoreServices/Aliases.h>
 
 #include <CoreFoundation/CFString.h>
 
 #include <unicode/ustring.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -252,11 +258,96 @@ private:
     std::size_t mBudget = kSearchBudget;
 };
 
+// A folder's identity and last changes; all zero when it is missing.
+using FolderStamp =
+    std::tuple<UInt64, UInt64, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+
+// Searches that found nothing, so that the same alias resolved again soon
+// (a document's file is checked at each activation) does not read the same
+// folders again: a miss holds while the item's old folder is unchanged, for
+// at most a minute.
+class MissedSearches {
+public:
+    static MissedSearches& Shared() {
+        static MissedSearches shared;
+        return shared;
+    }
+
+    bool Holds(const Record& record) {
+        const std::lock_guard lock(mMutex);
+        const auto found = mMisses.find(KeyOf(record));
+        if (found == mMisses.end()) {
+            return false;
+        }
+        if (Now() - found->second.when >= kLifetime ||
+            found->second.folder != FolderState(record)) {
+            mMisses.erase(found);
+            return false;
+        }
+        return true;
+    }
+
+    // Called before the search starts, so that a change of the folder
+    // during the search makes the miss stale.
+    FolderStamp Stamp(const Record& record) const { return FolderState(record); }
+
+    void Remember(const Record& record, const FolderStamp& folder) {
+        const std::lock_guard lock(mMutex);
+        if (mMisses.size() >= kMostMisses) {
+            mMisses.clear(); // a bound, not a policy: misses are cheap to redo
+        }
+        mMisses[KeyOf(record)] = {Now(), folder};
+    }
+
+    void Advance(std::chrono::seconds seconds) {
+        const std::lock_guard lock(mMutex);
+        mOffset += seconds;
+    }
+
+private:
+    static constexpr std::chrono::seconds kLifetime{60};
+    static constexpr std::size_t kMostMisses = 256;
+
+    using Key = std::tuple<UInt64, UInt64, UInt64, std::string>;
+    struct Miss {
+        std::chrono::steady_clock::time_point when;
+        FolderStamp folder;
+    };
+
+    static Key KeyOf(const Record& record) {
+        return {record.device, record.node, record.birth, record.path};
+    }
+
+    // What tells that a folder changed: its identity and its last change.
+    static FolderStamp FolderState(const Record& record) {
+        struct stat folder {};
+        if (::stat(SystemFiles::ParentPath(record.path).c_str(), &folder) != 0) {
+            return {};
+        }
+        return {static_cast<UInt64>(folder.st_dev),
+                static_cast<UInt64>(folder.st_ino),
+                static_cast<std::int64_t>(folder.st_mtim.tv_sec),
+                static_cast<std::int64_t>(folder.st_mtim.tv_nsec),
+                static_cast<std::int64_t>(folder.st_ctim.tv_sec),
+                static_cast<std::int64_t>(folder.st_ctim.tv_nsec)};
+    }
+
+    std::chrono::steady_clock::time_point Now() const {
+        return std::chrono::steady_clock::now() + mOffset;
+    }
+
+    std::mutex mMutex;
+    std::map<Key, Miss> mMisses;
+    std::chrono::seconds mOffset{0};
+};
+
+std::atomic<UInt32> sMovedItemSearches{0};
+
 // The recorded item where it went when nothing is at its path: renamed in
 // its folder; moved into the user's trash of its volume, where a desktop
 // puts what the user throws away; or moved elsewhere near its old folder or
 // under the home folder.
-std::optional<std::string> FindMovedItem(const Record& record, struct stat& status) {
+std::optional<std::string> SearchMovedItem(const Record& record, struct stat& status) {
     const std::string folder = SystemFiles::ParentPath(record.path);
     std::string found;
     if (SystemFiles::FindInFolder(folder, record.device, record.node, found, status) == noErr &&
@@ -277,6 +368,20 @@ std::optional<std::string> FindMovedItem(const Record& record, struct stat& stat
         }
     }
     return search.Below(SystemFiles::HomeFolder(), kHomeDepth, status);
+}
+
+std::optional<std::string> FindMovedItem(const Record& record, struct stat& status) {
+    MissedSearches& misses = MissedSearches::Shared();
+    if (misses.Holds(record)) {
+        return std::nullopt;
+    }
+    const FolderStamp folder = misses.Stamp(record);
+    ++sMovedItemSearches;
+    std::optional<std::string> found = SearchMovedItem(record, status);
+    if (!found) {
+        misses.Remember(record, folder);
+    }
+    return found;
 }
 
 // Replaces the handle's bytes.
@@ -528,4 +633,12 @@ OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains
         *wasAliased = aliased;
     }
     return noErr;
+}
+
+UInt32 SystemFiles::CountedMovedItemSearches() {
+    return sMovedItemSearches.load();
+}
+
+void SystemFiles::AdvanceMovedItemSearchClock(UInt32 seconds) {
+    MissedSearches::Shared().Advance(std::chrono::seconds(seconds));
 }

@@ -37,8 +37,19 @@ MacFramework::String ToString(const VantXML::UnicodeString& text) {
 }
 
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text) {
+    // A saved document keeps no control character other than tab, line
+    // feed and carriage return (its string readers drop them), and XML
+    // cannot carry them: the exchange file leaves them out too, so that a
+    // document exports the same before and after it is saved and opened.
     const std::basic_string<UniChar> units = text;
-    return VantXML::UnicodeString(units.begin(), units.end());
+    VantXML::UnicodeString kept;
+    kept.reserve(units.size());
+    for (const UniChar unit : units) {
+        if (unit >= 0x20 || unit == '\t' || unit == '\n' || unit == '\r') {
+            kept.push_back(unit);
+        }
+    }
+    return kept;
 }
 
 } // namespace Vantrell::Merrow

@@ -16,6 +16,9 @@ bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const
 // The text of the element the reader stands on; reads past its end tag.
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader);
 MacFramework::String ToString(const VantXML::UnicodeString& text);
+// The text as the exchange file carries it: without the control characters
+// a saved document does not keep (all below 0x20 but tab, line feed and
+// carriage return).
 VantXML::UnicodeString ToUnicode(const MacFramework::String& text);
 
 } // namespace Vantrell::Merrow

@@ -122,9 +122,9 @@ void PlaceRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t,
         writer.EndAttribute();
         writer.EndElement();
     }
-    if (!mNotes.empty()) {
+    if (const VantXML::UnicodeString notes = ToUnicode(mNotes); !notes.empty()) {
         writer.StartElement("note");
-        writer.WriteString(ToUnicode(mNotes));
+        writer.WriteString(notes);
         writer.EndElement();
     }
     if (mHours.AlwaysClosed()) {

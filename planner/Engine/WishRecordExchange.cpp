@@ -162,9 +162,9 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
     default:
         break;
     }
-    if (!mNotes.empty()) {
+    if (const VantXML::UnicodeString notes = ToUnicode(mNotes); !notes.empty()) {
         writer.StartElement("note");
-        writer.WriteString(ToUnicode(mNotes));
+        writer.WriteString(notes);
         writer.EndElement();
     }
     for (Wish child = NextExisting(); child && child->Exists() && child->GetLevel() > mLevel;

@@ -7,6 +7,8 @@
 
 #include "Platform/DebugBlock.h"
 
+#include <Foundation/NSURLError.h>
+
 namespace Vantrell::WebDAV {
 
 CocoaConnector::CocoaConnector(const char* user, const char* password)
@@ -18,11 +20,40 @@ CocoaConnector::CocoaConnector(const char* user, const char* password)
 
 CocoaConnector::~CocoaConnector() {
     DebugBlock block('WDsy', "~CocoaConnector");
+    mDestroying = true;
+    // The request under way ends as cancelled, so that whoever waits for its
+    // response hears of it exactly once.
+    const bool underWay = mManager->isLoading();
+    mManager->close();
+    const boost::shared_ptr<Response> response = std::move(mResponse);
+    mResponse.reset();
+    if (response && underWay) {
+        response->Clear();
+        response->mStatus = NSURLErrorCancelled;
+        try {
+            response->Complete();
+        } catch (...) {
+            // A destructor cannot pass the callback's failure on.
+            DebugBlock::Print("~CocoaConnector: the cancelled request's callback failed");
+        }
+    }
     mManager.reset();
+}
+
+void CocoaConnector::PerformAfterDestruction(const CocoaConnector& destroyed, Request& request,
+                                             boost::shared_ptr<Response> response) {
+    auto* successor = new CocoaConnector(destroyed.mUser.c_str(), destroyed.mPassword.c_str());
+    successor->mTimeoutInterval = destroyed.mTimeoutInterval;
+    successor->mDeletesItself = true;
+    (*successor)(request, std::move(response));
 }
 
 void CocoaConnector::operator()(Request& request, boost::shared_ptr<Response> response) {
     DebugBlock block('WDsy', "operator()");
+    if (mDestroying) {
+        PerformAfterDestruction(*this, request, std::move(response));
+        return;
+    }
     // The previous request ends first, so that its response is cleared, not
     // the new one.
     mManager->cancel();
@@ -34,8 +65,18 @@ void CocoaConnector::Finished() {
     DebugBlock block('WDsy', "Finished");
     // The callback may start the next request, which replaces mResponse.
     boost::shared_ptr<Response> response = mResponse;
+    if (mDeletesItself) {
+        // Its one request has ended: what the callback asks for next goes to
+        // a successor of its own.
+        mDestroying = true;
+        mResponse.reset();
+    }
     if (response) {
         response->Complete();
+    }
+    if (mDeletesItself) {
+        // The manager calls this last, with its connection already closed.
+        delete this;
     }
 }
 

@@ -4,6 +4,12 @@
 // whose callback then never runs. Challenges are answered with the user
 // name and password it was made with, only for the scheme, host and port of
 // the request's own URL.
+//
+// Destroyed while a request is under way, it cancels that request and
+// completes its response with the status NSURLErrorCancelled, so that the
+// chain it belongs to ends once (a sync releases its lock). A request made
+// from that completion goes to a successor connector that lives until the
+// request has ended, best effort: nothing waits for it.
 #pragma once
 
 #include <boost/shared_ptr.hpp>
@@ -38,7 +44,16 @@ public:
     double mTimeoutInterval = kDefaultTimeoutInterval;
 
 private:
+    // A connector that carries on the requests made while this one is being
+    // destroyed; it deletes itself when its request has ended.
+    static void PerformAfterDestruction(const CocoaConnector& destroyed, Request& request,
+                                        boost::shared_ptr<Response> response);
+
     std::unique_ptr<DAVRequestManager> mManager;
+    // Set in the destructor: new requests go to a successor.
+    bool mDestroying = false;
+    // A successor's: it deletes itself once its request has ended.
+    bool mDeletesItself = false;
 };
 
 } // namespace Vantrell::WebDAV

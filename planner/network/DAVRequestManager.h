@@ -28,6 +28,9 @@ public:
     // Ends the connection and clears the connector's current response.
     void cancel();
     void perform(const Vantrell::WebDAV::Request& request);
+    // Whether a request is under way: performed, and neither ended nor
+    // cancelled.
+    bool isLoading() const { return mConnection != nullptr; }
 
     void connectionDidReceiveResponse(NSURLConnection& connection,
                                       const NSHTTPURLResponse& response) override;

@@ -6,6 +6,7 @@
 
 #include "Engine/MWApplicationPrefs.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/DebugDestination.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/URI.h"
 #include "Vantrell/TemporaryFile.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace http::server {
@@ -229,6 +231,85 @@ void write_entry(VantXML::XMLWriter& writer, const char* kind, const std::string
     writer.EndElement();
 }
 
+// The length of the well-formed UTF-8 sequence at the start of the bytes
+// (no overlong forms, surrogates or code points above U+10FFFF), 0 when
+// there is none.
+std::size_t utf8_sequence_length(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Whether the bytes are UTF-8 throughout.
+bool is_utf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t length = utf8_sequence_length(bytes);
+        if (length == 0) {
+            return false;
+        }
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+// The bytes for a log line: each one outside printable ASCII as %XX.
+std::string escaped_bytes(std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '%') {
+            text += c;
+        } else {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        }
+    }
+    return text;
+}
+
+// The listing is UTF-8 and the server takes only UTF-8 request paths, so an
+// entry whose file name is other bytes could be neither shown nor restored:
+// it is left out of the listing, with a log line naming it.
+bool listable_name(const std::filesystem::path& item) {
+    const std::string name = item.filename().string();
+    if (is_utf8(name)) {
+        return true;
+    }
+    Vantrell::Debugging::DebugDestination::Write(Vantrell::Debugging::kAllMessages,
+                                                 "Phone sync: the backup listing leaves out " +
+                                                     escaped_bytes(item.string()) +
+                                                     ": its name is not UTF-8");
+    return false;
+}
+
 // Whether every component of the folder begins the path.
 bool lies_in(const std::filesystem::path& path, const std::filesystem::path& folder) {
     auto p = path.begin();
@@ -413,6 +494,9 @@ void request_handler::handle_backups(const request& req, reply& rep,
                     // Links are never served, so they are not listed.
                     const auto status = entry.symlink_status();
                     const std::filesystem::path& item = entry.path();
+                    if (!listable_name(item)) {
+                        continue;
+                    }
                     if (std::filesystem::is_directory(status)) {
                         write_entry(writer, "directory", item.filename().string(),
                                     path_to_absolute_url_path(item, true));

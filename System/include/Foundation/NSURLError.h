@@ -7,6 +7,7 @@
 
 enum : int {
     NSURLErrorUnknown = -1,
+    NSURLErrorCancelled = -999,
     NSURLErrorBadURL = -1000,
     NSURLErrorTimedOut = -1001,
     NSURLErrorUnsupportedURL = -1002,

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -198,6 +199,94 @@ TEST(Process, ChildHoldsOnlyItsStandardDescriptorsAndSeesEndOfFileWhenTheParentC
     laterInput.Close();
     later.Wait();
     EXPECT_TRUE(later.Succeeded());
+}
+
+// With standard descriptors closed in the parent, its new pipes take those
+// numbers: the child must still get each end where it was asked for, with
+// the pipes made in either order.
+TEST_F(Processes, ChildGetsItsPipesWhenTheParentsStandardDescriptorsAreClosed) {
+    const struct {
+        const char* name;
+        std::vector<int> closed;
+        bool outputFirst;
+    } rows[] = {
+        {"input closed", {0}, false},
+        {"input closed, output pipe made first", {0}, true},
+        {"input and output closed", {0, 1}, false},
+        {"input and output closed, output pipe made first", {0, 1}, true},
+        {"all three closed", {0, 1, 2}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<int> saved;
+        for (int descriptor : row.closed) {
+            saved.push_back(::fcntl(descriptor, F_DUPFD_CLOEXEC, 10));
+            ASSERT_GE(saved.back(), 10);
+            ::close(descriptor);
+        }
+        std::optional<Vantrell::Pipe> input;
+        std::optional<Vantrell::Pipe> output;
+        if (row.outputFirst) {
+            output.emplace();
+            input.emplace();
+        } else {
+            input.emplace();
+            output.emplace();
+        }
+        Vantrell::Process child("/bin/cat");
+        child.SetInput(*input);
+        child.SetOutput(*output);
+        const int started = child.Execute();
+        input->CloseOutput();
+        output->CloseInput();
+        bool written = false;
+        std::string echoed;
+        if (started > 0) {
+            written = ::write(input->GetWriteEnd(), "echo\n", 5) == 5;
+            input->CloseInput();
+            echoed = ReadToEnd(output->GetReadEnd());
+            child.Wait();
+        }
+        // The parent's own descriptors come back, in the places the pipes
+        // held, before anything is checked or printed.
+        input.reset();
+        output.reset();
+        for (std::size_t i = 0; i < row.closed.size(); ++i) {
+            ::dup2(saved[i], row.closed[i]);
+            ::close(saved[i]);
+        }
+        ASSERT_GT(started, 0);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(echoed, "echo\n");
+        EXPECT_TRUE(child.Succeeded());
+    }
+
+    // An output file opened while input is closed takes descriptor 0, the
+    // very descriptor the child's input goes to.
+    const int savedInput = ::fcntl(0, F_DUPFD_CLOEXEC, 10);
+    ASSERT_GE(savedInput, 10);
+    ::close(0);
+    const int file = ::open(PathOf("out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    std::optional<Vantrell::Pipe> input;
+    input.emplace();
+    Vantrell::Process child("/bin/cat");
+    child.SetInput(*input);
+    child.SetOutput(file);
+    const int started = child.Execute();
+    input->CloseOutput();
+    ::close(file);
+    if (started > 0) {
+        static_cast<void>(::write(input->GetWriteEnd(), "to the file\n", 12));
+        input.reset();
+        child.Wait();
+    }
+    input.reset();
+    ::dup2(savedInput, 0);
+    ::close(savedInput);
+    EXPECT_EQ(file, 0);
+    ASSERT_GT(started, 0);
+    EXPECT_TRUE(child.Succeeded());
+    EXPECT_EQ(Read(PathOf("out.txt")), "to the file\n");
 }
 
 TEST(Process, ThatCannotStartAnswersMinusOneAndSaysWhy) {

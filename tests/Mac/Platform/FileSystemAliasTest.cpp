@@ -9,6 +9,7 @@
 #include "Support/ScratchFolder.h"
 
 #include <CoreFoundation/CFData.h>
+#include <CoreServices/AliasSearchHooks.h>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,44 @@ TEST_F(Aliases, FindTheirFileMovedElsewhereOnItsVolume) {
     // Hidden folders are not searched.
     fs::rename(PathOf("home/Documents/Old/Plan 2025.mwd"), PathOf("home/.hidden/Plan 2025.mwd"));
     EXPECT_EQ(Resolve(alias), "gone");
+}
+
+// A search that found nothing is not run again while the file's old folder
+// is unchanged, for up to a minute: resolving the alias of a lost document
+// at each activation must not read the same folders each time.
+TEST_F(Aliases, ASearchThatFoundNothingIsRememberedForAWhile) {
+    namespace fs = std::filesystem;
+    const ScopedEnvironment home("HOME", PathOf("home").c_str());
+    for (const char* folder : {"Work/Plans", "Work/Archive", "home/.hidden"}) {
+        fs::create_directories(PathOf(folder));
+    }
+    Write("Work/Plans/Plan.mwd", "x");
+    FileSystemAlias alias(FileSpecification(PathOf("Work/Plans/Plan.mwd")).GetFSRef());
+    const auto searches = [] { return SystemFiles::CountedMovedItemSearches(); };
+
+    fs::rename(PathOf("Work/Plans/Plan.mwd"), PathOf("home/.hidden/Plan.mwd"));
+    const UInt32 first = searches();
+    EXPECT_EQ(Resolve(alias), "gone");
+    EXPECT_EQ(searches(), first + 1);
+    // Moved where a search would find it, but within the minute and with
+    // its old folder as it was: the miss holds.
+    fs::rename(PathOf("home/.hidden/Plan.mwd"), PathOf("Work/Archive/Plan.mwd"));
+    SystemFiles::AdvanceMovedItemSearchClock(59);
+    EXPECT_EQ(Resolve(alias), "gone");
+    EXPECT_EQ(searches(), first + 1);
+    SystemFiles::AdvanceMovedItemSearchClock(1);
+    EXPECT_EQ(Resolve(alias), PathOf("Work/Archive/Plan.mwd").string());
+    EXPECT_EQ(searches(), first + 2);
+
+    // A change of the old folder ends the miss at once.
+    fs::rename(PathOf("Work/Archive/Plan.mwd"), PathOf("home/.hidden/Plan.mwd"));
+    EXPECT_EQ(Resolve(alias), "gone");
+    EXPECT_EQ(Resolve(alias), "gone");
+    EXPECT_EQ(searches(), first + 3);
+    fs::rename(PathOf("home/.hidden/Plan.mwd"), PathOf("Work/Plans/Plan.mwd"));
+    Write("Work/Archive/Note.txt", "the old folder changed");
+    EXPECT_EQ(Resolve(alias), PathOf("Work/Plans/Plan.mwd").string());
+    EXPECT_EQ(searches(), first + 4);
 }
 
 // A record of the first layout, without the birth time, still resolves:

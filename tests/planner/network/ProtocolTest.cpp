@@ -3,9 +3,12 @@
 // documents listed, fetched, merged and created.
 #include "planner/network/ServerFixture.h"
 
+#include "Platform/DebugDestination.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <mutex>
 #include <regex>
 
 namespace {
@@ -78,6 +81,46 @@ TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
     EXPECT_NE(listing.find("<path>/backups/phone/older/</path>"), std::string::npos);
     EXPECT_EQ(listing.find("notes"), std::string::npos);
     EXPECT_EQ(TemporaryListing(), "");
+}
+
+// Lines written to the log while it lives.
+class LogLines : public Vantrell::Debugging::DebugDestination {
+public:
+    LogLines()
+        : DebugDestination(Vantrell::Debugging::kAllMessages) {}
+    std::string Text() {
+        const std::lock_guard lock(GetMutex());
+        return mText;
+    }
+
+protected:
+    void WriteLine(Vantrell::Debugging::DebugMessageTypes, const std::string& line) override {
+        mText += line + "\n";
+    }
+
+private:
+    std::string mText;
+};
+
+// File names are bytes, but listings and request paths are UTF-8: an entry
+// named otherwise is left out with a log line, and the rest is listed.
+TEST_F(PhoneProtocol, BackupNamesThatAreNotUTF8AreLeftOutOfTheListing) {
+    std::filesystem::create_directories(Backups() / "phone" / "\xFF\xC3old");
+    Write("data/Merrow/Backups/phone/caf\xE9.mwsql", "latin-1");
+    Write("data/Merrow/Backups/phone/caf\xC3\xA9.mwsql", "utf-8");
+    Write("data/Merrow/Backups/phone/over\xC0\xAFlong.mwsql", "overlong");
+    LogLines log;
+    const std::string listing = Get("/backups/phone/");
+    ASSERT_EQ(listing.substr(0, 17), "HTTP/1.0 200 OK\r\n") << listing;
+    EXPECT_NE(listing.find("<name>caf\xC3\xA9</name>"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("old"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("long"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("caf\xE9"), std::string::npos) << listing;
+    const std::string text = log.Text();
+    for (const char* name : {"caf%E9.mwsql", "%FF%C3old", "over%C0%AFlong.mwsql"}) {
+        EXPECT_NE(text.find(std::string(name) + ": its name is not UTF-8"), std::string::npos)
+            << text;
+    }
 }
 
 TEST_F(PhoneProtocol, TwoBackupsInOneSecondKeepBoth) {

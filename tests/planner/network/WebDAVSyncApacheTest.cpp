@@ -245,3 +245,45 @@ TEST_F(WebDAVSyncApacheTest, TheSyncWorksBehindDigestAuthentication) {
         (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
     EXPECT_EQ(RemoteDump(), TestSupport::DumpDataSet(mLocal));
 }
+
+// A connector destroyed while a sync runs ends the sync: the request under
+// way is cancelled, the lock is released all the same, the completion runs
+// once, and the next sync finds the file unlocked.
+TEST_F(WebDAVSyncApacheTest, AConnectorDestroyedDuringASyncReleasesTheLockAndEndsOnce) {
+    ASSERT_TRUE(Sync(mLocal).succeeded);
+    const std::size_t before = LogEnd("/dav/plan.mwsql", 0, 5);
+
+    auto* connector = new CocoaConnector(ApacheServer::kUser, ApacheServer::kPassword);
+    int requests = 0;
+    const Connector counting = [&](Vantrell::WebDAV::Request& request,
+                                   boost::shared_ptr<Vantrell::WebDAV::Response> response) {
+        ++requests;
+        (*connector)(request, std::move(response));
+    };
+    SyncOutcome outcome;
+    auto* sync = new WebDAVSync(counting, mLocal, mServer->URL("/dav/plan.mwsql"),
+                                [&outcome](WebDAVSync& ended) {
+                                    ++outcome.calls;
+                                    outcome.succeeded = ended.Succeeded();
+                                    outcome.step = ended.GetFailedStep();
+                                    outcome.status = ended.GetStatus();
+                                });
+    sync->Start();
+    // The lock is granted and the download asked for: the connector goes.
+    ASSERT_TRUE(PumpUntil([&] { return requests >= 2 || outcome.calls > 0; }));
+    ASSERT_EQ(outcome.calls, 0);
+    delete connector;
+    ASSERT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
+    PumpFor(0.05);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_NE(outcome.step, WebDAVSync::Step::kNone);
+    const std::vector<std::string> made = Requests("/dav/plan.mwsql", before, 2);
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.front(), "LOCK 200");
+    EXPECT_EQ(Requests("/dav/plan.mwsql", before, 3).back(), "UNLOCK 204");
+
+    // No lock is left to wait out.
+    const SyncOutcome next = Sync(mLocal);
+    EXPECT_TRUE(next.succeeded) << next.message;
+}

@@ -1,6 +1,7 @@
 // The exchange file: its golden form, its schema checked by xmllint, the
 // round trip over generated documents, reading errors that leave the data
 // set as it was, the undoable insert and the conversion of own files.
+#include "Engine/ByteIOStream.h"
 #include "Engine/Context.h"
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -401,6 +402,27 @@ TEST_F(ExchangeFile, NamesAndNotesOfBlanksSurviveTheRoundTrip) {
         ASSERT_EQ(wishes.size(), 1u);
         EXPECT_EQ(wishes[0]->GetName().to_utf8(), text);
         EXPECT_EQ(wishes[0]->GetNotes().to_utf8(), text);
+    }
+}
+
+// A document exports the same text whether or not it was saved and opened
+// in between, though a saved document drops control characters.
+TEST_F(ExchangeFile, ExportIsTheSameBeforeAndAfterASaveAndOpen) {
+    const char* const texts[] = {"a\x02", "\x01b\x1F", "tab\tline\ncr\r", "\xC3\xA9\x7F"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        DesktopContext original(false);
+        Wish wish = original.CreateWish(String::UTF8(text), Wish(), 0);
+        wish->SetNotes(String::UTF8(text));
+        Place place = original.CreatePlace(String::UTF8((std::string("P") + text).c_str()), 0);
+        place->SetNotes(String::UTF8(text));
+        wish->SetWishPlaceID(place->GetPlaceID());
+        DesktopContext reopened(false);
+        const std::string saved = Bytes(original);
+        ByteInputStream input(reinterpret_cast<const unsigned char*>(saved.data()),
+                              static_cast<std::uint32_t>(saved.size()));
+        reopened.Read(input);
+        EXPECT_EQ(Export(original), Export(reopened));
     }
 }
 

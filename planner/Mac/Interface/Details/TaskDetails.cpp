@@ -5,7 +5,6 @@
 #include "Engine/Selection.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"
 #include "Interface/ClockControl.h"
 #include "Interface/GridLayout.h"
@@ -28,6 +27,8 @@
 #include "Interface/Window.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
+#include "Mac/Interface/Places/PlaceComboBox.h"
+#include "Mac/Interface/WishList/WishProxy.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
@@ -130,8 +131,12 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
 
     // The header.
     mHeader = std::make_unique<HorizontalLayout>(*this);
-    mProxy = std::make_unique<BlankControl>(*mHeader, Geometry(32, 32));
+    mProxy = std::make_unique<WishProxy>(*mHeader);
     mProxy->SetCommandID(kShowTaskCommand);
+    mProxy->SetHelpText(
+        String::Localized("Click to make task visible in list.\nDrag to move or schedule.",
+                          "help string for task proxy"));
+    mProxy->mAlignment = kAlignControlTop;
     mTaskLabel = Label(*mHeader, "Task:", "Task label in task details");
     mNameFrame = std::make_unique<ListBoxFrame>(*mHeader, 0);
     mNameScroll = TextScroller(*mNameFrame);
@@ -176,7 +181,8 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
     }
     mPlaceGroup = std::make_unique<IndentedLayout>(*mGeneralPage, 0);
     mPlaceHeading = Label(*mPlaceGroup, "Place", "'Place:' label in task details");
-    mPlace = std::make_unique<BlankControl>(*mPlaceGroup, Geometry(200, 22));
+    mPlace = std::make_unique<PlaceComboBox>(*mPlaceGroup, document);
+    mPlace->SetCommandID(kPlaceCommand);
 
     // Time: the controls of different schedule types share a row's cells.
     mTimePage = std::make_unique<VerticalLayout>(*mTabs, 0);
@@ -301,8 +307,9 @@ void TaskDetails::SetImportanceFromWish() {
 }
 
 void TaskDetails::SetPlaceFromWish() {
-    // The place field shows the task's place once it is built; the cell is
-    // empty until then.
+    if (Wish wish = mDocument.GetSelectedWish()) {
+        mPlace->SetPlaceID(wish->GetPlaceID());
+    }
 }
 
 void TaskDetails::SetNotesFromWish() {
@@ -487,7 +494,7 @@ OSStatus TaskDetails::ProcessCommand(const HICommand& command, UInt32 modifiers)
         return noErr;
     }
     case kPlaceCommand: {
-        const PlaceID place = GetChosenPlace(wish);
+        const PlaceID place = mPlace->GetPlaceID();
         if (place != wish->GetPlaceID()) {
             perform("Change Place", std::make_unique<SetWishPlaceIDAction>(wish, place));
         }
@@ -689,7 +696,7 @@ void TaskDetails::ShowSelectedWish() {
     SetEffortFromWish();
     SetScheduleFromWish();
     SetIsStagedFromWish();
-    ShowWishInProxy(wish);
+    mProxy->SetWish(wish);
 }
 
 void TaskDetails::SelectionChanged() {
@@ -783,13 +790,4 @@ void TaskDetails::ChangedWishIsStaged(Wish wish) {
 
 void TaskDetails::ChangedWishes() {
     SelectionChanged();
-}
-
-// ---- The task's picture and place ----
-
-void TaskDetails::ShowWishInProxy(const Wish&) {}
-
-PlaceID TaskDetails::GetChosenPlace(const Wish& wish) {
-    // Without a place field the task keeps its place.
-    return wish->GetPlaceID();
 }

@@ -21,9 +21,9 @@
 class DurationPicker;
 class MerrowDocument;
 class NextPopupButton;
+class WishProxy;
 
 namespace MacFramework {
-class BlankControl;
 class CheckBox;
 class ClockControl;
 class GridLayout;
@@ -31,6 +31,7 @@ class HorizontalLayout;
 class IndentedLayout;
 class ListBoxFrame;
 class PictureControl;
+class PlaceComboBox;
 class PopupButton;
 class PushButton;
 class RangeSlider;
@@ -100,6 +101,8 @@ public:
     MacFramework::PushButton& GetOpenButton() { return *mOpen; }
     MacFramework::PictureControl& GetAppointmentLink() { return *mAppointmentLink; }
     MacFramework::CheckBox& GetStagedCheckBox() { return *mStaged; }
+    WishProxy& GetProxy() { return *mProxy; }
+    MacFramework::PlaceComboBox& GetPlaceField() { return *mPlace; }
 
 private:
     void SelectedWish(Wish wish) override;
@@ -134,16 +137,10 @@ private:
     bool ReadChangedDuration(DurationPicker& picker, Minutes stored, Minutes& duration);
     void OpenAppointment(const Wish& wish);
 
-    // The header's task picture and the General page's place field. Until
-    // the views that draw them are built they are empty cells: the page
-    // shows the task through these two calls only.
-    void ShowWishInProxy(const Wish& wish);
-    PlaceID GetChosenPlace(const Wish& wish);
-
     MerrowDocument& mDocument;
 
     std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
-    std::unique_ptr<MacFramework::BlankControl> mProxy;
+    std::unique_ptr<WishProxy> mProxy;
     std::unique_ptr<MacFramework::StaticText> mTaskLabel;
     std::unique_ptr<MacFramework::ListBoxFrame> mNameFrame;
     std::unique_ptr<MacFramework::ScrollView> mNameScroll;
@@ -166,7 +163,7 @@ private:
     std::unique_ptr<MacFramework::RangeSlider> mImportance;
     std::unique_ptr<MacFramework::IndentedLayout> mPlaceGroup;
     std::unique_ptr<MacFramework::StaticText> mPlaceHeading;
-    std::unique_ptr<MacFramework::BlankControl> mPlace;
+    std::unique_ptr<MacFramework::PlaceComboBox> mPlace;
 
     std::unique_ptr<MacFramework::VerticalLayout> mTimePage;
     std::unique_ptr<MacFramework::GridLayout> mGrid;

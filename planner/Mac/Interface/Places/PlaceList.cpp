@@ -161,9 +161,15 @@ void PlaceList::PositionPlaces() {
         const CGRect row = CGRectMake(view.origin.x, bottom, view.size.width, 32767);
         CGRect name = CGRectMake(0, 0, 0, 0);
         GetWidgetBounds(place, row, kNameWidget, name);
-        const float height =
-            mText.ComputePhantomTextHeight(place->GetName(), static_cast<float>(name.size.width));
-        bottom += std::max(height, mMinimumRowHeight);
+        // Most names fit on one line, which a width tells more cheaply
+        // than a wrapped layout.
+        float height = mMinimumRowHeight;
+        if (NameStyle().TextWidth(place->GetName()) >= name.size.width) {
+            height = std::max(mText.ComputePhantomTextHeight(place->GetName(),
+                                                             static_cast<float>(name.size.width)),
+                              mMinimumRowHeight);
+        }
+        bottom += height;
         mLocator.Add(static_cast<std::int32_t>(bottom), place.GetPlaceID());
     }
     const int maximum = GetMaximumScrollPosition();

@@ -3,6 +3,7 @@
 #include "Engine/Context.h"
 #include "Engine/PlaceRecord.h"
 #include "Interface/Menu.h"
+#include "Interface/TextFontStyle.h"
 #include "Mac/Interface/Places/FollowPlaceSubstitutes.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -12,11 +13,24 @@
 namespace {
 constexpr MenuItemAttributes kPlainText = kMenuItemAttrIgnoreMeta;
 constexpr MenuItemAttributes kSeparator = kMenuItemAttrSeparator | kMenuItemAttrDisabled;
+
+// The room the title takes beside the menu: its width in the control's
+// font; -1 (none) without a title, so an untitled popup keeps no room.
+short TitleWidth(CFStringRef title, unsigned short flags) {
+    if (!title || CFStringGetLength(title) == 0) {
+        return -1;
+    }
+    const MacFramework::TextFontStyle font(
+        (flags & PlacesPopupButton::kSmallVersion) ? kThemeSmallSystemFont : kThemeSystemFont,
+        kThemeTextColorBlack);
+    return font.TextWidth(title);
+}
 } // namespace
 
 PlacesPopupButton::PlacesPopupButton(MacFramework::Control& parent, Context& context,
                                      unsigned short flags, CFStringRef title, PlaceID excluded)
-    : MacFramework::PopupButton(parent, static_cast<short>(-12345), true, title, -1, 0, 0, false)
+    : MacFramework::PopupButton(parent, static_cast<short>(-12345), true, title,
+                                TitleWidth(title, flags), 0, 0, false)
     , mContext(context)
     , mFlags(flags)
     , mExcluded(excluded) {

@@ -16,6 +16,7 @@
 #include "Interface/RedrawRegion.h"
 #include "Interface/ScrollBar.h"
 #include "Interface/Window.h"
+#include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -185,6 +186,13 @@ void DrawGlyph(CGContextRef context, const CGRect& bounds, DueFlag flag) {
     }
 }
 
+// The largest square centred in the rectangle, on whole points.
+CGRect SquareIn(const CGRect& bounds) {
+    const CGFloat side = std::floor(std::min(bounds.size.width, bounds.size.height));
+    return CGRectMake(std::floor(bounds.origin.x + (bounds.size.width - side) / 2),
+                      std::floor(bounds.origin.y + (bounds.size.height - side) / 2), side, side);
+}
+
 void DrawCheckMark(CGContextRef context, const CGRect& bounds) {
     CGRect mark = CGRectOffset(CGRectInset(bounds, 3, 3), 1, -1);
     GlyphPath path(context, mark, 16.0f);
@@ -232,6 +240,9 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mNotesIcon('macs', 'docu')
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
+    , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
+    , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
+                  [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
@@ -333,6 +344,7 @@ void WishList::PositionWishes() {
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     mLocator.clear();
+    std::size_t rows = 0;
     if (mCursor != nullptr) {
         float y = 0.0f;
         for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
@@ -340,16 +352,23 @@ void WishList::PositionWishes() {
             const CGRect row = CGRectMake(bounds.origin.x, y, bounds.size.width, 32767);
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
-            std::int32_t height = MeasureName(GetWishName(wish), float(name.size.width));
-            // The field's own layout counts a line the text ends with, which
-            // a measurement of the text alone leaves out.
+            std::int32_t height;
             if (wish == mEditingWish && FieldHasFocus()) {
-                height = std::max(height, mFieldTextHeight);
+                // The live text, measured as it is typed. The field's own
+                // layout counts a line the text ends with, which a
+                // measurement of the text alone leaves out.
+                height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
+                                  mFieldTextHeight);
+            } else {
+                height =
+                    mRowHeights.Height(wish.GetWishID(), wish->GetName(), float(name.size.width));
             }
+            ++rows;
             y += float(std::max(height, mRowHeight));
             mLocator.Add(static_cast<std::int32_t>(y), wish.GetWishID());
         }
     }
+    mRowHeights.Trim(2 * rows + 64);
     SetScrollOffset(mScrollOffset);
     UpdateScrollBar();
     InvalidateGeometry();
@@ -400,7 +419,9 @@ std::int32_t WishList::GetMaximumScrollPosition() const {
 void WishList::UpdateScrollBar() {
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
-    mScrollBar->SetScrollParameters(0, GetMaximumScrollPosition(),
+    // When every row fits there is nothing to scroll: the bar gets an empty
+    // range, not a negative one, which it would draw as a stray thumb.
+    mScrollBar->SetScrollParameters(0, std::max(0, GetMaximumScrollPosition()),
                                     static_cast<SInt32>(bounds.size.height));
     mScrollBar->SetValue(mScrollOffset);
 }
@@ -497,6 +518,8 @@ void WishList::ReplaceCursor(WishCursor* cursor) {
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
     mTextField.SetTextFontStyle(style);
+    mNameStyle = style;
+    mRowHeights.Clear();
     mTextColor = style.GetColor();
     PositionWishes();
     PositionTextField();
@@ -850,11 +873,16 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
             DrawGlyph(context, bounds, wish->GetDueFlag());
             break;
         }
-        CGContextSetLineWidth(context, 2);
-        CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
-        CGContextStrokeRect(context, CGRectInset(bounds, 4, 4));
-        if (wish->IsDone()) {
-            DrawCheckMark(context, bounds);
+        {
+            // The box is square, whatever the widget's proportions: a box
+            // inset from a wide, low widget would be a flat dash.
+            const CGRect square = SquareIn(bounds);
+            CGContextSetLineWidth(context, 2);
+            CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
+            CGContextStrokeRect(context, CGRectInset(square, 1, 1));
+            if (wish->IsDone()) {
+                DrawCheckMark(context, CGRectInset(square, -2, -2));
+            }
         }
         break;
     case kDueDate: {
@@ -969,7 +997,15 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
             next = t;
         }
     };
-    for (mCursor->GotoFirst(); mCursor->IsCursorValid(); mCursor->Next()) {
+    // The rows above the view are not visited: the walk starts at the row at
+    // the view's top.
+    const WishID first = mLocator.LocationToID(mScrollOffset);
+    if (first != 0) {
+        mCursor->Goto(first);
+    } else {
+        mCursor->GotoFirst();
+    }
+    for (; mCursor->IsCursorValid(); mCursor->Next()) {
         const Wish wish = mCursor->GetWish();
         const auto [top, bottom] = mLocator.IDToLocation(wish.GetWishID());
         const CGRect row = CGRectMake(bounds.origin.x, top + bounds.origin.y - mScrollOffset,
@@ -1488,5 +1524,5 @@ void WishList::CheckOff(const Wish& wish) {
 }
 
 MacFramework::Paginator* WishList::CreatePaginator(MacFramework::PrintDialog& dialog) {
-    return Printable::CreatePaginator(dialog);
+    return new MyPaginator(dialog, *this);
 }

@@ -24,6 +24,7 @@
 #include "Interface/TextView.h"
 #include "Interface/Timer.h"
 #include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/WishList/RowHeightCache.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"
 #include "Platform/String.h"
@@ -86,6 +87,9 @@ public:
     // The check-off of a task with the user's completed-task hook; defined
     // in its own header.
     class UICheckBoxAction;
+
+    // The list's printed pages; defined in its own header.
+    class MyPaginator;
 
     // For a subclass, which then calls FinishConstruction: the features are
     // or-ed with embedding and focus.
@@ -292,6 +296,9 @@ private:
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;
+    // The field's font, which names are measured and drawn in.
+    MacFramework::TextFontStyle mNameStyle;
+    RowHeightCache mRowHeights;
     // The colour names are drawn in: the field's font's.
     RGBColor mTextColor{0, 0, 0};
     // The height of the field's text while a name is edited.

@@ -24,6 +24,8 @@
 #include "Interface/VariableText.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
+#include "Mac/Interface/Places/PlaceComboBox.h"
+#include "Mac/Interface/WishList/WishProxy.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
@@ -137,6 +139,23 @@ TEST_F(TaskDetailsTest, TheParentRowNamesTheParentOrLifeAsAWhole) {
     EXPECT_FALSE(mDetails.GetParentLink().IsEnabled());
     Driver().Click(mDetails.GetParentLink().GetControlRef(), CGPointMake(8, 8));
     EXPECT_EQ(Document().GetSelectedWish(), Task("Earn a living"));
+}
+
+TEST_F(TaskDetailsTest, APlaceChosenInThePlaceFieldIsOneStepAndTheProxyShowsTheTask) {
+    Select("Vacuum");
+    Wish vacuum = Task("Vacuum");
+    EXPECT_EQ(mDetails.GetProxy().GetWish(), vacuum);
+    const PlaceID before = vacuum->GetPlaceID();
+    MacFramework::PlaceComboBox& field = mDetails.GetPlaceField();
+    EXPECT_EQ(field.GetPlaceID(), before);
+    HIViewRef popup = field.GetPopup().GetControlRef();
+    ChoosePopupItem(popup, static_cast<MenuItemIndex>(GetControl32BitValue(popup) + 1));
+    EXPECT_NE(vacuum->GetPlaceID(), before);
+    EXPECT_EQ(vacuum->GetPlaceID(), field.GetPlaceID());
+    EXPECT_EQ(UndoName(), "Change Place");
+    ASSERT_TRUE(ChooseMenuCommand('undo'));
+    EXPECT_EQ(vacuum->GetPlaceID(), before);
+    EXPECT_EQ(field.GetPlaceID(), before) << "the field follows the task";
 }
 
 // Counts the task's importance changes as they are made.

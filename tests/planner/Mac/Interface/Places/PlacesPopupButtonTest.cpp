@@ -96,6 +96,17 @@ TEST_F(PlacesPopupButtonTest, EachLayoutListsAndChoosesThePlacesAroundTheExclude
     }
 }
 
+TEST_F(PlacesPopupButtonTest, ATitleGetsRoomBesideTheMenu) {
+    PlacesPopupButton& untitled = Make(3, 0);
+    PlacesPopupButton& titled =
+        mWindow->AddView<PlacesPopupButton>(DataSet(), 3, String::Constant("Place:"), 0);
+    CGRect plain = CGRectMake(0, 0, 0, 0);
+    CGRect withTitle = CGRectMake(0, 0, 0, 0);
+    untitled.GetOptimalBounds(&plain, nullptr);
+    titled.GetOptimalBounds(&withTitle, nullptr);
+    EXPECT_GT(withTitle.size.width, plain.size.width + 20);
+}
+
 TEST_F(PlacesPopupButtonTest, AnIDWithoutAnItemIsKeptWhileTheMenuShowsThePreviousChoice) {
     PlacesPopupButton& popup = Make(2, IDOf("Home"));
     popup.SetPlaceID(IDOf("Office"));

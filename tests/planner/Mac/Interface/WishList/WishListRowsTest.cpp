@@ -8,6 +8,9 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 
+#include <Carbon/Compositing.h>
+#include <CoreGraphics/CGContext.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,6 +43,7 @@ TEST(WishListRows, AnEmptyListHasNoRowsAndFindsNothing) {
     WishListFixture f("");
     EXPECT_EQ(f.mList->GetTotalHeight(), 0);
     EXPECT_EQ(f.mList->GetMaximumScrollPosition(), -200);
+    EXPECT_EQ(GetControl32BitMaximum(f.mBar->GetControlRef()), 0) << "an empty range, not negative";
     f.mList->SetScrollOffset(50);
     EXPECT_EQ(f.mList->GetScrollOffset(), 0);
     CGRect row{};
@@ -116,6 +120,21 @@ TEST(WishListRows, EveryWayToScrollStaysWithinTheRows) {
     }
 }
 
+TEST(WishListRows, ScrolledRowsAreDrawnFromTheViewsTop) {
+    WishListFixture f(FortyTasks());
+    const std::int32_t h = f.mList->GetRowHeight();
+    f.mList->SetScrollOffset(10 * h + h / 2);
+    CGContextRef context = Carbon::CreateRecordingContext(400, 300);
+    Carbon::RenderWholeWindow(f.mWindow->GetWindowRef(), context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_EQ(drawn.find("text \"" + Nth(9) + "\""), std::string::npos) << "above the view";
+    EXPECT_NE(drawn.find("text \"" + Nth(10) + "\""), std::string::npos) << "half in view";
+    const int last = (10 * h + h / 2 + 200 - 1) / h;
+    EXPECT_NE(drawn.find("text \"" + Nth(last) + "\""), std::string::npos) << "the last in view";
+    EXPECT_EQ(drawn.find("text \"" + Nth(last + 1) + "\""), std::string::npos) << "below";
+}
+
 TEST(WishListRows, AWheelEventOverTheListScrollsIt) {
     WishListFixture f(FortyTasks());
     f.mDriver.Wheel(f.mList->GetControlRef(), CGPointMake(50, 50), -1);
@@ -182,4 +201,54 @@ TEST(WishListRows, UndoPutsBackTheScrollAnActionMade) {
     EXPECT_GT(f.mList->GetScrollOffset(), before);
     f.Data().GetActionQueue().Undo();
     EXPECT_EQ(f.mList->GetScrollOffset(), before);
+}
+
+namespace {
+// A list that, like the outline around collapsing, asks not to be scrolled
+// to the selection when its rows change.
+class QuietList : public WishList {
+public:
+    using WishList::WishList;
+    void SetSuppressReveal(bool suppress) { mSuppressReveal = suppress; }
+};
+
+// A second list in the fixture's window, with its own scroll bar.
+struct SecondList {
+    explicit SecondList(WishListFixture& f)
+        : mBar(f.mWindow->GetRootControl(), nullptr)
+        , mList(std::make_unique<QuietList>(f.mWindow->GetRootControl(), *f.mDocument,
+                                            new TestSupport::ExistingWishCursor(f.Data()), mBar)) {
+        mList->SetBounds(CGRectMake(0, 0, 300, 200));
+        mList->SetHorizontalFrame(0, 300);
+        mList->SetVerticalFrame(0, 200);
+    }
+    MacFramework::ScrollBar mBar;
+    std::unique_ptr<QuietList> mList;
+};
+} // namespace
+
+TEST(WishListRows, ARowChangeRevealsTheSelectionUnlessSuppressed) {
+    WishListFixture f(FortyTasks());
+    SecondList second(f);
+    f.Data().Select(f[Nth(39)]);
+    second.mList->SetSuppressReveal(true);
+    second.mList->GetCursor()->GotoFirst();
+    second.mList->CursorChanged();
+    EXPECT_EQ(second.mList->GetScrollOffset(), 0) << "suppressed";
+    second.mList->SetSuppressReveal(false);
+    second.mList->CursorChanged();
+    EXPECT_EQ(second.mList->GetScrollOffset(), second.mList->GetMaximumScrollPosition());
+}
+
+TEST(WishListRows, UndoAfterTheListWentDoesNothing) {
+    WishListFixture f(FortyTasks());
+    auto second = std::make_unique<SecondList>(f);
+    f.Data().Select(f[Nth(39)]);
+    second->mList->GrabKeyboardFocus();
+    f.Data().Perform(std::make_unique<NewWishAction>(f.Data(), f[Nth(39)], String::UTF8("New"), 0));
+    ASSERT_GT(second->mList->GetScrollOffset(), 0) << "the action scrolled the second list";
+    second.reset();
+    f.Data().GetActionQueue().Undo();
+    EXPECT_FALSE(f.Data().GetSelectedWish() &&
+                 f.Data().GetSelectedWish()->GetName().to_utf8() == "New");
 }

@@ -1,0 +1,84 @@
+// The To Do list panel over the generated 10,000-task document, unlocked: a
+// task ticked in its list, through to the list in its new order (the
+// check-off with its script lookup, the queued update's priority
+// computation and the list laid out again).
+#include "GeneratedDocument.h"
+
+#include "Engine/FixedClock.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishCursor.h"
+#include "Interface/Control.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+#include "Mac/Interface/WishList/UICheckBoxAction.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Controls.h>
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The window's content view as the root of the panel's tree.
+class ContentRoot : public MacFramework::Control {
+public:
+    explicit ContentRoot(ControlRef content)
+        : Control((Carbon::RetainView(content), content)) {}
+};
+
+void BM_TickToNewOrderInAnUnlockedList(benchmark::State& state) {
+    // No completed-task script: the hook looks for one and finds none.
+    ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
+    Carbon::EnsureGuiApplication();
+    const FixedClock clock(kGeneratedDocumentNow);
+    auto* document = new MerrowDocument(false);
+    DesktopContext& context = document->GetDataSet();
+    GenerateDocument(context, 10000);
+
+    Rect bounds{100, 100, 700, 600};
+    WindowRef window = nullptr;
+    CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    {
+        ContentRoot root(content);
+        ToDoListPanel panel(root, *document);
+        panel.SetBounds(CGRectMake(0, 0, 500, 600));
+        panel.SetHorizontalFrame(0, 500);
+        panel.SetVerticalFrame(0, 600);
+        panel.GetLockToggle().SetIsLocked(false);
+        panel.Update();
+        WishList& list = panel.GetWishList();
+        const std::unique_ptr<WishCursor> first = list.GetCursor()->Clone();
+        first->GotoFirst();
+        const Wish task = first->GetWish();
+        for (auto _ : state) {
+            context.Perform(MacFramework::String::UTF8("Check Box"),
+                            std::make_unique<WishList::UICheckBoxAction>(context, task, list));
+            RunCurrentEventLoop(kEventDurationNoWait);
+            if (panel.IsUpdatePending()) {
+                state.SkipWithError("the update did not run");
+                break;
+            }
+        }
+    }
+    DisposeWindow(window);
+    document->Close();
+}
+BENCHMARK(BM_TickToNewOrderInAnUnlockedList)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

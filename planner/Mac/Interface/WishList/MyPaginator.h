@@ -1,0 +1,30 @@
+// WishList::MyPaginator: a task list's printed pages. Rows are laid out as on
+// the screen but at the page's width, from the list's first task to its
+// last, with due dates as of the moment printing began. A row taller than a
+// whole page prints alone on its page, cut at the page's bottom, so that
+// printing always comes to an end.
+#pragma once
+
+#include "Engine/Time.h"
+#include "Interface/Paginator.h"
+#include "Mac/Interface/WishList/WishList.h"
+
+#include <memory>
+
+class WishCursor;
+
+class WishList::MyPaginator : public MacFramework::Paginator {
+public:
+    // Works on a copy of the list's cursor, so printing does not move the
+    // list's own.
+    MyPaginator(MacFramework::PrintDialog& dialog, WishList& list);
+    ~MyPaginator() override;
+
+    bool PrintNextPage(CGContextRef context, const PMRect& page, bool draw) override;
+    void Reset() override;
+
+private:
+    WishList& mList;
+    Time mNow;
+    std::unique_ptr<WishCursor> mCursor;
+};

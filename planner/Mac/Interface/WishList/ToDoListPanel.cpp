@@ -1,0 +1,454 @@
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/PrioritizerBase.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/Time.h"
+#include "Engine/WishPriorityCursor.h"
+#include "Engine/WishRecord.h"
+#include "Interface/ObjectReference.h"
+#include "Interface/PageFormatStreaming.h"
+#include "Interface/TokenDesc.h"
+#include "Mac/Interface/Places/FollowPlaceSubstitutes.h"
+#include "Mac/Sources/AEPlace.h"
+#include "Mac/Sources/AETask.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/AEParameter.h"
+#include "Platform/AEStreamWrapper.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <CoreServices/AEObjects.h>
+
+#include <memory>
+#include <vector>
+
+using MacFramework::String;
+
+namespace {
+
+[[noreturn]] void Fail(std::int32_t code,
+                       std::source_location where = std::source_location::current()) {
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, code, where);
+}
+
+// The priority computation as the panel runs it: no progress shown, nothing
+// to cancel.
+class NullProgressMonitor : public ProgressMonitor {
+public:
+    void Stage(unsigned short) override {}
+    void Step() override {}
+};
+
+} // namespace
+
+ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document)
+    : VerticalLayout(parent, 0)
+    , mPriorityList(document.GetDataSet())
+    , mDocument(&document)
+    , mPlacePopup(*this, document.GetDataSet(),
+                  PlacesPopupButton::kAllPlacesEntry | PlacesPopupButton::kAnywhereEntry |
+                      PlacesPopupButton::kSmallVersion,
+                  String::Localized("Place:", "Title of To Do List Place popup"), kPlaceAnywhere)
+    , mIncludeClosedCheckBox(*this, String::Localized("Include closed places", ""), 1, true)
+    , mListFrame(*this, 1)
+    , mScrollBar(mListFrame, nullptr)
+    , mWishList(mListFrame, document,
+                new WishPriorityCursor(document.GetDataSet(), mPriorityList, kPlaceAnyOpen, true),
+                mScrollBar)
+    , mButtonRow(*this)
+    , mLockToggle(mButtonRow)
+    , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button"),
+                    kUpdateCommand, false) {
+    mUpdateButton.UseSmallVersion();
+    mIncludeClosedCheckBox.UseSmallVersion();
+    mIncludeClosedCheckBox.mAlignment = kAlignControlLeft;
+    mUpdateButton.mAlignment = kAlignControlMiddle;
+    mIncludeClosedCheckBox.SetValue(mIncludeClosedPlaces ? 1 : 0);
+    mPlacePopup.SetPlaceID(mPlaceID);
+    mIncludeClosedCheckBox.SetCommandID(kIncludeClosedCommand);
+    mWishList.DisplayDueDates(true);
+    Context& context = document.GetDataSet();
+    WishMonitor::MonitorChannel(context.GetWishUIChannel());
+    PlaceMonitor::MonitorChannel(context.GetPlaceUIChannel());
+}
+
+ToDoListPanel::~ToDoListPanel() = default;
+
+Context& ToDoListPanel::GetContext() const {
+    return mDocument->GetDataSet();
+}
+
+WishCursor* ToDoListPanel::NewCursor() {
+    return new WishPriorityCursor(GetContext(), mPriorityList, mPlaceID, mIncludeClosedPlaces);
+}
+
+void ToDoListPanel::ReplaceCursor() {
+    mWishList.ReplaceCursor(NewCursor());
+}
+
+// ---- Settings and updates ----
+
+void ToDoListPanel::InitialDisplay() {
+    // A saved place may have gone since: its replacement stands in, and
+    // "All places" when the trail ends nowhere. The two fixed entries stay
+    // as they were chosen.
+    if (mPlaceID != kPlaceAnywhere && mPlaceID != kPlaceAnyOpen) {
+        const PlaceID followed = FollowPlaceSubstitutes(GetContext(), mPlaceID);
+        mPlaceID = followed == kPlaceAnywhere ? kPlaceAnyOpen : followed;
+    }
+    mPlacePopup.SetPlaceID(mPlaceID);
+    // The list shows what was read: the saved place and flag, and a frozen
+    // order, without waiting for an update.
+    ReplaceCursor();
+}
+
+void ToDoListPanel::Update() {
+    mUpdatePending = false;
+    const Time now = Time::Now();
+    Context& context = GetContext();
+    PrioritizerBase base(context);
+    NullProgressMonitor monitor;
+    Prioritizer(context, base).UpdatePrioritiesNow(monitor, now, true);
+    base.StoreResults(mPriorityList, now);
+    ReplaceCursor();
+    if (IsLocked()) {
+        // The frozen order is part of what the window saves.
+        SetIsModified(true);
+    }
+}
+
+void ToDoListPanel::UpdateIfUnlocked() {
+    if (IsLocked() || mUpdatePending) {
+        return;
+    }
+    mUpdatePending = true;
+    QueueCommand(kUpdateCommand);
+}
+
+void ToDoListPanel::UpdatedContext() {
+    ReplaceCursor();
+}
+
+void ToDoListPanel::MakeWishVisible(const Wish& wish) {
+    mWishList.MakeWishVisible(wish);
+}
+
+bool ToDoListPanel::IsModified() const {
+    return mIsModified || mWishList.IsModified();
+}
+
+void ToDoListPanel::SetIsModified(bool modified) {
+    if (modified != mIsModified) {
+        mIsModified = modified;
+        mDocument->CheckDocumentModificationState();
+    }
+    mWishList.MacFramework::Printable::SetIsModified(modified);
+}
+
+void ToDoListPanel::SuspendAllTimers() {
+    mWishList.SuspendAllTimers();
+}
+
+void ToDoListPanel::ResumeAllTimers() {
+    mWishList.ResumeAllTimers();
+}
+
+void ToDoListPanel::Print() {
+    const String place = mPlacePopup.GetText(mPlacePopup.SelectedMenuItemIndex());
+    const String closed = mIncludeClosedPlaces ? String::Localized("includes", "")
+                                               : String::Localized("excludes", "");
+    mWishList.DoPrint(
+        String::Format(String::Localized("Place: %@, %@ closed places",
+                                         "format string for printing ToDo list title"),
+                       place, closed));
+}
+
+// ---- View ----
+
+OSStatus ToDoListPanel::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kIncludeClosedCommand:
+        mIncludeClosedPlaces = mIncludeClosedCheckBox.GetValue() != 0;
+        ReplaceCursor();
+        SetIsModified(true);
+        return noErr;
+    case PlacesPopupButton::kCommandID:
+        mPlaceID = mPlacePopup.GetPlaceID();
+        ReplaceCursor();
+        SetIsModified(true);
+        return noErr;
+    case LockToggle::kCommand:
+        UpdateIfUnlocked();
+        SetIsModified(true);
+        return noErr;
+    case kUpdateCommand:
+        Update();
+        return noErr;
+    default:
+        return VerticalLayout::ProcessCommand(command, modifiers);
+    }
+}
+
+void ToDoListPanel::UserSelectedThisTab() {
+    VerticalLayout::UserSelectedThisTab();
+    mWishList.GrabKeyboardFocus();
+}
+
+// ---- Notifications ----
+
+void ToDoListPanel::ChangedWishSectionExistence(Wish, RecordExistence, RecordExistence) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishCredits(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedDesiredCredits() {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishDone(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishPlace(Wish, PlaceID) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishImportance(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishSchedule(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishPeriod(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishLeadTime(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishIsStaged(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ImportedWishes() {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::MovedWishSection(Wish) {
+    UpdateIfUnlocked();
+}
+void ToDoListPanel::ChangedWishes() {
+    UpdateIfUnlocked();
+}
+
+void ToDoListPanel::DeletedPlace(PlaceID deleted, PlaceID substitute) {
+    if (mPlaceID == deleted) {
+        mPlaceID = substitute;
+    }
+}
+
+void ToDoListPanel::ChangedPlaces() {
+    // A place that went away hands on to its replacement; a trail that ends
+    // nowhere, or comes back on itself, leaves "Anywhere".
+    if (mPlaceID != kPlaceAnywhere && mPlaceID != kPlaceAnyOpen) {
+        mPlaceID = FollowPlaceSubstitutes(GetContext(), mPlaceID);
+    }
+}
+
+// ---- Saved state ----
+
+void ToDoListPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    switch (tag) {
+    case kSettingsSlot: {
+        if (length < 10) {
+            StorableObject::ReadSlot(stream, tag, length);
+            return;
+        }
+        unsigned char locked = 0;
+        std::uint64_t place = 0;
+        unsigned char include = 0;
+        stream >> locked >> place >> include;
+        mLockToggle.SetIsLocked(locked != 0);
+        mPlaceID = place;
+        mIncludeClosedPlaces = include != 0;
+        mIncludeClosedCheckBox.SetValue(mIncludeClosedPlaces ? 1 : 0);
+        mReadSavedState = true;
+        return;
+    }
+    case kPrioritiesSlot: {
+        const std::vector<PriorityList::PriorityPair> none;
+        mPriorityList.SetPriorities(none.begin(), none.end(), mPriorityList.GetTime());
+        for (std::uint32_t n = length / 16; n > 0; --n) {
+            double priority = 0;
+            std::uint64_t wish = 0;
+            stream >> priority >> wish;
+            mPriorityList.AddPriorityPair(priority, wish);
+        }
+        return;
+    }
+    case kPageFormatSlot: {
+        PMPageFormat format = nullptr;
+        stream >> format;
+        mWishList.GetPageFormat().Adopt(format);
+        return;
+    }
+    default:
+        StorableObject::ReadSlot(stream, tag, length);
+    }
+}
+
+void ToDoListPanel::WriteSlots(DataOutputStream& stream) {
+    {
+        const SlotWriter slot(stream, kSettingsSlot);
+        stream << static_cast<unsigned char>(IsLocked() ? 1 : 0) << std::uint64_t(mPlaceID)
+               << static_cast<unsigned char>(mIncludeClosedPlaces ? 1 : 0);
+    }
+    if (IsLocked()) {
+        const SlotWriter slot(stream, kPrioritiesSlot);
+        for (auto it = mPriorityList.PrioritiesBegin(); !(it == mPriorityList.PrioritiesEnd());
+             ++it) {
+            stream << it->first << std::uint64_t(it->second);
+        }
+    }
+    {
+        const SlotWriter slot(stream, kPageFormatSlot);
+        stream << mWishList.GetPageFormat().Get();
+    }
+    StorableObject::WriteSlots(stream);
+}
+
+// ---- Scripting ----
+
+std::uint32_t ToDoListPanel::GetAppleEventObjectClass() const {
+    return kClass;
+}
+
+void ToDoListPanel::CreateObjectSpecifier(AEDesc* specifier) const {
+    AEDesc container{typeNull, nullptr};
+    mDocument->CreateObjectSpecifier(&container);
+    AppleEventWrappers::Desc owned(&container);
+    AEDisposeDesc(&container);
+    const std::uint32_t property = kDocumentProperty;
+    AppleEventWrappers::Desc key(typeType, &property, sizeof property);
+    const AppleEventWrappers::Desc made(kClass, &owned, formPropertyID, &key);
+    AEDesc copy{typeNull, nullptr};
+    ThrowIfError(AEDuplicateDesc(&made, &copy));
+    AEDisposeDesc(specifier);
+    *specifier = copy;
+}
+
+AppleEventWrappers::Object* ToDoListPanel::GetObjectProperty(std::uint32_t code) {
+    if (code != kCurrentPlaceProperty) {
+        return Object::GetObjectProperty(code);
+    }
+    if (mPlaceID == kPlaceAnywhere || mPlaceID == kPlaceAnyOpen) {
+        return new Vantrell::Merrow::AEPlace(*mDocument, mPlaceID);
+    }
+    return new Vantrell::Merrow::AEPlace(GetContext().FindPlace(mPlaceID).Get());
+}
+
+void ToDoListPanel::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                                std::uint32_t requestedType) {
+    switch (code) {
+    case kAutomaticProperty:
+        stream << !IsLocked();
+        return;
+    case kIncludeClosedProperty:
+        stream << mIncludeClosedPlaces;
+        return;
+    default:
+        Object::GetProperty(code, stream, requestedType);
+    }
+}
+
+void ToDoListPanel::SetProperty(std::uint32_t code, const AEDesc* value) {
+    switch (code) {
+    case kCurrentPlaceProperty: {
+        if (value == nullptr || value->descriptorType != typeObjectSpecifier) {
+            Fail(errAENotAnObjSpec);
+        }
+        const AppleEventWrappers::TokenDesc token(value);
+        auto* place = dynamic_cast<Vantrell::Merrow::AEPlace*>(token.GetObject());
+        if (place == nullptr) {
+            Fail(errAENotAnObjSpec);
+        }
+        if (&place->GetContext() != &GetContext()) {
+            Fail(paramErr);
+        }
+        if (place->GetPlaceID() == mPlaceID) {
+            return;
+        }
+        mPlacePopup.SetPlaceID(place->GetPlaceID());
+        mPlaceID = place->GetPlaceID();
+        ReplaceCursor();
+        SetIsModified(true);
+        return;
+    }
+    case kIncludeClosedProperty: {
+        const bool include = AppleEventWrappers::AEParameter<bool, typeBoolean>(value);
+        if (include == mIncludeClosedPlaces) {
+            return;
+        }
+        mIncludeClosedCheckBox.SetValue(include ? 1 : 0);
+        mIncludeClosedPlaces = include;
+        ReplaceCursor();
+        SetIsModified(true);
+        return;
+    }
+    case kAutomaticProperty: {
+        const bool locked = !AppleEventWrappers::AEParameter<bool, typeBoolean>(value);
+        if (locked == IsLocked()) {
+            return;
+        }
+        mLockToggle.SetIsLocked(locked);
+        UpdateIfUnlocked();
+        SetIsModified(true);
+        return;
+    }
+    default:
+        Object::SetProperty(code, value);
+    }
+}
+
+AppleEventWrappers::Object* ToDoListPanel::FindElementByIndex(std::uint32_t elementClass,
+                                                              std::int32_t index) {
+    if (elementClass != kTaskElement) {
+        return Object::FindElementByIndex(elementClass, index);
+    }
+    if (index >= 0 && mWishList.GetCursor() != nullptr) {
+        const std::unique_ptr<WishCursor> cursor = mWishList.GetCursor()->Clone();
+        cursor->GotoFirst();
+        for (std::int32_t i = 0; i < index && cursor->IsCursorValid(); ++i) {
+            cursor->Next();
+        }
+        if (cursor->IsCursorValid()) {
+            return new Vantrell::Merrow::AETask(cursor->GetWish().Get());
+        }
+    }
+    Fail(errAENoSuchObject);
+}
+
+std::int32_t ToDoListPanel::CountElements(std::uint32_t elementClass) {
+    if (elementClass != kTaskElement) {
+        return Object::CountElements(elementClass);
+    }
+    std::int32_t count = 0;
+    if (mWishList.GetCursor() != nullptr) {
+        const std::unique_ptr<WishCursor> cursor = mWishList.GetCursor()->Clone();
+        for (cursor->GotoFirst(); cursor->IsCursorValid(); cursor->Next()) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+OSErr ToDoListPanel::HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
+                                                    const AEDesc* event, AEDesc* reply) {
+    if (eventClass == kUpdateEventClass && eventID == kUpdateEventID) {
+        Update();
+        return noErr;
+    }
+    return Object::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}

@@ -1,0 +1,159 @@
+// ToDoListPanel: the To Do list tab of the main window. It shows the tasks
+// that can be done now at a chosen place, highest priority first, in a task
+// list with its due dates; above it the place popup and "Include closed
+// places", below it the lock and "Update". While the lock is open, every
+// change that priorities depend on queues one update for the next turn of
+// the event loop, however many changes come; while it is closed the list
+// keeps its order until the user asks. The panel saves its settings (and,
+// while locked, the frozen order) in the window's state and is the To Do
+// list object that scripts address.
+#pragma once
+
+#include "Engine/PlaceMonitor.h"
+#include "Engine/PriorityList.h"
+#include "Engine/RecordTypes.h"
+#include "Engine/StorableObject.h"
+#include "Engine/WishMonitor.h"
+#include "Interface/AEObject.h"
+#include "Interface/CheckBox.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/ListBoxFrame.h"
+#include "Interface/PushButton.h"
+#include "Interface/ScrollBar.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Places/PlacesPopupButton.h"
+#include "Mac/Interface/WishList/LockToggle.h"
+#include "Mac/Interface/WishList/WishList.h"
+
+#include <cstdint>
+
+class MerrowDocument;
+class WishCursor;
+
+class ToDoListPanel : public MacFramework::VerticalLayout,
+                      private WishMonitor,
+                      private PlaceMonitor,
+                      public StorableObject,
+                      public AppleEventWrappers::Object {
+public:
+    static constexpr UInt32 kIncludeClosedCommand = 'IncP';
+    static constexpr UInt32 kUpdateCommand = 'Updt';
+    static constexpr std::uint32_t kClass = 'ToDo';
+    // The document's property that holds the To Do list.
+    static constexpr std::uint32_t kDocumentProperty = 'ToDo';
+    static constexpr std::uint32_t kCurrentPlaceProperty = 'CurP';
+    static constexpr std::uint32_t kIncludeClosedProperty = 'InCP';
+    static constexpr std::uint32_t kAutomaticProperty = 'Auto';
+    static constexpr std::uint32_t kTaskElement = 'Task';
+    static constexpr std::uint32_t kUpdateEventClass = 'Dara';
+    static constexpr std::uint32_t kUpdateEventID = 'Upda';
+    // The slots of the saved state.
+    static constexpr std::uint32_t kSettingsSlot = 'TDda';
+    static constexpr std::uint32_t kPrioritiesSlot = 'TDpr';
+    static constexpr std::uint32_t kPageFormatSlot = 'TDmp';
+
+    ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~ToDoListPanel() override;
+
+    // Settles the place (one that went away becomes its replacement, or
+    // "All places" when there is none), shows it in the popup and rebuilds
+    // the list for the settings read. The window calls it after reading the
+    // saved state, then UpdateIfUnlocked.
+    void InitialDisplay();
+    // Recomputes every priority now and rebuilds the list, whatever the
+    // lock.
+    void Update();
+    // Queues one update unless the lock is closed or one is queued already.
+    void UpdateIfUnlocked();
+    // The document's data were replaced: the list is rebuilt for the
+    // current settings.
+    void UpdatedContext();
+    void MakeWishVisible(const Wish& wish);
+
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+    // Whether a saved state was read; the application updates a panel that
+    // read none once it has placed it.
+    bool HasReadSavedState() const { return mReadSavedState; }
+
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+    // Prints the list, titled with the place and whether closed places are
+    // included.
+    void Print();
+
+    bool IsLocked() const { return mLockToggle.IsLocked(); }
+    PlaceID GetPlaceID() const { return mPlaceID; }
+    bool IncludesClosedPlaces() const { return mIncludeClosedPlaces; }
+    bool IsUpdatePending() const { return mUpdatePending; }
+    WishList& GetWishList() { return mWishList; }
+    PlacesPopupButton& GetPlacePopup() { return mPlacePopup; }
+    MacFramework::CheckBox& GetIncludeClosedCheckBox() { return mIncludeClosedCheckBox; }
+    LockToggle& GetLockToggle() { return mLockToggle; }
+    MacFramework::PushButton& GetUpdateButton() { return mUpdateButton; }
+    const PriorityList& GetPriorityList() const { return mPriorityList; }
+
+    // ---- View ----
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void UserSelectedThisTab() override;
+
+    // ---- Scripting ----
+
+    std::uint32_t GetAppleEventObjectClass() const override;
+    void CreateObjectSpecifier(AEDesc* specifier) const override;
+    AppleEventWrappers::Object* GetObjectProperty(std::uint32_t code) override;
+    void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                     std::uint32_t requestedType) override;
+    void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    // Indexes count from 0, in 32 bits: a list may hold more than 65,535
+    // tasks.
+    AppleEventWrappers::Object* FindElementByIndex(std::uint32_t elementClass,
+                                                   std::int32_t index) override;
+    std::int32_t CountElements(std::uint32_t elementClass) override;
+    OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
+                                         const AEDesc* event, AEDesc* reply) override;
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    // The changes that priorities depend on; renames, notes, hues and due
+    // flags are not among them.
+    void ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
+    void ChangedWishCredits(Wish wish) override;
+    void ChangedDesiredCredits() override;
+    void ChangedWishDone(Wish wish) override;
+    void ChangedWishPlace(Wish wish, PlaceID oldPlace) override;
+    void ChangedWishImportance(Wish wish) override;
+    void ChangedWishSchedule(Wish wish) override;
+    void ChangedWishPeriod(Wish wish) override;
+    void ChangedWishLeadTime(Wish wish) override;
+    void ChangedWishIsStaged(Wish wish) override;
+    void ImportedWishes() override;
+    void MovedWishSection(Wish wish) override;
+    void ChangedWishes() override;
+    void DeletedPlace(PlaceID deleted, PlaceID substitute) override;
+    void ChangedPlaces() override;
+
+    WishCursor* NewCursor();
+    void ReplaceCursor();
+    Context& GetContext() const;
+
+    PriorityList mPriorityList;
+    MerrowDocument* mDocument;
+    PlaceID mPlaceID = kPlaceAnyOpen;
+    bool mIncludeClosedPlaces = true;
+    PlacesPopupButton mPlacePopup;
+    MacFramework::CheckBox mIncludeClosedCheckBox;
+    MacFramework::ListBoxFrame mListFrame;
+    MacFramework::ScrollBar mScrollBar;
+    WishList mWishList;
+    MacFramework::HorizontalLayout mButtonRow;
+    LockToggle mLockToggle;
+    MacFramework::PushButton mUpdateButton;
+    bool mIsModified = false;
+    bool mUpdatePending = false;
+    bool mReadSavedState = false;
+};

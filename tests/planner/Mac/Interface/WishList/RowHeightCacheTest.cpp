@@ -1,0 +1,77 @@
+// The row-height cache: each row's name is measured once per width, a
+// one-line name that fits is never measured again whatever the width, a
+// name with a line break is, and a renamed row is measured anew.
+#include "Mac/Interface/WishList/RowHeightCache.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+using MacFramework::String;
+
+namespace {
+// Ten pixels a character, lines of 12 (15 for a line with a character from
+// another script): a name wraps into ceil(width needed / width) lines.
+struct CountingMeasures {
+    RowHeightCache MakeCache() {
+        return RowHeightCache(
+            [this](const String& name, float width) {
+                const std::string text = name.to_utf8();
+                ++mHeights[{text, int(width)}];
+                const int line = text.find("\xC3\x9F") != std::string::npos ||
+                                         text.find("\xE4\xB8\xAD") != std::string::npos
+                                     ? 15
+                                     : 12;
+                const int needed = 10 * int(text.size());
+                const int lines = text.find('\r') != std::string::npos
+                                      ? 2
+                                      : std::max(1, (needed + int(width) - 1) / int(width));
+                return line * lines;
+            },
+            [this](const String& name) {
+                ++mWidths[name.to_utf8()];
+                return 10.0f * float(name.to_utf8().size());
+            });
+    }
+    std::map<std::pair<std::string, int>, int> mHeights;
+    std::map<std::string, int> mWidths;
+};
+} // namespace
+
+TEST(RowHeightCache, MeasuresEachNameOncePerWidth) {
+    CountingMeasures counts;
+    RowHeightCache cache = counts.MakeCache();
+    const String shortName = String::UTF8("Milk");         // 40 wide
+    const String longName = String::UTF8("Fix the fence"); // 130 wide
+    const String broken = String::UTF8("One\rTwo");
+    const String foreign = String::UTF8("\xE4\xB8\xAD"); // 30 wide, a taller line
+
+    for (float width : {200.0f, 150.0f, 100.0f, 200.0f, 100.0f}) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(cache.Height(1, shortName, width), 12);
+        EXPECT_EQ(cache.Height(2, longName, width), width > 132 ? 12 : 24);
+        EXPECT_EQ(cache.Height(3, broken, width), 24);
+        EXPECT_EQ(cache.Height(4, foreign, width), 15) << "measured itself";
+    }
+    EXPECT_EQ(counts.mWidths["Milk"], 1);
+    EXPECT_EQ(counts.mHeights.count({"Milk", 150}), 0U)
+        << "a fitting one-line name is not measured";
+    EXPECT_EQ((counts.mHeights[{"|", 32767}]), 1) << "one plain line measured for them all";
+    EXPECT_EQ((counts.mHeights[{"Fix the fence", 100}]), 1) << "a wrapped height is kept per width";
+    EXPECT_EQ((counts.mHeights[{"One\rTwo", 200}]), 1);
+    EXPECT_EQ((counts.mHeights[{"One\rTwo", 150}]), 1);
+    EXPECT_EQ(counts.mWidths.count("One\rTwo"), 0U) << "a broken name is never one line";
+
+    // A renamed row is measured again; an equal text in a new string is not.
+    EXPECT_EQ(cache.Height(1, String::UTF8("Milk"), 200), 12);
+    EXPECT_EQ(counts.mWidths["Milk"], 1);
+    EXPECT_EQ(cache.Height(1, String::UTF8("A much longer name for row one"), 200), 24);
+
+    EXPECT_EQ(cache.Size(), 4U);
+    cache.Trim(4);
+    EXPECT_EQ(cache.Size(), 4U);
+    cache.Trim(3);
+    EXPECT_EQ(cache.Size(), 0U);
+}
