@@ -4,6 +4,7 @@
 #include "Platform/DebugDestination.h"
 #include "Platform/ThrowIfError.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -24,9 +25,10 @@ void Note(const char* text) {
 
 // Makes the windowing the sheet is shown with, once per process: a host
 // that has its own is left as it is.
+bool gStartedWindowing = false;
+
 void EnsureWindowing() {
-    static bool started = false;
-    if (started || Carbon::HasGuiApplication()) {
+    if (gStartedWindowing || Carbon::HasGuiApplication()) {
         Carbon::EnsureGuiApplication();
         return;
     }
@@ -35,7 +37,15 @@ void EnsureWindowing() {
     }
     Carbon::EnsureGuiApplication();
     Carbon::StartPresenter();
-    started = true;
+    gStartedWindowing = true;
+}
+
+// The sheet is answered on a key or click whose release is still queued;
+// in windowing of our own nobody else would take it, so it goes now.
+void DropLeftoverInput() {
+    if (gStartedWindowing) {
+        FlushEventQueue(GetMainEventQueue());
+    }
 }
 
 } // namespace
@@ -80,9 +90,11 @@ void ConduitConfiguration::ShowAndWait(const MacFramework::Bundle& bundle,
         ThrowIfError(RunAppModalLoopForWindow(sheet->GetWindowRef()));
     } catch (...) {
         sheet->Close();
+        DropLeftoverInput();
         throw;
     }
     sheet->Close();
+    DropLeftoverInput();
 }
 
 void ConduitConfiguration::Run(CFStringRef identifier, const void* addressInPlugIn,
