@@ -33,7 +33,7 @@ namespace AEStorage {
 
 using Kind = OpaqueAEDataStorageType::Kind;
 
-std::unique_ptr<OpaqueAEDataStorageType> Clone(const OpaqueAEDataStorageType* data);
+[[nodiscard]] std::unique_ptr<OpaqueAEDataStorageType> Clone(const OpaqueAEDataStorageType* data);
 // The item a descriptor is, copied; its keyword is key.
 AEItem CopyToItem(const AEDesc& desc, AEKeyword key);
 // A new descriptor that owns a copy of the item.

@@ -268,6 +268,9 @@ OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRe
         path = IsSharedDomain(vRefNum) ? FirstOfList("XDG_DATA_DIRS", "/usr/local/share")
                                        : BaseDirectory("XDG_DATA_HOME", ".local/share");
         break;
+    case kCachedDataFolderType:
+        path = BaseDirectory("XDG_CACHE_HOME", ".cache");
+        break;
     case kPreferencesFolderType:
         path = IsSharedDomain(vRefNum)
                    ? FirstOfList("XDG_CONFIG_DIRS", "/etc/xdg")

@@ -1,6 +1,7 @@
 // libHotSyncLib.so: the HotSync user library over a folder of HotSync users
-// (see README.md). Every call reads the users file afresh, so that users
-// added by another program are seen at once.
+// (see README.md). The users file is parsed once per change: a call uses the
+// list last read while the file's identity, size and times are as they were
+// then, so users added by another program are still seen at once.
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreServices/Files.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,14 +84,9 @@ std::optional<User> ParseLine(const std::string& line) {
     return user;
 }
 
-// The users in the file's order. No file: no users.
-OSStatus ReadUsers(std::vector<User>& users) {
+// Parses the users file, in the file's order.
+OSStatus ParseUsers(const fs::path& file, std::vector<User>& users) {
     users.clear();
-    const fs::path file = Root() / "Users";
-    std::error_code error;
-    if (!fs::exists(file, error)) {
-        return error ? OSStatus{ioErr} : OSStatus{noErr};
-    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return ioErr;
@@ -122,6 +121,84 @@ OSStatus ReadUsers(std::vector<User>& users) {
         return kUmUsersFileDamagedErr;
     }
     return noErr;
+}
+
+// What identifies one state of the users file: a write in place changes the
+// size or the modification and change times, a replacement by rename the
+// inode.
+struct FileStamp {
+    dev_t mDevice = 0;
+    ino_t mInode = 0;
+    off_t mSize = 0;
+    timespec mModified{};
+    timespec mChanged{};
+
+    bool operator==(const FileStamp& other) const {
+        return mDevice == other.mDevice && mInode == other.mInode && mSize == other.mSize &&
+               Same(mModified, other.mModified) && Same(mChanged, other.mChanged);
+    }
+    static bool Same(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
+std::int64_t Nanoseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
+// File times come from a coarse clock: a write made within a few
+// milliseconds of the last one can leave the times as they were. A list read
+// that soon after the file was modified is therefore not trusted, and the
+// next call reads the file again; once the modification time has settled,
+// any later write changes it.
+constexpr std::int64_t kSettledNanoseconds = 50'000'000;
+
+struct UsersCache {
+    std::mutex mMutex;
+    fs::path mFile;
+    FileStamp mStamp;
+    bool mSettled = false;
+    OSStatus mStatus = noErr;
+    std::vector<User> mUsers;
+};
+
+UsersCache& Cache() {
+    static UsersCache cache;
+    return cache;
+}
+
+// The users in the file's order. No file: no users.
+OSStatus ReadUsers(std::vector<User>& users) {
+    users.clear();
+    const fs::path file = Root() / "Users";
+    UsersCache& cache = Cache();
+    const std::lock_guard lock(cache.mMutex);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) {
+        cache.mFile.clear();
+        return errno == ENOENT || errno == ENOTDIR ? OSStatus{noErr} : OSStatus{ioErr};
+    }
+    const FileStamp stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+                          status.st_ctim};
+    if (cache.mSettled && cache.mFile == file && cache.mStamp == stamp) {
+        if (cache.mStatus == noErr) {
+            users = cache.mUsers;
+        }
+        return cache.mStatus;
+    }
+    const OSStatus result = ParseUsers(file, users);
+    if (result == ioErr) {
+        cache.mFile.clear();
+        return result;
+    }
+    cache.mFile = file;
+    cache.mStamp = stamp;
+    cache.mSettled = Nanoseconds(now) - Nanoseconds(status.st_mtim) > kSettledNanoseconds;
+    cache.mStatus = result;
+    cache.mUsers = users;
+    return result;
 }
 
 OSStatus FindUser(UInt32 userID, User& found) {

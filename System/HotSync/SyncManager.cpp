@@ -85,6 +85,7 @@ struct Handheld {
     UInt32 mCrashAt = 0;
     int mCrashStatus = 0;
     UInt32 mCalls = 0;
+    UInt32 mYields = 0;
     UInt32 mNextConduit = 1;
     std::size_t mFindCursor = 0;
 };
@@ -919,6 +920,7 @@ void HandheldFailNthCall(UInt32 n) {
     const std::scoped_lock lock(handheld.mLock);
     handheld.mFailAt = n;
     handheld.mCalls = 0;
+    handheld.mYields = 0;
 }
 
 void HandheldCrashAtNthCall(UInt32 n, int status) {
@@ -927,12 +929,19 @@ void HandheldCrashAtNthCall(UInt32 n, int status) {
     handheld.mCrashAt = n;
     handheld.mCrashStatus = status;
     handheld.mCalls = 0;
+    handheld.mYields = 0;
 }
 
 UInt32 HandheldCountedCalls() {
     Handheld& handheld = TheHandheld();
     const std::scoped_lock lock(handheld.mLock);
     return handheld.mCalls;
+}
+
+UInt32 HandheldYields() {
+    Handheld& handheld = TheHandheld();
+    const std::scoped_lock lock(handheld.mLock);
+    return handheld.mYields;
 }
 
 // ---- The Sync Manager.
@@ -1395,10 +1404,16 @@ SInt32 SyncReadUserID(CUserIDInfo& info) {
     });
 }
 
+// Not counted by the fault hooks: a conduit yields by the clock (at most
+// every quarter second), so the number of yields in a HotSync depends on
+// how fast the machine runs it, and a count of calls that held them would
+// not name the same call twice. A yield changes nothing on the handheld; a
+// cut at the call after it leaves the same state.
 SInt32 SyncYieldCycles(UInt16) {
     Handheld& handheld = TheHandheld();
     const std::scoped_lock lock(handheld.mLock);
-    return Counted(handheld) ? kSyncErrUnknown : SInt32{0};
+    ++handheld.mYields;
+    return 0;
 }
 
 SInt32 LogAddEntry(const char* text, Activity activity, UInt16) {

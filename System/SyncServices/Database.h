@@ -49,7 +49,7 @@ private:
 class Database {
 public:
     // Null when the file cannot be opened as a store of this engine.
-    static std::unique_ptr<Database> Open(const std::filesystem::path& path);
+    [[nodiscard]] static std::unique_ptr<Database> Open(const std::filesystem::path& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -50,7 +50,7 @@ using Clock = std::chrono::system_clock;
 class Engine {
 public:
     // Null when the store cannot be opened or read.
-    static std::unique_ptr<Engine> Open(const std::filesystem::path& storePath);
+    [[nodiscard]] static std::unique_ptr<Engine> Open(const std::filesystem::path& storePath);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -44,8 +44,9 @@ public:
 
     void PrepareToPull();
     // The next change of the entities, or null.
-    std::unique_ptr<ISyncChange> NextChange(const std::vector<std::string>& entities,
-                                            std::size_t& entityIndex, std::size_t& candidateIndex);
+    [[nodiscard]] std::unique_ptr<ISyncChange> NextChange(const std::vector<std::string>& entities,
+                                                          std::size_t& entityIndex,
+                                                          std::size_t& candidateIndex);
     void Accept(const std::string& local, CFDictionaryRef formatted,
                 const std::optional<std::string>& newLocal);
     void Refuse(const std::string& local);

@@ -23,7 +23,7 @@ public:
     ~AccomplishmentsCursor() override;
 
     bool IsCursorValid() const override;
-    std::unique_ptr<WishCursor> Clone() const override;
+    [[nodiscard]] std::unique_ptr<WishCursor> Clone() const override;
     void Next() override;
     void Prev() override;
     void Goto(WishID id) override;

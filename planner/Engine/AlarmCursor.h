@@ -16,7 +16,7 @@ public:
     ~AlarmCursor() override;
 
     bool IsCursorValid() const override;
-    std::unique_ptr<WishCursor> Clone() const override;
+    [[nodiscard]] std::unique_ptr<WishCursor> Clone() const override;
     void Next() override;
     void Prev() override;
     void Goto(WishID id) override;

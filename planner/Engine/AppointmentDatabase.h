@@ -88,11 +88,12 @@ public:
     std::uint32_t CountExistingAppointments() const;
 
     // Enumerators; the indexes must not change while one is in use.
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) const;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsByWishID() const;
-    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) const;
-    std::unique_ptr<AppointmentEnumerator> FindAnnotations(AppointmentID id) const;
-    std::unique_ptr<AppointmentEnumerator> AllAnnotations() const;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
+    AllAppointmentsAfter(AppointmentID id) const;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AllAppointmentsByWishID() const;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) const;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> FindAnnotations(AppointmentID id) const;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AllAnnotations() const;
 
     // Creation; each ends with the task's schedule update and a
     // CreatedAppointment broadcast. An ID of 0 asks for a fresh one.

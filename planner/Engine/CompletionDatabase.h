@@ -42,7 +42,7 @@ public:
     // The completions whose stamp is greater than the stamp.
     std::pair<StampIndex::const_iterator, StampIndex::const_iterator>
     GetCompletionsAfter(std::uint32_t stamp) const;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) const;
 
     // The indexes as they stand, for a checkpoint to put back.

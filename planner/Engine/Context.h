@@ -94,12 +94,12 @@ public:
     // A new task with the ID (a fresh one for 0) and the default importance.
     virtual Wish CreateBlankWish(WishID id) = 0;
     virtual std::uint32_t CountWishes() const = 0;
-    virtual std::unique_ptr<WishEnumerator> AllWishes() = 0;
-    virtual std::unique_ptr<WishEnumerator> AllWishAnnotations() = 0;
+    [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishes() = 0;
+    [[nodiscard]] virtual std::unique_ptr<WishEnumerator> AllWishAnnotations() = 0;
     virtual Wish AddAnnotation(WishRecord* wish, ContextID partner) = 0;
     virtual bool HasAnnotations(WishID id) = 0;
     virtual bool HasAnyWishAnnotations() = 0;
-    virtual std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) = 0;
+    [[nodiscard]] virtual std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) = 0;
     virtual Wish FindAnnotation(WishID id, ContextID partner) = 0;
     virtual void RemoveAllAnnotationsFor(WishRecord* wish) = 0;
     virtual void RemoveAnnotation(WishRecord* wish, ContextID partner) = 0;
@@ -131,11 +131,11 @@ public:
     virtual Place FindPlaceByAlphabeticIndex(std::uint16_t index) = 0;
     virtual Place FindPlaceAnnotation(PlaceID id, ContextID partner) = 0;
     // In PlaceID order.
-    virtual std::unique_ptr<PlaceEnumerator> AllPlaces() = 0;
-    virtual std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) = 0;
-    virtual std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() = 0;
+    [[nodiscard]] virtual std::unique_ptr<PlaceEnumerator> AllPlaces() = 0;
+    [[nodiscard]] virtual std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) = 0;
+    [[nodiscard]] virtual std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() = 0;
     virtual DualChannel<PlaceMonitor>& GetPlaceDualChannel() = 0;
-    virtual std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() = 0;
+    [[nodiscard]] virtual std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() = 0;
     virtual void RemoveAllAnnotationsForPlace(PlaceRecord* place) = 0;
     virtual Place AddAnnotation(PlaceRecord* place, ContextID partner) = 0;
     virtual void RemoveAnnotation(PlaceRecord* place, ContextID partner) = 0;
@@ -160,7 +160,7 @@ public:
     virtual void DetachCompletion(Completion completion) = 0;
     virtual void DestroyCompletionsOfWish(WishID id) = 0;
     // The completions whose stamp is greater than the stamp.
-    virtual std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] virtual std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) = 0;
 
     // Sync partners and the modification stamp.
@@ -168,7 +168,7 @@ public:
     virtual std::uint32_t GetCurrentModificationStamp() const = 0;
     // What is remembered about the partner; never empty.
     virtual RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) = 0;
-    virtual std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() = 0;
+    [[nodiscard]] virtual std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() = 0;
 
     // Bookkeeping.
     // When the data set was created on the platform with that index; 0 when
@@ -180,7 +180,7 @@ public:
     virtual void SetFirstWishID(WishID id) = 0;
     virtual void SetLastWishID(WishID id) = 0;
     // Never null; the caller owns it.
-    virtual std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() = 0;
+    [[nodiscard]] virtual std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() = 0;
     // Performs the action through the undo queue, which keeps it for undo.
     virtual void Perform(std::unique_ptr<Action> action);
     virtual void Perform(MacFramework::String name, std::unique_ptr<Action> action);
@@ -214,7 +214,7 @@ public:
     void ExchangeSyncInfoDescriptions(Context& other);
     // A checkpoint of the whole data set; the storage decides how it is
     // kept. The base has none and throws unimpErr.
-    virtual std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint();
+    [[nodiscard]] virtual std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint();
     // One debug line per task and place changed after the stamp.
     void DescribeChangesSince(std::uint32_t stamp);
     // Called before a synchronisation or copy starts.
@@ -340,14 +340,16 @@ public:
     virtual Appointment FindAppointment(AppointmentID id) = 0;
     virtual UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() = 0;
     // Every appointment of the task, whatever its existence.
-    virtual std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) = 0;
+    [[nodiscard]] virtual std::unique_ptr<AppointmentEnumerator>
+    AppointmentsForWish(WishID wish) = 0;
     virtual Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) = 0;
-    virtual std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) = 0;
+    [[nodiscard]] virtual std::unique_ptr<AppointmentEnumerator>
+    FindAppointmentAnnotations(AppointmentID id) = 0;
     virtual void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) = 0;
     virtual Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
     virtual bool HasAppointmentAnnotations(AppointmentID id) = 0;
     virtual void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) = 0;
-    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() = 0;
+    [[nodiscard]] virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() = 0;
     // Out of every index (an annotation out of the annotation index), and
     // back.
     virtual void Destroy(AppointmentRecord* appointment) = 0;
@@ -356,10 +358,11 @@ public:
     // against its task; a storage adds the checks of its own records first.
     virtual void SanityCheckAppointments(SanityChecker& checker);
     // In ID order after the ID; 0 gives all.
-    virtual std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) = 0;
+    [[nodiscard]] virtual std::unique_ptr<AppointmentEnumerator>
+    AllAppointmentsAfter(AppointmentID id) = 0;
     virtual std::uint32_t CountAllAppointments() = 0;
     virtual std::uint32_t CountExistingAppointments();
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsByID();
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AllAppointmentsByID();
     // Whether any place of the data set has an annotation.
     bool HasAnyPlaceAnnotations();
     // A random, non-zero ID that no appointment of the data set has.
@@ -409,9 +412,10 @@ public:
     // Each existing appointment's first occurrence that overlaps
     // [start, end), an occurrence of zero minutes counting as one minute.
     class EventEnumerator;
-    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, bool effectiveStart);
+    [[nodiscard]] std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end,
+                                                                 bool effectiveStart);
     // Only the task's appointments; all of them for task 0.
-    std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, WishID wish);
+    [[nodiscard]] std::unique_ptr<EventEnumerator> EventsInRange(Time start, Time end, WishID wish);
 
     // The exchange file. The path form writes through a safe save, so a
     // failure leaves an existing file as it was. Without wholeDocument and

@@ -54,11 +54,11 @@ public:
     bool IsInUse(PlaceID id) const;
     virtual bool HasAnnotations(PlaceID id) const;
 
-    std::unique_ptr<PlaceEnumerator> AllPlacesAfter(PlaceID id) const;
-    std::unique_ptr<PlaceEnumerator> AllPlaces() const;
-    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() const;
-    std::unique_ptr<PlaceEnumerator> FindAnnotations(PlaceID id) const;
-    std::unique_ptr<PlaceEnumerator> AllAnnotations() const;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlacesAfter(PlaceID id) const;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlaces() const;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() const;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> FindAnnotations(PlaceID id) const;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllAnnotations() const;
 
     // Index maintenance.
     // Inserts the place after every place of an equal name and broadcasts

@@ -29,7 +29,7 @@ public:
     // none yet. Never empty.
     RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID remote);
     // Every record in ascending ContextID order; the caller owns it.
-    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() const;
+    [[nodiscard]] std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() const;
     // Forgets the partner of the record.
     void Destroy(const RefcountedReference<SyncInfoRecord>& record);
 

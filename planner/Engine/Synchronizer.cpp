@@ -149,195 +149,217 @@ void Synchronizer::Perform(ProgressMonitor& progress, SanityChecker& /*checker*/
     }
 }
 
+// What the synchronizer guarantees. Each record registered on either side
+// is decided once, from its two states since the last meeting (not found;
+// or found, deleted or archived, each changed or unchanged):
+// - a side's change wins over the other side's lack of one, whatever the
+//   change was (an edit, a deletion or an archiving);
+// - a record changed on both sides is compared: when the copies differ,
+//   both are kept, as annotations, for the user to choose (a record kept on
+//   one side and archived on the other is undone from its archiving then);
+// - an edit wins over a deletion on the other side, which is undone; a
+//   deletion or an archiving that meets no change on the other side is
+//   carried over;
+// - a record new to one side is copied over, and a deleted or archived one
+//   only when that side keeps such records;
+// - a copy that depends on another record (its parent, its place) waits
+//   until that record has been decided.
+// The table below says which step each pair of states takes; a pair it
+// does not name needs nothing.
+namespace {
+
+enum class Step {
+    kCopyToLocal,
+    kCopyToRemote,
+    kCopyDeletedToLocal,
+    kCopyDeletedToRemote,
+    kCopyArchivedToLocal,
+    kCopyArchivedToRemote,
+    kCopyToLocalAndArchive,
+    kCopyToRemoteAndArchive,
+    kUndeleteLocalAndCopyToLocal,
+    kUndeleteRemoteAndCopyToRemote,
+    kDeleteLocal,
+    kDeleteRemote,
+    kArchiveLocal,
+    kArchiveRemote,
+    kAnnotateIfConflicting,
+    kAnnotateOrArchiveLocal,
+    kAnnotateOrArchiveRemote,
+};
+
+constexpr SyncStatus kFoundChanged = Synchronizer::kExists | Synchronizer::kChanged;
+constexpr SyncStatus kFoundUnchanged = Synchronizer::kExists | Synchronizer::kUnchanged;
+constexpr SyncStatus kDeletedChanged = Synchronizer::kDeleted | Synchronizer::kChanged;
+constexpr SyncStatus kDeletedUnchanged = Synchronizer::kDeleted | Synchronizer::kUnchanged;
+constexpr SyncStatus kArchivedChanged = Synchronizer::kArchived | Synchronizer::kChanged;
+constexpr SyncStatus kArchivedUnchanged = Synchronizer::kArchived | Synchronizer::kUnchanged;
+constexpr SyncStatus kNotFound = Synchronizer::kNotFound;
+
+struct Decision {
+    SyncStatus local;
+    SyncStatus remote;
+    Step step;
+};
+
+// clang-format off
+constexpr Decision kDecisions[] = {
+    // Only the remote side has it.
+    {kNotFound,          kFoundChanged,      Step::kCopyToLocal},
+    {kNotFound,          kFoundUnchanged,    Step::kCopyToLocal},
+    {kNotFound,          kDeletedChanged,    Step::kCopyDeletedToLocal},
+    {kNotFound,          kDeletedUnchanged,  Step::kCopyDeletedToLocal},
+    {kNotFound,          kArchivedChanged,   Step::kCopyArchivedToLocal},
+    {kNotFound,          kArchivedUnchanged, Step::kCopyArchivedToLocal},
+    // Changed here.
+    {kFoundChanged,      kNotFound,          Step::kCopyToRemote},
+    {kFoundChanged,      kFoundChanged,      Step::kAnnotateIfConflicting},
+    {kFoundChanged,      kFoundUnchanged,    Step::kCopyToRemote},
+    {kFoundChanged,      kDeletedChanged,    Step::kUndeleteRemoteAndCopyToRemote},
+    {kFoundChanged,      kDeletedUnchanged,  Step::kUndeleteRemoteAndCopyToRemote},
+    {kFoundChanged,      kArchivedChanged,   Step::kAnnotateOrArchiveLocal},
+    {kFoundChanged,      kArchivedUnchanged, Step::kUndeleteRemoteAndCopyToRemote},
+    // Unchanged here.
+    {kFoundUnchanged,    kNotFound,          Step::kCopyToRemote},
+    {kFoundUnchanged,    kFoundChanged,      Step::kCopyToLocal},
+    {kFoundUnchanged,    kDeletedChanged,    Step::kDeleteLocal},
+    {kFoundUnchanged,    kDeletedUnchanged,  Step::kDeleteLocal},
+    {kFoundUnchanged,    kArchivedChanged,   Step::kCopyToLocalAndArchive},
+    {kFoundUnchanged,    kArchivedUnchanged, Step::kArchiveLocal},
+    // Deleted here.
+    {kDeletedChanged,    kNotFound,          Step::kCopyDeletedToRemote},
+    {kDeletedChanged,    kFoundChanged,      Step::kUndeleteLocalAndCopyToLocal},
+    {kDeletedChanged,    kFoundUnchanged,    Step::kDeleteRemote},
+    {kDeletedChanged,    kArchivedChanged,   Step::kCopyToLocalAndArchive},
+    {kDeletedChanged,    kArchivedUnchanged, Step::kCopyToLocalAndArchive},
+    {kDeletedUnchanged,  kNotFound,          Step::kCopyDeletedToRemote},
+    {kDeletedUnchanged,  kFoundChanged,      Step::kUndeleteLocalAndCopyToLocal},
+    {kDeletedUnchanged,  kFoundUnchanged,    Step::kDeleteRemote},
+    {kDeletedUnchanged,  kArchivedChanged,   Step::kCopyToLocalAndArchive},
+    {kDeletedUnchanged,  kArchivedUnchanged, Step::kCopyToLocalAndArchive},
+    // Archived here, just now.
+    {kArchivedChanged,   kNotFound,          Step::kCopyArchivedToRemote},
+    {kArchivedChanged,   kFoundChanged,      Step::kAnnotateOrArchiveRemote},
+    {kArchivedChanged,   kFoundUnchanged,    Step::kCopyToRemoteAndArchive},
+    {kArchivedChanged,   kDeletedChanged,    Step::kCopyToRemoteAndArchive},
+    {kArchivedChanged,   kDeletedUnchanged,  Step::kCopyToRemoteAndArchive},
+    {kArchivedChanged,   kArchivedChanged,   Step::kAnnotateIfConflicting},
+    {kArchivedChanged,   kArchivedUnchanged, Step::kCopyToRemote},
+    // Archived here before.
+    {kArchivedUnchanged, kNotFound,          Step::kCopyArchivedToRemote},
+    {kArchivedUnchanged, kFoundChanged,      Step::kUndeleteLocalAndCopyToLocal},
+    {kArchivedUnchanged, kFoundUnchanged,    Step::kArchiveRemote},
+    {kArchivedUnchanged, kDeletedChanged,    Step::kCopyToRemoteAndArchive},
+    {kArchivedUnchanged, kDeletedUnchanged,  Step::kCopyToRemoteAndArchive},
+    {kArchivedUnchanged, kArchivedChanged,   Step::kCopyToLocal},
+};
+// clang-format on
+
+} // namespace
+
 void Synchronizer::Decide(RecordID id, SyncStatus local, SyncStatus remote) {
+    const auto row = std::find_if(std::begin(kDecisions), std::end(kDecisions),
+                                  [local, remote](const Decision& decision) {
+                                      return decision.local == local && decision.remote == remote;
+                                  });
+    if (row == std::end(kDecisions)) {
+        return;
+    }
     auto conflict = [this, id] {
         DebugBlock::Print("Creating annotations");
         CreateAnnotations(id);
     };
-    switch (local) {
-    case 0:
-        switch (remote) {
-        case 5:
-        case 6:
-            DebugBlock::Print("Copying remote record to local DB");
-            MaybeCopyRemoteToLocal(id);
-            break;
-        case 9:
-        case 10:
-            if (CreateLocalDeletedRecords()) {
-                DebugBlock::Print("Copying deleted remote record to local DB");
-                if (MaybeCopyRemoteToLocal(id)) {
-                    DeleteLocalRecord(id);
-                }
+    switch (row->step) {
+    case Step::kCopyToLocal:
+        DebugBlock::Print("Copying remote record to local DB");
+        MaybeCopyRemoteToLocal(id);
+        break;
+    case Step::kCopyToRemote:
+        DebugBlock::Print("Copying localRecord to remote DB");
+        MaybeCopyLocalToRemote(id);
+        break;
+    case Step::kCopyDeletedToLocal:
+        if (CreateLocalDeletedRecords()) {
+            DebugBlock::Print("Copying deleted remote record to local DB");
+            if (MaybeCopyRemoteToLocal(id)) {
+                DeleteLocalRecord(id);
             }
-            break;
-        case 17:
-        case 18:
-            if (CreateLocalArchivedRecords()) {
-                DebugBlock::Print("Copying archived remote record to local DB");
-                if (MaybeCopyRemoteToLocal(id)) {
-                    ArchiveLocalRecord(id);
-                }
-            }
-            break;
-        default:
-            break;
         }
         break;
-    case 5:
-        switch (remote) {
-        case 0:
-            DebugBlock::Print("Copying localRecord to remote DB");
-            MaybeCopyLocalToRemote(id);
-            break;
-        case 5:
-            if (RecordsConflict(id)) {
-                conflict();
+    case Step::kCopyDeletedToRemote:
+        if (CreateRemoteDeletedRecords()) {
+            DebugBlock::Print("Copying deleted local record to remote DB");
+            if (MaybeCopyLocalToRemote(id)) {
+                DeleteRemoteRecord(id);
             }
-            break;
-        case 6:
-            MaybeCopyLocalToRemote(id);
-            break;
-        case 9:
-        case 10:
-        case 18:
-            UndeleteRemoteRecord(id);
-            MaybeCopyLocalToRemote(id);
-            break;
-        case 17:
-            if (RecordsConflict(id)) {
-                UndeleteRemoteRecord(id);
-                conflict();
-            } else {
-                ArchiveLocalRecord(id);
-            }
-            break;
-        default:
-            break;
         }
         break;
-    case 6:
-        switch (remote) {
-        case 0:
-            DebugBlock::Print("Copying localRecord to remote DB");
-            MaybeCopyLocalToRemote(id);
-            break;
-        case 5:
-            MaybeCopyRemoteToLocal(id);
-            break;
-        case 9:
-        case 10:
-            DeleteLocalRecord(id);
-            break;
-        case 17:
+    case Step::kCopyArchivedToLocal:
+        if (CreateLocalArchivedRecords()) {
+            DebugBlock::Print("Copying archived remote record to local DB");
             if (MaybeCopyRemoteToLocal(id)) {
                 ArchiveLocalRecord(id);
             }
-            break;
-        case 18:
+        }
+        break;
+    case Step::kCopyArchivedToRemote:
+        if (CreateRemoteArchivedRecords()) {
+            DebugBlock::Print("Copying local archived record to remote DB");
+            if (MaybeCopyLocalToRemote(id)) {
+                ArchiveRemoteRecord(id);
+            }
+        }
+        break;
+    case Step::kCopyToLocalAndArchive:
+        if (MaybeCopyRemoteToLocal(id)) {
             ArchiveLocalRecord(id);
-            break;
-        default:
-            break;
         }
         break;
-    case 9:
-    case 10:
-        switch (remote) {
-        case 0:
-            if (CreateRemoteDeletedRecords()) {
-                DebugBlock::Print("Copying deleted local record to remote DB");
-                if (MaybeCopyLocalToRemote(id)) {
-                    DeleteRemoteRecord(id);
-                }
-            }
-            break;
-        case 5:
-            UndeleteLocalRecord(id);
-            MaybeCopyRemoteToLocal(id);
-            break;
-        case 6:
-            DeleteRemoteRecord(id);
-            break;
-        case 17:
-        case 18:
-            if (MaybeCopyRemoteToLocal(id)) {
-                ArchiveLocalRecord(id);
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    case 17:
-        switch (remote) {
-        case 0:
-            DebugBlock::Print("Copying localRecord to remote DB");
-            if (CreateRemoteArchivedRecords()) {
-                DebugBlock::Print("Copying local archived record to remote DB");
-                if (MaybeCopyLocalToRemote(id)) {
-                    ArchiveRemoteRecord(id);
-                }
-            }
-            break;
-        case 5:
-            if (RecordsConflict(id)) {
-                UndeleteLocalRecord(id);
-                conflict();
-            } else {
-                ArchiveRemoteRecord(id);
-            }
-            break;
-        case 6:
-        case 9:
-        case 10:
-            if (MaybeCopyLocalToRemote(id)) {
-                ArchiveRemoteRecord(id);
-            }
-            break;
-        case 17:
-            if (RecordsConflict(id)) {
-                conflict();
-            }
-            break;
-        case 18:
-            MaybeCopyLocalToRemote(id);
-            break;
-        default:
-            break;
-        }
-        break;
-    case 18:
-        switch (remote) {
-        case 0:
-            if (CreateRemoteArchivedRecords()) {
-                DebugBlock::Print("Copying local archived record to remote DB");
-                if (MaybeCopyLocalToRemote(id)) {
-                    ArchiveRemoteRecord(id);
-                }
-            }
-            break;
-        case 5:
-            UndeleteLocalRecord(id);
-            MaybeCopyRemoteToLocal(id);
-            break;
-        case 6:
+    case Step::kCopyToRemoteAndArchive:
+        if (MaybeCopyLocalToRemote(id)) {
             ArchiveRemoteRecord(id);
-            break;
-        case 9:
-        case 10:
-            if (MaybeCopyLocalToRemote(id)) {
-                ArchiveRemoteRecord(id);
-            }
-            break;
-        case 17:
-            MaybeCopyRemoteToLocal(id);
-            break;
-        default:
-            break;
         }
         break;
-    default:
+    case Step::kUndeleteLocalAndCopyToLocal:
+        UndeleteLocalRecord(id);
+        MaybeCopyRemoteToLocal(id);
+        break;
+    case Step::kUndeleteRemoteAndCopyToRemote:
+        UndeleteRemoteRecord(id);
+        MaybeCopyLocalToRemote(id);
+        break;
+    case Step::kDeleteLocal:
+        DeleteLocalRecord(id);
+        break;
+    case Step::kDeleteRemote:
+        DeleteRemoteRecord(id);
+        break;
+    case Step::kArchiveLocal:
+        ArchiveLocalRecord(id);
+        break;
+    case Step::kArchiveRemote:
+        ArchiveRemoteRecord(id);
+        break;
+    case Step::kAnnotateIfConflicting:
+        if (RecordsConflict(id)) {
+            conflict();
+        }
+        break;
+    case Step::kAnnotateOrArchiveLocal:
+        if (RecordsConflict(id)) {
+            UndeleteRemoteRecord(id);
+            conflict();
+        } else {
+            ArchiveLocalRecord(id);
+        }
+        break;
+    case Step::kAnnotateOrArchiveRemote:
+        if (RecordsConflict(id)) {
+            UndeleteLocalRecord(id);
+            conflict();
+        } else {
+            ArchiveRemoteRecord(id);
+        }
         break;
     }
 }

@@ -30,7 +30,7 @@ public:
     VisibleWishCursor(const VisibleWishCursor& other);
     ~VisibleWishCursor() override;
 
-    std::unique_ptr<WishCursor> Clone() const override;
+    [[nodiscard]] std::unique_ptr<WishCursor> Clone() const override;
     void Next() override;
     void Prev() override;
     void Goto(WishID id) override;

@@ -29,7 +29,7 @@ public:
 
     virtual bool IsCursorValid() const;
     // A new cursor at the same position.
-    virtual std::unique_ptr<WishCursor> Clone() const = 0;
+    [[nodiscard]] virtual std::unique_ptr<WishCursor> Clone() const = 0;
     virtual void Next() = 0;
     virtual void Prev() = 0;
     virtual void Goto(WishID id) = 0;

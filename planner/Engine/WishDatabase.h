@@ -40,9 +40,9 @@ public:
     std::uint32_t CountRecords() const { return Count(); }
     // Records in the outline whose governing existence is 0.
     std::uint32_t CountExisting() const;
-    std::unique_ptr<WishEnumerator> AllWishes() const;
-    std::unique_ptr<WishEnumerator> AllAnnotations() const;
-    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) const;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() const;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllAnnotations() const;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) const;
     bool HasAnyAnnotations() const { return !mAnnotations.empty(); }
 
     WishID GetFirstWishID() const { return mFirstWish; }

@@ -20,7 +20,7 @@ public:
     bool Passes(WishID id, Wish& wish) const;
 
     bool IsCursorValid() const override;
-    std::unique_ptr<WishCursor> Clone() const override;
+    [[nodiscard]] std::unique_ptr<WishCursor> Clone() const override;
     void Next() override;
     void Prev() override;
     void Goto(WishID id) override;

@@ -44,7 +44,7 @@ public:
     virtual ~DocumentDelegate() = default;
     // A walk over the documents open at the time of the call, in the order
     // they were opened, positioned on the first.
-    virtual std::unique_ptr<DocumentEnumerator> AllDocuments() = 0;
+    [[nodiscard]] virtual std::unique_ptr<DocumentEnumerator> AllDocuments() = 0;
     // Opens the SQLite file at the path as a new document.
     virtual void NewDocument(const std::filesystem::path& path) = 0;
     // For a server that is stopping, from any thread: a call waiting for

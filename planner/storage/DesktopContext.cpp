@@ -79,6 +79,7 @@ DesktopContext::DesktopContext(bool createInitialData)
     , mAppointmentDB(std::make_unique<DesktopAppointmentDatabase>(*this))
     , mSyncDB(std::make_unique<DesktopSyncDatabase>(*this))
     , mCompletionDB(std::make_unique<CompletionDatabase>(*this)) {
+    UseDatabases(*mWishDB, *mPlaceDB, *mAppointmentDB, *mSyncDB);
     mReminderDB = std::make_unique<ReminderDatabase>(*this);
     InitializeContext();
     if (createInitialData) {
@@ -98,138 +99,6 @@ DesktopContext::~DesktopContext() {
 
 void DesktopContext::CreateInitialData() {
     Vantrell::Merrow::CreateSampleData(*this);
-}
-
-// Tasks.
-
-Wish DesktopContext::CreateBlankWish(WishID id) {
-    return mWishDB->Create(id);
-}
-
-std::uint32_t DesktopContext::CountWishes() const {
-    return mWishDB->Count();
-}
-
-std::unique_ptr<WishEnumerator> DesktopContext::AllWishes() {
-    return mWishDB->AllWishes();
-}
-
-std::unique_ptr<WishEnumerator> DesktopContext::AllWishAnnotations() {
-    return mWishDB->AllAnnotations();
-}
-
-Wish DesktopContext::AddAnnotation(WishRecord* wish, ContextID partner) {
-    return mWishDB->AddAnnotation(wish, partner);
-}
-
-bool DesktopContext::HasAnnotations(WishID id) {
-    return mWishDB->HasAnnotations(id);
-}
-
-bool DesktopContext::HasAnyWishAnnotations() {
-    return mWishDB->HasAnyAnnotations();
-}
-
-std::unique_ptr<WishEnumerator> DesktopContext::FindAnnotations(WishID id) {
-    return mWishDB->FindAnnotations(id);
-}
-
-Wish DesktopContext::FindAnnotation(WishID id, ContextID partner) {
-    return mWishDB->FindAnnotation(id, partner);
-}
-
-void DesktopContext::RemoveAllAnnotationsFor(WishRecord* wish) {
-    mWishDB->RemoveAllAnnotationsFor(wish);
-}
-
-void DesktopContext::RemoveAnnotation(WishRecord* wish, ContextID partner) {
-    mWishDB->RemoveAnnotation(wish, partner);
-}
-
-Wish DesktopContext::FindWish(WishID id) {
-    return mWishDB->Find(id);
-}
-
-DualChannel<::WishMonitor>& DesktopContext::GetWishDualChannel() {
-    return *mWishDB;
-}
-
-void DesktopContext::RemoveReferencesTo(WishRecord* wish) {
-    mWishDB->RemoveReferencesTo(wish);
-}
-
-// Places.
-
-std::uint16_t DesktopContext::CountExistingPlaces() const {
-    return mPlaceDB->Count();
-}
-
-std::uint16_t DesktopContext::AlphabeticIndexOf(PlaceID id) {
-    return mPlaceDB->AlphabeticIndexOf(id);
-}
-
-Place DesktopContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
-    return mPlaceDB->Create(name, id);
-}
-
-Place DesktopContext::FindPlace(PlaceID id) {
-    return mPlaceDB->Find(id);
-}
-
-Place DesktopContext::FindPlace(const MacFramework::String& name) {
-    return mPlaceDB->Find(name);
-}
-
-Place DesktopContext::FindPlaceByAlphabeticIndex(std::uint16_t index) {
-    return mPlaceDB->FindByAlphabeticIndex(index);
-}
-
-Place DesktopContext::FindPlaceAnnotation(PlaceID id, ContextID partner) {
-    return mPlaceDB->FindAnnotation(id, partner);
-}
-
-std::unique_ptr<PlaceEnumerator> DesktopContext::AllPlaces() {
-    return mPlaceDB->AllPlaces();
-}
-
-std::unique_ptr<PlaceEnumerator> DesktopContext::FindPlaceAnnotations(PlaceID id) {
-    return mPlaceDB->FindAnnotations(id);
-}
-
-std::unique_ptr<PlaceEnumerator> DesktopContext::AllPlaceAnnotations() {
-    return mPlaceDB->AllAnnotations();
-}
-
-DualChannel<PlaceMonitor>& DesktopContext::GetPlaceDualChannel() {
-    return *mPlaceDB;
-}
-
-std::unique_ptr<PlaceEnumerator> DesktopContext::AllExistingPlacesByName() {
-    return mPlaceDB->AllExistingPlacesByName();
-}
-
-void DesktopContext::RemoveAllAnnotationsForPlace(PlaceRecord* place) {
-    mPlaceDB->RemoveFromAnnotationIndex(place);
-}
-
-Place DesktopContext::AddAnnotation(PlaceRecord* place, ContextID partner) {
-    return mPlaceDB->AddAnnotation(Place(place), partner);
-}
-
-void DesktopContext::RemoveAnnotation(PlaceRecord* place, ContextID partner) {
-    mPlaceDB->RemoveAnnotation(Place(place), partner);
-}
-
-void DesktopContext::ReplaceDatabaseReferences(PlaceID from, PlaceID to) {
-    mPlaceDB->ReplaceReferences(from, to);
-}
-
-void DesktopContext::RemoveFromAnnotationIndex(PlaceRecord* place) {
-    mPlaceDB->RemoveFromAnnotationIndex(place);
-}
-
-bool DesktopContext::HasPlaceAnnotations(PlaceID id) {
-    return mPlaceDB->HasAnnotations(id);
 }
 
 // Completions.
@@ -259,24 +128,6 @@ DesktopContext::NewCompletionsAfterEnumerator(std::uint32_t stamp) {
     return mCompletionDB->NewCompletionsAfterEnumerator(stamp);
 }
 
-// Sync partners.
-
-void DesktopContext::IncrementCurrentModificationStamp() {
-    mSyncDB->IncrementCurrentModificationStamp();
-}
-
-std::uint32_t DesktopContext::GetCurrentModificationStamp() const {
-    return mSyncDB->GetCurrentModificationStamp();
-}
-
-RefcountedReference<SyncInfoRecord> DesktopContext::LookupSyncInfo(ContextID partner) {
-    return mSyncDB->LookupSyncInfo(partner);
-}
-
-std::unique_ptr<SyncInfoEnumerator> DesktopContext::AllSyncInfo() {
-    return mSyncDB->AllSyncInfo();
-}
-
 // Bookkeeping.
 
 Time DesktopContext::GetCreationTime(int platform) {
@@ -287,34 +138,8 @@ void DesktopContext::SetCreationTime(int platform, Time time) {
     mWishDB->SetCreationTime(platform, time);
 }
 
-WishID DesktopContext::GetFirstWishID() {
-    return mWishDB->GetFirstWishID();
-}
-
-WishID DesktopContext::GetLastWishID() {
-    return mWishDB->GetLastWishID();
-}
-
-void DesktopContext::SetFirstWishID(WishID id) {
-    mWishDB->SetFirstWishID(id);
-}
-
-void DesktopContext::SetLastWishID(WishID id) {
-    mWishDB->SetLastWishID(id);
-}
-
-std::unique_ptr<Vantrell::Merrow::Transaction> DesktopContext::NewTransaction() {
-    return std::make_unique<Vantrell::Merrow::Transaction>();
-}
-
 std::unique_ptr<Vantrell::Merrow::Checkpoint> DesktopContext::NewCheckpoint() {
     return std::make_unique<DesktopCheckpoint>(*this);
-}
-
-void DesktopContext::DestroyAnnotationsForContext(ContextID partner) {
-    mPlaceDB->DestroyAnnotationsForContext(partner);
-    mAppointmentDB->DestroyAnnotationsForContext(partner);
-    mWishDB->DestroyAnnotationsForContext(partner);
 }
 
 void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
@@ -346,11 +171,6 @@ void DesktopContext::WriteDocumentInto(VantPlatform::OpenFileHandle& file) {
 
 // Appointments.
 
-Context::Appointment DesktopContext::CreateAppointment(WishID wish, Time start, bool specificTime,
-                                                       AppointmentID id) {
-    return mAppointmentDB->CreateAppointment(id, wish, start, specificTime);
-}
-
 Context::Appointment DesktopContext::CopyAppointment(AppointmentID id, AppointmentRecord* source) {
     // 0 names no appointment: it asks for a fresh ID, as in CreateAppointment.
     if (id == 0) {
@@ -361,59 +181,12 @@ Context::Appointment DesktopContext::CopyAppointment(AppointmentID id, Appointme
     return copy;
 }
 
-Context::Appointment DesktopContext::FindAppointment(AppointmentID id) {
-    return mAppointmentDB->Find(id);
-}
-
-UIChannel<AppointmentMonitor>& DesktopContext::GetAppointmentUIChannel() {
-    return *mAppointmentDB;
-}
-
-std::unique_ptr<AppointmentEnumerator> DesktopContext::AppointmentsForWish(WishID wish) {
-    return mAppointmentDB->AppointmentsForWish(wish);
-}
-
-Context::Appointment DesktopContext::FindAppointmentAnnotation(AppointmentID id,
-                                                               ContextID partner) {
-    return mAppointmentDB->FindAnnotation(id, partner);
-}
-
-std::unique_ptr<AppointmentEnumerator>
-DesktopContext::FindAppointmentAnnotations(AppointmentID id) {
-    return mAppointmentDB->FindAnnotations(id);
-}
-
-void DesktopContext::RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) {
-    mAppointmentDB->RemoveFromAnnotationIndex(appointment);
-}
-
-Context::Appointment DesktopContext::AddAnnotation(AppointmentRecord* appointment,
-                                                   ContextID partner) {
-    return mAppointmentDB->AddAnnotation(appointment, partner);
-}
-
-bool DesktopContext::HasAppointmentAnnotations(AppointmentID id) {
-    return mAppointmentDB->HasAnnotations(id);
-}
-
-void DesktopContext::RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) {
-    mAppointmentDB->RemoveAnnotation(appointment, partner);
-}
-
-std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentAnnotations() {
-    return mAppointmentDB->AllAnnotations();
-}
-
 void DesktopContext::Destroy(AppointmentRecord* appointment) {
     if (appointment->GetExistence() == kRecordAnnotation) {
         mAppointmentDB->RemoveAnnotation(appointment, appointment->GetContextID());
     } else {
         mAppointmentDB->RemoveFromAllIndexes(appointment);
     }
-}
-
-void DesktopContext::Undestroy(AppointmentRecord* appointment) {
-    mAppointmentDB->AddToAllIndexes(appointment);
 }
 
 void DesktopContext::SanityCheck(SanityChecker& checker) {
@@ -427,14 +200,6 @@ void DesktopContext::SanityCheckAppointments(SanityChecker& checker) {
     DebugBlock block('Sani', "SanityCheckAppointments");
     mAppointmentDB->SanityCheck(checker);
     Context::SanityCheckAppointments(checker);
-}
-
-std::unique_ptr<AppointmentEnumerator> DesktopContext::AllAppointmentsAfter(AppointmentID id) {
-    return mAppointmentDB->AllAppointmentsAfter(id);
-}
-
-std::uint32_t DesktopContext::CountAllAppointments() {
-    return mAppointmentDB->CountAllAppointments();
 }
 
 DesktopWishDatabase& DesktopContext::GetWishDB() {

@@ -3,7 +3,7 @@
 // and writes and reads the whole data set as slots of the binary format.
 #pragma once
 
-#include "Engine/Context.h"
+#include "Engine/RecordDatabaseContext.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,48 +22,12 @@ namespace VantPlatform {
 class OpenFileHandle;
 }
 
-class DesktopContext : public Context {
+class DesktopContext : public RecordDatabaseContext {
 public:
     // A new, empty data set with a fresh identity; with the flag, filled
     // with the sample outline.
     explicit DesktopContext(bool createInitialData);
     ~DesktopContext() override;
-
-    // Tasks.
-    Wish CreateBlankWish(WishID id) override;
-    std::uint32_t CountWishes() const override;
-    std::unique_ptr<WishEnumerator> AllWishes() override;
-    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
-    Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
-    bool HasAnnotations(WishID id) override;
-    bool HasAnyWishAnnotations() override;
-    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
-    Wish FindAnnotation(WishID id, ContextID partner) override;
-    void RemoveAllAnnotationsFor(WishRecord* wish) override;
-    void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
-    Wish FindWish(WishID id) override;
-    DualChannel<::WishMonitor>& GetWishDualChannel() override;
-    void RemoveReferencesTo(WishRecord* wish) override;
-
-    // Places.
-    std::uint16_t CountExistingPlaces() const override;
-    std::uint16_t AlphabeticIndexOf(PlaceID id) override;
-    Place CreatePlace(const MacFramework::String& name, PlaceID id) override;
-    Place FindPlace(PlaceID id) override;
-    Place FindPlace(const MacFramework::String& name) override;
-    Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
-    Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
-    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
-    DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
-    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
-    void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
-    Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
-    void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
-    void ReplaceDatabaseReferences(PlaceID from, PlaceID to) override;
-    void RemoveFromAnnotationIndex(PlaceRecord* place) override;
-    bool HasPlaceAnnotations(PlaceID id) override;
 
     // Completions.
     Completion CreateCompletion(std::uint32_t stamp, WishID wish) override;
@@ -71,26 +35,14 @@ public:
     void AttachCompletion(Completion completion) override;
     void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
-
-    // Sync partners and the modification stamp.
-    void IncrementCurrentModificationStamp() override;
-    std::uint32_t GetCurrentModificationStamp() const override;
-    RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
-    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
 
     // Bookkeeping.
     Time GetCreationTime(int platform) override;
     void SetCreationTime(int platform, Time time) override;
-    WishID GetFirstWishID() override;
-    WishID GetLastWishID() override;
-    void SetFirstWishID(WishID id) override;
-    void SetLastWishID(WishID id) override;
-    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     // A snapshot of every index and record, restored in place on rollback.
-    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
-    void DestroyAnnotationsForContext(ContextID partner) override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
 
     // Reads a desktop document file into this data set. The file is opened
     // for reading only, so read-only documents (installed sample data,
@@ -104,29 +56,14 @@ public:
     void WriteMWDFile(const std::filesystem::path& path);
 
     // Appointments.
-    Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
-                                  AppointmentID id) override;
     Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
-    Appointment FindAppointment(AppointmentID id) override;
-    UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
-    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
-    Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
-    void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
-    Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    bool HasAppointmentAnnotations(AppointmentID id) override;
-    void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
     void Destroy(AppointmentRecord* appointment) override;
-    void Undestroy(AppointmentRecord* appointment) override;
     // The place and task databases' checks, then the data set's own.
     void SanityCheck(SanityChecker& checker) override;
     // The appointment database's check, then the data set's one.
     void SanityCheckAppointments(SanityChecker& checker) override;
     // The data set's purge, then the completions older than the horizon.
     void PurgeCompletedTasks(ProgressMonitor& progress, RecordExistence mode) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
-    std::uint32_t CountAllAppointments() override;
 
     virtual DesktopWishDatabase& GetWishDB();
     virtual DesktopPlaceDatabase& GetPlaceDB();

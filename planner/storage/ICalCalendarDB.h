@@ -167,7 +167,7 @@ public:
 
     // A checkpoint of every entry, field and setting, restored in place:
     // pointers held across a rollback see their old content.
-    std::unique_ptr<Checkpoint> NewCheckpoint();
+    [[nodiscard]] std::unique_ptr<Checkpoint> NewCheckpoint();
 
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;

@@ -57,7 +57,7 @@ public:
 
     // The data set's checkpoint paired with one of the bookkeeping: both
     // commit, or both go back.
-    std::unique_ptr<Checkpoint> NewCheckpoint() override;
+    [[nodiscard]] std::unique_ptr<Checkpoint> NewCheckpoint() override;
 
 protected:
     // When the first hold begins and when the last ends, so that a document

@@ -130,6 +130,9 @@ SQLiteContext::~SQLiteContext() {
 }
 
 void SQLiteContext::InitializeDatabase() {
+    // One transaction for the whole opening, so that its many reads share
+    // one lock of the file instead of taking and giving one back each.
+    Vantrell::SQLite::Transaction opening(mDatabase);
     // Nothing is written before the file passed the check.
     const int version = SQLiteSchema::Verify(mDatabase);
     mDatabase.Execute(SQLiteSchema::kCreateGlobals);
@@ -147,6 +150,7 @@ void SQLiteContext::InitializeDatabase() {
     }
     LoadGlobals();
     LoadAlphabeticPlaces();
+    opening.Commit();
 }
 
 void SQLiteContext::CreateInitialData() {
@@ -583,10 +587,9 @@ void Restore(SQLiteSyncInfoRecord* record, const SQLiteContext::Key& key) {
 template <typename Record>
 void SQLiteContext::ReloadCache(Cache<Record>& cache) {
     // Records the transaction took out come back under the key they had,
-    // when their row is back.
-    // The first record set aside under a key held it when the transaction
-    // began: it takes the key back from any record made meanwhile, so that
-    // a holder keeps the record a lookup returns.
+    // when their row is back. The first one set aside under a key held it
+    // when the transaction began: it takes the key back from any record
+    // made meanwhile, so that a holder keeps the record a lookup returns.
     auto setAside = std::move(cache.mSetAside);
     cache.mSetAside.clear();
     std::set<Key> claimed;

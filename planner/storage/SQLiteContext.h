@@ -89,12 +89,12 @@ public:
     // Tasks.
     Wish CreateBlankWish(WishID id) override;
     std::uint32_t CountWishes() const override;
-    std::unique_ptr<WishEnumerator> AllWishes() override;
-    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
     Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
     bool HasAnnotations(WishID id) override;
     bool HasAnyWishAnnotations() override;
-    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
+    [[nodiscard]] std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
     Wish FindAnnotation(WishID id, ContextID partner) override;
     void RemoveAllAnnotationsFor(WishRecord* wish) override;
     void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
@@ -114,11 +114,11 @@ public:
     Place FindPlace(const MacFramework::String& name) override;
     Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
     Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
-    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlaces() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
     DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
-    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
+    [[nodiscard]] std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
     void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
     Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
     void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
@@ -132,14 +132,14 @@ public:
     void AttachCompletion(Completion completion) override;
     void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
 
     // Sync partners and the modification stamp.
     void IncrementCurrentModificationStamp() override;
     std::uint32_t GetCurrentModificationStamp() const override { return mModificationStamp; }
     RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
-    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
+    [[nodiscard]] std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
 
     // Bookkeeping.
     Time GetCreationTime(int platform) override;
@@ -148,9 +148,9 @@ public:
     WishID GetLastWishID() override { return mLastWishID; }
     void SetFirstWishID(WishID id) override;
     void SetLastWishID(WishID id) override;
-    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     // The file's outermost transaction; a rollback reloads held records.
-    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
     // Each action is one transaction of the file.
     void Perform(std::unique_ptr<Action> action) override;
     void Perform(MacFramework::String name, std::unique_ptr<Action> action) override;
@@ -168,17 +168,19 @@ public:
     Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
     Appointment FindAppointment(AppointmentID id) override;
     UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
-    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
     Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
+    FindAppointmentAnnotations(AppointmentID id) override;
     void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
     Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
     bool HasAppointmentAnnotations(AppointmentID id) override;
     void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
     void Destroy(AppointmentRecord* appointment) override;
     void Undestroy(AppointmentRecord* appointment) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
+    [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
+    AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
 
     // Settings rows; a getter returns the default when the row is missing.

@@ -83,6 +83,8 @@ constexpr std::size_t kVersion1MissingPlaceColumns = std::size(kUpgradeStatement
 
 constexpr char kSelectVersion[] = "SELECT value FROM globals WHERE id = 1";
 constexpr char kSelectObjects[] = "SELECT type, name, tbl_name FROM sqlite_master";
+constexpr char kSelectDefinitions[] =
+    "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name";
 constexpr char kSelectColumns[] =
     "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)";
 constexpr char kSelectIndexColumns[] =
@@ -143,18 +145,44 @@ std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
     return layouts;
 }
 
-// Our own layout, read back from a scratch database that the same
-// statements built.
+// Every object's kind, names and defining text, in name order.
+std::vector<std::string> Definitions(Vantrell::SQLite::Database& database) {
+    Vantrell::SQLite::Statement statement(database, kSelectDefinitions);
+    std::vector<std::string> rows;
+    while (statement.Step()) {
+        std::string row;
+        for (int i = 0; i < 4; ++i)
+            row += Text(statement.GetHandle(), i) + '\x1f';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A scratch database built by the same statements as a new file.
+void BuildScratch(Vantrell::SQLite::Database& scratch) {
+    scratch.Execute(kCreateGlobals);
+    for (const char* sql : kCreateStatements)
+        scratch.Execute(sql);
+}
+
+// Our own layout, read back from the scratch database.
 const std::map<std::string, Layout>& ExpectedLayouts() {
     static const std::map<std::string, Layout> layouts = [] {
         Vantrell::SQLite::Database scratch(":memory:");
-        scratch.Execute(kCreateGlobals);
-        for (const char* sql : kCreateStatements)
-            scratch.Execute(sql);
+        BuildScratch(scratch);
         bool unused = false;
         return ReadLayouts(scratch, unused);
     }();
     return layouts;
+}
+
+const std::vector<std::string>& ExpectedDefinitions() {
+    static const std::vector<std::string> definitions = [] {
+        Vantrell::SQLite::Database scratch(":memory:");
+        BuildScratch(scratch);
+        return Definitions(scratch);
+    }();
+    return definitions;
 }
 
 bool Matches(const Layout& expected, const Layout& actual, const std::string& name, int version) {
@@ -172,22 +200,34 @@ bool Matches(const Layout& expected, const Layout& actual, const std::string& na
 } // namespace
 
 int Verify(Vantrell::SQLite::Database& database) {
-    bool hasTriggerOrView = false;
-    const auto actual = ReadLayouts(database, hasTriggerOrView);
-    if (hasTriggerOrView)
-        throw StorableObject::DataFormatError();
     int version = 0;
-    if (auto globals = actual.find("globals"); globals != actual.end()) {
-        if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2))
-            throw StorableObject::DataFormatError();
+    const auto readVersion = [&] {
         Vantrell::SQLite::Statement read(database, kSelectVersion);
         if (read.Step())
             version = sqlite3_column_int(read.GetHandle(), 0);
+    };
+    // A file this version or a later one made holds exactly the objects
+    // our statements define, which their stored texts show at once; any
+    // other file gets the comparison column by column.
+    if (Definitions(database) == ExpectedDefinitions()) {
+        readVersion();
     }
-    for (const auto& [name, expected] : ExpectedLayouts()) {
-        auto found = actual.find(name);
-        if (found != actual.end() && !Matches(expected, found->second, name, version))
+    if (version < 2) {
+        version = 0;
+        bool hasTriggerOrView = false;
+        const auto actual = ReadLayouts(database, hasTriggerOrView);
+        if (hasTriggerOrView)
             throw StorableObject::DataFormatError();
+        if (auto globals = actual.find("globals"); globals != actual.end()) {
+            if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2))
+                throw StorableObject::DataFormatError();
+            readVersion();
+        }
+        for (const auto& [name, expected] : ExpectedLayouts()) {
+            auto found = actual.find(name);
+            if (found != actual.end() && !Matches(expected, found->second, name, version))
+                throw StorableObject::DataFormatError();
+        }
     }
     Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
     if (!check.Step() || Text(check.GetHandle(), 0) != "ok")

@@ -23,7 +23,7 @@ enum class SyncManagerChoice {
 void SetSyncManagerChoice(SyncManagerChoice choice);
 
 // A new manager as the choice makes it; never null.
-std::unique_ptr<SyncManagerProtocol> CreateSyncManager(SyncManagerChoice choice);
+[[nodiscard]] std::unique_ptr<SyncManagerProtocol> CreateSyncManager(SyncManagerChoice choice);
 
 // The process's one sync manager, made on the first call (thread-safely)
 // and destroyed when the process exits; never null. Callers ask for it at

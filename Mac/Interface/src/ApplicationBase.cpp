@@ -1,6 +1,7 @@
 #include "Interface/ApplicationBase.h"
 
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ToolboxRef.h"
 
 #include <mutex>
 #include <type_traits>
@@ -10,11 +11,6 @@ namespace {
 using Delegate = fastdelegate::FastDelegate0<void>;
 // The delegate travels as its bytes.
 static_assert(std::is_trivially_copyable_v<Delegate>);
-
-struct EventReleaser {
-    EventRef event;
-    ~EventReleaser() { ReleaseEvent(event); }
-};
 
 OSStatus HandleDelegateEvent(EventHandlerCallRef, EventRef event, void*) {
     return ApplicationBase::CallDelegate(event);
@@ -46,7 +42,7 @@ void ApplicationBase::CallDelegateInMainThread(Delegate delegate) {
                                   GetCurrentEventTime(), kEventAttributeNone, &event);
     if (status != noErr)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
-    EventReleaser releaser{event};
+    const ToolboxRef<EventRef, ReleaseEvent> owned(event);
     status = SetEventParameter(event, kDelegateParameter, kDelegateParameterType, sizeof delegate,
                                &delegate);
     if (status != noErr)

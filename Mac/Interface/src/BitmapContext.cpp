@@ -2,6 +2,7 @@
 
 #include "Interface/ColorSpace.h"
 #include "Platform/ThrowIfError.h"
+#include "Platform/ToolboxRef.h"
 
 #include <CoreGraphics/CGBitmapContext.h>
 #include <CoreGraphics/CGImage.h>
@@ -55,16 +56,15 @@ BitmapImage::BitmapImage(BitmapContext& context) {
         return;
     }
     std::size_t size = std::size_t{context.mWidth} * context.mHeight * 4;
-    CGDataProviderRef provider =
-        CGDataProviderCreateWithData(nullptr, context.mPixels.get(), size, nullptr);
+    ToolboxRef<CGDataProviderRef, CGDataProviderRelease> provider(
+        CGDataProviderCreateWithData(nullptr, context.mPixels.get(), size, nullptr));
     if (!provider) {
         ThrowIfError(memFullErr);
     }
     // The context draws premultiplied pixels, and the image says so.
     mImage = CGImageCreate(context.mWidth, context.mHeight, 8, 32, std::size_t{context.mWidth} * 4,
                            MacFramework::ColorSpace::DeviceRGB(), kCGImageAlphaPremultipliedFirst,
-                           provider, nullptr, false, kCGRenderingIntentDefault);
-    CGDataProviderRelease(provider);
+                           provider.Get(), nullptr, false, kCGRenderingIntentDefault);
     if (!mImage) {
         ThrowIfError(memFullErr);
     }
@@ -75,12 +75,12 @@ BitmapImage::~BitmapImage() {
 }
 
 PNGImage::PNGImage(CFURLRef url) {
-    CGDataProviderRef provider = CGDataProviderCreateWithURL(url);
+    ToolboxRef<CGDataProviderRef, CGDataProviderRelease> provider(CGDataProviderCreateWithURL(url));
     if (!provider) {
         ThrowIfError(fnfErr);
     }
-    mImage = CGImageCreateWithPNGDataProvider(provider, nullptr, true, kCGRenderingIntentDefault);
-    CGDataProviderRelease(provider);
+    mImage =
+        CGImageCreateWithPNGDataProvider(provider.Get(), nullptr, true, kCGRenderingIntentDefault);
     if (!mImage) {
         ThrowIfError(badFormatErr);
     }

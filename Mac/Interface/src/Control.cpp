@@ -10,6 +10,7 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
+#include "Platform/ToolboxRef.h"
 
 #include <Carbon/HITheme.h>
 #include <Carbon/ThemeCursors.h>
@@ -28,6 +29,8 @@
 
 namespace MacFramework {
 namespace {
+
+using OwnedShape = ToolboxRef<HIShapeRef, HIShapeRelease>;
 
 constexpr UInt32 kMouseEntered = 8;
 constexpr UInt32 kMouseExited = 9;
@@ -299,10 +302,11 @@ OSStatus Control::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         Boolean prefersShape = false;
         GetEventParameter(event, kEventParamControlPrefersShape, typeBoolean, nullptr,
                           sizeof(prefersShape), nullptr, &prefersShape);
-        HIShapeRef shape = GetPartShape(part);
-        if (!shape) {
+        OwnedShape owned(GetPartShape(part));
+        if (!owned) {
             return eventNotHandledErr;
         }
+        HIShapeRef shape = owned.Get();
         OSStatus status = noErr;
         if (prefersShape) {
             status =
@@ -315,7 +319,6 @@ OSStatus Control::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
                 status = HIShapeGetAsQDRgn(shape, region);
             }
         }
-        HIShapeRelease(shape);
         ThrowIfError(status);
         return noErr;
     }
@@ -336,10 +339,10 @@ void Control::GetLayoutBounds(CGRect& bounds) {
 }
 
 void Control::GetContentBounds(CGRect& bounds) {
-    HIShapeRef shape = nullptr;
-    if (HIViewCopyShape(GetControlRef(), kHIViewContentMetaPart, &shape) == noErr && shape) {
-        HIShapeGetBounds(shape, &bounds);
-        HIShapeRelease(shape);
+    OwnedShape shape;
+    if (HIViewCopyShape(GetControlRef(), kHIViewContentMetaPart, shape.Receive()) == noErr &&
+        shape) {
+        HIShapeGetBounds(shape.Get(), &bounds);
         return;
     }
     GetSelfRelativeBounds(bounds);
@@ -550,12 +553,11 @@ void Control::ComputeGeometry() {
     }
     mGeometry.mBaseline =
         offset != 0 ? AdjustBaseline(F(rect.size.height) + offset) : Geometry::kNoBaseline;
-    HIShapeRef structure = nullptr;
-    if (HIViewCopyShape(GetControlRef(), kHIViewStructureMetaPart, &structure) == noErr &&
+    OwnedShape structure;
+    if (HIViewCopyShape(GetControlRef(), kHIViewStructureMetaPart, structure.Receive()) == noErr &&
         structure) {
         CGRect s;
-        HIShapeGetBounds(structure, &s);
-        HIShapeRelease(structure);
+        HIShapeGetBounds(structure.Get(), &s);
         CGRect l;
         GetLayoutBounds(l);
         float left = std::max(0.0f, static_cast<float>(CGRectGetMinX(l) - CGRectGetMinX(s)));
@@ -1143,18 +1145,15 @@ void Control::EnableMouseTracking() {
     if (mTrackingArea) {
         return;
     }
-    HIShapeRef shape = NewTrackingShape();
-    ThrowIfError(HIViewNewTrackingArea(GetControlRef(), shape, 0, &mTrackingArea));
-    if (shape) {
-        HIShapeRelease(shape);
-    }
+    // The shape goes whether or not the area could be made.
+    OwnedShape shape(NewTrackingShape());
+    ThrowIfError(HIViewNewTrackingArea(GetControlRef(), shape.Get(), 0, &mTrackingArea));
 }
 
 void Control::SuspendMouseTracking() {
     if (mTrackingArea) {
-        HIShapeRef empty = HIShapeCreateEmpty();
-        HIViewChangeTrackingArea(mTrackingArea, empty);
-        HIShapeRelease(empty);
+        OwnedShape empty(HIShapeCreateEmpty());
+        HIViewChangeTrackingArea(mTrackingArea, empty.Get());
     }
 }
 
@@ -1162,12 +1161,8 @@ void Control::ResumeMouseTracking() {
     if (!mTrackingArea) {
         return;
     }
-    HIShapeRef shape = NewTrackingShape();
-    OSStatus status = HIViewChangeTrackingArea(mTrackingArea, shape);
-    if (shape) {
-        HIShapeRelease(shape);
-    }
-    ThrowIfError(status);
+    OwnedShape shape(NewTrackingShape());
+    ThrowIfError(HIViewChangeTrackingArea(mTrackingArea, shape.Get()));
     CheckMouseEntered();
 }
 
@@ -1178,9 +1173,8 @@ void Control::UpdateMouseTrackingRegion() {
     }
     CGRect bounds;
     if (GetMouseTrackingBounds(bounds)) {
-        HIShapeRef shape = HIShapeCreateWithRect(&bounds);
-        HIViewChangeTrackingArea(mTrackingArea, shape);
-        HIShapeRelease(shape);
+        OwnedShape shape(HIShapeCreateWithRect(&bounds));
+        HIViewChangeTrackingArea(mTrackingArea, shape.Get());
     }
 }
 

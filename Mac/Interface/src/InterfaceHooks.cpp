@@ -5,9 +5,6 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 
-#include <memory>
-#include <string>
-
 namespace DebuggingHooks {
 namespace {
 
@@ -36,27 +33,6 @@ MacFramework::String AlertText(const char* text) {
     }
 }
 
-// An alert on its way to the main thread. Each request has its own, so
-// alerts from several threads are neither lost nor mixed; it deletes itself
-// once shown.
-class PendingAlert {
-public:
-    PendingAlert(const char* title, const char* message, AlertType type)
-        : mTitle(title ? title : "")
-        , mMessage(message ? message : "")
-        , mType(type) {}
-
-    void Display() {
-        std::unique_ptr<PendingAlert> self(this);
-        DebuggingHooks::DisplayAlert(mTitle.c_str(), mMessage.c_str(), mType);
-    }
-
-private:
-    std::string mTitle;
-    std::string mMessage;
-    AlertType mType;
-};
-
 } // namespace
 
 void InterfaceHooks::DisplayAlert(const char* title, const char* message, AlertType type) {
@@ -65,11 +41,9 @@ void InterfaceHooks::DisplayAlert(const char* title, const char* message, AlertT
         alert.DisplayAlert(CarbonAlertType(type), AlertText(title), AlertText(message));
         return;
     }
-    auto pending = std::make_unique<PendingAlert>(title, message, type);
+    SaveAlert(title, message, type);
     MacFramework::ApplicationBase::CallDelegateInMainThread(
-        fastdelegate::FastDelegate0<void>(pending.get(), &PendingAlert::Display));
-    // Posted: the pending alert deletes itself once it has been shown.
-    static_cast<void>(pending.release());
+        fastdelegate::FastDelegate0<void>(&DisplaySavedAlert));
 }
 
 } // namespace DebuggingHooks

@@ -2,6 +2,7 @@
 
 #include "Interface/DragTask.h"
 #include "Platform/ThrowIfError.h"
+#include "Platform/ToolboxRef.h"
 
 #include <Carbon/HIImageViews.h>
 #include <Carbon/MacWindows.h>
@@ -24,14 +25,14 @@ void DraggablePictureControl::GiveBackRelease(Point where) {
     Rect content{0, 0, 0, 0};
     GetWindowBounds(GetControlWindowRef(), kWindowContentRgn, &content);
     HIPoint global = CGPointMake(content.left + where.h, content.top + where.v);
-    EventRef release = nullptr;
+    ToolboxRef<EventRef, ReleaseEvent> release;
     if (CreateEvent(nullptr, kEventClassMouse, kEventMouseUp, 0, kEventAttributeUserEvent,
-                    &release) != noErr) {
+                    release.Receive()) != noErr) {
         return;
     }
-    SetEventParameter(release, kEventParamMouseLocation, typeHIPoint, sizeof(global), &global);
-    PostEventToQueue(GetMainEventQueue(), release, kEventPriorityHigh);
-    ReleaseEvent(release);
+    SetEventParameter(release.Get(), kEventParamMouseLocation, typeHIPoint, sizeof(global),
+                      &global);
+    PostEventToQueue(GetMainEventQueue(), release.Get(), kEventPriorityHigh);
 }
 
 ControlRef PictureControl::MakeControl(CGImageRef image) {

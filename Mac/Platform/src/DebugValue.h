@@ -23,7 +23,7 @@ public:
     virtual ~B() = default;
 
     // A new copy on the heap.
-    virtual std::unique_ptr<B> clone() const;
+    [[nodiscard]] virtual std::unique_ptr<B> clone() const;
     // Null for a value without text.
     virtual const char* c_str() const;
     virtual std::uint32_t size() const;
@@ -39,7 +39,7 @@ class S : public B {
 public:
     explicit S(const char* text);
 
-    std::unique_ptr<B> clone() const override;
+    [[nodiscard]] std::unique_ptr<B> clone() const override;
     const char* c_str() const override;
     void Write(const VantPlatform::DebugFormat& format) const override;
 
@@ -66,7 +66,7 @@ public:
     // clone that throws leaves this list as it was.
     V& operator=(const V& other);
 
-    std::unique_ptr<B> clone() const override;
+    [[nodiscard]] std::unique_ptr<B> clone() const override;
     std::uint32_t size() const override;
     const B& operator[](std::uint32_t index) const override;
     // "{", the items' texts separated by ", ", "}".

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace DebuggingHooks {
@@ -61,6 +64,32 @@ void AssertionFailed(const char* file, std::int32_t line) {
 void DisplayAlert(const char* title, const char* message, AlertType type) {
     if (Hooks* hooks = gHooks.load())
         hooks->DisplayAlert(title, message, type);
+}
+
+namespace {
+
+std::mutex sSavedAlertsMutex;
+std::deque<SavedAlert> sSavedAlerts;
+
+} // namespace
+
+void SaveAlert(const char* title, const char* message, AlertType type) {
+    SavedAlert saved{title ? title : "", message ? message : "", type};
+    std::lock_guard lock(sSavedAlertsMutex);
+    sSavedAlerts.push_back(std::move(saved));
+}
+
+void DisplaySavedAlert() {
+    std::optional<SavedAlert> saved;
+    {
+        std::lock_guard lock(sSavedAlertsMutex);
+        if (sSavedAlerts.empty()) {
+            return;
+        }
+        saved = std::move(sSavedAlerts.front());
+        sSavedAlerts.pop_front();
+    }
+    DisplayAlert(saved->mTitle.c_str(), saved->mMessage.c_str(), saved->mType);
 }
 
 void Abort(const char* file, std::int32_t line, const char* expression, const char* message,

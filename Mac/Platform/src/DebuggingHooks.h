@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 namespace DebuggingHooks {
 
@@ -58,6 +59,22 @@ public:
     void Abort(const char* file, std::int32_t line, const char* expression, const char* message,
                std::int32_t code) override;
 };
+
+// An alert saved for the main thread to show, asked for on another thread.
+struct SavedAlert {
+    std::string mTitle;
+    std::string mMessage;
+    AlertType mType = kNoteAlert;
+};
+
+// Saves the alert (null texts as empty) for DisplaySavedAlert. Each request
+// saves its own, so that requests made before the main thread shows any
+// are all shown, in the order they were made, none in place of another.
+void SaveAlert(const char* title, const char* message, AlertType type);
+// Shows the oldest saved alert through the current hooks and forgets it;
+// nothing when none is saved. A plain function, so that the hand-off to
+// the main thread carries it in a delegate; any thread may save meanwhile.
+void DisplaySavedAlert();
 
 // The current hooks, or null.
 extern std::atomic<Hooks*> gHooks;

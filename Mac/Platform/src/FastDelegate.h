@@ -56,7 +56,7 @@ public:
         }
         static_assert(sizeof function <= kFunctionSize);
         std::memcpy(mFunction, &function, sizeof function);
-        mStub = &CallFunction;
+        mStub = &InvokeStaticFunction;
     }
 
     // Calling an empty delegate throws std::logic_error.
@@ -111,7 +111,9 @@ private:
         return (static_cast<X*>(delegate.mObject)->*function)(std::forward<Params>(params)...);
     }
 
-    static R CallFunction(const Delegate& delegate, Params... params) {
+    // The stub of a delegate bound to a plain (static) function, whose
+    // address the delegate keeps in place of a member function's.
+    static R InvokeStaticFunction(const Delegate& delegate, Params... params) {
         R (*function)(Params...);
         std::memcpy(&function, delegate.mFunction, sizeof function);
         return function(std::forward<Params>(params)...);

@@ -20,7 +20,8 @@
 // plug-in or a user cannot be found.
 //
 // Tests arm the handheld's fault hooks through the environment:
-// MERROW_FAIL_NTH_HANDHELD_CALL=n makes the nth Sync Manager call fail,
+// MERROW_FAIL_NTH_HANDHELD_CALL=n makes the nth Sync Manager call (yields
+// are not counted) fail,
 // MERROW_CRASH_NTH_HANDHELD_CALL=n ends the process there with status 86.
 // (The files layer reads MERROW_FAIL_NTH_FILE_CHANGE and
 // MERROW_CRASH_NTH_FILE_CHANGE itself, in the plug-in's copy too.)

@@ -74,7 +74,7 @@ public:
 using EditableTextFactory = std::unique_ptr<EditableText> (*)();
 void SetEditableTextFactory(EditableTextFactory factory);
 // A new, empty text from the installed engine.
-std::unique_ptr<EditableText> NewEditableText();
+[[nodiscard]] std::unique_ptr<EditableText> NewEditableText();
 
 // The clipboard's text. get answers false when the clipboard holds no text.
 struct ClipboardBackEnd {

@@ -22,6 +22,7 @@ enum : Boolean {
 
 enum : OSType {
     kApplicationSupportFolderType = 'asup',
+    kCachedDataFolderType = 'cach',
     kDesktopFolderType = 'desk',
     kDocumentsFolderType = 'docs',
     kPreferencesFolderType = 'pref',
@@ -37,6 +38,7 @@ enum : OSType {
 //   'asup' the user's (any volume, the user domain or the appropriate disk)
 //          application data, $XDG_DATA_HOME (~/.local/share); the local and
 //          system domains' is the first of $XDG_DATA_DIRS (/usr/local/share)
+//   'cach' the user's cached data, $XDG_CACHE_HOME (~/.cache)
 //   'pref' the user's $XDG_CONFIG_HOME/Merrow (~/.config/Merrow); the local
 //          and system domains' is the first of $XDG_CONFIG_DIRS (/etc/xdg)
 //   'sprf' the first of $XDG_CONFIG_DIRS

@@ -220,7 +220,8 @@ SInt32 LogAddEntry(const char* text, Activity activity, UInt16 timestamp);
 // database first, without writing it. Null or empty detaches.
 SInt32 HandheldAttach(const char* folder);
 // From now on, the nth call of the Sync Manager (1 = the next one; every
-// call above counts, LogAddEntry too) answers kSyncErrUnknown and does
+// call above counts, LogAddEntry too, but SyncYieldCycles, whose number
+// depends on how long the HotSync takes) answers kSyncErrUnknown and does
 // nothing; 0 turns the hook off. Resets the count.
 void HandheldFailNthCall(UInt32 n);
 // From now on, the nth call of the Sync Manager ends the process at once
@@ -231,5 +232,8 @@ void HandheldCrashAtNthCall(UInt32 n, int status);
 // The Sync Manager calls since the last HandheldFailNthCall or
 // HandheldCrashAtNthCall.
 UInt32 HandheldCountedCalls();
+// The SyncYieldCycles calls since the last HandheldFailNthCall or
+// HandheldCrashAtNthCall.
+UInt32 HandheldYields();
 
 } // extern "C"

@@ -25,7 +25,7 @@ class ISyncSession {
 public:
     // Null when no session could begin before the date (another session
     // runs). Throws for an entity the client's description does not name.
-    static std::unique_ptr<ISyncSession>
+    [[nodiscard]] static std::unique_ptr<ISyncSession>
     beginSessionWithClient(const std::shared_ptr<ISyncClient>& client, CFArrayRef entityNames,
                            CFDateRef beforeDate);
     ~ISyncSession();
@@ -51,9 +51,10 @@ public:
     class ChangeEnumerator {
     public:
         virtual ~ChangeEnumerator() = default;
-        virtual std::unique_ptr<ISyncChange> nextObject() = 0;
+        [[nodiscard]] virtual std::unique_ptr<ISyncChange> nextObject() = 0;
     };
-    std::unique_ptr<ChangeEnumerator> changeEnumeratorForEntityNames(CFArrayRef entityNames);
+    [[nodiscard]] std::unique_ptr<ChangeEnumerator>
+    changeEnumeratorForEntityNames(CFArrayRef entityNames);
     // Marks the record seen. Formatted values (a record of the entity's
     // properties; null for none) enter the truth without coming back to
     // this client; a new identifier (null for none) is the client's own for

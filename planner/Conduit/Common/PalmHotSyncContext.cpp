@@ -108,8 +108,10 @@ PalmHotSyncContext::PalmHotSyncContext(VantConduit::ConduitInterface& conduit, C
     , mAppointmentDB(std::make_unique<PalmHotSyncAppointmentDatabase>(*this, *this))
     , mSyncDB(std::make_unique<PalmHotSyncSyncDatabase>(*this, *this))
     , mToDoDB(std::make_unique<PalmHotSyncToDoDatabase>(*this, *this))
-    , mReminderDB(std::make_unique<ReminderDatabase>(*this))
     , mEncoding(Vantrell::TextEncoding::PalmLatin1()) {
+    UseDatabases(*mWishDB, *mPlaceDB, *mAppointmentDB, *mSyncDB);
+    // It follows the task channel, which the data set answers only now.
+    mReminderDB = std::make_unique<ReminderDatabase>(*this);
     SetSupportsAnnotations(false);
     InitializeContext();
     PlaceMonitor::MonitorChannel(GetPlaceDataChannel());
@@ -296,138 +298,6 @@ void PalmHotSyncContext::ExportToDayNotez(DesktopContext& desktop, std::uint32_t
     }
 }
 
-// ---- Tasks
-
-Wish PalmHotSyncContext::CreateBlankWish(WishID id) {
-    return mWishDB->Create(id);
-}
-
-std::uint32_t PalmHotSyncContext::CountWishes() const {
-    return mWishDB->Count();
-}
-
-std::unique_ptr<WishEnumerator> PalmHotSyncContext::AllWishes() {
-    return mWishDB->AllWishes();
-}
-
-std::unique_ptr<WishEnumerator> PalmHotSyncContext::AllWishAnnotations() {
-    return mWishDB->AllAnnotations();
-}
-
-Wish PalmHotSyncContext::AddAnnotation(WishRecord* wish, ContextID partner) {
-    return mWishDB->AddAnnotation(wish, partner);
-}
-
-bool PalmHotSyncContext::HasAnnotations(WishID id) {
-    return mWishDB->HasAnnotations(id);
-}
-
-bool PalmHotSyncContext::HasAnyWishAnnotations() {
-    return mWishDB->HasAnyAnnotations();
-}
-
-std::unique_ptr<WishEnumerator> PalmHotSyncContext::FindAnnotations(WishID id) {
-    return mWishDB->FindAnnotations(id);
-}
-
-Wish PalmHotSyncContext::FindAnnotation(WishID id, ContextID partner) {
-    return mWishDB->FindAnnotation(id, partner);
-}
-
-void PalmHotSyncContext::RemoveAllAnnotationsFor(WishRecord* wish) {
-    mWishDB->RemoveAllAnnotationsFor(wish);
-}
-
-void PalmHotSyncContext::RemoveAnnotation(WishRecord* wish, ContextID partner) {
-    mWishDB->RemoveAnnotation(wish, partner);
-}
-
-Wish PalmHotSyncContext::FindWish(WishID id) {
-    return mWishDB->Find(id);
-}
-
-DualChannel<::WishMonitor>& PalmHotSyncContext::GetWishDualChannel() {
-    return *mWishDB;
-}
-
-void PalmHotSyncContext::RemoveReferencesTo(WishRecord* wish) {
-    mWishDB->RemoveReferencesTo(wish);
-}
-
-// ---- Places
-
-std::uint16_t PalmHotSyncContext::CountExistingPlaces() const {
-    return mPlaceDB->Count();
-}
-
-std::uint16_t PalmHotSyncContext::AlphabeticIndexOf(PlaceID id) {
-    return mPlaceDB->AlphabeticIndexOf(id);
-}
-
-Place PalmHotSyncContext::CreatePlace(const MacFramework::String& name, PlaceID id) {
-    return mPlaceDB->Create(name, id);
-}
-
-Place PalmHotSyncContext::FindPlace(PlaceID id) {
-    return mPlaceDB->Find(id);
-}
-
-Place PalmHotSyncContext::FindPlace(const MacFramework::String& name) {
-    return mPlaceDB->Find(name);
-}
-
-Place PalmHotSyncContext::FindPlaceByAlphabeticIndex(std::uint16_t index) {
-    return mPlaceDB->FindByAlphabeticIndex(index);
-}
-
-Place PalmHotSyncContext::FindPlaceAnnotation(PlaceID id, ContextID partner) {
-    return mPlaceDB->FindAnnotation(id, partner);
-}
-
-std::unique_ptr<PlaceEnumerator> PalmHotSyncContext::AllPlaces() {
-    return mPlaceDB->AllPlaces();
-}
-
-std::unique_ptr<PlaceEnumerator> PalmHotSyncContext::FindPlaceAnnotations(PlaceID id) {
-    return mPlaceDB->FindAnnotations(id);
-}
-
-std::unique_ptr<PlaceEnumerator> PalmHotSyncContext::AllPlaceAnnotations() {
-    return mPlaceDB->AllAnnotations();
-}
-
-DualChannel<PlaceMonitor>& PalmHotSyncContext::GetPlaceDualChannel() {
-    return *mPlaceDB;
-}
-
-std::unique_ptr<PlaceEnumerator> PalmHotSyncContext::AllExistingPlacesByName() {
-    return mPlaceDB->AllExistingPlacesByName();
-}
-
-void PalmHotSyncContext::RemoveAllAnnotationsForPlace(PlaceRecord* place) {
-    mPlaceDB->RemoveFromAnnotationIndex(place);
-}
-
-Place PalmHotSyncContext::AddAnnotation(PlaceRecord* place, ContextID partner) {
-    return mPlaceDB->AddAnnotation(Place(place), partner);
-}
-
-void PalmHotSyncContext::RemoveAnnotation(PlaceRecord* place, ContextID partner) {
-    mPlaceDB->RemoveAnnotation(Place(place), partner);
-}
-
-void PalmHotSyncContext::ReplaceDatabaseReferences(PlaceID from, PlaceID to) {
-    mPlaceDB->ReplaceReferences(from, to);
-}
-
-void PalmHotSyncContext::RemoveFromAnnotationIndex(PlaceRecord* place) {
-    mPlaceDB->RemoveFromAnnotationIndex(place);
-}
-
-bool PalmHotSyncContext::HasPlaceAnnotations(PlaceID id) {
-    return mPlaceDB->HasAnnotations(id);
-}
-
 // ---- Completions: none kept
 
 Context::Completion PalmHotSyncContext::CreateCompletion(std::uint32_t, WishID) {
@@ -449,24 +319,6 @@ PalmHotSyncContext::NewCompletionsAfterEnumerator(std::uint32_t) {
     return std::make_unique<FakeCompletionEnumerator>();
 }
 
-// ---- Sync partners
-
-void PalmHotSyncContext::IncrementCurrentModificationStamp() {
-    mSyncDB->IncrementCurrentModificationStamp();
-}
-
-std::uint32_t PalmHotSyncContext::GetCurrentModificationStamp() const {
-    return mSyncDB->GetCurrentModificationStamp();
-}
-
-RefcountedReference<SyncInfoRecord> PalmHotSyncContext::LookupSyncInfo(ContextID partner) {
-    return mSyncDB->LookupSyncInfo(partner);
-}
-
-std::unique_ptr<SyncInfoEnumerator> PalmHotSyncContext::AllSyncInfo() {
-    return mSyncDB->AllSyncInfo();
-}
-
 // ---- Bookkeeping
 
 Time PalmHotSyncContext::GetCreationTime(int platform) {
@@ -477,42 +329,11 @@ void PalmHotSyncContext::SetCreationTime(int platform, Time time) {
     mWishDB->SetCreationTime(platform, time);
 }
 
-WishID PalmHotSyncContext::GetFirstWishID() {
-    return mWishDB->GetFirstWishID();
-}
-
-WishID PalmHotSyncContext::GetLastWishID() {
-    return mWishDB->GetLastWishID();
-}
-
-void PalmHotSyncContext::SetFirstWishID(WishID id) {
-    mWishDB->SetFirstWishID(id);
-}
-
-void PalmHotSyncContext::SetLastWishID(WishID id) {
-    mWishDB->SetLastWishID(id);
-}
-
-std::unique_ptr<Vantrell::Merrow::Transaction> PalmHotSyncContext::NewTransaction() {
-    return std::make_unique<Vantrell::Merrow::Transaction>();
-}
-
 std::unique_ptr<Vantrell::Merrow::Checkpoint> PalmHotSyncContext::NewCheckpoint() {
     return std::make_unique<Checkpoint>(*this);
 }
 
-void PalmHotSyncContext::DestroyAnnotationsForContext(ContextID partner) {
-    mPlaceDB->DestroyAnnotationsForContext(partner);
-    mAppointmentDB->DestroyAnnotationsForContext(partner);
-    mWishDB->DestroyAnnotationsForContext(partner);
-}
-
 // ---- Appointments
-
-Context::Appointment PalmHotSyncContext::CreateAppointment(WishID wish, Time start,
-                                                           bool specificTime, AppointmentID id) {
-    return mAppointmentDB->CreateAppointment(id, wish, start, specificTime);
-}
 
 Context::Appointment PalmHotSyncContext::CopyAppointment(AppointmentID id,
                                                          AppointmentRecord* source) {
@@ -522,67 +343,12 @@ Context::Appointment PalmHotSyncContext::CopyAppointment(AppointmentID id,
     return mAppointmentDB->NewAppointmentRecord(id, *source);
 }
 
-Context::Appointment PalmHotSyncContext::FindAppointment(AppointmentID id) {
-    return mAppointmentDB->Find(id);
-}
-
-UIChannel<AppointmentMonitor>& PalmHotSyncContext::GetAppointmentUIChannel() {
-    return *mAppointmentDB;
-}
-
-std::unique_ptr<AppointmentEnumerator> PalmHotSyncContext::AppointmentsForWish(WishID wish) {
-    return mAppointmentDB->AppointmentsForWish(wish);
-}
-
-Context::Appointment PalmHotSyncContext::FindAppointmentAnnotation(AppointmentID id,
-                                                                   ContextID partner) {
-    return mAppointmentDB->FindAnnotation(id, partner);
-}
-
-std::unique_ptr<AppointmentEnumerator>
-PalmHotSyncContext::FindAppointmentAnnotations(AppointmentID id) {
-    return mAppointmentDB->FindAnnotations(id);
-}
-
-void PalmHotSyncContext::RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) {
-    mAppointmentDB->RemoveFromAnnotationIndex(appointment);
-}
-
-Context::Appointment PalmHotSyncContext::AddAnnotation(AppointmentRecord* appointment,
-                                                       ContextID partner) {
-    return mAppointmentDB->AddAnnotation(appointment, partner);
-}
-
-bool PalmHotSyncContext::HasAppointmentAnnotations(AppointmentID id) {
-    return mAppointmentDB->HasAnnotations(id);
-}
-
-void PalmHotSyncContext::RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) {
-    mAppointmentDB->RemoveAnnotation(appointment, partner);
-}
-
-std::unique_ptr<AppointmentEnumerator> PalmHotSyncContext::AllAppointmentAnnotations() {
-    return mAppointmentDB->AllAnnotations();
-}
-
 void PalmHotSyncContext::Destroy(AppointmentRecord* appointment) {
     if (appointment->GetExistence() == kRecordAnnotation) {
         mAppointmentDB->RemoveFromAnnotationIndex(appointment);
     } else {
         mAppointmentDB->RemoveFromAllIndexes(appointment);
     }
-}
-
-void PalmHotSyncContext::Undestroy(AppointmentRecord* appointment) {
-    mAppointmentDB->AddToAllIndexes(appointment);
-}
-
-std::unique_ptr<AppointmentEnumerator> PalmHotSyncContext::AllAppointmentsAfter(AppointmentID id) {
-    return mAppointmentDB->AllAppointmentsAfter(id);
-}
-
-std::uint32_t PalmHotSyncContext::CountAllAppointments() {
-    return mAppointmentDB->CountAllAppointments();
 }
 
 void PalmHotSyncContext::SanityCheckAppointments(SanityChecker& checker) {

@@ -13,8 +13,8 @@
 #include "Conduit/Common/PalmSyncHandheld.h"
 #include "Conduit/Common/PalmToDoHandheld.h"
 #include "Conduit/Common/PalmWishHandheld.h"
-#include "Engine/Context.h"
 #include "Engine/PlaceMonitor.h"
+#include "Engine/RecordDatabaseContext.h"
 #include "Platform/TextEncoding.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ namespace Vantrell::Merrow {
 class MerrowDataDocument;
 }
 
-class PalmHotSyncContext : public Context,
+class PalmHotSyncContext : public RecordDatabaseContext,
                            private PlaceMonitor,
                            public PalmWishHandheld,
                            public PalmPlaceHandheld,
@@ -89,91 +89,28 @@ public:
     // the To Do database is loaded and written only then.
     bool IsToDoListExported() const;
 
-    // Tasks.
-    Wish CreateBlankWish(WishID id) override;
-    std::uint32_t CountWishes() const override;
-    std::unique_ptr<WishEnumerator> AllWishes() override;
-    std::unique_ptr<WishEnumerator> AllWishAnnotations() override;
-    Wish AddAnnotation(WishRecord* wish, ContextID partner) override;
-    bool HasAnnotations(WishID id) override;
-    bool HasAnyWishAnnotations() override;
-    std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) override;
-    Wish FindAnnotation(WishID id, ContextID partner) override;
-    void RemoveAllAnnotationsFor(WishRecord* wish) override;
-    void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
-    Wish FindWish(WishID id) override;
-    DualChannel<::WishMonitor>& GetWishDualChannel() override;
-    void RemoveReferencesTo(WishRecord* wish) override;
-
-    // Places.
-    std::uint16_t CountExistingPlaces() const override;
-    std::uint16_t AlphabeticIndexOf(PlaceID id) override;
-    Place CreatePlace(const MacFramework::String& name, PlaceID id) override;
-    Place FindPlace(PlaceID id) override;
-    Place FindPlace(const MacFramework::String& name) override;
-    Place FindPlaceByAlphabeticIndex(std::uint16_t index) override;
-    Place FindPlaceAnnotation(PlaceID id, ContextID partner) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaces() override;
-    std::unique_ptr<PlaceEnumerator> FindPlaceAnnotations(PlaceID id) override;
-    std::unique_ptr<PlaceEnumerator> AllPlaceAnnotations() override;
-    DualChannel<PlaceMonitor>& GetPlaceDualChannel() override;
-    std::unique_ptr<PlaceEnumerator> AllExistingPlacesByName() override;
-    void RemoveAllAnnotationsForPlace(PlaceRecord* place) override;
-    Place AddAnnotation(PlaceRecord* place, ContextID partner) override;
-    void RemoveAnnotation(PlaceRecord* place, ContextID partner) override;
-    void ReplaceDatabaseReferences(PlaceID from, PlaceID to) override;
-    void RemoveFromAnnotationIndex(PlaceRecord* place) override;
-    bool HasPlaceAnnotations(PlaceID id) override;
-
     // Completions: none kept.
     Completion CreateCompletion(std::uint32_t stamp, WishID wish) override;
     Completion FindMostRecentCompletion(WishID wish) override;
     void AttachCompletion(Completion completion) override;
     void DetachCompletion(Completion completion) override;
     void DestroyCompletionsOfWish(WishID id) override;
-    std::unique_ptr<CompletionsByModStampEnumerator>
+    [[nodiscard]] std::unique_ptr<CompletionsByModStampEnumerator>
     NewCompletionsAfterEnumerator(std::uint32_t stamp) override;
-
-    // Sync partners and the modification stamp: the sync database's.
-    void IncrementCurrentModificationStamp() override;
-    std::uint32_t GetCurrentModificationStamp() const override;
-    RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
-    std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
 
     // Bookkeeping: the task database's.
     Time GetCreationTime(int platform) override;
     void SetCreationTime(int platform, Time time) override;
-    WishID GetFirstWishID() override;
-    WishID GetLastWishID() override;
-    void SetFirstWishID(WishID id) override;
-    void SetLastWishID(WishID id) override;
-    std::unique_ptr<Vantrell::Merrow::Transaction> NewTransaction() override;
     // The data stays in memory until WriteDBs: a snapshot of every index
     // and record, and of the handheld's own state (To Do items, the
     // preferences, the records to delete and every record's handheld record
     // ID), restored in place on rollback.
-    std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
-    void DestroyAnnotationsForContext(ContextID partner) override;
+    [[nodiscard]] std::unique_ptr<Vantrell::Merrow::Checkpoint> NewCheckpoint() override;
 
     // Appointments.
-    Appointment CreateAppointment(WishID wish, Time start, bool specificTime,
-                                  AppointmentID id) override;
     // A plain copy under the ID, entered into no index.
     Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
-    Appointment FindAppointment(AppointmentID id) override;
-    UIChannel<AppointmentMonitor>& GetAppointmentUIChannel() override;
-    std::unique_ptr<AppointmentEnumerator> AppointmentsForWish(WishID wish) override;
-    Appointment FindAppointmentAnnotation(AppointmentID id, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> FindAppointmentAnnotations(AppointmentID id) override;
-    void RemoveAllAnnotationsForAppointment(AppointmentRecord* appointment) override;
-    Appointment AddAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    bool HasAppointmentAnnotations(AppointmentID id) override;
-    void RemoveAnnotation(AppointmentRecord* appointment, ContextID partner) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentAnnotations() override;
     void Destroy(AppointmentRecord* appointment) override;
-    void Undestroy(AppointmentRecord* appointment) override;
-    std::unique_ptr<AppointmentEnumerator> AllAppointmentsAfter(AppointmentID id) override;
-    std::uint32_t CountAllAppointments() override;
     void SanityCheckAppointments(SanityChecker& checker) override;
 
     // The place and task databases' checks, then the data set's own.

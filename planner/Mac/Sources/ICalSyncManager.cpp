@@ -4,6 +4,7 @@
 
 #include "Platform/DebugBlock.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ToolboxRef.h"
 #include "storage/ICalSyncAggregator.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
@@ -38,16 +39,16 @@ std::map<const SyncedDocument*, std::int32_t>& LastResults() {
 }
 
 void PostCompletionEvent() {
-    EventRef event = nullptr;
+    ToolboxRef<EventRef, ReleaseEvent> event;
     if (CreateEvent(nullptr, ICalSyncManager::kCompletionEventClass,
                     ICalSyncManager::kCompletionEventKind, GetCurrentEventTime(),
-                    kEventAttributeNone, &event) != noErr) {
+                    kEventAttributeNone, event.Receive()) != noErr) {
         return;
     }
     EventTargetRef target = GetApplicationEventTarget();
-    SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
-    PostEventToQueue(GetCurrentEventQueue(), event, kEventPriorityHigh);
-    ReleaseEvent(event);
+    SetEventParameter(event.Get(), kEventParamPostTarget, typeEventTargetRef, sizeof target,
+                      &target);
+    PostEventToQueue(GetCurrentEventQueue(), event.Get(), kEventPriorityHigh);
 }
 
 } // namespace

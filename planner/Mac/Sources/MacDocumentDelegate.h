@@ -31,7 +31,7 @@ public:
 
     // A walk over what was open when it was called: each document's
     // identity and name, read on the main thread.
-    std::unique_ptr<DocumentEnumerator> AllDocuments() override;
+    [[nodiscard]] std::unique_ptr<DocumentEnumerator> AllDocuments() override;
     // Checks the file (as every document file is checked) and copies it
     // into a new document; a refused file makes no document.
     void NewDocument(const std::filesystem::path& path) override;

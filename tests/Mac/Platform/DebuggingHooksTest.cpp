@@ -3,12 +3,14 @@
 // are tested with the interface framework.
 #include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorMessages.h"
+#include "Platform/FastDelegate.h"
 #include "Platform/String.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 class CountingHooks : public DebuggingHooks::Hooks {
@@ -49,4 +51,24 @@ TEST(DebuggingHooks, WithoutWindowsAlertsGoToStandardError) {
               ": \n"
               "Merrow error: Merrow was unable to save the document because an error "
               "occurred.\r\rThe error message was: no space left\n");
+}
+
+// Alerts saved for the main thread: each hand-off shows the oldest one, so
+// two requests before the first is shown are both shown, in order; a
+// hand-off with nothing saved shows nothing.
+TEST(DebuggingHooks, SavedAlertsAreShownOnceEachInTheOrderSaved) {
+    struct Recording : CountingHooks {
+        void DisplayAlert(const char* title, const char* message,
+                          DebuggingHooks::AlertType type) override {
+            shown.push_back(std::string(title) + "|" + message + "|" + std::to_string(type));
+        }
+        std::vector<std::string> shown;
+    } hooks;
+    DebuggingHooks::SaveAlert("Merrow", "first", DebuggingHooks::kStopAlert);
+    DebuggingHooks::SaveAlert(nullptr, "second", DebuggingHooks::kNoteAlert);
+    const fastdelegate::FastDelegate0<void> handOff(&DebuggingHooks::DisplaySavedAlert);
+    handOff();
+    handOff();
+    handOff();
+    EXPECT_EQ(hooks.shown, (std::vector<std::string>{"Merrow|first|3", "|second|1"}));
 }

@@ -33,10 +33,12 @@ TEST_F(Conduit, TheHostRunsAtMostEveryQuarterSecond) {
     ConduitInterface::YieldCycles();
     gNow = 100.2;
     ConduitInterface::YieldCycles();
-    EXPECT_EQ(HandheldHooks::Get().mCountedCalls(), 1u);
+    EXPECT_EQ(HandheldHooks::Get().mYields(), 1u);
     gNow = 100.25;
     ConduitInterface::YieldCycles();
-    EXPECT_EQ(HandheldHooks::Get().mCountedCalls(), 2u);
+    EXPECT_EQ(HandheldHooks::Get().mYields(), 2u);
+    // Yields are not among the calls the fault hooks count.
+    EXPECT_EQ(HandheldHooks::Get().mCountedCalls(), 0u);
     ConduitInterface::SetClock(nullptr);
 }
 

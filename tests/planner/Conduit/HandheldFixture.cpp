@@ -33,6 +33,7 @@ HandheldHooks& HandheldHooks::Get() {
         hooks.mAttach = reinterpret_cast<SInt32 (*)(const char*)>(find("HandheldAttach"));
         hooks.mFailNthCall = reinterpret_cast<void (*)(UInt32)>(find("HandheldFailNthCall"));
         hooks.mCountedCalls = reinterpret_cast<UInt32 (*)()>(find("HandheldCountedCalls"));
+        hooks.mYields = reinterpret_cast<UInt32 (*)()>(find("HandheldYields"));
         return hooks;
     }();
     return sHooks;

@@ -20,6 +20,7 @@ struct HandheldHooks {
     SInt32 (*mAttach)(const char*) = nullptr;
     void (*mFailNthCall)(UInt32) = nullptr;
     UInt32 (*mCountedCalls)() = nullptr;
+    UInt32 (*mYields)() = nullptr;
 };
 
 class HandheldTest : public ScratchFolder {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 using Vantrell::HotSync::CFMLibrary;
@@ -238,4 +240,29 @@ TEST_F(Protocol, ADamagedUsersFileFailsEveryCallWithTheSameCode) {
             EXPECT_EQ(library->GetUserID(0, id), -1330);
         }
     }
+}
+
+// The library keeps the users it parsed while the file stands as it was:
+// a same-sized rewrite in place at once after a read, and a same-sized
+// replacement carrying the very same settled modification time, are seen.
+TEST_F(Protocol, AUsersFileChangedFromOutsideIsSeenAtOnce) {
+    CFMLibrary library;
+    const auto firstID = [&library] {
+        std::uint32_t id = 0;
+        EXPECT_EQ(library.GetUserID(0, id), 0);
+        return id;
+    };
+
+    Write("root/Users", "1\tA\ta\n");
+    EXPECT_EQ(firstID(), 1u);
+    Write("root/Users", "2\tB\tb\n");
+    EXPECT_EQ(firstID(), 2u);
+
+    const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(PathOf("root/Users"), settled);
+    EXPECT_EQ(firstID(), 2u);
+    Write("root/Replacement", "3\tC\tc\n");
+    std::filesystem::last_write_time(PathOf("root/Replacement"), settled);
+    std::filesystem::rename(PathOf("root/Replacement"), PathOf("root/Users"));
+    EXPECT_EQ(firstID(), 3u);
 }

@@ -439,6 +439,16 @@ TEST_F(ExchangeFile, DeepNestingBecomesSiblingsAtTheDeepestLevel) {
     Import(mContext, Document(outline));
     EXPECT_EQ(mContext.CountExistingWishes(), std::uint32_t(kDepth));
     EXPECT_EQ(TestSupport::OutlineProblems(mContext), "");
+
+    // The check walks the long run of siblings in linear time, and still
+    // finds a wrong link in its middle.
+    Wish middle = mContext.FindFirstWish();
+    for (int i = 0; i < kDepth / 2; ++i) {
+        middle = middle->Next();
+    }
+    middle->StoreParentID(0);
+    middle->StoreNextSectionID(0);
+    EXPECT_EQ(TestSupport::OutlineProblems(mContext), ": parent link\n: next section link\n");
 }
 
 TEST_F(ExchangeFile, CompletedIsReadAndKeepsCalendarTasksFromComingDue) {

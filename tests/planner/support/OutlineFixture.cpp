@@ -100,6 +100,28 @@ std::string OutlineProblems(Context& context) {
     if (context.GetFirstWishID() != first) {
         problems << "first link is not the chain's start\n";
     }
+    // The nearest record before each with a lower level, and the nearest
+    // after it with a level not above its own, each found with a stack in
+    // one pass, so that long runs of siblings cost no more than the rest.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> lowerBefore(order.size(), kNone);
+    std::vector<std::size_t> notHigherAfter(order.size(), kNone);
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        while (!stack.empty() && order[stack.back()]->GetLevel() >= order[i]->GetLevel()) {
+            stack.pop_back();
+        }
+        lowerBefore[i] = stack.empty() ? kNone : stack.back();
+        stack.push_back(i);
+    }
+    stack.clear();
+    for (std::size_t i = order.size(); i-- > 0;) {
+        while (!stack.empty() && order[stack.back()]->GetLevel() > order[i]->GetLevel()) {
+            stack.pop_back();
+        }
+        notHigherAfter[i] = stack.empty() ? kNone : stack.back();
+        stack.push_back(i);
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Wish& w = order[i];
         const std::string name = NameOf(w);
@@ -109,14 +131,11 @@ std::string OutlineProblems(Context& context) {
         }
         // The parent: the nearest record before it one level up.
         WishID parent = 0;
-        for (std::size_t j = i; j-- > 0;) {
-            if (order[j]->GetLevel() < w->GetLevel()) {
-                if (order[j]->GetLevel() == w->GetLevel() - 1) {
-                    parent = order[j]->GetWishID();
-                } else {
-                    problems << name << ": level skips a step\n";
-                }
-                break;
+        if (const std::size_t j = lowerBefore[i]; j != kNone) {
+            if (order[j]->GetLevel() == w->GetLevel() - 1) {
+                parent = order[j]->GetWishID();
+            } else {
+                problems << name << ": level skips a step\n";
             }
         }
         if (w->GetLevel() < 1) {
@@ -125,13 +144,8 @@ std::string OutlineProblems(Context& context) {
         if (w->GetParentID() != parent) {
             problems << name << ": parent link\n";
         }
-        WishID nextSection = 0;
-        for (std::size_t j = i + 1; j < order.size(); ++j) {
-            if (order[j]->GetLevel() <= w->GetLevel()) {
-                nextSection = order[j]->GetWishID();
-                break;
-            }
-        }
+        const WishID nextSection =
+            notHigherAfter[i] == kNone ? 0 : order[notHigherAfter[i]]->GetWishID();
         if (w->GetNextSectionID() != nextSection) {
             problems << name << ": next section link\n";
         }

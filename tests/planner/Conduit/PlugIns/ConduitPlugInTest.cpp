@@ -90,6 +90,17 @@ std::string Capture(const std::string& command, int& status) {
     return output;
 }
 
+// A host run for a failure message: its status and the ends of what it
+// wrote, kept short so that a test log keeps the whole message.
+std::string Describe(const HostRun& run) {
+    const auto tail = [](const std::string& text) {
+        constexpr std::size_t kKept = 2000;
+        return text.size() <= kKept ? text : "..." + text.substr(text.size() - kKept);
+    };
+    return "status " + std::to_string(run.mStatus) + "\n--- output:\n" + tail(run.mOutput) +
+           "\n--- errors:\n" + tail(run.mErrors);
+}
+
 // The stand-in handheld loaded into the test program, as the conduit code
 // linked into it reaches it.
 SInt32 AttachHandheld(const fs::path& folder) {
@@ -518,14 +529,14 @@ protected:
         const fs::path log = UserFolder("ada") / "HotSync Log";
         const std::size_t before = Read(log).size();
         HostRun run = Host(GetParam().mMode, "");
-        ASSERT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+        ASSERT_EQ(run.mStatus, 0) << Describe(run);
         if (Read(log).substr(before).find("previous HotSync attempt was interrupted") !=
             std::string::npos) {
             ChangeSettings("ada", [](MWHotSyncSettings& settings) {
                 settings.SetCurrentSyncType(eDesktopOverwritesHandheld);
             });
             run = Host(GetParam().mMode, "");
-            ASSERT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+            ASSERT_EQ(run.mStatus, 0) << Describe(run);
         }
     }
 
@@ -537,7 +548,7 @@ protected:
             // HotSync's arms the hook without firing it.
             Restore(start);
             const HostRun run = Host(GetParam().mMode, "", variable + "=1000000");
-            EXPECT_EQ(run.mStatus, 0) << run.mOutput << run.mErrors;
+            EXPECT_EQ(run.mStatus, 0) << Describe(run);
             const std::size_t at = run.mOutput.rfind("counted: ");
             return at == std::string::npos ? 0 : std::stoul(run.mOutput.substr(at + 9));
         }
@@ -604,10 +615,13 @@ TEST_P(CutHotSync, NothingIsLostAndTheNextHotSyncBringsBothSidesTogether) {
         Restore(start);
         const HostRun cut =
             Host(GetParam().mMode, "", std::string(GetParam().mVariable) + "=" + std::to_string(n));
+        // A run that was not cut ends with the count of calls it made.
         if (GetParam().mKills) {
-            ASSERT_EQ(cut.mStatus, kKilledStatus) << "cut at " << n << "\n" << cut.mOutput;
+            ASSERT_EQ(cut.mStatus, kKilledStatus) << "cut at " << n << " of " << count << "\n"
+                                                  << Describe(cut);
         } else {
-            ASSERT_LT(cut.mStatus, 128) << "cut at " << n << "\n" << cut.mErrors;
+            ASSERT_LT(cut.mStatus, 128) << "cut at " << n << " of " << count << "\n"
+                                        << Describe(cut);
         }
         // Right after the cut: the desktop file holds the old or the merged
         // data, and every database of the handheld reads.

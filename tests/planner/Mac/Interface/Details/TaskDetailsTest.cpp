@@ -186,6 +186,14 @@ TEST_F(TaskDetailsTest, SlidersChangeImportanceAndEffortInOneStep) {
         EXPECT_EQ(party->GetImportance(), 0.5) << "the whole drag is one step";
     }
 
+    // Two drags are two steps, also with Option held in both.
+    Driver().Drag(importance, {{100, 7}, {70, 7}, {50, 7}}, optionKey);
+    const double first = party->GetImportance();
+    Driver().Drag(importance, {{50, 7}, {30, 7}, {10, 7}}, optionKey);
+    ASSERT_LT(party->GetImportance(), first);
+    ASSERT_TRUE(ChooseMenuCommand('undo'));
+    EXPECT_EQ(party->GetImportance(), first);
+
     mDetails.GetTabs().ShowPage(TaskDetails::kEffortTab);
     Layout(mDetails);
     Driver().Drag(mDetails.GetEffortSlider().GetSlider().GetControlRef(), {{100, 7}, {400, 7}});

@@ -1,0 +1,51 @@
+// The sheet in which the user lets the system colour a top-level section or
+// picks its hue; OK applies the choice as one undoable step.
+#pragma once
+
+#include "Engine/Wish.h"
+#include "Interface/HuePicker.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RadioButton.h"
+#include "Interface/RadioGroup.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VerticalLayout.h"
+
+class DesktopContext;
+
+class ToplevelColorSheet : public MacFramework::SheetWindow {
+public:
+    static constexpr UInt32 kHueChangedCommand = 'HueC';
+    // Values of the choice group.
+    static constexpr SInt32 kAutomaticColor = 1;
+    static constexpr SInt32 kChosenColor = 2;
+
+    // Built hidden; the caller shows it on the main window and forgets it:
+    // the sheet deletes itself when answered.
+    ToplevelColorSheet(DesktopContext& context, Wish section);
+
+    // 'HueC' selects the chosen colour, 'ok  ' applies, 'not!' cancels.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    MacFramework::HuePicker& GetHuePicker() { return mHuePicker; }
+    SInt32 GetChoice() const { return mChoice.GetValue(); }
+
+protected:
+    ~ToplevelColorSheet() override;
+
+private:
+    void Finish();
+
+    DesktopContext& mContext;
+    Wish mSection;
+    MacFramework::VerticalLayout mLayout;
+    MacFramework::StaticText mMessage;
+    MacFramework::RadioGroup mChoice;
+    MacFramework::RadioButton mAutomatic;
+    MacFramework::RadioButton mChosen;
+    MacFramework::HuePicker mHuePicker;
+    MacFramework::PushButtonRowLayout mButtons;
+    MacFramework::PushButton mCancel;
+    MacFramework::PushButton mOK;
+};
