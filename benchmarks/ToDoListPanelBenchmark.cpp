@@ -1,7 +1,8 @@
 // The To Do list panel over the generated 10,000-task document, unlocked: a
 // task ticked in its list, through to the list in its new order (the
 // check-off with its script lookup, the queued update's priority
-// computation and the list laid out again).
+// computation and the list laid out again); and the list alone rebuilt over
+// the stored order.
 #include "GeneratedDocument.h"
 
 #include "Engine/FixedClock.h"
@@ -72,6 +73,43 @@ void BM_TickToNewOrderInAnUnlockedList(benchmark::State& state) {
     document->Close();
 }
 BENCHMARK(BM_TickToNewOrderInAnUnlockedList)->Unit(benchmark::kMillisecond);
+
+// The list of the same panel rebuilt over the priorities an update stored:
+// a new cursor on the stored order and the rows laid out again, the
+// priority computation left out.
+void BM_ListRebuiltAfterAnUpdate(benchmark::State& state) {
+    Carbon::EnsureGuiApplication();
+    const FixedClock clock(kGeneratedDocumentNow);
+    auto* document = new MerrowDocument(false);
+    GenerateDocument(document->GetDataSet(), 10000);
+
+    Rect bounds{100, 100, 700, 600};
+    WindowRef window = nullptr;
+    CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window);
+    HIViewRef content = nullptr;
+    HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+    {
+        ContentRoot root(content);
+        ToDoListPanel panel(root, *document);
+        panel.SetBounds(CGRectMake(0, 0, 500, 600));
+        panel.SetHorizontalFrame(0, 500);
+        panel.SetVerticalFrame(0, 600);
+        panel.Update();
+        // The tasks the To Do order holds: those due or eligible.
+        const std::unique_ptr<WishCursor> rows = panel.GetWishList().GetCursor()->Clone();
+        int count = 0;
+        for (rows->GotoFirst(); rows->IsCursorValid(); rows->Next()) {
+            ++count;
+        }
+        state.counters["rows"] = count;
+        for (auto _ : state) {
+            panel.UpdatedContext();
+        }
+    }
+    DisposeWindow(window);
+    document->Close();
+}
+BENCHMARK(BM_ListRebuiltAfterAnUpdate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

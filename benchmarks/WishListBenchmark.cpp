@@ -72,15 +72,15 @@ public:
         Carbon::EnsureGuiApplication();
         mDocument = new MerrowDocument(false);
         Context& data = mDocument->GetDataSet();
-        Wish previous;
-        for (int i = 0; i < tasks; ++i) {
-            Wish wish = data.CreateBlankWish(0);
-            wish->SetName(MacFramework::String::UTF8("Task " + std::to_string(i) + " to do soon"));
-            if (previous) {
-                wish->PlaceAfter(previous, 1);
-            }
-            previous = wish;
+        {
+            // Every new top-level task would otherwise share the colour
+            // circle out again over all the tasks before it, which makes
+            // building a large list quadratic; the colours are shared out
+            // once at the end, as an import does.
+            const Context::WithSyncInProgress bulk(data);
+            AddTasks(data, tasks);
         }
+        data.RemapToplevelColors();
         mWindow = new ListWindow(mDocument);
         Rect bounds{40, 40, short(40 + kHeight), short(40 + kWidth + 15)};
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &bounds);
@@ -103,6 +103,18 @@ public:
         mList.reset();
         mBar.reset();
         mWindow->Close();
+    }
+
+    static void AddTasks(Context& data, int tasks) {
+        Wish previous;
+        for (int i = 0; i < tasks; ++i) {
+            Wish wish = data.CreateBlankWish(0);
+            wish->SetName(MacFramework::String::UTF8("Task " + std::to_string(i) + " to do soon"));
+            if (previous) {
+                wish->PlaceAfter(previous, 1);
+            }
+            previous = wish;
+        }
     }
 
     void Frame(float width) {

@@ -87,3 +87,48 @@ TEST(ObjectLocator, TypedIdentifiersRoundTripInFull) {
     EXPECT_EQ(slots.LocationToID(12), Slot::kFirst);
     EXPECT_EQ(slots.GetTotalHeight(), 20);
 }
+
+// A list lays its rows out again after clear(): with the same rows moved
+// (a resize), with fewer rows, and in a new order; each layout answers by
+// position and by identifier as if the locator were new.
+TEST(ObjectLocatorBase, LayingOutAgainAnswersForTheNewLayoutOnly) {
+    using Extent = std::pair<std::int32_t, std::int32_t>;
+    ObjectLocatorBase locator(0);
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        locator.AddBase(std::int32_t(10 * id), id);
+    }
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(20, 30));
+
+    locator.clear(); // the same rows, taller
+    for (std::uint64_t id = 1; id <= 3; ++id) {
+        locator.AddBase(std::int32_t(15 * id), id);
+    }
+    EXPECT_EQ(locator.IDToLocationBase(2), Extent(15, 30));
+    EXPECT_EQ(locator.LocationToIDBase(40), 3u);
+
+    locator.clear(); // row 3 gone
+    locator.AddBase(10, 1);
+    locator.AddBase(20, 2);
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(0, 0));
+    EXPECT_EQ(locator.GetTotalHeight(), 20);
+    EXPECT_EQ(locator.LocationToIDBase(25), 0u);
+
+    locator.clear(); // a new order, and an identifier twice
+    locator.AddBase(10, 2);
+    locator.AddBase(20, 1);
+    locator.AddBase(30, 2);
+    EXPECT_EQ(locator.IDToLocationBase(1), Extent(10, 20));
+    EXPECT_EQ(locator.IDToLocationBase(2), Extent(20, 30));
+    EXPECT_EQ(locator.LocationToIDBase(5), 2u);
+
+    locator.clear(); // fewer rows again: the earlier row of 2 is its only one
+    locator.AddBase(10, 2);
+    EXPECT_EQ(locator.IDToLocationBase(2), Extent(0, 10));
+    EXPECT_EQ(locator.IDToLocationBase(1), Extent(0, 0));
+
+    std::vector<std::uint64_t> walked;
+    for (auto i = locator.begin_base(); i != locator.end_base(); ++i) {
+        walked.push_back(i.IDBase());
+    }
+    EXPECT_EQ(walked, (std::vector<std::uint64_t>{2}));
+}
