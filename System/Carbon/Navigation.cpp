@@ -398,7 +398,7 @@ void BuildBrowser(NavDialogRef dialog) {
     short listTop = static_cast<short>(top + 32);
     // Without a format popup a save dialog's list takes the popup's room.
     const bool formats = save && !dialog->popupExtension.empty();
-    short listBottom = !save ? 290 : formats ? 280 : 320;
+    short listBottom = static_cast<short>(!save ? 290 : formats ? 280 : 320);
     dialog->list = AddList(dialog, Rect{listTop, 20, listBottom, 460});
     short buttonsTop = 340;
     if (formats) {

@@ -24,11 +24,13 @@ VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
         throw;
     }
     reader.mSkipWhitespace = skipWhitespace;
-    if (!notEmpty)
+    if (!notEmpty) {
         return {};
+    }
     VantXML::UnicodeString text = reader.ReadString();
-    while (reader.MoveToSubElement())
+    while (reader.MoveToSubElement()) {
         reader.Skip();
+    }
     return text;
 }
 

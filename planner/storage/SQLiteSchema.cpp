@@ -111,8 +111,9 @@ std::vector<std::string> Rows(Vantrell::SQLite::Database& database, const char* 
     std::vector<std::string> rows;
     while (statement.Step()) {
         std::string row;
-        for (int i = 0; i < columns; ++i)
+        for (int i = 0; i < columns; ++i) {
             row += Text(statement.GetHandle(), i) + '\x1f';
+        }
         rows.push_back(row);
     }
     return rows;
@@ -126,8 +127,9 @@ std::map<std::string, Layout> ReadLayouts(Vantrell::SQLite::Database& database,
         Vantrell::SQLite::Statement objects(database, kSelectObjects);
         while (objects.Step()) {
             Layout layout{Text(objects.GetHandle(), 0), Text(objects.GetHandle(), 2), {}};
-            if (layout.mType == "trigger" || layout.mType == "view")
+            if (layout.mType == "trigger" || layout.mType == "view") {
                 hasTriggerOrView = true;
+            }
             layouts.emplace(Text(objects.GetHandle(), 1), std::move(layout));
         }
     }
@@ -151,8 +153,9 @@ std::vector<std::string> Definitions(Vantrell::SQLite::Database& database) {
     std::vector<std::string> rows;
     while (statement.Step()) {
         std::string row;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             row += Text(statement.GetHandle(), i) + '\x1f';
+        }
         rows.push_back(row);
     }
     return rows;
@@ -161,8 +164,9 @@ std::vector<std::string> Definitions(Vantrell::SQLite::Database& database) {
 // A scratch database built by the same statements as a new file.
 void BuildScratch(Vantrell::SQLite::Database& scratch) {
     scratch.Execute(kCreateGlobals);
-    for (const char* sql : kCreateStatements)
+    for (const char* sql : kCreateStatements) {
         scratch.Execute(sql);
+    }
 }
 
 // Our own layout, read back from the scratch database.
@@ -186,14 +190,17 @@ const std::vector<std::string>& ExpectedDefinitions() {
 }
 
 bool Matches(const Layout& expected, const Layout& actual, const std::string& name, int version) {
-    if (expected.mType != actual.mType || expected.mTable != actual.mTable)
+    if (expected.mType != actual.mType || expected.mTable != actual.mTable) {
         return false;
+    }
     std::vector<std::string> rows = expected.mRows;
-    if (name == "places" && version == 1)
+    if (name == "places" && version == 1) {
         rows.resize(rows.size() - kVersion1MissingPlaceColumns);
+    }
     // A newer version may have added columns at the end of our tables.
-    if (version > 2 && expected.mType == "table" && actual.mRows.size() > rows.size())
+    if (version > 2 && expected.mType == "table" && actual.mRows.size() > rows.size()) {
         return std::equal(rows.begin(), rows.end(), actual.mRows.begin());
+    }
     return rows == actual.mRows;
 }
 
@@ -203,8 +210,9 @@ int Verify(Vantrell::SQLite::Database& database) {
     int version = 0;
     const auto readVersion = [&] {
         Vantrell::SQLite::Statement read(database, kSelectVersion);
-        if (read.Step())
+        if (read.Step()) {
             version = sqlite3_column_int(read.GetHandle(), 0);
+        }
     };
     // A file this version or a later one made holds exactly the objects
     // our statements define, which their stored texts show at once; any
@@ -216,34 +224,40 @@ int Verify(Vantrell::SQLite::Database& database) {
         version = 0;
         bool hasTriggerOrView = false;
         const auto actual = ReadLayouts(database, hasTriggerOrView);
-        if (hasTriggerOrView)
+        if (hasTriggerOrView) {
             throw StorableObject::DataFormatError();
+        }
         if (auto globals = actual.find("globals"); globals != actual.end()) {
-            if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2))
+            if (!Matches(ExpectedLayouts().at("globals"), globals->second, "globals", 2)) {
                 throw StorableObject::DataFormatError();
+            }
             readVersion();
         }
         for (const auto& [name, expected] : ExpectedLayouts()) {
             auto found = actual.find(name);
-            if (found != actual.end() && !Matches(expected, found->second, name, version))
+            if (found != actual.end() && !Matches(expected, found->second, name, version)) {
                 throw StorableObject::DataFormatError();
+            }
         }
     }
     Vantrell::SQLite::Statement check(database, "PRAGMA quick_check");
-    if (!check.Step() || Text(check.GetHandle(), 0) != "ok")
+    if (!check.Step() || Text(check.GetHandle(), 0) != "ok") {
         throw StorableObject::DataFormatError();
+    }
     return version;
 }
 
 void CreateTables(Vantrell::SQLite::Database& database) {
-    for (const char* sql : kCreateStatements)
+    for (const char* sql : kCreateStatements) {
         database.Execute(sql);
+    }
     database.SchemaChanged();
 }
 
 void UpgradeFromVersion1(Vantrell::SQLite::Database& database) {
-    for (const char* sql : kUpgradeStatements)
+    for (const char* sql : kUpgradeStatements) {
         database.Execute(sql);
+    }
     database.SchemaChanged();
 }
 

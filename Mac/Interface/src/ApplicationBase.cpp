@@ -27,31 +27,36 @@ void InstallDelegateHandler() {
         OSStatus status = InstallEventHandler(GetApplicationEventTarget(),
                                               NewEventHandlerUPP(HandleDelegateEvent), 1, &spec,
                                               nullptr, nullptr);
-        if (status != noErr)
+        if (status != noErr) {
             ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
+        }
     });
 }
 } // namespace
 
 void ApplicationBase::CallDelegateInMainThread(Delegate delegate) {
-    if (delegate.empty())
+    if (delegate.empty()) {
         return;
+    }
     InstallDelegateHandler();
     EventRef event = nullptr;
     OSStatus status = CreateEvent(nullptr, kDelegateEventClass, kDelegateEventKind,
                                   GetCurrentEventTime(), kEventAttributeNone, &event);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
+    }
     const ToolboxRef<EventRef, ReleaseEvent> owned(event);
     status = SetEventParameter(event, kDelegateParameter, kDelegateParameterType, sizeof delegate,
                                &delegate);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
+    }
     EventTargetRef target = GetApplicationEventTarget();
     status =
         SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof target, &target);
-    if (status != noErr)
+    if (status != noErr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
+    }
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
 }
 
@@ -60,12 +65,15 @@ OSStatus ApplicationBase::CallDelegate(EventRef event) {
     ByteCount size = 0;
     OSStatus status = GetEventParameter(event, kDelegateParameter, kDelegateParameterType, nullptr,
                                         sizeof delegate, &size, &delegate);
-    if (status != noErr)
+    if (status != noErr) {
         return status;
-    if (size != sizeof delegate)
+    }
+    if (size != sizeof delegate) {
         return eventParameterNotFoundErr;
-    if (!delegate.empty())
+    }
+    if (!delegate.empty()) {
         delegate();
+    }
     return noErr;
 }
 

@@ -24,8 +24,9 @@ short CarbonAlertType(AlertType type) {
 // UTF-8 text; bytes that are not UTF-8 are read as ISO Latin 1 so that an
 // alert is never lost to its text.
 MacFramework::String AlertText(const char* text) {
-    if (!text)
+    if (!text) {
         return MacFramework::String();
+    }
     try {
         return MacFramework::String::UTF8(text);
     } catch (const ErrorCodeException&) {

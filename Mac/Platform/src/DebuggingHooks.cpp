@@ -57,13 +57,15 @@ int vsnprintf(char* buffer, std::uint32_t size, const char* format, va_list argu
 }
 
 void AssertionFailed(const char* file, std::int32_t line) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->AssertionFailed(file, line);
+    }
 }
 
 void DisplayAlert(const char* title, const char* message, AlertType type) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->DisplayAlert(title, message, type);
+    }
 }
 
 namespace {
@@ -94,8 +96,9 @@ void DisplaySavedAlert() {
 
 void Abort(const char* file, std::int32_t line, const char* expression, const char* message,
            std::int32_t code) {
-    if (Hooks* hooks = gHooks.load())
+    if (Hooks* hooks = gHooks.load()) {
         hooks->Abort(file, line, expression, message, code);
+    }
     std::abort();
 }
 

@@ -105,7 +105,9 @@ Minutes DurationPicker::GetDuration() {
 
 void DurationPicker::SetDuration(Minutes minutes) {
     const MenuItemIndex units = BestUnits(minutes);
-    const String text(static_cast<double>(minutes.GetValue() / UnitsToMinutes(units)), Format());
+    // Whole units: the picker chose the largest unit that divides evenly.
+    const auto wholeUnits = minutes.GetValue() / UnitsToMinutes(units);
+    const String text(static_cast<double>(wholeUnits), Format());
     if (text.to_utf8() == "overflow") {
         return;
     }

@@ -33,6 +33,12 @@
 using MacFramework::String;
 
 namespace {
+
+// Half a whole number of pixels, rounded toward zero: positions stay on the
+// layout's pixel grid.
+constexpr std::int32_t HalfPixels(std::int32_t pixels) {
+    return pixels / 2;
+}
 // The rows shown go down to level 8; display level 1 is the tasks that are
 // neither deleted nor archived.
 constexpr int kMaxLevel = 8;
@@ -252,20 +258,21 @@ bool Outline::GetWidgetBounds(const Wish& wish, const CGRect& row, WidgetCode co
         return exists;
     }
     case kSubclassWidget:
-        bounds = CGRectMake(left + float(kMargin + annotation + indent),
-                            top + float(mWidgetGap / 2), float(mBulletSize), float(mBulletSize));
+        bounds =
+            CGRectMake(left + float(kMargin + annotation + indent),
+                       top + float(HalfPixels(mWidgetGap)), float(mBulletSize), float(mBulletSize));
         return true;
     case kCheckBox:
         bounds = CGRectMake(left + float(kMargin + annotation + indent + mBulletSize + mWidgetGap),
-                            top + float((mRowHeight - mCheckBoxHeight) / 2), float(mCheckBoxWidth),
-                            float(mCheckBoxHeight));
+                            top + float(HalfPixels(mRowHeight - mCheckBoxHeight)),
+                            float(mCheckBoxWidth), float(mCheckBoxHeight));
         return true;
     case kConflictIcon:
         if (annotation == 0) {
             bounds = CGRectMake(left + float(kMargin), top, 0, 0);
             return false;
         }
-        bounds = CGRectMake(left + float(kMargin), top + float((mRowHeight - annotation) / 2),
+        bounds = CGRectMake(left + float(kMargin), top + float(HalfPixels(mRowHeight - annotation)),
                             float(annotation), float(annotation));
         return true;
     default:
@@ -645,7 +652,7 @@ void Outline::GetNearestDropPosition(DragRef drag, Wish& after, int& level) {
         }
     }
     const std::int32_t annotation = AnnotationWidth();
-    const double x = double(mIndentation / 2) + p.x - view.origin.x;
+    const double x = double(HalfPixels(mIndentation)) + p.x - view.origin.x;
     level = int((x - double(annotation + kMargin)) / double(mIndentation)) + 1;
     level = std::min(level, after->GetLevel() + 1);
     cursor->Goto(after.GetWishID());
@@ -670,11 +677,11 @@ CGPoint Outline::GetNearestDropLocation(DragRef drag) {
     const float annotation = float(AnnotationWidth());
     if (!after) {
         return CGPointMake(view.origin.x + kMargin + annotation,
-                           view.origin.y - float(mBulletSize / 2));
+                           view.origin.y - float(HalfPixels(mBulletSize)));
     }
     const CGRect row = GetWishBounds(after.GetWishID());
     return CGPointMake(view.origin.x + kMargin + annotation + float((level - 1) * mIndentation),
-                       CGRectGetMaxY(row) - float(mBulletSize / 2));
+                       CGRectGetMaxY(row) - float(HalfPixels(mBulletSize)));
 }
 
 bool Outline::ScrollOneLine(int direction) {

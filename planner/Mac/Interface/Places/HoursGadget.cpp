@@ -235,8 +235,9 @@ void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
     for (int day = 0; day < kDays; ++day) {
         const CGFloat x = day * box.size.width / kDays + box.origin.x;
         const short width = mLabelFont.TextWidth(mDayNames[day]);
+        const short halfWidth = static_cast<short>(width / 2);
         mLabelFont.DrawTextBox(mDayNames[day],
-                               CGRectMake(x + box.size.width / 14 - width / 2, bounds.origin.y,
+                               CGRectMake(x + box.size.width / 14 - halfWidth, bounds.origin.y,
                                           width + 2, box.origin.y - bounds.origin.y),
                                context, 0);
         CGContextMoveToPoint(context, x, box.origin.y);

@@ -27,7 +27,7 @@ void AddListColumn(IncludedPlaceList& list, DataBrowserPropertyID property,
     column.headerBtnDesc.titleString = title;
     column.headerBtnDesc.initialOrder = order;
     column.headerBtnDesc.btnFontStyle = ControlFontStyleRec{};
-    column.headerBtnDesc.btnContentInfo = ControlButtonContentInfo{0, nullptr};
+    column.headerBtnDesc.btnContentInfo = ControlButtonContentInfo{0, {nullptr}};
     list.AddColumn(column, position);
 }
 

@@ -7,7 +7,10 @@
 namespace {
 
 const CFStringRef kTextFlavor = CFSTR("public.utf8-plain-text");
-PasteboardItemID const kTextItem = reinterpret_cast<PasteboardItemID>(1);
+// The one item the find string puts on its pasteboard.
+PasteboardItemID TextItem() {
+    return reinterpret_cast<PasteboardItemID>(1);
+}
 
 } // namespace
 
@@ -51,7 +54,7 @@ void FindString::Set(const MacFramework::String& text) {
     const std::string utf8 = text.to_utf8();
     CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
                                   static_cast<CFIndex>(utf8.size()));
-    PasteboardPutItemFlavor(mPasteboard, kTextItem, kTextFlavor, data, kPasteboardFlavorNoFlags);
+    PasteboardPutItemFlavor(mPasteboard, TextItem(), kTextFlavor, data, kPasteboardFlavorNoFlags);
     CFRelease(data);
     // Our own write is not news to Get.
     PasteboardSynchronize(mPasteboard);

@@ -37,6 +37,12 @@
 using MacFramework::String;
 
 namespace {
+
+// Half a whole number of pixels, rounded toward zero: positions stay on the
+// layout's pixel grid.
+constexpr std::int32_t HalfPixels(std::int32_t pixels) {
+    return pixels / 2;
+}
 // The view supports embedding (2) and focus (4).
 constexpr UInt32 kListFeatures = 6;
 // Tab moves the focus out of the name field. The field has no fixed number
@@ -722,12 +728,13 @@ bool WishList::GetWidgetBounds(const Wish& wish, const CGRect& row, WidgetCode c
         bounds = CGRectMake(x0, y0, kStripWidth, row.size.height);
         return true;
     case kConflictIcon:
-        bounds = CGRectMake(x0 + kStripAndSpace, y0 + int(mRowHeight - conflict) / 2, conflict,
-                            conflict);
+        bounds = CGRectMake(x0 + kStripAndSpace, y0 + float(HalfPixels(int(mRowHeight - conflict))),
+                            conflict, conflict);
         return conflict > 0.0f;
     case kCheckBox:
-        bounds = CGRectMake(x0 + kStripAndSpace + conflict, y0 + (mRowHeight - mCheckBoxHeight) / 2,
-                            mCheckBoxWidth, mCheckBoxHeight);
+        bounds = CGRectMake(x0 + kStripAndSpace + conflict,
+                            y0 + float(HalfPixels(mRowHeight - mCheckBoxHeight)), mCheckBoxWidth,
+                            mCheckBoxHeight);
         return true;
     case kName: {
         const float x = x0 + kStripAndSpace + conflict + float(mCheckBoxWidth + mWidgetGap);

@@ -195,7 +195,8 @@ TEST_F(OutlineTest, RowsIndentTheBulletCheckBoxAndNameByLevel) {
         EXPECT_EQ(bullet.size.height, b);
         const CGRect box = Widget(wish, WishList::kCheckBox);
         EXPECT_EQ(box.origin.x, 9 + indent + b + 4);
-        EXPECT_EQ(box.origin.y, row.origin.y + (h - 12) / 2);
+        const int halfSpare = (h - 12) / 2;
+        EXPECT_EQ(box.origin.y, row.origin.y + halfSpare);
         const CGRect text = Widget(wish, WishList::kName);
         EXPECT_EQ(text.origin.x, 9 + 16 + 4 + indent + b + 4);
         EXPECT_NEAR(CGRectGetMaxX(text), CGRectGetMaxX(Widget((*this)["A"], WishList::kName)), 0.5);

@@ -98,7 +98,7 @@ TEST_F(PlaceDeletionSheetTest, DeleteActsOnTheNamedPlaceWhereverTheSelectionMove
 // cancelled first and its buttons cannot act on the document afterwards.
 TEST_F(PlaceDeletionSheetTest, ClosingTheWindowTakesTheSheetFirst) {
     PlaceDeletionSheet* sheet = Open("Office");
-    const WindowRef sheetWindow = sheet->GetWindowRef();
+    WindowRef sheetWindow = sheet->GetWindowRef();
     mWindow->Close();
     EXPECT_TRUE(mGone);
     for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {

@@ -213,7 +213,7 @@ TEST_F(PlaceListTest, ReconcilingKeepsOneVersionAndEmptiesTheUndoHistory) {
 
         const CGRect officeRow = List().GetPlaceBounds(office);
         mDriver.Click(ListView(), CGPointMake(8, officeRow.origin.y + 4));
-        const WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef());
+        WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef());
         ASSERT_NE(sheet, nullptr);
         if (row.partnerGone) {
             DataSet().RemoveAnnotation(office.Get(), kPartner);

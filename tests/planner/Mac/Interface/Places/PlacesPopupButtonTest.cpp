@@ -74,7 +74,8 @@ TEST_F(PlacesPopupButtonTest, EachLayoutListsAndChoosesThePlacesAroundTheExclude
         // back shows its item.
         const MenuItemIndex firstPlace =
             (row.flags & 3) ? ((row.flags & 1) + ((row.flags & 2) >> 1) + 1) : 0;
-        for (MenuItemIndex item = firstPlace + 1; item <= expected.size(); ++item) {
+        const auto itemCount = static_cast<MenuItemIndex>(expected.size());
+        for (MenuItemIndex item = firstPlace + 1; item <= itemCount; ++item) {
             ChoosePopupItem(mDriver, popup, item);
             ASSERT_EQ(popup.SelectedMenuItemIndex(), item);
             EXPECT_EQ(popup.GetPlaceID(), IDOf(expected[item - 1].c_str())) << expected[item - 1];
