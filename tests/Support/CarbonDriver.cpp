@@ -44,24 +44,40 @@ void PressButton(EventTargetRef target, DialogItemIndex button) {
 CarbonDriver::CarbonDriver(EventTime start)
     : mClock(start)
     , mPreviousPresenter(Carbon::GetAlertPresenter())
-    , mPreviousNavPresenter(Carbon::GetNavDialogPresenter()) {
+    , mPreviousNavPresenter(Carbon::GetNavDialogPresenter())
+    , mSounds(Carbon::GetSoundEngine()) {
     Carbon::SetEventClock(&mClock);
     Carbon::SetAlertPresenter(this);
     Carbon::SetNavDialogPresenter(this);
     Carbon::SetPrintDialogResponder(RespondToPrintDialog, this);
     Carbon::SetBeepRecorder([this](short duration) { mBeeps.push_back(duration); });
     Carbon::SetModalLoopObserver(ModalLoopStarted, this);
+    Carbon::SetSoundEngine(&mSounds);
 }
 
 CarbonDriver::~CarbonDriver() {
     FlushEventQueue(GetMainEventQueue());
     Carbon::SetBeepRecorder(nullptr);
+    // A test that installed its own engine meanwhile keeps it.
+    if (Carbon::GetSoundEngine() == &mSounds) {
+        Carbon::SetSoundEngine(mSounds.mReplaced);
+    }
     Carbon::SetModalLoopObserver(nullptr, nullptr);
     Carbon::SetPrintDialogResponder(nullptr, nullptr);
     Carbon::SetAlertPresenter(mPreviousPresenter);
     Carbon::SetNavDialogPresenter(mPreviousNavPresenter);
     Carbon::SetEventClock(nullptr);
 }
+
+std::vector<std::string> CarbonDriver::HeardSounds::FileTypes() const {
+    return mReplaced ? mReplaced->FileTypes() : std::vector<std::string>{};
+}
+
+void CarbonDriver::HeardSounds::Play(const void* /*voice*/, const std::string& path) {
+    mPlayed.push_back(path);
+}
+
+void CarbonDriver::HeardSounds::Stop(const void* /*voice*/) {}
 
 void CarbonDriver::Pump() {
     RunCurrentEventLoop(kEventDurationNoWait);

@@ -12,6 +12,7 @@
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
 #include <Carbon/Printing.h>
+#include <Carbon/Sound.h>
 
 #include <deque>
 #include <functional>
@@ -128,6 +129,10 @@ public:
 
     // The durations of the system beeps heard since the driver started.
     const std::vector<short>& GetBeeps() const { return mBeeps; }
+    // The sound files played since the driver started, in order. While the
+    // driver lives, sounds are heard here instead of on the machine's audio
+    // output: a test never starts the audio system's threads.
+    const std::vector<std::string>& GetPlayedSounds() const { return mSounds.mPlayed; }
     // The first view of the window, in the order of the view tree (a view
     // before its subviews), whose title is the text, or that carries the
     // command; null when none does.
@@ -147,6 +152,20 @@ public:
     bool PresentSheet(DialogRef sheet) override;
 
 private:
+    // Records what plays; the file types are those of the engine it
+    // replaced, so sound menus list what they would list anyway.
+    class HeardSounds final : public Carbon::SoundEngine {
+    public:
+        explicit HeardSounds(Carbon::SoundEngine* replaced)
+            : mReplaced(replaced) {}
+        std::vector<std::string> FileTypes() const override;
+        void Play(const void* voice, const std::string& path) override;
+        void Stop(const void* voice) override;
+
+        Carbon::SoundEngine* mReplaced;
+        std::vector<std::string> mPlayed;
+    };
+
     bool AnswerNavDialog(NavDialogRef dialog, NavUserAction action, std::string_view path);
     static bool RespondToPrintDialog(void* context, WindowRef dialog);
     // Queues the clicks that fill nothing but press the dialog's button.
@@ -163,5 +182,6 @@ private:
     std::vector<ShownAlert> mShown;
     std::vector<Carbon::AlertDescription> mShownSheets;
     std::vector<short> mBeeps;
+    HeardSounds mSounds;
     std::deque<std::function<void(WindowRef)>> mModalLoopActions;
 };

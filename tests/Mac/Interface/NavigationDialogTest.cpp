@@ -407,11 +407,14 @@ TEST_F(NavigationDialogTest, ChooseFileShowsFoldersAndMatchingFiles) {
     EXPECT_EQ(mClient.path, PathOf("Archive/Old.mwd").string());
     EXPECT_EQ(mClient.GetDialogCommand(), UInt32('open'));
 
-    // A file the filter hides cannot be chosen by typing its name.
+    // A file the filter hides cannot be chosen by typing its name: the
+    // alert sound says so.
     mClient.calls.clear();
     mDriver.AnswerNextNav(kNavUserActionChoose, "notes.txt");
     dialog.DisplayChooseFileDialog(Document(), 'open');
     EXPECT_EQ(mClient.calls, std::vector<std::string>{"CancelNavigation"});
+    ASSERT_EQ(mDriver.GetPlayedSounds().size(), 1u);
+    EXPECT_TRUE(mDriver.GetPlayedSounds()[0].ends_with("/Sounds/Alert.wav"));
 }
 
 // A test presses an application-modal dialog's buttons by their titles

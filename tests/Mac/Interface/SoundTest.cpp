@@ -153,8 +153,9 @@ TEST_F(SoundTest, TheSystemBeepPlaysTheAlertSoundAndTheDriverHearsIt) {
     CarbonDriver driver;
     SysBeep(30);
     EXPECT_EQ(driver.GetBeeps(), (std::vector<short>{30}));
-    ASSERT_EQ(mEngine.mLog.size(), 1U);
-    EXPECT_EQ(mEngine.mLog[0].substr(mEngine.mLog[0].size() - 17), "/Sounds/Alert.wav");
+    ASSERT_EQ(driver.GetPlayedSounds().size(), 1U);
+    EXPECT_TRUE(driver.GetPlayedSounds()[0].ends_with("/Sounds/Alert.wav"));
+    EXPECT_TRUE(mEngine.mLog.empty());
 }
 
 } // namespace
