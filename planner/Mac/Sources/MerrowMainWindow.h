@@ -8,6 +8,7 @@
 
 #include <array>
 
+class AppointmentModificationCheck;
 class StorableObject;
 class Wish;
 class WishCursor;
@@ -36,4 +37,8 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Decides which occurrences an edit of a repeating event applies to, and
+    // remembers the choice for the selected occurrence; null when the window
+    // edits no events.
+    virtual AppointmentModificationCheck* GetAppointmentModificationCheck() = 0;
 };
