@@ -8,12 +8,17 @@
 
 #include <array>
 
+class MerrowPieChart;
 class StorableObject;
 class Wish;
 class WishCursor;
 
 namespace AppleEventWrappers {
 class Object;
+}
+
+namespace Vantrell {
+class Image;
 }
 
 class MerrowMainWindow {
@@ -36,4 +41,11 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // The balance panel's pie charts register here while they live; the
+    // window keeps the sections' pictures for them and redraws them when
+    // the pictures change.
+    virtual void RegisterPieChart(MerrowPieChart* chart) = 0;
+    virtual void UnregisterPieChart(MerrowPieChart* chart) = 0;
+    // The picture of the index-th existing top-level section, or null.
+    virtual Vantrell::Image* GetToplevelGraphic(int index) = 0;
 };
