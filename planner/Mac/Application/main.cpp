@@ -1,0 +1,56 @@
+// The Merrow program: reads its options, then runs the application with the
+// documents named after them.
+#include "Interface/InterfaceHooks.h"
+#include "Mac/Application/ProgramOptions.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Platform/StdErrDestination.h"
+#include "Platform/String.h"
+
+#include <Carbon/Compositing.h>
+#include <Carbon/GuiApplication.h>
+#include <CoreFoundation/CFBundle.h>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    using Vantrell::Merrow::ProgramOptions;
+    const ProgramOptions options = ProgramOptions::Parse(argc, argv);
+    switch (options.mAction) {
+    case ProgramOptions::Action::kHelp:
+        std::fputs(ProgramOptions::Usage("Merrow").c_str(), stdout);
+        return 0;
+    case ProgramOptions::Action::kVersion:
+        std::printf(
+            "Merrow %s\n",
+            MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).to_utf8().c_str());
+        return 0;
+    case ProgramOptions::Action::kUsageError:
+        std::fprintf(stderr, "Merrow: unknown option %s\n%s", options.mBadOption.c_str(),
+                     ProgramOptions::Usage("Merrow").c_str());
+        return 2;
+    case ProgramOptions::Action::kRun:
+        break;
+    }
+
+    const Vantrell::Debugging::StdErrDestination log(Vantrell::Debugging::kAllMessages, "Merrow");
+    if (!Carbon::CanMakeGuiApplication()) {
+        std::fputs("Merrow: no display (set DISPLAY, or QT_QPA_PLATFORM)\n", stderr);
+        return 1;
+    }
+    Carbon::EnsureGuiApplication();
+    Carbon::StartPresenter();
+    // Errors show in alerts, not only on standard error.
+    DebuggingHooks::InterfaceHooks hooks;
+    // The application sees the documents as its command line, "--" and the
+    // options gone.
+    std::vector<const char*> arguments{argv[0]};
+    for (const std::string& file : options.mFiles) {
+        arguments.push_back(file.c_str());
+    }
+    {
+        MerrowApplication application;
+        application.Main(static_cast<int>(arguments.size()), arguments.data());
+    }
+    return 0;
+}
