@@ -15,8 +15,10 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/PhoneSyncControl.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AERecordWrapper.h"
@@ -72,7 +74,7 @@ constexpr MenuCommand kDocumentCommands[] = {
     'SuAc', 'SuDa', 'SuMo', 'SuOl', 'SuTD', 'SuWe', 'Sxml', 'Sync', 'clea', 'clos', 'copy', 'cut ',
     'past', 'pref', 'redo', 'sall', 'save', 'svas', 'undo',
     // Also the window's own commands that have no meaning without it.
-    'Comp', 'SyCh', 'SyLB', 'rvrt'};
+    'Comp', 'SyCh', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
 
 // The commands the application carries out itself; all are enabled here
 // except the two that depend on what the system offers.
@@ -116,7 +118,16 @@ const FileType& MakeXMLFileType() {
 } // namespace
 
 MerrowApplication::MerrowApplication()
-    : mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes) {
+    : mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes)
+    , mPhoneSync(std::make_unique<Vantrell::Merrow::PhoneSyncControl>(
+          MWApplicationPrefs::GetPreferencesDomain(),
+          [this] {
+              return std::make_shared<http::server::MacDocumentDelegate>(
+                  [this]() -> Vantrell::Merrow::SyncedDocument& {
+                      return *MakeNewDocument(false);
+                  });
+          },
+          &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
     sApplication = this;
 }
 
@@ -187,6 +198,14 @@ void MerrowApplication::CheckConduitVersion() {
     ConduitVersionCheck().CheckConduitVersion();
 }
 
+void MerrowApplication::RestartSyncServer() {
+    mPhoneSync->RestartSyncServer();
+}
+
+void MerrowApplication::StopSyncServer() {
+    mPhoneSync->StopSyncServer();
+}
+
 void MerrowApplication::RunEventLoop() {
     Application::Run();
 }
@@ -221,28 +240,11 @@ OSErr MerrowApplication::HandleAppleEventAsDirectObject(std::uint32_t eventClass
 // ---- The find string ----
 
 void MerrowApplication::SetFindString(const String& text) {
-    mFindString = text;
-    try {
-        if (GetFindPasteboard() != nullptr) {
-            Vantrell::Pasteboard(GetFindPasteboard()).Set(text);
-        }
-    } catch (...) {
-        // The kept string still serves this program.
-    }
+    mFindString.Set(text);
 }
 
 String MerrowApplication::GetFindString() {
-    String text = mFindString;
-    try {
-        if (GetFindPasteboard() != nullptr) {
-            Vantrell::Pasteboard pasteboard(GetFindPasteboard());
-            pasteboard.Synchronize();
-            pasteboard.Get(text);
-        }
-    } catch (...) {
-        return mFindString;
-    }
-    return text;
+    return mFindString.Get();
 }
 
 // ---- Commands ----
@@ -263,7 +265,7 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         if (command.commandID == 'NiCl') {
             enabled = Vantrell::SyncServices::SyncClient::IsEnabled();
         } else if (command.commandID == 'iPss') {
-            // The phone sync settings window is not part of the program yet.
+            // The phone sync settings window is not part of the program.
             enabled = false;
         }
         if (enabled) {

@@ -9,6 +9,7 @@
 #include "Interface/Application.h"
 #include "Interface/WindowMonitor.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
+#include "Mac/Interface/Sheets/FindString.h"
 #include "Platform/String.h"
 
 #include <filesystem>
@@ -26,9 +27,12 @@ class FileSpecification;
 class FileType;
 } // namespace VantPlatform
 
-namespace Vantrell::Merrow::Interface {
+namespace Vantrell::Merrow {
+class PhoneSyncControl;
+namespace Interface {
 class RecentFilesMenu;
 }
+} // namespace Vantrell::Merrow
 
 class MerrowApplication : public MacFramework::Application, public MacFramework::WindowMonitor {
 public:
@@ -67,8 +71,11 @@ public:
 
     // Kept here and put on the find pasteboard, whose failures are ignored.
     void SetFindString(const MacFramework::String& text);
-    // The find pasteboard's text when it holds one, else the kept string.
+    // The find pasteboard's text when another program changed it, else the
+    // kept string.
     MacFramework::String GetFindString();
+    // What the main windows' Find and Find Next share.
+    FindString& GetSharedFindString() { return mFindString; }
 
     bool IsHotSyncAvailable() const { return mHotSyncAvailable; }
     Vantrell::Merrow::Interface::RecentFilesMenu* GetRecentFilesMenu() const {
@@ -126,10 +133,10 @@ protected:
     virtual void QuitReminderMonitor();
     virtual void LaunchReminderMonitor();
     virtual void CheckConduitVersion();
-    // The phone sync server; nothing runs until its settings window is
-    // part of the program.
-    virtual void RestartSyncServer() {}
-    virtual void StopSyncServer() {}
+    // The phone sync server, from the user's settings; a failed start is
+    // told in an alert and start-up goes on.
+    virtual void RestartSyncServer();
+    virtual void StopSyncServer();
     // Runs the event loop.
     virtual void RunEventLoop();
     virtual void SavePreferences();
@@ -167,6 +174,7 @@ private:
     EventTypes mEventTypes;
     Vantrell::Merrow::HotSyncMenu mHotSyncMenu;
     bool mHotSyncAvailable = false;
-    MacFramework::String mFindString;
+    FindString mFindString;
+    std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mPhoneSync;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
 };
