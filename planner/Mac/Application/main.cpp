@@ -11,6 +11,10 @@
 #include <CoreFoundation/CFBundle.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 int main(int argc, char* argv[]) {
@@ -45,11 +49,19 @@ int main(int argc, char* argv[]) {
     // The application sees the documents as its command line, "--" and the
     // options gone.
     std::vector<const char*> arguments{argv[0]};
+    std::vector<std::string> missing;
     for (const std::string& file : options.mFiles) {
-        arguments.push_back(file.c_str());
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) {
+            arguments.push_back(file.c_str());
+        } else {
+            std::fprintf(stderr, "Merrow: %s: no such file, not opened\n", file.c_str());
+            missing.push_back(file);
+        }
     }
     {
         MerrowApplication application;
+        application.SetMissingLaunchFiles(std::move(missing));
         application.Main(static_cast<int>(arguments.size()), arguments.data());
     }
     return 0;

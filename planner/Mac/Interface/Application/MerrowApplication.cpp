@@ -51,6 +51,7 @@
 #include <exception>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -339,7 +340,19 @@ void MerrowApplication::ShowAboutWindow() {
 
 // ---- Opening documents ----
 
+void MerrowApplication::SetMissingLaunchFiles(std::vector<std::string> files) {
+    mMissingLaunchFiles = std::move(files);
+}
+
+void MerrowApplication::ReportMissingLaunchFiles() {
+    for (const std::string& path : std::exchange(mMissingLaunchFiles, {})) {
+        const ErrorCodeException notFound(ErrorCodeException::kUnknown, fnfErr, __FILE__, __LINE__);
+        Vantrell::DisplayErrorAlert(OpenActionText(std::filesystem::path(path)), notFound);
+    }
+}
+
 OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
+    ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
     const bool transferred = prefs.GetTransferred3xOpenFiles();
     std::unique_ptr<Vantrell::Merrow::MWFavoriteDocumentsList> favourites;
@@ -388,6 +401,7 @@ OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
 }
 
 OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
+    ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
         RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 class MerrowDocument;
 class OpenDocumentInfo;
@@ -83,6 +85,11 @@ public:
     }
 
     // ---- Opening documents ----
+
+    // Files named at start that do not exist: the first open event shows
+    // an error alert for each, so that a person who double-clicked a
+    // document learns why it did not open.
+    void SetMissingLaunchFiles(std::vector<std::string> files);
 
     OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
@@ -164,6 +171,7 @@ private:
     static MerrowApplication* sApplication;
 
     // Runs the steps after the read; closes the window on any failure.
+    void ReportMissingLaunchFiles();
     MerrowDocument* FinishOpening(MerrowDocument* document, MacFramework::DocumentWindow* window,
                                   const VantPlatform::FileSpecification& file,
                                   const VantPlatform::FileSpecification* bindTo);
@@ -176,5 +184,6 @@ private:
     bool mHotSyncAvailable = false;
     FindString mFindString;
     std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mPhoneSync;
+    std::vector<std::string> mMissingLaunchFiles;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
 };

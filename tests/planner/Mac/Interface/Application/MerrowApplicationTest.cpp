@@ -330,7 +330,12 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
 }
 
 TEST_F(MerrowApplicationTest, WithNothingToOpenTheSampleOpens) {
+    // A file named at start that is not there is told about, once.
+    mApplication->SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
     mApplication->OpenApplication(nullptr, nullptr);
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.explanation.find("Gone.mwd"),
+              std::string::npos);
     EXPECT_TRUE(MWUserPrefs::Get().GetTransferred3xOpenFiles());
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_FALSE(Documents()[0]->HasFile());
