@@ -38,14 +38,6 @@ int main(int argc, char* argv[]) {
     }
 
     const Vantrell::Debugging::StdErrDestination log(Vantrell::Debugging::kAllMessages, "Merrow");
-    if (!Carbon::CanMakeGuiApplication()) {
-        std::fputs("Merrow: no display (set DISPLAY, or QT_QPA_PLATFORM)\n", stderr);
-        return 1;
-    }
-    Carbon::EnsureGuiApplication();
-    Carbon::StartPresenter();
-    // Errors show in alerts, not only on standard error.
-    DebuggingHooks::InterfaceHooks hooks;
     // The application sees the documents as its command line, "--" and the
     // options gone.
     std::vector<const char*> arguments{argv[0]};
@@ -59,6 +51,14 @@ int main(int argc, char* argv[]) {
             missing.push_back(file);
         }
     }
+    if (!Carbon::CanMakeGuiApplication()) {
+        std::fputs("Merrow: no display (set DISPLAY, or QT_QPA_PLATFORM)\n", stderr);
+        return 1;
+    }
+    Carbon::EnsureGuiApplication();
+    Carbon::StartPresenter();
+    // Errors show in alerts, not only on standard error.
+    DebuggingHooks::InterfaceHooks hooks;
     {
         MerrowApplication application;
         application.SetMissingLaunchFiles(std::move(missing));
