@@ -157,11 +157,7 @@ bool MerrowApplication::Initialize() {
                 std::make_unique<Vantrell::Merrow::Interface::RecentFilesMenu>(recent);
         }
     }
-    try {
-        mHotSyncAvailable = Vantrell::HotSync::GetBestLibrary().IsAvailable();
-    } catch (const std::exception&) {
-        mHotSyncAvailable = false;
-    }
+    mHotSyncAvailable = IsHotSyncLibraryAvailable();
     if (mHotSyncAvailable) {
         mHotSyncMenu.InsertBeforeMenu(149);
     }
@@ -193,6 +189,14 @@ void MerrowApplication::QuitReminderMonitor() {
 
 void MerrowApplication::LaunchReminderMonitor() {
     Vantrell::LaunchBundleRelativeApplication(kReminderMonitorPath, false, true);
+}
+
+bool MerrowApplication::IsHotSyncLibraryAvailable() {
+    try {
+        return Vantrell::HotSync::GetBestLibrary().IsAvailable();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void MerrowApplication::CheckConduitVersion() {

@@ -140,6 +140,8 @@ protected:
     virtual void QuitReminderMonitor();
     virtual void LaunchReminderMonitor();
     virtual void CheckConduitVersion();
+    // Whether the HotSync user library can be used here.
+    virtual bool IsHotSyncLibraryAvailable();
     // The phone sync server, from the user's settings; a failed start is
     // told in an alert and start-up goes on.
     virtual void RestartSyncServer();

@@ -3,6 +3,7 @@
 // commands and menus that work without a document window.
 #include "Mac/Interface/Application/MerrowApplication.h"
 
+#include "Engine/WishRecord.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/InterfaceHooks.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
@@ -15,18 +16,21 @@
 #include "Vantrell/Pasteboard.h"
 #include "planner/support/ProcessFolders.h"
 #include "planner/support/TestMainWindow.h"
+#include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
 
 #include <Carbon/Menus.h>
 #include <Carbon/Pasteboard.h>
+#include <CoreServices/AppleEvents.h>
 #include <CoreServices/Files.h>
 
 #include <Carbon/GuiApplication.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,6 +49,7 @@ class RecordingApplication : public MerrowApplication {
 public:
     std::vector<std::string> mSteps;
     bool mMonitorRunning = false;
+    bool mHotSyncLibrary = false;
     int mDocumentsOpenInLoop = -1;
 
 protected:
@@ -63,6 +68,7 @@ protected:
         mSteps.push_back("loop");
     }
     void SavePreferences() override { mSteps.push_back("preferences"); }
+    bool IsHotSyncLibraryAvailable() override { return mHotSyncLibrary; }
     MacFramework::DocumentWindow* CreateMainWindow(MerrowDocument* document, bool) override {
         return new TestSupport::TestMainWindow(document);
     }
@@ -414,6 +420,84 @@ TEST_F(MerrowApplicationTest, NewSampleDataOpensTheBuiltInSampleUntitled) {
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_FALSE(Documents()[0]->HasFile());
     EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncManual) {
+    const std::filesystem::path path = Write("Synced.mwd", "");
+    {
+        auto* document = new MerrowDocument(true);
+        Vantrell::Merrow::ICalCalendarDB& calendars = document->GetICalCalendarDB();
+        calendars.SetSyncWithICal(true);
+        calendars.SetSyncFrequency(Vantrell::Merrow::ICalCalendarDB::kSyncAutomatically);
+        document->SaveAs(RefOf(path), false);
+        document->Close();
+    }
+    // Option held with the last input.
+    mDriver.MoveMouseTo(HIPoint{5, 5}, optionKey);
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    mApplication->OpenFile(path, false, String());
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Change iCal Sync to Manual?");
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetICalCalendarDB().GetSyncFrequency(),
+              Vantrell::Merrow::ICalCalendarDB::kSyncOnRequest);
+    EXPECT_TRUE(Documents()[0]->IsModified());
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+
+    // Without Option (and now manual) nothing is asked.
+    mDriver.MoveMouseTo(HIPoint{5, 5}, 0);
+    mDriver.ForgetShownAlerts();
+    mApplication->OpenFile(path, false, String());
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+}
+
+TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
+    const std::filesystem::path path = SaveSample("Plans.mwd");
+    AppleEvent event{typeNull, nullptr};
+    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
+    AEDescList files{typeNull, nullptr};
+    AECreateList(nullptr, 0, false, &files);
+    const FSRef ref = RefOf(path);
+    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+    AEPutParamDesc(&event, keyDirectObject, &files);
+    const std::string text = "laundry";
+    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
+    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
+    AEDisposeDesc(&files);
+    AEDisposeDesc(&event);
+    ASSERT_EQ(Documents().size(), 1u);
+    const Wish selected = Documents()[0]->GetSelectedWish();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->GetName().to_utf8(), "Do laundry");
+    EXPECT_EQ(mApplication->GetFindString().to_utf8(), "laundry");
+}
+
+TEST_F(MerrowApplicationTest, TheMenuBarHasTheHotSyncMenuBeforeHelpOnlyWithItsSoftware) {
+    struct Case {
+        const char* name;
+        bool library;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c : {
+             Case{"without", false, {"Merrow", "File", "Edit", "Task", "View", "Help"}},
+             Case{"with", true, {"Merrow", "File", "Edit", "Task", "View", "HotSync", "Help"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        mApplication = std::make_unique<RecordingApplication>();
+        mApplication->mHotSyncLibrary = c.library;
+        ASSERT_TRUE(mApplication->Initialize());
+        std::vector<std::string> titles;
+        for (MenuRef menu : GetMenuBarMenus()) {
+            titles.push_back(Carbon::GetMenuTitle(menu));
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(mApplication->IsHotSyncAvailable(), c.library);
+    }
 }
 
 } // namespace
