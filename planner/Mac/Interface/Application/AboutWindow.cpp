@@ -8,6 +8,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Platform/String.h"
 
+#include <Carbon/Icons.h>
 #include <Carbon/MacWindows.h>
 #include <CoreFoundation/CFBundle.h>
 
@@ -20,6 +21,10 @@ namespace {
 constexpr Rect kInitialBounds{100, 100, 300, 400};
 constexpr short kLayoutGap = 8;
 constexpr short kIconSize = 64;
+constexpr UInt32 kSignature = 'Dara';
+// Texts centred in the window's width; long ones wrap at this width.
+constexpr short kCentered = 1;
+constexpr float kTextWidth = 260.0f;
 
 } // namespace
 
@@ -44,29 +49,26 @@ AboutWindow::AboutWindow()
     : Window(kDocumentWindowClass, kWindowCloseBoxAttribute | kWindowStandardHandlerAttribute,
              &kInitialBounds) {
     using namespace MacFramework;
-    try {
-        const String name = Application::GetInfoPlistString(kCFBundleNameKey);
-        SetWindowTitleWithCFString(
-            GetWindowRef(),
-            String::Format(String::Localized("About %@", "title of the About window"), name));
-        GetRootControl().SetStandardMargins(true);
-        mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
-        mIcon = std::make_unique<IconControl>(*mLayout, CFSTR("Merrow"));
-        mIcon->SetSize(kIconSize);
-        mName = std::make_unique<StaticText>(
-            *mLayout, name, TextFontStyle(kThemeEmphasizedSystemFont, kThemeTextColorBlack), 0);
-        mVersion = std::make_unique<StaticText>(
-            *mLayout, GetVersionText(), TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack),
-            0);
-        mCopyright = std::make_unique<StaticText>(
-            *mLayout,
-            String::Localized("Copyright © Vantrell Software. All rights reserved.",
-                              "copyright line of the About window"),
-            TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
-    } catch (...) {
-        Close();
-        throw;
-    }
+    const String name = Application::GetInfoPlistString(kCFBundleNameKey);
+    SetWindowTitleWithCFString(
+        GetWindowRef(),
+        String::Format(String::Localized("About %@", "title of the About window"), name));
+    GetRootControl().SetStandardMargins(true);
+    mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
+    // The program's own icon: its signature and the application type.
+    mIcon = std::make_unique<IconControl>(*mLayout, kSignature, kApplicationIconType);
+    mIcon->SetSize(kIconSize);
+    mName = std::make_unique<StaticText>(
+        *mLayout, name, TextFontStyle(kThemeEmphasizedSystemFont, kThemeTextColorBlack), kCentered);
+    mVersion = std::make_unique<StaticText>(
+        *mLayout, GetVersionText(), TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack),
+        kCentered);
+    mCopyright = std::make_unique<StaticText>(
+        *mLayout,
+        String::Localized("Copyright © Vantrell Software. All rights reserved.",
+                          "copyright line of the About window"),
+        TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), kCentered);
+    mCopyright->SetIdealWrappingWidth(kTextWidth);
     sCurrentWindow = this;
 }
 

@@ -3,6 +3,8 @@
 // commands and menus that work without a document window.
 #include "Mac/Interface/Application/MerrowApplication.h"
 
+#include "Mac/Interface/Application/AboutWindow.h"
+
 #include "Engine/WishRecord.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/InterfaceHooks.h"
@@ -21,6 +23,8 @@
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
 
+#include <Carbon/Compositing.h>
+#include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Pasteboard.h>
 #include <CoreServices/AppleEvents.h>
@@ -498,6 +502,33 @@ TEST_F(MerrowApplicationTest, TheMenuBarHasTheHotSyncMenuBeforeHelpOnlyWithItsSo
         EXPECT_EQ(titles, c.titles);
         EXPECT_EQ(mApplication->IsHotSyncAvailable(), c.library);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
+    using Vantrell::Merrow::Interface::AboutWindow;
+    HICommand about{};
+    about.commandID = 'abou';
+    EXPECT_EQ(mApplication->ProcessCommand(about, 0), noErr);
+    EXPECT_EQ(mApplication->ProcessCommand(about, 0), noErr);
+    AboutWindow* window = AboutWindow::GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(AboutWindow::GetVersionText().to_utf8(), "Version 4.0.0");
+    CFStringRef title = nullptr;
+    ASSERT_EQ(CopyWindowTitleAsCFString(window->GetWindowRef(), &title), noErr);
+    EXPECT_EQ(String(title).to_utf8(), "About Merrow");
+    CFRelease(title);
+    if (const char* folder = std::getenv("MERROW_PICTURES"); folder != nullptr && *folder) {
+        std::filesystem::create_directories(folder);
+        mDriver.Pump();
+        EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(),
+                                           (std::filesystem::path(folder) / "about.png").c_str()));
+    }
+    window->Close();
+    EXPECT_EQ(AboutWindow::GetCurrentWindow(), nullptr);
 }
 
 } // namespace
