@@ -728,9 +728,11 @@ void MerrowApplication::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
             AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
         }
     } else if (answer == kAlertStdAlertCancelButton) {
-        // The saved file wins: the changes are not offered again.
-        autoSaveFile.Delete();
-        OpenMerrowDocument(documentFile, &documentFile, false);
+        // The saved file wins: once it is open, the changes are not offered
+        // again. Should it fail to open, they are kept on disk.
+        if (OpenMerrowDocument(documentFile, &documentFile, false) != nullptr) {
+            autoSaveFile.Delete();
+        }
     }
 }
 
