@@ -9,6 +9,7 @@
 #include "Interface/DocumentWindow.h"
 #include "Interface/InterfaceHooks.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
@@ -529,6 +530,28 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
     }
     window->Close();
     EXPECT_EQ(AboutWindow::GetCurrentWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
+    const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+    const std::filesystem::path folder = favourites.GetFolder().AsBoostPath();
+    const std::filesystem::path kept = SaveSample("Kept.mwd");
+    const std::filesystem::path gone = SaveSample("Gone.mwd");
+    std::filesystem::create_symlink(kept, folder / "Kept.mwd");
+    std::filesystem::create_symlink(gone, folder / "Gone.mwd");
+    std::filesystem::remove(gone);
+    std::ofstream(folder / "Notes.txt") << "not a document";
+
+    mApplication->OpenApplication(nullptr, nullptr);
+    const std::vector<MerrowDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), kept);
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
