@@ -135,6 +135,8 @@ MerrowApplication::MerrowApplication()
 MerrowApplication::~MerrowApplication() {
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     mRecentFilesMenu.reset();
+    // The menu bar Initialize set goes with the application.
+    ClearMenuBar();
     sApplication = nullptr;
 }
 

@@ -520,8 +520,8 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
     EXPECT_EQ(AboutWindow::GetVersionText().to_utf8(), "Version 4.0.0");
     CFStringRef title = nullptr;
     ASSERT_EQ(CopyWindowTitleAsCFString(window->GetWindowRef(), &title), noErr);
+    // The string takes over the copy.
     EXPECT_EQ(String(title).to_utf8(), "About Merrow");
-    CFRelease(title);
     if (const char* folder = std::getenv("MERROW_PICTURES"); folder != nullptr && *folder) {
         std::filesystem::create_directories(folder);
         mDriver.Pump();
