@@ -9,7 +9,6 @@
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/VectorOutputStream.h"
 #include "planner/Mac/Interface/Balance/BalanceFixture.h"
-#include "planner/support/OutlineFixture.h"
 
 #include <Carbon/Printing.h>
 
@@ -141,15 +140,28 @@ TEST_F(BalancePanelTest, ResetGivesEqualSlicesInOneUndoableStep) {
     EXPECT_EQ(desired.GetAngles(), before);
 }
 
-TEST_F(BalancePanelTest, AnImportAddsItsSectionsSlices) {
-    const int slices = mPanel->GetDesiredChart().CountSlices();
-    // An import stores its tasks quietly and then tells the views once.
-    TestSupport::OutlineFixture imported(DataSet(), "Imported1 Step2");
-    imported["Imported"]->SetDesiredCredits(1);
-    ASSERT_EQ(mPanel->GetDesiredChart().CountSlices(), slices);
+TEST_F(BalancePanelTest, PurgesAndImportsChangeTheSlicesAndAStraySliceNamesNoSection) {
+    DesiredPieChart& desired = mPanel->GetDesiredChart();
+    const int slices = desired.CountSlices();
+    const Wish last = Section(slices - 1);
+    // A purge and an import change the records quietly, then tell the views
+    // once.
+    last->StoreRecordExistence(kRecordDestroyed);
+    ASSERT_EQ(desired.CountSlices(), slices);
+    const RGBColor grey = desired.GetSliceColor(slices - 1);
+    EXPECT_EQ(grey.red, grey.green);
+    EXPECT_EQ(grey.green, grey.blue);
+    ClickSlice(desired, slices - 1);
+    ExpectSelected(-1);
+
+    DataSet().GetWishDualChannel().Broadcast(&WishMonitor::PurgedWishes);
+    EXPECT_EQ(desired.CountSlices(), slices - 1);
+    EXPECT_EQ(mPanel->GetActualChart().CountSlices(), slices - 1);
+
+    last->StoreRecordExistence(kRecordExists);
     DataSet().GetWishDualChannel().Broadcast(&WishMonitor::ImportedWishes);
-    EXPECT_EQ(mPanel->GetDesiredChart().CountSlices(), slices + 1);
-    EXPECT_EQ(mPanel->GetActualChart().CountSlices(), slices + 1);
+    EXPECT_EQ(desired.CountSlices(), slices);
+    EXPECT_EQ(mPanel->GetActualChart().CountSlices(), slices);
 }
 
 TEST_F(BalancePanelTest, ThePageFormatIsSavedAndReadBack) {
