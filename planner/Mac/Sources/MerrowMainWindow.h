@@ -8,6 +8,7 @@
 
 #include <array>
 
+class AppointmentModificationCheck;
 class MerrowPieChart;
 class StorableObject;
 class Wish;
@@ -41,6 +42,11 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Decides which occurrences an edit of a repeating event applies to, and
+    // remembers the choice for the selected occurrence; null when the window
+    // edits no events.
+    virtual AppointmentModificationCheck* GetAppointmentModificationCheck() = 0;
+
     // The balance panel's pie charts register here while they live; the
     // window keeps the sections' pictures for them and redraws them when
     // the pictures change.

@@ -18,6 +18,7 @@ TestMainWindow::~TestMainWindow() {
     while (!mViews.empty()) {
         mViews.pop_back();
     }
+    mAppointmentCheck.reset();
     if (mGone != nullptr) {
         *mGone = true;
     }

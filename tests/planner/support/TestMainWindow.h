@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class AppointmentModificationCheck;
 class MerrowDocument;
 
 namespace TestSupport {
@@ -37,6 +38,9 @@ public:
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
+    AppointmentModificationCheck* GetAppointmentModificationCheck() override {
+        return mAppointmentCheck.get();
+    }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
     void RegisterPieChart(MerrowPieChart* chart) override;
@@ -75,6 +79,9 @@ public:
     int mResumed = 0;
     Wish mTimePanelWish;
     Wish mNotesPanelWish;
+    // The event edits' check; tests of the views that edit events make one.
+    // Shared, so that this library needs no more than its declaration.
+    std::shared_ptr<AppointmentModificationCheck> mAppointmentCheck;
 
 protected:
     ~TestMainWindow() override;
