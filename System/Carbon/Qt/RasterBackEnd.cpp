@@ -104,12 +104,14 @@ void SetLum(double& r, double& g, double& b, double l) {
 }
 
 // Composites a layer onto the image with the luminosity blend, per pixel:
-// co = cs·(1 − ab) + cb·(1 − as) + as·ab·B(cb, cs), premultiplied.
-void CompositeLuminosity(QImage& target, const QImage& layer) {
-    for (int y = 0; y < target.height(); ++y) {
+// co = cs·(1 − ab) + cb·(1 − as) + as·ab·B(cb, cs), premultiplied. Only
+// the pixels within the area are visited: the layer is empty elsewhere.
+void CompositeLuminosity(QImage& target, const QImage& layer, const QRect& area) {
+    const QRect within = area.intersected(target.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
         auto* dst = reinterpret_cast<QRgb*>(target.scanLine(y));
         const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-        for (int x = 0; x < target.width(); ++x) {
+        for (int x = within.left(); x <= within.right(); ++x) {
             double as = qAlpha(src[x]) / 255.0;
             if (as == 0) {
                 continue;
@@ -233,6 +235,9 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
         layer = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
         layer.fill(::Qt::transparent);
     }
+    // What a clipped layer can cover, in device pixels (one more on each
+    // side for antialiased edges).
+    QRect reach = image.rect();
     {
         QPainter painter(layered ? &layer : &image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -240,6 +245,9 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
         // layer is composited.
         if (!shadowed) {
             SetClips(painter, state, flip);
+            if (painter.hasClipping()) {
+                reach = painter.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+            }
         }
         if (!layered) {
             painter.setCompositionMode(ToQt(state.blend));
@@ -271,7 +279,7 @@ static void Paint(QImage& image, const GraphicsState& state, PaintFunction paint
         }
     }
     if (luminosity) {
-        CompositeLuminosity(image, layer);
+        CompositeLuminosity(image, layer, reach);
     }
 }
 

@@ -107,12 +107,12 @@ OSStatus DesiredPieChart::TrackMouse(const CGPoint& point, UInt32) {
         ShowShare(static_cast<short>(newEnd - start), mouse);
         previous = newEnd;
     }
-    if (newEnd == -1 || newEnd == click) {
-        angles = before;
-    } else if (ExistingSectionIDs() != sections) {
+    if (ExistingSectionIDs() != sections) {
         // The tracking loop let other work run, and the sections changed
         // meanwhile: the slices no longer say which section gets what.
         RecomputeAngles();
+    } else if (newEnd == -1 || newEnd == click) {
+        angles = before;
     } else {
         NormalizeAngles();
         AnglesChanged(angles);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/Context.h"
+#include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/SampleData.h"
 #include "Engine/WishRecord.h"
@@ -85,7 +86,8 @@ protected:
         section->SetGraphicAlias(VantPlatform::FileSystemAlias(RefOf(path)));
     }
 
-    FixedClock mClock{Time(221000000)};
+    // The sample's dates are laid out around this moment.
+    FixedClock mClock{Date(2026, 12, 14, 9, 30)};
     CarbonDriver mDriver;
     std::filesystem::path mFolder;
     MerrowDocument* mDocument = nullptr;
