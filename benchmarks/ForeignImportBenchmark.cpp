@@ -1,12 +1,18 @@
 // The OmniFocus import: from-omnifocus.xsl on a generated contents.xml of
 // 10,000 or 100,000 tasks (folders, projects, nested tasks with notes, due
 // and start dates, contexts), parsed, transformed and written to a
-// temporary exchange file.
+// temporary exchange file. And an OPML file of 1,000 or 4,000 top-level
+// outlines inserted into an empty document, which must grow linearly.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=OmniFocus
+//   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=OPML
 #include "GeneratedDocument.h"
 
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "storage/ConvertToMWE.h"
+#include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
+#include "storage/SQLiteContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +100,47 @@ void OmniFocusImport(benchmark::State& state) {
     std::filesystem::remove(contents);
 }
 
+struct IgnoreErrors : InsertExchangeFileErrorHandler {
+    void XCalError(const MacFramework::String&, const MacFramework::String&,
+                   const MacFramework::String&, const MacFramework::String&) override {}
+};
+
+// range(1): 0 for the in-memory document, 1 for a SQLite one.
+void OPMLImport(benchmark::State& state) {
+    const auto outlines = static_cast<int>(state.range(0));
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() / ("outlines-" + std::to_string(outlines) + ".opml");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\">"
+               "<head><title>Outlines</title></head><body>\n";
+        for (int i = 0; i < outlines; ++i) {
+            out << "<outline text=\"Outline " << i << "\"/>\n";
+        }
+        out << "</body></opml>\n";
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Context> context;
+        if (state.range(1) == 0) {
+            context = std::make_unique<DesktopContext>(false);
+        } else {
+            context = std::make_unique<SQLiteContext>();
+        }
+        IgnoreErrors handler;
+        state.ResumeTiming();
+        InsertExchangeFileAction(*context, path, handler).Do();
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+}
+
 } // namespace
 
+BENCHMARK(OPMLImport)
+    ->ArgsProduct({{1000, 4000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(OmniFocusImport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -328,6 +328,25 @@ public:
     // no limit.
     void SetToplevelColorLimit(std::uint32_t limit) { mToplevelColorLimit = limit; }
 
+    // Holds back recolouring the top-level sections while it lives, so that
+    // an import or action that adds or removes many of them recolours once
+    // instead of once per section (each recolouring walks every section).
+    // Finish recolours when anything asked for it and this is the outermost
+    // batch; a batch that ends without Finish (a failure) leaves the request
+    // to the next change.
+    class ToplevelColorBatch {
+    public:
+        explicit ToplevelColorBatch(Context& context);
+        ~ToplevelColorBatch();
+        ToplevelColorBatch(const ToplevelColorBatch&) = delete;
+        ToplevelColorBatch& operator=(const ToplevelColorBatch&) = delete;
+        void Finish();
+
+    private:
+        Context& mContext;
+        bool mOpen = true;
+    };
+
     // Appointments (storage). Enumerators walk an index that must not
     // change while they are in use. WishID and AppointmentID are the same
     // type, so the appointment forms of the annotation lookups carry the
@@ -442,6 +461,9 @@ protected:
     void PrepareContextForDestruction();
 
 private:
+    // Recolours now, or when the open batches finish.
+    void ToplevelSectionsChanged();
+
     const std::uint64_t mSerial;
     ContextID mContextID = 0;
     Selection mSelection;
@@ -451,6 +473,8 @@ private:
     bool mSyncInProgress = false;
     bool mSupportsAnnotations = true;
     std::uint32_t mToplevelColorLimit = 0;
+    int mToplevelColorBatches = 0;
+    bool mToplevelColorsPending = false;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
 };

@@ -119,6 +119,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                                  InsertExchangeFileErrorHandler& handler) {
     const std::size_t firstPlace = places.size();
     const std::size_t firstWish = wishes.size();
+    ToplevelColorBatch colors(*this);
     try {
         reader.MoveToContent();
         const bool emptyRoot = reader.IsStartElement() && reader.IsEmptyElement();
@@ -174,6 +175,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         }
     } catch (const StopInsertingExchangeFile&) {
         // The user stopped the import: what it inserted so far stays.
+        colors.Finish();
         return;
     } catch (...) {
         // Nothing of a failed import stays: the caller cannot undo an
@@ -188,4 +190,5 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         places.resize(firstPlace);
         throw;
     }
+    colors.Finish();
 }

@@ -214,6 +214,37 @@ void Context::RemapToplevelColors() {
     }
 }
 
+Context::ToplevelColorBatch::ToplevelColorBatch(Context& context)
+    : mContext(context) {
+    ++mContext.mToplevelColorBatches;
+}
+
+Context::ToplevelColorBatch::~ToplevelColorBatch() {
+    if (mOpen) {
+        --mContext.mToplevelColorBatches;
+    }
+}
+
+void Context::ToplevelColorBatch::Finish() {
+    if (!mOpen) {
+        return;
+    }
+    mOpen = false;
+    if (--mContext.mToplevelColorBatches == 0 && mContext.mToplevelColorsPending) {
+        mContext.mToplevelColorsPending = false;
+        mContext.RemapToplevelColors();
+    }
+}
+
+void Context::ToplevelSectionsChanged() {
+    if (mToplevelColorBatches > 0) {
+        mToplevelColorsPending = true;
+        return;
+    }
+    mToplevelColorsPending = false;
+    RemapToplevelColors();
+}
+
 void Context::ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
     ::WishMonitor::ChangingWishSectionExistence(wish, from, to);
     if (from == kRecordExists) {
@@ -223,34 +254,34 @@ void Context::ChangingWishSectionExistence(Wish wish, RecordExistence from, Reco
         }
     }
     if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress) {
-        RemapToplevelColors();
+        ToplevelSectionsChanged();
     }
 }
 
 void Context::ChangedWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) {
     ::WishMonitor::ChangedWishSectionExistence(wish, from, to);
     if ((from == kRecordExists || to == kRecordExists) && wish->IsToplevel() && !mSyncInProgress) {
-        RemapToplevelColors();
+        ToplevelSectionsChanged();
     }
 }
 
 void Context::MovedWishSection(Wish wish) {
     ::WishMonitor::MovedWishSection(wish);
     if (!mSyncInProgress) {
-        RemapToplevelColors();
+        ToplevelSectionsChanged();
     }
 }
 
 void Context::ImportedWishes() {
     ::WishMonitor::ImportedWishes();
     if (!mSyncInProgress) {
-        RemapToplevelColors();
+        ToplevelSectionsChanged();
     }
 }
 
 void Context::PurgedWishes() {
     ::WishMonitor::PurgedWishes();
     if (!mSyncInProgress) {
-        RemapToplevelColors();
+        ToplevelSectionsChanged();
     }
 }

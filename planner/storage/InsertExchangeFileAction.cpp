@@ -39,33 +39,41 @@ void InsertExchangeFileAction::Do() {
     SelectFirstWish();
 }
 
+// Each of the many sections an import adds or removes would recolour every
+// section: they are recoloured once at the end.
 void InsertExchangeFileAction::Undo() {
+    Context::ToplevelColorBatch colors(mContext);
     for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
         (*wish)->DeleteSection(true);
     }
     for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
         (*place)->Delete(kPlaceAnywhere);
     }
+    colors.Finish();
     mContext.Select(mSelection);
 }
 
 void InsertExchangeFileAction::Redo() {
+    Context::ToplevelColorBatch colors(mContext);
     for (const Place& place : mPlaces) {
         place->Undelete();
     }
     for (const Wish& wish : mWishes) {
         wish->Undelete(true);
     }
+    colors.Finish();
     SelectFirstWish();
 }
 
 void InsertExchangeFileAction::Rollback() {
+    Context::ToplevelColorBatch colors(mContext);
     for (auto wish = mWishes.rbegin(); wish != mWishes.rend(); ++wish) {
         (*wish)->Destroy();
     }
     for (auto place = mPlaces.rbegin(); place != mPlaces.rend(); ++place) {
         (*place)->Destroy();
     }
+    colors.Finish();
 }
 
 void InsertExchangeFileAction::SelectFirstWish() {

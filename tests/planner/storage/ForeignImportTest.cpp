@@ -14,8 +14,10 @@
 #include "Support/TestData.h"
 #include "planner/support/DataSetDump.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
 #include "storage/ConvertToMWE.h"
 #include "storage/DesktopContext.h"
+#include "storage/InsertExchangeFileAction.h"
 #include "storage/SQLiteContext.h"
 #include "storage/Stylesheet.h"
 #include "storage/XMLDocument.h"
@@ -580,3 +582,49 @@ TEST_F(ForeignImport, StylesheetsCannotReachFiles) {
 }
 
 } // namespace
+
+// Each top-level outline of an import is a new section, and every new
+// section used to recolour all of them: the import grew with the square of
+// its size. The sections are now coloured once, spread evenly over the
+// circle, whether the import is done, undone or redone.
+TEST_F(ForeignImport, ManyTopLevelOutlinesAreColouredOnce) {
+    constexpr int kOutlines = 40;
+    std::string opml = "<?xml version=\"1.0\"?>\n<opml version=\"1.0\"><head/><body>\n";
+    for (int i = 0; i < kOutlines; ++i) {
+        opml += "<outline text=\"Outline " + std::to_string(i) + "\"/>\n";
+    }
+    const auto path = Write("outlines.opml", opml + "</body></opml>\n");
+    for (const bool sqlite : {false, true}) {
+        SCOPED_TRACE(sqlite);
+        std::unique_ptr<Context> context;
+        if (sqlite) {
+            context = std::make_unique<SQLiteContext>();
+        } else {
+            context = std::make_unique<DesktopContext>(false);
+        }
+        TestSupport::WishRecorder recorder(context->GetWishDataChannel());
+        IgnoreErrors handler;
+        InsertExchangeFileAction action(*context, path, handler);
+        action.Do();
+        std::size_t hues = 0;
+        for (const std::string& heard : recorder.mHeard) {
+            hues += heard == "Hue" ? 1 : 0;
+        }
+        // The first section keeps hue 0; each other one is set once.
+        EXPECT_EQ(hues, std::size_t{kOutlines - 1});
+        int index = 0;
+        for (Wish section = context->FindFirstWish(); section; section = section->NextSection()) {
+            EXPECT_EQ(section->GetHue(), index * 65536 / kOutlines) << index;
+            ++index;
+        }
+        EXPECT_EQ(index, kOutlines);
+        recorder.mHeard.clear();
+        action.Undo();
+        action.Redo();
+        hues = 0;
+        for (const std::string& heard : recorder.mHeard) {
+            hues += heard == "Hue" ? 1 : 0;
+        }
+        EXPECT_EQ(hues, 0u);
+    }
+}
