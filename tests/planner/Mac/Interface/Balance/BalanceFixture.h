@@ -35,6 +35,7 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder);
+        mGone = false;
         mDocument = new MerrowDocument(false);
         FillDocument(*mDocument);
         mWindow = new TestSupport::TestMainWindow(mDocument, &mGone);
