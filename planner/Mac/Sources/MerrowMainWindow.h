@@ -36,4 +36,8 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Asks whether to forget the calendar sync's bookkeeping, from the
+    // calendar sync settings' Reset button. A window without that alert
+    // ignores it.
+    virtual void DisplayICalSyncResetAlert() {}
 };

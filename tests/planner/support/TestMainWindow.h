@@ -36,6 +36,7 @@ public:
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
+    void DisplayICalSyncResetAlert() override { ++mResetAlerts; }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
 
@@ -68,6 +69,8 @@ public:
     bool mUIStateModified = false;
     int mSuspended = 0;
     int mResumed = 0;
+    // How often the calendar sync's reset alert was asked for.
+    int mResetAlerts = 0;
     Wish mTimePanelWish;
     Wish mNotesPanelWish;
 
