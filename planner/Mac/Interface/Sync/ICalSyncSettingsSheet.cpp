@@ -21,6 +21,7 @@
 #include "storage/ICalCalendarDB.h"
 #include "storage/ICalRecord.h"
 
+#include <Carbon/Drag.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HITheme.h>
 
@@ -102,6 +103,9 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
     mOKButton = std::make_unique<MacFramework::PushButton>(
         *mButtonRow, String::Localized("OK", "OK button"), kHICommandOK, true);
 
+    // The three columns take drops: the toolbox hands a drag over the sheet
+    // to the view under the mouse.
+    ThrowIfError(SetAutomaticControlDragTrackingEnabledForWindow(GetWindowRef(), true));
     mRoot.SetLeftIndent(kIndent);
     mRoot.SetMinimumMargins(18, 12, 18, 18);
     mSyncCheckBox.SetMinimumMargins(0, 0, 0, 20);
