@@ -37,8 +37,11 @@ protected:
                                             {}});
             }
             for (const std::string& name : edited.projects) {
-                group.mProjects.push_back(
-                    {Task(name), std::uint64_t(2000 + n * 10 + group.mProjects.size()), {}, {}, {}});
+                group.mProjects.push_back({Task(name),
+                                           std::uint64_t(2000 + n * 10 + group.mProjects.size()),
+                                           {},
+                                           {},
+                                           {}});
             }
         }
     }
@@ -66,7 +69,9 @@ TEST_F(ICalSyncChoicesTest, EachChangeOfPairingOffersItsAnswers) {
     const Row rows[] = {
         {"both ungrouped", {}, 4 | 8 | 16},
         {"project with another calendar", {{{"cal-home"}, {"Work"}}}, 1 | 8},
-        {"calendar alone, project still with it", {{{"cal-work"}, {}}, {{"cal-work"}, {"Work"}}}, 0},
+        {"calendar alone, project still with it",
+         {{{"cal-work"}, {}}, {{"cal-work"}, {"Work"}}},
+         0},
         {"unchanged", {{{"cal-work"}, {"Work"}}}, 0},
         {"calendar with another project", {{{"cal-work"}, {"Home"}}}, 2 | 4},
         {"calendar first with another project, project still with it",
@@ -131,8 +136,8 @@ TEST_F(ICalSyncChoicesTest, TheAnswersSteerTheQueries) {
         ICalSyncChoices::Choices chosen;
         bool remove, push, ignore;
     };
-    for (const Row& row : {Row{4, false, true, true}, Row{8, true, false, false},
-                           Row{16, false, false, true}}) {
+    for (const Row& row :
+         {Row{4, false, true, true}, Row{8, true, false, false}, Row{16, false, false, true}}) {
         SCOPED_TRACE(row.chosen);
         choices.GetAmbiguities().front().mChosen = row.chosen;
         EXPECT_EQ(choices.ShouldDelete(report), row.remove);

@@ -23,6 +23,7 @@
 #include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <SyncServices/ISyncSession.h>
 
 #include <gtest/gtest.h>
 
