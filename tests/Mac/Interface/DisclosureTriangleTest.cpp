@@ -1,9 +1,9 @@
 // The disclosure triangle and the collapsible layout it governs: a click
 // retitles the triangle and hands its command on to the window, and the
 // panel's room comes and goes with the window's height.
+#include "Interface/DisclosureTriangle.h"
 #include "Interface/BlankControl.h"
 #include "Interface/CollapsibleLayout.h"
-#include "Interface/DisclosureTriangle.h"
 #include "Interface/RootControl.h"
 #include "Interface/SpreadArrangement.h"
 #include "Interface/StackedArrangement.h"
@@ -23,8 +23,8 @@ using MacFramework::String;
 class PanelWindow : public MacFramework::Window {
 public:
     PanelWindow()
-        : Window(kDocumentWindowClass, kWindowStandardHandlerAttribute | kWindowCompositingAttribute,
-                 &kBounds)
+        : Window(kDocumentWindowClass,
+                 kWindowStandardHandlerAttribute | kWindowCompositingAttribute, &kBounds)
         , mRoot(GetRootControl(), 0)
         , mTriangle(mRoot, String(CFSTR("Show details")), String(CFSTR("Hide details")))
         , mPanel(mRoot)

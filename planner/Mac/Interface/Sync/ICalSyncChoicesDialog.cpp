@@ -8,6 +8,7 @@
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/HIScrollView.h>
+#include <Carbon/HITheme.h>
 #include <Carbon/Icons.h>
 #include <Carbon/MacWindows.h>
 
@@ -23,6 +24,12 @@ constexpr float kWrappingWidth = 400;
 constexpr float kIconSide = 64;
 constexpr OSType kOwnCreator = 'Dara';
 constexpr OSType kCalendarCreator = 'wrbt';
+
+MacFramework::Geometry StretchingSpace() {
+    MacFramework::Geometry space(0, 0);
+    space.MakeVariableWidth();
+    return space;
+}
 
 String NameOf(const ICalCalendarReference& calendar) {
     return calendar ? calendar->GetName() : String();
@@ -303,12 +310,14 @@ ICalSyncChoicesDialog::ICalSyncChoicesDialog(MerrowDocument& document, ICalSyncS
     , mAffectedPanel(mRoot)
     , mPanelHorizontal(mAffectedPanel, MacFramework::kHorizontalAxis, 8)
     , mPanelVertical(mAffectedPanel, MacFramework::kVerticalAxis)
-    , mAffectedScroller(mAffectedPanel, kHIScrollViewOptionsVertScroll)
+    , mAffectedFrame(mAffectedPanel, kHIThemeFrameListBox)
+    , mAffectedScroller(mAffectedFrame, kHIScrollViewOptionsVertScroll)
     , mAffectedText(mAffectedScroller, String(),
                     TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0)
     , mButtonRow(mRoot)
     , mCancelButton(mButtonRow, String::Localized("Cancel", "Cancel button"), kHICommandCancel,
                     false)
+    , mButtonSpace(mButtonRow, StretchingSpace())
     , mRightButtons(mButtonRow)
     , mBackButton(mRightButtons, String::Localized("Back", "previous page of a dialog"),
                   kPreviousCommand, false)
@@ -318,6 +327,7 @@ ICalSyncChoicesDialog::ICalSyncChoicesDialog(MerrowDocument& document, ICalSyncS
     mAffectedPanel.SetHorizontalArrangement(&mPanelHorizontal);
     mAffectedPanel.SetVerticalArrangement(&mPanelVertical);
     mRoot.SetMinimumMargins(20, 20, 10, 20);
+    mAffectedScroller.SetAutoHide(true);
     mAffectedScroller.SetMinimumSize(400, 150);
     mAffectedScroller.SetIdealSize(400, 150);
     mRightButtons.mAlignment = MacFramework::Control::kAlignControlRight;

@@ -6,11 +6,13 @@
 // tasks the page concerns.
 #pragma once
 
+#include "Interface/BlankControl.h"
 #include "Interface/CollapsibleLayout.h"
 #include "Interface/CustomHIView.h"
 #include "Interface/DisclosureTriangle.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/Layout.h"
+#include "Interface/ListBoxFrame.h"
 #include "Interface/PagedLayout.h"
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
@@ -143,10 +145,13 @@ private:
     Vantrell::Interface::CollapsibleLayout mAffectedPanel;
     MacFramework::SpreadArrangement mPanelHorizontal;
     MacFramework::StackedArrangement mPanelVertical;
+    MacFramework::ListBoxFrame mAffectedFrame;
     MacFramework::ScrollView mAffectedScroller;
     MacFramework::StaticText mAffectedText;
     MacFramework::HorizontalLayout mButtonRow;
     MacFramework::PushButton mCancelButton;
+    // Takes the row's spare width, so that Back and Next sit at the right.
+    MacFramework::BlankControl mButtonSpace;
     MacFramework::PushButtonRowLayout mRightButtons;
     MacFramework::PushButton mBackButton;
     MacFramework::PushButton mNextButton;

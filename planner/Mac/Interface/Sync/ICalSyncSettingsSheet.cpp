@@ -43,6 +43,12 @@ constexpr float kSideColumnWidth = 170;
 constexpr float kGroupColumnWidth = 300;
 constexpr float kColumnHeight = 240;
 
+MacFramework::Geometry StretchingSpace() {
+    MacFramework::Geometry space(0, 0);
+    space.MakeVariableWidth();
+    return space;
+}
+
 bool IsOpen(const MerrowDocument* document) {
     const std::vector<MerrowDocument*> open = MerrowDocument::AllDocuments();
     return std::find(open.begin(), open.end(), document) != open.end();
@@ -97,6 +103,7 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
     mResetButton = std::make_unique<MacFramework::PushButton>(
         *mBottomRow, String::Localized("Reset...", "calendar sync reset button"), kResetCommand,
         false);
+    mBottomSpace = std::make_unique<MacFramework::BlankControl>(*mBottomRow, StretchingSpace());
     mButtonRow = std::make_unique<MacFramework::PushButtonRowLayout>(*mBottomRow);
     mCancelButton = std::make_unique<MacFramework::PushButton>(
         *mButtonRow, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);

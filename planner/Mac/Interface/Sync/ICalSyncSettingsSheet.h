@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Engine/Wish.h"
+#include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/IndentedLayout.h"
@@ -111,6 +112,8 @@ private:
     std::unique_ptr<MacFramework::CheckBox> mNumbersCheckBox;
     std::unique_ptr<MacFramework::HorizontalLayout> mBottomRow;
     std::unique_ptr<MacFramework::PushButton> mResetButton;
+    // Takes the row's spare width, so that Cancel and OK sit at the right.
+    std::unique_ptr<MacFramework::BlankControl> mBottomSpace;
     std::unique_ptr<MacFramework::PushButtonRowLayout> mButtonRow;
     std::unique_ptr<MacFramework::PushButton> mCancelButton;
     std::unique_ptr<MacFramework::PushButton> mOKButton;

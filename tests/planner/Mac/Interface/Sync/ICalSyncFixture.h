@@ -4,7 +4,9 @@
 // a real engine store, and helpers that drag as a person does.
 #pragma once
 
+#include "Engine/Date.h"
 #include "Engine/FixedClock.h"
+#include "Engine/SampleData.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/ICalSyncManager.h"
@@ -55,8 +57,12 @@ protected:
         }
         mCalendar->Sync();
         mDocument = new MerrowDocument(false);
-        mOutline.emplace(*mDocument, "Work1 Report2 Draft3 Budget2 Clients2 Acme3 "
-                                     "Home1 Garden2 Roses3 Chores2");
+        if (mSample) {
+            Vantrell::Merrow::CreateSampleData(*mDocument);
+        } else {
+            mOutline.emplace(*mDocument, "Work1 Report2 Draft3 Budget2 Clients2 Acme3 "
+                                         "Home1 Garden2 Roses3 Chores2");
+        }
         mWindow = new TestSupport::TestMainWindow(mDocument, &mGone);
         Rect bounds{60, 40, 760, 1040};
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &bounds);
@@ -170,6 +176,10 @@ protected:
                       CGPointMake((start.x + target.x) / 2, (start.y + target.y) / 2), target});
     }
 
+    // The sample document instead of the small outline, for pictures; its
+    // dates come from the pinned clock.
+    bool mSample = false;
+    FixedClock mClock{Date(2026, 12, 14, 9, 30)};
     std::optional<ScopedEnvironment> mData;
     std::optional<SyncTest::ScriptedCalendarClient> mCalendar;
     MerrowDocument* mDocument = nullptr;
