@@ -134,6 +134,21 @@ TEST_F(ICalSyncSettingsSheetTest, TheNumbersSwitchResetsTheAnchorsOnlyWhenItChan
     EXPECT_EQ(Database().GetRecordAnchor(), 0U);
 }
 
+// The calendar fetch runs the event loop: a window closed meanwhile gets no
+// sheet.
+TEST_F(ICalSyncSettingsSheetTest, AWindowClosedDuringTheCalendarFetchGetsNoSheet) {
+    EventLoopTimerRef timer = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 0, 0,
+        [](EventLoopTimerRef, void* window) {
+            static_cast<TestSupport::TestMainWindow*>(window)->Close();
+        },
+        mWindow, &timer);
+    EXPECT_EQ(ICalSyncSettingsSheet::Open(*mDocument), nullptr);
+    EXPECT_TRUE(mGone);
+    RemoveEventLoopTimer(timer);
+}
+
 TEST_F(ICalSyncSettingsSheetTest, ResetClosesTheSheetAndAsksTheWindow) {
     Press(*OpenSheet(), "Reset...");
     EXPECT_FALSE(SheetShows());
