@@ -72,8 +72,7 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
     , mTopRow(mRoot)
     , mSyncCheckBox(mTopRow, String::Localized("Sync with iCal", "calendar sync switch"),
                     document.GetICalCalendarDB().GetSyncWithICal() ? 1 : 0, true)
-    , mFrequencyMenu(MacFramework::Menu::CreateMenu(MacFramework::NibReference(CFSTR("MWMenus")),
-                                                    CFSTR("ISyncFrequency")))
+    , mFrequencyMenu(MacFramework::NibReference(CFSTR("MWMenus")), CFSTR("ISyncFrequency"))
     , mFrequencyPopup(mTopRow, mFrequencyMenu.GetMenuRef(), true, nullptr, 0, 0, 0, false)
     , mExplanation(mRoot,
                    String::Localized("ICAL_SYNC_SETTINGS_TITLE",
