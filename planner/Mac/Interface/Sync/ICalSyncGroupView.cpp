@@ -327,9 +327,15 @@ void ICalSyncGroupView::DrawCustomControl(const CGRect&, CGContextRef context, s
         ICalSyncDrawing::FillHighlight(context, mHighlight,
                                        mHighlight.size.height <= kLineHeight ? 1.0f : 0.5f);
     }
+    // A scroll view shows a small part of many groups: those outside the
+    // clip are not drawn.
+    const CGRect clip = CGContextGetClipBoundingBox(context);
     long n = 1;
     for (Group& group : mGroups) {
-        DrawGroup(context, n++, group);
+        if (CGRectIntersectsRect(group.mFrame, clip)) {
+            DrawGroup(context, n, group);
+        }
+        ++n;
     }
 }
 
