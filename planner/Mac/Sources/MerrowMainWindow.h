@@ -42,6 +42,10 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Asks whether to forget the calendar sync's bookkeeping, from the
+    // calendar sync settings' Reset button. A window without that alert
+    // ignores it.
+    virtual void DisplayICalSyncResetAlert() {}
     // Decides which occurrences an edit of a repeating event applies to, and
     // remembers the choice for the selected occurrence; null when the window
     // edits no events.

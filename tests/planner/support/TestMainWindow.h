@@ -38,6 +38,7 @@ public:
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
+    void DisplayICalSyncResetAlert() override { ++mResetAlerts; }
     AppointmentModificationCheck* GetAppointmentModificationCheck() override {
         return mAppointmentCheck.get();
     }
@@ -77,6 +78,8 @@ public:
     bool mUIStateModified = false;
     int mSuspended = 0;
     int mResumed = 0;
+    // How often the calendar sync's reset alert was asked for.
+    int mResetAlerts = 0;
     Wish mTimePanelWish;
     Wish mNotesPanelWish;
     // The event edits' check; tests of the views that edit events make one.

@@ -1,0 +1,123 @@
+// The sheet on a document's main window in which the user switches the
+// calendar sync on or off, chooses how often it runs, pairs calendars with
+// sections of the outline in numbered sync groups, and decides whether task
+// numbers go into the calendar's notes. Nothing is stored before OK; when the
+// new pairing leaves synced tasks without an obvious place, the user answers
+// how to resolve each case first.
+#pragma once
+
+#include "Engine/Wish.h"
+#include "Interface/BlankControl.h"
+#include "Interface/CheckBox.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/IndentedLayout.h"
+#include "Interface/ListBoxFrame.h"
+#include "Interface/Menu.h"
+#include "Interface/PopupButton.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/ScrollView.h"
+#include "Interface/SheetWindow.h"
+#include "Interface/StaticText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Sync/ICalCalendarListView.h"
+#include "Mac/Interface/Sync/ICalProjectListView.h"
+#include "Mac/Interface/Sync/ICalSyncGroupView.h"
+
+#include <memory>
+#include <set>
+
+class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class ICalSyncChoices;
+
+class ICalSyncSettingsSheet : public MacFramework::SheetWindow {
+public:
+    static constexpr UInt32 kSyncEnabledCommand = 'SEna';
+    static constexpr UInt32 kResetCommand = 'Rset';
+    // The command of the main window that opens the sheet.
+    static constexpr UInt32 kOpenCommand = 'ISet';
+
+    // Builds the sheet hidden, after fetching the calendar list. The fetch
+    // runs the event loop: when the document or its window closed meanwhile,
+    // WasAbandoned() says so and the caller must not show the sheet (it then
+    // closes it).
+    explicit ICalSyncSettingsSheet(MerrowDocument& document);
+
+    // Opens the sheet on the document's main window: builds it, sizes it and
+    // shows it; null (and nothing shown) when the window went during the
+    // calendar fetch.
+    static ICalSyncSettingsSheet* Open(MerrowDocument& document);
+
+    bool WasAbandoned() const { return mAbandoned; }
+
+    void UpdateEnabledState();
+    bool ProjectIsGrouped(const Wish& wish);
+    void SaveChanges();
+    Wish GetCurrentContainingProjectFor(const Wish& wish);
+    void MoveToNewProject(Wish wish, Wish project, ICalSyncChoices& choices,
+                          std::set<WishID>& moved);
+    // Applies the answers, saves and syncs. A sync that fails puts the
+    // outline, the bookkeeping and the settings back as they were before
+    // the deletions and throws its error code.
+    void PerformSpecialSync(ICalSyncChoices& choices);
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    MerrowDocument& GetDocument() const { return mDocument; }
+    ICalSyncGroupView& GetGroupView() { return *mGroupView; }
+    ICalCalendarListView& GetCalendarList() { return *mCalendarList; }
+    ICalProjectListView& GetProjectList() { return *mProjectList; }
+    MacFramework::CheckBox& GetSyncCheckBox() { return mSyncCheckBox; }
+    MacFramework::CheckBox& GetNumbersCheckBox() { return *mNumbersCheckBox; }
+    MacFramework::PopupButton& GetFrequencyPopup() { return mFrequencyPopup; }
+
+protected:
+    ~ICalSyncSettingsSheet() override;
+
+private:
+    // One titled column: a title over a list-box frame holding a scroll
+    // view.
+    struct Column {
+        Column(MacFramework::Control& parent, const MacFramework::String& title);
+        MacFramework::VerticalLayout mLayout;
+        MacFramework::StaticText mTitle;
+        MacFramework::ListBoxFrame mFrame;
+        MacFramework::ScrollView mScroller;
+    };
+
+    // The confirmation; false when the sheet stays open.
+    void Confirm();
+    void Finish();
+    // A blocking calendar sync of the document; a failed one throws its
+    // code.
+    void SyncAndWait(std::int32_t options);
+
+    MerrowDocument& mDocument;
+    MacFramework::IndentedLayout mRoot;
+    MacFramework::HorizontalLayout mTopRow;
+    MacFramework::CheckBox mSyncCheckBox;
+    MacFramework::Menu mFrequencyMenu;
+    MacFramework::PopupButton mFrequencyPopup;
+    MacFramework::StaticText mExplanation;
+    MacFramework::HorizontalLayout mColumnsRow;
+    std::unique_ptr<Column> mCalendarColumn;
+    std::unique_ptr<ICalCalendarListView> mCalendarList;
+    std::unique_ptr<Column> mGroupColumn;
+    std::unique_ptr<ICalSyncGroupView> mGroupView;
+    std::unique_ptr<Column> mProjectColumn;
+    std::unique_ptr<ICalProjectListView> mProjectList;
+    std::unique_ptr<MacFramework::CheckBox> mNumbersCheckBox;
+    std::unique_ptr<MacFramework::HorizontalLayout> mBottomRow;
+    std::unique_ptr<MacFramework::PushButton> mResetButton;
+    // Takes the row's spare width, so that Cancel and OK sit at the right.
+    std::unique_ptr<MacFramework::BlankControl> mBottomSpace;
+    std::unique_ptr<MacFramework::PushButtonRowLayout> mButtonRow;
+    std::unique_ptr<MacFramework::PushButton> mCancelButton;
+    std::unique_ptr<MacFramework::PushButton> mOKButton;
+    bool mAbandoned = false;
+};
+
+} // namespace Vantrell::Merrow::Interface
