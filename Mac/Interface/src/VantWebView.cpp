@@ -100,6 +100,13 @@ void VantWebView::LoadHTML(const std::string& html, const fs::path& folder) {
     PageChanged();
 }
 
+void VantWebView::LoadText(const std::string& text) {
+    mFile.clear();
+    mFolder.clear();
+    mPage->SetPlainText(text);
+    PageChanged();
+}
+
 VantWebView::LinkKind VantWebView::ClassifyLink(const std::string& href) {
     const std::string scheme = SchemeOf(href);
     if (scheme.empty() || scheme == "file") {
@@ -204,7 +211,7 @@ CGSize VantWebView::GetImageSize() {
 
 void VantWebView::ComputeGeometry() {
     mGeometry = Geometry(100.0f, 60.0f);
-    mGeometry.GrowIdealSizeTo(400.0f, 300.0f);
+    mGeometry.GrowIdealSizeTo(300.0f, 100.0f);
     mGeometry.mMaxWidth = Geometry::kMaxCoord;
     mGeometry.mMaxHeight = Geometry::kMaxCoord;
     mGeometry.mBaseline = Geometry::kNoBaseline;

@@ -34,6 +34,8 @@ public:
     // Shows the HTML; relative links, images and style sheets resolve in the
     // folder (empty: nowhere).
     void LoadHTML(const std::string& html, const std::filesystem::path& folder);
+    // Shows the text as it is, markup and all.
+    void LoadText(const std::string& text);
     // The file shown, or empty.
     const std::filesystem::path& GetCurrentFile() const { return mFile; }
 

@@ -3,13 +3,16 @@
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/RootControl.h"
+#include "Interface/ScrollView.h"
 #include "Interface/StaticText.h"
 #include "Interface/TextFontStyle.h"
+#include "Interface/VantWebView.h"
 #include "Interface/VerticalLayout.h"
 #include "Mac/Sources/VersionComparison.h"
 #include "Platform/InternetConfiguration.h"
 #include "Platform/String.h"
 
+#include <Carbon/HIScrollView.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Sound.h>
 
@@ -80,10 +83,12 @@ UpdateAvailableWindow::UpdateAvailableWindow(SoftwareUpdate::Release release)
                         .to_utf8();
         }
         mNotesText = notes;
-        mNotes = std::make_unique<StaticText>(
-            *mLayout, String::UTF8(notes),
-            TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
-        mNotes->SetIdealWrappingWidth(kTextWidth);
+        // The feed's notes are shown as plain text: markup from the
+        // network is never read.
+        mNotesScroller = std::make_unique<ScrollView>(*mLayout, kHIScrollViewOptionsVertScroll);
+        mNotesScroller->SetIdealSize(kTextWidth, 160.0f);
+        mNotes = std::make_unique<VantWebView>(*mNotesScroller);
+        mNotes->LoadText(notes);
         mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
         mLater = std::make_unique<PushButton>(
             *mButtons, String::Localized("Later", "update window button"), kLaterCommand, false);

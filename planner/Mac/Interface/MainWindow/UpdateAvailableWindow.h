@@ -11,7 +11,9 @@
 namespace MacFramework {
 class PushButton;
 class PushButtonRowLayout;
+class ScrollView;
 class StaticText;
+class VantWebView;
 class VerticalLayout;
 } // namespace MacFramework
 
@@ -46,7 +48,8 @@ private:
     std::string mNotesText;
     std::unique_ptr<MacFramework::VerticalLayout> mLayout;
     std::unique_ptr<MacFramework::StaticText> mMessage;
-    std::unique_ptr<MacFramework::StaticText> mNotes;
+    std::unique_ptr<MacFramework::ScrollView> mNotesScroller;
+    std::unique_ptr<MacFramework::VantWebView> mNotes;
     std::unique_ptr<MacFramework::PushButtonRowLayout> mButtons;
     std::unique_ptr<MacFramework::PushButton> mLater;
     std::unique_ptr<MacFramework::PushButton> mOpenPage;
