@@ -28,6 +28,12 @@ DisclosureTriangle::DisclosureTriangle(MacFramework::Control& parent,
 
 DisclosureTriangle::~DisclosureTriangle() = default;
 
+void DisclosureTriangle::SetOpen(bool open) {
+    SetValue(open ? 1 : 0);
+    ThrowIfError(SetControlTitleWithCFString(GetControlRef(), open ? mOpenTitle : mClosedTitle));
+    InvalidateGeometry();
+}
+
 OSStatus DisclosureTriangle::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     if (command.commandID != kCommand) {
         return Control::ProcessCommand(command, modifiers);

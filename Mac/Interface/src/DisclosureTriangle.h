@@ -20,6 +20,9 @@ public:
     ~DisclosureTriangle() override;
 
     bool IsOpen() const { return GetValue() != 0; }
+    // Opens or closes it without a click, with the matching title; no
+    // command is sent.
+    void SetOpen(bool open);
 
     // 'Disc' retitles the triangle and is left for the window.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;

@@ -58,6 +58,7 @@ void Carbon::EnsureGuiApplication() {
     InstallQtIconReader();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
+        InstallQtHTMLPages();
         InstallQtAttentionRequester();
         return;
     }
@@ -67,5 +68,6 @@ void Carbon::EnsureGuiApplication() {
     static QGuiApplication* application = new QGuiApplication(argc, argv);
     (void)application;
     InstallQtTextEditing();
+    InstallQtHTMLPages();
     InstallQtAttentionRequester();
 }

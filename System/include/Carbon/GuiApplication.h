@@ -19,6 +19,9 @@ void InstallQtSoundEngine();
 // clipboard is the windowing system's (EnsureGuiApplication does this too).
 // Needs the application object.
 void InstallQtTextEditing();
+// The web view's pages are read and drawn by Qt's text document (done by
+// EnsureGuiApplication). Needs the application object.
+void InstallQtHTMLPages();
 // Files' content types come from the shared MIME database (Launch
 // Services' provider); done by EnsureGuiApplication.
 void InstallQtContentTypes();

@@ -77,6 +77,12 @@ public:
         mLibraryAvailable = std::move(available);
     }
 
+    // Whether a server can run at all; without the database library the
+    // settings window is not offered.
+    bool IsAvailable() const { return mLibraryAvailable(); }
+    // The domain the settings live in, for the settings window's own.
+    MacFramework::Preferences& GetPreferences() const { return *mPreferences; }
+
     // The stop alert the application shows when the server does not start.
     static void ShowFailureAlert(const std::string& reason);
 

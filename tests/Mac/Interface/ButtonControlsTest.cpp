@@ -10,6 +10,7 @@
 #include "Interface/CheckBox.h"
 #include "Interface/CheckGroupBox.h"
 #include "Interface/ComboBox.h"
+#include "Interface/DisclosureTriangle.h"
 #include "Interface/InterfaceComboBox.h"
 #include "Interface/PopupArrow.h"
 #include "Interface/PopupButton.h"
@@ -811,3 +812,24 @@ TEST(BoxTest, PlacesBoxesByHand) {
 }
 
 } // namespace
+
+// A click anywhere on the triangle or its title flips it and sends its
+// command; it asks for at least the triangle's height, its title beside it.
+TEST_F(ButtonControlsTest, DisclosureTriangleTogglesAndSendsItsCommand) {
+    ControlFixture fixture;
+    CommandRecorder recorder(fixture.Window());
+    Vantrell::Interface::DisclosureTriangle triangle(fixture.Root(), String(CFSTR("Advanced")),
+                                                     String(CFSTR("Advanced")));
+    const Geometry& geometry = triangle.GetGeometry();
+    EXPECT_GE(geometry.mIdealHeight, 13.0f);
+    EXPECT_GT(geometry.mIdealWidth, 13.0f + TextWidth(CFSTR("Advanced"), kThemeSystemFont) - 1);
+    triangle.SetHorizontalFrame(10, 10 + geometry.mIdealWidth);
+    triangle.SetVerticalFrame(10, 23);
+    EXPECT_FALSE(triangle.IsOpen());
+
+    fixture.Driver().Click(triangle.GetControlRef(), CGPointMake(6, 6));
+    EXPECT_TRUE(triangle.IsOpen());
+    fixture.Driver().Click(triangle.GetControlRef(), CGPointMake(geometry.mIdealWidth - 4, 6));
+    EXPECT_FALSE(triangle.IsOpen());
+    EXPECT_EQ(recorder.commands, (std::vector<UInt32>{'Disc', 'Disc'}));
+}

@@ -12,10 +12,12 @@
 #include "Mac/Interface/Application/RecentFilesMenu.h"
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
+#include "Mac/Interface/MainWindow/MacWindowedDocumentDelegate.h"
+#include "Mac/Interface/MainWindow/SoftwareUpdate.h"
+#include "Mac/Interface/Sync/PhoneSyncWindow.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
-#include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"
@@ -123,9 +125,15 @@ MerrowApplication::MerrowApplication()
     , mPhoneSync(std::make_unique<Vantrell::Merrow::PhoneSyncControl>(
           MWApplicationPrefs::GetPreferencesDomain(),
           [this] {
-              return std::make_shared<http::server::MacDocumentDelegate>(
-                  [this]() -> Vantrell::Merrow::SyncedDocument& {
-                      return *MakeNewDocument(false);
+              // A document the phone sends opens in a cascaded main window
+              // of its own, its interface state modified.
+              return std::make_shared<http::server::MacWindowedDocumentDelegate>(
+                  []() -> Vantrell::Merrow::SyncedDocument& { return *new MerrowDocument(false); },
+                  [this](MerrowDocument& document, bool modified) -> MacFramework::Window& {
+                      MacFramework::DocumentWindow* window = CreateMainWindow(&document, modified);
+                      UpdateMainWindowToDoList(*window, false);
+                      document.EnableReminders();
+                      return *window;
                   });
           },
           &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
@@ -272,8 +280,8 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         if (command.commandID == 'NiCl') {
             enabled = Vantrell::SyncServices::SyncClient::IsEnabled();
         } else if (command.commandID == 'iPss') {
-            // The phone sync settings window is not part of the program.
-            enabled = false;
+            // Without the database library no server can run.
+            enabled = mPhoneSync->IsAvailable();
         }
         if (enabled) {
             EnableMenuItem(menu, item);
@@ -329,11 +337,15 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
         }
         return noErr;
     case 'iPss':
+        Vantrell::PhoneSyncWindow::Open(*mPhoneSync);
+        return noErr;
     case 'CkUp':
+        GetSoftwareUpdate().CheckForUpdates();
+        return noErr;
     case 'RSUT':
     case 'RAUT':
-        // No phone sync settings window and no software updater here: the
-        // commands are accepted and do nothing.
+        // No software updater installs anything here: the commands are
+        // accepted and do nothing.
         return noErr;
     default:
         return Application::ProcessCommand(command, modifiers);
@@ -403,6 +415,7 @@ OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
     if (MacFramework::DocumentWindow::CountOpenDocumentWindows() == 0) {
         OpenSampleData();
     }
+    TellUpdaterApplicationDidFinishLaunching();
     return noErr;
 }
 
@@ -445,7 +458,23 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
             Vantrell::DisplayErrorAlert(OpenActionText(path), error);
         }
     }
+    TellUpdaterApplicationDidFinishLaunching();
     return noErr;
+}
+
+void MerrowApplication::TellUpdaterApplicationDidFinishLaunching() {
+    if (sApplication) {
+        sApplication->GetSoftwareUpdate().ApplicationDidFinishLaunching();
+    }
+}
+
+Vantrell::SoftwareUpdate& MerrowApplication::GetSoftwareUpdate() {
+    if (!mSoftwareUpdate) {
+        mSoftwareUpdate = std::make_unique<Vantrell::SoftwareUpdate>(
+            MWApplicationPrefs::GetPreferencesDomain(),
+            GetInfoPlistString(CFSTR("CFBundleShortVersionString")).to_utf8());
+    }
+    return *mSoftwareUpdate;
 }
 
 void MerrowApplication::OpenFile(const std::filesystem::path& path, bool recordRecent,

@@ -29,6 +29,10 @@ class FileSpecification;
 class FileType;
 } // namespace VantPlatform
 
+namespace Vantrell {
+class SoftwareUpdate;
+}
+
 namespace Vantrell::Merrow {
 class PhoneSyncControl;
 namespace Interface {
@@ -146,6 +150,10 @@ protected:
     // told in an alert and start-up goes on.
     virtual void RestartSyncServer();
     virtual void StopSyncServer();
+    // At the end of launching and of each open-documents event: the update
+    // check runs when automatic checks are on and a day has passed.
+    static void TellUpdaterApplicationDidFinishLaunching();
+    Vantrell::SoftwareUpdate& GetSoftwareUpdate();
     // Runs the event loop.
     virtual void RunEventLoop();
     virtual void SavePreferences();
@@ -186,6 +194,8 @@ private:
     bool mHotSyncAvailable = false;
     FindString mFindString;
     std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mPhoneSync;
+    // Made at its first use, once the bundle is known.
+    std::unique_ptr<Vantrell::SoftwareUpdate> mSoftwareUpdate;
     std::vector<std::string> mMissingLaunchFiles;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
 };

@@ -2,6 +2,7 @@
 // opening each kind of file, recovering auto-saved changes, and the
 // commands and menus that work without a document window.
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Sync/PhoneSyncWindow.h"
 
 #include "Mac/Interface/Application/AboutWindow.h"
 
@@ -364,7 +365,7 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
     const Case cases[] = {{'save', false}, {'clos', false}, {'undo', false}, {'PrTD', false},
                           {'Comp', false}, {'new ', true},  {'open', true},  {'ORFi', true},
                           {'CRFi', true},  {'abou', true},  {'ahlp', true},  {'CkUp', true},
-                          {'NSmp', true},  {'prnt', true},  {'page', true}};
+                          {'NSmp', true},  {'prnt', true},  {'page', true},  {'iPss', true}};
     for (const Case& c : cases) {
         AppendMenuItemTextWithCFString(menu, CFSTR("item"), 0, c.command, nullptr);
     }
@@ -379,6 +380,26 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
             << std::string(reinterpret_cast<const char*>(&c.command), 4);
     }
     ReleaseMenu(menu);
+}
+
+TEST_F(MerrowApplicationTest, PhoneSyncAndCheckForUpdatesOpenTheirWindows) {
+    ASSERT_TRUE(mApplication->Initialize());
+    HICommand command{};
+    command.commandID = 'iPss';
+    EXPECT_EQ(mApplication->ProcessCommand(command, 0), noErr);
+    Vantrell::PhoneSyncWindow* window = Vantrell::PhoneSyncWindow::GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window->GetWindowRef()));
+    window->Close();
+
+    // The program ships no feed: the check points to the packages and
+    // connects nowhere.
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    command.commandID = 'CkUp';
+    EXPECT_EQ(mApplication->ProcessCommand(command, 0), noErr);
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
+              "Merrow is updated through the system's packages.");
 }
 
 TEST_F(MerrowApplicationTest, TheRecentFilesMenuListsTheFilesAboveItsFixedItems) {

@@ -1,0 +1,26 @@
+#include "Mac/Interface/MainWindow/MacWindowedDocumentDelegate.h"
+
+#include "Interface/Window.h"
+#include "Mac/Sources/MerrowDocument.h"
+
+#include <Carbon/MacWindows.h>
+
+#include <utility>
+
+namespace http::server {
+
+MacWindowedDocumentDelegate::MacWindowedDocumentDelegate(DocumentFactory documents,
+                                                         WindowFactory windows)
+    : MacDocumentDelegate(std::move(documents))
+    , mWindows(std::move(windows)) {}
+
+Vantrell::Merrow::SyncedDocument& MacWindowedDocumentDelegate::NewDocumentInternal() {
+    Vantrell::Merrow::SyncedDocument& document = MacDocumentDelegate::NewDocumentInternal();
+    if (auto* merrow = dynamic_cast<MerrowDocument*>(&document)) {
+        MacFramework::Window& window = mWindows(*merrow, true);
+        window.InitialDisplay(kWindowCascadeOnMainScreen, true);
+    }
+    return document;
+}
+
+} // namespace http::server

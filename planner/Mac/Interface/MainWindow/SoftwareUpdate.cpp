@@ -1,0 +1,301 @@
+#include "Mac/Interface/MainWindow/SoftwareUpdate.h"
+
+#include "Interface/Application.h"
+#include "Interface/StdAlert.h"
+#include "Interface/Timer.h"
+#include "Mac/Interface/MainWindow/UpdateAvailableWindow.h"
+#include "Mac/Sources/VersionComparison.h"
+#include "Platform/Preferences.h"
+#include "Platform/String.h"
+
+#include <VantXML/StringInputStream.h>
+#include <VantXML/XMLException.h>
+#include <VantXML/XMLReader.h>
+
+#include <CoreFoundation/CFDate.h>
+
+#include <Carbon/Dialogs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+using MacFramework::String;
+
+namespace Vantrell {
+
+namespace {
+
+std::string Lowercase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The host of an absolute URL, without brackets, user or port.
+std::string HostOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) {
+        return {};
+    }
+    std::string_view rest = url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+        rest = rest.substr(at + 1);
+    }
+    if (!rest.empty() && rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        return close == std::string_view::npos ? std::string()
+                                               : std::string(rest.substr(1, close - 1));
+    }
+    return Lowercase(rest.substr(0, rest.find(':')));
+}
+
+bool IsLoopback(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// The text of the current element, children left out; reads past its end.
+std::string ElementText(VantXML::XMLReader& reader) {
+    if (!reader.IsNotEmptyElementRead()) {
+        reader.Skip();
+        return {};
+    }
+    std::string text = reader.ReadString(VantXML::TextEncoding::UTF8());
+    while (reader.MoveToContent() == VantXML::XMLReader::kNodeElement) {
+        reader.Skip();
+        text += reader.ReadString(VantXML::TextEncoding::UTF8());
+    }
+    reader.ReadEndElement();
+    return text;
+}
+
+void ShowNote(const String& message, const String& explanation) {
+    MacFramework::StdAlert alert;
+    alert.DisplayAlert(kAlertNoteAlert, message, explanation);
+}
+
+} // namespace
+
+SoftwareUpdate::SoftwareUpdate(CFStringRef domain, std::string currentVersion,
+                               std::function<double()> clock,
+                               std::function<std::string(const char*)> infoString)
+    : mPreferences(std::make_unique<MacFramework::Preferences>(domain))
+    , mCurrentVersion(std::move(currentVersion))
+    , mClock(clock ? std::move(clock) : [] { return CFAbsoluteTimeGetCurrent(); })
+    , mInfoString(infoString ? std::move(infoString) : [](const char* key) {
+        const String name = String::UTF8(key);
+        return MacFramework::Application::GetInfoPlistString(name).to_utf8();
+    }) {}
+
+SoftwareUpdate::~SoftwareUpdate() {
+    Cancel();
+}
+
+std::string SoftwareUpdate::FeedAddress() const {
+    std::string address;
+    mPreferences->Get(kFeedKey, address);
+    if (address.empty()) {
+        address = mInfoString(kInfoFeedKey);
+    }
+    return address;
+}
+
+std::string SoftwareUpdate::RefuseAddress(std::string_view url, bool redirected) {
+    const std::string lower = Lowercase(url.substr(0, std::min<std::size_t>(url.size(), 8)));
+    if (lower.rfind("https://", 0) == 0) {
+        return HostOf(url).empty() ? "the address names no host" : "";
+    }
+    if (lower.rfind("http://", 0) == 0 && !redirected && IsLoopback(HostOf(url))) {
+        return {};
+    }
+    return redirected ? "the feed was redirected to an address that is not https"
+                      : "the feed's address is not https";
+}
+
+void SoftwareUpdate::CheckForUpdates() {
+    if (mChecking) {
+        mManual = true; // the running check answers the user
+        return;
+    }
+    if (FeedAddress().empty()) {
+        ShowNote(String::Localized("Merrow is updated through the system's packages.",
+                                   "update check without a feed"),
+                 String::Localized("Use your system's package manager to look for a newer "
+                                   "Merrow.",
+                                   "update check without a feed, explanation"));
+        return;
+    }
+    Start(true);
+}
+
+void SoftwareUpdate::ApplicationDidFinishLaunching() {
+    bool automatic = false;
+    mPreferences->Get(kAutomaticKey, automatic);
+    if (!automatic || mChecking || FeedAddress().empty()) {
+        return;
+    }
+    std::int32_t last = 0;
+    const bool checked = mPreferences->Get(kLastCheckKey, last);
+    const double now = mClock();
+    // A clock set back counts as a day gone.
+    if (checked && now >= last && now - last < kCheckInterval) {
+        return;
+    }
+    mPreferences->Set(kLastCheckKey, static_cast<std::int32_t>(std::floor(now)));
+    mPreferences->Synchronize();
+    Start(false);
+}
+
+void SoftwareUpdate::Start(bool manual) {
+    mEnded.reset();
+    mManual = manual;
+    mChecking = true;
+    mFeed.clear();
+    mFailure.clear();
+    mStatus = 0;
+    const std::string address = FeedAddress();
+    if (const std::string refused = RefuseAddress(address, false); !refused.empty()) {
+        Fail(refused);
+        return;
+    }
+    NSMutableURLRequest request(address, NSURLRequestUseProtocolCachePolicy, kDeadline);
+    mDeadline = std::make_unique<MacFramework::Timer>(
+        fastdelegate::FastDelegate0<void>(this, &SoftwareUpdate::Expired));
+    mDeadline->StartTimer(kDeadline, -1.0);
+    mConnection = std::make_unique<NSURLConnection>(request, *this);
+}
+
+void SoftwareUpdate::Cancel() {
+    if (mConnection) {
+        mConnection->cancel();
+        mEnded = std::move(mConnection);
+    }
+    if (mDeadline) {
+        mDeadline->StopTimer();
+    }
+}
+
+void SoftwareUpdate::Expired() {
+    Fail("the feed did not arrive within 15 seconds");
+}
+
+void SoftwareUpdate::Fail(const std::string& reason) {
+    Cancel();
+    mChecking = false;
+    if (!mManual) {
+        std::fprintf(stderr, "SoftwareUpdate: could not check for updates: %s\n", reason.c_str());
+        return;
+    }
+    MacFramework::StdAlert alert;
+    alert.DisplayAlert(kAlertCautionAlert,
+                       String::Localized("Could not check for updates", "update check failure"),
+                       String::UTF8(reason));
+}
+
+void SoftwareUpdate::Finish() {
+    Cancel();
+    if (mStatus != 200) {
+        Fail("the server answered " + std::to_string(mStatus));
+        return;
+    }
+    std::optional<Release> newest;
+    try {
+        newest = ParseFeed(mFeed);
+    } catch (const std::exception& e) {
+        Fail(std::string("the feed cannot be read: ") + e.what());
+        return;
+    }
+    mChecking = false;
+    if (newest && CompareVersions(newest->version, mCurrentVersion) > 0) {
+        UpdateAvailableWindow::Open(*newest);
+        return;
+    }
+    if (mManual) {
+        ShowNote(String::Format(String::Localized("Merrow %@ is up to date.", "update check"),
+                                String::UTF8(mCurrentVersion)),
+                 String());
+    }
+}
+
+std::optional<SoftwareUpdate::Release> SoftwareUpdate::ParseFeed(const std::string& feed) {
+    using VantXML::XMLReader;
+    VantXML::StringInputStream input(feed);
+    XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    reader.MoveToContent();
+    if (!reader.IsStartElement("merrow-updates")) {
+        throw std::runtime_error("it is not a Merrow update feed");
+    }
+    std::optional<Release> newest;
+    if (reader.IsNotEmptyElementRead()) {
+        while (reader.MoveToSubElement()) {
+            if (!reader.IsStartElement("release")) {
+                reader.Skip();
+                continue;
+            }
+            Release release;
+            if (reader.IsNotEmptyElementRead()) {
+                while (reader.MoveToSubElement()) {
+                    if (reader.IsStartElement("version")) {
+                        release.version = ElementText(reader);
+                    } else if (reader.IsStartElement("page")) {
+                        release.page = ElementText(reader);
+                    } else if (reader.IsStartElement("notes")) {
+                        release.notes = ElementText(reader);
+                    } else {
+                        reader.Skip();
+                    }
+                }
+            }
+            if (release.version.empty()) {
+                continue;
+            }
+            if (!newest || CompareVersions(release.version, newest->version) > 0) {
+                newest = std::move(release);
+            }
+        }
+    }
+    // Whatever follows the root must still be well formed.
+    while (reader.Read()) {
+    }
+    return newest;
+}
+
+void SoftwareUpdate::connectionDidReceiveResponse(NSURLConnection&,
+                                                  const NSHTTPURLResponse& response) {
+    mStatus = response.statusCode();
+    mFeed.clear();
+}
+
+void SoftwareUpdate::connectionDidReceiveData(NSURLConnection&, const void* bytes,
+                                              std::size_t length) {
+    if (length > kMaximumFeedSize - mFeed.size()) {
+        Fail("the feed is larger than 256 KiB");
+        return;
+    }
+    mFeed.append(static_cast<const char*>(bytes), length);
+}
+
+void SoftwareUpdate::connectionDidFinishLoading(NSURLConnection&) {
+    Finish();
+}
+
+void SoftwareUpdate::connectionDidFailWithError(NSURLConnection&, const NSError& error) {
+    Fail(error.localizedDescription());
+}
+
+std::optional<NSMutableURLRequest>
+SoftwareUpdate::connectionWillSendRequest(NSURLConnection&, const NSMutableURLRequest& request,
+                                          const NSHTTPURLResponse&) {
+    if (const std::string refused = RefuseAddress(request.URL(), true); !refused.empty()) {
+        Fail(refused);
+        return std::nullopt;
+    }
+    return request;
+}
+
+} // namespace Vantrell
