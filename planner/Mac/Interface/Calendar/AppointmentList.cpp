@@ -14,10 +14,10 @@
 #include "Interface/RedrawRegion.h"
 #include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "storage/DesktopAppointmentDatabase.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
+#include "storage/DesktopAppointmentDatabase.h"
 
 #include <Carbon/Drag.h>
 #include <MacErrors.h>
@@ -144,18 +144,14 @@ AppointmentList::TextStrategy::TextStrategy(unsigned short themeFontID,
 
 void AppointmentList::TextStrategy::Measure(CFStringRef text, float width, float& outWidth,
                                             float& outHeight) const {
-    HIThemeTextInfo info = *this;
-    CGFloat w = 0;
-    CGFloat h = 0;
-    HIThemeGetTextDimensions(text, width, &info, &w, &h, nullptr);
-    outWidth = float(w);
-    outHeight = float(h);
+    const CGSize size = Carbon::MeasureThemeTextBox(text, width, *this);
+    outWidth = float(size.width);
+    outHeight = float(size.height);
 }
 
 void AppointmentList::TextStrategy::Draw(CFStringRef text, const CGRect& frame,
                                          CGContextRef context) const {
-    HIThemeTextInfo info = *this;
-    HIThemeDrawTextBox(text, &frame, &info, context, kHIThemeOrientationNormal);
+    Carbon::DrawThemeTextBox(text, frame, *this, context);
 }
 
 // ---- The table ----
@@ -242,8 +238,7 @@ ControlPartCode AppointmentList::GetPartCodeAtLocation(Point) {
 
 String AppointmentList::GetContent(const Strategy& strategy, const LayoutInfo& info) const {
     const Time start = std::max(info.mOccurrence, mStartTime);
-    const Time end =
-        std::min(info.mOccurrence + info.mAppointment->GetDuration(), mEndTime);
+    const Time end = std::min(info.mOccurrence + info.mAppointment->GetDuration(), mEndTime);
     return strategy.mContent->GetContent(info.mAppointment, start, end);
 }
 
@@ -252,7 +247,8 @@ void AppointmentList::PerformLayout(const CGRect& bounds) {
     for (AppointmentDatabase::Iterator it(mDocument.GetAppointmentDB(), mStartTime, mEndTime,
                                           false);
          it.IsValid(); it.Next()) {
-        mLayoutInfos.push_back(LayoutInfo{it.GetAppointment(), it.GetTime(), CGRectMake(0, 0, 0, 0)});
+        mLayoutInfos.push_back(
+            LayoutInfo{it.GetAppointment(), it.GetTime(), CGRectMake(0, 0, 0, 0)});
     }
     for (std::uint32_t index = kRichestStrategy + 1; index-- > 0;) {
         mStrategyIndex = index;
@@ -300,8 +296,8 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
     for (const LayoutInfo& info : mLayoutInfos) {
         const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
         // An event whose task has gone draws grey rather than failing.
-        const RGBColor colour = wish ? RGBColor(mDocument.GetWishColor(wish))
-                                     : RGBColor{0xAAAA, 0xAAAA, 0xAAAA};
+        const RGBColor colour =
+            wish ? RGBColor(mDocument.GetWishColor(wish)) : RGBColor{0xAAAA, 0xAAAA, 0xAAAA};
         const bool highlighted = (wish && wish == selection.GetWish()) ||
                                  info.mAppointment == selection.GetAppointment();
         Scope scope(context);
@@ -372,7 +368,8 @@ OSStatus AppointmentList::DragReceive(DragRef drag) {
     if (!wish) {
         return kDragNotAccepted;
     }
-    mDocument.Perform(std::make_unique<CreateAppointmentAction>(mDocument, wish, mStartTime, false));
+    mDocument.Perform(
+        std::make_unique<CreateAppointmentAction>(mDocument, wish, mStartTime, false));
     return noErr;
 }
 

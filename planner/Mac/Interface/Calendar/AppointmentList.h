@@ -92,8 +92,7 @@ public:
     static constexpr float kMaximumCornerRadius = 20.0f;
     static constexpr std::uint32_t kRichestStrategy = 9;
 
-    AppointmentList(MacFramework::Control& parent, MerrowDocument& document, Time start,
-                    Time end);
+    AppointmentList(MacFramework::Control& parent, MerrowDocument& document, Time start, Time end);
     ~AppointmentList() override;
 
     void SetTimeRange(Time start, Time end);

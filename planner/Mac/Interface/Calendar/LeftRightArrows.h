@@ -12,8 +12,7 @@ class LeftRightArrows : public MacFramework::CustomHIView {
 public:
     // Orientation 0 left, 1 down, 2 right, 3 up; size 0 to 3 for arrows of
     // 3, 5, 7 and 9 points.
-    LeftRightArrows(MacFramework::Control& parent, unsigned short orientation,
-                    unsigned short size);
+    LeftRightArrows(MacFramework::Control& parent, unsigned short orientation, unsigned short size);
     ~LeftRightArrows() override;
 
     ControlPartCode GetPartCodeAtLocation(Point where) override;
