@@ -6,6 +6,8 @@
 #include <Carbon/LowMem.h>
 #include <Carbon/MacWindows.h>
 
+#include <algorithm>
+
 namespace {
 constexpr float kArrowLengths[] = {3, 5, 7, 9};
 constexpr double kTicksPerSecond = 60.0;
@@ -58,8 +60,11 @@ void LeftRightArrows::DrawCustomControl(const CGRect& bounds, CGContextRef conte
 }
 
 OSStatus LeftRightArrows::TrackMouse(const CGPoint& start, UInt32) {
-    const UInt32 command = GetCommandID();
-    EventTimeout wait = mAutoRepeat ? LMGetKeyThresh() / kTicksPerSecond : kEventDurationForever;
+    const UInt32 command = mCommand;
+    const EventTime firstWait = LMGetKeyThresh() / kTicksPerSecond;
+    const EventTime repeatWait = LMGetKeyRepThresh() / kTicksPerSecond;
+    EventTime wait = firstWait;
+    EventTime deadline = GetCurrentEventTime() + wait;
     bool repeated = false;
     CGPoint where = start;
     CGRect bounds;
@@ -71,17 +76,26 @@ OSStatus LeftRightArrows::TrackMouse(const CGPoint& start, UInt32) {
             mDrawInfo.state = state;
             UpdateNow();
         }
-        const MouseTrackingResult result = TrackMouseInView(where, wait);
-        if (result == kMouseTrackingTimedOut) {
-            if (mDrawInfo.state == kThemeStatePressed) {
-                if (command != 0) {
-                    SendCommand(command);
-                }
-                UpdateNow();
-                repeated = true;
-                wait = LMGetKeyRepThresh() / kTicksPerSecond;
+        const EventTimeout timeout =
+            mAutoRepeat ? std::max(deadline - GetCurrentEventTime(), 0.0) : kEventDurationForever;
+        const MouseTrackingResult result = TrackMouseInView(where, timeout);
+        // The time that passed under the press repeats the command, whatever
+        // ended the wait: a timeout, or input that came after the moment.
+        while (mAutoRepeat && GetCurrentEventTime() >= deadline) {
+            if (mDrawInfo.state != kThemeStatePressed) {
+                // Held outside the button: the same wait starts again.
+                deadline = GetCurrentEventTime() + wait;
+                break;
             }
-        } else if (result == kMouseTrackingMouseUp) {
+            if (command != 0) {
+                SendCommand(command);
+            }
+            UpdateNow();
+            repeated = true;
+            wait = repeatWait;
+            deadline += wait;
+        }
+        if (result == kMouseTrackingMouseUp) {
             break;
         }
     }

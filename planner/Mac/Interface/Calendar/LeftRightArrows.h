@@ -20,6 +20,10 @@ public:
     void DrawCustomControl(const CGRect& bounds, CGContextRef context, short part,
                            MacFramework::RedrawRegion& region) override;
     OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
+    // The button sends its command itself, as its tracking decides: the
+    // toolbox's own send after a click would step once more.
+    void SetCommandID(UInt32 command) override { mCommand = command; }
+    UInt32 GetArrowCommand() const { return mCommand; }
 
     // The arrow's length along and across its direction.
     float GetArrowLength() const;
@@ -31,4 +35,5 @@ private:
     unsigned short mSize;
     HIThemeButtonDrawInfo mDrawInfo;
     bool mAutoRepeat = true;
+    UInt32 mCommand = 0;
 };
