@@ -540,6 +540,7 @@ public:
                         Vantrell::Graphics::QuartzColor(192 / 255.0f, 224 / 255.0f, 224 / 255.0f,
                                                         1.0f));
                 }
+                CGContextSetGrayFillColor(context, 0, 1); // theme text takes the fill colour
                 mList.mTextStyle.DrawTextBox(title, CGRectMake(left, top, width, height), context,
                                              0);
             }

@@ -38,9 +38,15 @@ CGSize LeftRightArrows::GetArrowSize() const {
 }
 
 void LeftRightArrows::ComputeGeometry() {
-    CustomHIView::ComputeGeometry();
+    // The custom view's default asks for 64 points: this button is no
+    // bigger than its arrow and a bevel around it.
+    mGeometry = MacFramework::Geometry(0, 0);
+    mGeometry.IncreaseFullMargins(8, 8, 8, 8);
     const CGSize arrow = GetArrowSize();
     mGeometry.IncreaseSize(9 + float(arrow.width), 7 + float(arrow.height));
+    // A button of its own size: a row of controls does not stretch it.
+    mGeometry.mMaxWidth = mGeometry.mIdealWidth;
+    mGeometry.mMaxHeight = mGeometry.mIdealHeight;
 }
 
 void LeftRightArrows::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,

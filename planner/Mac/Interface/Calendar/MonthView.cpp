@@ -153,8 +153,8 @@ void MonthView::ComputeGeometry() {
     const float header = HeaderHeight();
     const float number = NumberLineHeight();
     // Room for six rows, whatever the month.
-    mGeometry = Geometry(7 * day.mMinWidth + 8,
-                         kMaximumRows * (number + day.mMinHeight) + header + 7);
+    mGeometry =
+        Geometry(7 * day.mMinWidth + 8, kMaximumRows * (number + day.mMinHeight) + header + 7);
     mGeometry.GrowIdealSizeTo(7 * day.mIdealWidth + 8,
                               kMaximumRows * (number + day.mIdealHeight) + header + 7);
     mGeometry.mMaxWidth = Geometry::kMaxCoord;
@@ -194,6 +194,8 @@ void MonthView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sh
                                   MacFramework::RedrawRegion&) {
     using namespace Vantrell::Graphics;
     Scope scope(context);
+    // Theme text takes the fill colour: the styles' black.
+    CGContextSetGrayFillColor(context, 0, 1);
     const float header = HeaderHeight();
     for (int i = 0; i < 7; ++i) {
         const CGRect box =
@@ -217,6 +219,7 @@ void MonthView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sh
                                 mNumberStyle.GetQDAscent() + mNumberStyle.GetQDDescent() + 2),
                      QuartzColor(192 / 255.0f, 224 / 255.0f, 224 / 255.0f, 1));
         }
+        CGContextSetGrayFillColor(context, 0, 1);
         mNumberStyle.DrawTextBox(String::UTF8(std::to_string(day)), CGRectInset(cell, 2, 2),
                                  context, 0);
     }
@@ -251,13 +254,14 @@ public:
             return false;
         }
         if (draw && context) {
-            CGRect rect = CGRectMake(CGFloat(page.left), CGFloat(page.top),
-                                     CGFloat(page.right - page.left),
-                                     CGFloat(page.bottom - page.top));
+            CGRect rect =
+                CGRectMake(CGFloat(page.left), CGFloat(page.top), CGFloat(page.right - page.left),
+                           CGFloat(page.bottom - page.top));
             const String title = mView.GetTitle();
             Point size{0, 0};
             short baseline = 0;
             mView.mNumberStyle.GetTextDimensions(title, size, baseline);
+            CGContextSetGrayFillColor(context, 0, 1);
             mView.mNumberStyle.DrawTextBox(title, rect, context, 0);
             rect.origin.y += 2 * size.v;
             rect.size.height -= 2 * size.v;

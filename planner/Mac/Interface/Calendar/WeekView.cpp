@@ -63,8 +63,7 @@ float WeekView::GetVerticalLine(int i, int n, const CGRect& bounds) {
 }
 
 float WeekView::GetHorizontalLine(int i, int n, const CGRect& bounds) {
-    return std::round(float(bounds.size.height - 1) * float(i) / float(n) +
-                      float(bounds.origin.y));
+    return std::round(float(bounds.size.height - 1) * float(i) / float(n) + float(bounds.origin.y));
 }
 
 CGRect WeekView::GetCellRect(int day, const CGRect& bounds) const {
@@ -131,6 +130,7 @@ void WeekView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
         const std::string number = std::to_string(Date(t).mDay);
         const String header = String::UTF8(
             number + " " + Vantrell::CFLocale::GetAbbreviatedDayName(t.DayOfWeek()).to_utf8());
+        CGContextSetGrayFillColor(context, 0, 1); // theme text takes the fill colour
         mHeaderFont.DrawTextBox(header, cell, context, 0);
     }
 }
@@ -148,13 +148,14 @@ public:
             return false;
         }
         if (draw && context) {
-            CGRect rect = CGRectMake(CGFloat(page.left), CGFloat(page.top),
-                                     CGFloat(page.right - page.left),
-                                     CGFloat(page.bottom - page.top));
+            CGRect rect =
+                CGRectMake(CGFloat(page.left), CGFloat(page.top), CGFloat(page.right - page.left),
+                           CGFloat(page.bottom - page.top));
             const String title = mView.GetTitle();
             Point size{0, 0};
             short baseline = 0;
             mView.mHeaderFont.GetTextDimensions(title, size, baseline);
+            CGContextSetGrayFillColor(context, 0, 1);
             mView.mHeaderFont.DrawTextBox(title, rect, context, 0);
             rect.origin.y += 2 * size.v;
             rect.size.height -= 2 * size.v;
