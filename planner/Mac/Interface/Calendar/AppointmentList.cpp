@@ -1,6 +1,7 @@
 #include "Mac/Interface/Calendar/AppointmentList.h"
 
 #include "Engine/AppointmentDatabase.h"
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/Selection.h"
 #include "Engine/SyncInfoEnumerator.h"
@@ -17,6 +18,7 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
 #include "storage/DesktopAppointmentDatabase.h"
 
 #include <Carbon/Drag.h>
@@ -24,7 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 using MacFramework::String;
 
@@ -33,12 +37,34 @@ namespace {
 constexpr UInt32 kOptionKeys = 0x4800; // either option key
 constexpr OSStatus kDragNotAccepted = -1857;
 
-String Localized(const char* key) {
-    return String::Localized(key, "");
+// The formats are looked up once: every draw of a month writes hundreds
+// of boxes.
+const String& Localized(const char* key) {
+    static std::map<std::string, String> sFormats;
+    auto found = sFormats.find(key);
+    if (found == sFormats.end()) {
+        found = sFormats.emplace(key, String::Localized(key, "")).first;
+    }
+    return found->second;
 }
 
-String NoTimeSymbol() {
-    return String::Localized("NO_TIME_EVENT", "The symbol to represent an event with no time");
+const String& NoTimeSymbol() {
+    static const String symbol =
+        String::Localized("NO_TIME_EVENT", "The symbol to represent an event with no time");
+    return symbol;
+}
+
+// A time of day as the boxes write it. The text depends on the minute of
+// the day alone, and making a date formatter for each box would be most of
+// the cost of a month's draw.
+String FormatTimeOfDay(Time time, bool compact) {
+    static std::map<std::int32_t, String> sTexts;
+    const std::int32_t key = time.TimeOnly().GetValue() * 2 + (compact ? 1 : 0);
+    auto found = sTexts.find(key);
+    if (found == sTexts.end()) {
+        found = sTexts.emplace(key, MacFramework::FormatTime(time, compact)).first;
+    }
+    return found->second;
 }
 
 String TaskName(const AppointmentList::Appointment& appointment) {
@@ -57,11 +83,11 @@ public:
             return String::Format(Localized("%@ %@"), NoTimeSymbol(), TaskName(appointment));
         }
         if (start >= end) {
-            return String::Format(Localized("%@ %@"), MacFramework::FormatTime(start, false),
+            return String::Format(Localized("%@ %@"), FormatTimeOfDay(start, false),
                                   TaskName(appointment));
         }
-        return String::Format(Localized("%@ - %@ %@"), MacFramework::FormatTime(start, false),
-                              MacFramework::FormatTime(end, false), TaskName(appointment));
+        return String::Format(Localized("%@ - %@ %@"), FormatTimeOfDay(start, false),
+                              FormatTimeOfDay(end, false), TaskName(appointment));
     }
 };
 
@@ -72,11 +98,11 @@ public:
             return String::Format(Localized("%@ %@"), NoTimeSymbol(), TaskName(appointment));
         }
         if (start >= end) {
-            return String::Format(Localized("%@ %@"), MacFramework::FormatTime(start, true),
+            return String::Format(Localized("%@ %@"), FormatTimeOfDay(start, true),
                                   TaskName(appointment));
         }
-        return String::Format(Localized("%@-%@ %@"), MacFramework::FormatTime(start, true),
-                              MacFramework::FormatTime(end, true), TaskName(appointment));
+        return String::Format(Localized("%@-%@ %@"), FormatTimeOfDay(start, true),
+                              FormatTimeOfDay(end, true), TaskName(appointment));
     }
 };
 
@@ -87,18 +113,17 @@ public:
             return NoTimeSymbol();
         }
         if (start >= end) {
-            return MacFramework::FormatTime(start, true);
+            return FormatTimeOfDay(start, true);
         }
-        return String::Format(Localized("%@-%@"), MacFramework::FormatTime(start, true),
-                              MacFramework::FormatTime(end, true));
+        return String::Format(Localized("%@-%@"), FormatTimeOfDay(start, true),
+                              FormatTimeOfDay(end, true));
     }
 };
 
 class AppointmentList::AbbreviatedStartTimeContentStrategy : public ContentStrategy {
 public:
     String GetContent(const Appointment& appointment, Time start, Time) const override {
-        return appointment->IsSpecificTime() ? MacFramework::FormatTime(start, true)
-                                             : NoTimeSymbol();
+        return appointment->IsSpecificTime() ? FormatTimeOfDay(start, true) : NoTimeSymbol();
     }
 };
 
@@ -242,20 +267,75 @@ String AppointmentList::GetContent(const Strategy& strategy, const LayoutInfo& i
     return strategy.mContent->GetContent(info.mAppointment, start, end);
 }
 
-void AppointmentList::PerformLayout(const CGRect& bounds) {
-    mLayoutInfos.clear();
-    for (AppointmentDatabase::Iterator it(mDocument.GetAppointmentDB(), mStartTime, mEndTime,
-                                          false);
-         it.IsValid(); it.Next()) {
-        mLayoutInfos.push_back(
-            LayoutInfo{it.GetAppointment(), it.GetTime(), CGRectMake(0, 0, 0, 0)});
+void AppointmentList::CollectOccurrences() {
+    // The occurrences overlapping the range, in time order, those at the
+    // same time in the order of the index, as the database's range iterator
+    // yields them. One pass over the events: the month view lays out 31
+    // lists on every draw, and the iterator walks every event per
+    // occurrence it yields.
+    struct Found {
+        Time time;
+        std::size_t order;
+        Appointment appointment;
+    };
+    std::vector<Found> found;
+    std::size_t order = 0;
+    for (auto events = mDocument.GetAppointmentDB().AllAppointmentsByWishID(); events->IsValid();
+         events->Next(), ++order) {
+        AppointmentRecord* record = events->GetAppointment();
+        if (record->GetExistence() != kRecordExists || record->GetStartTime() >= mEndTime) {
+            continue;
+        }
+        const Minutes length(std::max<std::int32_t>(record->GetDuration(), 1));
+        if (record->GetRepeatType() == kRepeatNone) {
+            const Time start = record->GetStartTime();
+            if (start + length > mStartTime) {
+                found.push_back(Found{start, order, Appointment(record)});
+            }
+            continue;
+        }
+        for (Time t = record->NextOccurrence(mStartTime - length, false); t.IsSet() && t < mEndTime;
+             t = record->NextOccurrence(t, false)) {
+            if (std::int64_t(t.GetValue()) + length.GetValue() > mStartTime.GetValue()) {
+                found.push_back(Found{t, order, Appointment(record)});
+            }
+        }
     }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.time < b.time || (a.time == b.time && a.order < b.order);
+    });
+    mLayoutInfos.clear();
+    mLayoutInfos.reserve(found.size());
+    for (Found& occurrence : found) {
+        mLayoutInfos.push_back(
+            LayoutInfo{std::move(occurrence.appointment), occurrence.time, CGRectMake(0, 0, 0, 0)});
+    }
+}
+
+void AppointmentList::PerformLayout(const CGRect& bounds) {
+    CollectOccurrences();
+    mContents.clear();
     for (std::uint32_t index = kRichestStrategy + 1; index-- > 0;) {
         mStrategyIndex = index;
         if (AttemptLayout(bounds)) {
             return;
         }
     }
+}
+
+const String& AppointmentList::GetContent(const Strategy& strategy, std::size_t index) {
+    // Rows share content strategies: each text is made once per layout, and
+    // only when a box is placed or drawn with it.
+    ContentTexts& texts = mContents[strategy.mContent];
+    if (texts.mMade.size() != mLayoutInfos.size()) {
+        texts.mTexts.assign(mLayoutInfos.size(), String());
+        texts.mMade.assign(mLayoutInfos.size(), false);
+    }
+    if (!texts.mMade[index]) {
+        texts.mTexts[index] = GetContent(strategy, mLayoutInfos[index]);
+        texts.mMade[index] = true;
+    }
+    return texts.mTexts[index];
 }
 
 bool AppointmentList::AttemptLayout(const CGRect& bounds) {
@@ -268,11 +348,11 @@ bool AppointmentList::AttemptLayout(const CGRect& bounds) {
     const float textWidth = float(bounds.size.width) - 2.0f * mTextInset;
     float x = float(bounds.origin.x);
     float y = float(bounds.origin.y);
-    for (LayoutInfo& info : mLayoutInfos) {
-        const String text = GetContent(strategy, info);
+    for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
+        LayoutInfo& info = mLayoutInfos[i];
         float width = 0;
         float height = 0;
-        strategy.mText->Measure(text, textWidth, width, height);
+        strategy.mText->Measure(GetContent(strategy, i), textWidth, width, height);
         if (!strategy.mPosition->Position(info, x, y, bounds, 2.0f * mTextInset + width,
                                           4.0f + height) &&
             mStrategyIndex > 0) {
@@ -293,7 +373,8 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
     }
     const Strategy& strategy = GetStrategies()[mStrategyIndex];
     const Selection& selection = mDocument.GetSelection();
-    for (const LayoutInfo& info : mLayoutInfos) {
+    for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
+        const LayoutInfo& info = mLayoutInfos[i];
         const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
         // An event whose task has gone draws grey rather than failing.
         const RGBColor colour =
@@ -304,9 +385,9 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
         const CGRect box = CGRectInset(info.mFrame, 1.0, 1.0);
         FillRoundRect(context, box, mCornerRadius, QuartzColor(colour, highlighted ? 1.0f : 0.5f));
         StrokeInsideRoundRect(context, box, mCornerRadius, QuartzColor(colour, 1.0f), 1.0f);
-        const String text = GetContent(strategy, info);
         CGContextSetGrayFillColor(context, 0, 1);
-        strategy.mText->Draw(text, CGRectInset(info.mFrame, mTextInset, 2.0), context);
+        strategy.mText->Draw(GetContent(strategy, i), CGRectInset(info.mFrame, mTextInset, 2.0),
+                             context);
     }
     if (mDragHighlight) {
         DrawStandardDragHilite(context);

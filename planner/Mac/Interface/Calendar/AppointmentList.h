@@ -23,6 +23,7 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <map>
 #include <vector>
 
 class AppointmentRecord;
@@ -155,6 +156,10 @@ private:
     void InvalidateIfShowsWish(const Wish& wish);
     // The text of the info's box, its times cut to the list's range.
     MacFramework::String GetContent(const Strategy& strategy, const LayoutInfo& info) const;
+    // The text of the info at the index with the strategy's content, made
+    // once per layout.
+    const MacFramework::String& GetContent(const Strategy& strategy, std::size_t index);
+    void CollectOccurrences();
     const LayoutInfo* FindInfoAt(CGPoint where) const;
 
     MerrowDocument& mDocument;
@@ -164,6 +169,11 @@ private:
     Appointment mAppointmentToReconcile;
     std::uint32_t mStrategyIndex = kRichestStrategy;
     std::vector<LayoutInfo> mLayoutInfos;
+    struct ContentTexts {
+        std::vector<MacFramework::String> mTexts;
+        std::vector<bool> mMade;
+    };
+    std::map<const ContentStrategy*, ContentTexts> mContents;
     MacFramework::String mHelpText;
     float mCornerRadius = 0;
     float mTextInset = 0;
