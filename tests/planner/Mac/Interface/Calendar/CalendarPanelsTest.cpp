@@ -19,9 +19,11 @@
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/PopplerTools.h"
 
 #include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Printing.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -208,6 +210,49 @@ TEST_F(CalendarPanelsTest, PageFormatSlots) {
         const std::string bytes(out.GetData().begin(), out.GetData().end());
         EXPECT_EQ(bytes.find(row.tag), 0U) << "its own slot first";
         EXPECT_NE(bytes.find(std::string("XXxx\0\0\0\1\7", 9)), std::string::npos);
+    }
+}
+
+// The week and the month each print on one page under their title, with
+// the events of their days.
+TEST_F(CalendarPanelsTest, WeekAndMonthPrintOnOnePage) {
+    AddEvents();
+    WeekPanel& week = Window().AddView<WeekPanel>(Document());
+    MonthPanel& month = Window().AddView<MonthPanel>(Document());
+    struct Row {
+        const char* name;
+        std::function<void()> print;
+        std::string title;
+    };
+    const Row rows[] = {
+        {"week", [&] { week.Print(); }, week.GetWeekView().GetTitle().to_utf8()},
+        {"month", [&] { month.Print(); }, "March 2026"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        char folder[] = "/tmp/merrow-calendar-print-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string pdf = std::string(folder) + "/calendar.pdf";
+        row.print();
+        Driver().Pump();
+        Carbon::PrintDialogAnswer answer;
+        answer.path = pdf;
+        EXPECT_TRUE(Driver().AnswerPrintDialog(Window().GetWindowRef(), answer));
+        Driver().Pump();
+        const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+        const std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>&1");
+        // Kept for a person to look at when pictures are asked for.
+        if (const char* pictures = std::getenv("MERROW_PICTURES")) {
+            std::filesystem::copy_file(
+                pdf, std::filesystem::path(pictures) / (std::string(row.name) + "-print.pdf"),
+                std::filesystem::copy_options::overwrite_existing);
+        }
+        std::filesystem::remove_all(folder);
+        const std::size_t pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+        EXPECT_NE(text.find(row.title), std::string::npos) << text;
+        EXPECT_NE(text.find("Dentist"), std::string::npos) << text;
     }
 }
 
