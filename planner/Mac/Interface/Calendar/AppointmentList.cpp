@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 using MacFramework::String;
 
@@ -169,14 +170,42 @@ AppointmentList::TextStrategy::TextStrategy(unsigned short themeFontID,
 
 void AppointmentList::TextStrategy::Measure(CFStringRef text, float width, float& outWidth,
                                             float& outHeight) const {
-    const CGSize size = Carbon::MeasureThemeTextBox(text, width, *this);
-    outWidth = float(size.width);
-    outHeight = float(size.height);
+    // The same texts come back in many lists of the same width (a daily
+    // event in every cell of a month) and in every draw: measuring is most
+    // of a layout's cost, so measures are kept, up to a bound.
+    constexpr std::size_t kMaximumMeasures = 8192;
+    auto& sMeasures = Measures();
+    MeasureKey key{this, width,
+                   MacFramework::String(static_cast<CFStringRef>(CFRetain(text))).to_utf8()};
+    auto found = sMeasures.find(key);
+    if (found == sMeasures.end()) {
+        if (sMeasures.size() >= kMaximumMeasures) {
+            sMeasures.clear();
+        }
+        found = sMeasures.emplace(std::move(key), Carbon::MeasureThemeTextBox(text, width, *this))
+                    .first;
+    }
+    outWidth = float(found->second.width);
+    outHeight = float(found->second.height);
 }
 
 void AppointmentList::TextStrategy::Draw(CFStringRef text, const CGRect& frame,
                                          CGContextRef context) const {
     Carbon::DrawThemeTextBox(text, frame, *this, context);
+}
+
+std::map<AppointmentList::TextStrategy::MeasureKey, CGSize>&
+AppointmentList::TextStrategy::Measures() {
+    static std::map<MeasureKey, CGSize> sMeasures;
+    return sMeasures;
+}
+
+void AppointmentList::ForgetTextMeasures() {
+    TextStrategy::Measures().clear();
+}
+
+bool AppointmentList::TextStrategy::MeasureKey::operator<(const MeasureKey& other) const {
+    return std::tie(strategy, width, text) < std::tie(other.strategy, other.width, other.text);
 }
 
 // ---- The table ----
@@ -375,6 +404,11 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
     const Selection& selection = mDocument.GetSelection();
     for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
         const LayoutInfo& info = mLayoutInfos[i];
+        // When even the sparsest strategy overflows, the boxes below the
+        // bottom would only be clipped away.
+        if (!CGRectIntersectsRect(info.mFrame, bounds)) {
+            continue;
+        }
         const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
         // An event whose task has gone draws grey rather than failing.
         const RGBColor colour =

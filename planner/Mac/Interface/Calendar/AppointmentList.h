@@ -24,6 +24,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 class AppointmentRecord;
@@ -80,8 +81,19 @@ public:
     public:
         TextStrategy(unsigned short themeFontID, unsigned long truncationPosition,
                      unsigned long maximumLines);
+        // Measures are kept: the same texts come back in many lists.
         void Measure(CFStringRef text, float width, float& outWidth, float& outHeight) const;
         void Draw(CFStringRef text, const CGRect& frame, CGContextRef context) const;
+
+    private:
+        friend class AppointmentList;
+        struct MeasureKey {
+            const TextStrategy* strategy;
+            float width;
+            std::string text;
+            bool operator<(const MeasureKey& other) const;
+        };
+        static std::map<MeasureKey, CGSize>& Measures();
     };
 
     struct Strategy {
@@ -91,6 +103,9 @@ public:
     };
 
     static constexpr float kMaximumCornerRadius = 20.0f;
+    // Drops the kept text measures, when the theme's text is measured
+    // differently from now on (tests pin the measures).
+    static void ForgetTextMeasures();
     static constexpr std::uint32_t kRichestStrategy = 9;
 
     AppointmentList(MacFramework::Control& parent, MerrowDocument& document, Time start, Time end);

@@ -88,10 +88,17 @@ public:
 class AppointmentListLayoutTest : public AppointmentListTest {
 public:
     AppointmentListLayoutTest() {
-        gLineHeight = 11;
+        PinLineHeight(11);
         Carbon::SetThemeTextEngine(Carbon::ThemeTextEngine{PinnedMeasure, nullptr});
     }
-    ~AppointmentListLayoutTest() override { Carbon::EnsureGuiApplication(); }
+    ~AppointmentListLayoutTest() override {
+        Carbon::EnsureGuiApplication();
+        AppointmentList::ForgetTextMeasures();
+    }
+    static void PinLineHeight(CGFloat height) {
+        gLineHeight = height;
+        AppointmentList::ForgetTextMeasures();
+    }
 
     void AddEvents(int count) {
         Wish task = NewCalendarTask("Practice", Now());
@@ -115,7 +122,7 @@ TEST_F(AppointmentListLayoutTest, TheCornerFollowsTheLineHeightUpToTwenty) {
     };
     for (const Row row : {Row{11, 6.5f, 5}, Row{38, 20, 14}, Row{60, 20, 14}}) {
         SCOPED_TRACE(row.line);
-        gLineHeight = row.line;
+        PinLineHeight(row.line);
         mList.PerformLayout(CGRectMake(0, 0, 400, 400));
         ASSERT_EQ(mList.GetStrategyIndex(), 9U);
         EXPECT_EQ(mList.GetCornerRadius(), row.radius);
