@@ -9,12 +9,17 @@
 #include <array>
 
 class AppointmentModificationCheck;
+class MerrowPieChart;
 class StorableObject;
 class Wish;
 class WishCursor;
 
 namespace AppleEventWrappers {
 class Object;
+}
+
+namespace Vantrell {
+class Image;
 }
 
 class MerrowMainWindow {
@@ -41,4 +46,12 @@ public:
     // remembers the choice for the selected occurrence; null when the window
     // edits no events.
     virtual AppointmentModificationCheck* GetAppointmentModificationCheck() = 0;
+
+    // The balance panel's pie charts register here while they live; the
+    // window keeps the sections' pictures for them and redraws them when
+    // the pictures change.
+    virtual void RegisterPieChart(MerrowPieChart* chart) = 0;
+    virtual void UnregisterPieChart(MerrowPieChart* chart) = 0;
+    // The picture of the index-th existing top-level section, or null.
+    virtual Vantrell::Image* GetToplevelGraphic(int index) = 0;
 };

@@ -10,6 +10,7 @@
 #include "Interface/RootControl.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/SectionGraphics.h"
 
 #include <array>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
+    void RegisterPieChart(MerrowPieChart* chart) override;
+    void UnregisterPieChart(MerrowPieChart* chart) override;
+    Vantrell::Image* GetToplevelGraphic(int index) override;
+    SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
 
     // Replaces the window's state, an empty object until then, by one of the
     // test's type; the document reads and writes it inside its file.
@@ -84,6 +89,7 @@ protected:
 private:
     std::unique_ptr<StorableObject> mUIState;
     HideControlHandler mHideControl;
+    SectionGraphics mSectionGraphics;
     std::vector<std::unique_ptr<MacFramework::Control>> mViews;
     bool* mGone;
 };
