@@ -702,6 +702,22 @@ void Carbon::DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, Theme
     CGContextRestoreGState(context);
 }
 
+CGSize Carbon::MeasureThemeTextBox(CFStringRef text, CGFloat width, const HIThemeTextInfo& info) {
+    HIThemeTextInfo copy = info;
+    CGSize size = CGSizeMake(0, 0);
+    CGFloat baseline = 0;
+    if (Internal::MeasureThemeTextBox(text, width, copy, size, baseline)) {
+        return size;
+    }
+    return CGSizeMake(text ? 7 * static_cast<CGFloat>(CFStringGetLength(text)) : 0, 16);
+}
+
+void Carbon::DrawThemeTextBox(CFStringRef text, CGRect box, const HIThemeTextInfo& info,
+                              CGContextRef context) {
+    HIThemeTextInfo copy = info;
+    Internal::DrawThemeTextBox(text, box, copy, context);
+}
+
 bool Carbon::Internal::MeasureThemeTextBox(CFStringRef text, CGFloat width, HIThemeTextInfo& info,
                                            CGSize& outSize, CGFloat& outBaseline) {
     CGFloat w = 0, h = 0, baseline = 0;

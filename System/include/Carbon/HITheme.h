@@ -408,5 +408,12 @@ CGSize MeasureThemeText(CFStringRef text, ThemeFontID font);
 void DrawThemeText(CFStringRef text, CGRect box, ThemeFontID font, ThemeDrawState state,
                    HIThemeTextHorizontalFlush flush, CGContextRef context,
                    HIThemeTextTruncation truncation = kHIThemeTextTruncationEnd);
+// A text box, wrapped at the width and truncated and limited in lines as
+// the info says, measured and drawn through the installed engine, so that
+// a test can pin the measures. Without an engine the size is 7 points a
+// character on one line 16 high, and nothing is drawn.
+CGSize MeasureThemeTextBox(CFStringRef text, CGFloat width, const HIThemeTextInfo& info);
+void DrawThemeTextBox(CFStringRef text, CGRect box, const HIThemeTextInfo& info,
+                      CGContextRef context);
 
 } // namespace Carbon

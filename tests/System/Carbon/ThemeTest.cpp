@@ -3,6 +3,7 @@
 #include <Carbon/Controls.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/QuickDraw.h>
+#include <CoreFoundation/CFString.h>
 #include <CoreGraphics/CGContext.h>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,34 @@ TEST(Theme, DrawingStateSavesNormalizesAndRestores) {
     EXPECT_EQ(Carbon::GetThemeDrawingValues().text, kThemeTextColorWhite);
     EXPECT_EQ(SetThemeDrawingState(nullptr, true), paramErr);
     NormalizeThemeDrawingState();
+}
+
+// A text box goes through the installed engine with its wrap width and the
+// caller's truncation and line limit; without one it has a fixed measure.
+TEST(Theme, TextBoxesGoThroughTheInstalledEngine) {
+    static CGFloat sWidth = 0;
+    static HIThemeTextInfo sInfo{};
+    Carbon::ThemeTextEngine engine{
+        [](CFTypeRef, CGFloat width, HIThemeTextInfo* info, CGFloat* w, CGFloat* h, CGFloat*) {
+            sWidth = width;
+            sInfo = *info;
+            *w = 40;
+            *h = 11 * CGFloat(info->truncationMaxLines);
+            return OSStatus(noErr);
+        },
+        nullptr};
+    Carbon::SetThemeTextEngine(engine);
+    HIThemeTextInfo info{0, kThemeStateActive, 109, 0, 0, 0, kHIThemeTextTruncationEnd, 2, false};
+    const CGSize size = Carbon::MeasureThemeTextBox(CFSTR("abc"), 55, info);
+    EXPECT_EQ(size.width, 40);
+    EXPECT_EQ(size.height, 22);
+    EXPECT_EQ(sWidth, 55);
+    EXPECT_EQ(sInfo.fontID, 109);
+    EXPECT_EQ(sInfo.truncationPosition, kHIThemeTextTruncationEnd);
+    Carbon::SetThemeTextEngine(Carbon::ThemeTextEngine{nullptr, nullptr});
+    const CGSize fixed = Carbon::MeasureThemeTextBox(CFSTR("abc"), 55, info);
+    EXPECT_EQ(fixed.width, 21);
+    EXPECT_EQ(fixed.height, 16);
 }
 
 HIThemeTrackDrawInfo ScrollBar(SInt32 value, SInt32 max, SInt32 viewSize) {

@@ -1,0 +1,679 @@
+#include "Mac/Interface/Calendar/AppointmentList.h"
+
+#include "Engine/AppointmentDatabase.h"
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/ModifyAppointmentAction.h"
+#include "Engine/Selection.h"
+#include "Engine/SyncInfoEnumerator.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Engine/WishRecord.h"
+#include "Interface/Control.h"
+#include "Interface/DateTimeFormat.h"
+#include "Interface/Geometry.h"
+#include "Interface/Graphics.h"
+#include "Interface/Paginator.h"
+#include "Interface/RedrawRegion.h"
+#include "Mac/Interface/Outline/MWDragData.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/DebugBlock.h"
+#include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
+#include "storage/DesktopAppointmentDatabase.h"
+
+#include <Carbon/Drag.h>
+#include <MacErrors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+using MacFramework::String;
+
+namespace {
+
+constexpr UInt32 kOptionKeys = 0x4800; // either option key
+constexpr OSStatus kDragNotAccepted = -1857;
+
+// The formats are looked up once: every draw of a month writes hundreds
+// of boxes.
+const String& Localized(const char* key) {
+    static std::map<std::string, String> sFormats;
+    auto found = sFormats.find(key);
+    if (found == sFormats.end()) {
+        found = sFormats.emplace(key, String::Localized(key, "")).first;
+    }
+    return found->second;
+}
+
+const String& NoTimeSymbol() {
+    static const String symbol =
+        String::Localized("NO_TIME_EVENT", "The symbol to represent an event with no time");
+    return symbol;
+}
+
+// A time of day as the boxes write it. The text depends on the minute of
+// the day alone, and making a date formatter for each box would be most of
+// the cost of a month's draw.
+String FormatTimeOfDay(Time time, bool compact) {
+    static std::map<std::int32_t, String> sTexts;
+    const std::int32_t key = time.TimeOnly().GetValue() * 2 + (compact ? 1 : 0);
+    auto found = sTexts.find(key);
+    if (found == sTexts.end()) {
+        found = sTexts.emplace(key, MacFramework::FormatTime(time, compact)).first;
+    }
+    return found->second;
+}
+
+String TaskName(const AppointmentList::Appointment& appointment) {
+    const Wish wish = appointment->GetWish();
+    return wish ? wish->GetName() : String();
+}
+
+} // namespace
+
+// ---- Content strategies ----
+
+class AppointmentList::FullContentStrategy : public ContentStrategy {
+public:
+    String GetContent(const Appointment& appointment, Time start, Time end) const override {
+        if (!appointment->IsSpecificTime()) {
+            return String::Format(Localized("%@ %@"), NoTimeSymbol(), TaskName(appointment));
+        }
+        if (start >= end) {
+            return String::Format(Localized("%@ %@"), FormatTimeOfDay(start, false),
+                                  TaskName(appointment));
+        }
+        return String::Format(Localized("%@ - %@ %@"), FormatTimeOfDay(start, false),
+                              FormatTimeOfDay(end, false), TaskName(appointment));
+    }
+};
+
+class AppointmentList::AbbreviatedContentStrategy : public ContentStrategy {
+public:
+    String GetContent(const Appointment& appointment, Time start, Time end) const override {
+        if (!appointment->IsSpecificTime()) {
+            return String::Format(Localized("%@ %@"), NoTimeSymbol(), TaskName(appointment));
+        }
+        if (start >= end) {
+            return String::Format(Localized("%@ %@"), FormatTimeOfDay(start, true),
+                                  TaskName(appointment));
+        }
+        return String::Format(Localized("%@-%@ %@"), FormatTimeOfDay(start, true),
+                              FormatTimeOfDay(end, true), TaskName(appointment));
+    }
+};
+
+class AppointmentList::AbbreviatedTimeRangeContentStrategy : public ContentStrategy {
+public:
+    String GetContent(const Appointment& appointment, Time start, Time end) const override {
+        if (!appointment->IsSpecificTime()) {
+            return NoTimeSymbol();
+        }
+        if (start >= end) {
+            return FormatTimeOfDay(start, true);
+        }
+        return String::Format(Localized("%@-%@"), FormatTimeOfDay(start, true),
+                              FormatTimeOfDay(end, true));
+    }
+};
+
+class AppointmentList::AbbreviatedStartTimeContentStrategy : public ContentStrategy {
+public:
+    String GetContent(const Appointment& appointment, Time start, Time) const override {
+        return appointment->IsSpecificTime() ? FormatTimeOfDay(start, true) : NoTimeSymbol();
+    }
+};
+
+// ---- Position strategies ----
+
+class AppointmentList::PackedPositionStrategy : public PositionStrategy {
+public:
+    bool Position(LayoutInfo& info, float& x, float& y, const CGRect& bounds, float width,
+                  float height) const override {
+        if (x + width <= CGRectGetMaxX(bounds)) {
+            info.mFrame = CGRectMake(x, y, width, height);
+            x += width;
+        } else {
+            // Also when the row is still empty: a box wider than the view
+            // leaves the first row empty and runs off to the right.
+            y += height;
+            info.mFrame = CGRectMake(CGRectGetMinX(bounds), y, width, height);
+            x = float(CGRectGetMinX(bounds)) + width;
+        }
+        return y + height <= CGRectGetMaxY(bounds);
+    }
+};
+
+class AppointmentList::VerticalPositionStrategy : public PositionStrategy {
+public:
+    bool Position(LayoutInfo& info, float&, float& y, const CGRect& bounds, float width,
+                  float height) const override {
+        info.mFrame = CGRectMake(CGRectGetMinX(bounds), y, width, height);
+        y += height;
+        return y <= CGRectGetMaxY(bounds);
+    }
+};
+
+// ---- Text strategy ----
+
+AppointmentList::TextStrategy::TextStrategy(unsigned short themeFontID,
+                                            unsigned long truncationPosition,
+                                            unsigned long maximumLines)
+    : ThemeTextInfo(themeFontID, kThemeStateActive) {
+    this->truncationPosition = static_cast<HIThemeTextTruncation>(truncationPosition);
+    truncationMaxLines = static_cast<UInt32>(maximumLines);
+}
+
+void AppointmentList::TextStrategy::Measure(CFStringRef text, float width, float& outWidth,
+                                            float& outHeight) const {
+    // The same texts come back in many lists of the same width (a daily
+    // event in every cell of a month) and in every draw: measuring is most
+    // of a layout's cost, so measures are kept, up to a bound.
+    constexpr std::size_t kMaximumMeasures = 8192;
+    auto& sMeasures = Measures();
+    MeasureKey key{this, width,
+                   MacFramework::String(static_cast<CFStringRef>(CFRetain(text))).to_utf8()};
+    auto found = sMeasures.find(key);
+    if (found == sMeasures.end()) {
+        if (sMeasures.size() >= kMaximumMeasures) {
+            sMeasures.clear();
+        }
+        found = sMeasures.emplace(std::move(key), Carbon::MeasureThemeTextBox(text, width, *this))
+                    .first;
+    }
+    outWidth = float(found->second.width);
+    outHeight = float(found->second.height);
+}
+
+void AppointmentList::TextStrategy::Draw(CFStringRef text, const CGRect& frame,
+                                         CGContextRef context) const {
+    Carbon::DrawThemeTextBox(text, frame, *this, context);
+}
+
+std::map<AppointmentList::TextStrategy::MeasureKey, CGSize>&
+AppointmentList::TextStrategy::Measures() {
+    static std::map<MeasureKey, CGSize> sMeasures;
+    return sMeasures;
+}
+
+void AppointmentList::ForgetTextMeasures() {
+    TextStrategy::Measures().clear();
+}
+
+bool AppointmentList::TextStrategy::MeasureKey::operator<(const MeasureKey& other) const {
+    return std::tie(strategy, width, text) < std::tie(other.strategy, other.width, other.text);
+}
+
+// ---- The table ----
+
+const std::vector<AppointmentList::Strategy>& AppointmentList::GetStrategies() {
+    static const FullContentStrategy full;
+    static const AbbreviatedContentStrategy abbreviated;
+    static const AbbreviatedTimeRangeContentStrategy timeRange;
+    static const AbbreviatedStartTimeContentStrategy startTime;
+    static const TextStrategy miniTextStrategy1(kThemeMiniSystemFont, kHIThemeTextTruncationEnd, 1);
+    static const TextStrategy miniTextStrategy2(kThemeMiniSystemFont, kHIThemeTextTruncationEnd, 2);
+    static const TextStrategy miniTextStrategy3(kThemeMiniSystemFont, kHIThemeTextTruncationEnd, 3);
+    static const TextStrategy miniTextStrategyAll(kThemeMiniSystemFont, 0, 0);
+    static const TextStrategy smallTextStrategyAll(kThemeSmallSystemFont, 0, 0);
+    static const TextStrategy normalTextStrategyAll(kThemeSystemFont, 0, 0);
+    static const PackedPositionStrategy packed;
+    static const VerticalPositionStrategy vertical;
+    static const std::vector<Strategy> allStrategies = {
+        {&startTime, &miniTextStrategy1, &packed},
+        {&timeRange, &miniTextStrategy1, &packed},
+        {&timeRange, &smallTextStrategyAll, &packed},
+        {&abbreviated, &miniTextStrategy1, &vertical},
+        {&abbreviated, &miniTextStrategy2, &vertical},
+        {&abbreviated, &miniTextStrategy3, &vertical},
+        {&abbreviated, &miniTextStrategyAll, &vertical},
+        {&abbreviated, &smallTextStrategyAll, &vertical},
+        {&abbreviated, &normalTextStrategyAll, &vertical},
+        {&full, &normalTextStrategyAll, &vertical},
+    };
+    return allStrategies;
+}
+
+// ---- The list ----
+
+AppointmentList::AppointmentList(MacFramework::Control& parent, MerrowDocument& document,
+                                 Time start, Time end)
+    : CustomHIView(parent, 0)
+    , AppointmentMonitor(document.GetAppointmentUIChannel())
+    , WishMonitor(document.GetWishUIChannel())
+    , ContextMonitor(document.GetSelectionChannel())
+    , Printable(document, parent.GetControlWindowRef())
+    , DynamicHelpContent(GetControlRef())
+    , mDocument(document)
+    , mStartTime(start)
+    , mEndTime(end)
+    , mTextStyle(kThemeSmallSystemFont, kThemeTextColorBlack) {
+    SetControlDragTrackingEnabled(GetControlRef(), true);
+}
+
+AppointmentList::~AppointmentList() = default;
+
+void AppointmentList::SetTimeRange(Time start, Time end) {
+    mStartTime = start;
+    mEndTime = end;
+    Invalidate();
+}
+
+void AppointmentList::ComputeGeometry() {
+    using MacFramework::Geometry;
+    mGeometry = Geometry(32, 16);
+    mGeometry.GrowIdealSizeTo(64, 32);
+    mGeometry.mMaxWidth = Geometry::kMaxCoord;
+    mGeometry.mMaxHeight = Geometry::kMaxCoord;
+    mGeometry.mBaseline = Geometry::kNoBaseline;
+    mGeometry.EraseAllMargins();
+    mGeometry.IncreaseFullMargins(8, 8, 8, 8);
+}
+
+OSStatus AppointmentList::SetFocusPart(EventHandlerCallRef, EventRef event) {
+    ControlPartCode part = 0;
+    GetEventParameter(event, kEventParamControlPart, typeControlPartCode, nullptr, sizeof(part),
+                      nullptr, &part);
+    const auto requested = static_cast<UInt16>(part);
+    if (requested == 65535 || requested == 65534) {
+        part = 1;
+        SetEventParameter(event, kEventParamControlPart, typeControlPartCode, sizeof(part), &part);
+    }
+    return noErr;
+}
+
+ControlPartCode AppointmentList::GetPartCodeAtLocation(Point) {
+    return 1;
+}
+
+String AppointmentList::GetContent(const Strategy& strategy, const LayoutInfo& info) const {
+    const Time start = std::max(info.mOccurrence, mStartTime);
+    const Time end = std::min(info.mOccurrence + info.mAppointment->GetDuration(), mEndTime);
+    return strategy.mContent->GetContent(info.mAppointment, start, end);
+}
+
+void AppointmentList::CollectOccurrences() {
+    // The occurrences overlapping the range, in time order, those at the
+    // same time in the order of the index, as the database's range iterator
+    // yields them. One pass over the events: the month view lays out 31
+    // lists on every draw, and the iterator walks every event per
+    // occurrence it yields.
+    struct Found {
+        Time time;
+        std::size_t order;
+        Appointment appointment;
+    };
+    std::vector<Found> found;
+    std::size_t order = 0;
+    for (auto events = mDocument.GetAppointmentDB().AllAppointmentsByWishID(); events->IsValid();
+         events->Next(), ++order) {
+        AppointmentRecord* record = events->GetAppointment();
+        if (record->GetExistence() != kRecordExists || record->GetStartTime() >= mEndTime) {
+            continue;
+        }
+        const Minutes length(std::max<std::int32_t>(record->GetDuration(), 1));
+        if (record->GetRepeatType() == kRepeatNone) {
+            const Time start = record->GetStartTime();
+            if (start + length > mStartTime) {
+                found.push_back(Found{start, order, Appointment(record)});
+            }
+            continue;
+        }
+        for (Time t = record->NextOccurrence(mStartTime - length, false); t.IsSet() && t < mEndTime;
+             t = record->NextOccurrence(t, false)) {
+            if (std::int64_t(t.GetValue()) + length.GetValue() > mStartTime.GetValue()) {
+                found.push_back(Found{t, order, Appointment(record)});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.time < b.time || (a.time == b.time && a.order < b.order);
+    });
+    mLayoutInfos.clear();
+    mLayoutInfos.reserve(found.size());
+    for (Found& occurrence : found) {
+        mLayoutInfos.push_back(
+            LayoutInfo{std::move(occurrence.appointment), occurrence.time, CGRectMake(0, 0, 0, 0)});
+    }
+}
+
+void AppointmentList::PerformLayout(const CGRect& bounds) {
+    CollectOccurrences();
+    mContents.clear();
+    for (std::uint32_t index = kRichestStrategy + 1; index-- > 0;) {
+        mStrategyIndex = index;
+        if (AttemptLayout(bounds)) {
+            return;
+        }
+    }
+}
+
+const String& AppointmentList::GetContent(const Strategy& strategy, std::size_t index) {
+    // Rows share content strategies: each text is made once per layout, and
+    // only when a box is placed or drawn with it.
+    ContentTexts& texts = mContents[strategy.mContent];
+    if (texts.mMade.size() != mLayoutInfos.size()) {
+        texts.mTexts.assign(mLayoutInfos.size(), String());
+        texts.mMade.assign(mLayoutInfos.size(), false);
+    }
+    if (!texts.mMade[index]) {
+        texts.mTexts[index] = GetContent(strategy, mLayoutInfos[index]);
+        texts.mMade[index] = true;
+    }
+    return texts.mTexts[index];
+}
+
+bool AppointmentList::AttemptLayout(const CGRect& bounds) {
+    const Strategy& strategy = GetStrategies()[mStrategyIndex];
+    float unused = 0;
+    float lineHeight = 0;
+    strategy.mText->Measure(CFSTR(" "), float(bounds.size.width), unused, lineHeight);
+    mCornerRadius = std::min((2.0f + lineHeight) * 0.5f, kMaximumCornerRadius);
+    mTextInset = std::floor(mCornerRadius * 0.6667f) + 1.0f;
+    const float textWidth = float(bounds.size.width) - 2.0f * mTextInset;
+    float x = float(bounds.origin.x);
+    float y = float(bounds.origin.y);
+    for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
+        LayoutInfo& info = mLayoutInfos[i];
+        float width = 0;
+        float height = 0;
+        strategy.mText->Measure(GetContent(strategy, i), textWidth, width, height);
+        if (!strategy.mPosition->Position(info, x, y, bounds, 2.0f * mTextInset + width,
+                                          4.0f + height) &&
+            mStrategyIndex > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
+                                        MacFramework::RedrawRegion&) {
+    using namespace Vantrell::Graphics;
+    PerformLayout(bounds);
+    {
+        Scope scope(context);
+        CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+        CGContextFillRect(context, bounds);
+    }
+    const Strategy& strategy = GetStrategies()[mStrategyIndex];
+    const Selection& selection = mDocument.GetSelection();
+    for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
+        const LayoutInfo& info = mLayoutInfos[i];
+        // When even the sparsest strategy overflows, the boxes below the
+        // bottom would only be clipped away.
+        if (!CGRectIntersectsRect(info.mFrame, bounds)) {
+            continue;
+        }
+        const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
+        // An event whose task has gone draws grey rather than failing.
+        const RGBColor colour =
+            wish ? RGBColor(mDocument.GetWishColor(wish)) : RGBColor{0xAAAA, 0xAAAA, 0xAAAA};
+        const bool highlighted = (wish && wish == selection.GetWish()) ||
+                                 info.mAppointment == selection.GetAppointment();
+        Scope scope(context);
+        const CGRect box = CGRectInset(info.mFrame, 1.0, 1.0);
+        FillRoundRect(context, box, mCornerRadius, QuartzColor(colour, highlighted ? 1.0f : 0.5f));
+        StrokeInsideRoundRect(context, box, mCornerRadius, QuartzColor(colour, 1.0f), 1.0f);
+        CGContextSetGrayFillColor(context, 0, 1);
+        strategy.mText->Draw(GetContent(strategy, i), CGRectInset(info.mFrame, mTextInset, 2.0),
+                             context);
+    }
+    if (mDragHighlight) {
+        DrawStandardDragHilite(context);
+    }
+}
+
+// ---- Mouse and drags ----
+
+const AppointmentList::LayoutInfo* AppointmentList::FindInfoAt(CGPoint where) const {
+    for (const LayoutInfo& info : mLayoutInfos) {
+        if (CGRectContainsPoint(info.mFrame, where)) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+OSStatus AppointmentList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
+    const LayoutInfo* found = FindInfoAt(where);
+    Appointment appointment = found ? found->mAppointment : Appointment();
+    const Time occurrence = found ? found->mOccurrence : Time();
+    GrabKeyboardFocus();
+    if (appointment && appointment->GetExistence() == kRecordExists &&
+        appointment->OccursAt(occurrence)) {
+        if (modifiers & kOptionKeys) {
+            if (Wish wish = appointment->GetWish()) {
+                mDocument.Select(wish);
+            }
+        } else {
+            mDocument.Select(appointment, occurrence, false);
+        }
+    } else {
+        mDocument.Deselect();
+    }
+    return noErr;
+}
+
+bool AppointmentList::DragIsAcceptable(DragRef drag) {
+    return MWDragData(drag).IsWishFromContext(mDocument);
+}
+
+void AppointmentList::DragEnter(DragRef) {
+    mDragHighlight = true;
+    Invalidate();
+}
+
+void AppointmentList::DragLeave(DragRef) {
+    mDragHighlight = false;
+    Invalidate();
+}
+
+OSStatus AppointmentList::DragReceive(DragRef drag) {
+    DebugBlock block('drag', "AppointmentList::DragReceive");
+    const MWDragData data(drag);
+    if (!data.IsWish()) {
+        return kDragNotAccepted;
+    }
+    const Wish wish = data.GetWish();
+    if (!wish) {
+        return kDragNotAccepted;
+    }
+    mDocument.Perform(
+        std::make_unique<CreateAppointmentAction>(mDocument, wish, mStartTime, false));
+    return noErr;
+}
+
+// ---- Notifications ----
+
+void AppointmentList::InvalidateIfOccurs(const Appointment& appointment) {
+    if (appointment && appointment->OccursBetween(mStartTime, mEndTime)) {
+        Invalidate();
+    }
+}
+
+void AppointmentList::InvalidateIfShowsWish(const Wish& wish) {
+    if (!wish) {
+        return;
+    }
+    const WishID id = wish->GetWishID();
+    for (AppointmentDatabase::Iterator it(mDocument.GetAppointmentDB(), mStartTime, mEndTime,
+                                          false);
+         it.IsValid(); it.Next()) {
+        const Appointment& appointment = it.GetAppointment();
+        if (appointment->GetWishID() == id && appointment->OccursBetween(mStartTime, mEndTime)) {
+            Invalidate();
+            return;
+        }
+    }
+}
+
+void AppointmentList::CreatedAppointment(Appointment appointment) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::DeletingAppointment(Appointment appointment) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::AppointmentScheduleChanging(Appointment appointment) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::AppointmentScheduleChanged(Appointment appointment) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::AppointmentsChanged() {
+    Invalidate();
+}
+
+void AppointmentList::ChangedWishName(Wish wish) {
+    InvalidateIfShowsWish(wish);
+}
+
+void AppointmentList::ChangedWishes() {
+    Invalidate();
+}
+
+void AppointmentList::SelectedWish(Wish wish) {
+    InvalidateIfShowsWish(wish);
+}
+
+void AppointmentList::DeselectedWish(Wish wish) {
+    InvalidateIfShowsWish(wish);
+}
+
+void AppointmentList::SelectedAppointment(Appointment appointment, Time, bool) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::DeselectedAppointment(Appointment appointment, Time) {
+    InvalidateIfOccurs(appointment);
+}
+
+void AppointmentList::SelectionChanged() {
+    Invalidate();
+}
+
+// ---- Help tags ----
+
+HMContentProvidedType AppointmentList::SupplyContent(CGPoint where, HMHelpContentRec* content) {
+    const LayoutInfo* info = FindInfoAt(where);
+    if (!info) {
+        return kHMContentNotProvidedDontPropagate;
+    }
+    const Wish wish = mDocument.FindWish(info->mAppointment->GetWishID());
+    const String name = wish ? wish->GetName() : String();
+    const Appointment& appointment = info->mAppointment;
+    if (!appointment->IsSpecificTime()) {
+        mHelpText = String::Format(Localized("%@ %@"), NoTimeSymbol(), name);
+    } else if (appointment->GetDuration() < 1) {
+        mHelpText = String::Format(Localized("%@\n%@"),
+                                   MacFramework::FormatTime(info->mOccurrence, false), name);
+    } else {
+        mHelpText = String::Format(
+            Localized("%@ - %@\n%@"), MacFramework::FormatTime(info->mOccurrence, false),
+            MacFramework::FormatTime(info->mOccurrence + appointment->GetDuration(), false), name);
+    }
+    ViewToGlobalCoordinates(info->mFrame, content->absHotRect);
+    content->tagSide = kHMDefaultSide;
+    for (HMHelpContent& part : content->content) {
+        part.contentType = kHMCFStringContent;
+        part.u.tagCFString = mHelpText;
+    }
+    return kHMContentProvided;
+}
+
+// ---- Reconciliation ----
+
+void AppointmentList::Reconcile(ContextID version) {
+    Appointment appointment = mAppointmentToReconcile;
+    // Nothing to reconcile, or the event went since the choice was offered.
+    if (!appointment || appointment->GetExistence() != kRecordExists) {
+        return;
+    }
+    AppointmentDatabase& database = mDocument.GetAppointmentDB();
+    if (version != mDocument.GetContextID()) {
+        // A partner's version that went meanwhile leaves the local copy.
+        if (Appointment annotation =
+                database.FindAnnotation(appointment->GetAppointmentID(), version)) {
+            appointment->CopyFrom(annotation);
+        } else {
+            appointment->UpdateModificationStamp();
+        }
+    } else {
+        appointment->UpdateModificationStamp();
+    }
+    database.RemoveFromAnnotationIndex(appointment);
+    mDocument.GetActionQueue().CantUndo();
+}
+
+String AppointmentList::GetContextString(ContextID version) {
+    if (version == mDocument.GetContextID()) {
+        return mDocument.GetDisplayName();
+    }
+    // A lookup that creates no partner record.
+    for (auto partners = mDocument.AllSyncInfo(); partners->IsValid(); partners->Next()) {
+        if (partners->GetSyncInfo()->GetRemoteContextID() == version) {
+            return partners->GetSyncInfo()->GetRemoteDescription();
+        }
+    }
+    return String();
+}
+
+// ---- Printing ----
+
+class AppointmentList::MyPaginator : public MacFramework::Paginator {
+public:
+    MyPaginator(MacFramework::PrintDialog& dialog, AppointmentList& list)
+        : Paginator(dialog)
+        , mList(list) {}
+
+    bool PrintNextPage(CGContextRef context, const PMRect& page, bool draw) override {
+        if (mPageCounter != 0) {
+            return false;
+        }
+        if (draw && context) {
+            const String title = MacFramework::FormatDate(mList.mStartTime, 4, 0);
+            Point size{0, 0};
+            short baseline = 0;
+            mList.mTextStyle.GetTextDimensions(title, size, baseline);
+            const CGFloat left = CGFloat(page.left);
+            const CGFloat top = CGFloat(page.top);
+            const CGFloat width = CGFloat(page.right - page.left);
+            const CGFloat height = CGFloat(page.bottom - page.top);
+            {
+                Vantrell::Graphics::Scope scope(context);
+                if (Time::Now().DateOnly() == mList.mStartTime.DateOnly()) {
+                    Vantrell::Graphics::FillRect(
+                        context, CGRectMake(left, top, size.h, size.v),
+                        Vantrell::Graphics::QuartzColor(192 / 255.0f, 224 / 255.0f, 224 / 255.0f,
+                                                        1.0f));
+                }
+                CGContextSetGrayFillColor(context, 0, 1); // theme text takes the fill colour
+                mList.mTextStyle.DrawTextBox(title, CGRectMake(left, top, width, height), context,
+                                             0);
+            }
+            MacFramework::Control::DrawingState state;
+            DebugBlock block('drap', "AppointmentList::MyPaginator::PrintNextPage");
+            MacFramework::RedrawRegion region;
+            Vantrell::Graphics::Scope scope(context);
+            mList.DrawCustomControl(CGRectMake(left, top + 2 * size.v, width, height - 2 * size.v),
+                                    context, 0, region);
+        }
+        mPageCounter = 1;
+        return true;
+    }
+
+private:
+    AppointmentList& mList;
+};
+
+MacFramework::Paginator* AppointmentList::CreatePaginator(MacFramework::PrintDialog& dialog) {
+    return new MyPaginator(dialog, *this);
+}

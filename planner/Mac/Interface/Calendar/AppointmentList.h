@@ -1,0 +1,196 @@
+// AppointmentList: the calendar view of the events that overlap one time
+// range, in practice a day, as rounded boxes in the colour of each event's
+// section. Every draw lays the events out again with the richest of ten
+// strategies whose boxes all fit (one box under the other with the full
+// text, down to short start times packed side by side), so any number of
+// events fits whatever room the view gets. A click selects an occurrence
+// (with Option, its task), a task dropped on the list gets an event that
+// day, and the list prints itself as one page titled with its day.
+#pragma once
+
+#include "Engine/AppointmentMonitor.h"
+#include "Engine/ContextMonitor.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/Time.h"
+#include "Engine/WishMonitor.h"
+#include "Interface/CustomHIView.h"
+#include "Interface/DynamicHelpContent.h"
+#include "Interface/Printable.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/ThemeTextInfo.h"
+#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Platform/String.h"
+
+#include <CoreFoundation/CFString.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class AppointmentRecord;
+class MerrowDocument;
+
+class AppointmentList : public MacFramework::CustomHIView,
+                        private AppointmentMonitor,
+                        private WishMonitor,
+                        private ContextMonitor,
+                        public ReconciliationSheet::Target,
+                        public MacFramework::Printable,
+                        public MacFramework::DynamicHelpContent {
+public:
+    using Appointment = RefcountedReference<AppointmentRecord>;
+
+    // One occurrence placed in the view.
+    struct LayoutInfo {
+        Appointment mAppointment;
+        Time mOccurrence;
+        CGRect mFrame{};
+    };
+
+    // The box's text for the occurrence shown from start to end.
+    class ContentStrategy {
+    public:
+        ContentStrategy() = default;
+        ContentStrategy(const ContentStrategy&) = delete;
+        ContentStrategy& operator=(const ContentStrategy&) = delete;
+        virtual ~ContentStrategy() = default;
+        virtual MacFramework::String GetContent(const Appointment& appointment, Time start,
+                                                Time end) const = 0;
+    };
+    class FullContentStrategy;
+    class AbbreviatedContentStrategy;
+    class AbbreviatedTimeRangeContentStrategy;
+    class AbbreviatedStartTimeContentStrategy;
+
+    // Places one box of the size; x and y are where the next box goes.
+    // False when the box ends outside the bounds.
+    class PositionStrategy {
+    public:
+        PositionStrategy() = default;
+        PositionStrategy(const PositionStrategy&) = delete;
+        PositionStrategy& operator=(const PositionStrategy&) = delete;
+        virtual ~PositionStrategy() = default;
+        virtual bool Position(LayoutInfo& info, float& x, float& y, const CGRect& bounds,
+                              float width, float height) const = 0;
+    };
+    class PackedPositionStrategy;
+    class VerticalPositionStrategy;
+
+    // Theme text of one font, truncated and limited in lines as given.
+    class TextStrategy : public Vantrell::Interface::ThemeTextInfo {
+    public:
+        TextStrategy(unsigned short themeFontID, unsigned long truncationPosition,
+                     unsigned long maximumLines);
+        // Measures are kept: the same texts come back in many lists.
+        void Measure(CFStringRef text, float width, float& outWidth, float& outHeight) const;
+        void Draw(CFStringRef text, const CGRect& frame, CGContextRef context) const;
+
+    private:
+        friend class AppointmentList;
+        struct MeasureKey {
+            const TextStrategy* strategy;
+            float width;
+            std::string text;
+            bool operator<(const MeasureKey& other) const;
+        };
+        static std::map<MeasureKey, CGSize>& Measures();
+    };
+
+    struct Strategy {
+        const ContentStrategy* mContent;
+        const TextStrategy* mText;
+        const PositionStrategy* mPosition;
+    };
+
+    static constexpr float kMaximumCornerRadius = 20.0f;
+    // Drops the kept text measures, when the theme's text is measured
+    // differently from now on (tests pin the measures).
+    static void ForgetTextMeasures();
+    static constexpr std::uint32_t kRichestStrategy = 9;
+
+    AppointmentList(MacFramework::Control& parent, MerrowDocument& document, Time start, Time end);
+    ~AppointmentList() override;
+
+    void SetTimeRange(Time start, Time end);
+    Time GetStartTime() const { return mStartTime; }
+    Time GetEndTime() const { return mEndTime; }
+
+    // The ten rows, sparsest first; shared by every list.
+    static const std::vector<Strategy>& GetStrategies();
+    void PerformLayout(const CGRect& bounds);
+    bool AttemptLayout(const CGRect& bounds);
+
+    void ComputeGeometry() override;
+    OSStatus SetFocusPart(EventHandlerCallRef callRef, EventRef event) override;
+    void DrawCustomControl(const CGRect& bounds, CGContextRef context, short part,
+                           MacFramework::RedrawRegion& region) override;
+    ControlPartCode GetPartCodeAtLocation(Point where) override;
+    OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
+    bool DragIsAcceptable(DragRef drag) override;
+    void DragEnter(DragRef drag) override;
+    void DragLeave(DragRef drag) override;
+    OSStatus DragReceive(DragRef drag) override;
+
+    // ReconciliationSheet::Target, for the appointment set to reconcile.
+    void SetAppointmentToReconcile(const Appointment& appointment) {
+        mAppointmentToReconcile = appointment;
+    }
+    void Reconcile(ContextID version) override;
+    MacFramework::String GetContextString(ContextID version) override;
+
+    MacFramework::Paginator* CreatePaginator(MacFramework::PrintDialog& dialog) override;
+    HMContentProvidedType SupplyContent(CGPoint where, HMHelpContentRec* content) override;
+
+    // What the last layout made, for the views that hold lists and tests.
+    std::uint32_t GetStrategyIndex() const { return mStrategyIndex; }
+    const std::vector<LayoutInfo>& GetLayoutInfos() const { return mLayoutInfos; }
+    float GetCornerRadius() const { return mCornerRadius; }
+    float GetTextInset() const { return mTextInset; }
+    const MacFramework::String& GetHelpText() const { return mHelpText; }
+
+    class MyPaginator;
+
+private:
+    // AppointmentMonitor
+    void CreatedAppointment(Appointment appointment) override;
+    void DeletingAppointment(Appointment appointment) override;
+    void AppointmentScheduleChanging(Appointment appointment) override;
+    void AppointmentScheduleChanged(Appointment appointment) override;
+    void AppointmentsChanged() override;
+    // WishMonitor
+    void ChangedWishName(Wish wish) override;
+    void ChangedWishes() override;
+    // ContextMonitor
+    void SelectedWish(Wish wish) override;
+    void DeselectedWish(Wish wish) override;
+    void SelectedAppointment(Appointment appointment, Time time, bool keep) override;
+    void DeselectedAppointment(Appointment appointment, Time time) override;
+    void SelectionChanged() override;
+
+    void InvalidateIfOccurs(const Appointment& appointment);
+    void InvalidateIfShowsWish(const Wish& wish);
+    // The text of the info's box, its times cut to the list's range.
+    MacFramework::String GetContent(const Strategy& strategy, const LayoutInfo& info) const;
+    // The text of the info at the index with the strategy's content, made
+    // once per layout.
+    const MacFramework::String& GetContent(const Strategy& strategy, std::size_t index);
+    void CollectOccurrences();
+    const LayoutInfo* FindInfoAt(CGPoint where) const;
+
+    MerrowDocument& mDocument;
+    Time mStartTime;
+    Time mEndTime;
+    MacFramework::TextFontStyle mTextStyle;
+    Appointment mAppointmentToReconcile;
+    std::uint32_t mStrategyIndex = kRichestStrategy;
+    std::vector<LayoutInfo> mLayoutInfos;
+    struct ContentTexts {
+        std::vector<MacFramework::String> mTexts;
+        std::vector<bool> mMade;
+    };
+    std::map<const ContentStrategy*, ContentTexts> mContents;
+    MacFramework::String mHelpText;
+    float mCornerRadius = 0;
+    float mTextInset = 0;
+    bool mDragHighlight = false;
+};

@@ -1,0 +1,130 @@
+#include "Mac/Interface/Calendar/DayPanel.h"
+
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Interface/DateTimeFormat.h"
+#include "Interface/Graphics.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/PageFormatStreaming.h"
+#include "Interface/PushButton.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/VariableText.h"
+#include "Mac/Interface/Calendar/AppointmentList.h"
+#include "Mac/Interface/Calendar/LeftRightArrows.h"
+#include "Mac/Interface/Calendar/MidnightTimer.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+
+using MacFramework::String;
+
+namespace {
+constexpr Minutes kDay(1440);
+} // namespace
+
+DayPanel::DayPanel(MacFramework::Control& parent, MerrowDocument& document)
+    : VerticalLayout(parent, 0)
+    , StorableObject()
+    , mDocument(document)
+    , mDay(Time::Now().DateOnly()) {
+    using namespace MacFramework;
+    mHeader = std::make_unique<HorizontalLayout>(*this);
+    mLabel = std::make_unique<VariableText>(
+        *mHeader, 1, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    mToday = std::make_unique<PushButton>(
+        *mHeader, String::Localized("Today", "Today button in Day panel"), kTodayCommand, false);
+    mToday->UseSmallVersion();
+    mPrevious = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowLeft, kThemeArrow7pt);
+    mPrevious->SetCommandID(kPreviousDayCommand);
+    mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
+    mNext->SetCommandID(kNextDayCommand);
+    mList = std::make_unique<AppointmentList>(*this, document, mDay, mDay + kDay);
+    UpdateLabel();
+    mTimer = std::make_unique<MidnightTimer>(
+        fastdelegate::FastDelegate0<void>(this, &DayPanel::Midnight));
+}
+
+DayPanel::~DayPanel() = default;
+
+OSStatus DayPanel::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kPreviousDayCommand:
+        ShowDay(mDay - kDay);
+        return noErr;
+    case kNextDayCommand:
+        ShowDay(mDay + kDay);
+        return noErr;
+    case kTodayCommand:
+        ShowDay(Time::Now().DateOnly());
+        return noErr;
+    default:
+        return VerticalLayout::ProcessCommand(command, modifiers);
+    }
+}
+
+void DayPanel::GoToDate(Time time) {
+    ShowDay(time.DateOnly());
+}
+
+void DayPanel::ShowDay(Time day) {
+    mDay = day;
+    mList->SetTimeRange(mDay, mDay + kDay);
+    UpdateLabel();
+}
+
+void DayPanel::UpdateLabel() {
+    mLabel->SetText(MacFramework::FormatDate(mDay, 4, 0));
+    mHighlighted = mDay == Time::Now().DateOnly();
+    if (mHighlighted) {
+        mLabel->SetBackgroundColor(Vantrell::Graphics::Color(192, 224, 224));
+    } else {
+        mLabel->ResetFontStyle();
+    }
+}
+
+void DayPanel::Midnight() {
+    mTimer->Reset();
+    UpdateLabel();
+}
+
+void DayPanel::SuspendAllTimers() {
+    mTimer->Suspend();
+}
+
+void DayPanel::ResumeAllTimers() {
+    mTimer->Resume();
+}
+
+bool DayPanel::IsModified() const {
+    return mList->IsModified();
+}
+
+void DayPanel::SetIsModified(bool modified) {
+    mList->SetIsModified(modified);
+}
+
+void DayPanel::PageSetup() {
+    mList->DoPageSetup();
+}
+
+void DayPanel::Print() {
+    mList->DoPrint(String());
+}
+
+void DayPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    if (tag != kPageFormatSlot) {
+        StorableObject::ReadSlot(stream, tag, length);
+        return;
+    }
+    PMPageFormat format = nullptr;
+    stream >> format;
+    mList->GetPageFormat().Adopt(format);
+}
+
+void DayPanel::WriteSlots(DataOutputStream& stream) {
+    {
+        const SlotWriter slot(stream, kPageFormatSlot);
+        stream << mList->GetPageFormat().Get();
+    }
+    StorableObject::WriteSlots(stream);
+}

@@ -1,0 +1,75 @@
+// DayPanel: the calendar tab that shows one day: the day's date (marked
+// while it is today), a Today button and arrows for the day before and
+// after over the day's appointment list. Its page format is kept in the
+// document as the 'DAmp' slot of the main window's state.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Interface/VerticalLayout.h"
+
+#include <cstdint>
+#include <memory>
+
+class AppointmentList;
+class LeftRightArrows;
+class MerrowDocument;
+class MidnightTimer;
+
+namespace MacFramework {
+class HorizontalLayout;
+class PushButton;
+class VariableText;
+} // namespace MacFramework
+
+class DayPanel : public MacFramework::VerticalLayout, public StorableObject {
+public:
+    static constexpr std::uint32_t kPageFormatSlot = 'DAmp';
+    static constexpr UInt32 kPreviousDayCommand = 'PrvD';
+    static constexpr UInt32 kNextDayCommand = 'NxtD';
+    static constexpr UInt32 kTodayCommand = 'Toda';
+
+    // Shows today; the main window makes it with its document.
+    DayPanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~DayPanel() override;
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void GoToDate(Time time);
+    void UpdateLabel();
+    // The midnight timer's callback: the label's highlight follows the
+    // clock; the day shown stays.
+    void Midnight();
+
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+    void PageSetup();
+    void Print();
+
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+    Time GetDay() const { return mDay; }
+    AppointmentList& GetList() { return *mList; }
+    MacFramework::VariableText& GetLabel() { return *mLabel; }
+    LeftRightArrows& GetPreviousArrows() { return *mPrevious; }
+    LeftRightArrows& GetNextArrows() { return *mNext; }
+    MacFramework::PushButton& GetTodayButton() { return *mToday; }
+    // Whether the label carries today's highlight.
+    bool IsLabelHighlighted() const { return mHighlighted; }
+
+private:
+    void ShowDay(Time day);
+
+    MerrowDocument& mDocument;
+    Time mDay;
+    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
+    std::unique_ptr<MacFramework::VariableText> mLabel;
+    std::unique_ptr<MacFramework::PushButton> mToday;
+    std::unique_ptr<LeftRightArrows> mPrevious;
+    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<AppointmentList> mList;
+    std::unique_ptr<MidnightTimer> mTimer;
+    bool mHighlighted = false;
+};

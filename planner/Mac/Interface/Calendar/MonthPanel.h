@@ -1,0 +1,63 @@
+// MonthPanel: the calendar tab that shows one month: the month's name and
+// year, a Today button and arrows for the month before and after over the
+// month view. Its page format is kept in the document as the 'MOmp' slot of
+// the main window's state.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Interface/VerticalLayout.h"
+
+#include <cstdint>
+#include <memory>
+
+class LeftRightArrows;
+class MerrowDocument;
+class MidnightTimer;
+class MonthView;
+class Time;
+
+namespace MacFramework {
+class HorizontalLayout;
+class PushButton;
+class VariableText;
+} // namespace MacFramework
+
+class MonthPanel : public MacFramework::VerticalLayout, public StorableObject {
+public:
+    static constexpr std::uint32_t kPageFormatSlot = 'MOmp';
+    static constexpr UInt32 kPreviousMonthCommand = 'PrvM';
+    static constexpr UInt32 kNextMonthCommand = 'NxtM';
+    static constexpr UInt32 kTodayCommand = 'Toda';
+
+    // Shows the current month; the main window makes it with its document.
+    MonthPanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~MonthPanel() override;
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void GoToDate(Time time);
+    void UpdateLabel();
+    // The midnight timer's callback: today's strip moves; the month stays.
+    void Midnight();
+
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+    void PageSetup();
+    void Print();
+
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+    MonthView& GetMonthView() { return *mView; }
+    MacFramework::VariableText& GetLabel() { return *mLabel; }
+
+private:
+    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
+    std::unique_ptr<MacFramework::VariableText> mLabel;
+    std::unique_ptr<MacFramework::PushButton> mToday;
+    std::unique_ptr<LeftRightArrows> mPrevious;
+    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<MonthView> mView;
+    std::unique_ptr<MidnightTimer> mTimer;
+};

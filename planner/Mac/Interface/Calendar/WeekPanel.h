@@ -1,0 +1,74 @@
+// WeekPanel: the calendar tab that shows one week, Monday to Sunday: its
+// first and last day, a Today button and arrows for the week before and
+// after over the week view. Its page format is kept in the document as the
+// 'WEmp' slot of the main window's state.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Engine/Time.h"
+#include "Interface/VerticalLayout.h"
+#include "Platform/String.h"
+
+#include <cstdint>
+#include <memory>
+
+class LeftRightArrows;
+class MerrowDocument;
+class MidnightTimer;
+class WeekView;
+
+namespace MacFramework {
+class HorizontalLayout;
+class PushButton;
+class VariableText;
+} // namespace MacFramework
+
+class WeekPanel : public MacFramework::VerticalLayout, public StorableObject {
+public:
+    static constexpr std::uint32_t kPageFormatSlot = 'WEmp';
+    static constexpr UInt32 kPreviousWeekCommand = 'PrvW';
+    static constexpr UInt32 kNextWeekCommand = 'NxtW';
+    static constexpr UInt32 kTodayCommand = 'Toda';
+
+    // Shows the current week; the main window makes it with its document.
+    WeekPanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~WeekPanel() override;
+
+    // The Monday at 00:00 on or before the time.
+    static Time StartOfWeek(Time time);
+    // The date in the locale's short style, without a time.
+    static MacFramework::String ComputeDateString(Time time);
+
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void GoToDate(Time time);
+    void UpdateLabel();
+    // The midnight timer's callback: today's band moves; the week stays.
+    void Midnight();
+
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+    void PageSetup();
+    void Print();
+
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+    Time GetStartTime() const { return mStart; }
+    WeekView& GetWeekView() { return *mView; }
+    MacFramework::VariableText& GetLabel() { return *mLabel; }
+
+private:
+    void ShowWeek(Time start);
+
+    MerrowDocument& mDocument;
+    Time mStart;
+    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
+    std::unique_ptr<MacFramework::VariableText> mLabel;
+    std::unique_ptr<MacFramework::PushButton> mToday;
+    std::unique_ptr<LeftRightArrows> mPrevious;
+    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<WeekView> mView;
+    std::unique_ptr<MidnightTimer> mTimer;
+};
