@@ -15,6 +15,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <limits>
+#include <vector>
 
 using namespace Vantrell::Merrow;
 
@@ -212,14 +213,29 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
     if (mDuration.GetValue() != 0) {
         WriteXCalElement(writer, "duration", xCal::FormatDuration(xCal::Duration(mDuration)));
     }
+    // Written so that other calendar programs read the same occurrences:
+    // WKST always (their default is Monday, while a rule of ours without it
+    // means Sunday); UNTIL in the start's form, the end of its day when the
+    // start has a time (a date there is not allowed, and readers then drop
+    // the last day); each exception at the start's time, or as a date for
+    // an all-day series, so that it matches the occurrence it removes. Our
+    // readers take only the date of either form.
     if (mSchedule.mRepeatType != kRepeatNone) {
-        WriteXCalElement(writer, "rrule", ToUnicode(GetRecurrence()));
+        xCal::Recur recur;
+        GetRecurrence(recur);
+        recur.weekStart = static_cast<xCal::Weekday>(
+            mSchedule.mRepeatStartOfWeek < 7 ? mSchedule.mRepeatStartOfWeek : 0);
+        if (recur.untilDate.day >= 1 && IsSpecificTime()) {
+            recur.untilTime = xCal::Time{23, 59, 59, true, false};
+        }
+        WriteXCalElement(writer, "rrule", recur.Format());
     }
     for (Time exception : mSchedule.mExceptions) {
         const Date date(exception);
-        WriteXCalElement(writer, "exdate",
-                         xCal::FormatDateOptionalTime(
-                             xCal::Date{date.mYear, date.mMonth, date.mDay}, TimeOf(date, true)));
+        WriteXCalElement(
+            writer, "exdate",
+            xCal::FormatDateOptionalTime(xCal::Date{date.mYear, date.mMonth, date.mDay},
+                                         TimeOf(start, IsSpecificTime())));
     }
     writer.EndElement();
 }
@@ -242,7 +258,28 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
     while (reader.MoveToSubElement()) {
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
         auto is = [&](const char* local) { return IsElement(reader, kXCalNamespace, local); };
-        if (is("dtstart") || is("dtend") || is("exdate")) {
+        if (is("exdate")) {
+            // One date or a comma-separated list of them.
+            const VantXML::UnicodeString text = ReadElementText(reader);
+            xCal::Position p = text.c_str();
+            std::vector<Time> dates;
+            bool valid = true;
+            do {
+                xCal::Date date;
+                xCal::Time time;
+                valid = xCal::ScanDateOptionalTime(p, date, time);
+                if (valid) {
+                    dates.push_back(xCal::ToVantTime(date, time));
+                }
+            } while (valid && xCal::ScanKeyword(p, ","));
+            if (!valid || *p != 0) {
+                report(name, text, kBadDate);
+                continue;
+            }
+            for (const Time date : dates) {
+                AddException(date);
+            }
+        } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart"), isEnd = is("dtend");
             const VantXML::UnicodeString text = ReadElementText(reader);
             xCal::Date date;

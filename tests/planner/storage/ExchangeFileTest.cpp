@@ -619,3 +619,103 @@ TEST_F(InsertAction, ConvertToMWE) {
 }
 
 } // namespace
+
+namespace {
+
+// A series as exported, and the occurrences a standard iCalendar reader
+// takes from the written text (worked out once with a standard reader, not
+// by this program); this program's own occurrences must be the same.
+struct StandardReaderRow {
+    const char* name;
+    Time start;
+    bool specificTime;
+    const char* rule;
+    Time exception; // none when not set
+    const char* rrule;
+    const char* exdate;
+    std::vector<Time> occurrences;
+};
+
+const std::vector<StandardReaderRow> kStandardReaderRows = {
+    // Without WKST a standard reader starts weeks on Monday and goes one
+    // week off; our own rule without it means Sunday.
+    {"EveryOtherWeekFromAMonday",
+     Date(2024, 1, 15, 9, 0),
+     true,
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
+     Time(),
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU",
+     nullptr,
+     {Date(2024, 1, 15, 9, 0), Date(2024, 1, 28, 9, 0), Date(2024, 1, 29, 9, 0),
+      Date(2024, 2, 11, 9, 0), Date(2024, 2, 12, 9, 0), Date(2024, 2, 25, 9, 0)}},
+    // A midnight exception keeps the 09:00 occurrence for a standard
+    // reader, and a date UNTIL drops the last day.
+    {"TimedSeriesWithEndAndException",
+     Date(2024, 1, 20, 9, 0),
+     true,
+     "FREQ=DAILY;UNTIL=20240124",
+     Date(2024, 1, 22, 0, 0),
+     "FREQ=DAILY;UNTIL=20240124T235959;INTERVAL=1;WKST=SU",
+     "20240122T090000",
+     {Date(2024, 1, 20, 9, 0), Date(2024, 1, 21, 9, 0), Date(2024, 1, 23, 9, 0),
+      Date(2024, 1, 24, 9, 0)}},
+    {"AllDaySeriesWithEndAndException",
+     Date(2024, 1, 20, 0, 0),
+     false,
+     "FREQ=DAILY;UNTIL=20240123",
+     Date(2024, 1, 22, 0, 0),
+     "FREQ=DAILY;UNTIL=20240123;INTERVAL=1;WKST=SU",
+     "20240122",
+     {Date(2024, 1, 20, 0, 0), Date(2024, 1, 21, 0, 0), Date(2024, 1, 23, 0, 0)}},
+};
+
+std::string ElementText(const std::string& text, const std::string& element) {
+    const std::string open = "<xcal:" + element + ">";
+    const std::size_t at = text.find(open);
+    if (at == std::string::npos) {
+        return "(none)";
+    }
+    const std::size_t from = at + open.size();
+    return text.substr(from, text.find('<', from) - from);
+}
+
+class StandardReader : public ExchangeFile,
+                       public testing::WithParamInterface<StandardReaderRow> {};
+
+} // namespace
+
+TEST_P(StandardReader, ReadsTheOccurrencesThisProgramMeans) {
+    const StandardReaderRow& row = GetParam();
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    auto series = AddAppointment(mContext, outline["Task"], row.start, row.specificTime, 60);
+    series->SetRecurrence(String::UTF8(row.rule));
+    if (row.exception.IsSet()) {
+        series->AddException(row.exception);
+    }
+    const std::string text = Export(mContext);
+    EXPECT_EQ(ElementText(text, "rrule"), row.rrule);
+    EXPECT_EQ(ElementText(text, "exdate"), row.exdate ? row.exdate : "(none)");
+
+    std::vector<Time> occurrences;
+    for (Time at = series->NextOccurrence(Time(row.start.GetValue() - 1), false);
+         at.IsSet() && !at.IsNever() && occurrences.size() < row.occurrences.size() + 1;
+         at = series->NextOccurrence(at, false)) {
+        occurrences.push_back(at);
+    }
+    // An endless series is compared as far as the table goes; one with an
+    // end must end there.
+    if (std::string(row.rule).find("UNTIL") == std::string::npos) {
+        occurrences.resize(std::min(occurrences.size(), row.occurrences.size()));
+    }
+    EXPECT_EQ(occurrences, row.occurrences);
+
+    // Read back, the written forms mean the same series.
+    DesktopContext other(false);
+    Import(other, text);
+    EXPECT_EQ(Export(other), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StandardReader, testing::ValuesIn(kStandardReaderRows),
+                         [](const testing::TestParamInfo<StandardReaderRow>& info) {
+                             return info.param.name;
+                         });
