@@ -719,3 +719,89 @@ INSTANTIATE_TEST_SUITE_P(Rules, StandardReader, testing::ValuesIn(kStandardReade
                          [](const testing::TestParamInfo<StandardReaderRow>& info) {
                              return info.param.name;
                          });
+
+namespace {
+
+// A rule another program wrote, imported: what the planner then writes for
+// it, or the report it gives (the event then comes in once, unrepeated).
+struct ForeignRuleRow {
+    const char* name;
+    const char* vevent;
+    const char* rrule;  // after the import, "(none)" when refused
+    const char* report; // the handler's element=text, or empty
+};
+
+const std::vector<ForeignRuleRow> kForeignRules = {
+    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=SU",
+     ""},
+    // Mondays 15, 22, 29 January, 5 and 12 February.
+    {"CountBecomesTheLastDate", "<xcal:rrule>FREQ=WEEKLY;COUNT=5;BYDAY=MO</xcal:rrule>",
+     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=SU", ""},
+    {"SeveralMonthlyWeekdays", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO,WE</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=MO,WE"},
+    {"SecondToLastFriday", "<xcal:rrule>FREQ=MONTHLY;BYDAY=-2FR</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=-2FR"},
+    {"MonthDay", "<xcal:rrule>FREQ=MONTHLY;BYMONTHDAY=15,30</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYMONTHDAY=15,30"},
+    {"SetPosition", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1"},
+    {"OtherMonth", "<xcal:rrule>FREQ=YEARLY;BYMONTH=3</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=YEARLY;BYMONTH=3"},
+    {"Hourly", "<xcal:rrule>FREQ=HOURLY</xcal:rrule>", "(none)", "xcal:rrule=FREQ=HOURLY"},
+};
+
+class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
+
+std::string ExchangeWithEvents(const std::vector<std::string>& vevents) {
+    std::string text = "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                       "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>";
+    for (std::size_t i = 0; i < vevents.size(); ++i) {
+        text += "<task><name>T" + std::to_string(i) +
+                "</name><anywhere/><byCalendar><xcal:vevent>"
+                "<xcal:dtstart>20240115T090000</xcal:dtstart>" +
+                vevents[i] + "</xcal:vevent></byCalendar></task>";
+    }
+    return text + "</outline></merrow-exchange>";
+}
+
+} // namespace
+
+TEST_P(ForeignRule, IsKeptExactlyOrReported) {
+    const ForeignRuleRow& row = GetParam();
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext, ExchangeWithEvents({row.vevent}), places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 1u);
+    EXPECT_EQ(ElementText(Export(mContext), "rrule"), row.rrule);
+    EXPECT_EQ(handler.errors,
+              *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
+    EXPECT_EQ(mContext.CountExistingAppointments(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
+                         [](const testing::TestParamInfo<ForeignRuleRow>& info) {
+                             return info.param.name;
+                         });
+
+// One rule the planner cannot follow no longer refuses the whole file, and
+// every date of an EXDATE list is kept.
+TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           ExchangeWithEvents({"<xcal:rrule>FREQ=DAILY</xcal:rrule>",
+                               "<xcal:rrule>FREQ=HOURLY</xcal:rrule>",
+                               "<xcal:rrule>FREQ=DAILY</xcal:rrule>"
+                               "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
+                               "", "<xcal:rrule>FREQ=WEEKLY</xcal:rrule>"}),
+           places, wishes, handler);
+    EXPECT_EQ(wishes.size(), 5u);
+    EXPECT_EQ(handler.errors, std::vector<std::string>{"xcal:rrule=FREQ=HOURLY"});
+    const std::string text = Export(mContext);
+    EXPECT_NE(text.find("<xcal:exdate>20240116T090000</xcal:exdate>\n"
+                        "          <xcal:exdate>20240118T090000</xcal:exdate>"),
+              std::string::npos)
+        << text;
+}
