@@ -4,7 +4,9 @@
   element of the body becomes a task, nested as in the source. The text (or
   else the title) names the task; _note and the outline's links make its
   note, a line each; "_status" checked or "_complete" true marks it done.
-  Comment outlines are left out with everything below them.
+  Comment outlines are left out with everything below them. Elements are
+  matched by local name, so OPML written in a default namespace reads the
+  same as plain OPML.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -14,19 +16,20 @@
   <xsl:output method="xml" encoding="UTF-8" indent="yes"/>
 
   <xsl:template match="/">
-    <xsl:if test="not(opml)">
+    <xsl:if test="not(*[local-name() = 'opml'])">
       <xsl:message terminate="yes">not an OPML outline</xsl:message>
     </xsl:if>
     <merrow-exchange>
       <outline>
-        <xsl:apply-templates select="opml/body/outline"/>
+        <xsl:apply-templates select="*[local-name() = 'opml']/*[local-name() = 'body']
+                                     /*[local-name() = 'outline']"/>
       </outline>
     </merrow-exchange>
   </xsl:template>
 
   <!-- Comments are tested here rather than in a pattern, whose predicate
        would make libxslt count the outline's siblings each time. -->
-  <xsl:template match="outline">
+  <xsl:template match="*[local-name() = 'outline']">
     <xsl:if test="not(@isComment = 'true')">
     <task>
       <xsl:if test="@_status = 'checked' or @_complete = 'true'">
@@ -59,7 +62,7 @@
           </xsl:for-each>
         </note>
       </xsl:if>
-      <xsl:apply-templates select="outline"/>
+      <xsl:apply-templates select="*[local-name() = 'outline']"/>
     </task>
     </xsl:if>
   </xsl:template>

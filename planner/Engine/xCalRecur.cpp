@@ -77,7 +77,14 @@ bool Recur::Parse(const Text& text) {
     return Parse(text.c_str());
 }
 
-bool Recur::Parse(Position p) {
+bool Recur::Parse(Position text) {
+    // Rule part names and values are case-insensitive, and all of them are
+    // ASCII: the scan runs over an upper-case copy.
+    Text upper;
+    for (Position c = text; *c; ++c) {
+        upper.push_back(*c >= 'a' && *c <= 'z' ? static_cast<unsigned short>(*c - 'a' + 'A') : *c);
+    }
+    Position p = upper.c_str();
     if (!ScanKeyword(p, "FREQ="))
         return true;
     Frequency parsed = kUnset;

@@ -223,8 +223,8 @@ public:
     // The xCal "vevent" element of the exchange file.
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and
-    // its end tag). Unreadable values go to the handler; an invalid rule
-    // throws.
+    // its end tag). Unreadable values, and rules the repeat fields cannot
+    // hold exactly, go to the handler.
     void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
@@ -250,6 +250,9 @@ protected:
     void WriteSlots(DataOutputStream& stream) override;
 
 private:
+    // Sets a rule read from an exchange file, or reports it (see ReadXML).
+    void ReadForeignRule(const MacFramework::String& name, const MacFramework::String& text,
+                         InsertExchangeFileErrorHandler& handler);
     // Stores the fields of the changed schedule that differ from the
     // record's, through the hooks.
     void StoreSchedule(const AppointmentRepeatRule& schedule);

@@ -15,6 +15,7 @@
 #include <VantXML/XMLWriter.h>
 
 #include <limits>
+#include <vector>
 
 using namespace Vantrell::Merrow;
 
@@ -40,6 +41,42 @@ std::int8_t OccurrenceOf(std::int32_t number) {
         return -1;
     }
     return static_cast<std::int8_t>(std::min(number, 5) - 1);
+}
+
+// Why the repeat fields cannot hold the rule exactly, or null when they
+// can. Such a rule is never turned into a different one.
+const char* InexactRule(const xCal::Recur& recur, const Date& start) {
+    if (!recur.bySecond.empty() || !recur.byMinute.empty() || !recur.byHour.empty() ||
+        !recur.byMonthDay.empty() || !recur.byYearDay.empty() || !recur.byWeekNo.empty() ||
+        !recur.bySetPos.empty()) {
+        return "inexact";
+    }
+    if (!recur.byMonth.empty() && (recur.frequency != xCal::Recur::kYearly ||
+                                   recur.byMonth.size() != 1 || recur.byMonth[0] != start.mMonth)) {
+        return "inexact";
+    }
+    switch (recur.frequency) {
+    case xCal::Recur::kDaily:
+        return recur.byDay.empty() ? nullptr : "inexact";
+    case xCal::Recur::kWeekly:
+        for (const auto& entry : recur.byDay) {
+            if (entry.number != 0) {
+                return "inexact";
+            }
+        }
+        return nullptr;
+    case xCal::Recur::kMonthly:
+    case xCal::Recur::kYearly:
+        // One weekday in the first to fifth or the last week of the month.
+        if (recur.byDay.size() > 1 ||
+            (recur.byDay.size() == 1 && (recur.byDay[0].number == 0 || recur.byDay[0].number < -1 ||
+                                         recur.byDay[0].number > 5))) {
+            return "inexact";
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 int LowestBit(std::uint8_t mask) {
@@ -212,14 +249,29 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
     if (mDuration.GetValue() != 0) {
         WriteXCalElement(writer, "duration", xCal::FormatDuration(xCal::Duration(mDuration)));
     }
+    // Written so that other calendar programs read the same occurrences:
+    // WKST always (their default is Monday, while a rule of ours without it
+    // means Sunday); UNTIL in the start's form, the end of its day when the
+    // start has a time (a date there is not allowed, and readers then drop
+    // the last day); each exception at the start's time, or as a date for
+    // an all-day series, so that it matches the occurrence it removes. Our
+    // readers take only the date of either form.
     if (mSchedule.mRepeatType != kRepeatNone) {
-        WriteXCalElement(writer, "rrule", ToUnicode(GetRecurrence()));
+        xCal::Recur recur;
+        GetRecurrence(recur);
+        recur.weekStart = static_cast<xCal::Weekday>(
+            mSchedule.mRepeatStartOfWeek < 7 ? mSchedule.mRepeatStartOfWeek : 0);
+        if (recur.untilDate.day >= 1 && IsSpecificTime()) {
+            recur.untilTime = xCal::Time{23, 59, 59, true, false};
+        }
+        WriteXCalElement(writer, "rrule", recur.Format());
     }
     for (Time exception : mSchedule.mExceptions) {
         const Date date(exception);
-        WriteXCalElement(writer, "exdate",
-                         xCal::FormatDateOptionalTime(
-                             xCal::Date{date.mYear, date.mMonth, date.mDay}, TimeOf(date, true)));
+        WriteXCalElement(
+            writer, "exdate",
+            xCal::FormatDateOptionalTime(xCal::Date{date.mYear, date.mMonth, date.mDay},
+                                         TimeOf(start, IsSpecificTime())));
     }
     writer.EndElement();
 }
@@ -239,10 +291,33 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                           ToString(text), MacFramework::String::Localized(message));
     };
     constexpr const char* kBadDate = "The string does not represent a valid date or date and time.";
+    VantXML::UnicodeString ruleName;
+    VantXML::UnicodeString ruleText;
+    bool haveRule = false;
+    std::vector<Time> exceptions;
     while (reader.MoveToSubElement()) {
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
         auto is = [&](const char* local) { return IsElement(reader, kXCalNamespace, local); };
-        if (is("dtstart") || is("dtend") || is("exdate")) {
+        if (is("exdate")) {
+            // One date or a comma-separated list of them.
+            const VantXML::UnicodeString text = ReadElementText(reader);
+            xCal::Position p = text.c_str();
+            std::vector<Time> dates;
+            bool valid = true;
+            do {
+                xCal::Date date;
+                xCal::Time time;
+                valid = xCal::ScanDateOptionalTime(p, date, time);
+                if (valid) {
+                    dates.push_back(xCal::ToVantTime(date, time));
+                }
+            } while (valid && xCal::ScanKeyword(p, ","));
+            if (!valid || *p != 0) {
+                report(name, text, kBadDate);
+                continue;
+            }
+            exceptions.insert(exceptions.end(), dates.begin(), dates.end());
+        } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart"), isEnd = is("dtend");
             const VantXML::UnicodeString text = ReadElementText(reader);
             xCal::Date date;
@@ -281,11 +356,64 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                 report(name, text, "The string does not represent a valid duration.");
             }
         } else if (is("rrule")) {
-            SetRecurrence(ToString(ReadElementText(reader)));
+            // Applied once the start and every exception are known.
+            ruleName = name;
+            ruleText = ReadElementText(reader);
+            haveRule = true;
         } else if (is("description")) {
             SetNotes(ToString(ReadElementText(reader)));
         } else {
             reader.Skip();
         }
+    }
+    if (haveRule) {
+        ReadForeignRule(ToString(ruleName), ToString(ruleText), handler);
+    }
+    for (const Time date : exceptions) {
+        AddException(date);
+    }
+}
+
+// A rule another program wrote: one that the repeat fields cannot hold
+// exactly, or cannot hold at all, goes to the handler by its text, and the
+// event stays a single appointment (the handler may stop the import). A
+// COUNT becomes the date of the last occurrence it allows.
+void AppointmentRecord::ReadForeignRule(const MacFramework::String& name,
+                                        const MacFramework::String& text,
+                                        InsertExchangeFileErrorHandler& handler) {
+    auto report = [&](const MacFramework::String& message) {
+        Wish wish = GetWish();
+        handler.XCalError(wish ? wish->GetName() : MacFramework::String(), name, text, message);
+    };
+    xCal::Recur recur;
+    if (!recur.Parse(ToUnicode(text))) {
+        report(MacFramework::String::Localized("The recurrence rule is not valid."));
+        return;
+    }
+    if (recur.frequency == xCal::Recur::kUnset) {
+        return;
+    }
+    if (InexactRule(recur, Date(GetStartTime())) != nullptr) {
+        report(MacFramework::String::Localized(
+            "RULE_NOT_EXACT", "import message for a repeat rule Merrow cannot follow exactly"));
+        return;
+    }
+    try {
+        SetRecurrence(recur);
+    } catch (const ErrorCodeException& error) {
+        report(MacFramework::String::UTF8(error.what()));
+        return;
+    }
+    if (recur.untilDate.day < 1 && recur.count >= 1) {
+        Time last = GetStartTime();
+        for (std::int32_t i = 1; i < recur.count; ++i) {
+            const Time next = NextOccurrence(last, false);
+            if (!next.IsSet() || next.IsNever()) {
+                break;
+            }
+            last = next;
+        }
+        const Date end(last);
+        SetRepeatLastTime(Date(end.mYear, end.mMonth, end.mDay, 9, 0));
     }
 }

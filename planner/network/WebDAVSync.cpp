@@ -88,8 +88,16 @@ void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
     DebugBlock block(kCategory, "LockedFile");
     if (!response.Succeeded() || response.mLock.mLockToken.empty()) {
         // A lock without a token could neither guard the upload nor be
-        // released: it counts as refused.
-        Fail(Step::kLock, response.mStatus, "Unable to lock remote file");
+        // released: it counts as refused. A location without locking at
+        // all (405, or 501) is named as such, since trying again will not
+        // help.
+        if (response.mStatus == 405 || response.mStatus == 501) {
+            Fail(Step::kLock, response.mStatus,
+                 "Unable to lock remote file: the server does not support locking (WebDAV LOCK) "
+                 "at this location");
+        } else {
+            Fail(Step::kLock, response.mStatus, "Unable to lock remote file");
+        }
         End();
         return;
     }

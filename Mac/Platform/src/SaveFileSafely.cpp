@@ -72,7 +72,8 @@ bool IsHex(const std::string& text, std::size_t from, std::size_t count) {
 }
 
 // Whether a file name is one of our temporaries for the document whose tag
-// is given: ".", the name kept, ".", the tag, 16 random digits, the suffix.
+// is given (any document's, for an empty tag): ".", the name kept, ".", the
+// tag, 16 random digits, the suffix.
 bool IsTemporaryOf(const std::string& fileName, const std::string& tag) {
     const std::size_t suffix = std::char_traits<char>::length(kTemporarySuffix);
     const std::size_t digits = kTagDigits + kRandomDigits;
@@ -81,7 +82,8 @@ bool IsTemporaryOf(const std::string& fileName, const std::string& tag) {
         return false;
     }
     const std::size_t start = fileName.size() - suffix - digits;
-    return fileName[start - 1] == '.' && fileName.compare(start, kTagDigits, tag) == 0 &&
+    return fileName[start - 1] == '.' &&
+           (tag.empty() || fileName.compare(start, kTagDigits, tag) == 0) &&
            IsHex(fileName, start, digits);
 }
 
@@ -257,8 +259,11 @@ void SaveFileSafely::Close() {
     RemoveStaleTemporaries();
 }
 
+// Every document's stale temporaries in the folder, not only this one's: a
+// first save that crashed leaves a temporary of a document that is never
+// saved again under its name.
 void SaveFileSafely::RemoveStaleTemporaries() const {
-    const std::string tag = TagOf(mTargetName);
+    const std::string tag;
     const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     std::error_code error;
     std::filesystem::directory_iterator entries(mFolder.AsBoostPath(), error);

@@ -197,6 +197,9 @@ TEST_F(OpenFiles, SavesInterruptedByCrashesNeverBlockTheNextSave) {
     std::filesystem::last_write_time(fresh, std::filesystem::file_time_type::clock::now());
     const std::filesystem::path link = PathOf(".Plan.mwd.0000000000000000000000ff.saving");
     std::filesystem::create_symlink(PathOf("Plan-2.mwd"), link);
+    // So does an old temporary of another document whose first save crashed.
+    Write(".Other.mwd.0123abcd0123456789abcdef.saving", "crashed first save");
+    std::filesystem::last_write_time(PathOf(".Other.mwd.0123abcd0123456789abcdef.saving"), old);
     save();
     std::vector<std::string> kept = {fresh.filename().string(), link.filename().string(),
                                      "Plan-2.mwd", "Plan.mwd"};

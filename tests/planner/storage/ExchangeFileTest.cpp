@@ -619,3 +619,189 @@ TEST_F(InsertAction, ConvertToMWE) {
 }
 
 } // namespace
+
+namespace {
+
+// A series as exported, and the occurrences a standard iCalendar reader
+// takes from the written text (worked out once with a standard reader, not
+// by this program); this program's own occurrences must be the same.
+struct StandardReaderRow {
+    const char* name;
+    Time start;
+    bool specificTime;
+    const char* rule;
+    Time exception; // none when not set
+    const char* rrule;
+    const char* exdate;
+    std::vector<Time> occurrences;
+};
+
+const std::vector<StandardReaderRow> kStandardReaderRows = {
+    // Without WKST a standard reader starts weeks on Monday and goes one
+    // week off; our own rule without it means Sunday.
+    {"EveryOtherWeekFromAMonday",
+     Date(2024, 1, 15, 9, 0),
+     true,
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
+     Time(),
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU",
+     nullptr,
+     {Date(2024, 1, 15, 9, 0), Date(2024, 1, 28, 9, 0), Date(2024, 1, 29, 9, 0),
+      Date(2024, 2, 11, 9, 0), Date(2024, 2, 12, 9, 0), Date(2024, 2, 25, 9, 0)}},
+    // A midnight exception keeps the 09:00 occurrence for a standard
+    // reader, and a date UNTIL drops the last day.
+    {"TimedSeriesWithEndAndException",
+     Date(2024, 1, 20, 9, 0),
+     true,
+     "FREQ=DAILY;UNTIL=20240124",
+     Date(2024, 1, 22, 0, 0),
+     "FREQ=DAILY;UNTIL=20240124T235959;INTERVAL=1;WKST=SU",
+     "20240122T090000",
+     {Date(2024, 1, 20, 9, 0), Date(2024, 1, 21, 9, 0), Date(2024, 1, 23, 9, 0),
+      Date(2024, 1, 24, 9, 0)}},
+    {"AllDaySeriesWithEndAndException",
+     Date(2024, 1, 20, 0, 0),
+     false,
+     "FREQ=DAILY;UNTIL=20240123",
+     Date(2024, 1, 22, 0, 0),
+     "FREQ=DAILY;UNTIL=20240123;INTERVAL=1;WKST=SU",
+     "20240122",
+     {Date(2024, 1, 20, 0, 0), Date(2024, 1, 21, 0, 0), Date(2024, 1, 23, 0, 0)}},
+};
+
+std::string ElementText(const std::string& text, const std::string& element) {
+    const std::string open = "<xcal:" + element + ">";
+    const std::size_t at = text.find(open);
+    if (at == std::string::npos) {
+        return "(none)";
+    }
+    const std::size_t from = at + open.size();
+    return text.substr(from, text.find('<', from) - from);
+}
+
+class StandardReader : public ExchangeFile,
+                       public testing::WithParamInterface<StandardReaderRow> {};
+
+} // namespace
+
+TEST_P(StandardReader, ReadsTheOccurrencesThisProgramMeans) {
+    const StandardReaderRow& row = GetParam();
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    auto series = AddAppointment(mContext, outline["Task"], row.start, row.specificTime, 60);
+    series->SetRecurrence(String::UTF8(row.rule));
+    if (row.exception.IsSet()) {
+        series->AddException(row.exception);
+    }
+    const std::string text = Export(mContext);
+    EXPECT_EQ(ElementText(text, "rrule"), row.rrule);
+    EXPECT_EQ(ElementText(text, "exdate"), row.exdate ? row.exdate : "(none)");
+
+    std::vector<Time> occurrences;
+    for (Time at = series->NextOccurrence(Time(row.start.GetValue() - 1), false);
+         at.IsSet() && !at.IsNever() && occurrences.size() < row.occurrences.size() + 1;
+         at = series->NextOccurrence(at, false)) {
+        occurrences.push_back(at);
+    }
+    // An endless series is compared as far as the table goes; one with an
+    // end must end there.
+    if (std::string(row.rule).find("UNTIL") == std::string::npos) {
+        occurrences.resize(std::min(occurrences.size(), row.occurrences.size()));
+    }
+    EXPECT_EQ(occurrences, row.occurrences);
+
+    // Read back, the written forms mean the same series.
+    DesktopContext other(false);
+    Import(other, text);
+    EXPECT_EQ(Export(other), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StandardReader, testing::ValuesIn(kStandardReaderRows),
+                         [](const testing::TestParamInfo<StandardReaderRow>& info) {
+                             return info.param.name;
+                         });
+
+namespace {
+
+// A rule another program wrote, imported: what the planner then writes for
+// it, or the report it gives (the event then comes in once, unrepeated).
+struct ForeignRuleRow {
+    const char* name;
+    const char* vevent;
+    const char* rrule;  // after the import, "(none)" when refused
+    const char* report; // the handler's element=text, or empty
+};
+
+const std::vector<ForeignRuleRow> kForeignRules = {
+    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=SU",
+     ""},
+    // Mondays 15, 22, 29 January, 5 and 12 February.
+    {"CountBecomesTheLastDate", "<xcal:rrule>FREQ=WEEKLY;COUNT=5;BYDAY=MO</xcal:rrule>",
+     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=SU", ""},
+    {"SeveralMonthlyWeekdays", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO,WE</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=MO,WE"},
+    {"SecondToLastFriday", "<xcal:rrule>FREQ=MONTHLY;BYDAY=-2FR</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=-2FR"},
+    {"MonthDay", "<xcal:rrule>FREQ=MONTHLY;BYMONTHDAY=15,30</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYMONTHDAY=15,30"},
+    {"SetPosition", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=MONTHLY;BYDAY=MO;BYSETPOS=1"},
+    {"OtherMonth", "<xcal:rrule>FREQ=YEARLY;BYMONTH=3</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=YEARLY;BYMONTH=3"},
+    {"Hourly", "<xcal:rrule>FREQ=HOURLY</xcal:rrule>", "(none)", "xcal:rrule=FREQ=HOURLY"},
+};
+
+class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
+
+std::string ExchangeWithEvents(const std::vector<std::string>& vevents) {
+    std::string text = "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                       "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>";
+    for (std::size_t i = 0; i < vevents.size(); ++i) {
+        text += "<task><name>T" + std::to_string(i) +
+                "</name><anywhere/><byCalendar><xcal:vevent>"
+                "<xcal:dtstart>20240115T090000</xcal:dtstart>" +
+                vevents[i] + "</xcal:vevent></byCalendar></task>";
+    }
+    return text + "</outline></merrow-exchange>";
+}
+
+} // namespace
+
+TEST_P(ForeignRule, IsKeptExactlyOrReported) {
+    const ForeignRuleRow& row = GetParam();
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext, ExchangeWithEvents({row.vevent}), places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 1u);
+    EXPECT_EQ(ElementText(Export(mContext), "rrule"), row.rrule);
+    EXPECT_EQ(handler.errors,
+              *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
+    EXPECT_EQ(mContext.CountExistingAppointments(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
+                         [](const testing::TestParamInfo<ForeignRuleRow>& info) {
+                             return info.param.name;
+                         });
+
+// One rule the planner cannot follow no longer refuses the whole file, and
+// every date of an EXDATE list is kept.
+TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           ExchangeWithEvents({"<xcal:rrule>FREQ=DAILY</xcal:rrule>",
+                               "<xcal:rrule>FREQ=HOURLY</xcal:rrule>",
+                               "<xcal:rrule>FREQ=DAILY</xcal:rrule>"
+                               "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
+                               "", "<xcal:rrule>FREQ=WEEKLY</xcal:rrule>"}),
+           places, wishes, handler);
+    EXPECT_EQ(wishes.size(), 5u);
+    EXPECT_EQ(handler.errors, std::vector<std::string>{"xcal:rrule=FREQ=HOURLY"});
+    const std::string text = Export(mContext);
+    EXPECT_NE(text.find("<xcal:exdate>20240116T090000</xcal:exdate>\n"
+                        "          <xcal:exdate>20240118T090000</xcal:exdate>"),
+              std::string::npos)
+        << text;
+}

@@ -371,6 +371,25 @@ TEST_F(ForeignImport, OmniFocusSecondNamespaceReadsAlike) {
     std::filesystem::remove(result);
 }
 
+// OPML in a default namespace (as some programs write it) reads as plain
+// OPML, whether recognised by its extension or as generic XML.
+TEST_F(ForeignImport, OPMLInADefaultNamespaceReadsAlike) {
+    for (const char* name : {"outline-1.0.opml", "outline-2.0.opml"}) {
+        SCOPED_TRACE(name);
+        std::string text = Fixture(name);
+        const std::size_t root = text.find("<opml");
+        ASSERT_NE(root, std::string::npos);
+        text.insert(root + 5, " xmlns=\"http://opml.org/spec2\"");
+        for (const char* copy : {"namespaced.opml", "namespaced.xml"}) {
+            Write(copy, text);
+            const std::filesystem::path result = ConvertToMWE(PathOf(copy));
+            ASSERT_FALSE(result.empty()) << copy;
+            EXPECT_EQ(ReadableDump(result), Fixture(std::string(name) + ".dump")) << copy;
+            std::filesystem::remove(result);
+        }
+    }
+}
+
 TEST_F(ForeignImport, StylesheetsDeclareTheExchangeNamespaces) {
     const std::string exchange = std::string("xmlns=\"") + Vantrell::Merrow::kExchangeNamespace;
     const std::string xcal = std::string("xmlns:") + Vantrell::Merrow::kXCalPrefix + "=\"" +
