@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Engine/ContextMonitor.h"
+#include "Engine/RefcountedReference.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishMonitor.h"
 #include "Interface/DocumentWindow.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 
+class AppointmentRecord;
 class FindSheet;
 class FindString;
 class MerrowDocument;
@@ -35,7 +37,8 @@ class OpenDocumentInfo;
 
 namespace VantPlatform {
 class FileSpecification;
-}
+class FileType;
+} // namespace VantPlatform
 
 class MerrowWindow : public MacFramework::DocumentWindow,
                      public MerrowMainWindow,
@@ -159,6 +162,10 @@ public:
     // Copies the document into a new SQLite database at the path; the
     // path's file, if any, is replaced only once the copy is complete.
     void ExportSQLiteFile(const std::string& path);
+    // Synchronises the document with the document in the file (not its own
+    // file): a document open in a window is synced in memory, any other is
+    // read and written back safely. Failures throw.
+    void SyncWithFile(const VantPlatform::FileSpecification& file);
 
     // ---- What tests and the application look at ----
 
@@ -198,22 +205,32 @@ private:
 
     // ---- Commands ----
 
-    // An alert sheet over the window; OK runs the action, when one is
-    // given, Cancel drops it.
-    void ShowCautionAlert(const MacFramework::String& title, const MacFramework::String& message,
-                          fastdelegate::FastDelegate0<void> onOK, bool withCancel);
+    RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
+    bool SelectedAppointmentIsSingle() const;
+    void FindNext();
+    void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();
+    // A caution alert sheet over the window; its OK runs the action, once.
+    void ShowAlert(const MacFramework::String& title, const MacFramework::String& message,
+                   fastdelegate::FastDelegate0<void> onOK);
+
+    // ---- Saving, exports, sync ----
+
+    // Save As offers the document's own format, the exchange file and
+    // SQLite.
+    void HandleSaveAs() override;
     void ShowSaveDialog(UInt32 command, const MacFramework::String& defaultName,
                         const VantPlatform::FileType& type, bool withTypeMenu);
     void SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument);
     void SaveAsSQLiteFile(NavReplyRecord& reply);
     void ChooseFile(NavReplyRecord& reply) override;
-    void SyncWithFile(const VantPlatform::FileSpecification& file);
-    void FindNext();
+    void SyncContexts(MerrowDocument& other, const std::string& otherName);
     void ShowAutoSaveError(const MacFramework::String& message);
     // The file the next auto-save writes: the remembered one, else a new one
     // beside the document or in Documents.
     VantPlatform::FileSpecification AutoSaveTarget(bool& isNew);
+    void RecordDocumentFile();
+    void SavePreferences();
 
     MerrowDocument* mDocument;
     OpenDocumentInfo* mOpenDocumentInfo;
