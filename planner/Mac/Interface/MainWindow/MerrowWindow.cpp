@@ -1,29 +1,26 @@
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
-#include "Engine/DataInputStream.h"
-#include "Engine/DataOutputStream.h"
-#include "Interface/Application.h"
-#include "Interface/Icon.h"
-#include "Interface/RootControl.h"
-#include "Mac/Interface/Outline/MWDragData.h"
-#include "Mac/Interface/Sheets/FindSheet.h"
-#include "Mac/Interface/Sheets/FindString.h"
-#include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ErrorCodeException.h"
-#include "Platform/String.h"
 #include "Desktop/FileOutputStream.h"
 #include "Engine/CheckBoxAction.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
 #include "Engine/FindAction.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/PostponeAction.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
+#include "Interface/Application.h"
+#include "Interface/Icon.h"
 #include "Interface/Menu.h"
 #include "Interface/NavigationDialog.h"
+#include "Interface/RootControl.h"
 #include "Interface/StdAlert.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
+#include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
+#include "Mac/Interface/Sheets/FindSheet.h"
+#include "Mac/Interface/Sheets/FindString.h"
 #include "Mac/Interface/Sheets/FontDialog.h"
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
@@ -31,16 +28,19 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/SaveFileSafely.h"
+#include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
 #include "storage/MWUserPrefs.h"
-#include "storage/SQLiteContext.h"
 #include "storage/OpenDocumentInfo.h"
+#include "storage/SQLiteContext.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
@@ -51,8 +51,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <iterator>
+#include <memory>
 
 using MacFramework::String;
 
@@ -361,6 +361,13 @@ OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) 
 
 void MerrowWindow::WindowDeactivated() {
     DocumentWindow::WindowDeactivated();
+    // A sheet opening over the window is no reason to sync: the user is
+    // still working here.
+    if (!mSheetOpening) {
+        if (auto* synchronizer = mDocument->GetICalCalendarSynchronizer()) {
+            synchronizer->SyncWithICalIfModified();
+        }
+    }
 }
 
 void MerrowWindow::SheetOpening() {
@@ -436,19 +443,16 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
         MacFramework::EnableCommandItem(command, selected && SkipAction::CanSkip(selected));
         return noErr;
     case kCatchUpCommand:
-        MacFramework::EnableCommandItem(command,
-                                        selected && CatchUpAction::CanCatchUp(selected));
+        MacFramework::EnableCommandItem(command, selected && CatchUpAction::CanCatchUp(selected));
         return noErr;
     case kPostponeCommand:
-        MacFramework::EnableCommandItem(command,
-                                        selected && PostponeAction::CanPostpone(selected));
+        MacFramework::EnableCommandItem(command, selected && PostponeAction::CanPostpone(selected));
         return noErr;
     case kDeleteCommand: {
         const bool appointment = static_cast<bool>(GetSelectedAppointment());
         // Deleting an occurrence of a repeating event asks which occurrences
         // go; until the window can ask, only single events are deleted here.
-        MacFramework::EnableCommandItem(command,
-                                        appointment && SelectedAppointmentIsSingle());
+        MacFramework::EnableCommandItem(command, appointment && SelectedAppointmentIsSingle());
         MacFramework::SetCommandItemText(
             command, appointment ? String::Localized("Delete event", "Delete appointment menu item")
                                  : String::Localized("Delete", "Delete menu item"));
@@ -464,8 +468,8 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
         return noErr;
     case kICalSyncCommand: {
         auto* synchronizer = mDocument->GetICalCalendarSynchronizer();
-        MacFramework::EnableCommandItem(command,
-                                        synchronizer != nullptr && synchronizer->ShouldSyncWithICal());
+        MacFramework::EnableCommandItem(command, synchronizer != nullptr &&
+                                                     synchronizer->ShouldSyncWithICal());
         return noErr;
     }
     case kOpenAutomaticallyCommand:
@@ -534,8 +538,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         if (GetSelectedAppointment() && SelectedAppointmentIsSingle()) {
             const Selection& selection = mDocument->GetSelection();
             auto action = std::make_unique<DeleteAppointmentAction>(
-                *mDocument, selection.GetAppointment(), selection.GetTime(),
-                kModifyAllOccurrences);
+                *mDocument, selection.GetAppointment(), selection.GetTime(), kModifyAllOccurrences);
             mDocument->Perform(String::Localized("Delete event", "Delete appointment menu item"),
                                std::move(action));
         }
@@ -543,6 +546,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     case kFindCommand:
         if (mFindSheet == nullptr) {
             mFindSheet = new FindSheet(*mDocument, GetFindString());
+            mFindSheetHold = mFindSheet;
         }
         mFindSheet->ShowSheet(*this);
         return noErr;
@@ -671,19 +675,38 @@ void MerrowWindow::ShowAlert(const String& title, const String& message,
     alert.DisplaySheet(kAlertCautionAlert, title, message, GetEventTarget(), GetWindowRef());
 }
 
+void MerrowWindow::DisplayICalSyncResetAlert() {
+    mOKDelegate = fastdelegate::FastDelegate0<void>(this, &MerrowWindow::ResetICalSyncClient);
+    MacFramework::StdAlert alert;
+    alert.SetOKButton(String::Localized("Reset", "iCal reset alert button"));
+    alert.AddCancelButton(String::Localized("Cancel", "iCal reset alert button"));
+    alert.SetDefaultButton(kAlertStdAlertCancelButton);
+    alert.DisplaySheet(
+        kAlertCautionAlert,
+        String::Localized("Reset iCal synchronization history?", "iCal reset alert title"),
+        String::Localized("ICAL_SYNC_RESET_MESSAGE", "iCal reset alert message"), GetEventTarget(),
+        GetWindowRef());
+}
+
+void MerrowWindow::ResetICalSyncClient() {
+    if (auto* synchronizer = mDocument->GetICalCalendarSynchronizer()) {
+        synchronizer->ResetSyncAnchors(true);
+    }
+}
+
 // ---- Saving ----
 
 void MerrowWindow::HandleSaveAs() {
     MacFramework::NavigationDialog dialog(*this, 0);
     dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), MerrowDocument::GetDocumentFileType(),
                                VantPlatform::FileType::MerrowExchangeFile(),
-                               VantPlatform::FileType::MerrowSQLiteDocument(),
-                               'svas');
+                               VantPlatform::FileType::MerrowSQLiteDocument(), 'svas');
 }
 
 void MerrowWindow::ShowSaveDialog(UInt32 command, const String& defaultName,
                                   const VantPlatform::FileType& type, bool withTypeMenu) {
-    MacFramework::NavigationDialog dialog(*this, withTypeMenu ? UInt32{0} : UInt32{kNavNoTypePopup});
+    MacFramework::NavigationDialog dialog(*this,
+                                          withTypeMenu ? UInt32{0} : UInt32{kNavNoTypePopup});
     dialog.DisplaySaveAsDialog(GetWindowRef(), defaultName, type, command);
 }
 
@@ -785,10 +808,10 @@ void MerrowWindow::AutoSave() {
         }
         mLastAutoSaveError.reset();
     } catch (const ErrorCodeException& e) {
-        ShowAutoSaveError(String::Format(
-            String::Localized("AUTO_SAVE_EXCEPTION", "Auto-save error message"),
-            static_cast<int>(e.GetErrorCode()), String::UTF8(e.GetFile()),
-            static_cast<int>(e.GetLine())));
+        ShowAutoSaveError(
+            String::Format(String::Localized("AUTO_SAVE_EXCEPTION", "Auto-save error message"),
+                           static_cast<int>(e.GetErrorCode()), String::UTF8(e.GetFile()),
+                           static_cast<int>(e.GetLine())));
     } catch (const std::exception& e) {
         ShowAutoSaveError(String::UTF8(e.what()));
     }
@@ -798,7 +821,8 @@ VantPlatform::FileSpecification MerrowWindow::AutoSaveTarget(bool& isNew) {
     const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
     if (alias.HasAlias()) {
         isNew = false;
-        return VantPlatform::FileSpecification(alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
+        return VantPlatform::FileSpecification(
+            alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
     }
     isNew = true;
     const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
@@ -834,8 +858,8 @@ void MerrowWindow::DeleteAutoSaveFile() {
     const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
     if (alias.HasAlias()) {
         try {
-            VantPlatform::FileSpecification file(alias.GetAlias(),
-                                                 VantPlatform::FileSpecification::kAllowUserInterface);
+            VantPlatform::FileSpecification file(
+                alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
             file.Delete();
         } catch (...) {
             // Gone already, or not ours to delete: nothing to keep.
@@ -913,7 +937,8 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
 
 void MerrowWindow::SyncContexts(MerrowDocument& other, const std::string& otherName) {
     mDocument->SyncWith(other);
-    const String ours = DesktopContext::GetDocumentDescription(String::UTF8(mDocument->GetListedName()));
+    const String ours =
+        DesktopContext::GetDocumentDescription(String::UTF8(mDocument->GetListedName()));
     const String theirs = DesktopContext::GetDocumentDescription(String::UTF8(otherName));
     for (Context* context : {static_cast<Context*>(mDocument), static_cast<Context*>(&other)}) {
         if (auto info = context->LookupSyncInfo(mDocument->GetContextID())) {

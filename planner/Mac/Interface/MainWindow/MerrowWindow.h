@@ -13,6 +13,7 @@
 #include "Engine/WishMonitor.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/LeftRightSplitter.h"
+#include "Interface/ObjectReference.h"
 #include "Interface/TabsControl.h"
 #include "Interface/Timer.h"
 #include "Interface/TopBottomSplitter.h"
@@ -167,6 +168,10 @@ public:
     // read and written back safely. Failures throw.
     void SyncWithFile(const VantPlatform::FileSpecification& file);
 
+    // Asks whether to reset the calendar sync's history; Reset does it.
+    void DisplayICalSyncResetAlert();
+    void ResetICalSyncClient();
+
     // ---- What tests and the application look at ----
 
     MerrowDocument& GetMerrowDocument() const { return *mDocument; }
@@ -254,6 +259,9 @@ private:
     bool mTabsRestored = false;
     bool mBoundsRestored = false;
     FindSheet* mFindSheet;
+    // Closing the window may close the find sheet before the window's
+    // destructor does: the reference keeps it until then.
+    AppleEventWrappers::ObjectReference mFindSheetHold;
     // The message of the last auto-save failure shown; a failure with the
     // same message is not shown again.
     std::optional<std::string> mLastAutoSaveError;
