@@ -820,9 +820,17 @@ void MerrowWindow::AutoSave() {
 VantPlatform::FileSpecification MerrowWindow::AutoSaveTarget(bool& isNew) {
     const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
     if (alias.HasAlias()) {
-        isNew = false;
-        return VantPlatform::FileSpecification(
-            alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
+        // A file someone removed since is replaced by a new one, rather than
+        // failing every five minutes.
+        try {
+            VantPlatform::FileSpecification file(
+                alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
+            if (file.IsFile() || file.IsDirectory()) {
+                isNew = false;
+                return file;
+            }
+        } catch (const ErrorCodeException&) {
+        }
     }
     isNew = true;
     const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
@@ -847,8 +855,14 @@ void MerrowWindow::ShowAutoSaveError(const String& message) {
         return;
     }
     mLastAutoSaveError = text;
-    ShowAlert(String::Localized("Auto-save error", "Title of auto-save error sheet"), message,
-              fastdelegate::FastDelegate0<void>());
+    // The timer's callback must not throw: a sheet that cannot show (another
+    // one is up) leaves the failure on standard error.
+    try {
+        ShowAlert(String::Localized("Auto-save error", "Title of auto-save error sheet"), message,
+                  fastdelegate::FastDelegate0<void>());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MerrowWindow: auto-save failed: %s (%s)\n", text.c_str(), e.what());
+    }
 }
 
 void MerrowWindow::DeleteAutoSaveFile() {
