@@ -167,6 +167,14 @@ FindString& MerrowWindow::GetFindString() {
 void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
     DocumentWindow::InitialDisplay(positionMethod, !mBoundsRestored);
     mToDoListPanel.InitialDisplay();
+    // A document without a saved To Do list (new, or from an older file)
+    // would open locked over an empty list: it is worked out once.
+    // Opening alone does not make the document need saving.
+    if (!mToDoListPanel.HasReadSavedState()) {
+        const bool modified = mToDoListPanel.IsModified();
+        mToDoListPanel.Update();
+        mToDoListPanel.SetIsModified(modified);
+    }
     mToDoListPanel.UpdateIfUnlocked();
     mOutlinePanel.InitialDisplay();
     if (!mTabsRestored) {

@@ -191,3 +191,13 @@ TEST_F(MerrowWindowStateTest, APlaceholderPageKeepsItsState) {
     const std::vector<unsigned char> slot(state.GetData().begin(), state.GetData().end() - 4);
     EXPECT_NE(std::search(written.begin(), written.end(), slot.begin(), slot.end()), written.end());
 }
+
+// A document without a saved To Do list opens with its list worked out,
+// though locked, and is not modified by it.
+TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
+    Open();
+    Show();
+    EXPECT_TRUE(mWindow->GetToDoListPanel().IsLocked());
+    EXPECT_GT(mWindow->GetToDoListPanel().CountElements('Task'), 0);
+    EXPECT_FALSE(mDocument->IsModified());
+}
