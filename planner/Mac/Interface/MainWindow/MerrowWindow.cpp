@@ -890,6 +890,11 @@ void MerrowWindow::DeleteAutoSaveFile() {
     mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias());
 }
 
+void MerrowWindow::AdoptAutoSaveFile(const VantPlatform::FileSpecification& file) {
+    mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(file.GetFSRef()));
+    SavePreferences();
+}
+
 void MerrowWindow::SavedDocument() {
     DocumentWindow::SavedDocument();
     RecordDocumentFile();

@@ -157,6 +157,9 @@ public:
     void AutoSave();
     // Deletes the auto-save file, when there is one, and forgets it.
     void DeleteAutoSaveFile();
+    // Makes the file (one recovered from a crash) the window's auto-save
+    // file: later auto-saves rewrite it, and a save or closing deletes it.
+    void AdoptAutoSaveFile(const VantPlatform::FileSpecification& file);
     // Writes the exchange file: the whole document, or the selected task's
     // section and the places it uses.
     void ExportExchangeFile(const VantPlatform::FileSpecification& file, bool wholeDocument);

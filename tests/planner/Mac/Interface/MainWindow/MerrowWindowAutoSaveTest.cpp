@@ -109,6 +109,22 @@ TEST_F(MerrowWindowAutoSaveTest, AnOpenedDocumentIsSavedAsideBesideItsFile) {
     EXPECT_FALSE(fs::exists(autoSaved));
 }
 
+// A recovered auto-save file becomes the window's: auto-saves rewrite it
+// and the next save deletes it.
+TEST_F(MerrowWindowAutoSaveTest, AnAdoptedFileIsRewrittenThenDeletedBySaving) {
+    Open();
+    Show();
+    const fs::path recovered = mFolder / "Documents" / "Merrow auto-7.mwd";
+    std::ofstream(recovered) << "old";
+    mWindow->AdoptAutoSaveFile(VantPlatform::FileSpecification(recovered));
+    Change();
+    mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+    EXPECT_GT(fs::file_size(recovered), 3u);
+    EXPECT_FALSE(fs::exists(mFolder / "Documents" / "Merrow auto-1.mwd"));
+    SaveAs(mFolder / "Plans.mwd");
+    EXPECT_FALSE(fs::exists(recovered));
+}
+
 // The same failure every five minutes is shown once; another one is shown.
 TEST_F(MerrowWindowAutoSaveTest, AFailureIsShownOnce) {
     Open();
