@@ -69,6 +69,7 @@ const EventTypeSpec kEventTypes[] = {
 constexpr unsigned short kContentGrey = 240 * 257;
 
 FindString* sFindString = nullptr;
+MerrowWindow::Reopener sReopener;
 
 // A tab's icon from the bundle's Icons folder; a missing file gives a tab
 // without one rather than no window.
@@ -888,6 +889,50 @@ void MerrowWindow::DeleteAutoSaveFile() {
         }
     }
     mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias());
+}
+
+void MerrowWindow::SetReopener(Reopener reopener) {
+    sReopener = std::move(reopener);
+}
+
+void MerrowWindow::RevertToSaved() {
+    if (!mDocument->HasFile()) {
+        return;
+    }
+    const VantPlatform::FileSpecification file(mDocument->GetFile());
+    Rect frame{};
+    GetWindowBounds(kWindowStructureRgn, &frame);
+    // The changes are dropped with their auto-save file; the window goes
+    // before the file opens again, so that the open does not find the
+    // document already open.
+    DeleteAutoSaveFile();
+    HandleCloseRequest('no  ', nullptr); // may delete this
+    MerrowWindow* reopened = nullptr;
+    if (sReopener) {
+        reopened = sReopener(file);
+    } else {
+        MerrowDocument* document = new MerrowDocument(false);
+        reopened = new MerrowWindow(document, false);
+        try {
+            document->Open(file);
+        } catch (...) {
+            reopened->Close();
+            throw;
+        }
+        reopened->UpdatedContext();
+        reopened->PlaceAt(frame);
+        reopened->InitialDisplay(0, false);
+        return;
+    }
+    if (reopened != nullptr) {
+        reopened->PlaceAt(frame);
+    }
+}
+
+void MerrowWindow::PlaceAt(const Rect& frame) {
+    if (::SetWindowBounds(GetWindowRef(), kWindowStructureRgn, &frame) == noErr) {
+        mBoundsRestored = true;
+    }
 }
 
 void MerrowWindow::AdoptAutoSaveFile(const VantPlatform::FileSpecification& file) {

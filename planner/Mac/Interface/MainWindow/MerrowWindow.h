@@ -27,6 +27,7 @@
 #include "Platform/FastDelegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -144,6 +145,16 @@ public:
     bool AcceptDragToTextView(DragRef drag, MacFramework::TextView& view) override;
 
     // ---- Document bookkeeping ----
+
+    // Reverting closes the window without saving and opens the document's
+    // file again in a new window at this one's frame, by the opener the
+    // application sets (else the file is read into a new document here).
+    using Reopener = std::function<MerrowWindow*(const VantPlatform::FileSpecification&)>;
+    static void SetReopener(Reopener reopener);
+    bool CanRevertToSaved() const override { return true; }
+    void RevertToSaved() override;
+    // Puts the window at the frame, which it keeps when shown.
+    void PlaceAt(const Rect& frame);
 
     bool AutoSaveOnClose() const override { return true; }
     bool UIStateIsModified() const override;

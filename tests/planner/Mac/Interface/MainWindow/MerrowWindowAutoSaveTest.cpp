@@ -154,6 +154,44 @@ TEST_F(MerrowWindowAutoSaveTest, AFailureIsShownOnce) {
     EXPECT_FALSE(HasAutoSaveAlias());
 }
 
+// Revert drops the changes and their auto-save file, and shows the file
+// again in a new window at the old one's frame.
+TEST_F(MerrowWindowAutoSaveTest, RevertReopensTheFileWhereTheWindowWas) {
+    Open();
+    Show();
+    const fs::path plans = SaveAs(mFolder / "Plans.mwd");
+    const bool wasDone = mDocument->FindFirstWish()->IsDone();
+    Change();
+    mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+    ASSERT_TRUE(fs::exists(mFolder / "Plans-1.mwd"));
+    const Rect frame{70, 40, 620, 900};
+    SetWindowBounds(mWindow->GetWindowRef(), kWindowStructureRgn, &frame);
+
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton); // Revert
+    HICommand revert{};
+    revert.commandID = 'rvrt';
+    mWindow->ProcessCommand(revert, 0);
+    mWindow = nullptr; // closed by the revert
+    mDriver.Pump();
+
+    EXPECT_FALSE(fs::exists(mFolder / "Plans-1.mwd"));
+    MerrowDocument* reopened = nullptr;
+    for (MerrowDocument* document : MerrowDocument::AllDocuments()) {
+        reopened = document;
+    }
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(reopened->IsForFile(VantPlatform::FileSpecification(plans).GetFSRef()));
+    EXPECT_EQ(reopened->FindFirstWish()->IsDone(), wasDone);
+    EXPECT_FALSE(reopened->IsModified());
+    mWindow = dynamic_cast<MerrowWindow*>(reopened->GetMainWindow());
+    ASSERT_NE(mWindow, nullptr);
+    EXPECT_TRUE(IsWindowVisible(mWindow->GetWindowRef()));
+    const Rect now = Frame();
+    EXPECT_EQ(now.top, frame.top);
+    EXPECT_EQ(now.left, frame.left);
+    EXPECT_EQ(now.right, frame.right);
+}
+
 // Syncing with another document file: the other copy was saved from this
 // document under a new identity, then changed on its own.
 class MerrowWindowSyncTest : public MerrowWindowAutoSaveTest {
