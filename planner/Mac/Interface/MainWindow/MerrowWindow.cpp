@@ -16,6 +16,7 @@
 #include "Interface/NavigationDialog.h"
 #include "Interface/RootControl.h"
 #include "Interface/StdAlert.h"
+#include "Mac/Interface/Balance/MerrowPieChart.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "Mac/Interface/Outline/MWDragData.h"
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
@@ -94,12 +95,14 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     , mHideControl(GetWindowRef())
     , mUIStateModified(modified)
     , mAutoSaveTimer(fastdelegate::FastDelegate0<void>(this, &MerrowWindow::AutoSave))
+    , mSectionGraphics(*document)
+    , mAppointmentCheck(*this, *document)
     , mSplitter(GetRootControl(), 0.5)
     , mLeftTabs(mSplitter, 0, 0)
     , mOutlinePanel(mLeftTabs, *document)
     , mToDoListPanel(mLeftTabs, *document)
     , mPlacesPanel(mLeftTabs, *document)
-    , mBalancePanel(mLeftTabs, String::Localized("Balance", "Balance panel name"))
+    , mBalancePanel(mLeftTabs, *document)
     , mRightSplitter(mSplitter, 0.5)
     , mDetailsPanel(mRightSplitter, *document)
     , mCalendarTabs(mRightSplitter, 0, 0)
@@ -187,6 +190,7 @@ void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
 void MerrowWindow::UpdatedContext() {
     mOutlinePanel.UpdatedContext();
     mToDoListPanel.UpdatedContext();
+    mBalancePanel.UpdatedContext();
 }
 
 int MerrowWindow::GetShownPage(MacFramework::TabsControl& tabs) {
@@ -200,6 +204,7 @@ void MerrowWindow::SuspendAllTimers() {
     mAutoSaveTimer.Suspend();
     mOutlinePanel.SuspendAllTimers();
     mToDoListPanel.SuspendAllTimers();
+    mBalancePanel.SuspendAllTimers();
 }
 
 void MerrowWindow::ResumeAllTimers() {
@@ -207,6 +212,7 @@ void MerrowWindow::ResumeAllTimers() {
     mAutoSaveTimer.Resume();
     mOutlinePanel.ResumeAllTimers();
     mToDoListPanel.ResumeAllTimers();
+    mBalancePanel.ResumeAllTimers();
 }
 
 AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
@@ -215,7 +221,7 @@ AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
 
 std::array<WishCursor*, 3> MerrowWindow::GetWishCursors() {
     return {mOutlinePanel.GetOutline().GetCursor(), mToDoListPanel.GetWishList().GetCursor(),
-            nullptr};
+            mBalancePanel.GetWishList().GetCursor()};
 }
 
 void MerrowWindow::DisplayWishTimePanel(const Wish&) {
@@ -226,16 +232,30 @@ void MerrowWindow::DisplayWishNotesPanel(const Wish&) {
     mDetailsPanel.DisplayWishNotesPanel();
 }
 
+void MerrowWindow::RegisterPieChart(MerrowPieChart* chart) {
+    mSectionGraphics.RegisterPieChart(chart);
+}
+
+void MerrowWindow::UnregisterPieChart(MerrowPieChart* chart) {
+    mSectionGraphics.UnregisterPieChart(chart);
+}
+
+Vantrell::Image* MerrowWindow::GetToplevelGraphic(int index) {
+    return mSectionGraphics.GetToplevelGraphic(index);
+}
+
 // ---- Saved state ----
 
 bool MerrowWindow::UIStateIsModified() const {
-    return mUIStateModified || mOutlinePanel.IsModified() || mToDoListPanel.IsModified();
+    return mUIStateModified || mOutlinePanel.IsModified() || mToDoListPanel.IsModified() ||
+           mBalancePanel.IsModified();
 }
 
 void MerrowWindow::ClearUIStateModifications() {
     mUIStateModified = false;
     mOutlinePanel.SetIsModified(false);
     mToDoListPanel.SetIsModified(false);
+    mBalancePanel.SetIsModified(false);
 }
 
 void MerrowWindow::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
@@ -407,7 +427,9 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
     case kPrintOutlineCommand:
     case kPrintToDoListCommand:
+    case kPrintBalanceCommand:
     case kSetupOutlineCommand:
+    case kSetupBalanceCommand:
     case kSetupToDoListCommand:
     case kFindCommand:
     case kPreferencesCommand:
@@ -430,11 +452,9 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
         return noErr;
     // The balance and calendar pages have no panel in this program yet:
     // nothing to print or set up there.
-    case kPrintBalanceCommand:
     case kPrintMonthCommand:
     case kPrintWeekCommand:
     case kPrintDayCommand:
-    case kSetupBalanceCommand:
     case kSetupMonthCommand:
     case kSetupWeekCommand:
     case kSetupDayCommand:
@@ -504,6 +524,14 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         mOKDelegate.clear();
         mOutlinePanel.GetOutline().DoPageSetup();
         return noErr;
+    case kPrintBalanceCommand:
+        mOKDelegate.clear();
+        mBalancePanel.GetWishList().DoPrint(mBalancePanel.GetSectionLabel().GetText());
+        return noErr;
+    case kSetupBalanceCommand:
+        mOKDelegate.clear();
+        mBalancePanel.GetWishList().DoPageSetup();
+        return noErr;
     case kSetupToDoListCommand:
         mOKDelegate.clear();
         mToDoListPanel.GetWishList().DoPageSetup();
@@ -514,6 +542,8 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
                 mOutlinePanel.MakeWishVisible(selected);
             } else if (IsControlVisible(mToDoListPanel.GetControlRef())) {
                 mToDoListPanel.MakeWishVisible(selected);
+            } else if (IsControlVisible(mBalancePanel.GetControlRef())) {
+                mBalancePanel.MakeWishVisible(selected);
             }
         }
         return noErr;

@@ -17,6 +17,8 @@
 #include "Interface/TabsControl.h"
 #include "Interface/Timer.h"
 #include "Interface/TopBottomSplitter.h"
+#include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
 #include "Mac/Interface/MainWindow/PanelPlaceholder.h"
 #include "Mac/Interface/MainWindow/SelectionDetails.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
@@ -24,6 +26,7 @@
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/SectionGraphics.h"
 #include "Platform/FastDelegate.h"
 
 #include <cstdint>
@@ -133,6 +136,12 @@ public:
     std::array<WishCursor*, 3> GetWishCursors() override;
     void DisplayWishTimePanel(const Wish& wish) override;
     void DisplayWishNotesPanel(const Wish& wish) override;
+    AppointmentModificationCheck* GetAppointmentModificationCheck() override {
+        return &mAppointmentCheck;
+    }
+    void RegisterPieChart(MerrowPieChart* chart) override;
+    void UnregisterPieChart(MerrowPieChart* chart) override;
+    Vantrell::Image* GetToplevelGraphic(int index) override;
 
     // ---- Window ----
 
@@ -197,6 +206,8 @@ public:
     OutlinePanel& GetOutlinePanel() { return mOutlinePanel; }
     ToDoListPanel& GetToDoListPanel() { return mToDoListPanel; }
     PlacesPanel& GetPlacesPanel() { return mPlacesPanel; }
+    BalancePanel& GetBalancePanel() { return mBalancePanel; }
+    SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
     SelectionDetails& GetDetailsPanel() { return mDetailsPanel; }
     // The page a tab control shows, counted from 0.
     static int GetShownPage(MacFramework::TabsControl& tabs);
@@ -258,12 +269,15 @@ private:
     bool mUIStateModified;
     MacFramework::Timer mAutoSaveTimer;
     std::uint32_t mLastAutoSaveSerial = 0;
+    // Before the panels: the pie charts register in their constructors.
+    SectionGraphics mSectionGraphics;
+    AppointmentModificationCheck mAppointmentCheck;
     MacFramework::LeftRightSplitter mSplitter;
     MacFramework::TabsControl mLeftTabs;
     OutlinePanel mOutlinePanel;
     ToDoListPanel mToDoListPanel;
     PlacesPanel mPlacesPanel;
-    PanelPlaceholder mBalancePanel;
+    BalancePanel mBalancePanel;
     MacFramework::TopBottomSplitter mRightSplitter;
     SelectionDetails mDetailsPanel;
     MacFramework::TabsControl mCalendarTabs;

@@ -184,7 +184,7 @@ TEST_F(MerrowWindowStateTest, DamagedTabsAndFrameAreIgnored) {
 TEST_F(MerrowWindowStateTest, APlaceholderPageKeepsItsState) {
     Open();
     VectorOutputStream state;
-    state << MerrowWindow::kBalanceSlot << std::uint32_t(14) << std::uint32_t('BAxx')
+    state << MerrowWindow::kMonthSlot << std::uint32_t(14) << std::uint32_t('MOxx')
           << std::uint32_t(2) << std::int16_t(7) << std::uint32_t(0) << std::uint32_t(0);
     ReadState(state.GetData());
     const std::vector<unsigned char> written = SavedState();
