@@ -8,7 +8,8 @@ SelectionDetails::SelectionDetails(MacFramework::Control& parent, MerrowDocument
     , mDocument(document)
     , mNothing(*this)
     , mTaskDetails(*this, document)
-    , mPlaceDetails(*this, document) {
+    , mPlaceDetails(*this, document)
+    , mAppointmentDetails(*this, document) {
     ShowSelection();
 }
 
@@ -38,6 +39,14 @@ void SelectionDetails::DeselectingPlace(Place) {
     ShowPage(kNothingPage);
 }
 
+void SelectionDetails::SelectedAppointment(RefcountedReference<AppointmentRecord>, Time, bool) {
+    ShowPage(kAppointmentPage);
+}
+
+void SelectionDetails::DeselectingAppointment(RefcountedReference<AppointmentRecord>, Time) {
+    ShowPage(kNothingPage);
+}
+
 // A sync or an undo may replace the selection with this one notification.
 void SelectionDetails::SelectionChanged() {
     ShowSelection();
@@ -48,6 +57,8 @@ void SelectionDetails::ShowSelection() {
         ShowPage(kTaskPage);
     } else if (mDocument.GetSelectedPlace()) {
         ShowPage(kPlacePage);
+    } else if (mDocument.GetSelection().GetAppointment()) {
+        ShowPage(kAppointmentPage);
     } else {
         ShowPage(kNothingPage);
     }

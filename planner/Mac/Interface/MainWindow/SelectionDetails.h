@@ -1,13 +1,14 @@
-// The main window's details pane as far as this program has pages for it:
-// nothing, the selected task's details or the selected place's, following
-// the document's selection. Its saved state is kept as it was read and
-// written back unchanged.
+// The main window's details pane: nothing, the selected task's details,
+// the selected place's or the selected event's, following the document's
+// selection. Its saved state is kept as it was read and written back
+// unchanged.
 #pragma once
 
 #include "Engine/ContextMonitor.h"
 #include "Engine/StorableObject.h"
 #include "Interface/BlankControl.h"
 #include "Interface/PagedLayout.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Interface/Places/PlaceDetails.h"
 
@@ -20,6 +21,7 @@ public:
     static constexpr int kNothingPage = 0;
     static constexpr int kTaskPage = 1;
     static constexpr int kPlacePage = 2;
+    static constexpr int kAppointmentPage = 3;
 
     SelectionDetails(MacFramework::Control& parent, MerrowDocument& document);
     ~SelectionDetails() override;
@@ -36,6 +38,10 @@ private:
     void SelectedPlace(Place place) override;
     void DeselectingWish(Wish wish) override;
     void DeselectingPlace(Place place) override;
+    void SelectedAppointment(RefcountedReference<AppointmentRecord> appointment, Time time,
+                             bool keep) override;
+    void DeselectingAppointment(RefcountedReference<AppointmentRecord> appointment,
+                                Time time) override;
     void SelectionChanged() override;
     void ShowSelection();
 
@@ -43,4 +49,5 @@ private:
     MacFramework::BlankControl mNothing;
     TaskDetails mTaskDetails;
     PlaceDetails mPlaceDetails;
+    AppointmentDetails mAppointmentDetails;
 };

@@ -4,6 +4,7 @@
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
 #include "Engine/DataInputStream.h"
+#include "Platform/String.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
 #include <Carbon/Controls.h>
@@ -200,4 +201,18 @@ TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
     EXPECT_TRUE(mWindow->GetToDoListPanel().IsLocked());
     EXPECT_GT(mWindow->GetToDoListPanel().CountElements('Task'), 0);
     EXPECT_FALSE(mDocument->IsModified());
+}
+
+// The details pane follows the selection: a task, a place, nothing.
+TEST_F(MerrowWindowStateTest, TheDetailsFollowTheSelection) {
+    Open();
+    Show();
+    SelectionDetails& details = mWindow->GetDetailsPanel();
+    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kNothingPage);
+    mDocument->Select(mDocument->FindFirstWish());
+    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kTaskPage);
+    mDocument->Select(mDocument->FindPlace(MacFramework::String::Constant("Home")));
+    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kPlacePage);
+    mDocument->Deselect();
+    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kNothingPage);
 }
