@@ -479,9 +479,7 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
         return noErr;
     case kDeleteCommand: {
         const bool appointment = static_cast<bool>(GetSelectedAppointment());
-        // Deleting an occurrence of a repeating event asks which occurrences
-        // go; until the window can ask, only single events are deleted here.
-        MacFramework::EnableCommandItem(command, appointment && SelectedAppointmentIsSingle());
+        MacFramework::EnableCommandItem(command, appointment);
         MacFramework::SetCommandItemText(
             command, appointment ? String::Localized("Delete event", "Delete appointment menu item")
                                  : String::Localized("Delete", "Delete menu item"));
@@ -574,12 +572,15 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         }
         return noErr;
     case kDeleteCommand:
-        if (GetSelectedAppointment() && SelectedAppointmentIsSingle()) {
+        // The check asks which occurrences of a repeating event go, once per
+        // selected occurrence.
+        if (GetSelectedAppointment()) {
             const Selection& selection = mDocument->GetSelection();
-            auto action = std::make_unique<DeleteAppointmentAction>(
-                *mDocument, selection.GetAppointment(), selection.GetTime(), kModifyAllOccurrences);
-            mDocument->Perform(String::Localized("Delete event", "Delete appointment menu item"),
-                               std::move(action));
+            mAppointmentCheck.Check(
+                String::Localized("Delete event", "Delete appointment menu item"),
+                std::make_unique<DeleteAppointmentAction>(*mDocument, selection.GetAppointment(),
+                                                          selection.GetTime(), kModifyNotAsked),
+                nullptr, nullptr);
         }
         return noErr;
     case kFindCommand:
@@ -661,11 +662,6 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
 
 Context::Appointment MerrowWindow::GetSelectedAppointment() const {
     return mDocument->GetSelection().GetAppointment();
-}
-
-bool MerrowWindow::SelectedAppointmentIsSingle() const {
-    const Context::Appointment appointment = GetSelectedAppointment();
-    return appointment && appointment->GetRepeatType() == kRepeatNone;
 }
 
 void MerrowWindow::FindNext() {

@@ -236,7 +236,6 @@ private:
     // ---- Commands ----
 
     RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
-    bool SelectedAppointmentIsSingle() const;
     void FindNext();
     void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();

@@ -2,10 +2,12 @@
 // OK action of its alerts, and the exports and sync that write files.
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/PostponeAction.h"
 #include "Engine/WishRecord.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
+#include "Mac/Interface/Sheets/AppointmentModSheet.h"
 #include "Mac/Interface/Sheets/FindSheet.h"
 #include "Mac/Interface/Sheets/FontDialog.h"
 #include "Mac/Interface/Sheets/PostponeSheet.h"
@@ -14,6 +16,7 @@
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
 #include <Carbon/Menus.h>
@@ -303,4 +306,25 @@ TEST_F(MerrowWindowCommandsTest, ExchangeExportHoldsTheSelectedSection) {
     // Save As in the exchange format is an export: the document stays
     // untitled.
     EXPECT_FALSE(mDocument->HasFile());
+}
+
+// Delete with an occurrence of a repeating event selected asks which
+// occurrences go before anything is deleted.
+TEST_F(MerrowWindowCommandsTest, DeletingARepeatingEventAsksFirst) {
+    Open();
+    Show();
+    const Wish meetings = mDocument->FindWishByName("Attend weekly project meetings");
+    ASSERT_TRUE(meetings);
+    const std::unique_ptr<AppointmentEnumerator> events =
+        mDocument->AppointmentsForWish(meetings.GetWishID());
+    ASSERT_TRUE(events->IsValid());
+    const Context::Appointment event(events->GetAppointment());
+    mDocument->Select(event, event->GetStartTime(), false);
+    const MenuState state = StateOf(MerrowWindow::kDeleteCommand);
+    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(state.text, "Delete Event");
+
+    Run(MerrowWindow::kDeleteCommand);
+    EXPECT_NE(dynamic_cast<AppointmentModSheet*>(Sheet()), nullptr);
+    EXPECT_EQ(event->GetExistence(), kRecordExists);
 }
