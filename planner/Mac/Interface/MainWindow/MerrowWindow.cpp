@@ -1,0 +1,1055 @@
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+
+#include "Desktop/FileOutputStream.h"
+#include "Engine/CheckBoxAction.h"
+#include "Engine/DataInputStream.h"
+#include "Engine/DataOutputStream.h"
+#include "Engine/FindAction.h"
+#include "Engine/ModifyAppointmentAction.h"
+#include "Engine/PostponeAction.h"
+#include "Engine/ProgressMonitor.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/SyncInfoRecord.h"
+#include "Interface/Application.h"
+#include "Interface/Icon.h"
+#include "Interface/Menu.h"
+#include "Interface/NavigationDialog.h"
+#include "Interface/RootControl.h"
+#include "Interface/StdAlert.h"
+#include "Mac/Interface/Balance/MerrowPieChart.h"
+#include "Mac/Interface/HotSync/SyncStatusSheet.h"
+#include "Mac/Interface/Outline/MWDragData.h"
+#include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
+#include "Mac/Interface/Sheets/FindSheet.h"
+#include "Mac/Interface/Sheets/FindString.h"
+#include "Mac/Interface/Sheets/FontDialog.h"
+#include "Mac/Interface/Sheets/PostponeSheet.h"
+#include "Mac/Interface/Sheets/PreferencesSheet.h"
+#include "Mac/Interface/Sheets/PurgeSheet.h"
+#include "Mac/Sources/ICalCalendarSynchronizer.h"
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileNameGenerator.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/OpenFileHandle.h"
+#include "Platform/SaveFileSafely.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+#include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
+#include "storage/MWUserPrefs.h"
+#include "storage/OpenDocumentInfo.h"
+#include "storage/SQLiteContext.h"
+
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/Controls.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/Sound.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+
+using MacFramework::String;
+
+namespace {
+
+// The window's own events beside the document window's: a click in the
+// content, and the constraint to the screen.
+const EventTypeSpec kEventTypes[] = {
+    {kEventClassWindow, kEventWindowClickContentRgn},
+    {kEventClassWindow, kEventWindowConstrain},
+};
+
+// The content's light grey, 240 of 255 in each channel.
+constexpr unsigned short kContentGrey = 240 * 257;
+
+FindString* sFindString = nullptr;
+MerrowWindow::Reopener sReopener;
+
+// A tab's icon from the bundle's Icons folder; a missing file gives a tab
+// without one rather than no window.
+MacFramework::Icon TabIcon(CFStringRef name) {
+    try {
+        return MacFramework::Icon(name);
+    } catch (const ErrorCodeException& e) {
+        std::fprintf(stderr, "MerrowWindow: no tab icon: %s\n", e.what());
+        return MacFramework::Icon();
+    }
+}
+
+} // namespace
+
+MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
+    : DocumentWindow(document, kDocumentWindowClass)
+    , ContextMonitor(document->GetSelectionChannel())
+    , WishMonitor(document->GetWishUIChannel())
+    , mDocument(document)
+    , mOpenDocumentInfo(MWUserPrefs::Get().AllocateOpenDocumentInfo())
+    , mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes)
+    , mHideControl(GetWindowRef())
+    , mUIStateModified(modified)
+    , mAutoSaveTimer(fastdelegate::FastDelegate0<void>(this, &MerrowWindow::AutoSave))
+    , mSectionGraphics(*document)
+    , mAppointmentCheck(*this, *document)
+    , mSplitter(GetRootControl(), 0.5)
+    , mLeftTabs(mSplitter, 0, 0)
+    , mOutlinePanel(mLeftTabs, *document)
+    , mToDoListPanel(mLeftTabs, *document)
+    , mPlacesPanel(mLeftTabs, *document)
+    , mBalancePanel(mLeftTabs, *document)
+    , mRightSplitter(mSplitter, 0.5)
+    , mDetailsPanel(mRightSplitter, *document)
+    , mCalendarTabs(mRightSplitter, 0, 0)
+    , mMonthPanel(mCalendarTabs, String::Localized("Month", "Month panel name"))
+    , mWeekPanel(mCalendarTabs, String::Localized("Week", "Week panel name"))
+    , mDayPanel(mCalendarTabs, String::Localized("Day", "Day panel name"))
+    , mFindSheet(nullptr) {
+    if (document->HasFile()) {
+        mOpenDocumentInfo->SetDocumentAlias(VantPlatform::FileSystemAlias(document->GetFile()));
+    }
+    const RGBColor grey{kContentGrey, kContentGrey, kContentGrey};
+    SetWindowContentColor(GetWindowRef(), &grey);
+
+    mLeftTabs.AddTab(mOutlinePanel, String::Localized("Outline", "Outline panel name"),
+                     TabIcon(CFSTR("Outline")));
+    mLeftTabs.AddTab(mToDoListPanel, String::Localized("To Do List", "To Do List panel name"),
+                     TabIcon(CFSTR("ToDoList")));
+    mLeftTabs.AddTab(mPlacesPanel, String::Localized("Places", "Places panel name"),
+                     TabIcon(CFSTR("Places")));
+    mLeftTabs.AddTab(mBalancePanel, String::Localized("Balance", "Balance panel name"),
+                     TabIcon(CFSTR("Balance")));
+    mLeftTabs.FinishedAddingTabs();
+    mCalendarTabs.AddTab(mMonthPanel, String::Localized("Month", "Month panel name"));
+    mCalendarTabs.AddTab(mWeekPanel, String::Localized("Week", "Week panel name"));
+    mCalendarTabs.AddTab(mDayPanel, String::Localized("Day", "Day panel name"));
+    mCalendarTabs.FinishedAddingTabs();
+
+    ResizeToIdealSize();
+    mAutoSaveTimer.StartTimer(kAutoSaveInterval, kAutoSaveInterval);
+}
+
+MerrowWindow::~MerrowWindow() {
+    mAutoSaveTimer.StopTimer();
+    DeleteAutoSaveFile();
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    // At quit the record stays, so that the next launch reopens the
+    // document.
+    if (!MacFramework::Application::IsQuitInProgress()) {
+        prefs.FreeOpenDocumentInfo(mOpenDocumentInfo);
+        mOpenDocumentInfo = nullptr;
+    }
+    try {
+        prefs.Save();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MerrowWindow: the preferences were not saved: %s\n", e.what());
+    }
+    if (mFindSheet != nullptr) {
+        mFindSheet->Close();
+    }
+}
+
+void MerrowWindow::SetFindString(FindString* findString) {
+    sFindString = findString;
+}
+
+FindString& MerrowWindow::GetFindString() {
+    if (sFindString == nullptr) {
+        static FindString sOwnFindString;
+        sFindString = &sOwnFindString;
+    }
+    return *sFindString;
+}
+
+// ---- Showing ----
+
+void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
+    DocumentWindow::InitialDisplay(positionMethod, !mBoundsRestored);
+    mToDoListPanel.InitialDisplay();
+    // A document without a saved To Do list (new, or from an older file)
+    // would open locked over an empty list: it is worked out once.
+    // Opening alone does not make the document need saving.
+    if (!mToDoListPanel.HasReadSavedState()) {
+        const bool modified = mToDoListPanel.IsModified();
+        mToDoListPanel.Update();
+        mToDoListPanel.SetIsModified(modified);
+    }
+    mToDoListPanel.UpdateIfUnlocked();
+    mOutlinePanel.InitialDisplay();
+    if (!mTabsRestored) {
+        mOutlinePanel.Shown();
+    }
+    HIViewAdvanceFocus(GetContentView(), 0);
+}
+
+void MerrowWindow::UpdatedContext() {
+    mOutlinePanel.UpdatedContext();
+    mToDoListPanel.UpdatedContext();
+    mBalancePanel.UpdatedContext();
+}
+
+int MerrowWindow::GetShownPage(MacFramework::TabsControl& tabs) {
+    return GetControl32BitValue(tabs.GetControlRef()) - 1;
+}
+
+// ---- The main-window interface ----
+
+void MerrowWindow::SuspendAllTimers() {
+    DocumentWindow::SuspendAllTimers();
+    mAutoSaveTimer.Suspend();
+    mOutlinePanel.SuspendAllTimers();
+    mToDoListPanel.SuspendAllTimers();
+    mBalancePanel.SuspendAllTimers();
+}
+
+void MerrowWindow::ResumeAllTimers() {
+    DocumentWindow::ResumeAllTimers();
+    mAutoSaveTimer.Resume();
+    mOutlinePanel.ResumeAllTimers();
+    mToDoListPanel.ResumeAllTimers();
+    mBalancePanel.ResumeAllTimers();
+}
+
+AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
+    return &mToDoListPanel;
+}
+
+std::array<WishCursor*, 3> MerrowWindow::GetWishCursors() {
+    return {mOutlinePanel.GetOutline().GetCursor(), mToDoListPanel.GetWishList().GetCursor(),
+            mBalancePanel.GetWishList().GetCursor()};
+}
+
+void MerrowWindow::DisplayWishTimePanel(const Wish&) {
+    mDetailsPanel.DisplayWishTimePanel();
+}
+
+void MerrowWindow::DisplayWishNotesPanel(const Wish&) {
+    mDetailsPanel.DisplayWishNotesPanel();
+}
+
+void MerrowWindow::RegisterPieChart(MerrowPieChart* chart) {
+    mSectionGraphics.RegisterPieChart(chart);
+}
+
+void MerrowWindow::UnregisterPieChart(MerrowPieChart* chart) {
+    mSectionGraphics.UnregisterPieChart(chart);
+}
+
+Vantrell::Image* MerrowWindow::GetToplevelGraphic(int index) {
+    return mSectionGraphics.GetToplevelGraphic(index);
+}
+
+// ---- Saved state ----
+
+bool MerrowWindow::UIStateIsModified() const {
+    return mUIStateModified || mOutlinePanel.IsModified() || mToDoListPanel.IsModified() ||
+           mBalancePanel.IsModified();
+}
+
+void MerrowWindow::ClearUIStateModifications() {
+    mUIStateModified = false;
+    mOutlinePanel.SetIsModified(false);
+    mToDoListPanel.SetIsModified(false);
+    mBalancePanel.SetIsModified(false);
+}
+
+void MerrowWindow::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    switch (tag) {
+    case kTabsSlot:
+        ReadTabs(stream, length);
+        return;
+    case kFrameSlot:
+        ReadFrame(stream, length);
+        return;
+    case kToDoListSlot:
+        mToDoListPanel.Read(stream);
+        return;
+    case kDetailsSlot:
+        mDetailsPanel.Read(stream);
+        return;
+    case kOutlineSlot:
+        mOutlinePanel.Read(stream);
+        return;
+    case kBalanceSlot:
+        mBalancePanel.Read(stream);
+        return;
+    case kMonthSlot:
+        mMonthPanel.Read(stream);
+        return;
+    case kWeekSlot:
+        mWeekPanel.Read(stream);
+        return;
+    case kDaySlot:
+        mDayPanel.Read(stream);
+        return;
+    default:
+        StorableObject::ReadSlot(stream, tag, length);
+        return;
+    }
+}
+
+void MerrowWindow::WriteSlots(DataOutputStream& stream) {
+    {
+        SlotWriter slot(stream, kTabsSlot);
+        stream << static_cast<std::int16_t>(GetShownPage(mLeftTabs))
+               << static_cast<std::int16_t>(GetShownPage(mCalendarTabs));
+    }
+    {
+        Rect frame{};
+        GetWindowBounds(kWindowStructureRgn, &frame);
+        SlotWriter slot(stream, kFrameSlot);
+        stream << frame.top << frame.left << frame.bottom << frame.right;
+    }
+    mToDoListPanel.WriteObject(stream, kToDoListSlot);
+    mDetailsPanel.WriteObject(stream, kDetailsSlot);
+    mOutlinePanel.WriteObject(stream, kOutlineSlot);
+    mBalancePanel.WriteObject(stream, kBalanceSlot);
+    mMonthPanel.WriteObject(stream, kMonthSlot);
+    mWeekPanel.WriteObject(stream, kWeekSlot);
+    mDayPanel.WriteObject(stream, kDaySlot);
+    StorableObject::WriteSlots(stream);
+}
+
+void MerrowWindow::ReadTabs(DataInputStream& stream, std::uint32_t length) {
+    // A short slot is left alone: the tabs stay as they are.
+    if (length < 4) {
+        return;
+    }
+    std::int16_t left = 0;
+    std::int16_t calendar = 0;
+    stream >> left >> calendar;
+    ShowSavedPage(mLeftTabs, left, 4);
+    ShowSavedPage(mCalendarTabs, calendar, 3);
+    mTabsRestored = true;
+}
+
+// A page outside the tabs would show none at all: the first one shows
+// instead.
+void MerrowWindow::ShowSavedPage(MacFramework::TabsControl& tabs, std::int16_t page,
+                                 int pageCount) {
+    tabs.ShowPage(page >= 0 && page < pageCount ? page : 0);
+    tabs.Shown();
+}
+
+void MerrowWindow::ReadFrame(DataInputStream& stream, std::uint32_t length) {
+    if (length < 8) {
+        return;
+    }
+    Rect frame{};
+    stream >> frame.top >> frame.left >> frame.bottom >> frame.right;
+    // An empty or refused frame is ignored: the window opens at its ideal
+    // size, as without a saved frame, rather than failing the open.
+    if (frame.bottom <= frame.top || frame.right <= frame.left) {
+        return;
+    }
+    if (::SetWindowBounds(GetWindowRef(), kWindowStructureRgn, &frame) != noErr) {
+        return;
+    }
+    mBoundsRestored = true;
+}
+
+// ---- Events ----
+
+OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassWindow) {
+        switch (GetEventKind(event)) {
+        case kEventWindowClickContentRgn:
+            // A pending edit is committed before the click acts elsewhere.
+            if (MacFramework::Control* focused = GetControlWithKeyboardFocus()) {
+                Point where{};
+                if (GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
+                                      sizeof where, nullptr, &where) == noErr) {
+                    GlobalToLocal(&where);
+                    HIPoint point = CGPointMake(where.h, where.v);
+                    HIViewRef hit = nullptr;
+                    HIViewGetSubviewHit(GetContentView(), &point, true, &hit);
+                    if (hit != focused->GetControlRef()) {
+                        focused->CommitFieldChanges(focused);
+                    }
+                }
+            }
+            break;
+        case kEventWindowConstrain: {
+            // The window may stay partly off the screen.
+            const UInt32 attributes = kWindowConstrainAllowPartial;
+            SetEventParameter(event, kEventParamAttributes, typeUInt32, sizeof attributes,
+                              &attributes);
+            return eventNotHandledErr;
+        }
+        default:
+            break;
+        }
+    }
+    return DocumentWindow::HandleEvent(callRef, event);
+}
+
+void MerrowWindow::WindowDeactivated() {
+    DocumentWindow::WindowDeactivated();
+    // A sheet opening over the window is no reason to sync: the user is
+    // still working here.
+    if (!mSheetOpening) {
+        if (auto* synchronizer = mDocument->GetICalCalendarSynchronizer()) {
+            synchronizer->SyncWithICalIfModified();
+        }
+    }
+}
+
+void MerrowWindow::SheetOpening() {
+    mSheetOpening = true;
+    DocumentWindow::SheetOpening();
+}
+
+void MerrowWindow::SheetOpened() {
+    DocumentWindow::SheetOpened();
+    mSheetOpening = false;
+}
+
+bool MerrowWindow::AcceptDragToTextView(DragRef drag, MacFramework::TextView&) {
+    return !MWDragData(drag).IsWish();
+}
+
+// ---- Monitors ----
+
+void MerrowWindow::PurgedWishes() {}
+void MerrowWindow::ImportedWishes() {}
+void MerrowWindow::MovedWishSection(Wish) {}
+void MerrowWindow::ChangedWishes() {}
+
+// ---- Commands ----
+
+OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
+    const Wish selected = mDocument->GetSelectedWish();
+    switch (command.commandID) {
+    case kPrintOutlineCommand:
+    case kPrintToDoListCommand:
+    case kPrintBalanceCommand:
+    case kSetupOutlineCommand:
+    case kSetupBalanceCommand:
+    case kSetupToDoListCommand:
+    case kFindCommand:
+    case kPreferencesCommand:
+    case kBalanceSettingsCommand:
+    case kAlarmSettingsCommand:
+    case kPurgeCommand:
+    case kFontCommand:
+    case kHotSyncHistoryCommand:
+    case kSyncWithFileCommand:
+    case kExportExchangeCommand:
+    case kExportSQLiteCommand:
+    case kExportXMLCommand:
+    case kImportExchangeCommand:
+    case kSyncLaunchBarCommand:
+    case 'ByDB':
+    case 'DueD':
+    case 'Once':
+    case 'Rout':
+        MacFramework::EnableCommandItem(command, true);
+        return noErr;
+    // The balance and calendar pages have no panel in this program yet:
+    // nothing to print or set up there.
+    case kPrintMonthCommand:
+    case kPrintWeekCommand:
+    case kPrintDayCommand:
+    case kSetupMonthCommand:
+    case kSetupWeekCommand:
+    case kSetupDayCommand:
+    case kICalSettingsCommand:
+        MacFramework::EnableCommandItem(command, false);
+        return noErr;
+    case kCompleteCommand:
+        MacFramework::EnableCommandItem(command, static_cast<bool>(selected));
+        MacFramework::SetCommandItemText(
+            command, selected && selected->IsDone()
+                         ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
+                         : String::Localized("Mark as Done", "Mark as Done action name"));
+        return noErr;
+    case kSkipCommand:
+        MacFramework::EnableCommandItem(command, selected && SkipAction::CanSkip(selected));
+        return noErr;
+    case kCatchUpCommand:
+        MacFramework::EnableCommandItem(command, selected && CatchUpAction::CanCatchUp(selected));
+        return noErr;
+    case kPostponeCommand:
+        MacFramework::EnableCommandItem(command, selected && PostponeAction::CanPostpone(selected));
+        return noErr;
+    case kDeleteCommand: {
+        const bool appointment = static_cast<bool>(GetSelectedAppointment());
+        // Deleting an occurrence of a repeating event asks which occurrences
+        // go; until the window can ask, only single events are deleted here.
+        MacFramework::EnableCommandItem(command, appointment && SelectedAppointmentIsSingle());
+        MacFramework::SetCommandItemText(
+            command, appointment ? String::Localized("Delete event", "Delete appointment menu item")
+                                 : String::Localized("Delete", "Delete menu item"));
+        return noErr;
+    }
+    case kDuplicateCommand:
+        MacFramework::EnableCommandItem(command, false);
+        MacFramework::SetCommandItemText(command,
+                                         String::Localized("Duplicate", "Duplicate menu item"));
+        return noErr;
+    case kFindNextCommand:
+        MacFramework::EnableCommandItem(command, !GetFindString().Get().empty());
+        return noErr;
+    case kICalSyncCommand: {
+        auto* synchronizer = mDocument->GetICalCalendarSynchronizer();
+        MacFramework::EnableCommandItem(command, synchronizer != nullptr &&
+                                                     synchronizer->ShouldSyncWithICal());
+        return noErr;
+    }
+    case kOpenAutomaticallyCommand:
+        UpdateOpenAutomaticallyItem(command);
+        return noErr;
+    default:
+        return DocumentWindow::UpdateMenuCommandStatus(command);
+    }
+}
+
+OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    const Wish selected = mDocument->GetSelectedWish();
+    switch (command.commandID) {
+    case kPrintOutlineCommand:
+        mOKDelegate.clear();
+        mOutlinePanel.GetOutline().DoPrint(String());
+        return noErr;
+    case kPrintToDoListCommand:
+        mOKDelegate.clear();
+        mToDoListPanel.Print();
+        return noErr;
+    case kSetupOutlineCommand:
+        mOKDelegate.clear();
+        mOutlinePanel.GetOutline().DoPageSetup();
+        return noErr;
+    case kPrintBalanceCommand:
+        mOKDelegate.clear();
+        mBalancePanel.GetWishList().DoPrint(mBalancePanel.GetSectionLabel().GetText());
+        return noErr;
+    case kSetupBalanceCommand:
+        mOKDelegate.clear();
+        mBalancePanel.GetWishList().DoPageSetup();
+        return noErr;
+    case kSetupToDoListCommand:
+        mOKDelegate.clear();
+        mToDoListPanel.GetWishList().DoPageSetup();
+        return noErr;
+    case kShowTaskCommand:
+        if (selected) {
+            if (IsControlVisible(mOutlinePanel.GetControlRef())) {
+                mOutlinePanel.MakeWishVisible(selected);
+            } else if (IsControlVisible(mToDoListPanel.GetControlRef())) {
+                mToDoListPanel.MakeWishVisible(selected);
+            } else if (IsControlVisible(mBalancePanel.GetControlRef())) {
+                mBalancePanel.MakeWishVisible(selected);
+            }
+        }
+        return noErr;
+    case kCompleteCommand:
+        if (selected) {
+            mDocument->Perform(
+                selected->IsDone()
+                    ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
+                    : String::Localized("Mark as Done", "Mark as Done action name"),
+                std::make_unique<CheckBoxAction>(*mDocument, selected));
+        }
+        return noErr;
+    case kSkipCommand:
+        if (selected && SkipAction::CanSkip(selected)) {
+            mDocument->Perform(String::Localized("Skip", "Skip action"),
+                               std::make_unique<SkipAction>(selected));
+        }
+        return noErr;
+    case kCatchUpCommand:
+        if (selected && CatchUpAction::CanCatchUp(selected)) {
+            mDocument->Perform(String::Localized("Catch Up", "Catch Up action"),
+                               std::make_unique<CatchUpAction>(selected));
+        }
+        return noErr;
+    case kPostponeCommand:
+        if (selected && PostponeAction::CanPostpone(selected)) {
+            new PostponeSheet(*this, selected, mDocument->GetActionQueue());
+        }
+        return noErr;
+    case kDeleteCommand:
+        if (GetSelectedAppointment() && SelectedAppointmentIsSingle()) {
+            const Selection& selection = mDocument->GetSelection();
+            auto action = std::make_unique<DeleteAppointmentAction>(
+                *mDocument, selection.GetAppointment(), selection.GetTime(), kModifyAllOccurrences);
+            mDocument->Perform(String::Localized("Delete event", "Delete appointment menu item"),
+                               std::move(action));
+        }
+        return noErr;
+    case kFindCommand:
+        if (mFindSheet == nullptr) {
+            mFindSheet = new FindSheet(*mDocument, GetFindString());
+            mFindSheetHold = mFindSheet;
+        }
+        mFindSheet->ShowSheet(*this);
+        return noErr;
+    case kFindNextCommand:
+        FindNext();
+        return noErr;
+    case kPreferencesCommand:
+    case kBalanceSettingsCommand:
+        (new PreferencesSheet(*mDocument))->ShowSheet(*this);
+        return noErr;
+    case kAlarmSettingsCommand:
+        (new AlarmSettingsSheet(*mDocument))->ShowSheet(*this);
+        return noErr;
+    case kPurgeCommand:
+        new PurgeSheet(*this, *mDocument);
+        return noErr;
+    case kFontCommand:
+        (new FontDialog(*mDocument))->ShowSheet(*this);
+        return noErr;
+    case kShowRemindersCommand:
+        mDocument->ShowReminderWindow();
+        return noErr;
+    case kICalSyncCommand:
+        mDocument->GetActionQueue().FinishPendingAction(nullptr);
+        Vantrell::Merrow::ICalSyncManager::SyncDocument(
+            *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
+            Vantrell::Merrow::ICalSyncManager::kBlock);
+        return noErr;
+    case kHotSyncHistoryCommand:
+        (new SyncStatusSheet(*mDocument))->ShowSheet(*this);
+        return noErr;
+    case kOpenAutomaticallyCommand:
+        ToggleFavorite();
+        return noErr;
+    case kSyncWithFileCommand: {
+        MacFramework::NavigationDialog dialog(*this, kNavNoTypePopup);
+        dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(), kSyncWithFileCommand);
+        return noErr;
+    }
+    case kExportExchangeCommand:
+        ShowSaveDialog(kExportExchangeCommand,
+                       String::Localized("Untitled.mwe", "default name for exported exchange file"),
+                       VantPlatform::FileType::MerrowExchangeFile(), false);
+        return noErr;
+    case kExportSQLiteCommand:
+        ShowSaveDialog(kExportSQLiteCommand,
+                       String::Localized("merrow.mwsql", "default name for exported SQLite file"),
+                       VantPlatform::FileType::MerrowSQLiteDocument(), false);
+        return noErr;
+    case kExportXMLCommand:
+        ShowSaveDialog(kExportXMLCommand, String::Constant("Merrow data.xml"),
+                       VantPlatform::FileType::GenericXMLFile(), false);
+        return noErr;
+    case kSyncLaunchBarCommand:
+        return noErr;
+    case kOKCommand: {
+        // The action answers this one OK only: a later OK from an alert
+        // without an action of its own must not run it again.
+        const fastdelegate::FastDelegate0<void> action = mOKDelegate;
+        mOKDelegate.clear();
+        if (!action.empty()) {
+            action();
+        }
+        return DocumentWindow::ProcessCommand(command, modifiers);
+    }
+    case kCancelCommand:
+        mOKDelegate.clear();
+        return DocumentWindow::ProcessCommand(command, modifiers);
+    default:
+        return DocumentWindow::ProcessCommand(command, modifiers);
+    }
+}
+
+Context::Appointment MerrowWindow::GetSelectedAppointment() const {
+    return mDocument->GetSelection().GetAppointment();
+}
+
+bool MerrowWindow::SelectedAppointmentIsSingle() const {
+    const Context::Appointment appointment = GetSelectedAppointment();
+    return appointment && appointment->GetRepeatType() == kRepeatNone;
+}
+
+void MerrowWindow::FindNext() {
+    try {
+        FindAction find(*mDocument, GetFindString().Get(), true);
+        find.Do();
+    } catch (...) {
+        // Not found, or anything else: the beep says so.
+        SysBeep(30);
+    }
+}
+
+void MerrowWindow::UpdateOpenAutomaticallyItem(const HICommand& command) {
+    bool favorite = false;
+    if (mDocument->HasFile()) {
+        try {
+            favorite = Vantrell::Merrow::MWFavoriteDocumentsList().Contains(
+                VantPlatform::FileSpecification(mDocument->GetFile()));
+        } catch (const std::exception&) {
+            favorite = false;
+        }
+    }
+    MacFramework::EnableCommandItem(command, mDocument->HasFile());
+    if ((command.attributes & kHICommandFromMenu) != 0 && command.menu.menuRef != nullptr) {
+        CheckMenuItem(command.menu.menuRef, command.menu.menuItemIndex, favorite);
+    }
+}
+
+void MerrowWindow::ToggleFavorite() {
+    if (!mDocument->HasFile()) {
+        return;
+    }
+    const VantPlatform::FileSpecification file(mDocument->GetFile());
+    Vantrell::Merrow::MWFavoriteDocumentsList favorites;
+    if (favorites.Contains(file)) {
+        favorites.Remove(file);
+    } else {
+        favorites.Add(file);
+    }
+}
+
+void MerrowWindow::ShowAlert(const String& title, const String& message,
+                             fastdelegate::FastDelegate0<void> onOK) {
+    mOKDelegate = onOK;
+    MacFramework::StdAlert alert;
+    alert.DisplaySheet(kAlertCautionAlert, title, message, GetEventTarget(), GetWindowRef());
+}
+
+void MerrowWindow::DisplayICalSyncResetAlert() {
+    mOKDelegate = fastdelegate::FastDelegate0<void>(this, &MerrowWindow::ResetICalSyncClient);
+    MacFramework::StdAlert alert;
+    alert.SetOKButton(String::Localized("Reset", "iCal reset alert button"));
+    alert.AddCancelButton(String::Localized("Cancel", "iCal reset alert button"));
+    alert.SetDefaultButton(kAlertStdAlertCancelButton);
+    alert.DisplaySheet(
+        kAlertCautionAlert,
+        String::Localized("Reset iCal synchronization history?", "iCal reset alert title"),
+        String::Localized("ICAL_SYNC_RESET_MESSAGE", "iCal reset alert message"), GetEventTarget(),
+        GetWindowRef());
+}
+
+void MerrowWindow::ResetICalSyncClient() {
+    if (auto* synchronizer = mDocument->GetICalCalendarSynchronizer()) {
+        synchronizer->ResetSyncAnchors(true);
+    }
+}
+
+// ---- Saving ----
+
+void MerrowWindow::HandleSaveAs() {
+    MacFramework::NavigationDialog dialog(*this, 0);
+    dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), MerrowDocument::GetDocumentFileType(),
+                               VantPlatform::FileType::MerrowExchangeFile(),
+                               VantPlatform::FileType::MerrowSQLiteDocument(), 'svas');
+}
+
+void MerrowWindow::ShowSaveDialog(UInt32 command, const String& defaultName,
+                                  const VantPlatform::FileType& type, bool withTypeMenu) {
+    MacFramework::NavigationDialog dialog(*this,
+                                          withTypeMenu ? UInt32{0} : UInt32{kNavNoTypePopup});
+    dialog.DisplaySaveAsDialog(GetWindowRef(), defaultName, type, command);
+}
+
+void MerrowWindow::SaveAs(NavReplyRecord& reply) {
+    const VantPlatform::FileType* chosen = GetSelectedFileType();
+    switch (GetDialogCommand()) {
+    case kExportExchangeCommand:
+        SaveAsExchangeFile(reply, false);
+        return;
+    case kExportSQLiteCommand:
+        SaveAsSQLiteFile(reply);
+        return;
+    default:
+        break;
+    }
+    if (chosen == &VantPlatform::FileType::MerrowExchangeFile()) {
+        SaveAsExchangeFile(reply, true);
+    } else if (chosen == &VantPlatform::FileType::MerrowSQLiteDocument()) {
+        SaveAsSQLiteFile(reply);
+    } else {
+        DocumentWindow::SaveAs(reply);
+    }
+}
+
+void MerrowWindow::SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument) {
+    mDocument->GetActionQueue().FinishPendingAction(nullptr);
+    VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowExchangeFile());
+    ExportExchangeFile(save.GetNewFile(), wholeDocument);
+    save.SaveWasSuccessful();
+    NavCompleteSave(&reply, 0);
+}
+
+void MerrowWindow::ExportExchangeFile(const VantPlatform::FileSpecification& file,
+                                      bool wholeDocument) {
+    mDocument->WriteExchangeFile(file.AsBoostPath(), wholeDocument);
+}
+
+void MerrowWindow::SaveAsSQLiteFile(NavReplyRecord& reply) {
+    mDocument->GetActionQueue().FinishPendingAction(nullptr);
+    // The chosen folder and the typed name, checked as every save checks
+    // them; the data goes to a new file beside the target.
+    VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowSQLiteDocument());
+    ExportSQLiteFile(save.GetNewFile().AsBoostPath().string());
+    save.SaveWasSuccessful();
+    NavCompleteSave(&reply, 0);
+}
+
+void MerrowWindow::ExportSQLiteFile(const std::string& path) {
+    // The path is a new, empty file: SQLite makes it a new database.
+    {
+        SQLiteContext copy(path.c_str(), false);
+        ProgressMonitor progress;
+        copy.CopyFrom(*mDocument, progress);
+        copy.DestroyUnnecessaryRecords(true);
+        SanityChecker checker;
+        copy.SanityCheck(checker);
+        copy.GetDatabase().Vacuum();
+    }
+    std::error_code ignored;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(path + suffix, ignored);
+    }
+}
+
+// ---- Auto-save ----
+
+void MerrowWindow::AutoSave() {
+    const std::uint32_t serial = mDocument->GetActionQueue().GetCurrentSerialNumber();
+    if (!mDocument->IsModified() || serial == mLastAutoSaveSerial) {
+        return;
+    }
+    mLastAutoSaveSerial = serial;
+    try {
+        bool isNew = false;
+        const VantPlatform::FileSpecification target = AutoSaveTarget(isNew);
+        try {
+            VantPlatform::SaveFileSafely save(target, MerrowDocument::GetDocumentFileType());
+            {
+                VantPlatform::OpenFileHandle handle(save.GetNewFile(), fsRdWrPerm);
+                FileOutputStream stream(handle);
+                mDocument->GetDataSet().Write(stream);
+                stream.Commit();
+            }
+            save.SaveWasSuccessful();
+        } catch (...) {
+            // A file made for this save and never filled is not left behind.
+            if (isNew) {
+                VantPlatform::FileSpecification made = target;
+                try {
+                    made.Delete();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+        if (isNew) {
+            mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(target.GetFSRef()));
+            MWUserPrefs::Get().Save();
+        }
+        mLastAutoSaveError.reset();
+    } catch (const ErrorCodeException& e) {
+        ShowAutoSaveError(
+            String::Format(String::Localized("AUTO_SAVE_EXCEPTION", "Auto-save error message"),
+                           static_cast<int>(e.GetErrorCode()), String::UTF8(e.GetFile()),
+                           static_cast<int>(e.GetLine())));
+    } catch (const std::exception& e) {
+        ShowAutoSaveError(String::UTF8(e.what()));
+    }
+}
+
+VantPlatform::FileSpecification MerrowWindow::AutoSaveTarget(bool& isNew) {
+    const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
+    if (alias.HasAlias()) {
+        // A file someone removed since is replaced by a new one, rather than
+        // failing every five minutes.
+        try {
+            VantPlatform::FileSpecification file(
+                alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
+            if (file.IsFile() || file.IsDirectory()) {
+                isNew = false;
+                return file;
+            }
+        } catch (const ErrorCodeException&) {
+        }
+    }
+    isNew = true;
+    const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
+    if (mDocument->HasFile()) {
+        VantPlatform::FileSpecification file(mDocument->GetFile());
+        VantPlatform::FileNameGenerator name(file.GetName(), type);
+        file.Parent();
+        file.CreateFile(name);
+        return file;
+    }
+    VantPlatform::FileNameGenerator name(
+        String::Localized("Merrow auto", "filename prefix for autosave file"), type);
+    VantPlatform::FileSpecification folder = VantPlatform::FileSpecification::UserDocumentsFolder();
+    folder.CreateFile(name);
+    return folder;
+}
+
+void MerrowWindow::ShowAutoSaveError(const String& message) {
+    // The same failure every five minutes would bury the window in sheets.
+    const std::string text = message.to_utf8();
+    if (mLastAutoSaveError == text) {
+        return;
+    }
+    mLastAutoSaveError = text;
+    // The timer's callback must not throw: a sheet that cannot show (another
+    // one is up) leaves the failure on standard error.
+    try {
+        ShowAlert(String::Localized("Auto-save error", "Title of auto-save error sheet"), message,
+                  fastdelegate::FastDelegate0<void>());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MerrowWindow: auto-save failed: %s (%s)\n", text.c_str(), e.what());
+    }
+}
+
+void MerrowWindow::DeleteAutoSaveFile() {
+    if (mOpenDocumentInfo == nullptr) {
+        return;
+    }
+    const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
+    if (alias.HasAlias()) {
+        try {
+            VantPlatform::FileSpecification file(
+                alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
+            file.Delete();
+        } catch (...) {
+            // Gone already, or not ours to delete: nothing to keep.
+        }
+    }
+    mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias());
+}
+
+void MerrowWindow::SetReopener(Reopener reopener) {
+    sReopener = std::move(reopener);
+}
+
+void MerrowWindow::RevertToSaved() {
+    if (!mDocument->HasFile()) {
+        return;
+    }
+    const VantPlatform::FileSpecification file(mDocument->GetFile());
+    Rect frame{};
+    GetWindowBounds(kWindowStructureRgn, &frame);
+    // The changes are dropped with their auto-save file; the window goes
+    // before the file opens again, so that the open does not find the
+    // document already open.
+    DeleteAutoSaveFile();
+    HandleCloseRequest('no  ', nullptr); // may delete this
+    MerrowWindow* reopened = nullptr;
+    if (sReopener) {
+        reopened = sReopener(file);
+    } else {
+        MerrowDocument* document = new MerrowDocument(false);
+        reopened = new MerrowWindow(document, false);
+        try {
+            document->Open(file);
+        } catch (...) {
+            reopened->Close();
+            throw;
+        }
+        reopened->UpdatedContext();
+        reopened->PlaceAt(frame);
+        reopened->InitialDisplay(0, false);
+        return;
+    }
+    if (reopened != nullptr) {
+        reopened->PlaceAt(frame);
+    }
+}
+
+void MerrowWindow::PlaceAt(const Rect& frame) {
+    if (::SetWindowBounds(GetWindowRef(), kWindowStructureRgn, &frame) == noErr) {
+        mBoundsRestored = true;
+    }
+}
+
+void MerrowWindow::AdoptAutoSaveFile(const VantPlatform::FileSpecification& file) {
+    mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(file.GetFSRef()));
+    SavePreferences();
+}
+
+void MerrowWindow::SavedDocument() {
+    DocumentWindow::SavedDocument();
+    RecordDocumentFile();
+    DeleteAutoSaveFile();
+    SavePreferences();
+}
+
+void MerrowWindow::MovedDocument() {
+    DocumentWindow::MovedDocument();
+    RecordDocumentFile();
+    SavePreferences();
+}
+
+void MerrowWindow::RecordDocumentFile() {
+    if (mDocument->HasFile()) {
+        mOpenDocumentInfo->SetDocumentAlias(VantPlatform::FileSystemAlias(mDocument->GetFile()));
+        MWUserPrefs::Get().RecordRecentFile(mDocument->GetFile());
+    }
+}
+
+void MerrowWindow::SavePreferences() {
+    try {
+        MWUserPrefs::Get().Save();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "MerrowWindow: the preferences were not saved: %s\n", e.what());
+    }
+}
+
+// ---- Synchronising with another file ----
+
+void MerrowWindow::ChooseFile(NavReplyRecord& reply) {
+    if (GetDialogCommand() != kSyncWithFileCommand) {
+        return;
+    }
+    SyncWithFile(VantPlatform::FileSpecification(&reply.selection));
+}
+
+void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
+    // Syncing a document with itself would merge every record with itself.
+    if (mDocument->IsForFile(file.GetFSRef())) {
+        ThrowIfError(paramErr);
+    }
+    mDocument->GetActionQueue().FinishPendingAction(nullptr);
+    // A document open in a window is synced in memory: its window shows the
+    // result, and its user decides when to save it.
+    for (MerrowDocument* open : MerrowDocument::AllDocuments()) {
+        if (open != mDocument && open->IsForFile(file.GetFSRef())) {
+            open->GetActionQueue().FinishPendingAction(nullptr);
+            SyncContexts(*open, open->GetListedName());
+            open->GetActionQueue().CantUndo();
+            return;
+        }
+    }
+    // Otherwise the file is read (and only read), and written back whole
+    // through a safe save once the sync is complete.
+    MerrowDocument* other = new MerrowDocument(false);
+    try {
+        other->Open(file);
+        SyncContexts(*other, other->GetListedName());
+        other->SaveAs(file.GetFSRef(), false);
+    } catch (...) {
+        other->Close();
+        throw;
+    }
+    other->Close();
+}
+
+void MerrowWindow::SyncContexts(MerrowDocument& other, const std::string& otherName) {
+    mDocument->SyncWith(other);
+    const String ours =
+        DesktopContext::GetDocumentDescription(String::UTF8(mDocument->GetListedName()));
+    const String theirs = DesktopContext::GetDocumentDescription(String::UTF8(otherName));
+    for (Context* context : {static_cast<Context*>(mDocument), static_cast<Context*>(&other)}) {
+        if (auto info = context->LookupSyncInfo(mDocument->GetContextID())) {
+            info->SetRemoteDescription(ours);
+        }
+        if (auto info = context->LookupSyncInfo(other.GetContextID())) {
+            info->SetRemoteDescription(theirs);
+        }
+    }
+    ClearUIStateModifications();
+    mDocument->GetActionQueue().CantUndo();
+}

@@ -1,0 +1,298 @@
+// MerrowWindow: the one window of an open document. On the left, tabs with
+// the outline, the To Do list, the places and the balance; on the right the
+// details of the selection above tabs with the month, week and day. The
+// window keeps its layout (chosen tabs, frame, each panel's state) inside
+// the document file, saves the document's changes aside every five minutes,
+// and answers the document's commands: printing, the sheets, save-as in the
+// three formats and the exports.
+#pragma once
+
+#include "Engine/ContextMonitor.h"
+#include "Engine/RefcountedReference.h"
+#include "Engine/StorableObject.h"
+#include "Engine/WishMonitor.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/LeftRightSplitter.h"
+#include "Interface/ObjectReference.h"
+#include "Interface/TabsControl.h"
+#include "Interface/Timer.h"
+#include "Interface/TopBottomSplitter.h"
+#include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
+#include "Mac/Interface/MainWindow/PanelPlaceholder.h"
+#include "Mac/Interface/MainWindow/SelectionDetails.h"
+#include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/Places/PlacesPanel.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+#include "Mac/Sources/HideControlHandler.h"
+#include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/SectionGraphics.h"
+#include "Platform/FastDelegate.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class AppointmentRecord;
+class FindSheet;
+class FindString;
+class MerrowDocument;
+class OpenDocumentInfo;
+
+namespace VantPlatform {
+class FileSpecification;
+class FileType;
+} // namespace VantPlatform
+
+class MerrowWindow : public MacFramework::DocumentWindow,
+                     public MerrowMainWindow,
+                     private ContextMonitor,
+                     private WishMonitor,
+                     public StorableObject {
+public:
+    // The slots of the window's saved state, in the order written.
+    static constexpr std::uint32_t kTabsSlot = 'UIda';
+    static constexpr std::uint32_t kFrameSlot = 'UIma';
+    static constexpr std::uint32_t kToDoListSlot = 'UITD';
+    static constexpr std::uint32_t kDetailsSlot = 'UIDP';
+    static constexpr std::uint32_t kOutlineSlot = 'UIOL';
+    static constexpr std::uint32_t kBalanceSlot = 'UIBA';
+    static constexpr std::uint32_t kMonthSlot = 'UIMO';
+    static constexpr std::uint32_t kWeekSlot = 'UIWE';
+    static constexpr std::uint32_t kDaySlot = 'UIDA';
+
+    // The left tabs' pages, counted from 0.
+    enum LeftPage { kOutlinePage = 0, kToDoListPage, kPlacesPage, kBalancePage };
+    enum CalendarPage { kMonthPage = 0, kWeekPage, kDayPage };
+
+    static constexpr double kAutoSaveInterval = 300.0;
+
+    // The window's commands.
+    static constexpr UInt32 kPrintOutlineCommand = 'PrOl';
+    static constexpr UInt32 kPrintToDoListCommand = 'PrTD';
+    static constexpr UInt32 kPrintBalanceCommand = 'PrAc';
+    static constexpr UInt32 kPrintMonthCommand = 'PrMo';
+    static constexpr UInt32 kPrintWeekCommand = 'PrWe';
+    static constexpr UInt32 kPrintDayCommand = 'PrDa';
+    static constexpr UInt32 kSetupOutlineCommand = 'SuOl';
+    static constexpr UInt32 kSetupToDoListCommand = 'SuTD';
+    static constexpr UInt32 kSetupBalanceCommand = 'SuAc';
+    static constexpr UInt32 kSetupMonthCommand = 'SuMo';
+    static constexpr UInt32 kSetupWeekCommand = 'SuWe';
+    static constexpr UInt32 kSetupDayCommand = 'SuDa';
+    static constexpr UInt32 kShowTaskCommand = 'ShwT';
+    static constexpr UInt32 kCompleteCommand = 'Comp';
+    static constexpr UInt32 kSkipCommand = 'Skip';
+    static constexpr UInt32 kCatchUpCommand = 'CatU';
+    static constexpr UInt32 kPostponeCommand = 'Post';
+    static constexpr UInt32 kDeleteCommand = 'Dele';
+    static constexpr UInt32 kDuplicateCommand = 'Dupl';
+    static constexpr UInt32 kFindCommand = 'Find';
+    static constexpr UInt32 kFindNextCommand = 'FndN';
+    static constexpr UInt32 kPreferencesCommand = 'pref';
+    static constexpr UInt32 kBalanceSettingsCommand = 'BSet';
+    static constexpr UInt32 kAlarmSettingsCommand = 'ASet';
+    static constexpr UInt32 kPurgeCommand = 'Purg';
+    static constexpr UInt32 kFontCommand = 'FntD';
+    static constexpr UInt32 kShowRemindersCommand = 'SRem';
+    static constexpr UInt32 kICalSettingsCommand = 'ISet';
+    static constexpr UInt32 kICalSyncCommand = 'Sync';
+    static constexpr UInt32 kHotSyncHistoryCommand = 'HSed';
+    static constexpr UInt32 kHotSyncUserCommand = 'Husr';
+    static constexpr UInt32 kOpenAutomaticallyCommand = 'OpAu';
+    static constexpr UInt32 kSyncWithFileCommand = 'SyCh';
+    static constexpr UInt32 kExportExchangeCommand = 'ExEx';
+    static constexpr UInt32 kExportSQLiteCommand = 'ExSQ';
+    static constexpr UInt32 kExportXMLCommand = 'Sxml';
+    static constexpr UInt32 kImportExchangeCommand = 'ImEx';
+    static constexpr UInt32 kSyncLaunchBarCommand = 'SyLB';
+    static constexpr UInt32 kOKCommand = 'ok  ';
+    static constexpr UInt32 kCancelCommand = 'not!';
+
+    // The window of the document, hidden, filled by the document's read and
+    // shown by InitialDisplay. With modified, the window's state counts as
+    // changed from the start.
+    MerrowWindow(MerrowDocument* document, bool modified);
+
+    // The find string that Find and Find Next share with the find sheets of
+    // every window; the application sets its own before opening a window,
+    // else one of the process is used.
+    static void SetFindString(FindString* findString);
+    static FindString& GetFindString();
+
+    // Shows the window: at its saved frame when one was read, else at its
+    // ideal size placed by the method; the page on view is told so.
+    void InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) override;
+    // The document's data were replaced.
+    void UpdatedContext();
+
+    // ---- The main-window interface ----
+
+    StorableObject& GetUIState() override { return *this; }
+    void SuspendAllTimers() override;
+    void ResumeAllTimers() override;
+    AppleEventWrappers::Object* GetToDoListObject() override;
+    std::array<WishCursor*, 3> GetWishCursors() override;
+    void DisplayWishTimePanel(const Wish& wish) override;
+    void DisplayWishNotesPanel(const Wish& wish) override;
+    AppointmentModificationCheck* GetAppointmentModificationCheck() override {
+        return &mAppointmentCheck;
+    }
+    void RegisterPieChart(MerrowPieChart* chart) override;
+    void UnregisterPieChart(MerrowPieChart* chart) override;
+    Vantrell::Image* GetToplevelGraphic(int index) override;
+
+    // ---- Window ----
+
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    void WindowDeactivated() override;
+    void SheetOpening() override;
+    void SheetOpened() override;
+    bool AcceptDragToTextView(DragRef drag, MacFramework::TextView& view) override;
+
+    // ---- Document bookkeeping ----
+
+    // Reverting closes the window without saving and opens the document's
+    // file again in a new window at this one's frame, by the opener the
+    // application sets (else the file is read into a new document here).
+    using Reopener = std::function<MerrowWindow*(const VantPlatform::FileSpecification&)>;
+    static void SetReopener(Reopener reopener);
+    bool CanRevertToSaved() const override { return true; }
+    void RevertToSaved() override;
+    // Puts the window at the frame, which it keeps when shown.
+    void PlaceAt(const Rect& frame);
+
+    bool AutoSaveOnClose() const override { return true; }
+    bool UIStateIsModified() const override;
+    void ClearUIStateModifications() override;
+    void SavedDocument() override;
+    void MovedDocument() override;
+    void SaveAs(NavReplyRecord& reply) override;
+
+    // Saves the document's changes into the auto-save file, when it changed
+    // since the last time.
+    void AutoSave();
+    // Deletes the auto-save file, when there is one, and forgets it.
+    void DeleteAutoSaveFile();
+    // Makes the file (one recovered from a crash) the window's auto-save
+    // file: later auto-saves rewrite it, and a save or closing deletes it.
+    void AdoptAutoSaveFile(const VantPlatform::FileSpecification& file);
+    // Writes the exchange file: the whole document, or the selected task's
+    // section and the places it uses.
+    void ExportExchangeFile(const VantPlatform::FileSpecification& file, bool wholeDocument);
+    // Copies the document into a new SQLite database at the path; the
+    // path's file, if any, is replaced only once the copy is complete.
+    void ExportSQLiteFile(const std::string& path);
+    // Synchronises the document with the document in the file (not its own
+    // file): a document open in a window is synced in memory, any other is
+    // read and written back safely. Failures throw.
+    void SyncWithFile(const VantPlatform::FileSpecification& file);
+
+    // Asks whether to reset the calendar sync's history; Reset does it.
+    void DisplayICalSyncResetAlert();
+    void ResetICalSyncClient();
+
+    // ---- What tests and the application look at ----
+
+    MerrowDocument& GetMerrowDocument() const { return *mDocument; }
+    OpenDocumentInfo* GetOpenDocumentInfo() const { return mOpenDocumentInfo; }
+    MacFramework::LeftRightSplitter& GetSplitter() { return mSplitter; }
+    MacFramework::TopBottomSplitter& GetRightSplitter() { return mRightSplitter; }
+    MacFramework::TabsControl& GetLeftTabs() { return mLeftTabs; }
+    MacFramework::TabsControl& GetCalendarTabs() { return mCalendarTabs; }
+    OutlinePanel& GetOutlinePanel() { return mOutlinePanel; }
+    ToDoListPanel& GetToDoListPanel() { return mToDoListPanel; }
+    PlacesPanel& GetPlacesPanel() { return mPlacesPanel; }
+    BalancePanel& GetBalancePanel() { return mBalancePanel; }
+    SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
+    SelectionDetails& GetDetailsPanel() { return mDetailsPanel; }
+    // The page a tab control shows, counted from 0.
+    static int GetShownPage(MacFramework::TabsControl& tabs);
+    bool HasOKAction() const { return !mOKDelegate.empty(); }
+
+protected:
+    ~MerrowWindow() override;
+
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    // ---- Monitors ----
+
+    void PurgedWishes() override;
+    void ImportedWishes() override;
+    void MovedWishSection(Wish wish) override;
+    void ChangedWishes() override;
+
+    // ---- Saved state ----
+
+    void ReadTabs(DataInputStream& stream, std::uint32_t length);
+    void ReadFrame(DataInputStream& stream, std::uint32_t length);
+    static void ShowSavedPage(MacFramework::TabsControl& tabs, std::int16_t page, int pageCount);
+
+    // ---- Commands ----
+
+    RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
+    bool SelectedAppointmentIsSingle() const;
+    void FindNext();
+    void UpdateOpenAutomaticallyItem(const HICommand& command);
+    void ToggleFavorite();
+    // A caution alert sheet over the window; its OK runs the action, once.
+    void ShowAlert(const MacFramework::String& title, const MacFramework::String& message,
+                   fastdelegate::FastDelegate0<void> onOK);
+
+    // ---- Saving, exports, sync ----
+
+    // Save As offers the document's own format, the exchange file and
+    // SQLite.
+    void HandleSaveAs() override;
+    void ShowSaveDialog(UInt32 command, const MacFramework::String& defaultName,
+                        const VantPlatform::FileType& type, bool withTypeMenu);
+    void SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument);
+    void SaveAsSQLiteFile(NavReplyRecord& reply);
+    void ChooseFile(NavReplyRecord& reply) override;
+    void SyncContexts(MerrowDocument& other, const std::string& otherName);
+    void ShowAutoSaveError(const MacFramework::String& message);
+    // The file the next auto-save writes: the remembered one, else a new one
+    // beside the document or in Documents.
+    VantPlatform::FileSpecification AutoSaveTarget(bool& isNew);
+    void RecordDocumentFile();
+    void SavePreferences();
+
+    MerrowDocument* mDocument;
+    OpenDocumentInfo* mOpenDocumentInfo;
+    EventTypes mEventTypes;
+    HideControlHandler mHideControl;
+    bool mUIStateModified;
+    MacFramework::Timer mAutoSaveTimer;
+    std::uint32_t mLastAutoSaveSerial = 0;
+    // Before the panels: the pie charts register in their constructors.
+    SectionGraphics mSectionGraphics;
+    AppointmentModificationCheck mAppointmentCheck;
+    MacFramework::LeftRightSplitter mSplitter;
+    MacFramework::TabsControl mLeftTabs;
+    OutlinePanel mOutlinePanel;
+    ToDoListPanel mToDoListPanel;
+    PlacesPanel mPlacesPanel;
+    BalancePanel mBalancePanel;
+    MacFramework::TopBottomSplitter mRightSplitter;
+    SelectionDetails mDetailsPanel;
+    MacFramework::TabsControl mCalendarTabs;
+    PanelPlaceholder mMonthPanel;
+    PanelPlaceholder mWeekPanel;
+    PanelPlaceholder mDayPanel;
+    bool mTabsRestored = false;
+    bool mBoundsRestored = false;
+    FindSheet* mFindSheet;
+    // Closing the window may close the find sheet before the window's
+    // destructor does: the reference keeps it until then.
+    AppleEventWrappers::ObjectReference mFindSheetHold;
+    // The message of the last auto-save failure shown; a failure with the
+    // same message is not shown again.
+    std::optional<std::string> mLastAutoSaveError;
+    bool mSheetOpening = false;
+    fastdelegate::FastDelegate0<void> mOKDelegate;
+};

@@ -1,0 +1,306 @@
+// The main window's commands: their menu states, the sheets they open, the
+// OK action of its alerts, and the exports and sync that write files.
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+
+#include "Engine/PostponeAction.h"
+#include "Engine/WishRecord.h"
+#include "Mac/Interface/HotSync/SyncStatusSheet.h"
+#include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
+#include "Mac/Interface/Sheets/FindSheet.h"
+#include "Mac/Interface/Sheets/FontDialog.h"
+#include "Mac/Interface/Sheets/PostponeSheet.h"
+#include "Mac/Interface/Sheets/PreferencesSheet.h"
+#include "Mac/Interface/Sheets/PurgeSheet.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
+
+#include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using MacFramework::String;
+
+namespace {
+
+struct MenuState {
+    bool enabled;
+    std::string text;
+    CharParameter mark;
+};
+
+// Runs a command of the shell and gives what it printed, trimmed.
+std::string Shell(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 256> buffer{};
+        while (fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+            output += buffer.data();
+        }
+        pclose(pipe);
+    }
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) {
+        output.pop_back();
+    }
+    return output;
+}
+
+int CountTasks(Context& context) {
+    int count = 0;
+    for (Wish wish = context.FindFirstWish(); wish; ++wish) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class MerrowWindowCommandsTest : public MerrowWindowFixture {
+protected:
+    MerrowWindowCommandsTest() {
+        char pattern[] = "/tmp/merrow-window-XXXXXX";
+        mFolder = mkdtemp(pattern);
+    }
+    ~MerrowWindowCommandsTest() override {
+        CloseWindow();
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    MenuState StateOf(UInt32 command) {
+        MenuRef menu = nullptr;
+        CreateNewMenu(1, 0, &menu);
+        AppendMenuItemTextWithCFString(menu, String::UTF8("Item"), 0, command, nullptr);
+        HICommand hi{};
+        hi.commandID = command;
+        hi.attributes = kHICommandFromMenu;
+        hi.menu.menuRef = menu;
+        hi.menu.menuItemIndex = 1;
+        EXPECT_EQ(mWindow->UpdateMenuCommandStatus(hi), noErr);
+        MenuState state{IsMenuItemEnabled(menu, 1) != 0, "", 0};
+        CFStringRef text = nullptr;
+        CopyMenuItemTextAsCFString(menu, 1, &text);
+        state.text = String::AlreadyRetained(text).to_utf8();
+        GetItemMark(menu, 1, &state.mark);
+        ReleaseMenu(menu);
+        return state;
+    }
+
+    OSStatus Run(UInt32 command) {
+        HICommand hi{};
+        hi.commandID = command;
+        const OSStatus status = mWindow->ProcessCommand(hi, 0);
+        mDriver.Pump();
+        return status;
+    }
+
+    // The sheet shown over the window, or null.
+    MacFramework::Window* Sheet() {
+        for (WindowRef sheet = GetFrontWindowOfClass(kSheetWindowClass, true); sheet != nullptr;
+             sheet = GetNextWindowOfClass(sheet, kSheetWindowClass, true)) {
+            WindowRef parent = nullptr;
+            if (GetSheetWindowParent(sheet, &parent) == noErr &&
+                parent == mWindow->GetWindowRef()) {
+                return MacFramework::Window::GetWindowObject(sheet);
+            }
+        }
+        return nullptr;
+    }
+
+    // The document saved under the name in the test's folder.
+    std::filesystem::path SaveAs(const std::string& name) {
+        const std::filesystem::path path = mFolder / name;
+        std::ofstream(path).close();
+        mDocument->SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false);
+        return path;
+    }
+
+    std::filesystem::path mFolder;
+};
+
+TEST_F(MerrowWindowCommandsTest, MarkAsDoneFollowsTheSelectedTask) {
+    Open();
+    EXPECT_FALSE(StateOf(MerrowWindow::kCompleteCommand).enabled);
+
+    const Wish task = mDocument->FindWishByName("Install Merrow");
+    ASSERT_TRUE(task);
+    mDocument->Select(task);
+    const bool wasDone = task->IsDone();
+    EXPECT_EQ(StateOf(MerrowWindow::kCompleteCommand).text,
+              wasDone ? "Mark as Not Done" : "Mark as Done");
+    Run(MerrowWindow::kCompleteCommand);
+    EXPECT_NE(task->IsDone(), wasDone);
+    const MenuState after = StateOf(MerrowWindow::kCompleteCommand);
+    EXPECT_TRUE(after.enabled);
+    EXPECT_EQ(after.text, wasDone ? "Mark as Done" : "Mark as Not Done");
+}
+
+TEST_F(MerrowWindowCommandsTest, StatesOfTheFixedItems) {
+    Open();
+    const struct {
+        UInt32 command;
+        bool enabled;
+        const char* text;
+    } rows[] = {
+        {MerrowWindow::kDeleteCommand, false, "Delete"},
+        {MerrowWindow::kDuplicateCommand, false, "Duplicate"},
+        {MerrowWindow::kSyncLaunchBarCommand, true, "Item"},
+        {MerrowWindow::kExportSQLiteCommand, true, "Item"},
+        // Pages this program does not have yet print nothing.
+        {MerrowWindow::kPrintMonthCommand, false, "Item"},
+        {MerrowWindow::kICalSettingsCommand, false, "Item"},
+        // Untitled: not a favourite, and cannot become one.
+        {MerrowWindow::kOpenAutomaticallyCommand, false, "Item"},
+    };
+    for (const auto& row : rows) {
+        const MenuState state = StateOf(row.command);
+        EXPECT_EQ(state.enabled, row.enabled) << row.text;
+        EXPECT_EQ(state.text, row.text);
+    }
+    EXPECT_EQ(Run(MerrowWindow::kSyncLaunchBarCommand), noErr);
+}
+
+TEST_F(MerrowWindowCommandsTest, OpenAutomaticallyMarksAFavorite) {
+    Open();
+    SaveAs("Plans.mwd");
+    EXPECT_TRUE(StateOf(MerrowWindow::kOpenAutomaticallyCommand).enabled);
+    EXPECT_EQ(StateOf(MerrowWindow::kOpenAutomaticallyCommand).mark, 0);
+    Run(MerrowWindow::kOpenAutomaticallyCommand);
+    EXPECT_NE(StateOf(MerrowWindow::kOpenAutomaticallyCommand).mark, 0);
+    Run(MerrowWindow::kOpenAutomaticallyCommand);
+    EXPECT_EQ(StateOf(MerrowWindow::kOpenAutomaticallyCommand).mark, 0);
+}
+
+TEST_F(MerrowWindowCommandsTest, SheetCommandsOpenTheirSheets) {
+    const struct {
+        UInt32 command;
+        const char* name;
+        std::function<bool(MacFramework::Window*)> is;
+    } rows[] = {
+        {'pref', "preferences",
+         [](MacFramework::Window* w) { return dynamic_cast<PreferencesSheet*>(w) != nullptr; }},
+        {'ASet', "reminder settings",
+         [](MacFramework::Window* w) { return dynamic_cast<AlarmSettingsSheet*>(w) != nullptr; }},
+        {'Purg', "purge",
+         [](MacFramework::Window* w) { return dynamic_cast<PurgeSheet*>(w) != nullptr; }},
+        {'FntD', "font",
+         [](MacFramework::Window* w) { return dynamic_cast<FontDialog*>(w) != nullptr; }},
+        {'Find', "find",
+         [](MacFramework::Window* w) { return dynamic_cast<FindSheet*>(w) != nullptr; }},
+        {'HSed', "HotSync history",
+         [](MacFramework::Window* w) { return dynamic_cast<SyncStatusSheet*>(w) != nullptr; }},
+        {'Post', "postpone",
+         [](MacFramework::Window* w) { return dynamic_cast<PostponeSheet*>(w) != nullptr; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open();
+        Show();
+        if (row.command == 'Post') {
+            Wish task;
+            for (Wish wish = mDocument->FindFirstWish(); wish && !task; ++wish) {
+                if (PostponeAction::CanPostpone(wish)) {
+                    task = wish;
+                }
+            }
+            ASSERT_TRUE(task) << "the sample has a task to postpone";
+            mDocument->Select(task);
+        }
+        EXPECT_TRUE(StateOf(row.command).enabled);
+        Run(row.command);
+        EXPECT_TRUE(row.is(Sheet()));
+        CloseWindow();
+    }
+}
+
+// An OK action belongs to the alert that set it: Cancel drops it, and OK
+// runs it once.
+TEST_F(MerrowWindowCommandsTest, ACancelledAlertLeavesNoOKAction) {
+    Open();
+    Show();
+    mWindow->DisplayICalSyncResetAlert();
+    EXPECT_TRUE(mWindow->HasOKAction());
+    ASSERT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertCancelButton));
+    mDriver.Pump();
+    EXPECT_FALSE(mWindow->HasOKAction());
+
+    mWindow->DisplayICalSyncResetAlert();
+    ASSERT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton));
+    mDriver.Pump();
+    EXPECT_FALSE(mWindow->HasOKAction());
+}
+
+// Exports write a new file and replace the target only when complete; the
+// document and its file stay as they were.
+TEST_F(MerrowWindowCommandsTest, SQLiteExportReplacesTheTargetWhole) {
+    Open();
+    Show();
+    const std::filesystem::path own = SaveAs("Plans.mwd");
+    const auto ownTime = std::filesystem::last_write_time(own);
+    const std::filesystem::path target = mFolder / "merrow.mwsql";
+    ASSERT_EQ(Shell("sqlite3 '" + target.string() +
+                    "' 'CREATE TABLE wishes (old); INSERT INTO wishes VALUES (1),(2),(3);"
+                    " CREATE TABLE stale (x);' && echo made"),
+              "made");
+
+    Run(MerrowWindow::kExportSQLiteCommand);
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton); // Replace
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, target.string()));
+    mDriver.Pump();
+
+    EXPECT_EQ(Shell("sqlite3 '" + target.string() +
+                    "' \"SELECT count(*) FROM sqlite_master WHERE name='stale'\""),
+              "0");
+    EXPECT_EQ(Shell("sqlite3 '" + target.string() + "' 'SELECT count(*) FROM wishes'"),
+              std::to_string(CountTasks(*mDocument)));
+    EXPECT_FALSE(mDocument->IsModified());
+    EXPECT_TRUE(mDocument->IsForFile(VantPlatform::FileSpecification(own).GetFSRef()));
+    EXPECT_EQ(std::filesystem::last_write_time(own), ownTime);
+    // Nothing of the copy is left beside the target.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(MerrowWindowCommandsTest, ExchangeExportHoldsTheSelectedSection) {
+    Open();
+    Show();
+    const Wish section = mDocument->FindFirstWish();
+    int sectionTasks = 0;
+    for (Wish wish = section; wish; ++wish) {
+        if (wish != section && wish->GetLevel() <= section->GetLevel()) {
+            break;
+        }
+        ++sectionTasks;
+    }
+    mDocument->Select(section);
+    const std::filesystem::path exported = mFolder / "Section.mwe";
+    Run(MerrowWindow::kExportExchangeCommand);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, exported.string()));
+    mDriver.Pump();
+
+    const std::filesystem::path whole = mFolder / "Whole.mwe";
+    Run('svas');
+    ASSERT_TRUE(mDriver.ChooseNavFormat(2));
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, whole.string()));
+    mDriver.Pump();
+
+    const std::string count = "xmllint --noout --xpath \"count(//*[local-name()='task'])\" '";
+    EXPECT_EQ(Shell("xmllint --noout '" + exported.string() + "' && echo well-formed"),
+              "well-formed");
+    EXPECT_EQ(Shell(count + exported.string() + "'"), std::to_string(sectionTasks));
+    EXPECT_EQ(Shell(count + whole.string() + "'"), std::to_string(CountTasks(*mDocument)));
+    EXPECT_LT(sectionTasks, CountTasks(*mDocument));
+    // Save As in the exchange format is an export: the document stays
+    // untitled.
+    EXPECT_FALSE(mDocument->HasFile());
+}

@@ -1,0 +1,203 @@
+// The main window's layout and the state it keeps in the document file:
+// the slots it writes, what a read restores, and damaged values that must
+// not blank a pane or fail the open.
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+
+#include "Engine/DataInputStream.h"
+#include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
+
+#include <Carbon/Controls.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string TagName(std::uint32_t tag) {
+    return {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+            static_cast<char>(tag)};
+}
+
+// The state's slots, one a line: the tag, then for the tabs and the frame
+// their values, for the unknown slot its bytes.
+std::string Dump(const std::vector<unsigned char>& state) {
+    ByteInputStream stream(state.data(), static_cast<std::uint32_t>(state.size()));
+    std::ostringstream out;
+    for (;;) {
+        std::uint32_t tag = 0;
+        stream >> tag;
+        if (tag == 0) {
+            break;
+        }
+        std::uint32_t length = 0;
+        stream >> length;
+        out << TagName(tag);
+        if (tag == MerrowWindow::kTabsSlot) {
+            std::int16_t left = 0, calendar = 0;
+            stream >> left >> calendar;
+            out << " " << left << " " << calendar;
+        } else if (tag == 'Xtra') {
+            for (std::uint32_t i = 0; i < length; ++i) {
+                unsigned char byte = 0;
+                stream >> byte;
+                out << " " << int(byte);
+            }
+        } else {
+            stream.SetMarker(stream.GetMarker() + length);
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// A state of the given slots, each a tag and its payload.
+struct Slot {
+    std::uint32_t tag;
+    std::vector<std::int16_t> values;
+};
+
+std::vector<unsigned char> State(const std::vector<Slot>& slots) {
+    VectorOutputStream stream;
+    for (const Slot& slot : slots) {
+        stream << slot.tag << static_cast<std::uint32_t>(slot.values.size() * 2);
+        for (std::int16_t value : slot.values) {
+            stream << value;
+        }
+    }
+    stream << std::uint32_t(0);
+    return stream.GetData();
+}
+
+} // namespace
+
+class MerrowWindowStateTest : public MerrowWindowFixture {};
+
+TEST_F(MerrowWindowStateTest, PanelsSitInTheirPanes) {
+    MerrowWindow& window = Open();
+    EXPECT_EQ(window.GetSplitter().GetLeftPane(), &window.GetLeftTabs());
+    EXPECT_EQ(window.GetSplitter().GetRightPane(), &window.GetRightSplitter());
+    EXPECT_EQ(window.GetRightSplitter().GetTopPane(), &window.GetDetailsPanel());
+    EXPECT_EQ(window.GetRightSplitter().GetBottomPane(), &window.GetCalendarTabs());
+    EXPECT_EQ(window.GetLeftTabs().GetSubControl(1), &window.GetToDoListPanel());
+    EXPECT_EQ(window.GetLeftTabs().GetSubControl(2), &window.GetPlacesPanel());
+    // The document finds the window's state and its To Do list through the
+    // main-window interface.
+    EXPECT_EQ(mDocument->GetMainWindow(), &window);
+    EXPECT_EQ(window.GetToDoListObject(), &window.GetToDoListPanel());
+}
+
+// The nine slots in their order, then the slot this program does not know,
+// unchanged after a read and a write.
+TEST_F(MerrowWindowStateTest, WritesTheNineSlotsAndKeepsAnUnknownOne) {
+    MerrowWindow& window = Open();
+    VectorOutputStream unknown;
+    unknown << std::uint32_t('Xtra') << std::uint32_t(3) << static_cast<unsigned char>(1)
+            << static_cast<unsigned char>(2) << static_cast<unsigned char>(250) << std::uint32_t(0);
+    ReadState(unknown.GetData());
+    window.GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+    window.GetCalendarTabs().ShowPage(MerrowWindow::kDayPage);
+
+    EXPECT_EQ(Dump(SavedState()), "UIda 1 2\n"
+                                  "UIma\n"
+                                  "UITD\n"
+                                  "UIDP\n"
+                                  "UIOL\n"
+                                  "UIBA\n"
+                                  "UIMO\n"
+                                  "UIWE\n"
+                                  "UIDA\n"
+                                  "Xtra 1 2 250\n");
+}
+
+// What one window wrote, another one reads: the same pages and frame, and
+// the outline is not forced to the front.
+TEST_F(MerrowWindowStateTest, ARestoredWindowShowsItsPagesAndFrame) {
+    Open();
+    Show();
+    mWindow->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+    mWindow->GetCalendarTabs().ShowPage(MerrowWindow::kWeekPage);
+    const Rect saved{60, 90, 560, 990};
+    SetWindowBounds(mWindow->GetWindowRef(), kWindowStructureRgn, &saved);
+    const std::vector<unsigned char> state = SavedState();
+
+    Open();
+    ReadState(state);
+    Show(0);
+    EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetLeftTabs()), MerrowWindow::kPlacesPage);
+    EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetCalendarTabs()), MerrowWindow::kWeekPage);
+    const Rect frame = Frame();
+    EXPECT_EQ(frame.top, saved.top);
+    EXPECT_EQ(frame.left, saved.left);
+    EXPECT_EQ(frame.bottom, saved.bottom);
+    EXPECT_EQ(frame.right, saved.right);
+    EXPECT_TRUE(IsControlVisible(mWindow->GetPlacesPanel().GetControlRef()));
+    EXPECT_FALSE(IsControlVisible(mWindow->GetOutlinePanel().GetControlRef()));
+}
+
+// Without a saved state the window opens at its ideal size with the
+// outline in front.
+TEST_F(MerrowWindowStateTest, WithoutAStateTheOutlineShowsAtTheIdealSize) {
+    Open();
+    Show();
+    EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetLeftTabs()), MerrowWindow::kOutlinePage);
+    EXPECT_TRUE(IsControlVisible(mWindow->GetOutlinePanel().GetControlRef()));
+    Point ideal{};
+    mWindow->GetWindowIdealSize(ideal);
+    Rect content{};
+    GetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &content);
+    EXPECT_EQ(content.right - content.left, ideal.h);
+    EXPECT_EQ(content.bottom - content.top, ideal.v);
+}
+
+// Damaged values open the window as if they were not there, and the slots
+// after them are still read.
+TEST_F(MerrowWindowStateTest, DamagedTabsAndFrameAreIgnored) {
+    struct Case {
+        const char* name;
+        std::vector<Slot> slots;
+        int leftPage;
+        int calendarPage;
+        bool frameKept;
+    };
+    const std::vector<Case> cases = {
+        {"pages past the tabs", {{'UIda', {9, 3}}}, 0, 0, false},
+        {"negative pages", {{'UIda', {-1, -2}}}, 0, 0, false},
+        {"short tabs slot", {{'UIda', {2}}, {'UIma', {50, 50, 500, 900}}}, 0, 0, true},
+        {"empty frame", {{'UIda', {1, 1}}, {'UIma', {300, 300, 300, 300}}}, 1, 1, false},
+        {"upside-down frame", {{'UIma', {500, 900, 50, 50}}, {'UIda', {2, 2}}}, 2, 2, false},
+        {"short frame slot", {{'UIma', {50, 50}}, {'UIda', {3, 0}}}, 3, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        ASSERT_NO_THROW(ReadState(State(c.slots)));
+        Show(0);
+        EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetLeftTabs()), c.leftPage);
+        EXPECT_EQ(MerrowWindow::GetShownPage(mWindow->GetCalendarTabs()), c.calendarPage);
+        const Rect frame = Frame();
+        EXPECT_EQ(frame.top == 50 && frame.right == 900, c.frameKept);
+    }
+}
+
+// A placeholder page keeps the state it read, byte for byte.
+TEST_F(MerrowWindowStateTest, APlaceholderPageKeepsItsState) {
+    Open();
+    VectorOutputStream state;
+    state << MerrowWindow::kMonthSlot << std::uint32_t(14) << std::uint32_t('MOxx')
+          << std::uint32_t(2) << std::int16_t(7) << std::uint32_t(0) << std::uint32_t(0);
+    ReadState(state.GetData());
+    const std::vector<unsigned char> written = SavedState();
+    const std::vector<unsigned char> slot(state.GetData().begin(), state.GetData().end() - 4);
+    EXPECT_NE(std::search(written.begin(), written.end(), slot.begin(), slot.end()), written.end());
+}
+
+// A document without a saved To Do list opens with its list worked out,
+// though locked, and is not modified by it.
+TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
+    Open();
+    Show();
+    EXPECT_TRUE(mWindow->GetToDoListPanel().IsLocked());
+    EXPECT_GT(mWindow->GetToDoListPanel().CountElements('Task'), 0);
+    EXPECT_FALSE(mDocument->IsModified());
+}
