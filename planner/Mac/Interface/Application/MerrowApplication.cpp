@@ -13,8 +13,10 @@
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/MainWindow/MacWindowedDocumentDelegate.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/MainWindow/SoftwareUpdate.h"
 #include "Mac/Interface/Sync/PhoneSyncWindow.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
@@ -138,6 +140,13 @@ MerrowApplication::MerrowApplication()
           },
           &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
     sApplication = this;
+    // The main windows' Find and Find Next look for the application's
+    // text; Revert opens the file again the way every document opens.
+    MerrowWindow::SetFindString(&mFindString);
+    MerrowWindow::SetReopener([this](const FileSpecification& file) -> MerrowWindow* {
+        MerrowDocument* document = OpenMerrowDocument(file, &file, false);
+        return document != nullptr ? dynamic_cast<MerrowWindow*>(document->GetWindow()) : nullptr;
+    });
 }
 
 MerrowApplication::~MerrowApplication() {
@@ -145,6 +154,8 @@ MerrowApplication::~MerrowApplication() {
     mRecentFilesMenu.reset();
     // The menu bar Initialize set goes with the application.
     ClearMenuBar();
+    MerrowWindow::SetReopener({});
+    MerrowWindow::SetFindString(nullptr);
     sApplication = nullptr;
 }
 
@@ -837,17 +848,33 @@ const FileType& MerrowApplication::GetXMLFileType() {
 
 // ---- The main window ----
 
-MacFramework::DocumentWindow* MerrowApplication::CreateMainWindow(MerrowDocument* document, bool) {
-    // A plain document window until the planner's main window takes its
-    // place; the document keeps its saved window state as it is.
-    return new MacFramework::DocumentWindow(document, kDocumentWindowClass);
+MacFramework::DocumentWindow* MerrowApplication::CreateMainWindow(MerrowDocument* document,
+                                                                  bool uiStateModified) {
+    return new MerrowWindow(document, uiStateModified);
 }
 
-void MerrowApplication::MainWindowUpdatedContext(MacFramework::DocumentWindow&) {}
+void MerrowApplication::MainWindowUpdatedContext(MacFramework::DocumentWindow& window) {
+    if (auto* main = dynamic_cast<MerrowWindow*>(&window)) {
+        main->UpdatedContext();
+    }
+}
 
-void MerrowApplication::UpdateMainWindowToDoList(MacFramework::DocumentWindow&, bool) {}
+void MerrowApplication::UpdateMainWindowToDoList(MacFramework::DocumentWindow& window,
+                                                 bool markUnmodified) {
+    if (auto* main = dynamic_cast<MerrowWindow*>(&window)) {
+        ToDoListPanel& toDoList = main->GetToDoListPanel();
+        toDoList.UpdateIfUnlocked();
+        if (markUnmodified) {
+            toDoList.SetIsModified(false);
+        }
+    }
+}
 
-void MerrowApplication::AdoptAutoSaveFile(MacFramework::DocumentWindow&, const FileSpecification&) {
+void MerrowApplication::AdoptAutoSaveFile(MacFramework::DocumentWindow& window,
+                                          const FileSpecification& autoSaveFile) {
+    if (auto* main = dynamic_cast<MerrowWindow*>(&window)) {
+        main->AdoptAutoSaveFile(autoSaveFile);
+    }
 }
 
 void MerrowApplication::Discard(MerrowDocument* document) {

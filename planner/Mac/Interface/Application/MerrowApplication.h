@@ -160,8 +160,8 @@ protected:
 
     // ---- Seams: the document's main window ----
 
-    // The main window of a document, hidden; its state counts as modified
-    // when the data comes from an auto-save file.
+    // The main window of a document (a MerrowWindow), hidden; its state
+    // counts as modified when the data comes from an auto-save file.
     virtual MacFramework::DocumentWindow* CreateMainWindow(MerrowDocument* document,
                                                            bool uiStateModified);
     // The data set was replaced under the window.

@@ -2,15 +2,27 @@
 // are checked without a display; under xvfb-run with xdotool the program is
 // started on a document in scratch folders, a second start hands its file to
 // the first, and Ctrl-Q ends it.
+#include "Engine/WishRecord.h"
+#include "Interface/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/WishList/ToDoListPanel.h"
+#include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
 #include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -222,6 +234,17 @@ protected:
         return path;
     }
 
+    // Where a picture goes: $MERROW_PICTURES, when set, for a person to
+    // look at; else the scratch folder.
+    fs::path Picture(const std::string& name) const {
+        const char* pictures = std::getenv("MERROW_PICTURES");
+        if (pictures == nullptr || *pictures == '\0') {
+            return PathOf(name + ".png");
+        }
+        fs::create_directories(pictures);
+        return fs::path(pictures) / (name + ".png");
+    }
+
     // The X window whose title contains the text, waited for (bounded).
     static std::string WaitForWindow(const std::string& title) {
         for (int attempt = 0; attempt < 400; ++attempt) {
@@ -235,6 +258,93 @@ protected:
         return {};
     }
 };
+
+// A document of three undated tasks, saved with its window's frame and the
+// To Do List tab in front.
+TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
+    Carbon::EnsureGuiApplication();
+    CarbonDriver driver;
+    const fs::path plans = PathOf("Plans.mwd");
+    const fs::path exchange = Write(
+        "Plans.mwe", "<?xml version=\"1.0\"?><merrow-exchange "
+                     "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                     "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
+                     "<task><name>Errands</name><task><name>Buy stamps</name></task>"
+                     "<task><name>Return books</name></task></task></outline></merrow-exchange>");
+    const Rect frame{80, 60, 620, 960};
+    CGPoint click{};
+    std::string firstTask;
+    const fs::path snapshot = Picture("gui-snapshot");
+    {
+        MerrowApplication application;
+        MerrowDocument* document =
+            application.OpenExchangeFile(VantPlatform::FileSpecification(exchange));
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        window->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+        Write("Plans.mwd", "");
+        FSRef ref{};
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(plans.c_str()), &ref, nullptr),
+                  noErr);
+        document->SaveAs(ref, false);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+
+        // The same window laid out here says where the first row's check
+        // box is and what the screen should show.
+        application.OpenFile(plans, false, MacFramework::String());
+        ASSERT_EQ(MerrowDocument::AllDocuments().size(), 1u);
+        window = dynamic_cast<MerrowWindow*>(MerrowDocument::AllDocuments()[0]->GetWindow());
+        ASSERT_NE(window, nullptr);
+        driver.Pump();
+        ASSERT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), snapshot.c_str()));
+        WishList& list = window->GetToDoListPanel().GetWishList();
+        CGRect row{};
+        const WishID first = list.FindWish(CGPoint{4, 4}, row);
+        const Wish wish = window->GetMerrowDocument().FindWish(first);
+        ASSERT_TRUE(wish);
+        firstTask = wish->GetName().to_utf8();
+        CGRect box{};
+        ASSERT_TRUE(list.GetWidgetBounds(wish, row, WishList::kCheckBox, box));
+        const HIPoint global = CarbonDriver::ToGlobal(
+            list.GetControlRef(),
+            HIPoint{box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2});
+        click = CGPoint{global.x, global.y};
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+
+    Program program({Merrow(), plans.string()}, PathOf("program.out"), PathOf("program.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string window = WaitForWindow("Plans.mwd");
+    ASSERT_FALSE(window.empty()) << program.Errors();
+
+    // What the screen shows of the window's left pane, with the To Do
+    // list, matches the snapshot made here at sampled pixels, once it has
+    // painted. (At a first start the conduit installer shows over the
+    // middle of the screen.)
+    EXPECT_EQ(std::system((std::string(MERROW_SCREEN_MATCHES) + " " + snapshot.string() + " " +
+                           std::to_string(frame.left) + " " + std::to_string(frame.top) + " 360 " +
+                           Picture("gui-grab").string())
+                              .c_str()),
+              0);
+
+    const std::string at =
+        std::to_string(static_cast<int>(click.x)) + " " + std::to_string(static_cast<int>(click.y));
+    ASSERT_EQ(std::system(("xdotool mousemove " + at + " click 1").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool key --window " + window + " ctrl+s").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool key --window " + window + " ctrl+q").c_str()), 0);
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(plans));
+    // The task of the first row was ticked, and only that one.
+    for (const char* name : {"Buy stamps", "Return books"}) {
+        const Wish task = reread->FindWishByName(name);
+        ASSERT_TRUE(task) << name;
+        EXPECT_EQ(task->IsDone(), firstTask == name) << name;
+    }
+    reread->Close();
+}
 
 TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
     const fs::path plans = SaveSample("Plans.mwd");

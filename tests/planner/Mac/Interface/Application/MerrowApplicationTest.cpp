@@ -576,3 +576,21 @@ TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherF
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, TheCalendarSyncsWaitEventAndTheMonitorsEventsAreAnswered) {
+    // With no calendar sync running the wait ends at once.
+    EventRef wait = nullptr;
+    ASSERT_EQ(CreateEvent(nullptr, MerrowApplication::kCalendarSyncEventClass,
+                          MerrowApplication::kCalendarSyncEventKind, 0, kEventAttributeNone, &wait),
+              noErr);
+    EXPECT_EQ(SendEventToEventTarget(wait, GetApplicationEventTarget()), noErr);
+    ReleaseEvent(wait);
+    for (std::uint32_t id : {'Raut', 'Rssd', 'Ruts'}) {
+        EXPECT_EQ(mApplication->HandleAppleEventAsDirectObject('Dara', id, nullptr, nullptr),
+                  noErr);
+    }
+}
+
+} // namespace
