@@ -74,6 +74,25 @@ CGRect Structure(ControlRef view) {
     return *view->structure;
 }
 
+// Holds the view's drawing to its dirty pieces (view coordinates) when they
+// leave some of its clip (root coordinates) clean: a view that fills its
+// whole area whatever the dirty shape (a frame's background) must not wipe
+// out what its subviews drew before and now leave alone because it is not
+// dirty.
+void ClipToPieces(CGContextRef context, const Rects& pieces, CGRect clip, ControlRef view,
+                  ControlRef root) {
+    HIViewConvertRect(&clip, root, view);
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [&](const CGRect& piece) { return CGRectContainsRect(piece, clip); })) {
+        return;
+    }
+    CGContextBeginPath(context);
+    for (const CGRect& piece : pieces) {
+        CGContextAddRect(context, piece);
+    }
+    CGContextClip(context);
+}
+
 void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
           CGContextRef context) {
     if (!HIViewIsVisible(view)) {
@@ -114,6 +133,7 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             CGContextSaveGState(context);
             CGContextClipToRect(context, clip);
             CGContextTranslateCTM(context, origin.x, origin.y);
+            ClipToPieces(context, pieces, clip, view, root);
             if (frameOf) {
                 Carbon::Internal::DrawWindowFrame(frameOf, context);
             }
