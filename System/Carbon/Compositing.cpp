@@ -15,11 +15,20 @@ namespace {
 
 using Rects = std::vector<CGRect>;
 
+CGRect Structure(ControlRef view);
+
 void GatherDirty(ControlRef view, ControlRef root, Rects& dirty) {
     if (!HIViewIsVisible(view)) {
         return;
     }
+    HIRect bounds;
+    HIViewGetBounds(view, &bounds);
     for (CGRect r : view->dirty) {
+        // A view dirty all over is redrawn with what it draws outside its
+        // bounds (a focus ring), which its parent then clears when it goes.
+        if (CGRectContainsRect(r, bounds)) {
+            r = CGRectUnion(r, Structure(view));
+        }
         HIViewConvertRect(&r, view, root);
         dirty.push_back(r);
     }

@@ -186,6 +186,19 @@ TEST_F(CompositingTest, AParentsDrawingIsHeldToTheDirtyPart) {
     EXPECT_EQ(recording.find("clip 0,22,300,150"), std::string::npos) << recording;
 }
 
+// A view redrawn whole is redrawn with its focus ring, and its parent
+// clears around it, so a ring that goes leaves nothing behind.
+TEST_F(CompositingTest, AViewDirtyAllOverIsRedrawnWithItsStructure) {
+    Painter back(mContent, "back", CGRectMake(0, 0, 300, 150), mLog);
+    Painter ringed(back.view, "ringed", CGRectMake(20, 20, 40, 40), mLog);
+    ringed.structureMargin = 2;
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIViewSetNeedsDisplay(ringed.view, true);
+    Carbon::RenderWindow(mWindow, mContext);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back 18,18,44,44", "ringed -2,-2,44,44"}));
+}
+
 TEST_F(CompositingTest, TheContentColourRepaintsTheBackground) {
     RGBColor colour{};
     ASSERT_EQ(GetWindowContentColor(mWindow, &colour), noErr);
