@@ -67,14 +67,15 @@ inline std::string Number(double value) {
     return std::to_string(static_cast<int>(value));
 }
 
-// The xdotool arguments of a move to the global point, then a click.
+// The xdotool arguments of a move to the global point, then a click. The
+// server takes faked input in order, so the move needs no --sync (which
+// waits long for a move to where the pointer already is).
 inline std::vector<std::string> ClickAt(HIPoint global, int button = 1) {
-    return {"mousemove",      "--sync", Number(global.x),
-            Number(global.y), "click",  std::to_string(button)};
+    return {"mousemove", Number(global.x), Number(global.y), "click", std::to_string(button)};
 }
 
 inline std::vector<std::string> MoveTo(HIPoint global) {
-    return {"mousemove", "--sync", Number(global.x), Number(global.y)};
+    return {"mousemove", Number(global.x), Number(global.y)};
 }
 
 // Runs through the presenter's hooks and, whenever the loop idles (also in
@@ -174,8 +175,11 @@ protected:
                 } else if (steps[i].mUntil && !mHooks->WaitFor(steps[i].mUntil)) {
                     failure = "the state of step " + std::to_string(i) + " never came";
                     reached = false;
-                    // A button left down would keep a tracking loop waiting.
+                    // A button left down would keep a tracking loop waiting;
+                    // should the windowing system's release be lost too, one
+                    // posted here ends the loop, so the test fails, not hangs.
                     RunXdotool({"mouseup", "1"});
+                    PostMouseUp();
                 }
             }
             finished = true;
@@ -242,6 +246,18 @@ protected:
         }
         CGImageRelease(image);
         return dark;
+    }
+
+    static void PostMouseUp() {
+        EventRef event = nullptr;
+        if (CreateEvent(nullptr, kEventClassMouse, kEventMouseUp, GetCurrentEventTime(),
+                        kEventAttributeNone, &event) != noErr) {
+            return;
+        }
+        HIPoint where{0, 0};
+        SetEventParameter(event, kEventParamMouseLocation, typeHIPoint, sizeof(where), &where);
+        PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+        ReleaseEvent(event);
     }
 
     bool RunXdotool(const std::vector<std::string>& arguments) const {

@@ -200,19 +200,23 @@ TEST_F(ToDoListRealInput, ThePlacesPopupChoosesAPlaceAndTheLockToggles) {
     // The menu opens while the button is held; the release over the item
     // chooses it.
     HIPoint item{0, 0};
-    EXPECT_TRUE(
-        Drive({Step({"mousemove", "--sync", Number(press.x), Number(press.y), "mousedown", "1"},
-                    [&] { return MenuShows(popup.GetMenu(), "Office", item); }),
-               Step([&] { return MoveTo(item); }), Step({"mouseup", "1"})},
-              [&] { return mPanel->GetPlaceID() == office.GetPlaceID(); }));
+    EXPECT_TRUE(Drive(
+        {Step({"mousemove", "--sync", Number(press.x), Number(press.y), "mousedown", "1"},
+              [&] { return MenuShows(popup.GetMenu(), "Office", item); }),
+         Step([&] { return MoveTo(item); }),
+         // Waited for, so that a release the menu never heard lets go
+         // of the button again instead of leaving it held.
+         Step({"mouseup", "1"}, [&] { return mPanel->GetPlaceID() == office.GetPlaceID(); })}));
     EXPECT_EQ(Carbon::GetMenuItemText(popup.GetMenu(), popup.SelectedMenuItemIndex()), "Office");
     Keep(mWindow->GetWindowRef(), "todo-office");
 
-    // The padlock: each click turns it over and redraws it.
+    // The padlock: each click turns it over and redraws it. The second
+    // click comes soon enough to be a double click: it must not leave the
+    // button tracking a release that already came.
     ASSERT_FALSE(mPanel->IsLocked());
-    EXPECT_TRUE(Drive({Step(ClickAt(Centre(mPanel->GetLockToggle().GetControlRef())))},
-                      [&] { return mPanel->IsLocked(); }));
+    EXPECT_TRUE(Drive({Step(ClickAt(Centre(mPanel->GetLockToggle().GetControlRef())),
+                            [&] { return mPanel->IsLocked(); })}));
     Keep(mWindow->GetWindowRef(), "todo-locked");
-    EXPECT_TRUE(Drive({Step(ClickAt(Centre(mPanel->GetLockToggle().GetControlRef())))},
-                      [&] { return !mPanel->IsLocked(); }));
+    EXPECT_TRUE(Drive({Step(ClickAt(Centre(mPanel->GetLockToggle().GetControlRef())),
+                            [&] { return !mPanel->IsLocked(); })}));
 }
