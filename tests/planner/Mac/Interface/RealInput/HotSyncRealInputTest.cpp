@@ -1,6 +1,7 @@
-// The HotSync history over a document with two partners, driven with real
-// input: a row clicked, Delete pressed, and the question answered on the
-// screen.
+// The HotSync sheets driven with real input: the history over a document
+// with two partners (a row clicked, Delete pressed, the question answered)
+// and the reconciliation sheet (a version chosen, then OK or Cancel).
+#include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 
 #include "Engine/SyncInfoRecord.h"
@@ -10,12 +11,26 @@
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopSyncDatabase.h"
 
+#include "Interface/RadioButton.h"
+
 #include <Carbon/DataBrowser.h>
+
+#include <vector>
 
 namespace {
 
 using namespace RealInput;
 using MacFramework::String;
+
+// The versions chosen, in order.
+class Versions : public ReconciliationSheet::Target {
+public:
+    void Reconcile(ContextID version) override { mChosen.push_back(version); }
+    String GetContextString(ContextID version) override {
+        return String::UTF8(version == 1 ? "This document" : "Ann's handheld");
+    }
+    std::vector<ContextID> mChosen;
+};
 
 class HotSyncRealInput : public RealInputFixture {
 protected:
@@ -97,4 +112,36 @@ TEST_F(HotSyncRealInput, AHistoryRowIsDeletedAfterTheQuestion) {
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(Drive({Step(ClickAt(Centre(confirm)))}, [&] { return Partners() == 1; }));
     Keep(mWindow->GetWindowRef(), "hotsync-history-deleted");
+}
+
+TEST_F(HotSyncRealInput, TheReconciliationSheetKeepsTheVersionClicked) {
+    Versions target;
+    struct Case {
+        const char* mName;
+        std::size_t mChoice;
+        const char* mButton;
+        std::vector<ContextID> mChosen;
+    };
+    const Case cases[] = {
+        {"partner, OK", 1, "OK", {10}},
+        {"own, OK", 0, "OK", {1}},
+        {"partner, Cancel", 1, "Cancel", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        target.mChosen.clear();
+        auto* sheet = new ReconciliationSheet(*mWindow, target, String::UTF8("task"),
+                                              String::UTF8("Buy groceries"), {1, 10});
+        WindowRef window = sheet->GetWindowRef();
+        MacFramework::RadioButton& choice = sheet->GetChoiceButton(c.mChoice);
+        EXPECT_TRUE(Drive({Step(ClickAt(Centre(choice.GetControlRef())))},
+                          [&] { return GetControl32BitValue(choice.GetControlRef()) != 0; }));
+        Keep(window, "reconciliation-chosen");
+        HIViewRef button = CarbonDriver::FindViewByTitle(window, c.mButton);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(Drive({Step(ClickAt(Centre(button)))}, [&] {
+            return Carbon::GetWindowSheet(mWindow->GetWindowRef()) == nullptr;
+        }));
+        EXPECT_EQ(target.mChosen, c.mChosen);
+    }
 }
