@@ -1,6 +1,8 @@
 // The HotSync sheets driven with real input: the history over a document
 // with two partners (a row clicked, Delete pressed, the question answered)
-// and the reconciliation sheet (a version chosen, then OK or Cancel).
+// the reconciliation sheet (a version chosen, then OK or Cancel) and the
+// installer (a user's box cleared, then Install).
+#include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 
@@ -11,7 +13,9 @@
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopSyncDatabase.h"
 
+#include "Interface/CheckBox.h"
 #include "Interface/RadioButton.h"
+#include "Support/ScratchFolder.h"
 
 #include <Carbon/DataBrowser.h>
 
@@ -143,5 +147,45 @@ TEST_F(HotSyncRealInput, TheReconciliationSheetKeepsTheVersionClicked) {
             return Carbon::GetWindowSheet(mWindow->GetWindowRef()) == nullptr;
         }));
         EXPECT_EQ(target.mChosen, c.mChosen);
+    }
+}
+
+TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
+    namespace fs = std::filesystem;
+    const fs::path scratch = mFolder / "installer";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "app/bin");
+    fs::copy_file(fs::path(MERROW_TEST_PROGRAM_FOLDER) / "Merrow.prc",
+                  scratch / "app/bin/Merrow.prc");
+    // The plug-ins' bundles the conduit box copies.
+    for (const char* folder : {"MerrowConduitPalmDesktop", "MerrowConduitMissingSync"}) {
+        fs::create_directories(scratch / "app/lib/merrow/Conduits" / folder);
+        std::ofstream(scratch / "app/lib/merrow/Conduits" / folder / "Info.plist") << folder;
+    }
+    fs::create_directories(scratch / "root");
+    std::ofstream(scratch / "root/Users") << "1001\tAnn\tann\n2002\tBob\tbob\n";
+    ScopedEnvironment library("MERROW_HOTSYNC_LIBRARY", MERROW_TEST_HOTSYNC_LIBRARY);
+    ScopedEnvironment root("MERROW_HOTSYNC_ROOT", (scratch / "root").c_str());
+    ScopedEnvironment data("XDG_DATA_HOME", (scratch / "data").c_str());
+    ScopedEnvironment missingSync("MERROW_MISSING_SYNC_FOLDER", (scratch / "none").c_str());
+
+    Vantrell::InstallPalmSoftwareWindow::Open(false, scratch / "app/bin");
+    auto* installer = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow();
+    ASSERT_NE(installer, nullptr);
+    ASSERT_EQ(installer->CountUserBoxes(), 2U);
+    MacFramework::CheckBox& bob = installer->GetUserBox(1);
+    ASSERT_NE(bob.GetValue(), 0);
+    EXPECT_TRUE(
+        Drive({Step(ClickAt(Centre(bob.GetControlRef())))}, [&] { return bob.GetValue() == 0; }));
+    Keep(installer->GetWindowRef(), "installer-bob-cleared");
+    HIViewRef install = CarbonDriver::FindViewByCommand(installer->GetWindowRef(), kHICommandOK);
+    ASSERT_NE(install, nullptr);
+    EXPECT_TRUE(Drive({Step(ClickAt(Centre(install)), [&] {
+        return Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow() == nullptr;
+    })}));
+    EXPECT_TRUE(fs::exists(scratch / "root/ann/Files to Install/Merrow.prc"));
+    EXPECT_FALSE(fs::exists(scratch / "root/bob/Files to Install/Merrow.prc"));
+    if (auto* left = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow()) {
+        left->Close();
     }
 }
