@@ -35,6 +35,9 @@ using AESockets::Outcome;
 // taken back; and how many connections are served at once.
 constexpr auto kTransferLimit = std::chrono::seconds(60);
 constexpr std::size_t kMaxConnections = 64;
+// The event bodies that all connections hold together: room for a few of
+// the largest at once, however many peers announce large ones.
+constexpr std::size_t kMaxHeldBytes = 3 * AEFlatten::kMaxSize;
 
 // An event received and waiting for the main thread.
 struct Job {
@@ -67,6 +70,7 @@ struct Listener {
     std::thread acceptor;
     std::vector<std::unique_ptr<Connection>> connections;
     std::deque<std::shared_ptr<Job>> jobs;
+    AESockets::ByteBudget bodies{kMaxHeldBytes};
 };
 
 Listener& State() {
@@ -97,8 +101,11 @@ void Serve(Listener& state, int socket, int stopDescriptor) {
         return; // another user's: closed unread
     }
     Message request;
+    // Held until the connection ends: the body, then the event made of it.
+    AESockets::ByteBudget::Share share(state.bodies);
     const auto deadline = AESockets::Clock::now() + kTransferLimit;
-    const Outcome outcome = AESockets::ReadMessage(socket, request, deadline, stopDescriptor);
+    const Outcome outcome =
+        AESockets::ReadMessage(socket, request, deadline, stopDescriptor, &share);
     if (outcome == Outcome::kOversized) {
         AESockets::WriteMessage(socket, Failure(memFullErr), deadline, stopDescriptor);
         return;

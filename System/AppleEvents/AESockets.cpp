@@ -300,7 +300,23 @@ Outcome WriteMessage(int socket, const Message& message, const Deadline& deadlin
     return outcome;
 }
 
-Outcome ReadMessage(int socket, Message& message, const Deadline& deadline, int stopDescriptor) {
+ByteBudget::Share::~Share() {
+    const std::lock_guard lock(mBudget.mMutex);
+    mBudget.mHeld -= mBytes;
+}
+
+bool ByteBudget::Share::Grow(std::size_t bytes) {
+    const std::lock_guard lock(mBudget.mMutex);
+    if (bytes > mBudget.mLimit - mBudget.mHeld) {
+        return false;
+    }
+    mBudget.mHeld += bytes;
+    mBytes += bytes;
+    return true;
+}
+
+Outcome ReadMessage(int socket, Message& message, const Deadline& deadline, int stopDescriptor,
+                    ByteBudget::Share* share) {
     std::uint8_t header[kHeaderSize];
     if (Outcome outcome = ReadAll(socket, header, sizeof header, deadline, stopDescriptor);
         outcome != Outcome::kDone) {
@@ -316,8 +332,24 @@ Outcome ReadMessage(int socket, Message& message, const Deadline& deadline, int 
     if (length > AEFlatten::kMaxSize) {
         return Outcome::kOversized;
     }
-    message.body.resize(length);
-    return ReadAll(socket, message.body.data(), length, deadline, stopDescriptor);
+    // A header costs its sender nothing, so the announced length reserves
+    // nothing either: the buffer grows a step at a time as the body comes.
+    constexpr std::size_t kStep = 64 * 1024;
+    message.body.clear();
+    while (message.body.size() < length) {
+        const std::size_t done = message.body.size();
+        const std::size_t step = std::min(kStep, length - done);
+        if (share != nullptr && !share->Grow(step)) {
+            return Outcome::kOversized;
+        }
+        message.body.resize(done + step);
+        if (Outcome outcome =
+                ReadAll(socket, message.body.data() + done, step, deadline, stopDescriptor);
+            outcome != Outcome::kDone) {
+            return outcome;
+        }
+    }
+    return Outcome::kDone;
 }
 
 } // namespace AESockets

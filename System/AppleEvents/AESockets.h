@@ -7,7 +7,9 @@
 #include <MacTypes.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,12 +81,45 @@ enum class Outcome {
     kOversized, // a body beyond the flattened form's cap
 };
 
+// A cap on the bytes that several readers hold together. A Share takes from
+// it as bytes arrive and gives everything back when it ends.
+class ByteBudget {
+public:
+    explicit ByteBudget(std::size_t limit)
+        : mLimit(limit) {}
+    ByteBudget(const ByteBudget&) = delete;
+    ByteBudget& operator=(const ByteBudget&) = delete;
+
+    class Share {
+    public:
+        explicit Share(ByteBudget& budget)
+            : mBudget(budget) {}
+        ~Share();
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        // False, taking nothing, when the budget has not that many left.
+        bool Grow(std::size_t bytes);
+
+    private:
+        ByteBudget& mBudget;
+        std::size_t mBytes = 0;
+    };
+
+private:
+    std::mutex mMutex;
+    const std::size_t mLimit;
+    std::size_t mHeld = 0;
+};
+
 // Writes the message. stopDescriptor, when not -1, ends the wait once it is
 // readable.
 Outcome WriteMessage(int socket, const Message& message, const Deadline& deadline,
                      int stopDescriptor = -1);
-// Reads one message; an oversized body is not read.
-Outcome ReadMessage(int socket, Message& message, const Deadline& deadline,
-                    int stopDescriptor = -1);
+// Reads one message; an oversized body is not read. The body's buffer
+// grows as its bytes arrive, never ahead of them from the announced length
+// alone; with a share, each step is taken from its budget first, and a
+// budget spent ends the read as kOversized.
+Outcome ReadMessage(int socket, Message& message, const Deadline& deadline, int stopDescriptor = -1,
+                    ByteBudget::Share* share = nullptr);
 
 } // namespace AESockets

@@ -88,6 +88,19 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
         mReply = reply::custom_reply(reply::bad_request, "The request is too large.");
         write_reply();
         return;
+    case request_parser::length_required:
+        mReply = reply::stock_reply(reply::length_required);
+        write_reply();
+        return;
+    case request_parser::not_implemented:
+        mReply = reply::custom_reply(reply::not_implemented,
+                                     "Transfer-Encoding is not supported; send Content-Length.");
+        write_reply();
+        return;
+    case request_parser::version_not_supported:
+        mReply = reply::stock_reply(reply::http_version_not_supported);
+        write_reply();
+        return;
     case request_parser::indeterminate:
         read_some();
         return;

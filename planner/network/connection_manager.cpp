@@ -7,21 +7,35 @@ namespace http::server {
 connection_manager::connection_manager(std::size_t max_held_body_bytes)
     : mMaxHeldBodyBytes(max_held_body_bytes) {}
 
-void connection_manager::start(const connection_ptr& c) {
-    mConnections.insert(c);
+void connection_manager::start(const connection_ptr& c, const std::string& peer) {
+    mConnections.emplace(c, peer);
+    ++mPerPeer[peer];
     c->start();
 }
 
 void connection_manager::stop(const connection_ptr& c) {
-    mConnections.erase(c);
+    const auto found = mConnections.find(c);
+    if (found != mConnections.end()) {
+        const auto peer = mPerPeer.find(found->second);
+        if (--peer->second == 0) {
+            mPerPeer.erase(peer);
+        }
+        mConnections.erase(found);
+    }
     c->stop();
 }
 
 void connection_manager::stop_all() {
-    for (const connection_ptr& c : mConnections) {
+    for (const auto& [c, peer] : mConnections) {
         c->stop();
     }
     mConnections.clear();
+    mPerPeer.clear();
+}
+
+std::size_t connection_manager::count_from(const std::string& peer) const {
+    const auto found = mPerPeer.find(peer);
+    return found == mPerPeer.end() ? 0 : found->second;
 }
 
 bool connection_manager::reserve_body(std::size_t bytes) {

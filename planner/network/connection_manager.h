@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
-#include <set>
+#include <string>
 
 namespace http::server {
 
@@ -16,12 +17,14 @@ public:
     connection_manager(const connection_manager&) = delete;
     connection_manager& operator=(const connection_manager&) = delete;
 
-    // Adds the connection and starts it.
-    void start(const connection_ptr& c);
+    // Adds the connection from the peer address and starts it.
+    void start(const connection_ptr& c, const std::string& peer);
     // Removes the connection and stops it.
     void stop(const connection_ptr& c);
     void stop_all();
     std::size_t size() const { return mConnections.size(); }
+    // The open connections from the peer address.
+    std::size_t count_from(const std::string& peer) const;
 
     // Takes bytes from the shared body budget; false when they would exceed
     // it.
@@ -29,7 +32,9 @@ public:
     void release_body(std::size_t bytes);
 
 private:
-    std::set<connection_ptr> mConnections;
+    // Each open connection with its peer address.
+    std::map<connection_ptr, std::string> mConnections;
+    std::map<std::string, std::size_t> mPerPeer;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
 };

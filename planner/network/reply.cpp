@@ -20,10 +20,12 @@ const std::string& status_line(reply::status_type status) {
     static const std::string kUnauthorized = "HTTP/1.0 401 Unauthorized\r\n";
     static const std::string kForbidden = "HTTP/1.0 403 Forbidden\r\n";
     static const std::string kNotFound = "HTTP/1.0 404 Not Found\r\n";
+    static const std::string kLengthRequired = "HTTP/1.0 411 Length Required\r\n";
     static const std::string kInternalServerError = "HTTP/1.0 500 Internal Server Error\r\n";
     static const std::string kNotImplemented = "HTTP/1.0 501 Not Implemented\r\n";
     static const std::string kBadGateway = "HTTP/1.0 502 Bad Gateway\r\n";
     static const std::string kServiceUnavailable = "HTTP/1.0 503 Service Unavailable\r\n";
+    static const std::string kVersionNotSupported = "HTTP/1.0 505 HTTP Version Not Supported\r\n";
     switch (status) {
     case reply::ok:
         return kOK;
@@ -49,6 +51,8 @@ const std::string& status_line(reply::status_type status) {
         return kForbidden;
     case reply::not_found:
         return kNotFound;
+    case reply::length_required:
+        return kLengthRequired;
     case reply::internal_server_error:
         return kInternalServerError;
     case reply::not_implemented:
@@ -57,6 +61,8 @@ const std::string& status_line(reply::status_type status) {
         return kBadGateway;
     case reply::service_unavailable:
         return kServiceUnavailable;
+    case reply::http_version_not_supported:
+        return kVersionNotSupported;
     }
     return kInternalServerError;
 }
@@ -87,6 +93,8 @@ const char* reason_phrase(reply::status_type status) {
         return "Forbidden";
     case reply::not_found:
         return "Not Found";
+    case reply::length_required:
+        return "Length Required";
     case reply::internal_server_error:
         return "Internal Server Error";
     case reply::not_implemented:
@@ -95,6 +103,8 @@ const char* reason_phrase(reply::status_type status) {
         return "Bad Gateway";
     case reply::service_unavailable:
         return "Service Unavailable";
+    case reply::http_version_not_supported:
+        return "HTTP Version Not Supported";
     }
     return "Internal Server Error";
 }

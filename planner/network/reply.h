@@ -25,10 +25,12 @@ struct reply {
         unauthorized = 401,
         forbidden = 403,
         not_found = 404,
+        length_required = 411,
         internal_server_error = 500,
         not_implemented = 501,
         bad_gateway = 502,
         service_unavailable = 503,
+        http_version_not_supported = 505,
     };
 
     status_type status = ok;

@@ -15,13 +15,14 @@
 #include <VantXML/TextEncoding.h>
 #include <VantXML/XMLWriter.h>
 
-#include <boost/lexical_cast.hpp>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -88,12 +89,20 @@ void write_all(int fd, const std::string& bytes) {
     }
 }
 
+const char kTemporaryPrefix[] = "mwtemp-";
+
+// A temporary that write_backup has not finished (or never will, when the
+// server died during the upload): never a backup.
+bool is_temporary_name(const std::filesystem::path& item) {
+    return request_handler::starts_with(item.filename().string(), kTemporaryPrefix);
+}
+
 // Creates a new file, readable and writable by the user only, named
 // "mwtemp-<random>.mwsql" in the folder; returns its open descriptor.
 int create_exclusive_temporary(const std::filesystem::path& folder, std::filesystem::path& path) {
     for (;;) {
         char name[64];
-        std::snprintf(name, sizeof name, "mwtemp-%llu.mwsql",
+        std::snprintf(name, sizeof name, "%s%llu.mwsql", kTemporaryPrefix,
                       static_cast<unsigned long long>(MWApplicationPrefs::Get().GetRandomUInt64()));
         path = folder / name;
         const int fd =
@@ -310,6 +319,10 @@ bool listable_name(const std::filesystem::path& item) {
     return false;
 }
 
+bool is_digit_text(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Whether every component of the folder begins the path.
 bool lies_in(const std::filesystem::path& path, const std::filesystem::path& folder) {
     auto p = path.begin();
@@ -416,7 +429,35 @@ std::filesystem::path backup_directory() {
 }
 
 request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
-    : mDelegate(std::move(delegate)) {}
+    : mDelegate(std::move(delegate)) {
+    remove_stale_backup_temporaries();
+}
+
+// An upload whose server died while writing leaves its temporary behind,
+// and nothing else would ever remove it. One not changed for a while, and
+// the user's own, belongs to no upload still running (another program's
+// server may share the folder).
+void request_handler::remove_stale_backup_temporaries() {
+    constexpr auto kStaleAge = std::chrono::minutes(10);
+    const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleAge;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator entries(backup_directory(), error);
+    for (; !error && entries != std::filesystem::recursive_directory_iterator();
+         entries.increment(error)) {
+        const std::filesystem::path& item = entries->path();
+        struct stat status {};
+        if (!is_temporary_name(item) || item.extension() != ".mwsql" ||
+            ::lstat(item.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::getuid()) {
+            continue;
+        }
+        std::error_code ignored;
+        const auto changed = std::filesystem::last_write_time(item, ignored);
+        if (!ignored && changed <= staleBefore) {
+            ::unlink(item.c_str());
+        }
+    }
+}
 
 bool request_handler::starts_with(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
@@ -442,6 +483,10 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep = reply::stock_reply(reply::service_unavailable);
     } catch (const DocumentBusy&) {
         rep = reply::stock_reply(reply::service_unavailable);
+    } catch (const std::system_error& error) {
+        // The text of a file system error names local paths, which are no
+        // business of the peer: it gets the error's own description.
+        rep = reply::custom_reply(reply::internal_server_error, error.code().message());
     } catch (const std::exception& error) {
         rep = reply::custom_reply(reply::internal_server_error, error.what());
     } catch (...) {
@@ -489,8 +534,15 @@ void request_handler::handle_backups(const request& req, reply& rep,
             rep.status = reply::created;
             rep.headers.push_back({"Location", path_to_url(req, file)});
         } else if (req.method == "GET") {
+            // A folder that does not exist yet (no backup was ever made
+            // there) holds nothing.
+            std::error_code missing;
+            std::filesystem::directory_iterator entries(path, missing);
+            if (missing && missing != std::errc::no_such_file_or_directory) {
+                throw std::filesystem::filesystem_error("list", path, missing);
+            }
             listing_reply(rep, [&](VantXML::XMLWriter& writer) {
-                for (const auto& entry : std::filesystem::directory_iterator(path)) {
+                for (const auto& entry : entries) {
                     // Links are never served, so they are not listed.
                     const auto status = entry.symlink_status();
                     const std::filesystem::path& item = entry.path();
@@ -501,7 +553,7 @@ void request_handler::handle_backups(const request& req, reply& rep,
                         write_entry(writer, "directory", item.filename().string(),
                                     path_to_absolute_url_path(item, true));
                     } else if (std::filesystem::is_regular_file(status) &&
-                               item.extension() == ".mwsql") {
+                               item.extension() == ".mwsql" && !is_temporary_name(item)) {
                         write_entry(writer, "file", item.stem().string(),
                                     path_to_absolute_url_path(item, false));
                     }
@@ -517,7 +569,8 @@ void request_handler::handle_backups(const request& req, reply& rep,
         return;
     }
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)) ||
+        is_temporary_name(path)) {
         rep = reply::custom_reply(reply::forbidden, "Only regular files can be restored.");
         return;
     }
@@ -575,7 +628,15 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
 }
 
 std::shared_ptr<Document> request_handler::GetOpenDocument(const std::string& path) {
-    const auto id = boost::lexical_cast<ContextID>(path.substr(6));
+    // Plain decimal digits within the range of an identity; anything else
+    // (a sign, hexadecimal, an exponent, too many digits) names no document.
+    const std::string digits = path.substr(6);
+    ContextID id = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (digits.empty() || !is_digit_text(digits) || error != std::errc() ||
+        end != digits.data() + digits.size()) {
+        return nullptr;
+    }
     const std::unique_ptr<DocumentEnumerator> documents = mDelegate->AllDocuments();
     for (; documents->IsValid(); documents->Next()) {
         std::shared_ptr<Document> document = documents->GetDocument();

@@ -34,6 +34,9 @@ public:
 private:
     class temporary_files;
 
+    // Removes the temporaries of backups whose upload never finished.
+    static void remove_stale_backup_temporaries();
+
     void handle(const request& req, reply& rep, temporary_files& temporaries);
     void handle_backups(const request& req, reply& rep, const std::vector<std::string>& segments);
     void handle_open(const request& req, reply& rep, const std::string& path,

@@ -190,6 +190,9 @@ request_parser::result_type request_parser::consume(request& req, char input) {
         return indeterminate;
     case http_version_minor:
         if (c == '\r') {
+            if (req.http_version_major != 1) {
+                return version_not_supported;
+            }
             mState = expecting_newline_1;
             return indeterminate;
         }
@@ -271,13 +274,21 @@ request_parser::result_type request_parser::consume(request& req, char input) {
 
 // Only PUT and POST carry a body. Its length is the "Content-Length"
 // header, found in any letter case as HTTP names are: digits only, and
-// every such header the same value.
+// every such header the same value. Without it the end of the body is
+// unknown, and with "Transfer-Encoding" the length would not describe the
+// bytes sent (the coding's framing would be taken as data): both are
+// refused rather than stored as a wrong or empty body.
 request_parser::result_type request_parser::end_of_headers(request& req, char input) {
     if (input != '\n') {
         return bad;
     }
     if (req.method != "PUT" && req.method != "POST") {
         return good;
+    }
+    for (const header& h : req.headers) {
+        if (equals_ignoring_case(h.name, "Transfer-Encoding")) {
+            return not_implemented;
+        }
     }
     bool found = false;
     std::size_t length = 0;
@@ -310,6 +321,9 @@ request_parser::result_type request_parser::end_of_headers(request& req, char in
         }
         found = true;
         length = value;
+    }
+    if (!found) {
+        return length_required;
     }
     if (length > mLimits.max_body) {
         return too_large;

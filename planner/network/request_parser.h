@@ -1,6 +1,8 @@
 // The incremental parser of one HTTP/1.0 request: request line, headers
 // (with folded lines) and, for PUT and POST, a body of "Content-Length"
-// bytes. Sizes are bounded by server_limits.
+// bytes. Sizes are bounded by server_limits. The body's framing must be
+// known before any of it is taken: a body without a length, or one sent
+// with a transfer coding (which this server does not decode), is refused.
 #pragma once
 
 #include "network/server_limits.h"
@@ -23,6 +25,12 @@ public:
         too_large,
         // More bytes are needed.
         indeterminate,
+        // A PUT or POST without "Content-Length": 411.
+        length_required,
+        // A PUT or POST with "Transfer-Encoding": 501.
+        not_implemented,
+        // A major version other than 1: 505.
+        version_not_supported,
     };
 
     explicit request_parser(const server_limits& limits = server_limits());

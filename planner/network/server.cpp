@@ -105,11 +105,15 @@ void server::handle_accept(const boost::system::error_code& error) {
         DebuggingHooks::DisplayAlert("Merrow", message, DebuggingHooks::kStopAlert);
         return;
     }
-    if (mConnectionManager.size() >= mLimits.max_connections) {
+    boost::system::error_code peerError;
+    const auto peer = mNewConnection->socket().remote_endpoint(peerError);
+    const std::string address = peerError ? std::string() : peer.address().to_string();
+    if (peerError || mConnectionManager.size() >= mLimits.max_connections ||
+        mConnectionManager.count_from(address) >= mLimits.max_connections_per_peer) {
         boost::system::error_code ignored;
         mNewConnection->socket().close(ignored);
     } else {
-        mConnectionManager.start(mNewConnection);
+        mConnectionManager.start(mNewConnection, address);
     }
     start_accept();
 }

@@ -23,6 +23,9 @@ struct server_limits {
     std::chrono::milliseconds write_deadline{30'000};
     // Connections accepted beyond this are closed at once.
     std::size_t max_connections = 256;
+    // The same for the connections open from one peer address, so that one
+    // peer holding idle connections cannot take every place.
+    std::size_t max_connections_per_peer = 16;
     // The bodies announced by all open connections together; a request that
     // would go beyond gets 503.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;

@@ -149,8 +149,139 @@ void SQLiteContext::InitializeDatabase() {
         transaction.Commit();
     }
     LoadGlobals();
+    ReadWishChain();
     LoadAlphabeticPlaces();
     opening.Commit();
+}
+
+namespace {
+
+constexpr char kAllTaskLinks[] =
+    "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0 ORDER BY wishID";
+constexpr char kStoreTaskLinks[] =
+    "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
+constexpr char kStoreTaskTexts[] =
+    "UPDATE wishes SET name = ?, notes = ? WHERE wishID = ? AND contextID = 0";
+
+} // namespace
+
+void SQLiteContext::ReadWishChain() {
+    mLinkRepairs.clear();
+    mChainBroken = false;
+    struct Row {
+        WishID id;
+        WishID next;
+        WishID prev;
+    };
+    std::vector<Row> rows;
+    std::map<WishID, std::size_t> indexOf;
+    {
+        PreparedStatement statement(mDatabase, kAllTaskLinks);
+        while (statement->Step()) {
+            sqlite3_stmt* row = statement.GetHandle();
+            indexOf.emplace(SQLiteValues::ReadID(row, 0), rows.size());
+            rows.push_back({SQLiteValues::ReadID(row, 0), SQLiteValues::ReadID(row, 1),
+                            SQLiteValues::ReadID(row, 2)});
+        }
+    }
+    const auto find = [&](WishID id) {
+        const auto found = indexOf.find(id);
+        return found == indexOf.end() ? rows.size() : found->second;
+    };
+    // The stored chain from the first task, as far as it goes.
+    std::vector<char> reached(rows.size(), 0);
+    std::vector<std::size_t> order;
+    order.reserve(rows.size());
+    for (std::size_t i = find(mFirstWishID); i < rows.size() && reached[i] == 0;
+         i = find(rows[i].next)) {
+        reached[i] = 1;
+        order.push_back(i);
+    }
+    if (order.size() == rows.size()) {
+        return;
+    }
+    // Each run the chain missed follows it, in the runs' own order: back
+    // along the previous links to the run's start, then forward.
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (reached[start] != 0) {
+            continue;
+        }
+        std::size_t first = start;
+        for (std::size_t p = find(rows[first].prev);
+             p < rows.size() && reached[p] == 0 && p != start; p = find(rows[p].prev)) {
+            first = p;
+        }
+        for (std::size_t i = first; i < rows.size() && reached[i] == 0; i = find(rows[i].next)) {
+            reached[i] = 1;
+            order.push_back(i);
+        }
+    }
+    mChainBroken = true;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const Row& row = rows[order[position]];
+        const WishID prev = position == 0 ? 0 : rows[order[position - 1]].id;
+        const WishID next = position + 1 == order.size() ? 0 : rows[order[position + 1]].id;
+        if (row.next != next || row.prev != prev) {
+            mLinkRepairs[row.id] = {row.next, row.prev, next, prev};
+        }
+    }
+    mFirstWishID = rows[order.front()].id;
+    mLastWishID = rows[order.back()].id;
+}
+
+void SQLiteContext::AdjustReadLinks(WishID id, WishID& next, WishID& prev) const {
+    const auto found = mLinkRepairs.find(id);
+    // Only links still as they were found: the task may have been relinked
+    // since.
+    if (found != mLinkRepairs.end() && found->second.storedNext == next &&
+        found->second.storedPrev == prev) {
+        next = found->second.next;
+        prev = found->second.prev;
+    }
+}
+
+void SQLiteContext::NoteUnreadableText(WishID id) {
+    mUnreadableTexts.insert(id);
+}
+
+void SQLiteContext::StoreChainRepair() {
+    Vantrell::SQLite::Transaction transaction(mDatabase);
+    for (const auto& [id, links] : mLinkRepairs) {
+        PreparedStatement statement(mDatabase, kStoreTaskLinks);
+        SQLiteValues::BindID(*statement, 1, links.next);
+        SQLiteValues::BindID(*statement, 2, links.prev);
+        SQLiteValues::BindID(*statement, 3, id);
+        statement->Step();
+    }
+    SetGlobal(kFirstWishID, std::uint64_t{mFirstWishID});
+    SetGlobal(kLastWishID, std::uint64_t{mLastWishID});
+    transaction.Commit();
+    mLinkRepairs.clear();
+    mChainBroken = false;
+}
+
+void SQLiteContext::SanityCheck(SanityChecker& checker) {
+    if (mChainBroken && checker.RepairWishProblem("Tasks missing from next chain")) {
+        StoreChainRepair();
+    }
+    if (!mUnreadableTexts.empty() && checker.RepairWishProblem("Task text is not UTF-8")) {
+        // The texts as read, with U+FFFD in place of the bad bytes.
+        Vantrell::SQLite::Transaction transaction(mDatabase);
+        for (const WishID id : mUnreadableTexts) {
+            const Wish wish = FindWish(id);
+            if (!wish) {
+                continue;
+            }
+            PreparedStatement statement(mDatabase, kStoreTaskTexts);
+            SQLiteValues::BindText(*statement, 1, wish->GetName());
+            SQLiteValues::BindText(*statement, 2, wish->GetNotes());
+            SQLiteValues::BindID(*statement, 3, id);
+            statement->Step();
+        }
+        transaction.Commit();
+        mUnreadableTexts.clear();
+    }
+    Context::SanityCheck(checker);
 }
 
 void SQLiteContext::CreateInitialData() {
@@ -621,6 +752,7 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
 
 void SQLiteContext::RolledBack() {
     LoadGlobals();
+    ReadWishChain();
     ReloadCache(mWishes);
     ReloadCache(mPlaces);
     ReloadCache(mAppointments);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,16 @@ public:
     // Keeps the stored new-task repetition consistent with its start.
     void NormalizeNewTaskRepeatDetails();
 
+    // What reading found wrong in a file that another program changed, kept
+    // for the consistency check: tasks the chain of links does not reach
+    // (read as if linked after it, so none is lost) and texts that were not
+    // UTF-8. The check reports them and, when allowed, stores the repair.
+    void SanityCheck(SanityChecker& checker) override;
+    // The links a task's row is read with: its stored ones, or those that
+    // keep every task reachable while the stored chain is broken.
+    void AdjustReadLinks(WishID id, WishID& next, WishID& prev) const;
+    void NoteUnreadableText(WishID id);
+
     // The repair a file from elsewhere needs once.
     bool IsRepairNecessary();
     void PerformRepair();
@@ -306,6 +317,11 @@ private:
     void CreateInitialData();
     void InitializeDatabase();
     void LoadGlobals();
+    // Walks the stored chain of tasks; where it misses rows, works out the
+    // links that reach them all.
+    void ReadWishChain();
+    // Stores the links ReadWishChain worked out.
+    void StoreChainRepair();
     // Finds a row by the statement's one parameter; false without a row.
     bool ReadGlobal(Global id, std::int64_t* integer, double* real, std::uint32_t* stamp);
     template <typename Record>
@@ -332,6 +348,17 @@ private:
     std::vector<Wish> mCopiedWishes;
     WishID mFirstWishID = 0;
     WishID mLastWishID = 0;
+    // Links read in place of a broken stored chain: by task, the stored
+    // links they stand for and the ones read instead.
+    struct LinkRepair {
+        WishID storedNext = 0;
+        WishID storedPrev = 0;
+        WishID next = 0;
+        WishID prev = 0;
+    };
+    std::map<WishID, LinkRepair> mLinkRepairs;
+    bool mChainBroken = false;
+    std::set<WishID> mUnreadableTexts;
     std::uint32_t mModificationStamp = 1;
     Cache<SQLitePlaceRecord> mPlaces;
     std::vector<Place> mAlphabeticPlaces;

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace SQLiteValues {
 
@@ -43,13 +45,68 @@ inline Time ReadTime(sqlite3_stmt* statement, int column) {
     return Time(sqlite3_column_int(statement, column));
 }
 
-// Text that is not UTF-8 throws the string's own error.
-inline MacFramework::String ReadText(sqlite3_stmt* statement, int column) {
+// The length of the well-formed UTF-8 sequence at the start of the bytes
+// (no overlong forms, surrogates or code points above U+10FFFF), 0 when
+// there is none.
+inline std::size_t UTF8SequenceLength(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// Text as stored. Another program may have written bytes that are not
+// UTF-8: each byte that starts no well-formed sequence reads as U+FFFD, so
+// the rest of the document still opens, and `replaced` (when given) is set.
+inline MacFramework::String ReadText(sqlite3_stmt* statement, int column,
+                                     bool* replaced = nullptr) {
     const auto* text = sqlite3_column_text(statement, column);
     if (!text) {
         return MacFramework::String();
     }
-    return MacFramework::String::UTF8(reinterpret_cast<const char*>(text));
+    std::string_view bytes(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    std::string valid;
+    valid.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length = UTF8SequenceLength(bytes);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            bytes.remove_prefix(1);
+            if (replaced != nullptr) {
+                *replaced = true;
+            }
+            continue;
+        }
+        valid.append(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+    }
+    return MacFramework::String::UTF8(valid);
 }
 
 // An UPDATE by key that changed no row means the record has no row: memory

@@ -108,12 +108,22 @@ void SQLiteWishRecord::LoadAllTasks(SQLiteContext& context, std::vector<Wish>& t
 
 void SQLiteWishRecord::ReadRow(sqlite3_stmt* row) {
     // Decode the texts first: a bad one throws before anything changed.
-    const MacFramework::String name = ReadText(row, 0);
-    const MacFramework::String notes = ReadText(row, 1);
+    bool replaced = false;
+    const MacFramework::String name = ReadText(row, 0, &replaced);
+    const MacFramework::String notes = ReadText(row, 1, &replaced);
+    SQLiteContext& context = GetContext();
+    if (replaced && GetContextID() == 0) {
+        context.NoteUnreadableText(GetWishID());
+    }
     WishRecord::StoreName(name);
     WishRecord::StoreNotes(notes);
-    WishRecord::StoreNextWishID(ReadID(row, 2));
-    WishRecord::StorePrevWishID(ReadID(row, 3));
+    WishID next = ReadID(row, 2);
+    WishID prev = ReadID(row, 3);
+    if (GetContextID() == 0) {
+        context.AdjustReadLinks(GetWishID(), next, prev);
+    }
+    WishRecord::StoreNextWishID(next);
+    WishRecord::StorePrevWishID(prev);
     WishRecord::StoreImportance(sqlite3_column_double(row, 4));
     WishRecord::StoreLevel(static_cast<short>(sqlite3_column_int(row, 5)));
     WishRecord::StoreIsDone(sqlite3_column_int(row, 6) != 0);

@@ -29,7 +29,8 @@ public:
     // Waits until the work has ended, or the hand-off was abandoned while
     // the work had not started; true when the work ran.
     bool Wait();
-    std::exception_ptr GetException() const { return mException; }
+    // What the work threw, taken out of the shared state.
+    std::exception_ptr TakeException();
 
 private:
     std::shared_ptr<MainThreadHandOff::State> mState;
@@ -69,8 +70,10 @@ void PostedWork::Fire() {
     } catch (...) {
         exception = std::current_exception();
     }
+    // Handed over, not shared: the main thread keeps no reference, so the
+    // waiting thread alone reads the exception and frees it.
     const std::lock_guard lock(mState->mutex);
-    mException = exception;
+    mException = std::move(exception);
     mRunning = false;
     mDone = true;
     mState->changed.notify_all();
@@ -80,6 +83,11 @@ bool PostedWork::Wait() {
     std::unique_lock lock(mState->mutex);
     mState->changed.wait(lock, [&] { return mDone || (mState->abandoned && !mRunning); });
     return mDone;
+}
+
+std::exception_ptr PostedWork::TakeException() {
+    const std::lock_guard lock(mState->mutex);
+    return std::move(mException);
 }
 
 bool OnMainThread() {
@@ -124,8 +132,8 @@ void MainThreadHandOff::Run(std::function<void()> work) {
     if (!posted->Wait()) {
         throw HandOffAbandoned();
     }
-    if (posted->GetException()) {
-        std::rethrow_exception(posted->GetException());
+    if (std::exception_ptr exception = posted->TakeException()) {
+        std::rethrow_exception(exception);
     }
 }
 

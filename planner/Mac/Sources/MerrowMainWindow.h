@@ -8,12 +8,18 @@
 
 #include <array>
 
+class AppointmentModificationCheck;
+class MerrowPieChart;
 class StorableObject;
 class Wish;
 class WishCursor;
 
 namespace AppleEventWrappers {
 class Object;
+}
+
+namespace Vantrell {
+class Image;
 }
 
 class MerrowMainWindow {
@@ -36,4 +42,16 @@ public:
     // on a list's due date or notes icon.
     virtual void DisplayWishTimePanel(const Wish& wish) = 0;
     virtual void DisplayWishNotesPanel(const Wish& wish) = 0;
+    // Decides which occurrences an edit of a repeating event applies to, and
+    // remembers the choice for the selected occurrence; null when the window
+    // edits no events.
+    virtual AppointmentModificationCheck* GetAppointmentModificationCheck() = 0;
+
+    // The balance panel's pie charts register here while they live; the
+    // window keeps the sections' pictures for them and redraws them when
+    // the pictures change.
+    virtual void RegisterPieChart(MerrowPieChart* chart) = 0;
+    virtual void UnregisterPieChart(MerrowPieChart* chart) = 0;
+    // The picture of the index-th existing top-level section, or null.
+    virtual Vantrell::Image* GetToplevelGraphic(int index) = 0;
 };

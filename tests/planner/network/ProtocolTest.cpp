@@ -50,7 +50,12 @@ protected:
 } // namespace
 
 TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
-    EXPECT_EQ(Get("/backups/").substr(0, 35), "HTTP/1.0 500 Internal Server Error\r");
+    // Before any backup the folder does not exist: an empty listing, not
+    // an error naming a local path.
+    const std::string empty = Get("/backups/");
+    EXPECT_EQ(empty.substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    EXPECT_NE(empty.find("<directory/>"), std::string::npos) << empty;
+    EXPECT_EQ(empty.find(PathOf("data").string()), std::string::npos);
     Write("backup.mwsql", std::string("SQLite\0bytes", 12));
     const std::string posted =
         Curl("--data-binary @" + PathOf("backup.mwsql").string(), "/backups/phone/");
@@ -145,8 +150,8 @@ TEST_F(PhoneProtocol, CurlTableOfMethodsAndHosts) {
         const char* path;
         std::string expected;
     } rows[] = {
-        {"-X PUT", "/backups/", kUnexpectedMethod},
-        {"-X PUT", "/elsewhere",
+        {"-X PUT -H 'Content-Length: 0'", "/backups/", kUnexpectedMethod},
+        {"-X PUT -H 'Content-Length: 0'", "/elsewhere",
          TextReply("400 Bad Request", "The request URI did not start with a recognized prefix.")},
         {"", "/backups",
          TextReply("400 Bad Request", "The request URI did not start with a recognized prefix.")},
@@ -219,9 +224,33 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
 
     EXPECT_EQ(Get("/open/8"), kNoDocument);
     EXPECT_EQ(Get("/open").substr(0, 24), "HTTP/1.0 400 Bad Request");
-    EXPECT_EQ(Get("/open/seven").substr(0, 35), "HTTP/1.0 500 Internal Server Error\r");
-    EXPECT_EQ(Exchange("PUT /open/7 HTTP/1.0\r\n\r\n"), kUnexpectedMethod);
+    // Whatever is not a plain decimal identity names no document.
+    for (const char* id : {"seven", "99999999999999999999", "+7", "0x7", "7e0", "-7", "%207"}) {
+        EXPECT_EQ(Get(std::string("/open/") + id), kNoDocument) << id;
+    }
+    EXPECT_EQ(Exchange("PUT /open/7 HTTP/1.0\r\nContent-Length: 0\r\n\r\n"), kUnexpectedMethod);
     EXPECT_EQ(TemporaryListing(), "");
+}
+
+// A server that died while writing an upload leaves its temporary in the
+// backup folder: it is never listed or served, and the next server removes
+// it once no upload can still be writing it.
+TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAndGoAway) {
+    std::filesystem::create_directories(Backups() / "phone");
+    Write("data/Merrow/Backups/phone/mwtemp-1234.mwsql", "35 of 40 MB");
+    Write("data/Merrow/Backups/phone/mwtemp-5678.mwsql", "still being written");
+    Write("data/Merrow/Backups/phone/2024-01-02 03-04-05.mwsql", "whole");
+    const std::string listing = Get("/backups/phone/");
+    EXPECT_EQ(listing.find("mwtemp"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2024-01-02 03-04-05"), std::string::npos);
+    EXPECT_EQ(Get("/backups/phone/mwtemp-1234.mwsql"),
+              TextReply("403 Forbidden", "Only regular files can be restored."));
+
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(Backups() / "phone" / "mwtemp-1234.mwsql", old);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-5678.mwsql");
 }
 
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {

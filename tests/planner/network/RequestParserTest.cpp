@@ -34,11 +34,30 @@ const std::string kTooLarge =
 const std::string kNoPrefix = ServerFixture::TextReply(
     "400 Bad Request", "The request URI did not start with a recognized prefix.");
 const std::string kOK = ServerFixture::TextReply("200 OK", "");
+const std::string kNoTransferCoding = ServerFixture::TextReply(
+    "501 Not Implemented", "Transfer-Encoding is not supported; send Content-Length.");
 
 const std::vector<ParserCase> kCases = {
     {"GetWithBodyIgnoresIt", "GET /x HTTP/1.1\r\nHost: a\r\n\r\nBODY", request_parser::good, "",
      kNoPrefix},
-    {"PostWithoutLength", "POST /open/ HTTP/1.0\r\n\r\n", request_parser::good, "", kOK},
+    // A body is stored only when its framing is known: a length is required,
+    // and a transfer coding (whose framing would be taken as data) refused.
+    {"PostWithoutLength", "POST /open/ HTTP/1.0\r\n\r\n", request_parser::length_required, "",
+     ServerFixture::TextReply("411 Length Required", "Length Required")},
+    {"PutWithoutLength", "PUT /open/ HTTP/1.1\r\nHost: a\r\n\r\nabc",
+     request_parser::length_required, "",
+     ServerFixture::TextReply("411 Length Required", "Length Required")},
+    {"Chunked", "POST /open/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+     request_parser::not_implemented, "", kNoTransferCoding},
+    {"ChunkedAndLength",
+     "POST /open/ HTTP/1.1\r\nContent-Length: 15\r\ntransfer-encoding: chunked\r\n\r\n"
+     "3\r\nabc\r\n0\r\n\r\n",
+     request_parser::not_implemented, "", kNoTransferCoding},
+    {"Version99", "GET /x HTTP/9.9\r\n\r\n", request_parser::version_not_supported, "",
+     ServerFixture::TextReply("505 HTTP Version Not Supported", "HTTP Version Not Supported")},
+    {"Version09", "GET /x HTTP/0.9\r\n\r\n", request_parser::version_not_supported, "",
+     ServerFixture::TextReply("505 HTTP Version Not Supported", "HTTP Version Not Supported")},
+    {"Version12", "GET /x HTTP/1.2\r\n\r\n", request_parser::good, "", kNoPrefix},
     {"LengthFivePlusExtra", "POST /open/ HTTP/1.0\r\nContent-Length: 5\r\n\r\nhelloEXTRA",
      request_parser::good, "hello", kOK},
     {"BareLineFeeds", "GET /x HTTP/1.0\n\n", request_parser::bad, "", kBadRequest},

@@ -54,6 +54,8 @@ TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
     limits.request_deadline = std::chrono::milliseconds(2000);
     limits.idle_deadline = std::chrono::milliseconds(1000);
     limits.write_deadline = std::chrono::milliseconds(1000);
+    // All the peers here share the loopback address.
+    limits.max_connections_per_peer = limits.max_connections;
     StartServer(limits);
     // A backup large enough that a peer who never reads blocks the write.
     std::filesystem::create_directories(Backups());
@@ -122,4 +124,64 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreClosedAndBodiesBeyondTheBudgetRefus
     ::close(second);
     ::close(third);
     ::close(fourth);
+}
+
+namespace {
+
+// A socket connected to the server from the local address (any of
+// 127.0.0.0/8 is this machine), or -1.
+int ConnectFrom(const char* local, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, local, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
+    http::server::server_limits limits;
+    limits.max_connections = 8;
+    limits.max_connections_per_peer = 3;
+    StartServer(limits);
+    std::vector<int> idle;
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(ConnectFrom("127.0.0.1", mServer->port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    // The same peer's next connection is closed at once, unanswered.
+    const int refused = ConnectFrom("127.0.0.1", mServer->port());
+    SendAll(refused, "GET /open/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadAll(refused), "");
+    ::close(refused);
+    // Another peer is served meanwhile.
+    const int other = ConnectFrom("127.0.0.2", mServer->port());
+    SendAll(other, "GET /open/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadAll(other).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(other);
+    // A place given up is free again once the server has seen it close.
+    ::close(idle.back());
+    idle.pop_back();
+    std::string reply;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reply.rfind("HTTP/1.0 200 OK", 0) != 0 && std::chrono::steady_clock::now() < giveUp) {
+        const int again = ConnectFrom("127.0.0.1", mServer->port());
+        SendAll(again, "GET /open/ HTTP/1.0\r\n\r\n");
+        reply = ReadAll(again);
+        ::close(again);
+    }
+    EXPECT_EQ(reply.substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    for (int fd : idle) {
+        ::close(fd);
+    }
 }

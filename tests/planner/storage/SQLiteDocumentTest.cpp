@@ -135,7 +135,7 @@ TEST_F(SQLiteDocumentTest, AFileThatIsNoDatabaseFailsWithTheSQLiteError) {
     EXPECT_EQ(Read(path), std::string(4096, 'x'));
 }
 
-TEST_F(SQLiteDocumentTest, IdentifiersKeepTheirBitsAndBadTextIsRefused) {
+TEST_F(SQLiteDocumentTest, IdentifiersKeepTheirBitsAndBadTextReadsAsReplacement) {
     const auto path = NewDocument();
     Sql(path, "INSERT INTO wishes (wishID, name) VALUES (-5, 'top'), (1, 'one'), "
               "(2, CAST(X'C328' AS TEXT)), (3, 'no notes');");
@@ -146,13 +146,8 @@ TEST_F(SQLiteDocumentTest, IdentifiersKeepTheirBitsAndBadTextIsRefused) {
     EXPECT_EQ(all->GetWish()->GetName().to_utf8(), "top");
     all->Next();
     EXPECT_EQ(all->GetWish()->GetWishID(), 1u);
-    try {
-        all->Next();
-        FAIL() << "bad UTF-8 was read";
-    } catch (const ErrorCodeException& error) {
-        EXPECT_NE(std::string(error.what()).find("CFStringCreateWithCString returned nil"),
-                  std::string::npos);
-    }
+    all->Next();
+    EXPECT_EQ(all->GetWish()->GetName().to_utf8(), "\xEF\xBF\xBD(");
     // A NULL notes column reads as empty.
     EXPECT_EQ(context.FindWish(3)->GetNotes().to_utf8(), "");
     EXPECT_EQ(context.FindWish(0xFFFFFFFFFFFFFFFBull)->GetName().to_utf8(), "top");

@@ -2,6 +2,7 @@
 // open, or fail with the data-format error or a SQLite error, and never do
 // anything worse.
 #include "Engine/PlaceRecord.h"
+#include "Engine/SanityChecker.h"
 #include "Engine/StorableObject.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -50,6 +51,75 @@ TEST_F(SQLiteMutatedFileTest, MutatedCopiesOpenOrFailCleanly) {
         }
     }
     EXPECT_GT(opened, 0);
+}
+
+// The tasks in chain order, as far as the links reach.
+std::vector<WishID> Chain(SQLiteContext& context) {
+    std::vector<WishID> ids;
+    for (WishID id = context.GetFirstWishID(); id != 0 && ids.size() <= 10;) {
+        const Wish wish = context.FindWish(id);
+        if (!wish) {
+            break;
+        }
+        ids.push_back(id);
+        id = wish->GetNextWishID();
+    }
+    return ids;
+}
+
+// Records each problem and answers as told.
+class RecordingChecker : public SanityChecker {
+public:
+    explicit RecordingChecker(bool repair)
+        : mRepair(repair) {}
+    bool RepairWishProblem(const char* message) override {
+        SanityChecker::RepairWishProblem(message);
+        mProblems.push_back(message);
+        return mRepair;
+    }
+    std::vector<std::string> mProblems;
+
+private:
+    bool mRepair;
+};
+
+// Another program deleted a task's row and wrote a name that is not UTF-8:
+// every other task is still read, in order, the bad bytes read as U+FFFD,
+// and the check reports both and, when allowed, stores the repair.
+TEST_F(SQLiteMutatedFileTest, ADeletedRowAndABadNameFromOutsideLoseNothing) {
+    const auto file = PathOf("changed.mwsql");
+    {
+        SQLiteContext context(file.c_str(), false);
+        for (WishID id = 1; id <= 5; ++id) {
+            context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
+    }
+    ASSERT_EQ(Sql(file,
+                  "DELETE FROM wishes WHERE wishID = 2;\n"
+                  "UPDATE wishes SET name = CAST(x'4F666669E365' AS TEXT) WHERE wishID = 4;\n"),
+              "");
+    for (const bool repair : {false, true}) {
+        SCOPED_TRACE(repair);
+        SQLiteContext context(file.c_str(), false);
+        EXPECT_EQ(Chain(context), (std::vector<WishID>{1, 3, 4, 5}));
+        EXPECT_EQ(context.FindWish(4)->GetName().to_utf8(), "Offi\xEF\xBF\xBD"
+                                                            "e");
+        RecordingChecker checker(repair);
+        context.SanityCheck(checker);
+        // The deleted task also began the next section, which the rest of
+        // the check mends.
+        EXPECT_EQ(
+            checker.mProblems,
+            (std::vector<std::string>{"Tasks missing from next chain", "Task text is not UTF-8",
+                                      "Invalid next section link", "Incorrect next section link"}));
+    }
+    // Repaired in the file: read again, nothing is left to report.
+    SQLiteContext context(file.c_str(), false);
+    EXPECT_EQ(Chain(context), (std::vector<WishID>{1, 3, 4, 5}));
+    RecordingChecker checker(true);
+    context.SanityCheck(checker);
+    EXPECT_EQ(checker.mProblems, std::vector<std::string>{});
+    EXPECT_EQ(Rows(file, "SELECT prevID FROM wishes WHERE wishID = 3")[0]["prevID"], "1");
 }
 
 } // namespace

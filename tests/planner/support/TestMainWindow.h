@@ -10,6 +10,7 @@
 #include "Interface/RootControl.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
+#include "Mac/Sources/SectionGraphics.h"
 
 #include <array>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class AppointmentModificationCheck;
 class MerrowDocument;
 
 namespace TestSupport {
@@ -36,8 +38,15 @@ public:
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
+    AppointmentModificationCheck* GetAppointmentModificationCheck() override {
+        return mAppointmentCheck.get();
+    }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
+    void RegisterPieChart(MerrowPieChart* chart) override;
+    void UnregisterPieChart(MerrowPieChart* chart) override;
+    Vantrell::Image* GetToplevelGraphic(int index) override;
+    SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
 
     // Replaces the window's state, an empty object until then, by one of the
     // test's type; the document reads and writes it inside its file.
@@ -70,6 +79,9 @@ public:
     int mResumed = 0;
     Wish mTimePanelWish;
     Wish mNotesPanelWish;
+    // The event edits' check; tests of the views that edit events make one.
+    // Shared, so that this library needs no more than its declaration.
+    std::shared_ptr<AppointmentModificationCheck> mAppointmentCheck;
 
 protected:
     ~TestMainWindow() override;
@@ -77,6 +89,7 @@ protected:
 private:
     std::unique_ptr<StorableObject> mUIState;
     HideControlHandler mHideControl;
+    SectionGraphics mSectionGraphics;
     std::vector<std::unique_ptr<MacFramework::Control>> mViews;
     bool* mGone;
 };

@@ -450,3 +450,90 @@ TEST_F(Transport, AnUnsafeSocketFolderIsNotUsed) {
 }
 
 } // namespace
+
+namespace {
+
+// A message header announcing a body of the length, sent by hand.
+void SendHeader(int socket, std::uint32_t length) {
+    // Magic, version 1, kind 1 (an event wanting a reply), status 0.
+    std::uint8_t header[20] = {'M', 'r', 'A', 'E', 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) {
+        header[16 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    }
+    ASSERT_EQ(::send(socket, header, sizeof header, MSG_NOSIGNAL), 20);
+}
+
+// Sends the bytes until they are all gone or the listener stops reading.
+void SendBody(int socket, std::size_t size) {
+    const std::vector<char> bytes(size, 'b');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t sent = ::send(socket, bytes.data() + done, size - done, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+}
+
+// The status a listener answers a body of junk of the size with: the body's
+// cap spent (memFullErr) or the junk read and refused (errAECorruptData).
+SInt32 AnswerToJunk(const std::string& identifier, std::uint32_t size) {
+    const int socket = RawConnect(identifier);
+    SendHeader(socket, size);
+    std::thread sender([&] { SendBody(socket, size); });
+    Message answer;
+    const Outcome outcome =
+        AESockets::ReadMessage(socket, answer, AESockets::Clock::now() + std::chrono::seconds(30));
+    ::shutdown(socket, SHUT_RDWR);
+    sender.join();
+    ::close(socket);
+    return outcome == Outcome::kDone && answer.kind == MessageKind::kFailure ? answer.status : 0;
+}
+
+} // namespace
+
+// A header costs its sender nothing, so it reserves nothing: the listener's
+// buffers grow as bytes arrive, and the bytes that all connections hold
+// together are capped. A crowd of same-user senders can neither take the
+// machine's memory nor keep out a small event.
+TEST_F(Transport, AnnouncedBodiesReserveNothingAndHeldBodiesAreCapped) {
+    const std::string us = "org.example.crowded";
+    ASSERT_EQ(AEStartListening(us.c_str(), Arrived), noErr);
+    const std::uint32_t largest = AEFlatten::kMaxSize;
+    std::vector<int> sockets;
+    for (int i = 0; i < 8; ++i) {
+        sockets.push_back(RawConnect(us));
+        SendHeader(sockets.back(), largest);
+    }
+    // Three peers each hold most of a largest body: nearly all of the cap.
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(RawConnect(us));
+        SendHeader(sockets.back(), largest);
+        SendBody(sockets.back(), largest - 1024 * 1024);
+    }
+    EXPECT_EQ(AnswerToJunk(us, 8 * 1024 * 1024), memFullErr);
+
+    // A small event still gets through.
+    OwnedDesc echo = EventTo("org.example.sender", 'echo');
+    AEPutParamPtr(echo.get(), keyDirectObject, typeUTF8Text, "small", 5);
+    Message answer;
+    Outcome outcome = Outcome::kClosed;
+    std::thread client([&] { outcome = Exchange(us, FlatRequest(echo), answer); });
+    ASSERT_TRUE(WaitForArrival());
+    EXPECT_TRUE(AEProcessNextReceivedEvent());
+    client.join();
+    EXPECT_EQ(outcome, Outcome::kDone);
+    EXPECT_EQ(answer.kind, MessageKind::kReply);
+
+    // Once the holders are gone their share is free again.
+    for (int socket : sockets) {
+        ::close(socket);
+    }
+    SInt32 status = memFullErr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (status == memFullErr && std::chrono::steady_clock::now() < giveUp) {
+        status = AnswerToJunk(us, 8 * 1024 * 1024);
+    }
+    EXPECT_EQ(status, errAECorruptData);
+}

@@ -30,8 +30,11 @@ DetailsFixture::DetailsFixture() {
 }
 
 DetailsFixture::~DetailsFixture() {
-    // Closing without saving takes the window, its views and the document.
-    mWindow->HandleCloseRequest('no  ', nullptr);
+    // Closing without saving takes the window, its views and the document
+    // (unless the test closed it).
+    if (mWindow) {
+        mWindow->HandleCloseRequest('no  ', nullptr);
+    }
     ReleaseMenu(mEditMenu);
 }
 

@@ -1,0 +1,68 @@
+// The Merrow program: reads its options, then runs the application with the
+// documents named after them.
+#include "Interface/InterfaceHooks.h"
+#include "Mac/Application/ProgramOptions.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Platform/StdErrDestination.h"
+#include "Platform/String.h"
+
+#include <Carbon/Compositing.h>
+#include <Carbon/GuiApplication.h>
+#include <CoreFoundation/CFBundle.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    using Vantrell::Merrow::ProgramOptions;
+    const ProgramOptions options = ProgramOptions::Parse(argc, argv);
+    switch (options.mAction) {
+    case ProgramOptions::Action::kHelp:
+        std::fputs(ProgramOptions::Usage("Merrow").c_str(), stdout);
+        return 0;
+    case ProgramOptions::Action::kVersion:
+        std::printf(
+            "Merrow %s\n",
+            MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).to_utf8().c_str());
+        return 0;
+    case ProgramOptions::Action::kUsageError:
+        std::fprintf(stderr, "Merrow: unknown option %s\n%s", options.mBadOption.c_str(),
+                     ProgramOptions::Usage("Merrow").c_str());
+        return 2;
+    case ProgramOptions::Action::kRun:
+        break;
+    }
+
+    const Vantrell::Debugging::StdErrDestination log(Vantrell::Debugging::kAllMessages, "Merrow");
+    // The application sees the documents as its command line, "--" and the
+    // options gone.
+    std::vector<const char*> arguments{argv[0]};
+    std::vector<std::string> missing;
+    for (const std::string& file : options.mFiles) {
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) {
+            arguments.push_back(file.c_str());
+        } else {
+            std::fprintf(stderr, "Merrow: %s: no such file, not opened\n", file.c_str());
+            missing.push_back(file);
+        }
+    }
+    if (!Carbon::CanMakeGuiApplication()) {
+        std::fputs("Merrow: no display (set DISPLAY, or QT_QPA_PLATFORM)\n", stderr);
+        return 1;
+    }
+    Carbon::EnsureGuiApplication();
+    Carbon::StartPresenter();
+    // Errors show in alerts, not only on standard error.
+    DebuggingHooks::InterfaceHooks hooks;
+    {
+        MerrowApplication application;
+        application.SetMissingLaunchFiles(std::move(missing));
+        application.Main(static_cast<int>(arguments.size()), arguments.data());
+    }
+    return 0;
+}

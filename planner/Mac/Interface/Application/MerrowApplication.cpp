@@ -1,0 +1,830 @@
+#include "Mac/Interface/Application/MerrowApplication.h"
+
+#include "Engine/MWApplicationPrefs.h"
+#include "Engine/PlaceRecord.h"
+#include "Engine/WishRecord.h"
+#include "Interface/AutoRelease.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/NavigationDialog.h"
+#include "Interface/NibReference.h"
+#include "Interface/StdAlert.h"
+#include "Mac/Interface/Application/AboutWindow.h"
+#include "Mac/Interface/Application/RecentFilesMenu.h"
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+#include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
+#include "Mac/Sources/ICalCalendarSynchronizer.h"
+#include "Mac/Sources/ICalSyncManager.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MacDocumentDelegate.h"
+#include "Mac/Sources/MacSanityChecker.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/PhoneSyncControl.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/AEParameter.h"
+#include "Platform/AERecordWrapper.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/FileSystemIterator.h"
+#include "Platform/FileType.h"
+#include "Vantrell/HotSync/BestLibrary.h"
+#include "Vantrell/LaunchBundleRelativeApplication.h"
+#include "Vantrell/Pasteboard.h"
+#include "Vantrell/SyncServices/SyncClient.h"
+#include "storage/ConvertToMWE.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/MWUserPrefs.h"
+#include "storage/OpenDocumentInfo.h"
+#include "storage/SQLiteContext.h"
+
+#include <Carbon/Controls.h>
+#include <Carbon/Menus.h>
+#include <CoreServices/AEDataModel.h>
+#include <CoreServices/AppleEvents.h>
+#include <VantXML/FileInputStream.h>
+#include <VantXML/XMLReader.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+using MacFramework::String;
+using VantPlatform::FileSpecification;
+using VantPlatform::FileType;
+
+MerrowApplication* MerrowApplication::sApplication = nullptr;
+
+namespace {
+
+constexpr AEEventID kAEQuitApplicationEvent = 'quit';
+
+constexpr EventTypeSpec kEventTypes[] = {
+    {MerrowApplication::kCalendarSyncEventClass, MerrowApplication::kCalendarSyncEventKind}};
+
+// The commands of a document window: without one in front they are
+// disabled here.
+constexpr MenuCommand kDocumentCommands[] = {
+    'ASet', 'BSet', 'ClAl', 'Coll', 'Dele', 'Dupl', 'ExAl', 'ExEx', 'Expa', 'Find', 'FndN', 'FntD',
+    'Husr', 'ISet', 'ImEx', 'LToo', 'MvDn', 'MvLf', 'MvRt', 'MvUp', 'NewS', 'NewT', 'OpAu', 'Post',
+    'PrAc', 'PrDa', 'PrMo', 'PrOl', 'PrTD', 'PrWe', 'Purg', 'RsPi', 'SRem', 'SelN', 'SelP', 'Skip',
+    'SuAc', 'SuDa', 'SuMo', 'SuOl', 'SuTD', 'SuWe', 'Sxml', 'Sync', 'clea', 'clos', 'copy', 'cut ',
+    'past', 'pref', 'redo', 'sall', 'save', 'svas', 'undo',
+    // Also the window's own commands that have no meaning without it.
+    'Comp', 'SyCh', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
+
+// The commands the application carries out itself; all are enabled here
+// except the two that depend on what the system offers.
+constexpr MenuCommand kApplicationCommands[] = {'new ', 'open', 'ORFi', 'CRFi', 'abou',
+                                                'ahlp', 'iPss', 'InsP', 'CkUp', 'NSmp',
+                                                'NiCl', 'RSUT', 'RAUT'};
+
+// The Option keys, left and right.
+constexpr UInt32 kOptionKeys = 0x4800;
+
+template <std::size_t N>
+bool IsIn(const MenuCommand (&table)[N], MenuCommand command) {
+    return std::find(std::begin(table), std::end(table), command) != std::end(table);
+}
+
+String OpenActionText(const String& name) {
+    return String::Format(String::Localized("OPEN_THE_DOCUMENT_X", "open the document %@"), name);
+}
+
+String OpenActionText(const FileSpecification& file) {
+    return OpenActionText(file.GetDisplayName());
+}
+
+String OpenActionText(const std::filesystem::path& path) {
+    return OpenActionText(String::UTF8(path.filename().string()));
+}
+
+// What a person starting the program from a terminal sees of a failed open.
+void ReportOpenFailure(const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "Merrow: %s: %s\n", path.c_str(), reason.c_str());
+}
+
+void ReportOpenFailure(const std::string& path, const String& action, const std::exception& error) {
+    ReportOpenFailure(path, Vantrell::CreateErrorMessage(action, error).to_utf8());
+}
+
+const FileType& MakeXMLFileType() {
+    return FileType::GenericXMLFile();
+}
+
+} // namespace
+
+MerrowApplication::MerrowApplication()
+    : mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes)
+    , mPhoneSync(std::make_unique<Vantrell::Merrow::PhoneSyncControl>(
+          MWApplicationPrefs::GetPreferencesDomain(),
+          [this] {
+              return std::make_shared<http::server::MacDocumentDelegate>(
+                  [this]() -> Vantrell::Merrow::SyncedDocument& {
+                      return *MakeNewDocument(false);
+                  });
+          },
+          &Vantrell::Merrow::PhoneSyncControl::ShowFailureAlert)) {
+    sApplication = this;
+}
+
+MerrowApplication::~MerrowApplication() {
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    mRecentFilesMenu.reset();
+    // The menu bar Initialize set goes with the application.
+    ClearMenuBar();
+    sApplication = nullptr;
+}
+
+// ---- Start and run ----
+
+bool MerrowApplication::Initialize() {
+    if (!Application::Initialize()) {
+        return false;
+    }
+    {
+        const MacFramework::NibReference nib(CFSTR("MWMenus"));
+        if (SetMenuBarFromNib(nib, CFSTR("MainMenu")) != noErr) {
+            return false;
+        }
+    }
+    if (MenuRef file = GetMenuHandle(131)) {
+        MenuRef recent = nullptr;
+        if (GetMenuItemHierarchicalMenu(file, 5, &recent) == noErr && recent != nullptr) {
+            mRecentFilesMenu =
+                std::make_unique<Vantrell::Merrow::Interface::RecentFilesMenu>(recent);
+        }
+    }
+    mHotSyncAvailable = IsHotSyncLibraryAvailable();
+    if (mHotSyncAvailable) {
+        mHotSyncMenu.InsertBeforeMenu(149);
+    }
+    RegisterHelpBook();
+    return true;
+}
+
+void MerrowApplication::Run() {
+    try {
+        QuitReminderMonitor();
+    } catch (...) {
+        // Not running, or it did not answer: start-up goes on.
+    }
+    CheckConduitVersion();
+    RestartSyncServer();
+    RunEventLoop();
+    StopSyncServer();
+    SavePreferences();
+    if (!InvokeUpdateRelaunch()) {
+        LaunchReminderMonitor();
+    }
+}
+
+void MerrowApplication::QuitReminderMonitor() {
+    AppleEventWrappers::Record quit(kCoreEventClass, kAEQuitApplicationEvent,
+                                    kReminderMonitorIdentifier);
+    quit.Send();
+}
+
+void MerrowApplication::LaunchReminderMonitor() {
+    Vantrell::LaunchBundleRelativeApplication(kReminderMonitorPath, false, true);
+}
+
+bool MerrowApplication::IsHotSyncLibraryAvailable() {
+    try {
+        return Vantrell::HotSync::GetBestLibrary().IsAvailable();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void MerrowApplication::CheckConduitVersion() {
+    ConduitVersionCheck().CheckConduitVersion();
+}
+
+void MerrowApplication::RestartSyncServer() {
+    mPhoneSync->RestartSyncServer();
+}
+
+void MerrowApplication::StopSyncServer() {
+    mPhoneSync->StopSyncServer();
+}
+
+void MerrowApplication::RunEventLoop() {
+    Application::Run();
+}
+
+void MerrowApplication::SavePreferences() {
+    MWApplicationPrefs::Get().Synchronize();
+    MWUserPrefs::Get().Save();
+}
+
+// ---- Events ----
+
+OSStatus MerrowApplication::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    if (GetEventClass(event) == kCalendarSyncEventClass &&
+        GetEventKind(event) == kCalendarSyncEventKind) {
+        Vantrell::Merrow::ICalSyncManager::BlockUntilComplete();
+        return noErr;
+    }
+    return Application::HandleEvent(callRef, event);
+}
+
+OSErr MerrowApplication::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
+                                                        std::uint32_t eventID, const AEDesc* event,
+                                                        AEDesc* reply) {
+    // The reminder monitor's and the test set-up's events that name the
+    // application need nothing of it.
+    if (eventClass == 'Dara' && (eventID == 'Raut' || eventID == 'Rssd' || eventID == 'Ruts')) {
+        return noErr;
+    }
+    return Application::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}
+
+// ---- The find string ----
+
+void MerrowApplication::SetFindString(const String& text) {
+    mFindString.Set(text);
+}
+
+String MerrowApplication::GetFindString() {
+    return mFindString.Get();
+}
+
+// ---- Commands ----
+
+OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
+    MenuRef menu = command.menu.menuRef;
+    const MenuItemIndex item = command.menu.menuItemIndex;
+    if (IsIn(kDocumentCommands, command.commandID)) {
+        DisableMenuItem(menu, item);
+        return noErr;
+    }
+    if (command.commandID == 'page' || command.commandID == 'prnt') {
+        EnableMenuItem(menu, item);
+        return noErr;
+    }
+    if (IsIn(kApplicationCommands, command.commandID)) {
+        bool enabled = true;
+        if (command.commandID == 'NiCl') {
+            enabled = Vantrell::SyncServices::SyncClient::IsEnabled();
+        } else if (command.commandID == 'iPss') {
+            // The phone sync settings window is not part of the program.
+            enabled = false;
+        }
+        if (enabled) {
+            EnableMenuItem(menu, item);
+        } else {
+            DisableMenuItem(menu, item);
+        }
+        return noErr;
+    }
+    return Application::UpdateMenuCommandStatus(command);
+}
+
+OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case 'new ':
+        MakeNewDocument(false);
+        return noErr;
+    case 'open':
+        OpenFileDialog();
+        return noErr;
+    case Vantrell::Merrow::Interface::RecentFilesMenu::kOpenRecentFileCommand:
+        if (mRecentFilesMenu) {
+            const FileSpecification file = mRecentFilesMenu->GetFile(command.menu.menuItemIndex);
+            OpenFile(file.AsBoostPath(), true, String());
+        }
+        return noErr;
+    case 'CRFi':
+        MWUserPrefs::Get().ClearRecentFiles();
+        return noErr;
+    case 'abou':
+        ShowAboutWindow();
+        return noErr;
+    case 'ahlp':
+        GotoHelpPage(nullptr, nullptr);
+        return noErr;
+    case 'InsP':
+        Vantrell::InstallPalmSoftwareWindow::Open(false);
+        return noErr;
+    case 'NSmp':
+        OpenSampleData();
+        return noErr;
+    case 'NiCl':
+        if (Vantrell::SyncServices::SyncClient::IsEnabled()) {
+            auto* document = new MerrowDocument(false);
+            try {
+                document->ImportFromICal();
+                MacFramework::DocumentWindow* window = CreateMainWindow(document, true);
+                window->InitialDisplay(4, true);
+                UpdateMainWindowToDoList(*window, false);
+            } catch (...) {
+                Discard(document);
+                throw;
+            }
+        }
+        return noErr;
+    case 'iPss':
+    case 'CkUp':
+    case 'RSUT':
+    case 'RAUT':
+        // No phone sync settings window and no software updater here: the
+        // commands are accepted and do nothing.
+        return noErr;
+    default:
+        return Application::ProcessCommand(command, modifiers);
+    }
+}
+
+void MerrowApplication::ShowAboutWindow() {
+    Vantrell::Merrow::Interface::AboutWindow::Show();
+}
+
+// ---- Opening documents ----
+
+void MerrowApplication::SetMissingLaunchFiles(std::vector<std::string> files) {
+    mMissingLaunchFiles = std::move(files);
+}
+
+void MerrowApplication::ReportMissingLaunchFiles() {
+    for (const std::string& path : std::exchange(mMissingLaunchFiles, {})) {
+        const ErrorCodeException notFound(ErrorCodeException::kUnknown, fnfErr, __FILE__, __LINE__);
+        Vantrell::DisplayErrorAlert(OpenActionText(std::filesystem::path(path)), notFound);
+    }
+}
+
+OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
+    ReportMissingLaunchFiles();
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    const bool transferred = prefs.GetTransferred3xOpenFiles();
+    std::unique_ptr<Vantrell::Merrow::MWFavoriteDocumentsList> favourites;
+    try {
+        favourites = std::make_unique<Vantrell::Merrow::MWFavoriteDocumentsList>();
+    } catch (const std::exception&) {
+        // Without the folder there are no favourites to open or add.
+    }
+    for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
+        const OpenDocumentInfo& info = *prefs.GetPreviousOpenDocumentInfo(i);
+        try {
+            if (info.GetAutoSaveAlias().HasAlias()) {
+                RecoverAutoSaveFile(info);
+            } else if (!transferred && info.GetDocumentAlias().HasAlias() && favourites) {
+                favourites->Add(FileSpecification::ResolveAlias(
+                    info.GetDocumentAlias().GetAlias(), FileSpecification::kAllowUserInterface));
+            }
+        } catch (...) {
+            // One record's failure leaves the others.
+        }
+    }
+    prefs.FreeAllPreviousOpenDocumentInfo();
+    if (!transferred) {
+        prefs.SetTransferred3xOpenFiles(true);
+    }
+    if (favourites) {
+        try {
+            MacFramework::FileSystemIterator items(&favourites->GetFolder().GetFSRef(), 0);
+            while (items.Next()) {
+                if (items.ResolveAliasFile(0) != noErr) {
+                    continue;
+                }
+                const FileSpecification item(items.GetRef());
+                if (item.IsFile() && FileType::MerrowDocument().Matches(item)) {
+                    OpenMWDFile(item, true);
+                }
+            }
+        } catch (const std::exception&) {
+            // An unreadable folder opens nothing more.
+        }
+    }
+    if (MacFramework::DocumentWindow::CountOpenDocumentWindows() == 0) {
+        OpenSampleData();
+    }
+    return noErr;
+}
+
+OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
+    ReportMissingLaunchFiles();
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
+        RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
+    }
+    prefs.FreeAllPreviousOpenDocumentInfo();
+
+    const String searchText =
+        AppleEventWrappers::AEParameter<String, typeUnicodeText>(event, 'stxt', String()).Get();
+    if (!searchText.empty() && GetFindPasteboard() != nullptr) {
+        try {
+            Vantrell::Pasteboard(GetFindPasteboard()).Set(searchText);
+        } catch (...) {
+            // Finding again from the menu is all that is lost.
+        }
+    }
+
+    AEDescList files{typeNull, nullptr};
+    if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr) {
+        return noErr;
+    }
+    SInt32 count = 0;
+    AECountItems(&files, &count);
+    std::vector<std::filesystem::path> paths;
+    for (SInt32 i = 1; i <= count; ++i) {
+        const AppleEventWrappers::Desc item(&files, i, typeFSRef);
+        paths.push_back(FileSpecification(&item).AsBoostPath());
+    }
+    AEDisposeDesc(&files);
+    // One file's failure is shown, and the others still open.
+    for (const std::filesystem::path& path : paths) {
+        try {
+            OpenFile(path, true, searchText);
+        } catch (const std::exception& error) {
+            ReportOpenFailure(path.string(), OpenActionText(path), error);
+            Vantrell::DisplayErrorAlert(OpenActionText(path), error);
+        }
+    }
+    return noErr;
+}
+
+void MerrowApplication::OpenFile(const std::filesystem::path& path, bool recordRecent,
+                                 const String& searchText) {
+    MerrowDocument* document = nullptr;
+    if (FileType::MerrowDocument().Matches(path)) {
+        std::optional<FileSpecification> file;
+        try {
+            file.emplace(path);
+        } catch (const std::exception& error) {
+            ReportOpenFailure(path.string(), OpenActionText(path), error);
+            Vantrell::DisplayErrorAlert(OpenActionText(path), error);
+            return;
+        }
+        document = OpenMWDFile(*file, false);
+    } else if (FileType::MerrowExchangeFile().Matches(path)) {
+        document = OpenExchangeFile(FileSpecification(path));
+    } else if (FileType::MerrowSQLiteDocument().Matches(path)) {
+        document = OpenSQLiteFile(path);
+    } else {
+        const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(path);
+        if (converted.empty()) {
+            ReportOpenFailure(path.string(), "Conversion failed. No exchange file was generated.");
+            return;
+        }
+        // The temporary exchange file goes whether or not it could be read.
+        struct RemoveOnExit {
+            const std::filesystem::path& mPath;
+            ~RemoveOnExit() {
+                std::error_code ignored;
+                std::filesystem::remove(mPath, ignored);
+            }
+        } remove{converted};
+        document = OpenExchangeFile(FileSpecification(converted));
+    }
+    if (document == nullptr) {
+        return;
+    }
+    if (recordRecent) {
+        MWUserPrefs::Get().RecordRecentFile(FileSpecification(path).GetFSRef());
+    }
+    if (!searchText.empty()) {
+        document->SpotlightSearch(searchText);
+    }
+}
+
+MerrowDocument* MerrowApplication::OpenMWDFile(const FileSpecification& file, bool recordRecent) {
+    MerrowDocument* found = nullptr;
+    try {
+        found = dynamic_cast<MerrowDocument*>(
+            MacFramework::Document::GetDocumentForFile(file.GetFSRef()));
+        MerrowDocument* document = found;
+        if (found != nullptr) {
+            found->BringToFront();
+        } else {
+            document = OpenMerrowDocument(file, &file, false);
+        }
+        if (recordRecent && document != nullptr) {
+            MWUserPrefs::Get().RecordRecentFile(file.GetFSRef());
+        }
+        return document;
+    } catch (const std::exception& error) {
+        ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
+        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
+        return found;
+    }
+}
+
+MerrowDocument* MerrowApplication::OpenMerrowDocument(const FileSpecification& file,
+                                                      const FileSpecification* bindTo,
+                                                      bool fromAutoSave) {
+    auto* document = new MerrowDocument(false);
+    MacFramework::DocumentWindow* window = nullptr;
+    try {
+        window = CreateMainWindow(document, fromAutoSave);
+    } catch (...) {
+        document->Close();
+        return nullptr;
+    }
+    bool partial = false;
+    try {
+        document->Open(file);
+    } catch (const std::exception& error) {
+        if (document->CountExistingWishes() > 0) {
+            const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+            alert->SetOKButton(String::Localized("Open", "open the part of a damaged file"));
+            alert->AddCancelButton(String::Localized("Cancel"));
+            const String explanation = String::Format(
+                String::Localized("An error occurred while reading the file %@. Would you like "
+                                  "to open the portion of the file that was successfully read?",
+                                  "offer to open the part of a damaged file that was read"),
+                file.GetDisplayName());
+            if (alert->DisplayAlert(kAlertStopAlert,
+                                    String::Localized("Error reading Merrow document",
+                                                      "title of the alert about a damaged file"),
+                                    explanation) != kAlertStdAlertOKButton) {
+                window->Close();
+                return nullptr;
+            }
+            partial = true;
+        } else {
+            ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
+            window->Close();
+            Vantrell::DisplayErrorAlert(OpenActionText(file), error);
+            return nullptr;
+        }
+    } catch (...) {
+        ReportOpenFailure(file.GetAnsiPath(), "could not be read");
+        window->Close();
+        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+        alert->SetOKButton(String::Localized("Cancel"));
+        alert->DisplayAlert(kAlertStopAlert,
+                            String::Localized("Error reading Merrow document",
+                                              "title of the alert about a damaged file"),
+                            String::Format(String::Localized("The file %@ could not be read. ",
+                                                             "a file that cannot be read at all"),
+                                           file.GetDisplayName()));
+        return nullptr;
+    }
+    // Only part of the file was read: bound to it, a save would keep only
+    // that part, so it opens untitled and modified instead.
+    const FileSpecification* target = partial ? nullptr : bindTo;
+    MerrowDocument* opened = FinishOpening(document, window, file, target);
+    // Recovered changes and a partial read are not what the file holds.
+    if (opened != nullptr && (partial || fromAutoSave)) {
+        opened->GetActionQueue().CantUndo();
+    }
+    return opened;
+}
+
+MerrowDocument* MerrowApplication::FinishOpening(MerrowDocument* document,
+                                                 MacFramework::DocumentWindow* window,
+                                                 const FileSpecification& file,
+                                                 const FileSpecification* bindTo) {
+    try {
+        if (bindTo != nullptr) {
+            document->SetFile(*bindTo);
+        }
+        MacSanityChecker checker(
+            String::Localized("Damaged data file", "title of failed sanity check window"),
+            String::Localized("The file you just opened is readable, but contains data that is "
+                              "not self-consistent.",
+                              "message in failed sanity check window after open"));
+        document->RunSanityCheck(checker);
+        MainWindowUpdatedContext(*window);
+        document->DestroyUnnecessaryRecords(false);
+        document->RemapToplevelColors();
+        document->RestoreSelection();
+        window->InitialDisplay(0, true);
+        OfferManualCalendarSync(*document);
+        if (Vantrell::Merrow::ICalCalendarSynchronizer* sync =
+                document->GetICalCalendarSynchronizer()) {
+            sync->InstallAlertHandlerIfNecessary();
+            if (sync->ShouldSyncWithICalAutomatically()) {
+                Vantrell::Merrow::ICalSyncManager::SyncDocument(
+                    *document, Vantrell::Merrow::ICalSyncManager::kFullSync,
+                    Vantrell::Merrow::ICalSyncManager::kBlock);
+            }
+        }
+        UpdateMainWindowToDoList(*window, false);
+        document->EnableReminders();
+        return document;
+    } catch (const std::exception& error) {
+        // Silence here would make the open look as if nothing happened.
+        ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
+        window->Close();
+        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
+        return nullptr;
+    } catch (...) {
+        ReportOpenFailure(file.GetAnsiPath(), "could not be prepared");
+        window->Close();
+        return nullptr;
+    }
+}
+
+void MerrowApplication::OfferManualCalendarSync(MerrowDocument& document) {
+    if ((GetCurrentKeyModifiers() & kOptionKeys) == 0) {
+        return;
+    }
+    Vantrell::Merrow::ICalCalendarDB& calendars = document.GetICalCalendarDB();
+    if (!calendars.GetSyncWithICal() ||
+        calendars.GetSyncFrequency() != Vantrell::Merrow::ICalCalendarDB::kSyncAutomatically) {
+        return;
+    }
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Switch to Manual", "make a document's iCal sync manual"));
+    alert->AddCancelButton(
+        String::Localized("Leave Automatic", "keep a document's iCal sync automatic"));
+    if (alert->DisplayAlert(
+            kAlertNoteAlert,
+            String::Localized("Change iCal Sync to Manual?", "title of the Option-key prompt"),
+            String::Localized(
+                "Would you like to change to manual iCal syncing for this Merrow document? You "
+                "can return to automatic syncing by choosing the \"iCal Sync Settings...\" from "
+                "the File menu.\n\n(This dialog was displayed because the Option key was held "
+                "down when you opened the Merrow document.)",
+                "explanation of the Option-key prompt")) == kAlertStdAlertOKButton) {
+        calendars.SetSyncFrequency(Vantrell::Merrow::ICalCalendarDB::kSyncOnRequest);
+        document.GetActionQueue().CantUndo();
+    }
+}
+
+MerrowDocument* MerrowApplication::OpenExchangeFile(const FileSpecification& file) {
+    auto* document = new MerrowDocument(false);
+    try {
+        VantXML::FileInputStream input(file.GetAnsiPath().c_str());
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        MerrowDocument::InsertErrorHandler handler;
+        document->InsertExchangeFile(reader, places, wishes, handler);
+        MacFramework::DocumentWindow* window = CreateMainWindow(document, false);
+        window->InitialDisplay(4, true);
+        UpdateMainWindowToDoList(*window, true);
+        document->EnableReminders();
+        return document;
+    } catch (...) {
+        Discard(document);
+        throw;
+    }
+}
+
+MerrowDocument* MerrowApplication::OpenSQLiteFile(const std::filesystem::path& path) {
+    // Opening a SQLite document that is not there would create it.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, fnfErr);
+    }
+    auto* document = new MerrowDocument(false);
+    try {
+        {
+            SQLiteContext source(path.c_str(), false);
+            document->CopyFrom(source);
+        }
+        MakeNewWindow(document);
+        return document;
+    } catch (...) {
+        Discard(document);
+        throw;
+    }
+}
+
+void MerrowApplication::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
+    if (!info.GetAutoSaveAlias().HasAlias()) {
+        return;
+    }
+    FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
+        info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
+    const String title = String::Localized("Recover auto-save file?", "title of recovery alert");
+    if (!info.GetDocumentAlias().HasAlias()) {
+        alert->AddCancelButton(String::Localized("Discard", "discard auto-saved changes"));
+        if (alert->DisplayAlert(kAlertCautionAlert, title,
+                                String::Localized("Would you like to recover unsaved changes "
+                                                  "from your previous session?",
+                                                  "recovery of an untitled document")) ==
+            kAlertStdAlertOKButton) {
+            if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, nullptr, true)) {
+                AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
+            }
+        } else {
+            // Discarded changes are not offered again.
+            autoSaveFile.Delete();
+        }
+        return;
+    }
+    const FileSpecification documentFile = FileSpecification::ResolveAlias(
+        info.GetDocumentAlias().GetAlias(), FileSpecification::kAllowUserInterface);
+    alert->AddCancelButton(String::Localized("Revert", "open the saved document instead"));
+    alert->AddOtherButton(String::Localized("Cancel"));
+    alert->SetCancelButton(kAlertStdAlertOtherButton);
+    const DialogItemIndex answer = alert->DisplayAlert(
+        kAlertCautionAlert, title,
+        String::Format(String::Localized("Would you like to recover unsaved changes to the "
+                                         "document %@?",
+                                         "recovery of a saved document"),
+                       documentFile.GetDisplayName()));
+    if (answer == kAlertStdAlertOKButton) {
+        if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, &documentFile, true)) {
+            AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
+        }
+    } else if (answer == kAlertStdAlertCancelButton) {
+        // The saved file wins: once it is open, the changes are not offered
+        // again. Should it fail to open, they are kept on disk.
+        if (OpenMerrowDocument(documentFile, &documentFile, false) != nullptr) {
+            autoSaveFile.Delete();
+        }
+    }
+}
+
+MerrowDocument* MerrowApplication::MakeNewDocument(bool withSampleData) {
+    auto* document = new MerrowDocument(withSampleData);
+    try {
+        MakeNewWindow(document);
+    } catch (...) {
+        Discard(document);
+        throw;
+    }
+    return document;
+}
+
+MacFramework::DocumentWindow* MerrowApplication::MakeNewWindow(MerrowDocument* document) {
+    MacFramework::DocumentWindow* window = CreateMainWindow(document, false);
+    window->InitialDisplay(4, true);
+    UpdateMainWindowToDoList(*window, true);
+    document->EnableReminders();
+    return window;
+}
+
+MerrowDocument* MerrowApplication::OpenSampleData() {
+    // The sample is made fresh, dated today: no bundled file goes stale.
+    return MakeNewDocument(true);
+}
+
+void MerrowApplication::OpenFileDialog() {
+    MacFramework::NavigationDialog dialog(*this, 0);
+    dialog.DisplayChooseFileDialog({&FileType::MerrowDocument(), &FileType::MerrowExchangeFile(),
+                                    &FileType::MerrowSQLiteDocument(), &FileType::OPMLFile(),
+                                    &FileType::GenericXMLFile()},
+                                   'open');
+}
+
+void MerrowApplication::ChooseFile(NavReplyRecord& reply) {
+    SInt32 count = 0;
+    if (AECountItems(&reply.selection, &count) != noErr) {
+        return;
+    }
+    std::vector<std::filesystem::path> paths;
+    for (SInt32 i = 1; i <= count; ++i) {
+        const AppleEventWrappers::Desc item(&reply.selection, i, typeFSRef);
+        paths.push_back(FileSpecification(&item).AsBoostPath());
+    }
+    for (const std::filesystem::path& path : paths) {
+        OpenFile(path, true, String());
+    }
+}
+
+AppleEventWrappers::Object* MerrowApplication::CreateElement(std::uint32_t elementClass,
+                                                             std::uint32_t position,
+                                                             AEDesc* properties) {
+    if (elementClass == 'docu') {
+        return &MakeNewDocument(false)->GetScriptingObject();
+    }
+    return Application::CreateElement(elementClass, position, properties);
+}
+
+const FileType& MerrowApplication::GetExchangeFileType() {
+    return FileType::MerrowExchangeFile();
+}
+
+const FileType& MerrowApplication::GetSQLiteFileType() {
+    return FileType::MerrowSQLiteDocument();
+}
+
+const FileType& MerrowApplication::GetXMLFileType() {
+    return MakeXMLFileType();
+}
+
+// ---- The main window ----
+
+MacFramework::DocumentWindow* MerrowApplication::CreateMainWindow(MerrowDocument* document, bool) {
+    // A plain document window until the planner's main window takes its
+    // place; the document keeps its saved window state as it is.
+    return new MacFramework::DocumentWindow(document, kDocumentWindowClass);
+}
+
+void MerrowApplication::MainWindowUpdatedContext(MacFramework::DocumentWindow&) {}
+
+void MerrowApplication::UpdateMainWindowToDoList(MacFramework::DocumentWindow&, bool) {}
+
+void MerrowApplication::AdoptAutoSaveFile(MacFramework::DocumentWindow&, const FileSpecification&) {
+}
+
+void MerrowApplication::Discard(MerrowDocument* document) {
+    if (MacFramework::DocumentWindow* window = document->GetWindow()) {
+        window->Close();
+    } else {
+        document->Close();
+    }
+}

@@ -1,0 +1,191 @@
+// MerrowApplication, the planner's application object: its start-up and
+// shut-down around the event loop (the reminder monitor steps aside while the
+// program runs), the menu bar, opening documents by their kind and
+// recovering the changes the main windows auto-saved in the previous run,
+// the commands that work without a document window, and the application's
+// find string.
+#pragma once
+
+#include "Interface/Application.h"
+#include "Interface/WindowMonitor.h"
+#include "Mac/Interface/HotSync/HotSyncMenu.h"
+#include "Mac/Interface/Sheets/FindString.h"
+#include "Platform/String.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MerrowDocument;
+class OpenDocumentInfo;
+
+namespace MacFramework {
+class DocumentWindow;
+}
+
+namespace VantPlatform {
+class FileSpecification;
+class FileType;
+} // namespace VantPlatform
+
+namespace Vantrell::Merrow {
+class PhoneSyncControl;
+namespace Interface {
+class RecentFilesMenu;
+}
+} // namespace Vantrell::Merrow
+
+class MerrowApplication : public MacFramework::Application, public MacFramework::WindowMonitor {
+public:
+    // The reminder monitor, which quits while the application runs.
+    static constexpr const char* kReminderMonitorIdentifier = "com.vantrell.Merrow.ReminderMonitor";
+    static constexpr const char* kReminderMonitorPath =
+        "Contents/SharedSupport/Merrow Reminder Monitor.app";
+    // The private event of a calendar sync that wants the main thread to
+    // wait for it.
+    static constexpr UInt32 kCalendarSyncEventClass = 'Dara';
+    static constexpr UInt32 kCalendarSyncEventKind = 'Rcel';
+
+    MerrowApplication();
+    ~MerrowApplication() override;
+
+    static MerrowApplication* Get() { return sApplication; }
+
+    // The menu bar from the "MWMenus" nib, the recent-files submenu and,
+    // when the HotSync software is there, the HotSync menu.
+    bool Initialize() override;
+    // Quits the reminder monitor, checks the conduit, runs the phone sync
+    // server around the event loop, saves the preferences, and then either
+    // relaunches after an update or starts the reminder monitor again.
+    void Run() override;
+
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
+                                         const AEDesc* event, AEDesc* reply) override;
+
+    // ---- Commands ----
+
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+
+    // ---- The find string ----
+
+    // Kept here and put on the find pasteboard, whose failures are ignored.
+    void SetFindString(const MacFramework::String& text);
+    // The find pasteboard's text when another program changed it, else the
+    // kept string.
+    MacFramework::String GetFindString();
+    // What the main windows' Find and Find Next share.
+    FindString& GetSharedFindString() { return mFindString; }
+
+    bool IsHotSyncAvailable() const { return mHotSyncAvailable; }
+    Vantrell::Merrow::Interface::RecentFilesMenu* GetRecentFilesMenu() const {
+        return mRecentFilesMenu.get();
+    }
+
+    // ---- Opening documents ----
+
+    // Files named at start that do not exist: the first open event shows
+    // an error alert for each, so that a person who double-clicked a
+    // document learns why it did not open.
+    void SetMissingLaunchFiles(std::vector<std::string> files);
+
+    OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
+    OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
+    // Opens the file by its kind; a failure to open is shown, except that
+    // exchange and SQLite files pass their exception on. With recordRecent
+    // the file joins the recent files; a search text selects the first
+    // matching task.
+    void OpenFile(const std::filesystem::path& path, bool recordRecent,
+                  const MacFramework::String& searchText);
+    // A binary document: the open one brought forward, else read. Failures
+    // are shown; null then.
+    MerrowDocument* OpenMWDFile(const VantPlatform::FileSpecification& file, bool recordRecent);
+    // Reads the file into a new document in a new main window, bound to
+    // bindTo when given. Null when nothing was opened; every failure has
+    // been shown.
+    MerrowDocument* OpenMerrowDocument(const VantPlatform::FileSpecification& file,
+                                       const VantPlatform::FileSpecification* bindTo,
+                                       bool fromAutoSave);
+    // An exchange file inserted into a new untitled document; failures are
+    // thrown after the document is closed.
+    MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file);
+    // A SQLite document copied into a new untitled document; failures are
+    // thrown after the document is closed.
+    MerrowDocument* OpenSQLiteFile(const std::filesystem::path& path);
+    // Offers to recover the auto-saved changes of a previous run's window.
+    void RecoverAutoSaveFile(const OpenDocumentInfo& info);
+    MerrowDocument* MakeNewDocument(bool withSampleData);
+    MacFramework::DocumentWindow* MakeNewWindow(MerrowDocument* document);
+    // The bundle's sample exchange file, else the built-in sample data.
+    MerrowDocument* OpenSampleData();
+    // The open panel: any number of documents of the kinds Merrow reads.
+    void OpenFileDialog();
+    // The open panel's answer: each file opened in turn.
+    void ChooseFile(NavReplyRecord& reply) override;
+
+    AppleEventWrappers::Object* CreateElement(std::uint32_t elementClass, std::uint32_t position,
+                                              AEDesc* properties) override;
+
+    static const VantPlatform::FileType& GetExchangeFileType();
+    static const VantPlatform::FileType& GetSQLiteFileType();
+    static const VantPlatform::FileType& GetXMLFileType();
+
+protected:
+    // ---- Seams: what the application starts and stops around its loop ----
+
+    // Asks the reminder monitor to quit and waits for its answer; failures
+    // throw, and Run ignores them.
+    virtual void QuitReminderMonitor();
+    virtual void LaunchReminderMonitor();
+    virtual void CheckConduitVersion();
+    // Whether the HotSync user library can be used here.
+    virtual bool IsHotSyncLibraryAvailable();
+    // The phone sync server, from the user's settings; a failed start is
+    // told in an alert and start-up goes on.
+    virtual void RestartSyncServer();
+    virtual void StopSyncServer();
+    // Runs the event loop.
+    virtual void RunEventLoop();
+    virtual void SavePreferences();
+
+    // ---- Seams: the document's main window ----
+
+    // The main window of a document, hidden; its state counts as modified
+    // when the data comes from an auto-save file.
+    virtual MacFramework::DocumentWindow* CreateMainWindow(MerrowDocument* document,
+                                                           bool uiStateModified);
+    // The data set was replaced under the window.
+    virtual void MainWindowUpdatedContext(MacFramework::DocumentWindow& window);
+    // The window's To Do list brought up to date (unless it is locked),
+    // and with markUnmodified counted as unchanged.
+    virtual void UpdateMainWindowToDoList(MacFramework::DocumentWindow& window,
+                                          bool markUnmodified);
+    // The window's data came from the auto-save file: it takes the file
+    // over as its own auto-save file, which its next save deletes.
+    virtual void AdoptAutoSaveFile(MacFramework::DocumentWindow& window,
+                                   const VantPlatform::FileSpecification& autoSaveFile);
+    // Shows the About window.
+    virtual void ShowAboutWindow();
+
+private:
+    static MerrowApplication* sApplication;
+
+    // Runs the steps after the read; closes the window on any failure.
+    void ReportMissingLaunchFiles();
+    MerrowDocument* FinishOpening(MerrowDocument* document, MacFramework::DocumentWindow* window,
+                                  const VantPlatform::FileSpecification& file,
+                                  const VantPlatform::FileSpecification* bindTo);
+    // Closes the document, or its window when it has one.
+    static void Discard(MerrowDocument* document);
+    void OfferManualCalendarSync(MerrowDocument& document);
+
+    EventTypes mEventTypes;
+    Vantrell::Merrow::HotSyncMenu mHotSyncMenu;
+    bool mHotSyncAvailable = false;
+    FindString mFindString;
+    std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mPhoneSync;
+    std::vector<std::string> mMissingLaunchFiles;
+    std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
+};

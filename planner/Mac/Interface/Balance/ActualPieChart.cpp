@@ -1,0 +1,27 @@
+#include "Mac/Interface/Balance/ActualPieChart.h"
+
+#include "Engine/Context.h"
+#include "Engine/Time.h"
+#include "Engine/WishRecord.h"
+
+#include <vector>
+
+ActualPieChart::ActualPieChart(MacFramework::Control& parent, MerrowDocument& document,
+                               BalancePanel& panel)
+    : MerrowPieChart(parent, document, panel) {
+    RecomputeAngles();
+}
+
+void ActualPieChart::RecomputeAngles() {
+    const Time now = Time::Now();
+    std::vector<double> credits;
+    for (Wish section = GetContext().FindFirstExistingWish(); section;
+         section = section->NextExistingSection()) {
+        credits.push_back(section->TotalActualCredits(now));
+    }
+    SetCredits(credits);
+}
+
+void ActualPieChart::ChangedWishCredits(Wish) {
+    RecomputeAngles();
+}

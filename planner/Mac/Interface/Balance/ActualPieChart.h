@@ -1,0 +1,13 @@
+// ActualPieChart: how effort was really shared among the sections, from
+// their actual credits decayed to now. A click only selects.
+#pragma once
+
+#include "Mac/Interface/Balance/MerrowPieChart.h"
+
+class ActualPieChart : public MerrowPieChart {
+public:
+    ActualPieChart(MacFramework::Control& parent, MerrowDocument& document, BalancePanel& panel);
+
+    void ChangedWishCredits(Wish wish) override;
+    void RecomputeAngles() override;
+};

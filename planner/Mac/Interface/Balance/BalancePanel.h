@@ -1,0 +1,88 @@
+// BalancePanel: the Balance tab of the main window. The desired and the
+// actual pie chart side by side, each under its label; below them the name
+// of the selected section, and the done tasks of that section (of the whole
+// outline when none is selected) with their completion dates. A slice
+// clicked in either chart selects its section in both. The panel offers
+// Reset Desired Pie Slices and keeps its list's page format in the
+// window's saved state.
+#pragma once
+
+#include "Engine/StorableObject.h"
+#include "Engine/WishMonitor.h"
+#include "Interface/HorizontalLayout.h"
+#include "Interface/ListBoxFrame.h"
+#include "Interface/ScrollBar.h"
+#include "Interface/StaticText.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Balance/ActualPieChart.h"
+#include "Mac/Interface/Balance/DesiredPieChart.h"
+#include "Mac/Interface/WishList/WishList.h"
+
+#include <cstdint>
+
+class Context;
+class MerrowDocument;
+
+class BalancePanel : public MacFramework::VerticalLayout,
+                     public StorableObject,
+                     private WishMonitor {
+public:
+    static constexpr UInt32 kResetDesiredCommand = 'RsPi';
+    // The slot of the saved state: the list's page format.
+    static constexpr std::uint32_t kPageFormatSlot = 'BAmp';
+
+    BalancePanel(MacFramework::Control& parent, MerrowDocument& document);
+    ~BalancePanel() override;
+
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // The list takes the keyboard focus.
+    void UserSelectedThisTab() override;
+
+    // Selects the slice (-1: none) in both charts and shows the section's
+    // done tasks; the charts call it when the user clicks a slice.
+    void SelectSlice(int slice);
+    // The document's data were replaced and checked: the list and the charts
+    // are computed again; the selection stays.
+    void UpdatedContext();
+    void MakeWishVisible(const Wish& wish);
+    void SuspendAllTimers();
+    void ResumeAllTimers();
+    bool IsModified() const;
+    void SetIsModified(bool modified);
+
+    int GetSelectedSlice() const { return mSelectedSlice; }
+    const Wish& GetSelectedSection() const { return mSelectedSection; }
+    DesiredPieChart& GetDesiredChart() { return mDesiredChart; }
+    ActualPieChart& GetActualChart() { return mActualChart; }
+    MacFramework::VariableText& GetSectionLabel() { return mSectionLabel; }
+    WishList& GetWishList() { return mWishList; }
+
+protected:
+    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
+    void WriteSlots(DataOutputStream& stream) override;
+
+private:
+    void ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
+    void ChangedWishName(Wish wish) override;
+    void MovedWishSection(Wish wish) override;
+    void ChangedWishes() override;
+
+    void ShowSectionName();
+
+    Context& mContext;
+    MacFramework::HorizontalLayout mChartsRow;
+    MacFramework::VerticalLayout mDesiredColumn;
+    MacFramework::StaticText mDesiredLabel;
+    DesiredPieChart mDesiredChart;
+    MacFramework::VerticalLayout mActualColumn;
+    MacFramework::StaticText mActualLabel;
+    ActualPieChart mActualChart;
+    MacFramework::VariableText mSectionLabel;
+    MacFramework::ListBoxFrame mListFrame;
+    MacFramework::ScrollBar mScrollBar;
+    WishList mWishList;
+    int mSelectedSlice = -1;
+    Wish mSelectedSection;
+};

@@ -1,0 +1,81 @@
+#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
+
+#include "Engine/ModifyAppointmentAction.h"
+#include "Interface/EditText.h"
+#include "Interface/Window.h"
+#include "Mac/Interface/Sheets/AppointmentModSheet.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
+
+AppointmentModificationCheck::AppointmentModificationCheck(MacFramework::Window& window,
+                                                           MerrowDocument& document)
+    : ContextMonitor(document.GetSelectionChannel())
+    , mWindow(window)
+    , mDocument(document) {}
+
+AppointmentModificationCheck::~AppointmentModificationCheck() = default;
+
+void AppointmentModificationCheck::Check(const MacFramework::String& actionName,
+                                         std::unique_ptr<ModifyAppointmentAction> action,
+                                         AppointmentDetails* details,
+                                         MacFramework::EditText* field) {
+    const Selection& selection = mDocument.GetSelection();
+    RefcountedReference<AppointmentRecord> appointment = selection.GetAppointment();
+    if (!appointment) {
+        return;
+    }
+    const Time occurrence = selection.GetTime();
+    if (appointment->GetRepeatType() == kRepeatNone) {
+        mChoice = kModifyAllOccurrences;
+    }
+    if (mChoice != kModifyNotAsked) {
+        if (action) {
+            Apply(actionName, std::move(action), mChoice, field);
+        }
+        return;
+    }
+    if (mAsking) {
+        // One question at a time: the edit that reaches here while it is
+        // open (a field committing twice) is the edit it already holds.
+        return;
+    }
+    if (field && action) {
+        // The answer comes after the field's typing has finished, when its
+        // steps can no longer be replaced: they go now, and the edit is
+        // performed as one step of its own.
+        mDocument.GetActionQueue().RemovePendingAction(
+            MacFramework::EditText::TypingActionFilter(*field));
+    }
+    mAsking = true;
+    auto* sheet = new AppointmentModSheet(); // deletes itself when answered
+    try {
+        sheet->ShowSheetForAppointment(mWindow, *this, appointment, occurrence, actionName,
+                                       std::move(action), details, nullptr);
+    } catch (...) {
+        mAsking = false;
+        throw;
+    }
+}
+
+void AppointmentModificationCheck::Apply(const MacFramework::String& actionName,
+                                         std::unique_ptr<ModifyAppointmentAction> action,
+                                         AppointmentModificationFlag scope,
+                                         MacFramework::EditText* field) {
+    action->SetModificationFlag(scope);
+    if (field) {
+        mDocument.GetActionQueue().ReplacePendingAction(
+            actionName, std::move(action), MacFramework::EditText::TypingActionFilter(*field));
+    } else {
+        mDocument.Perform(actionName, std::move(action));
+    }
+}
+
+void AppointmentModificationCheck::SelectedAppointment(RefcountedReference<AppointmentRecord>, Time,
+                                                       bool keep) {
+    // Another occurrence or event: the next edit of a repeating one asks.
+    if (!keep) {
+        ResetChoice();
+    }
+}

@@ -1,0 +1,127 @@
+#include "Mac/Interface/Sheets/AppointmentModSheet.h"
+
+#include "Engine/ModifyAppointmentAction.h"
+#include "Engine/WishRecord.h"
+#include "Interface/DateTimeFormat.h"
+#include "Interface/PushButton.h"
+#include "Interface/PushButtonRowLayout.h"
+#include "Interface/RadioButton.h"
+#include "Interface/RadioGroup.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Interface/VariableText.h"
+#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
+#include "STL/AppointmentRecord.h"
+
+#include <Carbon/MacWindows.h>
+
+using MacFramework::String;
+
+namespace {
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr short kQuestionLines = 4;
+} // namespace
+
+AppointmentModSheet::AppointmentModSheet()
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds) {
+    using namespace MacFramework;
+    mContent = std::make_unique<VerticalLayout>(GetRootControl(), 0);
+    mContent->SetMinimumMargins(20, 14, 20, 20);
+    mQuestion = std::make_unique<VariableText>(
+        *mContent, kQuestionLines, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    mChoices = std::make_unique<RadioGroup>(*mContent);
+    mAll = std::make_unique<RadioButton>(*mChoices, String::Localized("All occurrences", ""));
+    mJustThis =
+        std::make_unique<RadioButton>(*mChoices, String::Localized("Just this occurrence", ""));
+    mThisAndFuture = std::make_unique<RadioButton>(
+        *mChoices, String::Localized("This and all future occurrences", ""));
+    mButtons = std::make_unique<PushButtonRowLayout>(*mContent);
+    mCancel = std::make_unique<PushButton>(*mButtons, String::Localized("Cancel", "Cancel button"),
+                                           kHICommandCancel, false);
+    mOK = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button"),
+                                       kHICommandOK, true);
+}
+
+AppointmentModSheet::~AppointmentModSheet() = default;
+
+void AppointmentModSheet::ShowSheetForAppointment(
+    MacFramework::Window& window, AppointmentModificationCheck& check,
+    RefcountedReference<AppointmentRecord> appointment, Time occurrence, String actionName,
+    std::unique_ptr<ModifyAppointmentAction> action, AppointmentDetails* details,
+    MacFramework::EditText* field) {
+    mCheck = &check;
+    mAppointment = appointment;
+    mActionName = std::move(actionName);
+    mAction = std::move(action);
+    mDetails = details;
+    mField = field;
+
+    Wish wish = appointment->GetWish();
+    mQuestion->SetText(
+        String::Format(String::Localized("APPOINTMENT_MOD_QUESTION",
+                                         "Question asked when modifying a repeating appointment"),
+                       wish ? wish->GetName() : String()));
+    mJustThis->SetTitle(String::Format(String::Localized("Just %@", ""),
+                                       MacFramework::FormatDate(occurrence, 4, 0)));
+    mChoices->SetValue(1);
+    // Cutting the series at its first or last occurrence would leave one
+    // half empty: that choice is offered only in between.
+    const bool middle = appointment->NextOccurrence(occurrence, true).IsSet() &&
+                        appointment->PrevOccurrence(occurrence).IsSet();
+    mThisAndFuture->SetVisibility(middle);
+    ResizeToIdealSize();
+    ShowSheet(window);
+}
+
+OSStatus AppointmentModSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK: {
+        Hide();
+        AppointmentModificationFlag choice = kModifyAllOccurrences;
+        if (mJustThis->GetValue() != 0) {
+            choice = kModifyThisOccurrence;
+        } else if (mThisAndFuture->GetValue() != 0) {
+            choice = kModifyThisAndLaterOccurrences;
+        }
+        // A sync or a script may have deleted the event while the sheet
+        // showed: then the edit has nothing left to change, as on Cancel.
+        if (mAppointment && mAppointment->GetExistence() != kRecordExists) {
+            if (mDetails) {
+                mDetails->SetAllDetailsFromAppointment();
+            }
+        } else if (mCheck) {
+            mCheck->SetChoice(choice);
+            if (mAction) {
+                mCheck->Apply(mActionName, std::move(mAction), choice, mField);
+            }
+        }
+        Finish();
+        return noErr;
+    }
+    case kHICommandCancel:
+        Hide();
+        if (mAction && mDetails) {
+            mDetails->SetAllDetailsFromAppointment();
+        }
+        mAction.reset();
+        Finish();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+void AppointmentModSheet::ParentClosing() {
+    mDetails = nullptr;
+    mField = nullptr;
+    SheetWindow::ParentClosing();
+}
+
+void AppointmentModSheet::Finish() {
+    if (mCheck) {
+        mCheck->Answered();
+    }
+    Close(); // deletes this
+}

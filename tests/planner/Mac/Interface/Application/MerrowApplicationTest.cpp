@@ -1,0 +1,557 @@
+// The application object: its start-up and shut-down order, the find string,
+// opening each kind of file, recovering auto-saved changes, and the
+// commands and menus that work without a document window.
+#include "Mac/Interface/Application/MerrowApplication.h"
+
+#include "Mac/Interface/Application/AboutWindow.h"
+
+#include "Engine/WishRecord.h"
+#include "Interface/DocumentWindow.h"
+#include "Interface/InterfaceHooks.h"
+#include "Mac/Interface/Application/RecentFilesMenu.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
+#include "Vantrell/Pasteboard.h"
+#include "planner/support/ProcessFolders.h"
+#include "planner/support/TestMainWindow.h"
+#include "storage/ICalCalendarDB.h"
+#include "storage/MWUserPrefs.h"
+#include "storage/OpenDocumentInfo.h"
+#include "storage/SQLiteContext.h"
+
+#include <Carbon/Compositing.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Pasteboard.h>
+#include <CoreServices/AppleEvents.h>
+#include <CoreServices/Files.h>
+
+#include <Carbon/GuiApplication.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using MacFramework::String;
+using VantPlatform::FileSpecification;
+
+namespace {
+
+// The application with recorders in place of what it starts and stops, and
+// the tests' main window in place of the planner's.
+class RecordingApplication : public MerrowApplication {
+public:
+    std::vector<std::string> mSteps;
+    bool mMonitorRunning = false;
+    bool mHotSyncLibrary = false;
+    int mDocumentsOpenInLoop = -1;
+
+protected:
+    void QuitReminderMonitor() override {
+        mSteps.push_back("quit monitor");
+        if (!mMonitorRunning) {
+            throw std::runtime_error("no reminder monitor");
+        }
+    }
+    void LaunchReminderMonitor() override { mSteps.push_back("launch monitor"); }
+    void CheckConduitVersion() override { mSteps.push_back("conduit"); }
+    void RestartSyncServer() override { mSteps.push_back("start server"); }
+    void StopSyncServer() override { mSteps.push_back("stop server"); }
+    void RunEventLoop() override {
+        mDocumentsOpenInLoop = static_cast<int>(MerrowDocument::AllDocuments().size());
+        mSteps.push_back("loop");
+    }
+    void SavePreferences() override { mSteps.push_back("preferences"); }
+    bool IsHotSyncLibraryAvailable() override { return mHotSyncLibrary; }
+    MacFramework::DocumentWindow* CreateMainWindow(MerrowDocument* document, bool) override {
+        return new TestSupport::TestMainWindow(document);
+    }
+};
+
+FSRef RefOf(const std::filesystem::path& path) {
+    FSRef ref{};
+    EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr), noErr)
+        << path;
+    return ref;
+}
+
+class MerrowApplicationTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        MWUserPrefs::Get().ClearRecentFiles();
+        std::filesystem::create_directories(PathOf("tmp"));
+        // Foreign files convert into the temporary folder; the application's
+        // pasteboards are found there too, so it comes after.
+        ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
+        Carbon::EnsureGuiApplication();
+        mApplication = std::make_unique<RecordingApplication>();
+    }
+    void TearDown() override {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mApplication.reset();
+        ::unsetenv("TMPDIR");
+        ScratchFolder::TearDown();
+    }
+
+    // A saved document of the sample data, with the windowless document
+    // closed again.
+    std::filesystem::path SaveSample(const std::string& name) {
+        const std::filesystem::path path = Write(name, "");
+        auto* document = new MerrowDocument(true);
+        document->SaveAs(RefOf(path), false);
+        document->Close();
+        return path;
+    }
+
+    // The files left in the temporary folder itself (the session's
+    // pasteboards have a folder of their own there).
+    int CountTemporaryFiles() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(PathOf("tmp"))) {
+            count += entry.is_regular_file() ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The longest start of the whole file that fails to read after at least
+    // one task was read.
+    std::string TruncatedWithTasks(const std::string& whole) {
+        for (std::size_t length = whole.size() - 1; length > 16; --length) {
+            const std::filesystem::path probe = Write("Probe.mwd", whole.substr(0, length));
+            auto* document = new MerrowDocument(false);
+            bool failed = false;
+            try {
+                document->Open(FileSpecification(probe));
+            } catch (...) {
+                failed = true;
+            }
+            const bool hasTasks = document->CountExistingWishes() > 0;
+            document->Close();
+            if (failed && hasTasks) {
+                return whole.substr(0, length);
+            }
+        }
+        ADD_FAILURE() << "no truncation reads some tasks";
+        return whole;
+    }
+
+    static std::vector<MerrowDocument*> Documents() { return MerrowDocument::AllDocuments(); }
+
+    CarbonDriver mDriver;
+    // Error alerts show as the running program shows them.
+    DebuggingHooks::InterfaceHooks mHooks;
+    std::unique_ptr<RecordingApplication> mApplication;
+};
+
+TEST_F(MerrowApplicationTest, RunQuitsTheMonitorFirstAndRelaunchesItUnlessAnUpdateWaits) {
+    struct Case {
+        const char* name;
+        bool monitorRunning;
+        bool updatePending;
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> common = {"quit monitor", "conduit",     "start server",
+                                             "loop",         "stop server", "preferences"};
+    auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> steps = common;
+        steps.insert(steps.end(), tail.begin(), tail.end());
+        return steps;
+    };
+    for (const Case& c : {Case{"monitor running", true, false, with({"launch monitor"})},
+                          Case{"no monitor", false, false, with({"launch monitor"})},
+                          Case{"update pending", true, true, with({})}}) {
+        SCOPED_TRACE(c.name);
+        mApplication->mSteps.clear();
+        mApplication->mMonitorRunning = c.monitorRunning;
+        bool relaunched = false;
+        if (c.updatePending) {
+            MacFramework::Application::SetUpdateRelaunch([&] { relaunched = true; });
+        }
+        mApplication->Run();
+        EXPECT_EQ(mApplication->mSteps, c.steps);
+        EXPECT_EQ(relaunched, c.updatePending);
+        // The launch event is handled inside the loop: nothing is open yet.
+        EXPECT_EQ(mApplication->mDocumentsOpenInLoop, 0);
+    }
+}
+
+TEST_F(MerrowApplicationTest, TheFindStringFollowsTheFindPasteboard) {
+    mApplication->SetFindString(String::UTF8("groceries"));
+    EXPECT_EQ(mApplication->GetFindString().to_utf8(), "groceries");
+    // Another program puts its text on the find pasteboard.
+    PasteboardRef find = nullptr;
+    ASSERT_EQ(PasteboardCreate(CFSTR("com.apple.pasteboard.find"), &find), noErr);
+    {
+        Vantrell::Pasteboard other(find);
+        other.Set(String::UTF8("bank"));
+    }
+    CFRelease(find);
+    EXPECT_EQ(mApplication->GetFindString().to_utf8(), "bank");
+}
+
+TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporaryFile) {
+    const std::filesystem::path binary = SaveSample("Plans.mwd");
+    const std::filesystem::path exchange =
+        Write("Plans.mwe", "<?xml version=\"1.0\"?><merrow-exchange "
+                           "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+                           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>"
+                           "<task><name>Exchanged</name></task></outline></merrow-exchange>");
+    { SQLiteContext(PathOf("Plans.mwsql").c_str(), true); }
+    const std::filesystem::path opml =
+        Write("Plans.opml", "<?xml version=\"1.0\"?><opml version=\"1.0\"><head/><body>"
+                            "<outline text=\"Outlined\"/></body></opml>");
+    const std::filesystem::path unknown = Write("Plans.txt", "not a planner file");
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool opens;
+        bool titled;
+    };
+    for (const Case& c :
+         {Case{"binary", binary, true, true}, Case{"exchange", exchange, true, false},
+          Case{"SQLite", PathOf("Plans.mwsql"), true, false}, Case{"OPML", opml, true, false},
+          Case{"unknown", unknown, false, false}}) {
+        SCOPED_TRACE(c.name);
+        MWUserPrefs::Get().ClearRecentFiles();
+        mApplication->OpenFile(c.path, true, String());
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        std::vector<FileSpecification> recent;
+        MWUserPrefs::Get().GetRecentFiles(recent);
+        ASSERT_EQ(recent.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            EXPECT_EQ(recent[0].AsBoostPath(), c.path);
+            EXPECT_EQ(documents[0]->HasFile(), c.titled);
+            EXPECT_GT(documents[0]->CountExistingWishes(), 0);
+            EXPECT_NE(documents[0]->GetWindow(), nullptr);
+        }
+        EXPECT_EQ(CountTemporaryFiles(), 0);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+}
+
+TEST_F(MerrowApplicationTest, TheSameFileTwiceOpensOneDocument) {
+    const std::filesystem::path path = SaveSample("Plans.mwd");
+    mApplication->OpenFile(path, true, String());
+    mApplication->OpenFile(path, true, String());
+    EXPECT_EQ(Documents().size(), 1u);
+}
+
+TEST_F(MerrowApplicationTest, AMissingSQLiteDocumentIsNotCreated) {
+    EXPECT_ANY_THROW(mApplication->OpenFile(PathOf("Gone.mwsql"), true, String()));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("Gone.mwsql")));
+    EXPECT_TRUE(Documents().empty());
+}
+
+TEST_F(MerrowApplicationTest, ADamagedDocumentOffersItsReadPartUntitled) {
+    const std::string whole = Read(SaveSample("Whole.mwd"));
+    const std::filesystem::path truncated = Write("Truncated.mwd", TruncatedWithTasks(whole));
+    const std::filesystem::path empty = Write("Empty.mwd", whole.substr(0, 16));
+    const std::filesystem::path missing = PathOf("Missing.mwd");
+
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        DialogItemIndex answer;
+        const char* alert;
+        bool opens;
+    };
+    for (const Case& c : {Case{"part, Open", truncated, kAlertStdAlertOKButton,
+                               "Error reading Merrow document", true},
+                          Case{"part, Cancel", truncated, kAlertStdAlertCancelButton,
+                               "Error reading Merrow document", false},
+                          Case{"no task read", empty, kAlertStdAlertOKButton, "", false},
+                          Case{"missing", missing, kAlertStdAlertOKButton, "", false}}) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(c.answer);
+        mApplication->OpenFile(c.path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        if (*c.alert != '\0') {
+            EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, c.alert);
+        }
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            // Bound to the file, a save would cut it down to the part read.
+            EXPECT_FALSE(documents[0]->HasFile());
+            EXPECT_TRUE(documents[0]->IsModified());
+            EXPECT_GT(documents[0]->CountExistingWishes(), 0);
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+}
+
+TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChanges) {
+    struct Case {
+        const char* name;
+        bool titled;
+        DialogItemIndex answer;
+        bool opens;
+        bool bound;        // to the document's own file
+        bool modified;     // the document
+        bool autoSaveKept; // the auto-save file afterwards
+    };
+    for (const Case& c : {
+             Case{"untitled, Recover", false, kAlertStdAlertOKButton, true, false, true, true},
+             Case{"untitled, Discard", false, kAlertStdAlertCancelButton, false, false, false,
+                  false},
+             Case{"titled, Recover", true, kAlertStdAlertOKButton, true, true, true, true},
+             Case{"titled, Revert", true, kAlertStdAlertCancelButton, true, true, false, false},
+             Case{"titled, Cancel", true, kAlertStdAlertOtherButton, false, false, false, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path document = SaveSample("Plans.mwd");
+        const std::filesystem::path autoSave = SaveSample("Plans-1.mwd");
+        OpenDocumentInfo info;
+        info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(autoSave)));
+        if (c.titled) {
+            info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(document)));
+        }
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(c.answer);
+        mApplication->RecoverAutoSaveFile(info);
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Recover auto-save file?");
+        const std::vector<MerrowDocument*> documents = Documents();
+        ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
+        if (c.opens) {
+            const std::filesystem::path bound =
+                FileSpecification(documents[0]->GetFile()).AsBoostPath();
+            EXPECT_EQ(bound, c.bound ? document : autoSave);
+            EXPECT_EQ(documents[0]->IsModified(), c.modified);
+        }
+        EXPECT_EQ(std::filesystem::exists(autoSave), c.autoSaveKept);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        std::filesystem::remove(autoSave);
+    }
+}
+
+TEST_F(MerrowApplicationTest, WithNothingToOpenTheSampleOpens) {
+    // A file named at start that is not there is told about, once.
+    mApplication->SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
+    mApplication->OpenApplication(nullptr, nullptr);
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.explanation.find("Gone.mwd"),
+              std::string::npos);
+    EXPECT_TRUE(MWUserPrefs::Get().GetTransferred3xOpenFiles());
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(Documents()[0]->HasFile());
+    EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
+}
+
+TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
+    ASSERT_TRUE(mApplication->Initialize());
+    MenuRef menu = nullptr;
+    ASSERT_EQ(CreateNewMenu(300, 0, &menu), noErr);
+    struct Case {
+        MenuCommand command;
+        bool enabled;
+    };
+    const Case cases[] = {{'save', false}, {'clos', false}, {'undo', false}, {'PrTD', false},
+                          {'Comp', false}, {'new ', true},  {'open', true},  {'ORFi', true},
+                          {'CRFi', true},  {'abou', true},  {'ahlp', true},  {'CkUp', true},
+                          {'NSmp', true},  {'prnt', true},  {'page', true}};
+    for (const Case& c : cases) {
+        AppendMenuItemTextWithCFString(menu, CFSTR("item"), 0, c.command, nullptr);
+    }
+    for (MenuItemIndex item = 1; item <= std::size(cases); ++item) {
+        const Case& c = cases[item - 1];
+        HICommand command{};
+        command.commandID = c.command;
+        command.menu.menuRef = menu;
+        command.menu.menuItemIndex = item;
+        EXPECT_EQ(mApplication->UpdateMenuCommandStatus(command), noErr);
+        EXPECT_EQ(IsMenuItemEnabled(menu, item), c.enabled)
+            << std::string(reinterpret_cast<const char*>(&c.command), 4);
+    }
+    ReleaseMenu(menu);
+}
+
+TEST_F(MerrowApplicationTest, TheRecentFilesMenuListsTheFilesAboveItsFixedItems) {
+    ASSERT_TRUE(mApplication->Initialize());
+    Vantrell::Merrow::Interface::RecentFilesMenu* recent = mApplication->GetRecentFilesMenu();
+    ASSERT_NE(recent, nullptr);
+    MenuRef menu = recent->GetMenuRef();
+    const std::filesystem::path first = SaveSample("First.mwd");
+    const std::filesystem::path second = SaveSample("Second.mwd");
+    const std::filesystem::path third = SaveSample("Third.mwd");
+    for (const auto& path : {first, second, third}) {
+        MWUserPrefs::Get().RecordRecentFile(RefOf(path));
+    }
+    auto items = [&] {
+        Carbon::PopulateMenu(menu, kMenuContextMenuBar | kMenuContextPullDown);
+        std::vector<std::string> texts;
+        for (MenuItemIndex item = 1; item <= CountMenuItems(menu); ++item) {
+            texts.push_back(Carbon::GetMenuItemText(menu, item));
+        }
+        return texts;
+    };
+    EXPECT_EQ(items(),
+              (std::vector<std::string>{"Third.mwd", "Second.mwd", "First.mwd", "", "Clear Menu"}));
+    // Item 3 opens the third file of the list as it was at the opening.
+    MWUserPrefs::Get().RecordRecentFile(RefOf(second));
+    HICommand open{};
+    open.commandID = 'ORFi';
+    open.menu.menuRef = menu;
+    open.menu.menuItemIndex = 3;
+    EXPECT_EQ(mApplication->ProcessCommand(open, 0), noErr);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(FileSpecification(Documents()[0]->GetFile()).AsBoostPath(), first);
+
+    HICommand clear{};
+    clear.commandID = 'CRFi';
+    EXPECT_EQ(mApplication->ProcessCommand(clear, 0), noErr);
+    EXPECT_EQ(items(), (std::vector<std::string>{"", "Clear Menu"}));
+}
+
+TEST_F(MerrowApplicationTest, NewSampleDataOpensTheBuiltInSampleUntitled) {
+    HICommand sample{};
+    sample.commandID = 'NSmp';
+    EXPECT_EQ(mApplication->ProcessCommand(sample, 0), noErr);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(Documents()[0]->HasFile());
+    EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncManual) {
+    const std::filesystem::path path = Write("Synced.mwd", "");
+    {
+        auto* document = new MerrowDocument(true);
+        Vantrell::Merrow::ICalCalendarDB& calendars = document->GetICalCalendarDB();
+        calendars.SetSyncWithICal(true);
+        calendars.SetSyncFrequency(Vantrell::Merrow::ICalCalendarDB::kSyncAutomatically);
+        document->SaveAs(RefOf(path), false);
+        document->Close();
+    }
+    // Option held with the last input.
+    mDriver.MoveMouseTo(HIPoint{5, 5}, optionKey);
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    mApplication->OpenFile(path, false, String());
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Change iCal Sync to Manual?");
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0]->GetICalCalendarDB().GetSyncFrequency(),
+              Vantrell::Merrow::ICalCalendarDB::kSyncOnRequest);
+    EXPECT_TRUE(Documents()[0]->IsModified());
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+
+    // Without Option (and now manual) nothing is asked.
+    mDriver.MoveMouseTo(HIPoint{5, 5}, 0);
+    mDriver.ForgetShownAlerts();
+    mApplication->OpenFile(path, false, String());
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+}
+
+TEST_F(MerrowApplicationTest, AnOpenWithASearchTextSelectsTheTaskAndFillsTheFindPasteboard) {
+    const std::filesystem::path path = SaveSample("Plans.mwd");
+    AppleEvent event{typeNull, nullptr};
+    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
+    AEDescList files{typeNull, nullptr};
+    AECreateList(nullptr, 0, false, &files);
+    const FSRef ref = RefOf(path);
+    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+    AEPutParamDesc(&event, keyDirectObject, &files);
+    const std::string text = "laundry";
+    AEPutParamPtr(&event, 'stxt', typeUTF8Text, text.data(), static_cast<Size>(text.size()));
+    EXPECT_EQ(mApplication->OpenDocuments(&event, nullptr), noErr);
+    AEDisposeDesc(&files);
+    AEDisposeDesc(&event);
+    ASSERT_EQ(Documents().size(), 1u);
+    const Wish selected = Documents()[0]->GetSelectedWish();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->GetName().to_utf8(), "Do laundry");
+    EXPECT_EQ(mApplication->GetFindString().to_utf8(), "laundry");
+}
+
+TEST_F(MerrowApplicationTest, TheMenuBarHasTheHotSyncMenuBeforeHelpOnlyWithItsSoftware) {
+    struct Case {
+        const char* name;
+        bool library;
+        std::vector<std::string> titles;
+    };
+    for (const Case& c : {
+             Case{"without", false, {"Merrow", "File", "Edit", "Task", "View", "Help"}},
+             Case{"with", true, {"Merrow", "File", "Edit", "Task", "View", "HotSync", "Help"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        mApplication = std::make_unique<RecordingApplication>();
+        mApplication->mHotSyncLibrary = c.library;
+        ASSERT_TRUE(mApplication->Initialize());
+        std::vector<std::string> titles;
+        for (MenuRef menu : GetMenuBarMenus()) {
+            titles.push_back(Carbon::GetMenuTitle(menu));
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(mApplication->IsHotSyncAvailable(), c.library);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
+    using Vantrell::Merrow::Interface::AboutWindow;
+    HICommand about{};
+    about.commandID = 'abou';
+    EXPECT_EQ(mApplication->ProcessCommand(about, 0), noErr);
+    EXPECT_EQ(mApplication->ProcessCommand(about, 0), noErr);
+    AboutWindow* window = AboutWindow::GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(AboutWindow::GetVersionText().to_utf8(), "Version 4.0.0");
+    CFStringRef title = nullptr;
+    ASSERT_EQ(CopyWindowTitleAsCFString(window->GetWindowRef(), &title), noErr);
+    // The string takes over the copy.
+    EXPECT_EQ(String(title).to_utf8(), "About Merrow");
+    if (const char* folder = std::getenv("MERROW_PICTURES"); folder != nullptr && *folder) {
+        std::filesystem::create_directories(folder);
+        mDriver.Pump();
+        EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(),
+                                           (std::filesystem::path(folder) / "about.png").c_str()));
+    }
+    window->Close();
+    EXPECT_EQ(AboutWindow::GetCurrentWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
+    const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+    const std::filesystem::path folder = favourites.GetFolder().AsBoostPath();
+    const std::filesystem::path kept = SaveSample("Kept.mwd");
+    const std::filesystem::path gone = SaveSample("Gone.mwd");
+    std::filesystem::create_symlink(kept, folder / "Kept.mwd");
+    std::filesystem::create_symlink(gone, folder / "Gone.mwd");
+    std::filesystem::remove(gone);
+    std::ofstream(folder / "Notes.txt") << "not a document";
+
+    mApplication->OpenApplication(nullptr, nullptr);
+    const std::vector<MerrowDocument*> documents = Documents();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), kept);
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
