@@ -152,7 +152,8 @@ TEST_F(HotSyncRealInput, TheReconciliationSheetKeepsTheVersionClicked) {
 
 TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     namespace fs = std::filesystem;
-    const fs::path scratch = mFolder / "installer";
+    const fs::path scratch =
+        fs::temp_directory_path() / ("merrow-installer-real-input-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch / "app/bin");
     fs::copy_file(fs::path(MERROW_TEST_PROGRAM_FOLDER) / "Merrow.prc",
@@ -188,4 +189,5 @@ TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     if (auto* left = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow()) {
         left->Close();
     }
+    fs::remove_all(scratch);
 }
