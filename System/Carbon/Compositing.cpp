@@ -15,11 +15,20 @@ namespace {
 
 using Rects = std::vector<CGRect>;
 
+CGRect Structure(ControlRef view);
+
 void GatherDirty(ControlRef view, ControlRef root, Rects& dirty) {
     if (!HIViewIsVisible(view)) {
         return;
     }
+    HIRect bounds;
+    HIViewGetBounds(view, &bounds);
     for (CGRect r : view->dirty) {
+        // A view dirty all over is redrawn with what it draws outside its
+        // bounds (a focus ring), which its parent then clears when it goes.
+        if (CGRectContainsRect(r, bounds)) {
+            r = CGRectUnion(r, Structure(view));
+        }
         HIViewConvertRect(&r, view, root);
         dirty.push_back(r);
     }
@@ -74,6 +83,25 @@ CGRect Structure(ControlRef view) {
     return *view->structure;
 }
 
+// Holds the view's drawing to its dirty pieces (view coordinates) when they
+// leave some of its clip (root coordinates) clean: a view that fills its
+// whole area whatever the dirty shape (a frame's background) must not wipe
+// out what its subviews drew before and now leave alone because it is not
+// dirty.
+void ClipToPieces(CGContextRef context, const Rects& pieces, CGRect clip, ControlRef view,
+                  ControlRef root) {
+    HIViewConvertRect(&clip, root, view);
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [&](const CGRect& piece) { return CGRectContainsRect(piece, clip); })) {
+        return;
+    }
+    CGContextBeginPath(context);
+    for (const CGRect& piece : pieces) {
+        CGContextAddRect(context, piece);
+    }
+    CGContextClip(context);
+}
+
 void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& dirty,
           CGContextRef context) {
     if (!HIViewIsVisible(view)) {
@@ -114,6 +142,7 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             CGContextSaveGState(context);
             CGContextClipToRect(context, clip);
             CGContextTranslateCTM(context, origin.x, origin.y);
+            ClipToPieces(context, pieces, clip, view, root);
             if (frameOf) {
                 Carbon::Internal::DrawWindowFrame(frameOf, context);
             }

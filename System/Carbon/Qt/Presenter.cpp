@@ -232,10 +232,11 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override { Mouse(kEventMouseDown, *event); }
     void mouseReleaseEvent(QMouseEvent* event) override { Mouse(kEventMouseUp, *event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        // Qt reports the second press of a double click apart; the toolbox
-        // counts clicks itself.
-        Mouse(kEventMouseDown, *event);
+    void mouseDoubleClickEvent(QMouseEvent*) override {
+        // Qt reports the second press of a double click twice, as a press
+        // and then as a double click: only the press is a mouse-down (the
+        // toolbox counts clicks itself). Another down would start a tracking
+        // loop that waits for a release that already came.
     }
     void mouseMoveEvent(QMouseEvent* event) override {
         Mouse(event->buttons() ? kEventMouseDragged : kEventMouseMoved, *event);

@@ -159,10 +159,44 @@ TEST_F(CompositingTest, TheWindowBackgroundShowsWhereAViewWas) {
     CGContextRelease(after);
     // The old place, 22 lower for the title bar, in the background colour.
     EXPECT_NE(
-        recording.find("fill nonzero rgba(0.93,0.93,0.93,1) clip 0,22,300,178 M 10,32 L 50,32 "
+        recording.find("fill nonzero rgba(0.93,0.93,0.93,1) clip 10,32,130,40 M 10,32 L 50,32 "
                        "L 50,72 L 10,72 Z"),
         std::string::npos)
         << recording;
+}
+
+// A parent that fills its whole area whatever the dirty shape (a list's
+// frame) must not paint over a subview's rows that are not drawn again.
+TEST_F(CompositingTest, AParentsDrawingIsHeldToTheDirtyPart) {
+    Painter frame(mContent, "frame", CGRectMake(0, 0, 300, 150), mLog);
+    Painter top(frame.view, "top", CGRectMake(10, 10, 100, 20), mLog);
+    Painter bottom(frame.view, "bottom", CGRectMake(10, 40, 100, 20), mLog);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIViewSetNeedsDisplay(top.view, true);
+    CGContextRef after = Carbon::CreateRecordingContext(300, 200);
+    Carbon::RenderWindow(mWindow, after);
+    const std::string recording = Carbon::GetRecording(after);
+    CGContextRelease(after);
+    ASSERT_EQ(mLog, (std::vector<std::string>{"frame 10,10,100,20", "top 0,0,100,20"}));
+    // The frame's fill, 22 lower for the title bar, clipped to the top row.
+    EXPECT_NE(recording.find("clip 10,32,100,20 M 0,22 L 300,22 L 300,172 L 0,172 Z"),
+              std::string::npos)
+        << recording;
+    EXPECT_EQ(recording.find("clip 0,22,300,150"), std::string::npos) << recording;
+}
+
+// A view redrawn whole is redrawn with its focus ring, and its parent
+// clears around it, so a ring that goes leaves nothing behind.
+TEST_F(CompositingTest, AViewDirtyAllOverIsRedrawnWithItsStructure) {
+    Painter back(mContent, "back", CGRectMake(0, 0, 300, 150), mLog);
+    Painter ringed(back.view, "ringed", CGRectMake(20, 20, 40, 40), mLog);
+    ringed.structureMargin = 2;
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIViewSetNeedsDisplay(ringed.view, true);
+    Carbon::RenderWindow(mWindow, mContext);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back 18,18,44,44", "ringed -2,-2,44,44"}));
 }
 
 TEST_F(CompositingTest, TheContentColourRepaintsTheBackground) {

@@ -6,8 +6,8 @@
 #include "Interface/RadioButton.h"
 #include "Interface/RadioGroup.h"
 #include "Interface/RootControl.h"
+#include "Interface/StaticText.h"
 #include "Interface/TextFontStyle.h"
-#include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 12;
-constexpr short kMessageLines = 3;
+constexpr float kMessageWidth = 360;
 
 } // namespace
 
@@ -38,17 +38,21 @@ ReconciliationSheet::ReconciliationSheet(MacFramework::Window& parent, Target& t
     using namespace MacFramework;
     GetRootControl().SetStandardMargins(true);
     mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
-    mMessage = std::make_unique<VariableText>(
-        *mLayout, kMessageLines, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    // The whole question, wrapped at the width of a line of a sheet, so that
+    // a long name takes more lines instead of being cut off.
+    mMessage = std::make_unique<StaticText>(
+        *mLayout,
+        String::Format(String::Localized("RECONCILIATION_SHEET_MESSAGE",
+                                         "Message at top of reconciliation sheet"),
+                       kind, name),
+        TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    mMessage->SetIdealWrappingWidth(kMessageWidth);
     mChoices = std::make_unique<RadioGroup>(*mLayout);
     mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
     mCancelButton = std::make_unique<PushButton>(
         *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
     mOKButton = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button"),
                                              kHICommandOK, true);
-    mMessage->SetText(String::Format(
-        String::Localized("RECONCILIATION_SHEET_MESSAGE", "Message at top of reconciliation sheet"),
-        kind, name));
     for (ContextID version : mContextIDs) {
         mChoiceButtons.push_back(
             std::make_unique<RadioButton>(*mChoices, target.GetContextString(version)));

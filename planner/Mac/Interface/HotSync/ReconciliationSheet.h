@@ -16,7 +16,7 @@ class PushButton;
 class PushButtonRowLayout;
 class RadioButton;
 class RadioGroup;
-class VariableText;
+class StaticText;
 class VerticalLayout;
 } // namespace MacFramework
 
@@ -67,7 +67,7 @@ private:
     Target* mTarget;
     std::vector<ContextID> mContextIDs;
     std::unique_ptr<MacFramework::VerticalLayout> mLayout;
-    std::unique_ptr<MacFramework::VariableText> mMessage;
+    std::unique_ptr<MacFramework::StaticText> mMessage;
     std::unique_ptr<MacFramework::RadioGroup> mChoices;
     std::vector<std::unique_ptr<MacFramework::RadioButton>> mChoiceButtons;
     std::unique_ptr<MacFramework::PushButtonRowLayout> mButtons;

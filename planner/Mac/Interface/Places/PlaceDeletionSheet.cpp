@@ -14,9 +14,19 @@ namespace {
 using MacFramework::String;
 
 const Rect kInitialBounds{0, 0, 200, 300};
+// Wide enough that the question takes a line or two, not a narrow column.
+constexpr float kMessageWidth = 360;
 
 PlaceID SelectedPlaceID(Context& context) {
     return context.GetSelectedPlace().GetPlaceID();
+}
+
+String Question(Context& context, PlaceID id) {
+    const Place place = context.FindPlace(id);
+    return String::Format(
+        String::Localized("Delete place “%@”? All references to this place will be changed to:",
+                          "message of the place deletion sheet"),
+        place ? place->GetName() : String());
 }
 
 } // namespace
@@ -26,18 +36,14 @@ PlaceDeletionSheet::PlaceDeletionSheet(MacFramework::Window& parent, Context& co
     , mContext(context)
     , mPlaceID(SelectedPlaceID(context))
     , mLayout(GetRootControl(), 0)
-    , mMessage(mLayout, 4, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
+    , mMessage(mLayout, Question(context, mPlaceID),
+               MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
     , mReplacement(mLayout, context, PlacesPopupButton::kAnywhereEntry, String::Constant(""),
                    mPlaceID)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mDelete(mButtons, String::Localized("Delete", "Delete button"), kHICommandOK, true) {
-    const Place place = context.FindPlace(mPlaceID);
-    const String name = place ? place->GetName() : String();
-    mMessage.SetText(String::Format(
-        String::Localized("Delete place “%@”? All references to this place will be changed to:",
-                          "message of the place deletion sheet"),
-        name));
+    mMessage.SetIdealWrappingWidth(kMessageWidth);
     mReplacement.SetPlaceID(0);
     ResizeToIdealSize();
     ShowSheet(parent);

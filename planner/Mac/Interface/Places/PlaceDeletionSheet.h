@@ -5,7 +5,7 @@
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/SheetWindow.h"
-#include "Interface/VariableText.h"
+#include "Interface/StaticText.h"
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
 
@@ -31,7 +31,7 @@ private:
     // selection while the sheet shows; Delete still acts on this place.
     PlaceID mPlaceID;
     MacFramework::VerticalLayout mLayout;
-    MacFramework::VariableText mMessage;
+    MacFramework::StaticText mMessage;
     PlacesPopupButton mReplacement;
     MacFramework::PushButtonRowLayout mButtons;
     MacFramework::PushButton mCancel;

@@ -94,6 +94,23 @@ TEST_F(ReconciliationSheetTest, OffersTheVersionsInTheListsOrder) {
     }
 }
 
+// The whole question shows across the sheet, however long the name: the
+// sheet is as wide as a line and as tall as the wrapped question needs.
+TEST_F(ReconciliationSheetTest, TheWholeQuestionShowsAcrossTheSheet) {
+    RecordingTarget target;
+    Rect content[2]{};
+    for (const char* name : {"Buy milk", "Sort the receipts of the whole year by month before the "
+                                         "accountant calls back on Thursday"}) {
+        auto* sheet = new ReconciliationSheet(*mParent, target, String::UTF8("task"),
+                                              String::UTF8(name), {7, 3});
+        GetWindowBounds(sheet->GetWindowRef(), kWindowContentRgn, &content[name[0] == 'S']);
+        Press(sheet->GetWindowRef(), kHICommandCancel);
+        EXPECT_GE(content[name[0] == 'S'].right - content[name[0] == 'S'].left, 360);
+    }
+    // Two more lines of text make the sheet taller.
+    EXPECT_GT(content[1].bottom - content[1].top, content[0].bottom - content[0].top + 20);
+}
+
 TEST_F(ReconciliationSheetTest, OnlyOKWithAChoiceReconciles) {
     struct Row {
         const char* name;

@@ -108,3 +108,15 @@ TEST_F(PlaceDeletionSheetTest, ClosingTheWindowTakesTheSheetFirst) {
 }
 
 } // namespace
+
+// The question reads across the sheet in a line or two, not down a narrow
+// column: the sheet is wide, and no taller than two lines of text need.
+TEST_F(PlaceDeletionSheetTest, TheQuestionReadsAcrossAWideSheet) {
+    PlaceDeletionSheet* sheet = Open("Shopping Mall");
+    Rect content{};
+    GetWindowBounds(sheet->GetWindowRef(), kWindowContentRgn, &content);
+    EXPECT_GE(content.right - content.left, 360);
+    // Two lines of the system font, the popup and the buttons, with margins.
+    EXPECT_LT(content.bottom - content.top, 150);
+    Press(sheet, "Cancel");
+}
