@@ -1,5 +1,6 @@
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 
+#include "Engine/ContextAggregator.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 #include "Engine/PlaceRecord.h"
@@ -26,6 +27,7 @@
 #include <Carbon/CarbonEvents.h>
 #include <CoreServices/AEObjects.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -44,6 +46,42 @@ class NullProgressMonitor : public ProgressMonitor {
 public:
     void Stage(unsigned short) override {}
     void Step() override {}
+};
+
+// Holds back the list cursors' change notices while the priorities are
+// worked out: the update marks tasks one at a time, and a list that
+// repositioned all its rows on each mark would cost the square of the task
+// count. Each cursor that changed tells its list once at the end.
+class BatchedCursorChanges {
+public:
+    explicit BatchedCursorChanges(const std::array<WishCursor*, 3>& cursors) {
+        for (std::size_t i = 0; i < cursors.size(); ++i) {
+            mAggregators[i] =
+                std::make_unique<Vantrell::Merrow::ContextAggregator::WishCursorAggregator>(
+                    cursors[i]);
+        }
+    }
+    BatchedCursorChanges(const BatchedCursorChanges&) = delete;
+    BatchedCursorChanges& operator=(const BatchedCursorChanges&) = delete;
+    // Withdrawn in silence when the update did not finish.
+    ~BatchedCursorChanges() { Withdraw(); }
+
+    void Finish() {
+        Withdraw();
+        for (auto& aggregator : mAggregators) {
+            aggregator->SyncSucceeded();
+        }
+    }
+
+private:
+    void Withdraw() {
+        for (auto& aggregator : mAggregators) {
+            aggregator->Pop();
+        }
+    }
+
+    std::array<std::unique_ptr<Vantrell::Merrow::ContextAggregator::WishCursorAggregator>, 3>
+        mAggregators;
 };
 
 } // namespace
@@ -115,7 +153,9 @@ void ToDoListPanel::Update() {
     Context& context = GetContext();
     PrioritizerBase base(context);
     NullProgressMonitor monitor;
+    BatchedCursorChanges batch(mDocument->GetWishCursors());
     Prioritizer(context, base).UpdatePrioritiesNow(monitor, now, true);
+    batch.Finish();
     base.StoreResults(mPriorityList, now);
     ReplaceCursor();
     if (IsLocked()) {
