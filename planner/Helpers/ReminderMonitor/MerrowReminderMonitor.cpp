@@ -8,6 +8,7 @@
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/DebugDestination.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemIterator.h"
@@ -131,10 +132,21 @@ void MerrowReminderMonitor::ShutDown() {
 }
 
 void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
-    VantPlatform::FileNameGenerator generator(
-        MacFramework::String("From phone", kCFStringEncodingUTF8), document.GetDefaultFileType());
+    // "From phone.mwd", else the generator's next free "From phone-N.mwd".
+    const VantPlatform::FileType& type = document.GetDefaultFileType();
     FileSpecification file = FileSpecification::UserDocumentsFolder();
-    file.CreateFile(generator);
+    try {
+        file.CreateFile(MacFramework::String("From phone.mwd", kCFStringEncodingUTF8),
+                        type.GetCreator(), type.GetType());
+    } catch (const ErrorCodeException& error) {
+        if (error.GetErrorCode() != dupFNErr) {
+            throw;
+        }
+        VantPlatform::FileNameGenerator generator(
+            MacFramework::String("From phone", kCFStringEncodingUTF8), type);
+        file = FileSpecification::UserDocumentsFolder();
+        file.CreateFile(generator);
+    }
     try {
         document.SaveAs(file.GetFSRef(), false);
     } catch (...) {
