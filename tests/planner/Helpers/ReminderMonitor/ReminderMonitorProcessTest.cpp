@@ -1,12 +1,17 @@
 // The reminder monitor program run as the application runs it: a child of
 // the test under scratch folders on the offscreen platform, quit by the
 // application's quit event, and a second copy that ends at once.
+#include "Conduit/Common/WithDocumentClosedInMW.h"
 #include "Engine/MWApplicationPrefs.h"
+#include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Mac/Sources/ReminderMonitorIdentifier.h"
 #include "Platform/AERecordWrapper.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
 #include "Support/ScratchFolder.h"
 
+#include <Carbon/GuiApplication.h>
 #include <CoreServices/AppleEvents.h>
 #include <gtest/gtest.h>
 
@@ -205,6 +210,30 @@ TEST_F(ReminderMonitorProcessTest, RunsWithoutAServerWhenSyncIsOff) {
     EXPECT_NO_THROW(Quit());
     EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
     EXPECT_EQ(monitor.Errors().find("phone sync"), std::string::npos) << monitor.Errors();
+}
+
+TEST_F(ReminderMonitorProcessTest, AHotSyncTakesTheDesktopFileFromTheMonitor) {
+    Carbon::EnsureGuiApplication();
+    const fs::path desktop = Write("data/Merrow/Favorites/Desktop.mwd", "");
+    const fs::path handheld = Write("Handheld.mwd", "");
+    for (const auto& [path, sample] : {std::pair{desktop, false}, std::pair{handheld, true}}) {
+        auto* document = new MerrowDocument(sample);
+        document->SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false);
+        document->Close();
+    }
+    Monitor monitor(PathOf("monitor.log"));
+    ASSERT_TRUE(WaitForSocket(std::chrono::seconds(20))) << monitor.Errors();
+    const VantPlatform::FileSystemAlias alias(VantPlatform::FileSpecification(desktop).GetFSRef());
+    {
+        // The conduit finds the monitor holding the file and has it saved
+        // and closed, then writes the handheld's result.
+        WithDocumentClosedInMW closed(alias.GetAlias());
+        EXPECT_TRUE(closed.WasClosed());
+        fs::copy_file(handheld, desktop, fs::copy_options::overwrite_existing);
+    }
+    ASSERT_NO_THROW(Quit());
+    EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
+    EXPECT_TRUE(Read(desktop) == Read(handheld));
 }
 
 } // namespace
