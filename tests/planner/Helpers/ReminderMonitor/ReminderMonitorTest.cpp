@@ -5,18 +5,24 @@
 
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/ReminderRecord.h"
+#include "Engine/Time.h"
+#include "Engine/Wish.h"
 #include "Interface/Document.h"
 #include "Interface/InterfaceHooks.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"
+#include "Mac/Sources/ReminderWindow.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/TestAction.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
 #include <CoreServices/AEDataModel.h>
 #include <CoreServices/AppleEvents.h>
 #include <CoreServices/Files.h>
@@ -349,6 +355,30 @@ TEST_F(ReminderMonitorTest, TheConduitSeesTheWindowlessDocumentsAndOpensOne) {
     ASSERT_EQ(mMonitor->CountElements(kDocumentClass), 2);
     ASSERT_NE(OpenFor(other), nullptr);
     EXPECT_TRUE(OpenFor(other)->RemindersTimerIsRunning());
+}
+
+TEST_F(ReminderMonitorTest, AFavouritesDueTasksShowInTheReminderWindow) {
+    SaveSample(mFavourites / "Home.mwd");
+    Start();
+    ASSERT_EQ(Open().size(), 1u);
+    MerrowDocument& document = *Open()[0];
+    // Two of the sample's tasks fell due an hour ago.
+    const Time due(static_cast<std::int32_t>(Time::Now().GetValue() - 60));
+    for (const char* name : {"Do laundry", "Buy groceries"}) {
+        const Wish wish = document.FindWishByName(name);
+        ASSERT_TRUE(wish) << name;
+        (new ReminderRecord(document.GetReminderDB(), wish.GetWishID()))->SetDueDate(due);
+    }
+    document.UpdateReminders();
+    document.ShowReminderWindow();
+    Vantrell::Merrow::ReminderWindow* window = document.GetReminderWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window->GetWindowRef()));
+    // The picture of it, where the caller wants one.
+    if (const char* folder = std::getenv("MERROW_PICTURE_DIR")) {
+        const fs::path picture = fs::path(folder) / "reminder-monitor.png";
+        EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), picture.c_str()));
+    }
 }
 
 } // namespace
