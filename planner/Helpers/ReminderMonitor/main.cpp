@@ -4,6 +4,7 @@
 #include "Platform/DebugDestination.h"
 #include "Platform/StdErrDestination.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 
@@ -26,5 +27,8 @@ int main(int, char* argv[]) {
         monitor.Main(1, arguments);
         status = monitor.GetExitStatus();
     }
+    // Events that arrived while it quit are not handled: their senders
+    // already saw the connection close.
+    FlushEventQueue(GetMainEventQueue());
     return status;
 }
