@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,7 +180,13 @@ TEST_F(ReminderMonitorProcessTest, ServesThePhoneAndFreesThePortBeforeItsQuitRep
         settings.SetEnabled(true);
         settings.SetPortSetting("");
     }
-    const fs::path favourite = Write("data/Merrow/Favorites/Notes.txt", "not a plan");
+    const fs::path notes = Write("data/Merrow/Favorites/Notes.txt", "not a plan");
+    Carbon::EnsureGuiApplication();
+    const fs::path plans = Write("data/Merrow/Favorites/Plans.mwd", "");
+    auto* document = new MerrowDocument(true);
+    document->SaveAs(VantPlatform::FileSpecification(plans).GetFSRef(), false);
+    document->Close();
+    const std::string saved = Read(plans);
     Monitor monitor(PathOf("monitor.log"));
     const std::optional<std::string> port =
         monitor.WaitForLog(std::regex("listening on port ([0-9]+)"), std::chrono::seconds(20));
@@ -187,6 +194,18 @@ TEST_F(ReminderMonitorProcessTest, ServesThePhoneAndFreesThePortBeforeItsQuitRep
     ASSERT_TRUE(WaitForSocket(std::chrono::seconds(20))) << monitor.Errors();
     const auto number = static_cast<std::uint16_t>(std::stoi(*port));
     EXPECT_TRUE(Accepts(number));
+    // The phone sees the favourite among the open documents.
+    std::string listing;
+    if (FILE* curl = ::popen(
+            ("curl -sS --http1.0 --max-time 30 'http://127.0.0.1:" + *port + "/open/'").c_str(),
+            "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, curl) != nullptr) {
+            listing += buffer;
+        }
+        ::pclose(curl);
+    }
+    EXPECT_NE(listing.find("<name>Plans.mwd</name>"), std::string::npos) << listing;
 
     // A second copy finds the first and ends at once.
     Monitor second(PathOf("second.log"));
@@ -196,7 +215,8 @@ TEST_F(ReminderMonitorProcessTest, ServesThePhoneAndFreesThePortBeforeItsQuitRep
     // The reply came after the server stopped.
     EXPECT_FALSE(Accepts(number));
     EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
-    EXPECT_EQ(Read(favourite), "not a plan");
+    EXPECT_EQ(Read(notes), "not a plan");
+    EXPECT_TRUE(Read(plans) == saved) << "an untouched favourite is not written";
 }
 
 TEST_F(ReminderMonitorProcessTest, RunsWithoutAServerWhenSyncIsOff) {
