@@ -9,15 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
 #include <string>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 using MacFramework::String;
 
 namespace {
+
+constexpr int kChildOffered = 3;
+constexpr int kChildDidNotOffer = 4;
 
 class ConduitVersionCheckTest : public ScratchFolder {
 protected:
@@ -117,6 +122,39 @@ TEST_F(ConduitVersionCheckTest, ComparesWithTheInstalledConduit) {
         // The preference changes only when the installer opened.
         EXPECT_EQ(Queried(), row.opens ? "5.3.0" : "") << row.name;
     }
+}
+
+// A second start of the program is a new process: only what reached the
+// preference files is seen there. The child runs this program again on the
+// same folders and answers by its exit status whether it offered.
+TEST_F(ConduitVersionCheckTest, ADeclinedOfferIsNotMadeAgainAtTheNextStart) {
+    Offer("5.3.0");
+    ASSERT_TRUE(Check()) << "none installed";
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() +
+                                "' --gtest_filter=ConduitVersionCheckChild.SecondStart"
+                                " >/dev/null 2>&1";
+    const ScopedEnvironment child("MERROW_CONDUIT_CHECK_CHILD", PathOf("").c_str());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kChildDidNotOffer);
+}
+
+// The second start of the test above, in the folders it inherits; it does
+// nothing when run alone.
+TEST(ConduitVersionCheckChild, SecondStart) {
+    const char* folder = std::getenv("MERROW_CONDUIT_CHECK_CHILD");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "the second start of another test";
+    }
+    // The test program gave itself folders of its own at start: the
+    // parent's are put back.
+    const fs::path scratch(folder);
+    const ScopedEnvironment data("XDG_DATA_HOME", (scratch / "user").c_str());
+    const ScopedEnvironment dirs("XDG_DATA_DIRS", (scratch / "local").c_str());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", (scratch / "config").c_str());
+    bool opened = false;
+    ConduitVersionCheck(scratch / "app/bin", [&] { opened = true; }).CheckConduitVersion();
+    std::_Exit(opened ? kChildOffered : kChildDidNotOffer);
 }
 
 TEST_F(ConduitVersionCheckTest, NothingCarriedEndsTheCheck) {
