@@ -62,7 +62,7 @@ public:
         GetWindowBounds(window, kWindowStructureRgn, &structure);
         const int width = structure.right - structure.left;
         const int height = structure.bottom - structure.top;
-        mPixels.resize(static_cast<std::size_t>(width * height * 4));
+        mPixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
         mSpace = CGColorSpaceCreateDeviceRGB();
         mContext = CGBitmapContextCreate(mPixels.data(), width, height, 8, width * 4, mSpace,
                                          kCGImageAlphaPremultipliedFirst);

@@ -40,8 +40,9 @@ bool Recur::ScanWeekDayNum(Position& p, ByDayInfo& info) {
     Position q = p;
     ByDayInfo result;
     ScanInteger(q, result.number, -53, 53);
-    if (!ScanWeekday(q, result.day))
+    if (!ScanWeekday(q, result.day)) {
         return false;
+    }
     info = result;
     p = q;
     return true;
@@ -52,8 +53,9 @@ bool Recur::ScanByDayList(Position& p, std::vector<ByDayInfo>& list) {
     std::vector<ByDayInfo> result;
     do {
         ByDayInfo info;
-        if (!ScanWeekDayNum(q, info))
+        if (!ScanWeekDayNum(q, info)) {
             return false;
+        }
         result.push_back(info);
     } while (ScanKeyword(q, ","));
     list = std::move(result);
@@ -64,10 +66,12 @@ bool Recur::ScanByDayList(Position& p, std::vector<ByDayInfo>& list) {
 Text Recur::FormatByDayList(const std::vector<ByDayInfo>& list) {
     Text text;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i)
+        if (i) {
             text.push_back(',');
-        if (list[i].number != 0)
+        }
+        if (list[i].number != 0) {
             text += FormatInteger(list[i].number);
+        }
         text += FormatWeekday(list[i].day);
     }
     return text;
@@ -85,8 +89,9 @@ bool Recur::Parse(Position text) {
         upper.push_back(*c >= 'a' && *c <= 'z' ? static_cast<unsigned short>(*c - 'a' + 'A') : *c);
     }
     Position p = upper.c_str();
-    if (!ScanKeyword(p, "FREQ="))
+    if (!ScanKeyword(p, "FREQ=")) {
         return true;
+    }
     Frequency parsed = kUnset;
     for (int i = 0; i < 7; ++i) {
         if (ScanKeyword(p, kFrequencies[i])) {
@@ -94,8 +99,9 @@ bool Recur::Parse(Position text) {
             break;
         }
     }
-    if (parsed == kUnset)
+    if (parsed == kUnset) {
         return false;
+    }
     frequency = parsed;
     while (*p) {
         bool scanned = false;
@@ -111,31 +117,37 @@ bool Recur::Parse(Position text) {
         } else if (ScanKeyword(p, ";WKST=")) {
             scanned = ScanWeekday(p, weekStart);
         } else if (ScanKeyword(p, ";X-")) {
-            while (*p && *p != ';')
+            while (*p && *p != ';') {
                 ++p;
+            }
             scanned = true;
         } else {
             const ListPart* match = nullptr;
             auto find = [&](const auto& parts) {
-                for (const ListPart& part : parts)
-                    if (!match && ScanKeyword(p, part.keyword))
+                for (const ListPart& part : parts) {
+                    if (!match && ScanKeyword(p, part.keyword)) {
                         match = &part;
+                    }
+                }
             };
             find(kListsBeforeByDay);
             find(kListsAfterByDay);
             scanned = match && ScanIntegerList(p, this->*match->list, match->low, match->high);
         }
-        if (!scanned)
+        if (!scanned) {
             return false;
+        }
     }
     return true;
 }
 
 Text Recur::Format() const {
-    if (frequency == kOnce)
+    if (frequency == kOnce) {
         ThrowErrorCodeException("Recurrence should not happen only once");
-    if (frequency < kSecondly || frequency > kYearly)
+    }
+    if (frequency < kSecondly || frequency > kYearly) {
         ThrowErrorCodeException("Invalid recurrence frequency");
+    }
     Text text = ToText("FREQ=");
     Append(text, kFrequencies[frequency]);
     if (untilDate.day >= 1) {
@@ -155,14 +167,16 @@ Text Recur::Format() const {
             text += FormatIntegerList(this->*part.list);
         }
     };
-    for (const ListPart& part : kListsBeforeByDay)
+    for (const ListPart& part : kListsBeforeByDay) {
         appendList(part);
+    }
     if (!byDay.empty()) {
         Append(text, ";BYDAY=");
         text += FormatByDayList(byDay);
     }
-    for (const ListPart& part : kListsAfterByDay)
+    for (const ListPart& part : kListsAfterByDay) {
         appendList(part);
+    }
     if (weekStart >= kSunday && weekStart <= kSaturday) {
         Append(text, ";WKST=");
         text += FormatWeekday(weekStart);

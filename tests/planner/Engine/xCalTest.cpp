@@ -83,8 +83,9 @@ TEST_P(DurationTexts, ScanAndFormat) {
     const DurationRow& row = GetParam();
     xCal::Duration duration;
     ASSERT_EQ(xCal::ScanDuration(ToText(row.text), duration), row.scans) << row.text;
-    if (!row.scans)
+    if (!row.scans) {
         return;
+    }
     EXPECT_EQ(duration.total, row.total) << row.text;
     if (row.formatted) {
         EXPECT_EQ(xCal::ToASCII(xCal::FormatDuration(xCal::Duration(row.total))), row.formatted);
@@ -153,16 +154,18 @@ TEST(XercesValues, TimesAndDateTimes) {
     EXPECT_EQ(VantPlatform::XercesParseTime(VantPlatform::XercesString("07:45"))->GetValue(), 465);
     EXPECT_EQ(VantPlatform::XercesParseTime(VantPlatform::XercesString("24:00:00"))->GetValue(),
               1440);
-    for (const char* bad : {"7:45", "07:60", "0a:45", "07", "24:30"})
+    for (const char* bad : {"7:45", "07:60", "0a:45", "07", "24:30"}) {
         EXPECT_FALSE(VantPlatform::XercesParseTime(VantPlatform::XercesString(bad))) << bad;
+    }
 
     const auto date =
         VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-03-14T09:30:00"));
     ASSERT_TRUE(date);
     EXPECT_EQ(*date, Date(2008, 3, 14, 9, 30));
     for (const char* bad : {"2008-13-14T09:30:00", "2008-00-14T09:30", "2007-02-29T09:30",
-                            "2008-03-14T24:00", "2008-03-14", "2008-03-1xT09:30"})
+                            "2008-03-14T24:00", "2008-03-14", "2008-03-1xT09:30"}) {
         EXPECT_FALSE(VantPlatform::XercesParseDateTime(VantPlatform::XercesString(bad))) << bad;
+    }
     EXPECT_EQ(VantPlatform::XercesFormatDate(Date(2008, 3, 14, 9, 30)), "2008-03-14T09:30:00");
     EXPECT_EQ(VantPlatform::XercesFormatTime(1440), "00:00:00");
     EXPECT_EQ(VantPlatform::XercesFormatTime(-30), "23:30:00");
@@ -176,10 +179,11 @@ TEST(XercesValues, UTCDateTimesComeToLocalTime) {
     const auto date =
         VantPlatform::XercesParseDateTime(VantPlatform::XercesString("2008-01-15T14:30:00Z"));
     const Time converted = xCal::ToVantTime({2008, 7, 1}, {12, 0, 0, true, true});
-    if (previous)
+    if (previous) {
         setenv("TZ", saved.c_str(), 1);
-    else
+    } else {
         unsetenv("TZ");
+    }
     CFTimeZoneResetSystem();
     ASSERT_TRUE(date);
     EXPECT_EQ(*date, Date(2008, 1, 15, 9, 30));
@@ -193,8 +197,9 @@ TEST(XercesValues, RealNumbersIgnoreTheLocaleAndRefuseNonFiniteValues) {
     EXPECT_EQ(VantPlatform::XercesParseDouble(VantPlatform::XercesString("1.5")), 1.5);
     EXPECT_EQ(xCal::ToASCII(VantPlatform::XercesString(1.5)), "1.500000");
     std::setlocale(LC_NUMERIC, saved.c_str());
-    for (const char* bad : {"nan", "inf", "1,5", "", "1e999", "0x10"})
+    for (const char* bad : {"nan", "inf", "1,5", "", "1e999", "0x10"}) {
         EXPECT_FALSE(VantPlatform::XercesParseDouble(VantPlatform::XercesString(bad))) << bad;
+    }
 }
 
 TEST(XercesValues, WideTextAboveTheBasicPlaneBecomesSurrogatePairs) {

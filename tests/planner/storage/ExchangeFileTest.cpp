@@ -793,8 +793,8 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
     Import(mContext,
            ExchangeWithEvents({"<xcal:rrule>FREQ=DAILY</xcal:rrule>",
                                "<xcal:rrule>FREQ=HOURLY</xcal:rrule>",
-                               "<xcal:rrule>FREQ=DAILY</xcal:rrule>"
-                               "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
+                               std::string("<xcal:rrule>FREQ=DAILY</xcal:rrule>") +
+                                   "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
                                "", "<xcal:rrule>FREQ=WEEKLY</xcal:rrule>"}),
            places, wishes, handler);
     EXPECT_EQ(wishes.size(), 5u);

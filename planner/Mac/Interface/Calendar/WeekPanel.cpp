@@ -22,7 +22,6 @@ constexpr Minutes kWeek(10080);
 
 WeekPanel::WeekPanel(MacFramework::Control& parent, MerrowDocument& document)
     : VerticalLayout(parent, 0)
-    , mDocument(document)
     , mStart(StartOfWeek(Time::Now())) {
     using namespace MacFramework;
     mHeader = std::make_unique<HorizontalLayout>(*this);

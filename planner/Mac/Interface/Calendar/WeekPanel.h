@@ -62,7 +62,6 @@ public:
 private:
     void ShowWeek(Time start);
 
-    MerrowDocument& mDocument;
     Time mStart;
     std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
     std::unique_ptr<MacFramework::VariableText> mLabel;

@@ -192,7 +192,7 @@ public:
     void SyncWithFile(const VantPlatform::FileSpecification& file);
 
     // Asks whether to reset the calendar sync's history; Reset does it.
-    void DisplayICalSyncResetAlert();
+    void DisplayICalSyncResetAlert() override;
     void ResetICalSyncClient();
 
     // ---- What tests and the application look at ----

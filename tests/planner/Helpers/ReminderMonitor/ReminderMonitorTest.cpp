@@ -141,7 +141,7 @@ protected:
 
     // A saved document of the sample data.
     fs::path SaveSample(const fs::path& path) {
-        std::ofstream{path};
+        std::ofstream created{path};
         auto* document = new MerrowDocument(true);
         document->SetRemindersOn(true);
         document->SaveAs(RefOf(path), false);

@@ -369,8 +369,9 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
     for (const Case& c : cases) {
         AppendMenuItemTextWithCFString(menu, CFSTR("item"), 0, c.command, nullptr);
     }
-    for (MenuItemIndex item = 1; item <= std::size(cases); ++item) {
-        const Case& c = cases[item - 1];
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        const auto item = static_cast<MenuItemIndex>(index + 1);
         HICommand command{};
         command.commandID = c.command;
         command.menu.menuRef = menu;

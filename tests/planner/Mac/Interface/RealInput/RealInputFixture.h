@@ -237,9 +237,13 @@ protected:
         const std::size_t row = CGImageGetBytesPerRow(image);
         int dark = 0;
         for (auto y = static_cast<std::size_t>(area.origin.y);
-             y < std::min<std::size_t>(CGImageGetHeight(image), CGRectGetMaxY(area)); ++y) {
+             y < std::min<std::size_t>(CGImageGetHeight(image),
+                                       static_cast<std::size_t>(CGRectGetMaxY(area)));
+             ++y) {
             for (auto x = static_cast<std::size_t>(area.origin.x);
-                 x < std::min<std::size_t>(CGImageGetWidth(image), CGRectGetMaxX(area)); ++x) {
+                 x < std::min<std::size_t>(CGImageGetWidth(image),
+                                           static_cast<std::size_t>(CGRectGetMaxX(area)));
+                 ++x) {
                 const unsigned char* p = pixels + y * row + x * 4;
                 dark += p[0] + p[1] + p[2] < 3 * 100;
             }
