@@ -371,3 +371,24 @@ TEST_F(MerrowWindowCommandsTest, DeletingARepeatingEventAsksFirst) {
     EXPECT_NE(dynamic_cast<AppointmentModSheet*>(Sheet()), nullptr);
     EXPECT_EQ(event->GetExistence(), kRecordExists);
 }
+
+// The calendars go to the selected event's day: the day page shows it, and
+// the week page's week holds it.
+TEST_F(MerrowWindowCommandsTest, CalendarsGoToTheSelectedEvent) {
+    Open();
+    Show();
+    const Wish meetings = mDocument->FindWishByName("Attend weekly project meetings");
+    ASSERT_TRUE(meetings);
+    const std::unique_ptr<AppointmentEnumerator> events =
+        mDocument->AppointmentsForWish(meetings.GetWishID());
+    ASSERT_TRUE(events->IsValid());
+    const Context::Appointment event(events->GetAppointment());
+    // An occurrence ten weeks on, far from the pages' first dates.
+    const Time later = event->GetStartTime() + Minutes(70 * 24 * 60);
+    mDocument->Select(event, later, false);
+    Run(MerrowWindow::kCalendarLookCommand);
+    EXPECT_EQ(mWindow->GetDayPanel().GetDay().DateOnly(), later.DateOnly());
+    const Time weekStart = mWindow->GetWeekPanel().GetStartTime();
+    EXPECT_LE(weekStart, later);
+    EXPECT_LT(later, weekStart + Minutes(7 * 24 * 60));
+}
