@@ -34,6 +34,8 @@ using AESockets::Outcome;
 // How long a connection may take to deliver its event, and the reply to be
 // taken back; and how many connections are served at once.
 constexpr auto kTransferLimit = std::chrono::seconds(60);
+// How long a reply may take to write once its event was handled.
+constexpr auto kReplyFlushLimit = std::chrono::seconds(5);
 constexpr std::size_t kMaxConnections = 64;
 // The event bodies that all connections hold together: room for a few of
 // the largest at once, however many peers announce large ones.
@@ -145,8 +147,11 @@ void Serve(Listener& state, int socket, int stopDescriptor) {
         }
         reply = std::move(job->reply);
     }
-    AESockets::WriteMessage(socket, reply, AESockets::Clock::now() + kTransferLimit,
-                            stopDescriptor);
+    // A handled event's reply is written even when listening stops now: a
+    // quit handler's reply would otherwise be lost as the loop ends, and
+    // its sender would take the quit for a failure. The sender waits for
+    // it, so it is read at once; the short limit bounds the stop.
+    AESockets::WriteMessage(socket, reply, AESockets::Clock::now() + kReplyFlushLimit);
 }
 
 // Joins the connections that have finished.

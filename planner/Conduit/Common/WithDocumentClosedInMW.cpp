@@ -28,10 +28,8 @@ constexpr DescType kFileProperty = 'file';
 constexpr AEKeyword kSaveOptions = 'savo';
 constexpr DescType kYes = 'yes ';
 
-ProcessSerialNumber FindApplication() {
-    const MacFramework::String identifier =
-        MacFramework::String::UTF8(WithDocumentClosedInMW::kApplicationIdentifier);
-    return AnotherApplication::FindPSN(identifier);
+ProcessSerialNumber FindProgram(const char* identifier) {
+    return AnotherApplication::FindPSN(MacFramework::String::UTF8(identifier));
 }
 
 bool IsRunning(const ProcessSerialNumber& process) {
@@ -98,7 +96,15 @@ WithDocumentClosedInMW::WithDocumentClosedInMW(AliasRecord** alias)
     if (mAlias == nullptr) {
         return;
     }
-    const ProcessSerialNumber process = FindApplication();
+    // The application, else the reminder monitor, which holds the
+    // favourites while the application is closed: its save at quit would
+    // otherwise write over what the HotSync wrote.
+    mHolder = kApplicationIdentifier;
+    ProcessSerialNumber process = FindProgram(mHolder);
+    if (!IsRunning(process)) {
+        mHolder = kReminderMonitorIdentifier;
+        process = FindProgram(mHolder);
+    }
     if (!IsRunning(process)) {
         DebugBlock block('Debg', "Merrow Not Running.");
         return;
@@ -132,7 +138,7 @@ WithDocumentClosedInMW::~WithDocumentClosedInMW() {
         return;
     }
     try {
-        const ProcessSerialNumber process = FindApplication();
+        const ProcessSerialNumber process = FindProgram(mHolder);
         if (!IsRunning(process)) {
             return;
         }

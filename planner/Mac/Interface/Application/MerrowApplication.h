@@ -10,6 +10,7 @@
 #include "Interface/WindowMonitor.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/Sheets/FindString.h"
+#include "Mac/Sources/ReminderMonitorIdentifier.h"
 #include "Platform/String.h"
 
 #include <filesystem>
@@ -43,7 +44,8 @@ class RecentFilesMenu;
 class MerrowApplication : public MacFramework::Application, public MacFramework::WindowMonitor {
 public:
     // The reminder monitor, which quits while the application runs.
-    static constexpr const char* kReminderMonitorIdentifier = "com.vantrell.Merrow.ReminderMonitor";
+    static constexpr const char* kReminderMonitorIdentifier =
+        Vantrell::Merrow::kReminderMonitorIdentifier;
     static constexpr const char* kReminderMonitorPath =
         "Contents/SharedSupport/Merrow Reminder Monitor.app";
     // The private event of a calendar sync that wants the main thread to

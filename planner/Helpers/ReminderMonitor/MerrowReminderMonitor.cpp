@@ -1,0 +1,236 @@
+#include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
+
+#include "Engine/MWApplicationPrefs.h"
+#include "Interface/Document.h"
+#include "Mac/Sources/MWFavoriteDocumentsList.h"
+#include "Mac/Sources/MacDocumentDelegate.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/PhoneSyncControl.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/DebugDestination.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileNameGenerator.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemIterator.h"
+#include "Platform/FileType.h"
+#include "Platform/String.h"
+#include "storage/MWUserPrefs.h"
+
+#include <CoreServices/AEDataModel.h>
+#include <CoreServices/AppleEvents.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+
+using MacFramework::Document;
+using VantPlatform::FileSpecification;
+
+namespace {
+
+void Log(const std::string& line) {
+    Vantrell::Debugging::DebugDestination::Write(1, line);
+}
+
+} // namespace
+
+MerrowReminderMonitor::MerrowReminderMonitor()
+    : mSyncServer(std::make_unique<Vantrell::Merrow::PhoneSyncControl>(
+          MWApplicationPrefs::GetPreferencesDomain(),
+          [] {
+              // A document the phone sends stays open without a window.
+              return std::make_shared<http::server::MacDocumentDelegate>(
+                  []() -> Vantrell::Merrow::SyncedDocument& { return *new MerrowDocument(false); });
+          },
+          [this](const std::string& reason) {
+              Log("Phone sync server not started on port \"" + mSyncServer->GetPortSetting() +
+                  "\": " + reason);
+          })) {}
+
+MerrowReminderMonitor::~MerrowReminderMonitor() = default;
+
+// ---- Start and run ----
+
+bool MerrowReminderMonitor::Initialize() {
+    if (!MacFramework::Application::Initialize()) {
+        return false;
+    }
+    OpenFavourites();
+    return true;
+}
+
+void MerrowReminderMonitor::OpenFavourites() {
+    try {
+        const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
+        MacFramework::FileSystemIterator items(&favourites.GetFolder().GetFSRef(), 0);
+        while (items.Next()) {
+            if (items.ResolveAliasFile(0) != noErr) {
+                continue;
+            }
+            try {
+                const FileSpecification item(items.GetRef());
+                if (item.IsFile() && MerrowDocument::GetDocumentFileType().Matches(item)) {
+                    OpenDocumentFile(item.AsBoostPath());
+                }
+            } catch (const std::exception&) {
+                // A favourite that cannot be read is left out; the others
+                // still open.
+            }
+        }
+    } catch (const std::exception& error) {
+        Log(std::string("Favourites not opened: ") + error.what());
+    }
+}
+
+MerrowDocument& MerrowReminderMonitor::OpenDocumentFile(const std::filesystem::path& path) {
+    auto* document = new MerrowDocument(false);
+    try {
+        document->Open(FileSpecification(path));
+        document->EnableReminders();
+    } catch (...) {
+        // What was read of a damaged file must never be saved over it.
+        document->DisableReminders();
+        document->Close();
+        throw;
+    }
+    return *document;
+}
+
+void MerrowReminderMonitor::Run() {
+    RestartSyncServer();
+    MacFramework::Application::Run();
+    ShutDown();
+}
+
+void MerrowReminderMonitor::ShutDown() {
+    if (mShutDown) {
+        return;
+    }
+    mShutDown = true;
+    StopSyncServer();
+    // A snapshot: a document a script still names outlives its Close.
+    for (Document* document : Document::GetOpenDocuments()) {
+        try {
+            if (!document->HasFile()) {
+                SaveReceivedDocument(*document);
+            } else if (document->IsModified()) {
+                document->Save();
+            }
+        } catch (const std::exception& error) {
+            // The safe save kept the old file; the document goes unsaved.
+            Log("Could not save \"" + document->GetDisplayName().to_utf8() + "\": " + error.what());
+            mExitStatus = 1;
+        }
+        document->Close();
+    }
+    try {
+        MWUserPrefs::Get().Save();
+    } catch (const std::exception& error) {
+        Log(std::string("Could not save the preferences: ") + error.what());
+        mExitStatus = 1;
+    }
+}
+
+void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
+    // "From phone.mwd", else the generator's next free "From phone-N.mwd".
+    const VantPlatform::FileType& type = document.GetDefaultFileType();
+    FileSpecification file = FileSpecification::UserDocumentsFolder();
+    try {
+        file.CreateFile(MacFramework::String("From phone.mwd", kCFStringEncodingUTF8),
+                        type.GetCreator(), type.GetType());
+    } catch (const ErrorCodeException& error) {
+        if (error.GetErrorCode() != dupFNErr) {
+            throw;
+        }
+        VantPlatform::FileNameGenerator generator(
+            MacFramework::String("From phone", kCFStringEncodingUTF8), type);
+        file = FileSpecification::UserDocumentsFolder();
+        file.CreateFile(generator);
+    }
+    try {
+        document.SaveAs(file.GetFSRef(), false);
+    } catch (...) {
+        try {
+            file.Delete();
+        } catch (...) {
+            // The empty file stays; the save's failure is what is told.
+        }
+        throw;
+    }
+    const std::string path = file.AsBoostPath().string();
+    // The application opens it next time with the other favourites.
+    Vantrell::Merrow::MWFavoriteDocumentsList().Add(file);
+    Log("Document received from the phone saved as \"" + path + "\" and added to the favourites");
+}
+
+// ---- Phone sync server ----
+
+void MerrowReminderMonitor::RestartSyncServer() {
+    mSyncServer->RestartSyncServer();
+    if (mSyncServer->IsRunning()) {
+        Log("Phone sync server listening on port " + std::to_string(mSyncServer->GetPort()));
+    }
+}
+
+void MerrowReminderMonitor::StopSyncServer() {
+    mSyncServer->StopSyncServer();
+}
+
+bool MerrowReminderMonitor::IsSyncServerRunning() const {
+    return mSyncServer->IsRunning();
+}
+
+std::uint16_t MerrowReminderMonitor::GetSyncServerPort() const {
+    return mSyncServer->GetPort();
+}
+
+void MerrowReminderMonitor::SetLibraryAvailability(std::function<bool()> available) {
+    mSyncServer->SetLibraryAvailability(std::move(available));
+}
+
+// ---- Apple events ----
+
+OSErr MerrowReminderMonitor::QuitApplication(const AppleEvent*, AppleEvent*) {
+    // The reply goes back when this returns: everything is written and the
+    // port free by then.
+    ShutDown();
+    MacFramework::Application::QuitApplication();
+    return noErr;
+}
+
+OSErr MerrowReminderMonitor::OpenDocuments(const AppleEvent* event, AppleEvent*) {
+    AEDescList files{typeNull, nullptr};
+    if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr) {
+        return noErr;
+    }
+    SInt32 count = 0;
+    AECountItems(&files, &count);
+    std::vector<std::filesystem::path> paths;
+    for (SInt32 i = 1; i <= count; ++i) {
+        const AppleEventWrappers::Desc item(&files, i, typeFSRef);
+        paths.push_back(FileSpecification(&item).AsBoostPath());
+    }
+    AEDisposeDesc(&files);
+    OSErr result = noErr;
+    for (const std::filesystem::path& path : paths) {
+        try {
+            if (Document::GetDocumentForFile(FileSpecification(path).GetFSRef()) == nullptr) {
+                OpenDocumentFile(path);
+            }
+        } catch (const std::exception& error) {
+            Log("Could not open \"" + path.string() + "\": " + error.what());
+            result = errAEEventFailed;
+        }
+    }
+    return result;
+}
+
+std::vector<Document*> MerrowReminderMonitor::GetWindowlessDocuments() {
+    std::vector<Document*> documents;
+    for (Document* document : Document::GetOpenDocuments()) {
+        if (document->GetWindow() == nullptr) {
+            documents.push_back(document);
+        }
+    }
+    return documents;
+}

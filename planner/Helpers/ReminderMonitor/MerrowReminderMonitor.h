@@ -1,0 +1,79 @@
+// The reminder monitor: a program without menu bar or document windows that
+// keeps reminders and the phone sync server working while the application
+// is closed. It opens every favourite without a window with its reminders
+// on, runs the phone sync server from the application's settings, and when
+// the application asks it to quit, saves and closes what it holds before it
+// answers, so that the application never finds a favourite or the port
+// still in use.
+#pragma once
+
+#include "Interface/Application.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace MacFramework {
+class Document;
+}
+
+namespace Vantrell::Merrow {
+class PhoneSyncControl;
+}
+
+class MerrowDocument;
+
+class MerrowReminderMonitor : public MacFramework::Application {
+public:
+    MerrowReminderMonitor();
+    ~MerrowReminderMonitor() override;
+
+    // Opens the favourites; false only when the framework's Initialize
+    // fails.
+    bool Initialize() override;
+    // Starts the server, runs the event loop, then shuts down (when the
+    // quit event has not done so already).
+    void Run() override;
+
+    // Stops any server and starts one from the current settings.
+    void RestartSyncServer();
+    void StopSyncServer();
+    bool IsSyncServerRunning() const;
+    // The port the server listens on; 0 when none runs.
+    std::uint16_t GetSyncServerPort() const;
+
+    // Opens a document file without a window and turns its reminders on.
+    // A file that cannot be read is closed at once, never saved, and the
+    // failure thrown.
+    MerrowDocument& OpenDocumentFile(const std::filesystem::path& path);
+
+    // Stops the server, saves every modified document (a document without
+    // a file, as the phone sends, into a new file in the Documents folder
+    // that becomes a favourite), closes them all and saves the user
+    // preferences. A failing save is logged and the document closed
+    // unsaved; the others go on. Done once.
+    void ShutDown();
+    // 0, or 1 once a save failed at shut-down.
+    int GetExitStatus() const { return mExitStatus; }
+
+    // Tests say whether the database library the server needs is there.
+    void SetLibraryAvailability(std::function<bool()> available);
+
+    // Shuts down before the reply goes back, then ends the loop.
+    OSErr QuitApplication(const AppleEvent* event, AppleEvent* reply) override;
+    // Opens the files windowless with reminders on; a file already open is
+    // left as it is.
+    OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
+
+protected:
+    // Every open document: the monitor shows none in a window.
+    std::vector<MacFramework::Document*> GetWindowlessDocuments() override;
+
+private:
+    void OpenFavourites();
+    void SaveReceivedDocument(MacFramework::Document& document);
+
+    std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mSyncServer;
+    bool mShutDown = false;
+    int mExitStatus = 0;
+};
