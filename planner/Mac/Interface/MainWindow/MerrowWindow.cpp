@@ -26,6 +26,7 @@
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 #include "Mac/Interface/Sheets/PurgeSheet.h"
+#include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
@@ -39,6 +40,7 @@
 #include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
+#include "Vantrell/SyncServices/SyncClient.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
@@ -106,9 +108,9 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     , mRightSplitter(mSplitter, 0.5)
     , mDetailsPanel(mRightSplitter, *document)
     , mCalendarTabs(mRightSplitter, 0, 0)
-    , mMonthPanel(mCalendarTabs, String::Localized("Month", "Month panel name"))
-    , mWeekPanel(mCalendarTabs, String::Localized("Week", "Week panel name"))
-    , mDayPanel(mCalendarTabs, String::Localized("Day", "Day panel name"))
+    , mMonthPanel(mCalendarTabs, *document)
+    , mWeekPanel(mCalendarTabs, *document)
+    , mDayPanel(mCalendarTabs, *document)
     , mFindSheet(nullptr) {
     if (document->HasFile()) {
         mOpenDocumentInfo->SetDocumentAlias(VantPlatform::FileSystemAlias(document->GetFile()));
@@ -130,6 +132,9 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     mCalendarTabs.AddTab(mDayPanel, String::Localized("Day", "Day panel name"));
     mCalendarTabs.FinishedAddingTabs();
 
+    // Without it, a file dragged in from the desktop never reaches the
+    // controls that accept drops (the balance charts' pictures).
+    ThrowIfError(SetAutomaticControlDragTrackingEnabledForWindow(GetWindowRef(), true));
     ResizeToIdealSize();
     mAutoSaveTimer.StartTimer(kAutoSaveInterval, kAutoSaveInterval);
 }
@@ -205,6 +210,9 @@ void MerrowWindow::SuspendAllTimers() {
     mOutlinePanel.SuspendAllTimers();
     mToDoListPanel.SuspendAllTimers();
     mBalancePanel.SuspendAllTimers();
+    mMonthPanel.SuspendAllTimers();
+    mWeekPanel.SuspendAllTimers();
+    mDayPanel.SuspendAllTimers();
 }
 
 void MerrowWindow::ResumeAllTimers() {
@@ -213,6 +221,9 @@ void MerrowWindow::ResumeAllTimers() {
     mOutlinePanel.ResumeAllTimers();
     mToDoListPanel.ResumeAllTimers();
     mBalancePanel.ResumeAllTimers();
+    mMonthPanel.ResumeAllTimers();
+    mWeekPanel.ResumeAllTimers();
+    mDayPanel.ResumeAllTimers();
 }
 
 AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
@@ -248,7 +259,8 @@ Vantrell::Image* MerrowWindow::GetToplevelGraphic(int index) {
 
 bool MerrowWindow::UIStateIsModified() const {
     return mUIStateModified || mOutlinePanel.IsModified() || mToDoListPanel.IsModified() ||
-           mBalancePanel.IsModified();
+           mBalancePanel.IsModified() || mMonthPanel.IsModified() || mWeekPanel.IsModified() ||
+           mDayPanel.IsModified();
 }
 
 void MerrowWindow::ClearUIStateModifications() {
@@ -256,6 +268,9 @@ void MerrowWindow::ClearUIStateModifications() {
     mOutlinePanel.SetIsModified(false);
     mToDoListPanel.SetIsModified(false);
     mBalancePanel.SetIsModified(false);
+    mMonthPanel.SetIsModified(false);
+    mWeekPanel.SetIsModified(false);
+    mDayPanel.SetIsModified(false);
 }
 
 void MerrowWindow::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
@@ -431,6 +446,12 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kSetupOutlineCommand:
     case kSetupBalanceCommand:
     case kSetupToDoListCommand:
+    case kPrintMonthCommand:
+    case kPrintWeekCommand:
+    case kPrintDayCommand:
+    case kSetupMonthCommand:
+    case kSetupWeekCommand:
+    case kSetupDayCommand:
     case kFindCommand:
     case kPreferencesCommand:
     case kBalanceSettingsCommand:
@@ -450,16 +471,9 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case 'Rout':
         MacFramework::EnableCommandItem(command, true);
         return noErr;
-    // The balance and calendar pages have no panel in this program yet:
-    // nothing to print or set up there.
-    case kPrintMonthCommand:
-    case kPrintWeekCommand:
-    case kPrintDayCommand:
-    case kSetupMonthCommand:
-    case kSetupWeekCommand:
-    case kSetupDayCommand:
+    // The settings sheet needs the system's synchronisation service.
     case kICalSettingsCommand:
-        MacFramework::EnableCommandItem(command, false);
+        MacFramework::EnableCommandItem(command, Vantrell::SyncServices::SyncClient::IsEnabled());
         return noErr;
     case kCompleteCommand:
         MacFramework::EnableCommandItem(command, static_cast<bool>(selected));
@@ -534,6 +548,37 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         mOKDelegate.clear();
         mToDoListPanel.GetWishList().DoPageSetup();
         return noErr;
+    case kPrintMonthCommand:
+        mOKDelegate.clear();
+        mMonthPanel.Print();
+        return noErr;
+    case kPrintWeekCommand:
+        mOKDelegate.clear();
+        mWeekPanel.Print();
+        return noErr;
+    case kPrintDayCommand:
+        mOKDelegate.clear();
+        mDayPanel.Print();
+        return noErr;
+    case kSetupMonthCommand:
+        mOKDelegate.clear();
+        mMonthPanel.PageSetup();
+        return noErr;
+    case kSetupWeekCommand:
+        mOKDelegate.clear();
+        mWeekPanel.PageSetup();
+        return noErr;
+    case kSetupDayCommand:
+        mOKDelegate.clear();
+        mDayPanel.PageSetup();
+        return noErr;
+    case kCalendarLookCommand: {
+        const Time time = mDocument->GetEffectiveSelectedAppointmentTime();
+        mMonthPanel.GoToDate(time);
+        mWeekPanel.GoToDate(time);
+        mDayPanel.GoToDate(time);
+        return noErr;
+    }
     case kShowTaskCommand:
         if (selected) {
             if (IsControlVisible(mOutlinePanel.GetControlRef())) {
@@ -614,6 +659,9 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         Vantrell::Merrow::ICalSyncManager::SyncDocument(
             *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
             Vantrell::Merrow::ICalSyncManager::kBlock);
+        return noErr;
+    case kICalSettingsCommand:
+        Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*mDocument);
         return noErr;
     case kHotSyncHistoryCommand:
         (new SyncStatusSheet(*mDocument))->ShowSheet(*this);

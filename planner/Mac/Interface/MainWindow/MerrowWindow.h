@@ -18,9 +18,11 @@
 #include "Interface/Timer.h"
 #include "Interface/TopBottomSplitter.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Calendar/DayPanel.h"
+#include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/Calendar/WeekPanel.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
-#include "Mac/Interface/MainWindow/PanelPlaceholder.h"
-#include "Mac/Interface/MainWindow/SelectionDetails.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
@@ -82,6 +84,7 @@ public:
     static constexpr UInt32 kSetupWeekCommand = 'SuWe';
     static constexpr UInt32 kSetupDayCommand = 'SuDa';
     static constexpr UInt32 kShowTaskCommand = 'ShwT';
+    static constexpr UInt32 kCalendarLookCommand = 'CaLk';
     static constexpr UInt32 kCompleteCommand = 'Comp';
     static constexpr UInt32 kSkipCommand = 'Skip';
     static constexpr UInt32 kCatchUpCommand = 'CatU';
@@ -208,7 +211,10 @@ public:
     PlacesPanel& GetPlacesPanel() { return mPlacesPanel; }
     BalancePanel& GetBalancePanel() { return mBalancePanel; }
     SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
-    SelectionDetails& GetDetailsPanel() { return mDetailsPanel; }
+    DetailsPanel& GetDetailsPanel() { return mDetailsPanel; }
+    MonthPanel& GetMonthPanel() { return mMonthPanel; }
+    WeekPanel& GetWeekPanel() { return mWeekPanel; }
+    DayPanel& GetDayPanel() { return mDayPanel; }
     // The page a tab control shows, counted from 0.
     static int GetShownPage(MacFramework::TabsControl& tabs);
     bool HasOKAction() const { return !mOKDelegate.empty(); }
@@ -278,11 +284,11 @@ private:
     PlacesPanel mPlacesPanel;
     BalancePanel mBalancePanel;
     MacFramework::TopBottomSplitter mRightSplitter;
-    SelectionDetails mDetailsPanel;
+    DetailsPanel mDetailsPanel;
     MacFramework::TabsControl mCalendarTabs;
-    PanelPlaceholder mMonthPanel;
-    PanelPlaceholder mWeekPanel;
-    PanelPlaceholder mDayPanel;
+    MonthPanel mMonthPanel;
+    WeekPanel mWeekPanel;
+    DayPanel mDayPanel;
     bool mTabsRestored = false;
     bool mBoundsRestored = false;
     FindSheet* mFindSheet;

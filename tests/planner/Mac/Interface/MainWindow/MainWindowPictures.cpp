@@ -144,6 +144,24 @@ TEST_F(MainWindowPictures, EachLeftTabOverTheSampleDocument) {
     }
 }
 
+// The calendar tabs under the details of a selected task.
+TEST_F(MainWindowPictures, WeekAndMonthTabsOverTheSampleDocument) {
+    mDocument->Select(mDocument->FindFirstWish());
+    const struct {
+        int page;
+        const char* name;
+    } tabs[] = {
+        {MerrowWindow::kWeekPage, "window-week"},
+        {MerrowWindow::kMonthPage, "window-month"},
+    };
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.name);
+        mWindow->GetCalendarTabs().ShowPage(tab.page);
+        mWindow->GetCalendarTabs().Shown();
+        EXPECT_EQ(Compare(tab.name), 0);
+    }
+}
+
 // Real X input: a click on a tab, a drag of the divider, a click on a
 // task's check box, each waited for (bounded) in the window's state.
 TEST_F(MainWindowPictures, XInputSwitchesTabsDragsTheDividerAndTicksATask) {

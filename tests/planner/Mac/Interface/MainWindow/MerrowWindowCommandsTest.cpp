@@ -13,14 +13,17 @@
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 #include "Mac/Interface/Sheets/PurgeSheet.h"
+#include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Vantrell/SyncServices/SyncClient.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
+#include <Carbon/Printing.h>
 
 #include <array>
 #include <cstdio>
@@ -156,9 +159,6 @@ TEST_F(MerrowWindowCommandsTest, StatesOfTheFixedItems) {
         {MerrowWindow::kDuplicateCommand, false, "Duplicate"},
         {MerrowWindow::kSyncLaunchBarCommand, true, "Item"},
         {MerrowWindow::kExportSQLiteCommand, true, "Item"},
-        // Pages this program does not have yet print nothing.
-        {MerrowWindow::kPrintMonthCommand, false, "Item"},
-        {MerrowWindow::kICalSettingsCommand, false, "Item"},
         // Untitled: not a favourite, and cannot become one.
         {MerrowWindow::kOpenAutomaticallyCommand, false, "Item"},
     };
@@ -220,6 +220,49 @@ TEST_F(MerrowWindowCommandsTest, SheetCommandsOpenTheirSheets) {
         Run(row.command);
         EXPECT_TRUE(row.is(Sheet()));
         CloseWindow();
+    }
+}
+
+// The calendar pages print and set up their pages from the window's
+// commands; the week prints on one page of a PDF.
+TEST_F(MerrowWindowCommandsTest, CalendarPagesPrintFromTheWindow) {
+    Open();
+    Show();
+    for (UInt32 command : {MerrowWindow::kPrintMonthCommand, MerrowWindow::kPrintWeekCommand,
+                           MerrowWindow::kPrintDayCommand, MerrowWindow::kSetupMonthCommand,
+                           MerrowWindow::kSetupWeekCommand, MerrowWindow::kSetupDayCommand}) {
+        EXPECT_TRUE(StateOf(command).enabled) << command;
+    }
+    const std::filesystem::path pdf = mFolder / "week.pdf";
+    Run(MerrowWindow::kPrintWeekCommand);
+    Carbon::PrintDialogAnswer answer;
+    answer.path = pdf.string();
+    ASSERT_TRUE(mDriver.AnswerPrintDialog(mWindow->GetWindowRef(), answer));
+    mDriver.Pump();
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + pdf.string() + "' 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            info += buffer;
+        }
+        pclose(pipe);
+    }
+    const std::size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+}
+
+// The calendar sync settings open over the window when the system's sync
+// service is there; without it the command stays off.
+TEST_F(MerrowWindowCommandsTest, ICalSettingsFollowTheSyncService) {
+    Open();
+    Show();
+    const bool service = Vantrell::SyncServices::SyncClient::IsEnabled();
+    EXPECT_EQ(StateOf(MerrowWindow::kICalSettingsCommand).enabled, service);
+    if (service) {
+        Run(MerrowWindow::kICalSettingsCommand);
+        EXPECT_NE(dynamic_cast<Vantrell::Merrow::Interface::ICalSyncSettingsSheet*>(Sheet()),
+                  nullptr);
     }
 }
 
@@ -327,4 +370,25 @@ TEST_F(MerrowWindowCommandsTest, DeletingARepeatingEventAsksFirst) {
     Run(MerrowWindow::kDeleteCommand);
     EXPECT_NE(dynamic_cast<AppointmentModSheet*>(Sheet()), nullptr);
     EXPECT_EQ(event->GetExistence(), kRecordExists);
+}
+
+// The calendars go to the selected event's day: the day page shows it, and
+// the week page's week holds it.
+TEST_F(MerrowWindowCommandsTest, CalendarsGoToTheSelectedEvent) {
+    Open();
+    Show();
+    const Wish meetings = mDocument->FindWishByName("Attend weekly project meetings");
+    ASSERT_TRUE(meetings);
+    const std::unique_ptr<AppointmentEnumerator> events =
+        mDocument->AppointmentsForWish(meetings.GetWishID());
+    ASSERT_TRUE(events->IsValid());
+    const Context::Appointment event(events->GetAppointment());
+    // An occurrence ten weeks on, far from the pages' first dates.
+    const Time later = event->GetStartTime() + Minutes(70 * 24 * 60);
+    mDocument->Select(event, later, false);
+    Run(MerrowWindow::kCalendarLookCommand);
+    EXPECT_EQ(mWindow->GetDayPanel().GetDay().DateOnly(), later.DateOnly());
+    const Time weekStart = mWindow->GetWeekPanel().GetStartTime();
+    EXPECT_LE(weekStart, later);
+    EXPECT_LT(later, weekStart + Minutes(7 * 24 * 60));
 }

@@ -8,6 +8,7 @@
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
 #include <Carbon/Controls.h>
+#include <Carbon/Drag.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,8 +137,8 @@ TEST_F(MerrowWindowStateTest, ARestoredWindowShowsItsPagesAndFrame) {
     EXPECT_FALSE(IsControlVisible(mWindow->GetOutlinePanel().GetControlRef()));
 }
 
-// Without a saved state the window opens at its ideal size with the
-// outline in front.
+// Without a saved state the window opens at its ideal size, as far as the
+// screen allows, with the outline in front.
 TEST_F(MerrowWindowStateTest, WithoutAStateTheOutlineShowsAtTheIdealSize) {
     Open();
     Show();
@@ -148,7 +149,13 @@ TEST_F(MerrowWindowStateTest, WithoutAStateTheOutlineShowsAtTheIdealSize) {
     Rect content{};
     GetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &content);
     EXPECT_EQ(content.right - content.left, ideal.h);
-    EXPECT_EQ(content.bottom - content.top, ideal.v);
+    // A screen lower than the ideal height keeps the whole window on it.
+    const Rect frame = Frame();
+    const Rect screen = Carbon::GetAvailableScreenBounds();
+    const int height =
+        std::min<int>(ideal.v, (screen.bottom - screen.top) -
+                                   ((frame.bottom - frame.top) - (content.bottom - content.top)));
+    EXPECT_EQ(content.bottom - content.top, height);
 }
 
 // Damaged values open the window as if they were not there, and the slots
@@ -181,16 +188,22 @@ TEST_F(MerrowWindowStateTest, DamagedTabsAndFrameAreIgnored) {
     }
 }
 
-// A placeholder page keeps the state it read, byte for byte.
-TEST_F(MerrowWindowStateTest, APlaceholderPageKeepsItsState) {
+// A calendar page's own change (its chosen view) makes the document need
+// saving, and a save clears it. The window tracks drags over its controls,
+// so that files dropped from the desktop reach them.
+TEST_F(MerrowWindowStateTest, CalendarPagesShareTheWindowsState) {
     Open();
-    VectorOutputStream state;
-    state << MerrowWindow::kMonthSlot << std::uint32_t(14) << std::uint32_t('MOxx')
-          << std::uint32_t(2) << std::int16_t(7) << std::uint32_t(0) << std::uint32_t(0);
-    ReadState(state.GetData());
-    const std::vector<unsigned char> written = SavedState();
-    const std::vector<unsigned char> slot(state.GetData().begin(), state.GetData().end() - 4);
-    EXPECT_NE(std::search(written.begin(), written.end(), slot.begin(), slot.end()), written.end());
+    Show();
+    EXPECT_FALSE(mWindow->UIStateIsModified());
+    mWindow->GetWeekPanel().SetIsModified(true);
+    EXPECT_TRUE(mWindow->UIStateIsModified());
+    mWindow->ClearUIStateModifications();
+    EXPECT_FALSE(mWindow->GetWeekPanel().IsModified());
+    EXPECT_FALSE(mWindow->UIStateIsModified());
+    Boolean tracking = false;
+    ASSERT_EQ(IsAutomaticControlDragTrackingEnabledForWindow(mWindow->GetWindowRef(), &tracking),
+              noErr);
+    EXPECT_TRUE(tracking);
 }
 
 // A document without a saved To Do list opens with its list worked out,
@@ -207,12 +220,12 @@ TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
 TEST_F(MerrowWindowStateTest, TheDetailsFollowTheSelection) {
     Open();
     Show();
-    SelectionDetails& details = mWindow->GetDetailsPanel();
-    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kNothingPage);
+    DetailsPanel& details = mWindow->GetDetailsPanel();
+    EXPECT_EQ(details.GetCurrentPage(), DetailsPanel::kBlankPage);
     mDocument->Select(mDocument->FindFirstWish());
-    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kTaskPage);
+    EXPECT_EQ(details.GetCurrentPage(), DetailsPanel::kTaskPage);
     mDocument->Select(mDocument->FindPlace(MacFramework::String::Constant("Home")));
-    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kPlacePage);
+    EXPECT_EQ(details.GetCurrentPage(), DetailsPanel::kPlacePage);
     mDocument->Deselect();
-    EXPECT_EQ(details.GetCurrentPage(), SelectionDetails::kNothingPage);
+    EXPECT_EQ(details.GetCurrentPage(), DetailsPanel::kBlankPage);
 }
