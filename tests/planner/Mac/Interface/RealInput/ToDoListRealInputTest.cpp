@@ -116,7 +116,8 @@ protected:
             return false;
         }
         const CGFloat padding = static_cast<CGFloat>(bounds.bottom - bounds.top - items) / 2;
-        item = CGPointMake((bounds.left + bounds.right) / 2, bounds.top + padding + top + 10);
+        item = CGPointMake(static_cast<CGFloat>(bounds.left + bounds.right) / 2,
+                           bounds.top + padding + top + 10);
         const std::filesystem::path grab = mFolder / "todo-place-menu.png";
         Carbon::GrabPresentedWindowPNG(open.back(), grab.c_str());
         return true;
