@@ -4,6 +4,8 @@
 
 #include <CoreGraphics/CGBitmapContext.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -34,12 +36,17 @@ private:
         for (int y = changed.top(); y <= changed.bottom(); ++y) {
             unsigned char* row = mData + y * mBytesPerRow;
             const auto* in = reinterpret_cast<const QRgb*>(mPixels.constScanLine(y));
-            for (int x = changed.left(); x <= changed.right(); ++x) {
-                unsigned char* p = row + x * 4;
-                p[0] = static_cast<unsigned char>(qAlpha(in[x]));
-                p[1] = static_cast<unsigned char>(qRed(in[x]));
-                p[2] = static_cast<unsigned char>(qGreen(in[x]));
-                p[3] = static_cast<unsigned char>(qBlue(in[x]));
+            if constexpr (std::endian::native == std::endian::little) {
+                // A QRgb is 0xAARRGGBB: its bytes reversed are A, R, G, B in
+                // memory, a swap the compiler does for many pixels at once.
+                for (int x = changed.left(); x <= changed.right(); ++x) {
+                    const std::uint32_t swapped = __builtin_bswap32(in[x]);
+                    std::memcpy(row + x * 4, &swapped, 4);
+                }
+            } else {
+                for (int x = changed.left(); x <= changed.right(); ++x) {
+                    std::memcpy(row + x * 4, &in[x], 4);
+                }
             }
         }
     }
