@@ -1,5 +1,7 @@
 // Bitmap contexts: the raster back end paints an internal image and copies
-// each change into the caller's buffer as A, R, G, B bytes, premultiplied.
+// each change into the caller's buffer as A, R, G, B bytes, premultiplied:
+// after each primitive, or during a drawing pass once at its end (and
+// whenever the caller asks for the data or flushes).
 #include "RasterBackEnd.h"
 
 #include <CoreGraphics/CGBitmapContext.h>
@@ -27,12 +29,44 @@ public:
         }
     }
 
+    ~BitmapBackEnd() override { CopyPending(); }
+    BitmapBackEnd(const BitmapBackEnd&) = delete;
+    BitmapBackEnd& operator=(const BitmapBackEnd&) = delete;
+
+    // Brings the caller's buffer up to date with what the pass has drawn.
+    void CopyPending() {
+        if (!mPending.isEmpty()) {
+            Copy(mPending);
+            mPending = QRect();
+        }
+    }
+
+    void Flush() override { CopyPending(); }
+    void BeginPass() override { ++mPasses; }
+    void EndPass() override {
+        if (mPasses > 0 && --mPasses == 0) {
+            CopyPending();
+        }
+    }
+
     QImage mPixels;
     unsigned char* mData;
     std::size_t mBytesPerRow;
 
 private:
     void Painted(const QRect& changed) override {
+        if (mPasses > 0) {
+            mPending |= changed;
+        } else {
+            Copy(changed);
+        }
+    }
+
+    // Once a pass has changed the whole image, where further text reaches
+    // no longer matters.
+    bool WantsChanges() const override { return mPasses == 0 || mPending != mPixels.rect(); }
+
+    void Copy(const QRect& changed) {
         for (int y = changed.top(); y <= changed.bottom(); ++y) {
             unsigned char* row = mData + y * mBytesPerRow;
             const auto* in = reinterpret_cast<const QRgb*>(mPixels.constScanLine(y));
@@ -50,6 +84,9 @@ private:
             }
         }
     }
+
+    int mPasses = 0;
+    QRect mPending;
 };
 
 BitmapBackEnd* Bitmap(CGContextRef context) {
@@ -75,7 +112,11 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
 
 void* CGBitmapContextGetData(CGContextRef context) {
     BitmapBackEnd* bitmap = Bitmap(context);
-    return bitmap ? bitmap->mData : nullptr;
+    if (!bitmap) {
+        return nullptr;
+    }
+    bitmap->CopyPending();
+    return bitmap->mData;
 }
 
 std::size_t CGBitmapContextGetWidth(CGContextRef context) {

@@ -567,6 +567,9 @@ QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool ita
 }
 
 void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
+    const QFont font = MakeFont(run.family, run.pixelSize, run.bold, run.italic);
+    const QString text =
+        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
     Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
         QTransform toDevice = FromCG(state.ctm) * flip;
         painter.setTransform(toDevice);
@@ -576,16 +579,17 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
         if (toDevice.determinant() < 0) {
             painter.scale(1, -1);
         }
-        painter.setFont(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
+        painter.setFont(font);
         painter.setPen(ToQt(run.color, state.alpha));
-        painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
-                                                                                run.text.size())));
+        painter.drawText(QPointF(0, 0), text);
     });
+    if (!WantsChanges()) {
+        return;
+    }
     // The run reaches no further than its advance and a line's height on
     // either side of the baseline (the user space may point up or down).
-    QFontMetricsF metrics(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
-    qreal advance = metrics.horizontalAdvance(
-        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));
+    QFontMetricsF metrics(font);
+    qreal advance = metrics.horizontalAdvance(text);
     qreal reach = metrics.height() + metrics.maxWidth();
     CGRect user = CGRectMake(run.origin.x - metrics.maxWidth(), run.origin.y - reach,
                              advance + 2 * metrics.maxWidth(), 2 * reach);
