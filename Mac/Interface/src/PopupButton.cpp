@@ -87,6 +87,14 @@ MenuItemIndex PopupButton::GetSelectedSubmenuItem() const {
     return item;
 }
 
+void PopupButton::SetSelectedSubmenuItem(MenuItemIndex item) {
+    ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlPopupButtonSubmenuItemTag,
+                                sizeof(item), &item));
+    if (mResizeToFit) {
+        ResizeToFit();
+    }
+}
+
 void PopupButton::SelectMenuItem(MenuItemIndex index) {
     SetValue(index);
     if (mResizeToFit) {

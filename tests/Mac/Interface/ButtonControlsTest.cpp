@@ -28,6 +28,7 @@
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -540,6 +541,26 @@ TEST_F(ButtonControlsTest, AChoiceInAPopupsSubmenuKeepsTheItemThatOpenedIt) {
     EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
     popup.SetValue(2);
     EXPECT_EQ(popup.GetSelectedSubmenuItem(), 0);
+
+    // Set in code, the submenu's item shows after the item's text and asks
+    // its room; an item without a submenu, or past its end, takes none.
+    auto optimalWidth = [&] {
+        HIRect optimal;
+        HIViewGetOptimalBounds(view, &optimal, nullptr);
+        return optimal.size.width;
+    };
+    popup.SetValue(1);
+    const CGFloat plain = optimalWidth();
+    popup.SetSelectedSubmenuItem(2);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
+    EXPECT_NEAR(optimalWidth() - plain,
+                TextWidth(CFSTR("More Month"), kThemeSystemFont) -
+                    TextWidth(CFSTR("More"), kThemeSystemFont),
+                1.0);
+    EXPECT_THROW(popup.SetSelectedSubmenuItem(4), ErrorCodeException);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
+    popup.SetValue(3);
+    EXPECT_THROW(popup.SetSelectedSubmenuItem(1), ErrorCodeException);
 }
 
 TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {
