@@ -230,6 +230,17 @@ TEST_F(ButtonControlsTest, WrappingCheckBoxAndStaticText) {
     EXPECT_EQ(label.GetGeometry().mIdealHeight,
               static_cast<float>(WrappedHeight(text, kThemeSystemFont, 250)));
 
+    // Laid out in whole points at its ideal width, a wrapped label that
+    // fits on one line keeps to one line.
+    CFStringRef sentence = CFSTR("This command is not undoable.");
+    StaticText one(fixture.Root(), String(sentence), style, 0);
+    one.SetIdealWrappingWidth(400);
+    const float ideal = one.GetGeometry().mIdealWidth;
+    EXPECT_EQ(ideal, std::ceil(TextWidth(sentence, kThemeSystemFont)));
+    one.SetBounds(CGRectMake(0, 0, std::floor(ideal), 20));
+    EXPECT_EQ(one.GetGeometry().mIdealHeight,
+              static_cast<float>(WrappedHeight(sentence, kThemeSystemFont, 0)));
+
     StaticText empty(fixture.Root(), String(), style, 0);
     EXPECT_EQ(empty.GetGeometry().mIdealWidth, 0);
     EXPECT_EQ(empty.GetGeometry().mIdealHeight,
@@ -250,6 +261,8 @@ TEST_F(ButtonControlsTest, LinesAndSeparators) {
     EXPECT_EQ(g.mMinWidth, 64);
     EXPECT_EQ(g.mIdealWidth, 128);
     EXPECT_EQ(g.mMaxWidth, Geometry::kMaxCoord);
+    status.SetIdealWrappingWidth(300);
+    EXPECT_EQ(status.GetGeometry().mIdealWidth, 300);
     status.SetText(String::Constant("Synchronizing..."));
     CFStringRef shown = HIViewCopyText(status.GetControlRef());
     EXPECT_TRUE(CFEqual(shown, CFSTR("Synchronizing...")));
