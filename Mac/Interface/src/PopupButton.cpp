@@ -90,6 +90,7 @@ MenuItemIndex PopupButton::GetSelectedSubmenuItem() const {
 void PopupButton::SetSelectedSubmenuItem(MenuItemIndex item) {
     ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlPopupButtonSubmenuItemTag,
                                 sizeof(item), &item));
+    InvalidateGeometry(); // the text shown, and so the room asked, changed
     if (mResizeToFit) {
         ResizeToFit();
     }

@@ -182,6 +182,7 @@ void FontDialog::ShowSheet(MacFramework::Window& parent) {
             mFont.SetSelectedSubmenuItem(styleItem);
         }
     }
+    ResizeToIdealSize(); // as wide as the face's name asks
     SheetWindow::ShowSheet(parent);
 }
 
