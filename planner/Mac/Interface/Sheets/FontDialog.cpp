@@ -72,7 +72,8 @@ FontDialog::~FontDialog() = default;
 FontDialog::FamilyMap FontDialog::CollectFaces(const std::vector<Face>& faces) {
     FamilyMap families;
     for (const Face& face : faces) {
-        if (face.family.to_utf8().empty()) {
+        const CFStringRef family = face.family;
+        if (family == nullptr || CFStringGetLength(family) == 0) {
             continue; // nothing to list it under
         }
         families[face.family][face.style] = face.font;
