@@ -94,8 +94,8 @@ BENCHMARK(BM_FontDialog)->Unit(benchmark::kMillisecond);
 
 void BM_SectionColorSheet(benchmark::State& state) {
     RunSheet(state, [](WindowOn& on) {
-        auto* sheet = new ToplevelColorSheet(*on.mDocument,
-                                             on.mDocument->FindExistingToplevelWishByIndex(0));
+        auto* sheet =
+            new ToplevelColorSheet(*on.mDocument, on.mDocument->FindExistingToplevelWishByIndex(0));
         sheet->ShowSheet(*on.mWindow);
         return sheet;
     });
