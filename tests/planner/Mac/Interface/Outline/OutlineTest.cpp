@@ -339,6 +339,21 @@ TEST_F(OutlineTest, UndoingCollapseAllOrADuplicateRestoresVisibilityAndScroll) {
     EXPECT_EQ(mView->GetScrollOffset(), 0);
 }
 
+TEST_F(OutlineTest, CollapseAllKeepsTheHiddenRowsHeightsForExpandAll) {
+    // Far more hidden rows than shown ones: measuring them all again would
+    // make Expand All on a large outline slow.
+    std::string many = "A1";
+    for (int i = 0; i < 200; ++i) {
+        many += " S2";
+    }
+    Build(many);
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
+    Command('ClAl');
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
+    Command('ExAl');
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
+}
+
 TEST_F(OutlineTest, MovesAndFindHitsBringTheTaskIntoView) {
     Build("A1 B2 C3 D1");
     mView->GetWishVisibility().CollapseExpand((*this)["A"]);
