@@ -47,6 +47,13 @@ void WishVisibility::ExpandAll() {
     Broadcast(&WishVisibilityMonitor::ExpandedWishes);
 }
 
+void WishVisibility::ExpandAllSavingTo(WishVisibility& saved) {
+    saved.mCollapsed.clear();
+    saved.mCollapsed.swap(mCollapsed);
+    saved.Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+    Broadcast(&WishVisibilityMonitor::ExpandedWishes);
+}
+
 void WishVisibility::CollapseAll() {
     for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
         if (w->HasExistingChildren()) {

@@ -49,6 +49,18 @@ TEST_F(WishVisibilityTest, CollapseAndExpand) {
     EXPECT_EQ(mRecorder.mHeard, "Collapsed Expanded ");
 }
 
+TEST_F(WishVisibilityTest, ExpandAllCanLeaveTheCollapsedSetToAnother) {
+    mVisibility.CollapseExpand(mOutline["A"]);
+    WishVisibility saved(mContext);
+    saved.CollapseExpand(mOutline["B"]);
+    mRecorder.mHeard.clear();
+    mVisibility.ExpandAllSavingTo(saved);
+    EXPECT_EQ(saved.GetCollapsed(), std::set<WishID>{mOutline["A"]->GetWishID()})
+        << "replaced, not merged";
+    EXPECT_TRUE(mVisibility.GetCollapsed().empty());
+    EXPECT_EQ(mRecorder.mHeard, "Expanded ");
+}
+
 TEST_F(WishVisibilityTest, SlotKeepsOnlyTasksStillInTheDataSet) {
     mVisibility.CollapseAll();
     mOutline["B"]->Destroy();

@@ -70,19 +70,26 @@ public:
         : mOutline(outline)
         , mSaved(outline.GetContext())
         , mScroll(outline.GetScrollOffset())
-        , mCollapse(collapse) {
-        mSaved = outline.mVisibility;
-    }
-    // The visibility tells its monitors once for the whole set; the list
-    // hears it through its cursor and lays the rows out then, once.
+        , mCollapse(collapse) {}
+    // The set is saved as the step is done. Expanding hands it over whole
+    // rather than copying it. The visibility tells its monitors once for
+    // the whole set; the list hears it through its cursor and lays the
+    // rows out then, once.
     void Do() override {
+        if (mCollapse) {
+            mSaved = mOutline.mVisibility;
+            mOutline.mVisibility.CollapseAll();
+        } else {
+            mOutline.mVisibility.ExpandAllSavingTo(mSaved);
+        }
+    }
+    void Redo() override {
         if (mCollapse) {
             mOutline.mVisibility.CollapseAll();
         } else {
             mOutline.mVisibility.ExpandAll();
         }
     }
-    void Redo() override { Do(); }
     void Undo() override {
         mOutline.mVisibility = mSaved;
         mOutline.RestoreScrollOffset(mScroll);
