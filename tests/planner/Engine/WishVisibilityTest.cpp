@@ -36,6 +36,23 @@ TEST_F(WishVisibilityTest, LeafTasksHaveNoBulletAndDoNotToggle) {
     EXPECT_EQ(mVisibility.GetCollapsed().size(), 2u);
 }
 
+TEST_F(WishVisibilityTest, CollapseAllSkipsTasksWhoseChildrenAreAllGone) {
+    OutlineFixture more(mContext, "E1 F2 G1 H2 I3 J2 K1 L2");
+    more["F"]->DeleteSection(false);
+    more["I"]->DeleteSection(false);
+    more["L"]->ArchiveSection(false);
+    mVisibility.CollapseAll();
+    std::string collapsed;
+    for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
+        EXPECT_EQ(mVisibility.GetWishBulletType(w) == kBulletCollapsed, w->HasExistingChildren())
+            << w->GetName().to_utf8();
+        if (mVisibility.GetCollapsed().count(w->GetWishID())) {
+            collapsed += w->GetName().to_utf8();
+        }
+    }
+    EXPECT_EQ(collapsed, "ABG");
+}
+
 TEST_F(WishVisibilityTest, CollapseAndExpand) {
     EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["A"]), kBulletExpanded);
     EXPECT_TRUE(mVisibility.CollapseExpand(mOutline["B"]));
