@@ -324,6 +324,11 @@ TEST_F(OutlineTest, UndoingCollapseAllOrADuplicateRestoresVisibilityAndScroll) {
     EXPECT_EQ(Collapsed(), "");
     Data().GetActionQueue().Undo();
     EXPECT_EQ(Collapsed(), "D");
+    // The step keeps its saved set through a redo and a second undo.
+    Data().GetActionQueue().Redo();
+    EXPECT_EQ(Collapsed(), "");
+    Data().GetActionQueue().Undo();
+    EXPECT_EQ(Collapsed(), "D");
 
     // The copy of the last row lands out of view: the list scrolls to it,
     // and the undo takes the copy and the scroll back.
