@@ -11,8 +11,10 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/Transaction.h"
+#include "Engine/VectorOutputStream.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
@@ -158,6 +160,23 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
         WriteDocumentInto(file);
     }
     save.SaveWasSuccessful();
+}
+
+bool DesktopContext::FileHoldsDataSet(const std::filesystem::path& path) {
+    VectorOutputStream written;
+    written.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
+    Write(written);
+    try {
+        VantPlatform::OpenFileHandle file(path, fsRdPerm);
+        if (file.GetEOF() != std::int64_t(written.size())) {
+            return false;
+        }
+        std::vector<unsigned char> held(written.size());
+        file.ReadExactly(held.data(), written.size());
+        return held == written.GetData();
+    } catch (const ErrorCodeException&) {
+        return false;
+    }
 }
 
 void DesktopContext::WriteDocumentInto(VantPlatform::OpenFileHandle& file) {

@@ -54,6 +54,9 @@ public:
     // save: the old file stays as it was unless the new one was written
     // completely.
     void WriteMWDFile(const std::filesystem::path& path);
+    // Whether the file holds exactly what WriteMWDFile would write now; a
+    // file that cannot be read holds nothing. Nothing is written.
+    bool FileHoldsDataSet(const std::filesystem::path& path);
 
     // Appointments.
     Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
