@@ -302,8 +302,12 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
+    mOutlineLinksChecked = false;
     SanityCheckReadData();
-    mWishDB->CheckOutlineLinks();
+    if (!mOutlineLinksChecked) {
+        mWishDB->CheckOutlineLinks();
+    }
+    mOutlineLinksChecked = false;
     if (mSelectionRead) {
         RestoreSelection();
     }
@@ -317,6 +321,7 @@ void DesktopContext::SanityCheckReadData() {
 void DesktopContext::RepairOutlineIfUnwalkable() {
     try {
         mWishDB->CheckOutlineLinks();
+        mOutlineLinksChecked = true;
         return;
     } catch (const DataFormatError&) {
         // A cycle of links: rebuilt from the records below.

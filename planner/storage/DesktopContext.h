@@ -120,6 +120,9 @@ private:
     // Follows the task channel, so it goes before the task database.
     std::unique_ptr<ReminderDatabase> mReminderDB;
 
+    // Set while a document is read once its outline links were checked and
+    // nothing changed since, so the check is not repeated.
+    bool mOutlineLinksChecked = false;
     // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;
     WishID mReadSelectedWish = 0;
