@@ -1,15 +1,19 @@
 // The reminder monitor's start and quit over ten favourites, each a copy of
 // the generated 10,000-task document: Initialize (read them all, reminders
 // on) should stay under 150 ms of CPU, the quit with two of them modified
-// under 60 ms.
+// under 60 ms. The third figure is the quit after a reminder update of all
+// ten, which marks each modified without changing what it keeps: each file is
+// compared, none written.
 //
 //   build/release/benchmarks/ReminderMonitorBenchmarks
 #include "GeneratedDocument.h"
 
+#include "Engine/CheckBoxAction.h"
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
 #include "storage/MerrowDataDocument.h"
 
 #include <Carbon/GuiApplication.h>
@@ -74,7 +78,38 @@ void MonitorQuitWithTwoModified(benchmark::State& state) {
         auto monitor = std::make_unique<MerrowReminderMonitor>();
         monitor->Initialize();
         for (int i = 0; i < 2; ++i) {
-            MerrowDocument::AllDocuments()[static_cast<std::size_t>(i)]->UpdateReminders();
+            MerrowDocument& document = *MerrowDocument::AllDocuments()[static_cast<std::size_t>(i)];
+            document.Perform(MacFramework::String::Constant("Check"),
+                             std::make_unique<CheckBoxAction>(document, document.FindFirstWish()));
+        }
+        state.ResumeTiming();
+        monitor->ShutDown();
+        state.PauseTiming();
+        monitor.reset();
+        state.ResumeTiming();
+    }
+}
+
+void MonitorQuitAfterAReminderUpdate(benchmark::State& state) {
+    PrepareFavourites();
+    FixedClock clock(kGeneratedDocumentNow);
+    // Brought up to date once, so that a further update changes nothing the
+    // files keep.
+    {
+        MerrowReminderMonitor monitor;
+        monitor.Initialize();
+        for (MerrowDocument* document : MerrowDocument::AllDocuments()) {
+            document->UpdateReminders();
+            document->UpdateReminders();
+        }
+        monitor.ShutDown();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto monitor = std::make_unique<MerrowReminderMonitor>();
+        monitor->Initialize();
+        for (MerrowDocument* document : MerrowDocument::AllDocuments()) {
+            document->UpdateReminders();
         }
         state.ResumeTiming();
         monitor->ShutDown();
@@ -86,6 +121,7 @@ void MonitorQuitWithTwoModified(benchmark::State& state) {
 
 BENCHMARK(MonitorInitialize)->Unit(benchmark::kMillisecond);
 BENCHMARK(MonitorQuitWithTwoModified)->Unit(benchmark::kMillisecond);
+BENCHMARK(MonitorQuitAfterAReminderUpdate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -60,6 +60,15 @@ struct Connection {
 };
 
 struct Listener {
+    Listener() = default;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    // A program can end through exit() while it listens (the windowing
+    // library ends it so when its display goes away): the threads stop
+    // and are joined then, as a thread still running at its destruction
+    // would end the program through std::terminate.
+    ~Listener();
+
     std::mutex mutex;
     std::condition_variable jobDone;
     std::string identifier;
@@ -289,8 +298,11 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
     return noErr;
 }
 
-void AEStopListening() {
-    Listener& state = State();
+namespace {
+
+// Stops the threads, joins them and releases the socket, the lock and the
+// events not yet handled; nothing when the program does not listen.
+void StopListening(Listener& state) {
     std::thread acceptor;
     std::vector<std::unique_ptr<Connection>> connections;
     std::deque<std::shared_ptr<Job>> jobs;
@@ -323,6 +335,16 @@ void AEStopListening() {
     state.identifier.clear();
     state.socketPath.clear();
     state.notify = nullptr;
+}
+
+Listener::~Listener() {
+    StopListening(*this);
+}
+
+} // namespace
+
+void AEStopListening() {
+    StopListening(State());
 }
 
 Boolean AEIsListening() {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,7 +36,7 @@ Wish WishDatabase::Create(WishID id) {
     }
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
-    mRecordsByID[id] = wish.Get();
+    mRecordsByID.Set(id, wish.Get());
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -62,8 +61,8 @@ Wish WishDatabase::Find(WishID id) const {
     }
     // Every outline link is followed through here: the hash index keeps
     // walks of large outlines linear.
-    auto found = mRecordsByID.find(id);
-    return found == mRecordsByID.end() ? Wish() : Wish(found->second);
+    WishRecord* const* found = mRecordsByID.Find(id);
+    return found == nullptr ? Wish() : Wish(*found);
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
@@ -186,7 +185,7 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
-    mRecordsByID.erase(wish->GetWishID());
+    mRecordsByID.Erase(wish->GetWishID());
 }
 
 void WishDatabase::EnterRecord(const Wish& wish) {
@@ -203,7 +202,7 @@ void WishDatabase::EnterRecord(const Wish& wish) {
     } else {
         mRecords[id] = wish;
     }
-    mRecordsByID[id] = wish.Get();
+    mRecordsByID.Set(id, wish.Get());
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
@@ -265,15 +264,15 @@ void WishDatabase::CheckOutlineLinks() const {
     // plain arrays, so the whole check is linear in the number of records.
     constexpr std::uint32_t kNoRecord = UINT32_MAX;
     const std::size_t count = mRecords.size();
-    std::unordered_map<WishID, std::uint32_t> indexOf;
-    indexOf.reserve(count);
+    IDHashMap<std::uint32_t> indexOf;
+    indexOf.Reserve(count);
     std::vector<const WishRecord*> records;
     records.reserve(count);
     for (auto& [id, wish] : mRecords) {
         if (id == 0) {
             throw DataFormatError();
         }
-        indexOf.emplace(id, static_cast<std::uint32_t>(records.size()));
+        indexOf.Set(id, static_cast<std::uint32_t>(records.size()));
         records.push_back(wish.Get());
     }
     // A missing record ends a walk just as 0 does.
@@ -281,8 +280,8 @@ void WishDatabase::CheckOutlineLinks() const {
         if (id == 0) {
             return kNoRecord;
         }
-        auto found = indexOf.find(id);
-        return found == indexOf.end() ? kNoRecord : found->second;
+        const std::uint32_t* found = indexOf.Find(id);
+        return found == nullptr ? kNoRecord : *found;
     };
     // Per record: next, next section, previous, parent.
     std::vector<std::array<std::uint32_t, 4>> links(count);

@@ -5,6 +5,7 @@
 // storage supplies the record class through the two factories.
 #pragma once
 
+#include "Engine/IDHashMap.h"
 #include "Engine/MWDatabase.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class SanityChecker;
@@ -76,7 +76,7 @@ public:
     // themselves are the checkpoint's business.
     struct Indexes {
         std::map<WishID, Wish> mRecords;
-        std::unordered_map<WishID, WishRecord*> mRecordsByID;
+        IDHashMap<WishRecord*> mRecordsByID;
         std::multimap<WishID, Wish> mAnnotations;
         WishID mFirstWish = 0;
         WishID mLastWish = 0;
@@ -111,7 +111,7 @@ private:
     RecordMap mRecords;
     // The same records by ID, for lookups; it holds no references, as
     // mRecords keeps every record it names alive.
-    std::unordered_map<WishID, WishRecord*> mRecordsByID;
+    IDHashMap<WishRecord*> mRecordsByID;
     AnnotationMap mAnnotations;
     WishID mFirstWish = 0;
     WishID mLastWish = 0;

@@ -11,8 +11,10 @@
 #include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/Transaction.h"
+#include "Engine/VectorOutputStream.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
@@ -160,6 +162,23 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
     save.SaveWasSuccessful();
 }
 
+bool DesktopContext::FileHoldsDataSet(const std::filesystem::path& path) {
+    VectorOutputStream written;
+    written.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
+    Write(written);
+    try {
+        VantPlatform::OpenFileHandle file(path, fsRdPerm);
+        if (file.GetEOF() != std::int64_t(written.size())) {
+            return false;
+        }
+        std::vector<unsigned char> held(written.size());
+        file.ReadExactly(held.data(), written.size());
+        return held == written.GetData();
+    } catch (const ErrorCodeException&) {
+        return false;
+    }
+}
+
 void DesktopContext::WriteDocumentInto(VantPlatform::OpenFileHandle& file) {
     FileOutputStream stream(file);
     // Documents change little between saves; a little room for growth.
@@ -283,8 +302,12 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
+    mOutlineLinksChecked = false;
     SanityCheckReadData();
-    mWishDB->CheckOutlineLinks();
+    if (!mOutlineLinksChecked) {
+        mWishDB->CheckOutlineLinks();
+    }
+    mOutlineLinksChecked = false;
     if (mSelectionRead) {
         RestoreSelection();
     }
@@ -298,6 +321,7 @@ void DesktopContext::SanityCheckReadData() {
 void DesktopContext::RepairOutlineIfUnwalkable() {
     try {
         mWishDB->CheckOutlineLinks();
+        mOutlineLinksChecked = true;
         return;
     } catch (const DataFormatError&) {
         // A cycle of links: rebuilt from the records below.

@@ -54,6 +54,9 @@ public:
     // save: the old file stays as it was unless the new one was written
     // completely.
     void WriteMWDFile(const std::filesystem::path& path);
+    // Whether the file holds exactly what WriteMWDFile would write now; a
+    // file that cannot be read holds nothing. Nothing is written.
+    bool FileHoldsDataSet(const std::filesystem::path& path);
 
     // Appointments.
     Appointment CopyAppointment(AppointmentID id, AppointmentRecord* source) override;
@@ -117,6 +120,9 @@ private:
     // Follows the task channel, so it goes before the task database.
     std::unique_ptr<ReminderDatabase> mReminderDB;
 
+    // Set while a document is read once its outline links were checked and
+    // nothing changed since, so the check is not repeated.
+    bool mOutlineLinksChecked = false;
     // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;
     WishID mReadSelectedWish = 0;

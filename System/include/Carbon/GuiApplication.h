@@ -28,5 +28,10 @@ void InstallQtContentTypes();
 // Icon files are read through Qt's image plugins (Icon Services' reader);
 // done by EnsureGuiApplication.
 void InstallQtIconReader();
+// Calls the handler (once, on the thread that drew) when the connection to
+// the display breaks, just before the windowing library ends the process
+// with exit(1): the program can still save its work and end with a status
+// of its own. Null stops it.
+void SetDisplayLostHandler(void (*handler)());
 
 } // namespace Carbon

@@ -113,7 +113,7 @@ void MerrowReminderMonitor::ShutDown() {
         try {
             if (!document->HasFile()) {
                 SaveReceivedDocument(*document);
-            } else if (document->IsModified()) {
+            } else if (document->IsModified() && !FileHoldsContent(*document)) {
                 document->Save();
             }
         } catch (const std::exception& error) {
@@ -129,6 +129,15 @@ void MerrowReminderMonitor::ShutDown() {
         Log(std::string("Could not save the preferences: ") + error.what());
         mExitStatus = 1;
     }
+}
+
+bool MerrowReminderMonitor::FileHoldsContent(Document& document) {
+    // Each reminder update marks a document modified, and the monitor's run
+    // through every minute: a favourite nobody changed is left as it is
+    // unless the update changed what its file keeps.
+    auto* merrow = dynamic_cast<MerrowDocument*>(&document);
+    return merrow != nullptr && merrow->IsModifiedByRemindersOnly() &&
+           merrow->FileHoldsDataSet(FileSpecification(document.GetFile()).AsBoostPath());
 }
 
 void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {

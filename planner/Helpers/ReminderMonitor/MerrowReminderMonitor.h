@@ -72,6 +72,8 @@ protected:
 private:
     void OpenFavourites();
     void SaveReceivedDocument(MacFramework::Document& document);
+    // Whether the document's file already holds what a save would write.
+    static bool FileHoldsContent(MacFramework::Document& document);
 
     std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mSyncServer;
     bool mShutDown = false;

@@ -1,5 +1,6 @@
 // The reminder monitor program: no options; it ends with 1 when a document
-// could not be saved at quit, else 0.
+// could not be saved at quit, else 0. When its display goes away it saves
+// what changed and ends the same way, as at quit.
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/StdErrDestination.h"
@@ -7,8 +8,34 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
+#include <CoreServices/AETransport.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// The monitor while its event loop runs.
+MerrowReminderMonitor* sRunning = nullptr;
+
+// The display went away and the windowing library is about to end the
+// process: the documents and preferences are saved, the listener's threads
+// stopped and joined, and the program ends with its own status.
+void EndWithTheDisplay() {
+    MerrowReminderMonitor* const monitor = sRunning;
+    if (monitor == nullptr) {
+        return;
+    }
+    sRunning = nullptr;
+    Vantrell::Debugging::DebugDestination::Write(
+        1, "The display went away: saving what changed and ending");
+    monitor->ShutDown();
+    AEStopListening();
+    std::fflush(nullptr);
+    std::_Exit(monitor->GetExitStatus());
+}
+
+} // namespace
 
 int main(int, char* argv[]) {
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
@@ -20,11 +47,14 @@ int main(int, char* argv[]) {
     }
     Carbon::EnsureGuiApplication();
     Carbon::StartPresenter();
+    Carbon::SetDisplayLostHandler(EndWithTheDisplay);
     int status = 0;
     {
         MerrowReminderMonitor monitor;
         const char* const arguments[] = {argv[0]};
+        sRunning = &monitor;
         monitor.Main(1, arguments);
+        sRunning = nullptr;
         status = monitor.GetExitStatus();
     }
     // Events that arrived while it quit are not handled: their senders

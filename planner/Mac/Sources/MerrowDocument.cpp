@@ -233,6 +233,11 @@ bool MerrowDocument::IsModified() {
     return MainWindowStateIsModified();
 }
 
+bool MerrowDocument::IsModifiedByRemindersOnly() {
+    return mSavedSerialNumber == GetActionQueue().GetCurrentSerialNumber() &&
+           !MainWindowStateIsModified() && GetReminderDB().IsModified();
+}
+
 void MerrowDocument::ClearModifications() {
     mSavedSerialNumber = GetActionQueue().GetCurrentSerialNumber();
     GetReminderDB().SetModified(false);

@@ -92,6 +92,10 @@ public:
     // The undo queue moved from where it was saved, the reminders changed,
     // or the main window's state did.
     bool IsModified() override;
+    // Whether the reminders' update is all that marked the document modified
+    // since its last save. Each update marks it, whether or not anything
+    // the file keeps changed.
+    bool IsModifiedByRemindersOnly();
     void ClearModifications();
     void ActionQueueSerialNumberChanged() override;
 

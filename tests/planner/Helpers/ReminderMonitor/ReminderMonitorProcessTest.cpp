@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,6 +112,68 @@ private:
     pid_t mPid = -1;
     std::optional<int> mStatus;
     fs::path mErrors;
+};
+
+// What the shell command printed.
+std::string Output(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// A virtual X screen of the test's own, on the first free display.
+class XServer {
+public:
+    XServer() {
+        int pipe[2] = {-1, -1};
+        if (::pipe(pipe) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                              "1024x768x24", "-nolisten",  "tcp", nullptr};
+        if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            mPid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        // It writes its display number once it accepts connections.
+        pollfd ready{pipe[0], POLLIN, 0};
+        char number[16] = {};
+        if (mPid > 0 && ::poll(&ready, 1, 20000) == 1 &&
+            ::read(pipe[0], number, sizeof number - 1) > 0) {
+            mDisplay = ":" + std::string(number, std::strcspn(number, "\n"));
+        }
+        ::close(pipe[0]);
+    }
+    ~XServer() { End(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":N", or empty when no screen could be started.
+    const std::string& Display() const { return mDisplay; }
+    void End() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+    }
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
 };
 
 bool Accepts(std::uint16_t port) {
@@ -217,6 +281,92 @@ TEST_F(ReminderMonitorProcessTest, ServesThePhoneAndFreesThePortBeforeItsQuitRep
     EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
     EXPECT_EQ(Read(notes), "not a plan");
     EXPECT_TRUE(Read(plans) == saved) << "an untouched favourite is not written";
+}
+
+// The program as a person's session runs it: on an X screen, a favourite
+// whose tasks fall due shows its reminder window; the phone changes the
+// favourite; then the screen goes away, and the monitor saves the change and
+// ends as at quit rather than through std::terminate.
+TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScreenGoes) {
+    if (Output("for tool in Xvfb xdotool sqlite3; do command -v $tool; done | wc -l") != "3\n") {
+        GTEST_SKIP() << "needs Xvfb, xdotool and sqlite3";
+    }
+    {
+        Vantrell::Merrow::PhoneSyncControl settings(MWApplicationPrefs::GetPreferencesDomain(),
+                                                    nullptr, nullptr);
+        settings.SetEnabled(true);
+        settings.SetPortSetting("");
+    }
+    Carbon::EnsureGuiApplication();
+    // The sample's reminders were never brought up to date: the first
+    // update finds tasks falling due and shows the window.
+    const fs::path plans = Write("data/Merrow/Favorites/Plans.mwd", "");
+    auto* document = new MerrowDocument(true);
+    document->SetRemindersOn(true);
+    document->SaveAs(VantPlatform::FileSpecification(plans).GetFSRef(), false);
+    document->Close();
+
+    XServer screen;
+    ASSERT_FALSE(screen.Display().empty());
+    std::optional<Monitor> monitor;
+    {
+        const ScopedEnvironment display("DISPLAY", screen.Display().c_str());
+        const ScopedEnvironment platform("QT_QPA_PLATFORM", nullptr);
+        monitor.emplace(PathOf("monitor.log"));
+    }
+    const std::optional<std::string> port =
+        monitor->WaitForLog(std::regex("listening on port ([0-9]+)"), std::chrono::seconds(20));
+    ASSERT_TRUE(port) << monitor->Errors();
+
+    std::string windows;
+    for (const auto end = Clock::now() + std::chrono::seconds(30);
+         windows.empty() && Clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        windows = Output("DISPLAY=" + screen.Display() +
+                         " xdotool search --onlyvisible --name '^Merrow reminders$' 2>/dev/null");
+    }
+    EXPECT_FALSE(windows.empty()) << monitor->Errors();
+    // The picture of it, where the caller wants one.
+    if (const char* folder = std::getenv("MERROW_PICTURE_DIR");
+        folder != nullptr && !windows.empty()) {
+        const std::string picture = (fs::path(folder) / "reminder-monitor-screen.png").string();
+        EXPECT_EQ(std::system(("DISPLAY=" + screen.Display() + " QT_QPA_PLATFORM=xcb '" +
+                               MERROW_SCREEN_GRAB + "' " + windows.substr(0, windows.find('\n')) +
+                               " '" + picture + "'")
+                                  .c_str()),
+                  0);
+    }
+
+    // The phone takes the document, renames a task as it does (its stamp
+    // and the file's raised) and posts it back.
+    const std::string url = "http://127.0.0.1:" + *port;
+    const std::string listing = Output("curl -sS --http1.0 --max-time 30 '" + url + "/open/'");
+    std::smatch path;
+    ASSERT_TRUE(std::regex_search(listing, path, std::regex("<path>(/open/[0-9]+)</path>")))
+        << listing;
+    const std::string phone = PathOf("phone.mwsql").string();
+    ASSERT_EQ(Output("curl -sS --http1.0 --max-time 30 -o '" + phone + "' -w '%{http_code}' '" +
+                     url + path[1].str() + "'"),
+              "200");
+    ASSERT_EQ(Output("sqlite3 '" + phone +
+                     "' \"UPDATE globals SET value = value + 1 WHERE id = 10; UPDATE wishes SET "
+                     "name = 'Fold laundry', modificationStamp = (SELECT value FROM globals "
+                     "WHERE id = 10) WHERE name = 'Do laundry'; SELECT changes();\""),
+              "1\n");
+    ASSERT_EQ(Output("curl -sS --http1.0 --max-time 30 --data-binary '@" + phone +
+                     "' -o /dev/null -w '%{http_code}' '" + url + path[1].str() + "'"),
+              "200");
+
+    screen.End();
+    EXPECT_EQ(monitor->WaitForExit(std::chrono::seconds(20)), 0) << monitor->Errors();
+    EXPECT_EQ(monitor->Errors().find("terminate"), std::string::npos) << monitor->Errors();
+    EXPECT_FALSE(Accepts(static_cast<std::uint16_t>(std::stoi(*port))));
+    EXPECT_FALSE(fs::exists(Socket()));
+    auto* saved = new MerrowDocument(false);
+    saved->Open(VantPlatform::FileSpecification(plans));
+    EXPECT_TRUE(saved->FindWishByName("Fold laundry"));
+    EXPECT_FALSE(saved->FindWishByName("Do laundry"));
+    saved->Close();
 }
 
 TEST_F(ReminderMonitorProcessTest, RunsWithoutAServerWhenSyncIsOff) {

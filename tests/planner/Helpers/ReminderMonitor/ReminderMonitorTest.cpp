@@ -3,6 +3,7 @@
 // reply, and the conduit's questions while the application is closed.
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 
+#include "Engine/FixedClock.h"
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ReminderRecord.h"
@@ -307,6 +308,47 @@ TEST_F(ReminderMonitorTest, QuitWritesEverythingBeforeItAnswers) {
     new MerrowDocument(true);
     EXPECT_EQ(SendQuit(), noErr);
     EXPECT_EQ(Listing(PathOf("Documents")), "From phone-1.mwd From phone.mwd");
+}
+
+// The reminders timer marks every favourite modified each minute: at quit a
+// file is written only when what it keeps changed.
+TEST_F(ReminderMonitorTest, AReminderUpdateRewritesOnlyAFavouriteItChanged) {
+    FixedClock clock(Time::Now());
+    // Saved as the application leaves them, their reminders up to date: the
+    // second update marks the first one's new reminders seen.
+    std::vector<fs::path> files;
+    for (const char* name : {"Quiet.mwd", "Due.mwd"}) {
+        const fs::path path = mFavourites / name;
+        std::ofstream created{path};
+        auto* document = new MerrowDocument(true);
+        document->SetRemindersOn(true);
+        document->UpdateReminders();
+        document->UpdateReminders();
+        document->SaveAs(RefOf(path), false);
+        document->Close();
+        files.push_back(path);
+    }
+    const fs::path& quiet = files[0];
+    const fs::path& due = files[1];
+    const std::string quietBefore = Read(quiet);
+    const std::string dueBefore = Read(due);
+    const fs::file_time_type time = fs::last_write_time(quiet);
+    Start();
+    ASSERT_EQ(Open().size(), 2u);
+    // One is updated at once; the other a day later, when more of its
+    // tasks fell due.
+    MerrowDocument& quietDocument = *OpenFor(quiet);
+    quietDocument.UpdateReminders();
+    ASSERT_TRUE(quietDocument.IsModified());
+    clock.Advance(24 * 60);
+    MerrowDocument& dueDocument = *OpenFor(due);
+    dueDocument.UpdateReminders();
+
+    EXPECT_EQ(SendQuit(), noErr);
+    EXPECT_TRUE(Read(quiet) == quietBefore);
+    EXPECT_EQ(fs::last_write_time(quiet), time);
+    EXPECT_TRUE(Read(due) != dueBefore);
+    EXPECT_EQ(mMonitor->GetExitStatus(), 0);
 }
 
 TEST_F(ReminderMonitorTest, AFailedSaveAtQuitLeavesItsFileAndSavesTheRest) {
