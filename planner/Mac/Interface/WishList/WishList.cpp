@@ -308,6 +308,18 @@ OSStatus WishList::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 
 void WishList::Shown() {
     CustomHIView::Shown();
+    if (mPositionsPending) {
+        PositionNow();
+        PositionTextField();
+    }
+    if (mRevealPending != 0) {
+        const WishID id = mRevealPending;
+        mRevealPending = 0;
+        if (const Wish selected = GetContext().GetSelectedWish();
+            selected && selected.GetWishID() == id) {
+            MakeWishVisible(selected);
+        }
+    }
 }
 
 void WishList::Hiding() {
@@ -323,7 +335,16 @@ void WishList::SetHorizontalFrame(float left, float right) {
 
 void WishList::SetVerticalFrame(float top, float bottom) {
     CustomHIView::SetVerticalFrame(top, bottom);
-    PositionWishes();
+    CGRect bounds;
+    GetSelfRelativeBounds(bounds);
+    if (!mPositionsPending && mPositionedWidth == float(bounds.size.width)) {
+        // The rows keep their heights: only the visible part changed.
+        SetScrollOffset(mScrollOffset);
+        UpdateScrollBar();
+        InvalidateGeometry();
+    } else {
+        PositionWishes();
+    }
     PositionTextField();
 }
 
@@ -345,10 +366,35 @@ std::int32_t WishList::MeasureName(const String& name, float width) {
     return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name, width));
 }
 
+bool WishList::IsOnShownPage() const {
+    for (HIViewRef view = GetControlRef(); view != nullptr; view = HIViewGetSuperview(view)) {
+        if (!HIViewIsLatentlyVisible(view)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void WishList::EnsurePositioned() {
+    if (mPositionsPending) {
+        PositionNow();
+    }
+}
+
 void WishList::PositionWishes() {
     mRowHeight = std::max(mCheckBoxHeight, MeasureName(String::Constant("|"), 10000.0f));
+    if (!IsOnShownPage()) {
+        mPositionsPending = true;
+        return;
+    }
+    PositionNow();
+}
+
+void WishList::PositionNow() {
+    mPositionsPending = false;
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
+    mPositionedWidth = float(bounds.size.width);
     mLocator.clear();
     std::size_t rows = 0;
     if (mCursor != nullptr) {
@@ -382,6 +428,7 @@ void WishList::PositionWishes() {
 }
 
 void WishList::ResizeRow(WishID id, std::int32_t height) {
+    EnsurePositioned();
     std::vector<std::pair<WishID, std::int32_t>> rows;
     rows.reserve(mRowCount);
     for (auto row = mLocator.begin(); row != mLocator.end(); ++row) {
@@ -399,6 +446,7 @@ void WishList::ResizeRow(WishID id, std::int32_t height) {
 }
 
 CGRect WishList::GetWishBounds(WishID id) {
+    EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     const auto [top, bottom] = mLocator.IDToLocation(id);
@@ -407,6 +455,7 @@ CGRect WishList::GetWishBounds(WishID id) {
 }
 
 WishID WishList::FindWish(const CGPoint& where, CGRect& row) {
+    EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     if (!CGRectContainsPoint(bounds, where)) {
@@ -435,6 +484,7 @@ std::int32_t WishList::GetScrollPageSize() const {
 }
 
 std::int32_t WishList::GetMaximumScrollPosition() const {
+    const_cast<WishList*>(this)->EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     return mLocator.GetTotalHeight() - static_cast<std::int32_t>(bounds.size.height);
@@ -509,6 +559,14 @@ void WishList::MouseWheelMoved(UInt16 axis, SInt32 delta) {
 bool WishList::MakeWishVisible(Wish wish) {
     if (!wish) {
         return false;
+    }
+    if (!IsOnShownPage()) {
+        // Scrolled to when shown, if still selected then.
+        if (mCursor == nullptr || !mCursor->Contains(wish)) {
+            return false;
+        }
+        mRevealPending = wish.GetWishID();
+        return true;
     }
     const CGRect row = GetWishBounds(wish.GetWishID());
     if (IsEmpty(row)) {
@@ -1011,6 +1069,7 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
     if (mCursor == nullptr) {
         return;
     }
+    EnsurePositioned();
     Vantrell::Graphics::Scope scope(context);
     CGRect clip;
     GetSelfRelativeBounds(clip);

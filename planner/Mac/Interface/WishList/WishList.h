@@ -164,6 +164,9 @@ public:
 
     // ---- Rows and scrolling ----
 
+    // Lays the rows out. A list on a page that is not shown (a tab not
+    // chosen) only notes that its rows need laying out: that is done when
+    // it is shown or when something asks where a row is.
     void PositionWishes();
     // The row's rectangle in view coordinates; empty for a task without one.
     CGRect GetWishBounds(WishID id);
@@ -182,7 +185,10 @@ public:
     std::int32_t GetScrollOffset() const { return mScrollOffset; }
     void SetScrollOffset(std::int32_t offset);
     void UpdateScrollBar();
-    std::int32_t GetTotalHeight() const { return mLocator.GetTotalHeight(); }
+    std::int32_t GetTotalHeight() const {
+        const_cast<WishList*>(this)->EnsurePositioned();
+        return mLocator.GetTotalHeight();
+    }
     std::int32_t GetRowHeight() const { return mRowHeight; }
 
     void SetTextFontStyle(const MacFramework::TextFontStyle& style);
@@ -239,6 +245,10 @@ public:
 protected:
     // Stores the cursor (the list owns it) and observes it; no layout yet.
     void FinishConstruction(WishCursor* cursor);
+    // Whether the list and every view above it are shown (the window aside).
+    bool IsOnShownPage() const;
+    void EnsurePositioned();
+    void PositionNow();
     // Opens the choice of versions for the task's conflict: its own data set
     // first, then each partner holding an annotation.
     void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
@@ -308,5 +318,11 @@ private:
     std::size_t mRowCount = 0;
     // The height of the field's text while a name is edited.
     std::int32_t mFieldTextHeight = 0;
+    // The rows need laying out (changed while the list was not shown).
+    bool mPositionsPending = false;
+    // The width the rows were last laid out at: heights depend on it only.
+    float mPositionedWidth = -1.0f;
+    // A task to scroll into view once the list is shown.
+    WishID mRevealPending = 0;
     std::shared_ptr<WishList*> mLifetime;
 };
