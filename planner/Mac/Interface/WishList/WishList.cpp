@@ -23,6 +23,7 @@
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/DateFormatter.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
@@ -865,6 +866,15 @@ RGBColor WishList::GetWishColor(const Wish& wish) const {
     return mDocument.GetWishColor(wish);
 }
 
+String WishList::FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle) {
+    std::unique_ptr<Vantrell::CFLocale::DateFormatter>& formatter =
+        mDateFormatters[dateStyle * 2 + timeStyle];
+    if (formatter == nullptr) {
+        formatter = std::make_unique<Vantrell::CFLocale::DateFormatter>(dateStyle, timeStyle);
+    }
+    return formatter->Format(t.AsAbsoluteTime());
+}
+
 String WishList::FormatDueDate(const Wish& governing, Time now) {
     if (!governing) {
         return String();
@@ -881,9 +891,9 @@ String WishList::FormatDueDate(const Wish& governing, Time now) {
             if (appointment && !appointment->IsSpecificTime()) {
                 return String::Localized("today", "due text of a task due today");
             }
-            return MacFramework::FormatTime(t, false);
+            return FormatInStyles(t, 0, 1);
         }
-        return MacFramework::FormatDate(t, 1, 0);
+        return FormatInStyles(t, 1, 0);
     }
     case kScheduleByDueDate: {
         const Time t = governing->GetScheduledTime();
@@ -891,9 +901,9 @@ String WishList::FormatDueDate(const Wish& governing, Time now) {
             return String();
         }
         if (t.DateOnly() == now.DateOnly()) {
-            return MacFramework::FormatTime(t, false);
+            return FormatInStyles(t, 0, 1);
         }
-        return MacFramework::FormatDate(t, 1, 0);
+        return FormatInStyles(t, 1, 0);
     }
     case kScheduleRoutinely: {
         const Time s = governing->GetScheduledTime();
@@ -928,7 +938,7 @@ String WishList::FormatCompletionDate(const Wish& wish, Time) {
     if (t == Time()) {
         return String();
     }
-    return MacFramework::FormatDate(t, 1, 1);
+    return FormatInStyles(t, 1, 1);
 }
 
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,

@@ -40,6 +40,10 @@ class MerrowDocument;
 class MerrowMainWindow;
 class WishCursor;
 
+namespace Vantrell::CFLocale {
+class DateFormatter;
+}
+
 namespace MacFramework {
 class Paginator;
 class PrintDialog;
@@ -203,6 +207,10 @@ public:
                   const Wish& governing, Time now, bool dragImage);
     MacFramework::String FormatDueDate(const Wish& governing, Time now);
     MacFramework::String FormatCompletionDate(const Wish& wish, Time now);
+    // The time in the date and time styles (0 none, 1 short), through a
+    // formatter the list keeps: making one for each row drawn costs more
+    // than the rest of the row.
+    MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
     RGBColor GetWishColor(const Wish& wish) const;
 
     // ---- Editing and commands ----
@@ -324,5 +332,7 @@ private:
     float mPositionedWidth = -1.0f;
     // A task to scroll into view once the list is shown.
     WishID mRevealPending = 0;
+    // The formatters of FormatInStyles, by date style * 2 + time style.
+    std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
     std::shared_ptr<WishList*> mLifetime;
 };
