@@ -972,8 +972,12 @@ void MerrowWindow::AutoSave() {
             {
                 VantPlatform::OpenFileHandle handle(save.GetNewFile(), fsRdWrPerm);
                 FileOutputStream stream(handle);
+                // Room for what the last auto-save wrote and a little growth,
+                // so the buffer is not copied as it fills.
+                stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
                 mDocument->GetDataSet().Write(stream);
                 stream.Commit();
+                mLastAutoSaveSize = stream.size();
             }
             save.SaveWasSuccessful();
         } catch (...) {

@@ -282,6 +282,7 @@ private:
     bool mUIStateModified;
     MacFramework::Timer mAutoSaveTimer;
     std::uint32_t mLastAutoSaveSerial = 0;
+    std::size_t mLastAutoSaveSize = 0;
     // Before the panels: the pie charts register in their constructors.
     SectionGraphics mSectionGraphics;
     AppointmentModificationCheck mAppointmentCheck;
