@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -255,6 +256,19 @@ TEST_F(MerrowApplicationTest, AMissingSQLiteDocumentIsNotCreated) {
     EXPECT_ANY_THROW(mApplication->OpenFile(PathOf("Gone.mwsql"), true, String()));
     EXPECT_FALSE(std::filesystem::exists(PathOf("Gone.mwsql")));
     EXPECT_TRUE(Documents().empty());
+}
+
+// A temporary that a crashed save left beside the documents goes when one of
+// them is opened, a SQLite document too.
+TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentRemovesItsFoldersStaleSaveTemporaries) {
+    { SQLiteContext(PathOf("Plans.mwsql").c_str(), true); }
+    const std::filesystem::path crashed =
+        Write(".Other.mwsql.0123abcd0123456789abcdef.saving", "crashed first save");
+    std::filesystem::last_write_time(crashed, std::filesystem::file_time_type::clock::now() -
+                                                  std::chrono::hours(1));
+    mApplication->OpenFile(PathOf("Plans.mwsql"), true, String());
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(crashed));
 }
 
 TEST_F(MerrowApplicationTest, ADamagedDocumentOffersItsReadPartUntitled) {
