@@ -492,6 +492,9 @@ std::int32_t WishList::GetMaximumScrollPosition() const {
 }
 
 void WishList::UpdateScrollBar() {
+    if (mPositionsPending) {
+        return; // set when the rows are laid out
+    }
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     // When every row fits there is nothing to scroll: the bar gets an empty
@@ -502,6 +505,11 @@ void WishList::UpdateScrollBar() {
 }
 
 void WishList::SetScrollOffset(std::int32_t offset) {
+    if (mPositionsPending) {
+        // Kept, and held within the rows once they are laid out.
+        mScrollOffset = std::max(offset, 0);
+        return;
+    }
     const std::int32_t maximum = GetMaximumScrollPosition();
     const std::int32_t clamped = maximum < 1 || offset < 0 ? 0 : std::min(maximum, offset);
     if (clamped == mScrollOffset) {
@@ -761,7 +769,8 @@ void WishList::InvalidateRow(const Wish& wish) {
 }
 
 void WishList::InvalidateWidget(const Wish& wish, WidgetCode code) {
-    if (!wish) {
+    // Rows waiting for their layout are drawn whole once laid out.
+    if (!wish || mPositionsPending) {
         return;
     }
     const CGRect row = GetWishBounds(wish.GetWishID());
@@ -1216,6 +1225,9 @@ String WishList::GetWishName(const Wish& wish) {
 }
 
 void WishList::PositionTextField() {
+    if (mPositionsPending) {
+        return; // placed when the rows are laid out
+    }
     const Wish selected = GetContext().GetSelectedWish();
     if (!selected) {
         return;
