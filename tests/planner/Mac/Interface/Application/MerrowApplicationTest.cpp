@@ -397,6 +397,18 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
     ReleaseMenu(menu);
 }
 
+// Each command that opens one of the document's sheets has its item in
+// the menu bar.
+TEST_F(MerrowApplicationTest, TheDocumentSheetsCommandsAreOnTheMenuBar) {
+    ASSERT_TRUE(mApplication->Initialize());
+    for (MenuCommand command : {'pref', 'BSet', 'ASet', 'Purg', 'FntD', 'Find', 'FndN', 'Post'}) {
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        EXPECT_EQ(GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item), noErr)
+            << std::string(reinterpret_cast<const char*>(&command), 4);
+    }
+}
+
 TEST_F(MerrowApplicationTest, PhoneSyncAndCheckForUpdatesOpenTheirWindows) {
     ASSERT_TRUE(mApplication->Initialize());
     HICommand command{};
