@@ -62,6 +62,11 @@ void Composite(WindowRef window) {
 
 void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Preferences and recent files of this run only: the user's own (a
+    // recent file since deleted sends its alias looking for the file)
+    // would make the figure depend on the machine.
+    ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", BenchmarkScratchFolder().c_str(), 1);
     Carbon::EnsureGuiApplication();
     const std::filesystem::path path = LargeDocument(static_cast<int>(state.range(0)));
     MerrowApplication application;

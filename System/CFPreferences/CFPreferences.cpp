@@ -1,5 +1,6 @@
 // Preference domains as property-list files, written through the File
 // Manager's safe save under a lock on their folder.
+#include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFPreferences.h>
@@ -239,7 +240,15 @@ Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostNa
     const bool anyHost = Is(hostName, kCFPreferencesAnyHost);
     if (!anyHost && !Is(hostName, kCFPreferencesCurrentHost) && UTF8(hostName) != HostName())
         return nullptr;
-    const std::string name = UTF8(applicationID);
+    // The current application is the main bundle's identifier, so each
+    // program keeps its own file; without one the name stays as given.
+    CFStringRef application = applicationID;
+    if (Is(applicationID, kCFPreferencesCurrentApplication)) {
+        if (CFStringRef identifier = CFBundleGetIdentifier(CFBundleGetMainBundle())) {
+            application = identifier;
+        }
+    }
+    const std::string name = UTF8(application);
     const bool nameOK = !name.empty() && name[0] != '.' && name.size() <= 200 &&
                         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
     const std::string fileName = name + (anyHost ? "" : "." + HostName()) + ".plist";

@@ -3,6 +3,8 @@
 // $XDG_CONFIG_HOME/Merrow/<domain>.plist (any host) and
 // <domain>.<host>.plist (this host); any-user values are read, never
 // written, from Merrow/<domain>.plist in $XDG_CONFIG_DIRS.
+// kCFPreferencesCurrentApplication names the domain of the main bundle's
+// identifier (for the program Merrow, com.vantrell.Merrow).
 #pragma once
 
 #include <CoreFoundation/CFBase.h>

@@ -3,6 +3,7 @@
 // that set different keys keep both.
 #include "Support/ScratchFolder.h"
 
+#include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFPreferences.h>
 #include <CoreFoundation/CFString.h>
@@ -54,6 +55,12 @@ protected:
             CFRelease(value);
         }
         return number;
+    }
+
+    static std::string UTF8Of(CFStringRef text) {
+        char bytes[256] = {};
+        CFStringGetCString(text, bytes, sizeof bytes, kCFStringEncodingUTF8);
+        return bytes;
     }
 
     std::optional<ScopedEnvironment> mConfig;
@@ -192,4 +199,15 @@ TEST_F(CFPreferencesFiles, ADomainNameThatWouldLeaveTheFolderNamesNoFile) {
     SetNumber("a", 1, CFSTR("../escape"));
     EXPECT_FALSE(CFPreferencesAppSynchronize(CFSTR("../escape")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("config/escape.plist")));
+}
+
+TEST_F(CFPreferencesFiles, TheCurrentApplicationIsTheMainBundlesIdentifier) {
+    CFStringRef identifier = CFBundleGetIdentifier(CFBundleGetMainBundle());
+    ASSERT_NE(identifier, nullptr);
+    const std::string name = UTF8Of(identifier);
+    SetNumber("a", 5, kCFPreferencesCurrentApplication);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication));
+    EXPECT_EQ(GetNumber("a", identifier), 5);
+    EXPECT_TRUE(std::filesystem::exists(FileOf(name.c_str())));
+    EXPECT_FALSE(std::filesystem::exists(FileOf("kCFPreferencesCurrentApplication")));
 }

@@ -86,6 +86,12 @@ public:
     FindString& GetSharedFindString() { return mFindString; }
 
     bool IsHotSyncAvailable() const { return mHotSyncAvailable; }
+    // The HotSync user of an item of the HotSync menu; throws for an item
+    // that names no user.
+    Vantrell::Palm::User GetPalmUserFromHotSyncMenu(unsigned short item) const {
+        return mHotSyncMenu.GetPalmUser(item);
+    }
+    Vantrell::Merrow::HotSyncMenu& GetHotSyncMenu() { return mHotSyncMenu; }
     Vantrell::Merrow::Interface::RecentFilesMenu* GetRecentFilesMenu() const {
         return mRecentFilesMenu.get();
     }

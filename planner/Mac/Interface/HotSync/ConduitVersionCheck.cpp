@@ -8,10 +8,17 @@
 #include "Platform/Preferences.h"
 #include "Platform/URL.h"
 
+#include <CoreFoundation/CFData.h>
+#include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFPreferences.h>
+#include <CoreFoundation/CFPropertyList.h>
+#include <CoreFoundation/CFString.h>
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using MacFramework::String;
 
@@ -30,6 +37,46 @@ String BundleVersion(const std::filesystem::path& folder) {
 std::filesystem::path MainSharedSupportFolder() {
     return std::filesystem::path(
         MacFramework::Bundle().GetSharedSupportFolder().GetPosixPath().to_utf8());
+}
+
+// Earlier builds kept the answer in a preferences file named after the
+// constant itself rather than the program. Its version, read from that file;
+// empty when there is none.
+String LegacyQueriedVersion() {
+    const std::filesystem::path file =
+        VantPlatform::FileSpecification::UserPreferencesFolder().AsBoostPath() /
+        "kCFPreferencesCurrentApplication.plist";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return String();
+    }
+    constexpr std::size_t kLargest = 1 << 20;
+    std::string bytes;
+    bytes.resize(kLargest + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kLargest) {
+        return String();
+    }
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
+                                  static_cast<CFIndex>(bytes.size()));
+    CFPropertyListRef list =
+        CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
+    CFRelease(data);
+    String version;
+    if (list != nullptr && CFGetTypeID(list) == CFDictionaryGetTypeID()) {
+        const CFStringRef key = CFStringCreateWithCString(
+            nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
+        const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list), key);
+        CFRelease(key);
+        if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()) {
+            version = String(static_cast<CFStringRef>(CFRetain(value)));
+        }
+    }
+    if (list != nullptr) {
+        CFRelease(list);
+    }
+    return version;
 }
 
 } // namespace
@@ -97,7 +144,15 @@ void ConduitVersionCheck::CheckConduitVersion() noexcept {
         }
         MacFramework::Preferences preferences(kCFPreferencesCurrentApplication);
         String queried;
-        preferences.Get(kQueriedVersionKey, queried);
+        if (!preferences.Get(kQueriedVersionKey, queried)) {
+            // An answer given before the preference moved to the program's
+            // own domain is taken over once, so it is not asked again.
+            queried = LegacyQueriedVersion();
+            if (!queried.empty()) {
+                preferences.Set(kQueriedVersionKey, static_cast<CFStringRef>(queried));
+                preferences.Synchronize();
+            }
+        }
         if (offered == queried) {
             return; // already asked about this version
         }

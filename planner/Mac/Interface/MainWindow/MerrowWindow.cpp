@@ -1,5 +1,7 @@
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
+#include "Conduit/Common/MWHotSyncSettings.h"
+#include "Conduit/Settings/HotSyncSettingsSheet.h"
 #include "Desktop/FileOutputStream.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/DataInputStream.h"
@@ -16,6 +18,7 @@
 #include "Interface/NavigationDialog.h"
 #include "Interface/RootControl.h"
 #include "Interface/StdAlert.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Balance/MerrowPieChart.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "Mac/Interface/Outline/MWDragData.h"
@@ -520,6 +523,9 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kOpenAutomaticallyCommand:
         UpdateOpenAutomaticallyItem(command);
         return noErr;
+    case kHotSyncUserCommand:
+        UpdateHotSyncUserItem(command);
+        return noErr;
     default:
         return DocumentWindow::UpdateMenuCommandStatus(command);
     }
@@ -673,6 +679,9 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     case kOpenAutomaticallyCommand:
         ToggleFavorite();
         return noErr;
+    case kHotSyncUserCommand:
+        ChooseHotSyncUser(command);
+        return noErr;
     case kSyncWithFileCommand: {
         MacFramework::NavigationDialog dialog(*this, kNavNoTypePopup);
         dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(), kSyncWithFileCommand);
@@ -753,6 +762,99 @@ void MerrowWindow::ToggleFavorite() {
     } else {
         favorites.Add(file);
     }
+}
+
+namespace {
+
+// The user of a HotSync menu item; throws when the item names none.
+Vantrell::Palm::User HotSyncUserOf(const HICommand& command) {
+    MerrowApplication* application = MerrowApplication::Get();
+    if (application == nullptr || (command.attributes & kHICommandFromMenu) == 0) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
+    }
+    return application->GetPalmUserFromHotSyncMenu(command.menu.menuItemIndex);
+}
+
+// The user's settings as the HotSync software keeps them.
+std::unique_ptr<MWHotSyncSettings> SettingsOf(const Vantrell::Palm::User& user) {
+    auto settings = std::make_unique<MWHotSyncSettings>(user);
+    settings->LoadFromUserDirectory();
+    return settings;
+}
+
+// The document the settings pair the user with; throws when they name
+// none or it cannot be found.
+VantPlatform::FileSpecification PairedDocument(const MWHotSyncSettings& settings) {
+    if (!settings.mDesktopFile.HasAlias()) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, fnfErr);
+    }
+    return VantPlatform::FileSpecification(settings.mDesktopFile.GetAlias(),
+                                           VantPlatform::FileSpecification::kNoUserInterface);
+}
+
+} // namespace
+
+void MerrowWindow::UpdateHotSyncUserItem(const HICommand& command) {
+    MacFramework::EnableCommandItem(command, mDocument->HasFile());
+    if ((command.attributes & kHICommandFromMenu) == 0 || command.menu.menuRef == nullptr) {
+        return;
+    }
+    CharParameter mark = 0;
+    if (mDocument->HasFile()) {
+        try {
+            const std::unique_ptr<MWHotSyncSettings> settings = SettingsOf(HotSyncUserOf(command));
+            if (PairedDocument(*settings) ==
+                VantPlatform::FileSpecification(mDocument->GetFile())) {
+                mark = settings->mCurrentAction == MWHotSyncSettings::kDoNothing
+                           ? CharParameter('-')
+                           : CharParameter(checkMark);
+            }
+        } catch (const std::exception&) {
+            mark = 0;
+        }
+    }
+    SetItemMark(command.menu.menuRef, command.menu.menuItemIndex, mark);
+}
+
+void MerrowWindow::ChooseHotSyncUser(const HICommand& command) {
+    if (!mDocument->HasFile()) {
+        return;
+    }
+    try {
+        mHotSyncUser = HotSyncUserOf(command);
+    } catch (const std::exception&) {
+        return; // not a user's item
+    }
+    try {
+        const std::unique_ptr<MWHotSyncSettings> settings = SettingsOf(mHotSyncUser);
+        const VantPlatform::FileSpecification paired = PairedDocument(*settings);
+        const VantPlatform::FileSpecification own(mDocument->GetFile());
+        if (!(paired == own)) {
+            mOKDelegate =
+                fastdelegate::FastDelegate0<void>(this, &MerrowWindow::OpenHotSyncSettingsSheet);
+            MacFramework::StdAlert alert;
+            alert.AddCancelButton(String::Localized("Cancel", "HotSync document alert button"));
+            alert.SetDefaultButton(kAlertStdAlertCancelButton);
+            alert.DisplaySheet(
+                kAlertCautionAlert,
+                String::Localized("Change HotSync document?", "HotSync document alert title"),
+                String::Format(
+                    String::Localized("REPLACE_HOTSYNC_WARNING", "HotSync document alert message"),
+                    mHotSyncUser.Name(), paired.GetName(), own.GetName()),
+                GetEventTarget(), GetWindowRef());
+            return;
+        }
+    } catch (const std::exception&) {
+        // Nothing to warn about that can be read: the settings open.
+    }
+    OpenHotSyncSettingsSheet();
+}
+
+void MerrowWindow::OpenHotSyncSettingsSheet() {
+    auto* sheet =
+        new HotSyncSettingsSheet(mHotSyncUser, VantPlatform::FileSystemAlias(mDocument->GetFile()));
+    sheet->ResizeToIdealSize();
+    sheet->ShowSheet(*this);
 }
 
 void MerrowWindow::ShowAlert(const String& title, const String& message,
@@ -874,8 +976,12 @@ void MerrowWindow::AutoSave() {
             {
                 VantPlatform::OpenFileHandle handle(save.GetNewFile(), fsRdWrPerm);
                 FileOutputStream stream(handle);
+                // Room for what the last auto-save wrote and a little growth,
+                // so the buffer is not copied as it fills.
+                stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
                 mDocument->GetDataSet().Write(stream);
                 stream.Commit();
+                mLastAutoSaveSize = stream.size();
             }
             save.SaveWasSuccessful();
         } catch (...) {

@@ -7,6 +7,7 @@
 // three formats and the exports.
 #pragma once
 
+#include "Conduit/Common/User.h"
 #include "Engine/ContextMonitor.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/StorableObject.h"
@@ -245,6 +246,13 @@ private:
     void FindNext();
     void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();
+    // The HotSync user items: marked when the user's settings pair the user
+    // with this document (a dash when the next HotSync does nothing); the
+    // command opens the user's settings for this document, after a warning
+    // when the user is paired with another document.
+    void UpdateHotSyncUserItem(const HICommand& command);
+    void ChooseHotSyncUser(const HICommand& command);
+    void OpenHotSyncSettingsSheet();
     // A caution alert sheet over the window; its OK runs the action, once.
     void ShowAlert(const MacFramework::String& title, const MacFramework::String& message,
                    fastdelegate::FastDelegate0<void> onOK);
@@ -274,6 +282,7 @@ private:
     bool mUIStateModified;
     MacFramework::Timer mAutoSaveTimer;
     std::uint32_t mLastAutoSaveSerial = 0;
+    std::size_t mLastAutoSaveSize = 0;
     // Before the panels: the pie charts register in their constructors.
     SectionGraphics mSectionGraphics;
     AppointmentModificationCheck mAppointmentCheck;
@@ -300,4 +309,6 @@ private:
     std::optional<std::string> mLastAutoSaveError;
     bool mSheetOpening = false;
     fastdelegate::FastDelegate0<void> mOKDelegate;
+    // The user whose settings the OK of the pairing warning opens.
+    Vantrell::Palm::User mHotSyncUser;
 };

@@ -16,6 +16,10 @@ constexpr float kFitMargin = 2.0f;
 // fonts carry themselves: a line of them is as tall as any other such line.
 // Beyond it a fallback font may make the line taller.
 constexpr UniChar kPlainLimit = 0x0370;
+// A shaped line may be wider than its characters side by side (kerning
+// that moves a pair apart): the bound allows for it.
+constexpr float kBoundFactor = 1.05f;
+constexpr float kBoundSlack = 2.0f;
 
 struct Kind {
     bool lineBreak = false;
@@ -44,7 +48,8 @@ void RowHeightCache::Measure(Entry& entry) {
     if (!entry.mOneLine) {
         return;
     }
-    entry.mNaturalWidth = mMeasureWidth(entry.mName);
+    entry.mWidthIsBound = kind.plain;
+    entry.mNaturalWidth = kind.plain ? WidthBound(entry.mName) : mMeasureWidth(entry.mName);
     if (kind.plain) {
         if (mPlainLineHeight < 0) {
             mPlainLineHeight = mMeasureHeight(MacFramework::String::Constant("|"), 32767.0f);
@@ -107,6 +112,19 @@ RowHeightCache::Entry& RowHeightCache::Find(std::uint64_t key, bool& added) {
     return mEntries[mLast];
 }
 
+float RowHeightCache::WidthBound(const MacFramework::String& name) {
+    const std::basic_string<UniChar> units = name;
+    float width = 0;
+    for (UniChar c : units) {
+        float& character = mCharacterWidths[c];
+        if (character < 0) {
+            character = mMeasureWidth(MacFramework::String(&c, 1));
+        }
+        width += character;
+    }
+    return width * kBoundFactor + kBoundSlack;
+}
+
 std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::String& name,
                                     float width) {
     bool added = false;
@@ -122,6 +140,14 @@ std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::Strin
     }
     if (entry.mOneLine && entry.mNaturalWidth + kFitMargin <= width) {
         return entry.mOneLineHeight;
+    }
+    if (entry.mOneLine && entry.mWidthIsBound) {
+        // The bound is too wide here: the name itself may still fit.
+        entry.mNaturalWidth = mMeasureWidth(entry.mName);
+        entry.mWidthIsBound = false;
+        if (entry.mNaturalWidth + kFitMargin <= width) {
+            return entry.mOneLineHeight;
+        }
     }
     const auto key32 = static_cast<std::int32_t>(width);
     for (const auto& [cachedWidth, height] : entry.mWrapped) {

@@ -6,10 +6,16 @@
 // at any width it fits in, its height is its one-line height. Wrapped
 // heights are kept for the last few widths. The cache knows one font; the
 // list clears it when the font changes.
+//
+// Laying out a long list for the first time would measure every name. A name
+// of plain characters first gets an upper bound of its width from the
+// widths of its characters, each measured once; only a name whose bound does
+// not fit is measured itself.
 #pragma once
 
 #include "Platform/String.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -35,6 +41,7 @@ public:
     void Clear() {
         Forget();
         mPlainLineHeight = -1;
+        mCharacterWidths.fill(-1.0f);
     }
     std::size_t Size() const { return mEntries.size(); }
     // Forgets everything once it holds more than the given number of rows
@@ -51,7 +58,9 @@ private:
         MacFramework::String mName;
         // Whether the name is one line wide enough (no line breaks).
         bool mOneLine = false;
+        // The one-line width, or an upper bound of it until measured.
         float mNaturalWidth = 0;
+        bool mWidthIsBound = false;
         std::int32_t mOneLineHeight = 0;
         // (width, height), newest last.
         std::vector<std::pair<std::int32_t, std::int32_t>> mWrapped;
@@ -69,6 +78,8 @@ private:
     Entry& Find(std::uint64_t key, bool& added);
     void Index(std::uint64_t key, std::uint32_t entry);
     void Forget();
+    // At least the width of the plain name on one line.
+    float WidthBound(const MacFramework::String& name);
 
     MeasureHeight mMeasureHeight;
     MeasureWidth mMeasureWidth;
@@ -81,4 +92,10 @@ private:
     std::size_t mLast = 0;
     // The one-line height of plain text in the font; -1 until measured.
     std::int32_t mPlainLineHeight = -1;
+    // The widths of the plain characters measured so far; -1 until then.
+    std::array<float, 0x0370> mCharacterWidths = [] {
+        std::array<float, 0x0370> widths{};
+        widths.fill(-1.0f);
+        return widths;
+    }();
 };

@@ -23,6 +23,7 @@
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/DateFormatter.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
@@ -308,6 +309,18 @@ OSStatus WishList::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
 
 void WishList::Shown() {
     CustomHIView::Shown();
+    if (mPositionsPending) {
+        PositionNow();
+        PositionTextField();
+    }
+    if (mRevealPending != 0) {
+        const WishID id = mRevealPending;
+        mRevealPending = 0;
+        if (const Wish selected = GetContext().GetSelectedWish();
+            selected && selected.GetWishID() == id) {
+            MakeWishVisible(selected);
+        }
+    }
 }
 
 void WishList::Hiding() {
@@ -323,7 +336,16 @@ void WishList::SetHorizontalFrame(float left, float right) {
 
 void WishList::SetVerticalFrame(float top, float bottom) {
     CustomHIView::SetVerticalFrame(top, bottom);
-    PositionWishes();
+    CGRect bounds;
+    GetSelfRelativeBounds(bounds);
+    if (!mPositionsPending && mPositionedWidth == float(bounds.size.width)) {
+        // The rows keep their heights: only the visible part changed.
+        SetScrollOffset(mScrollOffset);
+        UpdateScrollBar();
+        InvalidateGeometry();
+    } else {
+        PositionWishes();
+    }
     PositionTextField();
 }
 
@@ -345,10 +367,35 @@ std::int32_t WishList::MeasureName(const String& name, float width) {
     return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name, width));
 }
 
+bool WishList::IsOnShownPage() const {
+    for (HIViewRef view = GetControlRef(); view != nullptr; view = HIViewGetSuperview(view)) {
+        if (!HIViewIsLatentlyVisible(view)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void WishList::EnsurePositioned() {
+    if (mPositionsPending) {
+        PositionNow();
+    }
+}
+
 void WishList::PositionWishes() {
     mRowHeight = std::max(mCheckBoxHeight, MeasureName(String::Constant("|"), 10000.0f));
+    if (!IsOnShownPage()) {
+        mPositionsPending = true;
+        return;
+    }
+    PositionNow();
+}
+
+void WishList::PositionNow() {
+    mPositionsPending = false;
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
+    mPositionedWidth = float(bounds.size.width);
     mLocator.clear();
     std::size_t rows = 0;
     if (mCursor != nullptr) {
@@ -387,6 +434,7 @@ void WishList::PositionWishes() {
 }
 
 void WishList::ResizeRow(WishID id, std::int32_t height) {
+    EnsurePositioned();
     std::vector<std::pair<WishID, std::int32_t>> rows;
     rows.reserve(mRowCount);
     for (auto row = mLocator.begin(); row != mLocator.end(); ++row) {
@@ -404,6 +452,7 @@ void WishList::ResizeRow(WishID id, std::int32_t height) {
 }
 
 CGRect WishList::GetWishBounds(WishID id) {
+    EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     const auto [top, bottom] = mLocator.IDToLocation(id);
@@ -412,6 +461,7 @@ CGRect WishList::GetWishBounds(WishID id) {
 }
 
 WishID WishList::FindWish(const CGPoint& where, CGRect& row) {
+    EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     if (!CGRectContainsPoint(bounds, where)) {
@@ -440,12 +490,16 @@ std::int32_t WishList::GetScrollPageSize() const {
 }
 
 std::int32_t WishList::GetMaximumScrollPosition() const {
+    const_cast<WishList*>(this)->EnsurePositioned();
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     return mLocator.GetTotalHeight() - static_cast<std::int32_t>(bounds.size.height);
 }
 
 void WishList::UpdateScrollBar() {
+    if (mPositionsPending) {
+        return; // set when the rows are laid out
+    }
     CGRect bounds;
     GetSelfRelativeBounds(bounds);
     // When every row fits there is nothing to scroll: the bar gets an empty
@@ -456,6 +510,11 @@ void WishList::UpdateScrollBar() {
 }
 
 void WishList::SetScrollOffset(std::int32_t offset) {
+    if (mPositionsPending) {
+        // Kept, and held within the rows once they are laid out.
+        mScrollOffset = std::max(offset, 0);
+        return;
+    }
     const std::int32_t maximum = GetMaximumScrollPosition();
     const std::int32_t clamped = maximum < 1 || offset < 0 ? 0 : std::min(maximum, offset);
     if (clamped == mScrollOffset) {
@@ -514,6 +573,14 @@ void WishList::MouseWheelMoved(UInt16 axis, SInt32 delta) {
 bool WishList::MakeWishVisible(Wish wish) {
     if (!wish) {
         return false;
+    }
+    if (!IsOnShownPage()) {
+        // Scrolled to when shown, if still selected then.
+        if (mCursor == nullptr || !mCursor->Contains(wish)) {
+            return false;
+        }
+        mRevealPending = wish.GetWishID();
+        return true;
     }
     const CGRect row = GetWishBounds(wish.GetWishID());
     if (IsEmpty(row)) {
@@ -707,7 +774,8 @@ void WishList::InvalidateRow(const Wish& wish) {
 }
 
 void WishList::InvalidateWidget(const Wish& wish, WidgetCode code) {
-    if (!wish) {
+    // Rows waiting for their layout are drawn whole once laid out.
+    if (!wish || mPositionsPending) {
         return;
     }
     const CGRect row = GetWishBounds(wish.GetWishID());
@@ -812,6 +880,15 @@ RGBColor WishList::GetWishColor(const Wish& wish) const {
     return mDocument.GetWishColor(wish);
 }
 
+String WishList::FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle) {
+    std::unique_ptr<Vantrell::CFLocale::DateFormatter>& formatter =
+        mDateFormatters[dateStyle * 2 + timeStyle];
+    if (formatter == nullptr) {
+        formatter = std::make_unique<Vantrell::CFLocale::DateFormatter>(dateStyle, timeStyle);
+    }
+    return formatter->Format(t.AsAbsoluteTime());
+}
+
 String WishList::FormatDueDate(const Wish& governing, Time now) {
     if (!governing) {
         return String();
@@ -828,9 +905,9 @@ String WishList::FormatDueDate(const Wish& governing, Time now) {
             if (appointment && !appointment->IsSpecificTime()) {
                 return String::Localized("today", "due text of a task due today");
             }
-            return MacFramework::FormatTime(t, false);
+            return FormatInStyles(t, 0, 1);
         }
-        return MacFramework::FormatDate(t, 1, 0);
+        return FormatInStyles(t, 1, 0);
     }
     case kScheduleByDueDate: {
         const Time t = governing->GetScheduledTime();
@@ -838,9 +915,9 @@ String WishList::FormatDueDate(const Wish& governing, Time now) {
             return String();
         }
         if (t.DateOnly() == now.DateOnly()) {
-            return MacFramework::FormatTime(t, false);
+            return FormatInStyles(t, 0, 1);
         }
-        return MacFramework::FormatDate(t, 1, 0);
+        return FormatInStyles(t, 1, 0);
     }
     case kScheduleRoutinely: {
         const Time s = governing->GetScheduledTime();
@@ -875,7 +952,7 @@ String WishList::FormatCompletionDate(const Wish& wish, Time) {
     if (t == Time()) {
         return String();
     }
-    return MacFramework::FormatDate(t, 1, 1);
+    return FormatInStyles(t, 1, 1);
 }
 
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
@@ -1016,6 +1093,7 @@ void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
     if (mCursor == nullptr) {
         return;
     }
+    EnsurePositioned();
     Vantrell::Graphics::Scope scope(context);
     CGRect clip;
     GetSelfRelativeBounds(clip);
@@ -1152,6 +1230,9 @@ String WishList::GetWishName(const Wish& wish) {
 }
 
 void WishList::PositionTextField() {
+    if (mPositionsPending) {
+        return; // placed when the rows are laid out
+    }
     const Wish selected = GetContext().GetSelectedWish();
     if (!selected) {
         return;

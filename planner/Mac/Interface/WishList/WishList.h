@@ -40,6 +40,10 @@ class MerrowDocument;
 class MerrowMainWindow;
 class WishCursor;
 
+namespace Vantrell::CFLocale {
+class DateFormatter;
+}
+
 namespace MacFramework {
 class Paginator;
 class PrintDialog;
@@ -164,6 +168,9 @@ public:
 
     // ---- Rows and scrolling ----
 
+    // Lays the rows out. A list on a page that is not shown (a tab not
+    // chosen) only notes that its rows need laying out: that is done when
+    // it is shown or when something asks where a row is.
     void PositionWishes();
     // The row's rectangle in view coordinates; empty for a task without one.
     CGRect GetWishBounds(WishID id);
@@ -182,7 +189,10 @@ public:
     std::int32_t GetScrollOffset() const { return mScrollOffset; }
     void SetScrollOffset(std::int32_t offset);
     void UpdateScrollBar();
-    std::int32_t GetTotalHeight() const { return mLocator.GetTotalHeight(); }
+    std::int32_t GetTotalHeight() const {
+        const_cast<WishList*>(this)->EnsurePositioned();
+        return mLocator.GetTotalHeight();
+    }
     std::int32_t GetRowHeight() const { return mRowHeight; }
     // How many rows' measured heights the list keeps, shown or not.
     std::size_t CountRememberedRowHeights() const { return mRowHeights.Size(); }
@@ -199,6 +209,10 @@ public:
                   const Wish& governing, Time now, bool dragImage);
     MacFramework::String FormatDueDate(const Wish& governing, Time now);
     MacFramework::String FormatCompletionDate(const Wish& wish, Time now);
+    // The time in the date and time styles (0 none, 1 short), through a
+    // formatter the list keeps: making one for each row drawn costs more
+    // than the rest of the row.
+    MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
     RGBColor GetWishColor(const Wish& wish) const;
 
     // ---- Editing and commands ----
@@ -241,6 +255,10 @@ public:
 protected:
     // Stores the cursor (the list owns it) and observes it; no layout yet.
     void FinishConstruction(WishCursor* cursor);
+    // Whether the list and every view above it are shown (the window aside).
+    bool IsOnShownPage() const;
+    void EnsurePositioned();
+    void PositionNow();
     // Opens the choice of versions for the task's conflict: its own data set
     // first, then each partner holding an annotation.
     void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
@@ -310,5 +328,13 @@ private:
     std::size_t mRowCount = 0;
     // The height of the field's text while a name is edited.
     std::int32_t mFieldTextHeight = 0;
+    // The rows need laying out (changed while the list was not shown).
+    bool mPositionsPending = false;
+    // The width the rows were last laid out at: heights depend on it only.
+    float mPositionedWidth = -1.0f;
+    // A task to scroll into view once the list is shown.
+    WishID mRevealPending = 0;
+    // The formatters of FormatInStyles, by date style * 2 + time style.
+    std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
     std::shared_ptr<WishList*> mLifetime;
 };

@@ -33,7 +33,9 @@ protected:
         mEnvironment.emplace_back("XDG_DATA_DIRS", PathOf("local").c_str());
         mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
         // The preference outlives a test in this process: start without it.
-        SetQueried("");
+        CFPreferencesSetAppValue(CFSTR("QueriedConduitVersion"), nullptr,
+                                 kCFPreferencesCurrentApplication);
+        CFPreferencesAppSynchronize(kCFPreferencesCurrentApplication);
     }
     void TearDown() override {
         mEnvironment.clear();
@@ -155,6 +157,23 @@ TEST(ConduitVersionCheckChild, SecondStart) {
     bool opened = false;
     ConduitVersionCheck(scratch / "app/bin", [&] { opened = true; }).CheckConduitVersion();
     std::_Exit(opened ? kChildOffered : kChildDidNotOffer);
+}
+
+// Earlier builds kept the answer in a file named after the preferences
+// constant: it is taken over into the program's own domain.
+TEST_F(ConduitVersionCheckTest, AnAnswerKeptUnderTheOldDomainIsNotAskedAgain) {
+    const fs::path legacy = PathOf("config") / "Merrow" / "kCFPreferencesCurrentApplication.plist";
+    fs::create_directories(legacy.parent_path());
+    std::ofstream(legacy) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                             "<dict><key>QueriedConduitVersion</key><string>5.3.0</string>"
+                             "</dict></plist>\n";
+    Offer("5.3.0");
+    EXPECT_FALSE(Check()) << "answered under the old domain";
+    EXPECT_EQ(Queried(), "5.3.0") << "taken over";
+    fs::remove(legacy);
+    EXPECT_FALSE(Check()) << "read from the program's domain now";
+    Offer("5.4.0");
+    EXPECT_TRUE(Check()) << "a newer carried version is still offered";
 }
 
 TEST_F(ConduitVersionCheckTest, NothingCarriedEndsTheCheck) {

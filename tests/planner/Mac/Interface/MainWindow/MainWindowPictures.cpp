@@ -10,10 +10,18 @@
 #include "Engine/SampleData.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
+#include "Mac/Interface/Application/AboutWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
+#include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/ScreenPictureTest.h"
+#include "storage/OpenDocumentInfo.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/DialogAlertPresenter.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 
@@ -160,6 +168,81 @@ TEST_F(MainWindowPictures, WeekAndMonthTabsOverTheSampleDocument) {
         mWindow->GetCalendarTabs().Shown();
         EXPECT_EQ(Compare(tab.name), 0);
     }
+}
+
+namespace {
+
+// Draws each alert as the program does, pictures it, and answers it.
+class PicturingPresenter : public Carbon::DialogAlertPresenter {
+public:
+    PicturingPresenter(std::filesystem::path picture, DialogItemIndex answer)
+        : mPicture(std::move(picture))
+        , mAnswer(answer)
+        , mPrevious(Carbon::GetAlertPresenter()) {
+        Carbon::SetAlertPresenter(this);
+    }
+    ~PicturingPresenter() override { Carbon::SetAlertPresenter(mPrevious); }
+    bool PresentAlert(DialogRef alert) override {
+        const bool drawn = DialogAlertPresenter::PresentAlert(alert);
+        if (drawn) {
+            mWritten =
+                Carbon::WriteWindowPNG(Carbon::GetAlertDialogWindow(alert), mPicture.c_str());
+            std::printf("%s\n", mPicture.c_str());
+            Carbon::AnswerAlert(alert, mAnswer);
+        }
+        return drawn;
+    }
+    bool Written() const { return mWritten; }
+
+private:
+    std::filesystem::path mPicture;
+    DialogItemIndex mAnswer;
+    Carbon::AlertPresenter* mPrevious;
+    bool mWritten = false;
+};
+
+} // namespace
+
+// The alert that offers a previous run's auto-saved changes, over the
+// window, and the About window.
+TEST_F(MainWindowPictures, TheRecoveryAlertAndTheAboutWindow) {
+    const ScopedEnvironment config("XDG_CONFIG_HOME", (mFolder / "config").c_str());
+    const ScopedEnvironment data("XDG_DATA_HOME", (mFolder / "data").c_str());
+    auto saveSample = [&](const char* name) {
+        const std::filesystem::path path = mFolder / name;
+        std::fclose(std::fopen(path.c_str(), "w"));
+        auto* document = new MerrowDocument(true);
+        document->SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false);
+        document->Close();
+        return path;
+    };
+    {
+        MerrowApplication application;
+        OpenDocumentInfo info;
+        info.SetDocumentAlias(VantPlatform::FileSystemAlias(
+            VantPlatform::FileSpecification(saveSample("Plans.mwd")).GetFSRef()));
+        info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(
+            VantPlatform::FileSpecification(saveSample("Plans-1.mwd")).GetFSRef()));
+        {
+            // Cancel: nothing opens and the auto-save file stays.
+            PicturingPresenter presenter(mFolder / "recovery-alert.png", kAlertStdAlertOtherButton);
+            application.RecoverAutoSaveFile(info);
+            EXPECT_TRUE(presenter.Written());
+        }
+        HICommand about{};
+        about.commandID = 'abou';
+        application.ProcessCommand(about, 0);
+        auto* window = Vantrell::Merrow::Interface::AboutWindow::GetCurrentWindow();
+        ASSERT_NE(window, nullptr);
+        RunCurrentEventLoop(0.05);
+        const std::filesystem::path picture = mFolder / "about.png";
+        EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), picture.c_str()));
+        std::printf("%s\n", picture.c_str());
+        window->Close();
+        mWindow->Close(); // while the application is there
+        mWindow = nullptr;
+    }
+    Carbon::StopPresenter();
 }
 
 // Real X input: a click on a tab, a drag of the divider, a click on a

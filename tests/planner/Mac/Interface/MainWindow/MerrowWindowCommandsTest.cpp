@@ -2,9 +2,12 @@
 // OK action of its alerts, and the exports and sync that write files.
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
+#include "Conduit/Common/MWHotSyncSettings.h"
+#include "Conduit/Settings/HotSyncSettingsSheet.h"
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/PostponeAction.h"
 #include "Engine/WishRecord.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 #include "Mac/Interface/Sheets/AppointmentModSheet.h"
@@ -17,8 +20,10 @@
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Platform/FileSpecification.h"
+#include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScratchFolder.h"
 #include "Vantrell/SyncServices/SyncClient.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
@@ -299,6 +304,102 @@ TEST_F(MerrowWindowCommandsTest, ICalSettingsFollowTheSyncService) {
 
 // An OK action belongs to the alert that set it: Cancel drops it, and OK
 // runs it once.
+// Each HotSync user's item says whether the user syncs with this document,
+// and its command opens the user's settings, warning first when the user
+// syncs with another document.
+TEST_F(MerrowWindowCommandsTest, HotSyncUserItemsFollowTheUsersSettings) {
+    const std::filesystem::path root = mFolder / "hotsync";
+    for (const char* folder : {"ann", "bob", "cy", "dee"}) {
+        std::filesystem::create_directories(root / folder);
+    }
+    std::ofstream(root / "Users") << "1\tAnn\tann\n2\tBob\tbob\n3\tCy\tcy\n4\tDee\tdee\n";
+    ::setenv("MERROW_HOTSYNC_LIBRARY", MERROW_TEST_HOTSYNC_LIBRARY, 1);
+    const ScopedEnvironment hotsync("MERROW_HOTSYNC_ROOT", root.c_str());
+    MerrowApplication application;
+    MenuRef menu = application.GetHotSyncMenu().GetMenuRef();
+    Carbon::PopulateMenu(menu, kMenuContextMenuBar | kMenuContextPullDown);
+    const MenuItemIndex first = CountMenuItems(menu) - 3; // Ann's item
+    auto state = [&](MenuItemIndex item) {
+        HICommand hi{};
+        hi.commandID = MerrowWindow::kHotSyncUserCommand;
+        hi.attributes = kHICommandFromMenu;
+        hi.menu.menuRef = menu;
+        hi.menu.menuItemIndex = item;
+        SetItemMark(menu, item, 'x');
+        EXPECT_EQ(mWindow->UpdateMenuCommandStatus(hi), noErr);
+        MenuState result{IsMenuItemEnabled(menu, item) != 0, "", 0};
+        GetItemMark(menu, item, &result.mark);
+        return result;
+    };
+    auto choose = [&](MenuItemIndex item) {
+        HICommand hi{};
+        hi.commandID = MerrowWindow::kHotSyncUserCommand;
+        hi.attributes = kHICommandFromMenu;
+        hi.menu.menuRef = menu;
+        hi.menu.menuItemIndex = item;
+        mWindow->ProcessCommand(hi, 0);
+        mDriver.Pump();
+    };
+
+    Open();
+    Show();
+    EXPECT_FALSE(state(first).enabled) << "untitled: nothing to pair with";
+    EXPECT_EQ(state(first).mark, 0);
+
+    const std::filesystem::path own = SaveAs("Plans.mwd");
+    const std::filesystem::path other = mFolder / "Other.mwd";
+    std::ofstream(other).close();
+    auto pair = [&](MenuItemIndex item, const std::filesystem::path& file, std::uint16_t action) {
+        MWHotSyncSettings settings(application.GetPalmUserFromHotSyncMenu(item));
+        settings.mDesktopFile =
+            VantPlatform::FileSystemAlias(VantPlatform::FileSpecification(file).GetFSRef());
+        settings.mCurrentAction = action;
+        settings.Save();
+    };
+    pair(first, own, MWHotSyncSettings::kSynchronize);
+    pair(first + 1, own, MWHotSyncSettings::kDoNothing);
+    pair(first + 2, other, MWHotSyncSettings::kSynchronize);
+    const struct {
+        const char* user;
+        CharParameter mark;
+    } rows[] = {
+        {"Ann: syncs with this document", checkMark},
+        {"Bob: this document, but does nothing next time", '-'},
+        {"Cy: another document", 0},
+        {"Dee: no settings", 0},
+    };
+    for (MenuItemIndex i = 0; i < std::size(rows); ++i) {
+        const MenuState item = state(static_cast<MenuItemIndex>(first + i));
+        EXPECT_TRUE(item.enabled) << rows[i].user;
+        EXPECT_EQ(item.mark, rows[i].mark) << rows[i].user;
+    }
+
+    // No pairing yet: the settings open at once.
+    choose(first + 3);
+    auto* settings = dynamic_cast<HotSyncSettingsSheet*>(Sheet());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(mWindow->HasOKAction());
+    settings->ProcessCommand(HICommand{0, kHICommandCancel, {}}, 0);
+    mDriver.Pump();
+    ASSERT_EQ(Sheet(), nullptr);
+
+    // Paired with another document: a warning, whose Cancel opens nothing
+    // and whose OK opens the settings.
+    choose(first + 2);
+    EXPECT_TRUE(mWindow->HasOKAction());
+    ASSERT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertCancelButton));
+    mDriver.Pump();
+    EXPECT_EQ(Sheet(), nullptr);
+    choose(first + 2);
+    ASSERT_TRUE(mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton));
+    mDriver.Pump();
+    settings = dynamic_cast<HotSyncSettingsSheet*>(Sheet());
+    ASSERT_NE(settings, nullptr);
+    settings->ProcessCommand(HICommand{0, kHICommandCancel, {}}, 0);
+    mDriver.Pump();
+    CloseWindow(); // before the application goes
+}
+
 TEST_F(MerrowWindowCommandsTest, ACancelledAlertLeavesNoOKAction) {
     Open();
     Show();

@@ -3,7 +3,10 @@
 // not blank a pane or fail the open.
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
+#include "Engine/CheckBoxAction.h"
 #include "Engine/DataInputStream.h"
+#include "Engine/WishCursor.h"
+#include "Engine/WishRecord.h"
 #include "Platform/String.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
@@ -214,6 +217,46 @@ TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
     EXPECT_TRUE(mWindow->GetToDoListPanel().IsLocked());
     EXPECT_GT(mWindow->GetToDoListPanel().CountElements('Task'), 0);
     EXPECT_FALSE(mDocument->IsModified());
+}
+
+// The To Do list is on a tab not shown: a change there is laid out when the
+// tab is shown, and its rows then follow the list, the task done gone.
+TEST_F(MerrowWindowStateTest, AListOnAHiddenTabIsLaidOutWhenShown) {
+    Open();
+    Show();
+    ToDoListPanel& panel = mWindow->GetToDoListPanel();
+    WishList& list = panel.GetWishList();
+    list.GetCursor()->GotoFirst();
+    const Wish done = list.GetCursor()->GetWish();
+    ASSERT_TRUE(done);
+    mDocument->Perform(MacFramework::String::Constant("Check"),
+                       std::make_unique<CheckBoxAction>(*mDocument, done));
+    panel.Update();
+
+    mWindow->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
+    mDriver.Pump();
+    EXPECT_LE(list.GetWishBounds(done.GetWishID()).size.height, 0) << "done, so off the list";
+    float first = -1;
+    float bottom = -1;
+    int rows = 0;
+    for (list.GetCursor()->GotoFirst(); list.GetCursor()->IsCursorValid();
+         list.GetCursor()->Next()) {
+        const WishID id = list.GetCursor()->GetWish().GetWishID();
+        const CGRect row = list.GetWishBounds(id);
+        ASSERT_GT(row.size.height, 0) << rows;
+        if (bottom >= 0) {
+            EXPECT_EQ(row.origin.y, bottom) << "rows follow each other";
+        } else {
+            first = row.origin.y;
+        }
+        bottom = row.origin.y + row.size.height;
+        CGRect found{};
+        const CGPoint middle{row.origin.x + row.size.width / 2, row.origin.y + row.size.height / 2};
+        EXPECT_EQ(list.FindWish(middle, found), id);
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(list.GetTotalHeight(), static_cast<std::int32_t>(bottom - first));
 }
 
 // The details pane follows the selection: a task, a place, nothing.

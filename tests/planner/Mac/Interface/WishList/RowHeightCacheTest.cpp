@@ -1,6 +1,7 @@
 // The row-height cache: each row's name is measured once per width, a
 // one-line name that fits is never measured again whatever the width, a
-// name with a line break is, and a renamed row is measured anew.
+// name with a line break is, and a renamed row is measured anew. A plain
+// name that its characters' widths show to fit is not measured whole.
 #include "Mac/Interface/WishList/RowHeightCache.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,19 @@ TEST(RowHeightCache, MeasuresEachNameOncePerWidth) {
     const String broken = String::UTF8("One\rTwo");
     const String foreign = String::UTF8("\xE4\xB8\xAD"); // 30 wide, a taller line
 
-    for (float width : {200.0f, 150.0f, 100.0f, 200.0f, 100.0f}) {
+    // At 140 the long name's bound (its characters' widths with room for
+    // kerning) is too wide, but the name itself fits.
+    for (float width : {200.0f, 150.0f, 140.0f, 100.0f, 200.0f, 100.0f}) {
         SCOPED_TRACE(width);
         EXPECT_EQ(cache.Height(1, shortName, width), 12);
         EXPECT_EQ(cache.Height(2, longName, width), width > 132 ? 12 : 24);
         EXPECT_EQ(cache.Height(3, broken, width), 24);
         EXPECT_EQ(cache.Height(4, foreign, width), 15) << "measured itself";
     }
-    EXPECT_EQ(counts.mWidths["Milk"], 1);
+    EXPECT_EQ(counts.mWidths.count("Milk"), 0U) << "bounded by its characters";
+    EXPECT_EQ(counts.mWidths["i"], 1) << "each character measured once";
+    EXPECT_EQ(counts.mWidths["Fix the fence"], 1) << "measured once its bound did not fit";
+    EXPECT_EQ((counts.mHeights.count({"Fix the fence", 140})), 0U);
     EXPECT_EQ(counts.mHeights.count({"Milk", 150}), 0U)
         << "a fitting one-line name is not measured";
     EXPECT_EQ((counts.mHeights[{"|", 32767}]), 1) << "one plain line measured for them all";
@@ -67,7 +73,7 @@ TEST(RowHeightCache, MeasuresEachNameOncePerWidth) {
 
     // A renamed row is measured again; an equal text in a new string is not.
     EXPECT_EQ(cache.Height(1, String::UTF8("Milk"), 200), 12);
-    EXPECT_EQ(counts.mWidths["Milk"], 1);
+    EXPECT_EQ(counts.mWidths.count("Milk"), 0U);
     EXPECT_EQ(cache.Height(1, String::UTF8("A much longer name for row one"), 200), 24);
 
     EXPECT_EQ(cache.Size(), 4U);
