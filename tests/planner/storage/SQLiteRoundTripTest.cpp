@@ -160,7 +160,16 @@ TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
 // desktop and a copy of it on another desktop, in either direction: a
 // renamed section, a new one, an importance, a deleted part, a new place,
 // and a top-level section renamed on the desktop but deleted in the file.
+// The merge settles at once: a second sync changes no record on either side.
 TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
+    const auto syncAgainChangesNothing = [](Context& local, Context& remote) {
+        const std::string stamps = DumpStamps(local) + "|" + DumpStamps(remote);
+        const std::string records = DumpDataSet(local);
+        local.SyncWith(remote);
+        EXPECT_EQ(DumpStamps(local) + "|" + DumpStamps(remote), stamps);
+        EXPECT_EQ(DumpDataSet(local), records);
+        EXPECT_EQ(DumpDataSet(remote), records);
+    };
     const auto edit = [](Context& desktop, Context& other) {
         desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
         const OutlineFixture added(desktop, "Travel1 Tickets2");
@@ -185,6 +194,13 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
         }
         const std::string expected = TestSupport::DescribeOutline(first);
         ASSERT_EQ(TestSupport::DescribeOutline(second), expected);
+        EXPECT_NE(expected.find("Day job1 Report2 "), std::string::npos) << expected;
+        EXPECT_EQ(DumpDataSet(second), DumpDataSet(first));
+        if (fromFile) {
+            syncAgainChangesNothing(second, first);
+        } else {
+            syncAgainChangesNothing(first, second);
+        }
 
         DesktopContext desktop(false);
         Fill(desktop);
@@ -205,6 +221,11 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
             EXPECT_NE(merged.find("Day job"), std::string::npos);
             EXPECT_NE(merged.find("Travel"), std::string::npos);
             EXPECT_NE(merged.find("Shop"), std::string::npos);
+            if (fromFile) {
+                syncAgainChangesNothing(file, desktop);
+            } else {
+                syncAgainChangesNothing(desktop, file);
+            }
         }
         EXPECT_EQ(One(path, "PRAGMA integrity_check"), "ok");
         SQLiteContext reopened(path.c_str(), false);
