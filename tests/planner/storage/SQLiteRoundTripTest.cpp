@@ -4,6 +4,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
@@ -17,6 +18,11 @@
 #include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLException.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -154,6 +160,67 @@ TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
     EXPECT_EQ((writes[{SQLITE_INSERT, "wishes"}]), tasks);
     EXPECT_EQ((writes[{SQLITE_UPDATE, "wishes"}]), 0);
     EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
+}
+
+// An exchange file goes into a SQLite file in one transaction, so a task
+// costs no commit of its own; a failed import leaves the file and the
+// records the data set holds as they were.
+TEST_F(SQLiteRoundTripTest, AnImportIsOneTransaction) {
+    DesktopContext desktop(false);
+    Fill(desktop);
+    VantXML::StringOutputStream output;
+    {
+        VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+        desktop.WriteExchangeFile(writer, true);
+    }
+    const std::string exchange = output.GetText();
+    struct IgnoringHandler : InsertExchangeFileErrorHandler {
+        void XCalError(const String&, const String&, const String&, const String&) override {}
+    };
+    const auto import = [](Context& context, const std::string& text) {
+        VantXML::StringInputStream input(text);
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        IgnoringHandler handler;
+        context.InsertExchangeFile(reader, places, wishes, handler);
+    };
+
+    const auto path = PathOf("import.mwsql");
+    std::filesystem::remove(path);
+    SQLiteContext file(path.c_str(), false);
+    const OutlineFixture outline(file, "Keep1 Child2");
+    file.Select(outline["Child"]);
+    int commits = 0;
+    sqlite3_commit_hook(
+        file.GetDatabase().GetHandle(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+
+    const std::string fileBefore = FileDump(path);
+    const std::string heldBefore = DumpDataSet(file);
+    EXPECT_THROW(import(file, exchange.substr(0, exchange.rfind("<task"))), VantXML::XMLException);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(FileDump(path), fileBefore);
+    EXPECT_EQ(DumpDataSet(file), heldBefore);
+    EXPECT_EQ(TestSupport::DescribeOutline(file), "Keep1 Child2");
+
+    import(file, exchange);
+    EXPECT_EQ(commits, 1);
+    sqlite3_commit_hook(file.GetDatabase().GetHandle(), nullptr, nullptr);
+    DesktopContext expected(false);
+    const OutlineFixture same(expected, "Keep1 Child2");
+    expected.Select(same["Child"]);
+    import(expected, exchange);
+    EXPECT_EQ(TestSupport::DescribeOutline(file), TestSupport::DescribeOutline(expected));
+    const std::string imported = DumpDataSet(file);
+    EXPECT_NE(imported.find("\"Report\""), std::string::npos);
+    SQLiteContext reopened(path.c_str(), false);
+    EXPECT_EQ(DumpDataSet(reopened), imported);
 }
 
 // The same edits merge between the desktop and the file as between the
