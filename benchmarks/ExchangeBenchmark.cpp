@@ -1,6 +1,8 @@
 // The exchange file: writing a generated document of 10,000 or 100,000
 // tasks (with places and calendar tasks whose events repeat) to a file in
-// $TMPDIR, and reading that file into an empty data set.
+// $TMPDIR, and reading that file into an empty data set; and reading a file
+// whose deepest task holds a long run of level-8 subtasks (1,000 to 16,000)
+// into an empty desktop or SQLite data set.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
@@ -12,6 +14,7 @@
 #include "Engine/WishRecord.h"
 #include "Vantrell/TemporaryFile.h"
 #include "storage/DesktopContext.h"
+#include "storage/SQLiteContext.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
@@ -19,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -86,7 +90,67 @@ void ExchangeReadAndInsert(benchmark::State& state) {
     }
 }
 
+// Seven nested tasks, the deepest holding the given number of subtasks.
+std::filesystem::path DeepSiblingsFile(int siblings) {
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() / ("deep-siblings-" + std::to_string(siblings) + ".mwe");
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\">"
+           "<outline>";
+    for (int level = 1; level < 8; ++level) {
+        out << "<task><name>Level " << level << "</name>";
+    }
+    for (int i = 0; i < siblings; ++i) {
+        out << "<task importance=\"0.5\"><name>Leaf " << i << "</name></task>\n";
+    }
+    for (int level = 1; level < 8; ++level) {
+        out << "</task>";
+    }
+    out << "</outline></merrow-exchange>\n";
+    return path;
+}
+
+// Argument 1 picks the data set: 0 the desktop's, 1 a new SQLite file.
+void ExchangeReadLevel8Siblings(benchmark::State& state) {
+    const int siblings = static_cast<int>(state.range(0));
+    const std::filesystem::path file = DeepSiblingsFile(siblings);
+    const std::filesystem::path target = BenchmarkScratchFolder() / "deep-siblings.mwsql";
+    FixedClock clock{kGeneratedDocumentNow};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Context> context;
+        if (state.range(1) == 0) {
+            context = std::make_unique<DesktopContext>(false);
+        } else {
+            std::filesystem::remove(target);
+            context = std::make_unique<SQLiteContext>(target.c_str(), false);
+        }
+        state.ResumeTiming();
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        IgnoringHandler handler;
+        VantXML::FileInputStream stream(file.c_str());
+        VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        context->InsertExchangeFile(reader, places, wishes, handler);
+        benchmark::DoNotOptimize(wishes.size());
+        state.PauseTiming();
+        wishes.clear();
+        context.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(ExchangeReadLevel8Siblings)
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(ExchangeWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExchangeReadAndInsert)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceNameLessThan.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/Transaction.h"
 #include "Engine/WishRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Platform/FileSpecification.h"
@@ -119,6 +120,9 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                                  InsertExchangeFileErrorHandler& handler) {
     const std::size_t firstPlace = places.size();
     const std::size_t firstWish = wishes.size();
+    // One transaction for the whole import: a database store would otherwise
+    // commit each of the many writes a task takes on its own.
+    const std::unique_ptr<Vantrell::Merrow::Transaction> transaction = NewTransaction();
     ToplevelColorBatch colors(*this);
     try {
         reader.MoveToContent();
@@ -176,6 +180,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
     } catch (const StopInsertingExchangeFile&) {
         // The user stopped the import: what it inserted so far stays.
         colors.Finish();
+        transaction->Commit();
         return;
     } catch (...) {
         // Nothing of a failed import stays: the caller cannot undo an
@@ -191,4 +196,5 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         throw;
     }
     colors.Finish();
+    transaction->Commit();
 }

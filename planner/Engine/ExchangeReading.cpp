@@ -43,7 +43,7 @@ VantXML::UnicodeString ToUnicode(const MacFramework::String& text) {
     // feed and carriage return (its string readers drop them), and XML
     // cannot carry them: the exchange file leaves them out too, so that a
     // document exports the same before and after it is saved and opened.
-    const std::basic_string<UniChar> units = text;
+    const std::basic_string<UniChar> units(text);
     VantXML::UnicodeString kept;
     kept.reserve(units.size());
     for (const UniChar unit : units) {

@@ -52,7 +52,7 @@ MacFramework::String AttachMWNumber(const MacFramework::String& notes, std::uint
     if (notes.empty()) {
         return tag;
     }
-    const Units text = notes;
+    const Units text(notes);
     std::size_t position = 0;
     if (const std::size_t hashes = text.find(ToUnits("##")); hashes != Units::npos) {
         const std::size_t lineFeed = text.find(kLineFeed, hashes);
@@ -103,7 +103,7 @@ std::uint64_t ScanMWNumber(const UniChar* text, const UniChar* end, const UniCha
 }
 
 MacFramework::String DeleteMWNumber(const MacFramework::String& notes) {
-    const Units text = notes;
+    const Units text(notes);
     const UniChar* begin = text.data();
     const UniChar* end = begin + text.size();
     const UniChar* tagStart = nullptr;

@@ -14,7 +14,7 @@ String FormatTime(Time t, bool compact) {
         return Vantrell::CFLocale::FormatTime(t.AsAbsoluteTime(), 0, 1);
     }
     // The AM/PM marker's symbol in the short pattern means a 12-hour clock.
-    std::basic_string<UniChar> pattern = Vantrell::CFLocale::DateFormatter(0, 1).GetFormat();
+    std::basic_string<UniChar> pattern(Vantrell::CFLocale::DateFormatter(0, 1).GetFormat());
     bool twelveHour = pattern.rfind(UniChar('a')) != std::basic_string<UniChar>::npos;
     // Times before 1601 count negative minutes; the remainder still lies in 0..59.
     std::int32_t minute = ((t.GetValue() % 60) + 60) % 60;

@@ -28,7 +28,7 @@ constexpr std::int32_t kFirstPathBuffer = 1024;
 constexpr int kNameAttempts = 100;
 
 std::basic_string<UniChar> Units(const MacFramework::String& name) {
-    return name;
+    return std::basic_string<UniChar>(name);
 }
 
 UInt32 MountFlags(FileSpecification::UserInterface userInterface) {

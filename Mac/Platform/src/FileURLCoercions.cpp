@@ -154,7 +154,7 @@ OSErr MinimalAlias(const FSSpec& spec, AEDesc* result) {
         noErr) {
         return fnfErr;
     }
-    const std::basic_string<UniChar> name = MacFramework::String::UTF8(path.filename().string());
+    const std::basic_string<UniChar> name(MacFramework::String::UTF8(path.filename().string()));
     AliasHandle alias = nullptr;
     OSErr status = FSNewAliasMinimalUnicode(&folderRef, static_cast<UniCharCount>(name.size()),
                                             name.data(), &alias, nullptr);
@@ -305,7 +305,7 @@ OSStatus FURLCreateFileWithCFURL(CFURLRef url, UInt32 whichInfo, const FSCatalog
         noErr) {
         return fnfErr;
     }
-    const std::basic_string<UniChar> name = MacFramework::String::UTF8(fsPath.filename().string());
+    const std::basic_string<UniChar> name(MacFramework::String::UTF8(fsPath.filename().string()));
     if (name.empty()) {
         return memFullErr;
     }
@@ -394,8 +394,8 @@ OSErr FURLCoerceFURLPtrToDesc(DescType, const void* data, Size size, DescType to
     case typeChar:
     case typeUnicodeText:
     case typeStyledText: {
-        const std::basic_string<UniChar> units =
-            MacFramework::String::Retain(CFURLGetString(url.Get()));
+        const std::basic_string<UniChar> units(
+            MacFramework::String::Retain(CFURLGetString(url.Get())));
         AEDesc unicode{typeNull, nullptr};
         OSErr status = AECreateDesc(typeUnicodeText, units.data(),
                                     static_cast<Size>(units.size() * sizeof(UniChar)), &unicode);

@@ -92,9 +92,9 @@ public:
     // text did not fit.
     std::string to_string(CFStringEncoding encoding, std::uint32_t limit, bool& truncated) const;
     std::string to_utf8() const;
-    operator std::basic_string<UniChar>() const;
+    explicit operator std::basic_string<UniChar>() const;
     // One wide character per character: surrogate pairs are joined.
-    operator std::wstring() const;
+    explicit operator std::wstring() const;
     // The text as a file-system path (UTF-8); text with no such form is
     // converted with "?" for what cannot be represented.
     std::filesystem::path AsBoostPath() const;

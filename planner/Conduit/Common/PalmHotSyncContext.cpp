@@ -266,8 +266,8 @@ void PalmHotSyncContext::ExportToDayNotez(DesktopContext& desktop, std::uint32_t
                 continue;
             }
             // The name, two line breaks when there are notes too, the notes.
-            std::basic_string<UniChar> units = wish->GetName();
-            const std::basic_string<UniChar> notes = wish->GetNotes();
+            std::basic_string<UniChar> units(wish->GetName());
+            const std::basic_string<UniChar> notes(wish->GetNotes());
             if (!units.empty() && !notes.empty()) {
                 units.append(2, UniChar{13});
             }

@@ -4,6 +4,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/ProgressMonitor.h"
@@ -17,6 +18,11 @@
 #include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
+#include <VantXML/StringInputStream.h>
+#include <VantXML/StringOutputStream.h>
+#include <VantXML/XMLException.h>
+#include <VantXML/XMLReader.h>
+#include <VantXML/XMLWriter.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -156,11 +162,81 @@ TEST_F(SQLiteRoundTripTest, ACopyInsertsEachTaskOnce) {
     EXPECT_EQ(DumpDataSet(file), DumpDataSet(desktop));
 }
 
+// An exchange file goes into a SQLite file in one transaction, so a task
+// costs no commit of its own; a failed import leaves the file and the
+// records the data set holds as they were.
+TEST_F(SQLiteRoundTripTest, AnImportIsOneTransaction) {
+    DesktopContext desktop(false);
+    Fill(desktop);
+    VantXML::StringOutputStream output;
+    {
+        VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+        desktop.WriteExchangeFile(writer, true);
+    }
+    const std::string exchange = output.GetText();
+    struct IgnoringHandler : InsertExchangeFileErrorHandler {
+        void XCalError(const String&, const String&, const String&, const String&) override {}
+    };
+    const auto import = [](Context& context, const std::string& text) {
+        VantXML::StringInputStream input(text);
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        IgnoringHandler handler;
+        context.InsertExchangeFile(reader, places, wishes, handler);
+    };
+
+    const auto path = PathOf("import.mwsql");
+    std::filesystem::remove(path);
+    SQLiteContext file(path.c_str(), false);
+    const OutlineFixture outline(file, "Keep1 Child2");
+    file.Select(outline["Child"]);
+    int commits = 0;
+    sqlite3_commit_hook(
+        file.GetDatabase().GetHandle(),
+        [](void* count) {
+            ++*static_cast<int*>(count);
+            return 0;
+        },
+        &commits);
+
+    const std::string fileBefore = FileDump(path);
+    const std::string heldBefore = DumpDataSet(file);
+    EXPECT_THROW(import(file, exchange.substr(0, exchange.rfind("<task"))), VantXML::XMLException);
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(FileDump(path), fileBefore);
+    EXPECT_EQ(DumpDataSet(file), heldBefore);
+    EXPECT_EQ(TestSupport::DescribeOutline(file), "Keep1 Child2");
+
+    import(file, exchange);
+    EXPECT_EQ(commits, 1);
+    sqlite3_commit_hook(file.GetDatabase().GetHandle(), nullptr, nullptr);
+    DesktopContext expected(false);
+    const OutlineFixture same(expected, "Keep1 Child2");
+    expected.Select(same["Child"]);
+    import(expected, exchange);
+    EXPECT_EQ(TestSupport::DescribeOutline(file), TestSupport::DescribeOutline(expected));
+    const std::string imported = DumpDataSet(file);
+    EXPECT_NE(imported.find("\"Report\""), std::string::npos);
+    SQLiteContext reopened(path.c_str(), false);
+    EXPECT_EQ(DumpDataSet(reopened), imported);
+}
+
 // The same edits merge between the desktop and the file as between the
 // desktop and a copy of it on another desktop, in either direction: a
 // renamed section, a new one, an importance, a deleted part, a new place,
 // and a top-level section renamed on the desktop but deleted in the file.
+// The merge settles at once: a second sync changes no record on either side.
 TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
+    const auto syncAgainChangesNothing = [](Context& local, Context& remote) {
+        const std::string stamps = DumpStamps(local) + "|" + DumpStamps(remote);
+        const std::string records = DumpDataSet(local);
+        local.SyncWith(remote);
+        EXPECT_EQ(DumpStamps(local) + "|" + DumpStamps(remote), stamps);
+        EXPECT_EQ(DumpDataSet(local), records);
+        EXPECT_EQ(DumpDataSet(remote), records);
+    };
     const auto edit = [](Context& desktop, Context& other) {
         desktop.FindWishByName("Work")->SetName(String::UTF8("Day job"));
         const OutlineFixture added(desktop, "Travel1 Tickets2");
@@ -185,6 +261,13 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
         }
         const std::string expected = TestSupport::DescribeOutline(first);
         ASSERT_EQ(TestSupport::DescribeOutline(second), expected);
+        EXPECT_NE(expected.find("Day job1 Report2 "), std::string::npos) << expected;
+        EXPECT_EQ(DumpDataSet(second), DumpDataSet(first));
+        if (fromFile) {
+            syncAgainChangesNothing(second, first);
+        } else {
+            syncAgainChangesNothing(first, second);
+        }
 
         DesktopContext desktop(false);
         Fill(desktop);
@@ -205,6 +288,11 @@ TEST_F(SQLiteRoundTripTest, EditsOnEachSideMergeIntoTheFile) {
             EXPECT_NE(merged.find("Day job"), std::string::npos);
             EXPECT_NE(merged.find("Travel"), std::string::npos);
             EXPECT_NE(merged.find("Shop"), std::string::npos);
+            if (fromFile) {
+                syncAgainChangesNothing(file, desktop);
+            } else {
+                syncAgainChangesNothing(desktop, file);
+            }
         }
         EXPECT_EQ(One(path, "PRAGMA integrity_check"), "ok");
         SQLiteContext reopened(path.c_str(), false);

@@ -27,7 +27,7 @@ struct Kind {
 };
 
 Kind KindOf(const MacFramework::String& name) {
-    const std::basic_string<UniChar> units = name;
+    const std::basic_string<UniChar> units(name);
     Kind kind;
     for (UniChar c : units) {
         if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029) {
