@@ -113,7 +113,7 @@ RowHeightCache::Entry& RowHeightCache::Find(std::uint64_t key, bool& added) {
 }
 
 float RowHeightCache::WidthBound(const MacFramework::String& name) {
-    const std::basic_string<UniChar> units = name;
+    const std::basic_string<UniChar> units(name);
     float width = 0;
     for (UniChar c : units) {
         float& character = mCharacterWidths[c];
