@@ -283,8 +283,13 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
 void DesktopContext::ReadSlotsComplete() {
     Context::ReadSlotsComplete();
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
+    mOutlineLinksChecked = false;
     SanityCheckReadData();
-    mWishDB->CheckOutlineLinks();
+    // The check of what was read has usually seen the links free of cycles
+    // already; a second pass over them is needed only when it could not.
+    if (!mOutlineLinksChecked) {
+        mWishDB->CheckOutlineLinks();
+    }
     if (mSelectionRead) {
         RestoreSelection();
     }
@@ -293,17 +298,20 @@ void DesktopContext::ReadSlotsComplete() {
 void DesktopContext::SanityCheckReadData() {
     SanityChecker checker;
     SanityCheck(checker);
+    mOutlineLinksChecked = checker.OutlineLinksAcyclic();
 }
 
 void DesktopContext::RepairOutlineIfUnwalkable() {
     try {
         mWishDB->CheckOutlineLinks();
+        mOutlineLinksChecked = true;
         return;
     } catch (const DataFormatError&) {
         // A cycle of links: rebuilt from the records below.
     }
     OutlineLinkRepairs checker;
     SanityCheckWishes(checker);
+    mOutlineLinksChecked = checker.OutlineLinksAcyclic();
 }
 
 void DesktopContext::RestoreSelection() {

@@ -122,6 +122,9 @@ private:
     WishID mReadSelectedWish = 0;
     PlaceID mReadSelectedPlace = 0;
     AppointmentID mReadSelectedAppointment = 0;
+    // Whether the check of what was read has seen the outline links free
+    // of cycles, so that the open needs no pass of its own over them.
+    bool mOutlineLinksChecked = false;
 
     // The size of the document file last read or written, so that the next
     // save sets its buffer aside at once rather than growing it step by step.
