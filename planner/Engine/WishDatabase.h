@@ -10,13 +10,13 @@
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
+#include "Engine/WishIDIndex.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DualChannel.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class SanityChecker;
@@ -76,7 +76,7 @@ public:
     // themselves are the checkpoint's business.
     struct Indexes {
         std::map<WishID, Wish> mRecords;
-        std::unordered_map<WishID, WishRecord*> mRecordsByID;
+        WishIDIndex mRecordsByID;
         std::multimap<WishID, Wish> mAnnotations;
         WishID mFirstWish = 0;
         WishID mLastWish = 0;
@@ -111,7 +111,7 @@ private:
     RecordMap mRecords;
     // The same records by ID, for lookups; it holds no references, as
     // mRecords keeps every record it names alive.
-    std::unordered_map<WishID, WishRecord*> mRecordsByID;
+    WishIDIndex mRecordsByID;
     AnnotationMap mAnnotations;
     WishID mFirstWish = 0;
     WishID mLastWish = 0;
