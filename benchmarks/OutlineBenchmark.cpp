@@ -102,21 +102,34 @@ void OutlineScrollScreen(benchmark::State& state) {
 }
 BENCHMARK(OutlineScrollScreen)->Unit(benchmark::kMillisecond);
 
-void OutlineCollapseOrExpandAll(benchmark::State& state) {
+void PerformCommand(Outline& outline, UInt32 code) {
+    HICommand command{};
+    command.commandID = code;
+    outline.ProcessCommand(command, 0);
+}
+
+// The command as a person gives it, with its undoable step; the opposite
+// command, which puts the outline back for the next round, is not timed.
+void OutlineCommandAll(benchmark::State& state, UInt32 code, UInt32 opposite) {
     OutlineDocument document;
     Outline& outline = *document.mOutline;
-    bool collapse = true;
     for (auto _ : state) {
-        if (collapse) {
-            outline.GetWishVisibility().CollapseAll();
-        } else {
-            outline.GetWishVisibility().ExpandAll();
-        }
-        outline.CompleteRefresh();
-        collapse = !collapse;
+        PerformCommand(outline, code);
+        state.PauseTiming();
+        PerformCommand(outline, opposite);
+        state.ResumeTiming();
     }
 }
-BENCHMARK(OutlineCollapseOrExpandAll)->Unit(benchmark::kMillisecond);
+
+void OutlineCollapseAll(benchmark::State& state) {
+    OutlineCommandAll(state, 'ClAl', 'ExAl');
+}
+BENCHMARK(OutlineCollapseAll)->Unit(benchmark::kMillisecond);
+
+void OutlineExpandAll(benchmark::State& state) {
+    OutlineCommandAll(state, 'ExAl', 'ClAl');
+}
+BENCHMARK(OutlineExpandAll)->Unit(benchmark::kMillisecond);
 
 void OutlineNearestDropPlace(benchmark::State& state) {
     OutlineDocument document;

@@ -138,6 +138,23 @@ OSStatus ButtonState::SetData(ControlPartCode part, ResType tag, ByteCount size,
         }
         return SetControlPopupMenuHandle(view, newMenu);
     }
+    if (kind == ViewKind::kPopupButton && tag == kControlPopupButtonSubmenuItemTag) {
+        MenuItemIndex item = 0;
+        if (!CopyIn(size, data, item)) {
+            return errDataSizeMismatch;
+        }
+        // Only an item of the chosen item's own submenu can be chosen.
+        MenuRef submenu = nullptr;
+        if (item != 0 && (!menu || view->value < 1 || view->value > CountMenuItems(menu) ||
+                          GetMenuItemHierarchicalMenu(menu, static_cast<MenuItemIndex>(view->value),
+                                                      &submenu) != noErr ||
+                          !submenu || item > CountMenuItems(submenu))) {
+            return paramErr;
+        }
+        submenuItem = item;
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    }
     bool textTag = (kind == ViewKind::kStaticText && part == kControlNoPart) ||
                    (kind == ViewKind::kComboBox && part == kHIComboBoxEditTextPart);
     if (textTag && tag == kControlStaticTextCFStringTag) {

@@ -77,7 +77,18 @@ std::string PopupText(ControlRef view) {
     if (!menu || view->value < 1 || view->value > CountMenuItems(menu)) {
         return std::string();
     }
-    return Carbon::GetMenuItemText(menu, static_cast<MenuItemIndex>(view->value));
+    const auto item = static_cast<MenuItemIndex>(view->value);
+    std::string text = Carbon::GetMenuItemText(menu, item);
+    // A choice in the item's submenu shows after the item's own text, as
+    // "Family Style" in a font popup.
+    MenuRef submenu = nullptr;
+    const MenuItemIndex chosen = StateOf(view).submenuItem;
+    if (chosen != 0 && GetMenuItemHierarchicalMenu(menu, item, &submenu) == noErr && submenu &&
+        chosen <= CountMenuItems(submenu)) {
+        text += ' ';
+        text += Carbon::GetMenuItemText(submenu, chosen);
+    }
+    return text;
 }
 
 // A bevel button's icon: square, 4 points less than the button's height.

@@ -4,6 +4,7 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/HIShape.h>
 #include <Carbon/HITheme.h>
+#include <CoreGraphics/CGContextBackEnd.h>
 
 #include "HIObjectInternal.h"
 #include "ThemeInternal.h"
@@ -198,6 +199,18 @@ void Carbon::RenderWindow(WindowRef window, CGContextRef context) {
     Rects dirty;
     GatherDirty(root, root, dirty);
     if (!dirty.empty()) {
+        // The views draw as one pass: a bitmap copies its changes out once,
+        // at the end, not after every primitive.
+        struct Pass {
+            explicit Pass(CGContextRef context)
+                : backEnd(Carbon::GetBackEnd(context)) {
+                backEnd->BeginPass();
+            }
+            ~Pass() { backEnd->EndPass(); }
+            Pass(const Pass&) = delete;
+            Pass& operator=(const Pass&) = delete;
+            Carbon::BackEnd* backEnd;
+        } pass(context);
         CGRect everything = CGRectMake(-1e9, -1e9, 2e9, 2e9);
         Draw(root, root, everything, dirty, context);
     }

@@ -10,7 +10,8 @@
 // with a Basic or Digest challenge is put to the delegate, whose credential
 // is used for a new transfer of the same request (the body file rewound).
 // Each transfer starts without credentials, so none travels to a host the
-// delegate did not answer for.
+// delegate did not answer for, unless the request carries one for a Basic
+// space of its own host that the delegate answered for before.
 #include <Foundation/NSURLConnection.h>
 
 #include <Foundation/NSURL.h>
@@ -688,6 +689,9 @@ private:
         if (transfer.headers) {
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers);
         }
+        if (!transfer.credential) {
+            UsePreemptiveCredential(transfer);
+        }
         if (transfer.credential) {
             curl_easy_setopt(easy, CURLOPT_HTTPAUTH, transfer.challenge->curlAuth);
             curl_easy_setopt(easy, CURLOPT_USERNAME, transfer.credential->user().c_str());
@@ -696,6 +700,26 @@ private:
         if (curl_multi_add_handle(mMulti, easy) != CURLM_OK) {
             Fail(transfer, NSURLErrorUnknown, "the transfer could not start");
         }
+    }
+
+    // The request's credential for a Basic space its server challenged for
+    // before goes with this transfer when the URL lies in that space; a 401
+    // then counts as that credential's failure, as if it had been asked for.
+    static void UsePreemptiveCredential(Transfer& transfer) {
+        const auto& preemptive = transfer.request.preemptiveCredential();
+        if (!preemptive) {
+            return;
+        }
+        const NSURLProtectionSpace& space = preemptive->second;
+        if (space.authenticationMethod() != NSURLAuthenticationMethodHTTPBasic ||
+            space.protocol() != transfer.parts.scheme || space.host() != transfer.parts.host ||
+            space.port() != transfer.parts.port) {
+            return;
+        }
+        transfer.challenge =
+            Challenge{NSURLAuthenticationMethodHTTPBasic, CURLAUTH_BASIC, space.realm()};
+        transfer.credential = preemptive->first;
+        transfer.credentialSpace = transfer.SpaceKey(*transfer.challenge);
     }
 
     void Done(Transfer& transfer, CURLcode result) {

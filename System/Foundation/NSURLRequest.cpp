@@ -47,6 +47,11 @@ void NSMutableURLRequest::setHTTPBodyFile(std::filesystem::path path) {
     mBody.clear();
 }
 
+void NSMutableURLRequest::setPreemptiveCredential(NSURLCredential credential,
+                                                  NSURLProtectionSpace space) {
+    mPreemptive.emplace(std::move(credential), std::move(space));
+}
+
 NSHTTPURLResponse::NSHTTPURLResponse(std::string url, int statusCode,
                                      std::vector<std::pair<std::string, std::string>> headers)
     : mURL(std::move(url))

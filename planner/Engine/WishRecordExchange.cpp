@@ -238,7 +238,8 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
             wish.SetWishScheduleType(kScheduleByCalendar);
             if (reader.IsNotEmptyElementRead()) {
                 while (reader.MoveToSubElement()) {
-                    if (IsElement(reader, kXCalNamespace, "vevent")) {
+                    if (IsElement(reader, kXCalNamespace, "vevent") ||
+                        IsElement(reader, kICalendarNamespace, "vevent")) {
                         mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
                             ->ReadXML(reader, handler);
                     } else {

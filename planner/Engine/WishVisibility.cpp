@@ -47,9 +47,25 @@ void WishVisibility::ExpandAll() {
     Broadcast(&WishVisibilityMonitor::ExpandedWishes);
 }
 
+void WishVisibility::ExpandAllSavingTo(WishVisibility& saved) {
+    saved.mCollapsed.clear();
+    saved.mCollapsed.swap(mCollapsed);
+    saved.Broadcast(&WishVisibilityMonitor::CollapsedWishes);
+    Broadcast(&WishVisibilityMonitor::ExpandedWishes);
+}
+
 void WishVisibility::CollapseAll() {
-    for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
-        if (w->HasExistingChildren()) {
+    // One walk: each task's next record serves both to step on and to see
+    // whether the task has existing children (the first existing record
+    // after it, skipping sections that do not exist, is deeper).
+    Wish next;
+    for (Wish w = mContext.FindFirstWish(); w; w = next) {
+        next = w->Next();
+        Wish child = next;
+        while (child && child->GetRecordExistence() != kRecordExists) {
+            child = child->NextSection();
+        }
+        if (child && child->GetLevel() > w->GetLevel()) {
             mCollapsed.insert(w->GetWishID());
         }
     }

@@ -32,6 +32,10 @@ public:
     // other task alone and returns false.
     bool CollapseExpand(Wish wish);
     void ExpandAll();
+    // Expands every task as ExpandAll does, and leaves the collapsed set in
+    // saved, as an assignment from this visibility beforehand would have:
+    // an undoable step keeps the set without copying it task by task.
+    void ExpandAllSavingTo(WishVisibility& saved);
     void CollapseAll();
 
     const std::set<WishID>& GetCollapsed() const { return mCollapsed; }

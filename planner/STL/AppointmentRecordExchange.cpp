@@ -14,6 +14,7 @@
 #include <VantXML/XMLReader.h>
 #include <VantXML/XMLWriter.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -31,6 +32,97 @@ void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::
 
 xCal::Time TimeOf(const Date& date, bool hasTime) {
     return xCal::Time{date.mHour, date.mMinute, 0, hasTime, false};
+}
+
+// A date or date-and-time value of the standard xCal form (2024-01-15,
+// 2024-01-15T09:00:00Z) in the basic form the scanners read.
+VantXML::UnicodeString BasicDateForm(VantXML::UnicodeString text) {
+    std::erase_if(text, [](unsigned short c) { return c == '-' || c == ':'; });
+    return text;
+}
+
+bool IsStandardElement(const VantXML::XMLReader& reader, const char* localName) {
+    return IsElement(reader, kICalendarNamespace, localName);
+}
+
+// A "recur" value of the standard form as the rule text: each part element
+// becomes NAME=value, a repeated part one comma-separated list, FREQ first
+// (the rule text must begin with it) and the others in the order given.
+VantXML::UnicodeString ReadStandardRecur(VantXML::XMLReader& reader) {
+    std::vector<std::pair<VantXML::UnicodeString, VantXML::UnicodeString>> parts;
+    if (reader.IsNotEmptyElementRead()) {
+        while (reader.MoveToSubElement()) {
+            if (!VantXML::XMLReader::Equals(reader.GetName().namespaceURI, kICalendarNamespace)) {
+                reader.Skip();
+                continue;
+            }
+            VantXML::UnicodeString name = reader.GetName().localName;
+            const bool isUntil = IsStandardElement(reader, "until");
+            VantXML::UnicodeString value = ReadElementText(reader);
+            if (isUntil) {
+                value = BasicDateForm(value);
+            }
+            for (auto& c : name) {
+                c = c >= 'a' && c <= 'z' ? static_cast<unsigned short>(c - 'a' + 'A') : c;
+            }
+            auto same = std::find_if(parts.begin(), parts.end(),
+                                     [&](const auto& part) { return part.first == name; });
+            if (same != parts.end()) {
+                same->second += ',';
+                same->second += value;
+            } else if (VantXML::XMLReader::Equals(name, "FREQ")) {
+                parts.insert(parts.begin(), {name, value});
+            } else {
+                parts.emplace_back(name, value);
+            }
+        }
+    }
+    VantXML::UnicodeString text;
+    for (const auto& [name, value] : parts) {
+        if (!text.empty()) {
+            text += ';';
+        }
+        text += name;
+        text += '=';
+        text += value;
+    }
+    return text;
+}
+
+// The value of a property of the standard form: the typed value elements
+// it holds (several of them, as in an EXDATE list, joined by commas), or
+// its own text when a writer left the value bare. Parameters are passed
+// over; a TZID among them is not followed, so such a time reads as local.
+VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader) {
+    if (!reader.IsNotEmptyElementRead()) {
+        return {};
+    }
+    // Text before the first child only: on an element, the reader's string
+    // reading would go into that element.
+    const std::int32_t kind = reader.GetNodeType();
+    VantXML::UnicodeString text;
+    if (kind == VantXML::XMLReader::kNodeText || kind == VantXML::XMLReader::kNodeCDATA) {
+        text = reader.ReadString();
+    }
+    while (reader.MoveToSubElement()) {
+        VantXML::UnicodeString value;
+        if (IsStandardElement(reader, "recur")) {
+            value = ReadStandardRecur(reader);
+        } else if (IsStandardElement(reader, "date") || IsStandardElement(reader, "date-time")) {
+            value = BasicDateForm(ReadElementText(reader));
+        } else if (VantXML::XMLReader::Equals(reader.GetName().namespaceURI, kICalendarNamespace) &&
+                   !IsStandardElement(reader, "parameters")) {
+            value = ReadElementText(reader);
+        } else {
+            reader.Skip();
+            continue;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += value;
+    }
+    return text;
 }
 
 // The week a BYDAY number names, as the record holds it: 0 to 4 from the
@@ -279,6 +371,11 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
 void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                                 InsertExchangeFileErrorHandler& handler) {
     WithDelayedAppointmentChanges scope(this);
+    // The event as this program writes it, or in the standard namespace,
+    // where the properties sit in a "properties" element and each value is
+    // a typed element of its own.
+    const bool standard = IsStandardElement(reader, "vevent");
+    const char* const namespaceURI = standard ? kICalendarNamespace : kXCalNamespace;
     if (!reader.IsNotEmptyElementRead()) {
         return;
     }
@@ -295,12 +392,13 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
     VantXML::UnicodeString ruleText;
     bool haveRule = false;
     std::vector<Time> exceptions;
-    while (reader.MoveToSubElement()) {
+    auto readText = [&] { return standard ? ReadStandardValue(reader) : ReadElementText(reader); };
+    auto readProperty = [&] {
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
-        auto is = [&](const char* local) { return IsElement(reader, kXCalNamespace, local); };
+        auto is = [&](const char* local) { return IsElement(reader, namespaceURI, local); };
         if (is("exdate")) {
             // One date or a comma-separated list of them.
-            const VantXML::UnicodeString text = ReadElementText(reader);
+            const VantXML::UnicodeString text = readText();
             xCal::Position p = text.c_str();
             std::vector<Time> dates;
             bool valid = true;
@@ -314,12 +412,12 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
             } while (valid && xCal::ScanKeyword(p, ","));
             if (!valid || *p != 0) {
                 report(name, text, kBadDate);
-                continue;
+                return;
             }
             exceptions.insert(exceptions.end(), dates.begin(), dates.end());
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart"), isEnd = is("dtend");
-            const VantXML::UnicodeString text = ReadElementText(reader);
+            const VantXML::UnicodeString text = readText();
             xCal::Date date;
             xCal::Time time;
             xCal::Position p = text.c_str();
@@ -327,7 +425,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                 if (!isEnd) {
                     report(name, text, kBadDate);
                 }
-                continue;
+                return;
             }
             const Time value = xCal::ToVantTime(date, time);
             if (isStart) {
@@ -348,7 +446,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                 AddException(value);
             }
         } else if (is("duration")) {
-            const VantXML::UnicodeString text = ReadElementText(reader);
+            const VantXML::UnicodeString text = readText();
             xCal::Duration duration;
             if (xCal::ScanDuration(text, duration)) {
                 SetDuration(duration.total);
@@ -358,12 +456,23 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
         } else if (is("rrule")) {
             // Applied once the start and every exception are known.
             ruleName = name;
-            ruleText = ReadElementText(reader);
+            ruleText = readText();
             haveRule = true;
         } else if (is("description")) {
-            SetNotes(ToString(ReadElementText(reader)));
+            SetNotes(ToString(readText()));
         } else {
             reader.Skip();
+        }
+    };
+    while (reader.MoveToSubElement()) {
+        if (standard && IsStandardElement(reader, "properties")) {
+            if (reader.IsNotEmptyElementRead()) {
+                while (reader.MoveToSubElement()) {
+                    readProperty();
+                }
+            }
+        } else {
+            readProperty();
         }
     }
     if (haveRule) {

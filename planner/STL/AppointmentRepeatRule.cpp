@@ -361,8 +361,15 @@ Time AppointmentRepeatRule::PrevOccurrence(Time before, Minutes defaultStartTime
         if (z == 0 || z <= b) {
             return Time();
         }
-        const std::int64_t c = PrevCandidate(*this, z, b);
-        if (c == 0 || c < b || c >= z) {
+        // The start is always the first occurrence, as the walk forward
+        // and OccursAt count it, even where a stored rule's days or week
+        // of the month do not hold it: before the rule's first own
+        // occurrence lies the start.
+        std::int64_t c = PrevCandidate(*this, z, b);
+        if (c == 0 || c < b) {
+            c = b;
+        }
+        if (c >= z) {
             return Time();
         }
         const Time candidate(static_cast<std::int32_t>(c));

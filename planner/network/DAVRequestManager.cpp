@@ -65,6 +65,12 @@ void DAVRequestManager::perform(const Vantrell::WebDAV::Request& request) {
             urlRequest.setValueForHTTPHeaderField(*value, name);
         }
     }
+    if (mChallengedSpace && IsInChallengedFolder(request.mURL)) {
+        urlRequest.setPreemptiveCredential(NSURLCredential(mCocoaConnector->mUser,
+                                                           mCocoaConnector->mPassword,
+                                                           NSURLCredentialPersistenceNone),
+                                           *mChallengedSpace);
+    }
     if (!request.mBodyFile.empty()) {
         // The length comes from the file as it is sent.
         urlRequest.setHTTPBodyFile(request.mBodyFile.string());
@@ -117,6 +123,32 @@ bool DAVRequestManager::IsRequestedSpace(const NSURLProtectionSpace& space) cons
            space.host() == mRequestedURL->host() && space.port() == mRequestedURL->port();
 }
 
+namespace {
+
+// The URL up to the last "/" of its path (query and fragment left out):
+// "http://host/dav/plan.mwsql" gives "http://host/dav/". Empty when the URL
+// has no path.
+std::string FolderOf(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return {};
+    }
+    const std::size_t path = url.find('/', scheme + 3);
+    if (path == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = url.find_first_of("?#", path);
+    const std::size_t slash = url.rfind('/', end == std::string::npos ? url.size() : end - 1);
+    return url.substr(0, slash + 1);
+}
+
+} // namespace
+
+bool DAVRequestManager::IsInChallengedFolder(const std::string& url) const {
+    return !mChallengedFolder.empty() &&
+           url.compare(0, mChallengedFolder.size(), mChallengedFolder) == 0;
+}
+
 bool DAVRequestManager::connectionCanAuthenticateAgainstProtectionSpace(
     NSURLConnection&, const NSURLProtectionSpace& space) {
     DebugBlock block('WDsy',
@@ -143,11 +175,22 @@ void DAVRequestManager::connectionDidReceiveAuthenticationChallenge(
                      "prefer https\n",
                      space.host().c_str(), space.port());
     }
+    if (challenge.previousFailureCount() > 0) {
+        // The credential failed here: later requests wait to be asked again.
+        mChallengedSpace.reset();
+        mChallengedFolder.clear();
+    }
     if (challenge.previousFailureCount() == 0 && !challenge.proposedCredential()) {
-        // Kept for this connection only: nothing is stored.
+        // Kept in memory only, by this manager: nothing is stored.
         sender.useCredential(NSURLCredential(mCocoaConnector->mUser, mCocoaConnector->mPassword,
                                              NSURLCredentialPersistenceNone),
                              challenge);
+        // The URL challenged (after any redirect on this host) names the
+        // folder the space covers.
+        if (space.authenticationMethod() == NSURLAuthenticationMethodHTTPBasic) {
+            mChallengedSpace = space;
+            mChallengedFolder = FolderOf(challenge.failureResponse().URL());
+        }
     } else if (challenge.previousFailureCount() <= 2 && challenge.proposedCredential()) {
         sender.useCredential(*challenge.proposedCredential(), challenge);
     } else {
@@ -159,5 +202,11 @@ std::optional<NSMutableURLRequest>
 DAVRequestManager::connectionWillSendRequest(NSURLConnection&, const NSMutableURLRequest& request,
                                              const NSHTTPURLResponse&) {
     DebugBlock block('WDsy', "-[DAVRequestManager connection:willSendRequest:redirectResponse:]");
-    return request;
+    if (!request.preemptiveCredential() || IsInChallengedFolder(request.URL())) {
+        return request;
+    }
+    // A redirect out of the challenged folder is asked for again there.
+    NSMutableURLRequest redirected = request;
+    redirected.removePreemptiveCredential();
+    return redirected;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Vantrell::WebDAV {
 class CocoaConnector;
@@ -50,10 +51,19 @@ public:
 private:
     // Whether the space is the current request's own scheme, host and port.
     bool IsRequestedSpace(const NSURLProtectionSpace& space) const;
+    // Whether a URL lies where a challenge answered before holds: the
+    // challenged URL's folder or below it.
+    bool IsInChallengedFolder(const std::string& url) const;
 
     Vantrell::WebDAV::CocoaConnector* mCocoaConnector;
     std::unique_ptr<NSURLConnection> mConnection;
     // The URL the current request was made for.
     std::optional<NSURL> mRequestedURL;
     bool mWarnedOfPlainBasic = false;
+    // The Basic space a server challenged for and the folder of the URL it
+    // challenged: later requests there carry the credential at once, so
+    // that each one costs a single round instead of a 401 and a retry.
+    // Forgotten when the credential fails.
+    std::optional<NSURLProtectionSpace> mChallengedSpace;
+    std::string mChallengedFolder;
 };

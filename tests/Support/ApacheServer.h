@@ -4,7 +4,8 @@
 // folder "dav" behind Basic authentication (user "merrow", password
 // "secret"), and each logs method, path, status, user and the request's
 // Content-Length to its own access log. "/moved/x" on the first host
-// redirects to "/dav/x" there, "/away/x" to "/dav/x" on the second host;
+// redirects to "/dav/x" there, "/away/x" and "/dav/away/x" to "/dav/x" on
+// the second host;
 // "/digest/x" there is "/dav/x" behind Digest authentication instead.
 // Without apache2 the server is not available and tests skip.
 #pragma once
@@ -243,6 +244,7 @@ private:
             if (redirects) {
                 out << "  Redirect 302 /moved http://127.0.0.1:" << port << "/dav\n"
                     << "  Redirect 302 /away http://127.0.0.1:" << other << "/dav\n"
+                    << "  Redirect 302 /dav/away http://127.0.0.1:" << other << "/dav\n"
                     << "  Alias /digest " << folder << "/" << root << "\n"
                     << "  <Location /digest>\n"
                     << "    AuthType Digest\n    AuthName \"Merrow\"\n"

@@ -87,6 +87,15 @@ MenuItemIndex PopupButton::GetSelectedSubmenuItem() const {
     return item;
 }
 
+void PopupButton::SetSelectedSubmenuItem(MenuItemIndex item) {
+    ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlPopupButtonSubmenuItemTag,
+                                sizeof(item), &item));
+    InvalidateGeometry(); // the text shown, and so the room asked, changed
+    if (mResizeToFit) {
+        ResizeToFit();
+    }
+}
+
 void PopupButton::SelectMenuItem(MenuItemIndex index) {
     SetValue(index);
     if (mResizeToFit) {

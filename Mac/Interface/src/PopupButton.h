@@ -30,6 +30,9 @@ public:
     // When the person chose in the submenu of the chosen item: the item of
     // that submenu (from 1); else 0.
     MenuItemIndex GetSelectedSubmenuItem() const;
+    // Chooses the item (from 1; 0 for none) in the submenu of the chosen
+    // item; the button shows it after the item's text.
+    void SetSelectedSubmenuItem(MenuItemIndex item);
 
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     void SetHorizontalFrame(float min, float max) override;

@@ -8,6 +8,7 @@
 #include <Carbon/StaticControls.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace MacFramework {
 
@@ -103,7 +104,9 @@ void StaticText::ComputeGeometry() {
     if (empty) {
         width = 0;
     }
-    auto w = static_cast<float>(width), h = static_cast<float>(height);
+    // Whole points: a frame laid out in whole points a fraction narrower
+    // than the text would wrap its last word onto a line of its own.
+    auto w = static_cast<float>(std::ceil(width)), h = static_cast<float>(height);
     mGeometry.mMinWidth = mGeometry.mIdealWidth = mGeometry.mMaxWidth = w;
     mGeometry.mMinHeight = mGeometry.mIdealHeight = mGeometry.mMaxHeight = h;
     mGeometry.mBaseline = h + static_cast<float>(baseline);

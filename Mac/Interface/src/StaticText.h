@@ -31,6 +31,7 @@ public:
 
 protected:
     const TextFontStyle& GetStyle() const { return mStyle; }
+    float GetIdealWrappingWidth() const { return mIdealWrappingWidth; }
 
 private:
     static ControlRef MakeControl(Control& parent, const String& text, const TextFontStyle& style,

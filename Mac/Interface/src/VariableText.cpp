@@ -37,7 +37,8 @@ void VariableText::ComputeGeometry() {
     auto line =
         static_cast<short>(style.GetQDAscent() + style.GetQDDescent() + style.GetQDLeading());
     mGeometry.mMinWidth = 64.0f;
-    mGeometry.mIdealWidth = 128.0f;
+    // A wrapping width asks the room for that much of a line.
+    mGeometry.mIdealWidth = GetIdealWrappingWidth() > 0 ? GetIdealWrappingWidth() : 128.0f;
     mGeometry.mMaxWidth = Geometry::kMaxCoord;
     mGeometry.mMinHeight = static_cast<float>(mMinimumLineCount * line);
     mGeometry.mIdealHeight = mGeometry.mMaxHeight = static_cast<float>(mLineCount * line);

@@ -1,5 +1,6 @@
 // MacFramework::VariableText: a label whose text changes while it shows; it
-// asks for a number of lines of its font rather than for its text.
+// asks for a number of lines of its font rather than for its text, and for
+// its ideal wrapping width, when it has one, as its width.
 #pragma once
 
 #include "Interface/StaticText.h"

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace VantPlatform {
 
@@ -256,17 +257,25 @@ void SaveFileSafely::Close() {
         throw;
     }
     mTarget.SetMacFileType(mFileType.GetCreator(), mFileType.GetType());
-    RemoveStaleTemporaries();
+    RemoveStaleTemporaries(mFolder, mOwner);
+}
+
+void SaveFileSafely::RemoveStaleTemporariesIn(const FileSpecification& folder) {
+    // Tidying up never fails the opening that asked for it.
+    try {
+        RemoveStaleTemporaries(folder, static_cast<std::uint32_t>(geteuid()));
+    } catch (const std::exception&) {
+    }
 }
 
 // Every document's stale temporaries in the folder, not only this one's: a
 // first save that crashed leaves a temporary of a document that is never
 // saved again under its name.
-void SaveFileSafely::RemoveStaleTemporaries() const {
+void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std::uint32_t owner) {
     const std::string tag;
     const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     std::error_code error;
-    std::filesystem::directory_iterator entries(mFolder.AsBoostPath(), error);
+    std::filesystem::directory_iterator entries(folder.AsBoostPath(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& path = entries->path();
         if (!IsTemporaryOf(path.filename().string(), tag)) {
@@ -279,11 +288,12 @@ void SaveFileSafely::RemoveStaleTemporaries() const {
         }
         try {
             FileSpecification file(path);
-            if (OwnerOf(file) == mOwner) {
+            if (OwnerOf(file) == owner) {
                 file.Delete();
             }
         } catch (const ErrorCodeException&) {
-            // Gone meanwhile or not ours to remove: the save itself succeeded.
+            // Gone meanwhile or not ours to remove: the save or the opening
+            // itself succeeded.
         }
     }
 }

@@ -51,13 +51,20 @@ public:
     // file.
     void Close();
 
+    // Removes the temporaries that saves in the folder interrupted by a
+    // crash left: names of our pattern, regular files of the user running
+    // this program, not changed for some minutes. Opening a document calls
+    // it for the document's folder, since a document whose first save
+    // crashed is never saved again under its name. Failures are ignored.
+    static void RemoveStaleTemporariesIn(const FileSpecification& folder);
+
 private:
     // Removes the new file by its name, if it is still there.
     void RemoveNewFile();
-    // Removes the temporaries that interrupted saves of this document left:
-    // names of our pattern for its name, regular files of our owner, not
-    // changed for some minutes (another save may be writing a newer one).
-    void RemoveStaleTemporaries() const;
+    // Removes the temporaries that interrupted saves in the folder left:
+    // names of our pattern, regular files of the given owner, not changed
+    // for some minutes (another save may be writing a newer one).
+    static void RemoveStaleTemporaries(const FileSpecification& folder, std::uint32_t owner);
 
     FileType mFileType;
     bool mSuccess = false;

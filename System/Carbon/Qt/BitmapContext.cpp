@@ -1,9 +1,13 @@
 // Bitmap contexts: the raster back end paints an internal image and copies
-// each change into the caller's buffer as A, R, G, B bytes, premultiplied.
+// each change into the caller's buffer as A, R, G, B bytes, premultiplied:
+// after each primitive, or during a drawing pass once at its end (and
+// whenever the caller asks for the data or flushes).
 #include "RasterBackEnd.h"
 
 #include <CoreGraphics/CGBitmapContext.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -25,24 +29,64 @@ public:
         }
     }
 
+    ~BitmapBackEnd() override { CopyPending(); }
+    BitmapBackEnd(const BitmapBackEnd&) = delete;
+    BitmapBackEnd& operator=(const BitmapBackEnd&) = delete;
+
+    // Brings the caller's buffer up to date with what the pass has drawn.
+    void CopyPending() {
+        if (!mPending.isEmpty()) {
+            Copy(mPending);
+            mPending = QRect();
+        }
+    }
+
+    void Flush() override { CopyPending(); }
+    void BeginPass() override { ++mPasses; }
+    void EndPass() override {
+        if (mPasses > 0 && --mPasses == 0) {
+            CopyPending();
+        }
+    }
+
     QImage mPixels;
     unsigned char* mData;
     std::size_t mBytesPerRow;
 
 private:
     void Painted(const QRect& changed) override {
+        if (mPasses > 0) {
+            mPending |= changed;
+        } else {
+            Copy(changed);
+        }
+    }
+
+    // Once a pass has changed the whole image, where further text reaches
+    // no longer matters.
+    bool WantsChanges() const override { return mPasses == 0 || mPending != mPixels.rect(); }
+
+    void Copy(const QRect& changed) {
         for (int y = changed.top(); y <= changed.bottom(); ++y) {
             unsigned char* row = mData + y * mBytesPerRow;
             const auto* in = reinterpret_cast<const QRgb*>(mPixels.constScanLine(y));
-            for (int x = changed.left(); x <= changed.right(); ++x) {
-                unsigned char* p = row + x * 4;
-                p[0] = static_cast<unsigned char>(qAlpha(in[x]));
-                p[1] = static_cast<unsigned char>(qRed(in[x]));
-                p[2] = static_cast<unsigned char>(qGreen(in[x]));
-                p[3] = static_cast<unsigned char>(qBlue(in[x]));
+            if constexpr (std::endian::native == std::endian::little) {
+                // A QRgb is 0xAARRGGBB: its bytes reversed are A, R, G, B in
+                // memory, a swap the compiler does for many pixels at once.
+                for (int x = changed.left(); x <= changed.right(); ++x) {
+                    const std::uint32_t swapped = __builtin_bswap32(in[x]);
+                    std::memcpy(row + x * 4, &swapped, 4);
+                }
+            } else {
+                for (int x = changed.left(); x <= changed.right(); ++x) {
+                    std::memcpy(row + x * 4, &in[x], 4);
+                }
             }
         }
     }
+
+    int mPasses = 0;
+    QRect mPending;
 };
 
 BitmapBackEnd* Bitmap(CGContextRef context) {
@@ -68,7 +112,11 @@ CGContextRef CGBitmapContextCreate(void* data, std::size_t width, std::size_t he
 
 void* CGBitmapContextGetData(CGContextRef context) {
     BitmapBackEnd* bitmap = Bitmap(context);
-    return bitmap ? bitmap->mData : nullptr;
+    if (!bitmap) {
+        return nullptr;
+    }
+    bitmap->CopyPending();
+    return bitmap->mData;
 }
 
 std::size_t CGBitmapContextGetWidth(CGContextRef context) {

@@ -211,10 +211,92 @@ QImage Shadow(const QImage& layer, const GraphicsState& state, QPoint* outOffset
     return shadow;
 }
 
+// Whether the clip is a rectangle along the axes with whole-pixel corners,
+// and if so that rectangle in the image's rows (y down).
+bool IsPixelRect(const DevicePath& path, int imageHeight, QRect* out) {
+    // A move, three lines and a close, as a rectangle is added; a fourth
+    // line back to the start may stand before the close.
+    const auto& elements = path.elements;
+    std::size_t count = elements.size();
+    if (count < 4 || count > 6 || elements[0].op != DevicePath::Op::kMove) {
+        return false;
+    }
+    if (elements[count - 1].op == DevicePath::Op::kClose) {
+        --count;
+    }
+    if (count == 5 && (elements[4].op != DevicePath::Op::kLine ||
+                       elements[4].points[0].x != elements[0].points[0].x ||
+                       elements[4].points[0].y != elements[0].points[0].y)) {
+        return false;
+    }
+    if (count != 4 && count != 5) {
+        return false;
+    }
+    CGPoint corners[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0 && elements[i].op != DevicePath::Op::kLine) {
+            return false;
+        }
+        corners[i] = elements[i].points[0];
+        if (corners[i].x != std::floor(corners[i].x) || corners[i].y != std::floor(corners[i].y) ||
+            std::abs(corners[i].x) > 1e6 || std::abs(corners[i].y) > 1e6) {
+            return false;
+        }
+    }
+    // Each side runs along one axis only, and the sides turn at every
+    // corner: upright and level by turns.
+    bool upright[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const CGPoint& a = corners[i];
+        const CGPoint& b = corners[(i + 1) % 4];
+        if ((a.x == b.x) == (a.y == b.y)) {
+            return false;
+        }
+        upright[i] = a.x == b.x;
+    }
+    if (upright[0] == upright[1] || upright[1] == upright[2] || upright[2] == upright[3]) {
+        return false;
+    }
+    CGFloat minX = std::min({corners[0].x, corners[1].x, corners[2].x});
+    CGFloat maxX = std::max({corners[0].x, corners[1].x, corners[2].x});
+    CGFloat minY = std::min({corners[0].y, corners[1].y, corners[2].y});
+    CGFloat maxY = std::max({corners[0].y, corners[1].y, corners[2].y});
+    *out = QRect(static_cast<int>(minX), imageHeight - static_cast<int>(maxY),
+                 static_cast<int>(maxX - minX), static_cast<int>(maxY - minY));
+    return true;
+}
+
 void SetClips(QPainter& painter, const GraphicsState& state, const QTransform& flip) {
+    // Rectangles on whole pixels, the usual clip of a view, become one
+    // rectangle clip: Qt clips to a rectangle far faster than to a path and
+    // covers the same pixels. Other shapes clip as paths within it.
+    const int imageHeight = static_cast<int>(std::lround(flip.dy()));
+    QRect rect;
+    bool hasRect = false;
+    std::vector<const ClipPath*> paths;
     for (const ClipPath& clip : state.clips) {
-        QPainterPath path = ToQt(clip.path, flip);
-        path.setFillRule(clip.evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
+        QRect pixels;
+        if (IsPixelRect(clip.path, imageHeight, &pixels)) {
+            rect = hasRect ? rect.intersected(pixels) : pixels;
+            hasRect = true;
+        } else {
+            paths.push_back(&clip);
+        }
+    }
+    if (hasRect && rect.isEmpty()) {
+        // Nothing shows; the paths say so as they always have.
+        paths.clear();
+        hasRect = false;
+        for (const ClipPath& clip : state.clips) {
+            paths.push_back(&clip);
+        }
+    }
+    if (hasRect) {
+        painter.setClipRect(rect);
+    }
+    for (const ClipPath* clip : paths) {
+        QPainterPath path = ToQt(clip->path, flip);
+        path.setFillRule(clip->evenOdd ? ::Qt::OddEvenFill : ::Qt::WindingFill);
         painter.setClipPath(path, painter.hasClipping() ? ::Qt::IntersectClip : ::Qt::ReplaceClip);
     }
 }
@@ -485,6 +567,9 @@ QFont MakeFont(const std::string& family, CGFloat pixelSize, bool bold, bool ita
 }
 
 void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
+    const QFont font = MakeFont(run.family, run.pixelSize, run.bold, run.italic);
+    const QString text =
+        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size()));
     Paint(*mImage, state, [&](QPainter& painter, const QTransform& flip) {
         QTransform toDevice = FromCG(state.ctm) * flip;
         painter.setTransform(toDevice);
@@ -494,16 +579,17 @@ void RasterBackEnd::DrawText(const TextRun& run, const GraphicsState& state) {
         if (toDevice.determinant() < 0) {
             painter.scale(1, -1);
         }
-        painter.setFont(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
+        painter.setFont(font);
         painter.setPen(ToQt(run.color, state.alpha));
-        painter.drawText(QPointF(0, 0), QString::fromUtf16(run.text.data(), static_cast<qsizetype>(
-                                                                                run.text.size())));
+        painter.drawText(QPointF(0, 0), text);
     });
+    if (!WantsChanges()) {
+        return;
+    }
     // The run reaches no further than its advance and a line's height on
     // either side of the baseline (the user space may point up or down).
-    QFontMetricsF metrics(MakeFont(run.family, run.pixelSize, run.bold, run.italic));
-    qreal advance = metrics.horizontalAdvance(
-        QString::fromUtf16(run.text.data(), static_cast<qsizetype>(run.text.size())));
+    QFontMetricsF metrics(font);
+    qreal advance = metrics.horizontalAdvance(text);
     qreal reach = metrics.height() + metrics.maxWidth();
     CGRect user = CGRectMake(run.origin.x - metrics.maxWidth(), run.origin.y - reach,
                              advance + 2 * metrics.maxWidth(), 2 * reach);

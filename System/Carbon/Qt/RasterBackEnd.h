@@ -42,6 +42,9 @@ protected:
     // Called after each primitive with the part of the image it may have
     // changed.
     virtual void Painted(const QRect& changed) { (void)changed; }
+    // Whether Painted wants the changed area now: text is measured again
+    // to find it, which a back end that copies nothing need not pay for.
+    virtual bool WantsChanges() const { return false; }
     // The part of the image a primitive can reach: its device bounds (null:
     // everywhere) within the clip.
     QRect Reach(const GraphicsState& state, CGRect deviceBounds) const;

@@ -80,6 +80,11 @@ public:
     virtual void DrawShading(CGShadingRef shading, const GraphicsState& state) = 0;
     virtual void DrawText(const TextRun& run, const GraphicsState& state) = 0;
     virtual void Flush() {}
+    // Many primitives in a row, as a window's views draw; passes nest. A
+    // back end that copies each change elsewhere may hold the copies until
+    // the outermost pass ends.
+    virtual void BeginPass() {}
+    virtual void EndPass() {}
 };
 
 // A context over a back end (owned) with a device of the given size whose

@@ -3,7 +3,10 @@
 // whose contents are streamed as the body.
 #pragma once
 
+#include <Foundation/NSURLCredential.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +45,17 @@ public:
     const std::filesystem::path& HTTPBodyFile() const { return mBodyFile; }
     void setHTTPBodyFile(std::filesystem::path path);
 
+    // A credential sent at once, before any challenge, for a Basic
+    // protection space its server has already challenged for: only while
+    // the URL (a redirect's too) lies in the space's scheme, host and port.
+    // A space of any other method is still answered by challenge.
+    void setPreemptiveCredential(NSURLCredential credential, NSURLProtectionSpace space);
+    void removePreemptiveCredential() { mPreemptive.reset(); }
+    const std::optional<std::pair<NSURLCredential, NSURLProtectionSpace>>&
+    preemptiveCredential() const {
+        return mPreemptive;
+    }
+
 private:
     std::string mURL;
     double mTimeoutInterval;
@@ -49,4 +63,5 @@ private:
     std::vector<std::pair<std::string, std::string>> mHeaders;
     std::string mBody;
     std::filesystem::path mBodyFile;
+    std::optional<std::pair<NSURLCredential, NSURLProtectionSpace>> mPreemptive;
 };

@@ -33,6 +33,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
+#include "Platform/SaveFileSafely.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
@@ -171,6 +172,9 @@ void MerrowDocument::Open(const VantPlatform::FileSpecification& file) {
     // Reading needs no write permission: a read-only document opens.
     LoadMWDFile(file.AsBoostPath());
     SetFile(file);
+    VantPlatform::FileSpecification folder(file);
+    folder.Parent();
+    VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(folder);
 }
 
 void MerrowDocument::SaveInto(const VantPlatform::FileSpecification& file) {

@@ -28,6 +28,7 @@
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -229,6 +230,17 @@ TEST_F(ButtonControlsTest, WrappingCheckBoxAndStaticText) {
     EXPECT_EQ(label.GetGeometry().mIdealHeight,
               static_cast<float>(WrappedHeight(text, kThemeSystemFont, 250)));
 
+    // Laid out in whole points at its ideal width, a wrapped label that
+    // fits on one line keeps to one line.
+    CFStringRef sentence = CFSTR("This command is not undoable.");
+    StaticText one(fixture.Root(), String(sentence), style, 0);
+    one.SetIdealWrappingWidth(400);
+    const float ideal = one.GetGeometry().mIdealWidth;
+    EXPECT_EQ(ideal, std::ceil(TextWidth(sentence, kThemeSystemFont)));
+    one.SetBounds(CGRectMake(0, 0, std::floor(ideal), 20));
+    EXPECT_EQ(one.GetGeometry().mIdealHeight,
+              static_cast<float>(WrappedHeight(sentence, kThemeSystemFont, 0)));
+
     StaticText empty(fixture.Root(), String(), style, 0);
     EXPECT_EQ(empty.GetGeometry().mIdealWidth, 0);
     EXPECT_EQ(empty.GetGeometry().mIdealHeight,
@@ -249,6 +261,8 @@ TEST_F(ButtonControlsTest, LinesAndSeparators) {
     EXPECT_EQ(g.mMinWidth, 64);
     EXPECT_EQ(g.mIdealWidth, 128);
     EXPECT_EQ(g.mMaxWidth, Geometry::kMaxCoord);
+    status.SetIdealWrappingWidth(300);
+    EXPECT_EQ(status.GetGeometry().mIdealWidth, 300);
     status.SetText(String::Constant("Synchronizing..."));
     CFStringRef shown = HIViewCopyText(status.GetControlRef());
     EXPECT_TRUE(CFEqual(shown, CFSTR("Synchronizing...")));
@@ -540,6 +554,26 @@ TEST_F(ButtonControlsTest, AChoiceInAPopupsSubmenuKeepsTheItemThatOpenedIt) {
     EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
     popup.SetValue(2);
     EXPECT_EQ(popup.GetSelectedSubmenuItem(), 0);
+
+    // Set in code, the submenu's item shows after the item's text and asks
+    // its room; an item without a submenu, or past its end, takes none.
+    auto optimalWidth = [&] {
+        HIRect optimal;
+        HIViewGetOptimalBounds(view, &optimal, nullptr);
+        return optimal.size.width;
+    };
+    popup.SetValue(1);
+    const CGFloat plain = optimalWidth();
+    popup.SetSelectedSubmenuItem(2);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
+    EXPECT_NEAR(optimalWidth() - plain,
+                TextWidth(CFSTR("More Month"), kThemeSystemFont) -
+                    TextWidth(CFSTR("More"), kThemeSystemFont),
+                1.0);
+    EXPECT_THROW(popup.SetSelectedSubmenuItem(4), ErrorCodeException);
+    EXPECT_EQ(popup.GetSelectedSubmenuItem(), 2);
+    popup.SetValue(3);
+    EXPECT_THROW(popup.SetSelectedSubmenuItem(1), ErrorCodeException);
 }
 
 TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {

@@ -36,6 +36,23 @@ TEST_F(WishVisibilityTest, LeafTasksHaveNoBulletAndDoNotToggle) {
     EXPECT_EQ(mVisibility.GetCollapsed().size(), 2u);
 }
 
+TEST_F(WishVisibilityTest, CollapseAllSkipsTasksWhoseChildrenAreAllGone) {
+    OutlineFixture more(mContext, "E1 F2 G1 H2 I3 J2 K1 L2");
+    more["F"]->DeleteSection(false);
+    more["I"]->DeleteSection(false);
+    more["L"]->ArchiveSection(false);
+    mVisibility.CollapseAll();
+    std::string collapsed;
+    for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
+        EXPECT_EQ(mVisibility.GetWishBulletType(w) == kBulletCollapsed, w->HasExistingChildren())
+            << w->GetName().to_utf8();
+        if (mVisibility.GetCollapsed().count(w->GetWishID())) {
+            collapsed += w->GetName().to_utf8();
+        }
+    }
+    EXPECT_EQ(collapsed, "ABG");
+}
+
 TEST_F(WishVisibilityTest, CollapseAndExpand) {
     EXPECT_EQ(mVisibility.GetWishBulletType(mOutline["A"]), kBulletExpanded);
     EXPECT_TRUE(mVisibility.CollapseExpand(mOutline["B"]));
@@ -47,6 +64,18 @@ TEST_F(WishVisibilityTest, CollapseAndExpand) {
     mVisibility.ExpandAll();
     EXPECT_TRUE(mVisibility.GetCollapsed().empty());
     EXPECT_EQ(mRecorder.mHeard, "Collapsed Expanded ");
+}
+
+TEST_F(WishVisibilityTest, ExpandAllCanLeaveTheCollapsedSetToAnother) {
+    mVisibility.CollapseExpand(mOutline["A"]);
+    WishVisibility saved(mContext);
+    saved.CollapseExpand(mOutline["B"]);
+    mRecorder.mHeard.clear();
+    mVisibility.ExpandAllSavingTo(saved);
+    EXPECT_EQ(saved.GetCollapsed(), std::set<WishID>{mOutline["A"]->GetWishID()})
+        << "replaced, not merged";
+    EXPECT_TRUE(mVisibility.GetCollapsed().empty());
+    EXPECT_EQ(mRecorder.mHeard, "Expanded ");
 }
 
 TEST_F(WishVisibilityTest, SlotKeepsOnlyTasksStillInTheDataSet) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,9 +271,6 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         std::uint8_t startOfWeek;
         std::int8_t occurrence;
         const char* second; // the occurrence after the start (a Monday)
-        // The start lies in the window of the month before its own (the
-        // fifth week of December runs to 4 January): an occurrence there.
-        bool startInWindowBefore = false;
     };
     const Case cases[] = {
         {"daily, frequency 0", kRepeatDaily, 0, 0, 0, 0, "2024-01-02 09:00"},
@@ -283,7 +281,7 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         {"monthly by week, frequency 0", kRepeatMonthlyByWeek, 0, 1 << 1, 0, 0, "2024-02-05 09:00"},
         {"monthly by week, empty mask", kRepeatMonthlyByWeek, 1, 0, 0, 0, "2024-02-05 09:00"},
         {"monthly by week, week 100 (the fifth)", kRepeatMonthlyByWeek, 1, 1 << 1, 0, 100,
-         "2024-01-29 09:00", true},
+         "2024-01-29 09:00"},
         {"monthly by week, week -100 (the last)", kRepeatMonthlyByWeek, 1, 1 << 1, 0, -100,
          "2024-01-29 09:00"},
         {"monthly by date, frequency 0", kRepeatMonthlyByDate, 0, 0, 0, 0, "2024-02-01 09:00"},
@@ -303,14 +301,10 @@ TEST(AppointmentRepeatRule, StoredRulesTheSettersNeverProduceStillEnd) {
         EXPECT_EQ(Text(rule.NextOccurrence(Time(), true, kNine)), "2024-01-01 09:00");
         const Time second = rule.NextOccurrence(rule.mStart, true, kNine);
         EXPECT_EQ(Text(second), c.second);
-        // Before the second lies the start, or nothing when the stored rule
-        // does not hit the start itself.
-        const bool startOnRule = c.startInWindowBefore ||
-                                 AppointmentRepeatRule::RepeatHitsStartTime(
-                                     c.type, rule.mStart, (c.days & 0x7F) ? c.days & 0x7F : 1 << 1,
-                                     std::clamp<std::int8_t>(c.occurrence, -1, 4));
+        // Before the second lies the start, whether or not the stored rule
+        // hits the start itself: the walk forward counts it.
         if (second.IsSet()) {
-            EXPECT_EQ(rule.PrevOccurrence(second, kNine), startOnRule ? rule.mStart : Time());
+            EXPECT_EQ(rule.PrevOccurrence(second, kNine), rule.mStart);
         }
         // A long walk each way ends.
         Time t = rule.mStart;
@@ -551,4 +545,89 @@ TEST(AppointmentRepeatRule, StartMovedIntoTheFifthWeekBeforeItsMonth) {
     rule.AdjustStartForOccurrence();
     EXPECT_EQ(Text(rule.PrevOccurrence(At(1949, 3, 7, 9, 28), kNine)), "1949-03-07 09:00");
     EXPECT_EQ(Text(rule.NextOccurrence(At(1949, 3, 6, 9), true, kNine)), "1949-03-07 09:00");
+}
+
+// Stored rules as a damaged file or another program may leave them (a start
+// off the rule's days or week, an empty or odd day mask, a frequency of 0,
+// odd starts of week and weeks of the month, ends and exceptions): the walk
+// forward, the walk back and OccursAt name the same occurrences. Seeded, so
+// a failure repeats.
+TEST(AppointmentRepeatRule, UnnormalisedRulesWalkTheSameOccurrencesBothWays) {
+    std::mt19937 random(58);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    int mismatches = 0;
+    for (int round = 0; round < 3000 && mismatches < 10; ++round) {
+        AppointmentRepeatRule rule;
+        rule.mSpecificTime = pick(0, 1) == 1;
+        rule.mStart = At(2024, 1, 1, rule.mSpecificTime ? pick(0, 23) : 0,
+                         rule.mSpecificTime ? pick(0, 59) : 0) +
+                      Minutes(pick(0, 800) * 1440);
+        rule.mRepeatType = static_cast<AppointmentRepeatType>(pick(1, 5));
+        rule.mRepeatFrequency = static_cast<std::uint16_t>(pick(0, 3));
+        rule.mRepeatDaysOfWeek = static_cast<std::uint8_t>(pick(0, 255));
+        rule.mRepeatStartOfWeek = static_cast<std::uint8_t>(pick(0, 8));
+        rule.mRepeatOccurrence = static_cast<std::int8_t>(pick(-3, 6));
+        if (pick(0, 2) == 0) {
+            rule.mRepeatLastTime = rule.mStart.DateOnly() + Minutes(pick(-3, 400) * 1440);
+        }
+        for (int i = pick(0, 3); i > 0; --i) {
+            rule.mExceptions.push_back(rule.mStart.DateOnly() + Minutes(pick(0, 60) * 1440));
+        }
+        std::sort(rule.mExceptions.begin(), rule.mExceptions.end());
+        rule.mExceptions.erase(std::unique(rule.mExceptions.begin(), rule.mExceptions.end()),
+                               rule.mExceptions.end());
+
+        std::vector<Time> forward;
+        bool ended = false;
+        for (Time t = rule.NextOccurrence(Time(), true, kNine);;
+             t = rule.NextOccurrence(t, true, kNine)) {
+            if (!t.IsSet()) {
+                ended = true;
+                break;
+            }
+            if (forward.size() == 12) {
+                break;
+            }
+            forward.push_back(t);
+        }
+        std::vector<Time> back;
+        const Time from = ended ? Time() : forward.back() + Minutes(1);
+        for (Time t = rule.PrevOccurrence(from, kNine); t.IsSet() && back.size() < 13;
+             t = rule.PrevOccurrence(t, kNine)) {
+            back.insert(back.begin(), t);
+        }
+        const bool endless = !ended && !rule.mRepeatLastTime.IsSet();
+        bool same = back == forward || (endless && forward.empty() && back.empty());
+        for (const Time t : forward) {
+            same = same && rule.OccursAt(t, kNine);
+        }
+        // Between two occurrences there is none.
+        for (std::size_t i = 0; i + 1 < forward.size(); ++i) {
+            const Time mid = forward[i] + Minutes((forward[i + 1] - forward[i]) / 2);
+            if (mid.DateOnly() != forward[i].DateOnly() &&
+                mid.DateOnly() != forward[i + 1].DateOnly()) {
+                same = same && !rule.OccursAt(mid, kNine);
+            }
+        }
+        if (!same) {
+            ++mismatches;
+            std::string walked;
+            for (const Time t : forward) {
+                walked += " " + Text(t);
+            }
+            walked += " | back:";
+            for (const Time t : back) {
+                walked += " " + Text(t);
+            }
+            ADD_FAILURE() << "round " << round << ": type " << rule.mRepeatType << ", start "
+                          << Text(rule.mStart) << (rule.mSpecificTime ? "" : " all day")
+                          << ", frequency " << rule.mRepeatFrequency << ", days "
+                          << int(rule.mRepeatDaysOfWeek) << ", week start "
+                          << int(rule.mRepeatStartOfWeek) << ", occurrence "
+                          << int(rule.mRepeatOccurrence) << ", end " << Text(rule.mRepeatLastTime)
+                          << "; forward:" << walked;
+        }
+    }
 }

@@ -145,7 +145,9 @@ TEST_F(WebDAVApacheTest, CollectionsAndTheirResources) {
               204);
     EXPECT_FALSE(std::filesystem::exists(mServer->DAVFolder() / "folder"));
     // The upload's length came from the file.
-    EXPECT_EQ(LoggedOf("/dav/folder/a.txt", 2).at(1), "PUT /dav/folder/a.txt 201 merrow 5");
+    const auto lines = LoggedOf("/dav/folder/a.txt", 2);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PUT /dav/folder/a.txt 201 merrow 5"),
+              lines.end());
 }
 
 TEST_F(WebDAVApacheTest, LocksAreGrantedHeldAndReleased) {
@@ -192,7 +194,10 @@ TEST_F(WebDAVApacheTest, LocksAreGrantedHeldAndReleased) {
 
 TEST_F(WebDAVApacheTest, TheChallengeIsAnsweredAndOnlyTheSecondReplyIsKept) {
     PutText("/dav/a.txt", "alpha");
-    const Outcome got = Run([&](auto cb) { Get(Connect(), mServer->URL("/dav/a.txt"), cb); });
+    // Connectors that have not met the challenge yet.
+    CocoaConnector fresh(ApacheServer::kUser, ApacheServer::kPassword);
+    const Outcome got =
+        Run([&](auto cb) { Get(boost::ref(fresh), mServer->URL("/dav/a.txt"), cb); });
     EXPECT_EQ(got.status, 200);
     EXPECT_EQ(got.body, "alpha");
     EXPECT_EQ(LoggedOf("/dav/a.txt", 4),
@@ -202,7 +207,8 @@ TEST_F(WebDAVApacheTest, TheChallengeIsAnsweredAndOnlyTheSecondReplyIsKept) {
     // A download into a file keeps the good reply only.
     const auto path = PathOf("download");
     int calls = 0;
-    GetFile(Connect(), mServer->URL("/dav/a.txt"), path.string(), [&](FileResponse& r) {
+    CocoaConnector another(ApacheServer::kUser, ApacheServer::kPassword);
+    GetFile(boost::ref(another), mServer->URL("/dav/a.txt"), path.string(), [&](FileResponse& r) {
         ++calls;
         EXPECT_EQ(r.mStatus, 200);
     });
@@ -232,6 +238,26 @@ TEST_F(WebDAVApacheTest, RedirectsKeepTheCredentialOnTheirOwnHostOnly) {
     std::filesystem::copy_file(mServer->DAVFolder() / "a.txt",
                                mServer->DAVFolder().parent_path() / "other" / "a.txt");
     const Outcome away = Run([&](auto cb) { Get(Connect(), mServer->URL("/away/a.txt"), cb); });
+    EXPECT_EQ(away.status, 401);
+    EXPECT_EQ(mServer->OtherAccessLogOnce([](const auto& log) { return !log.empty(); }),
+              std::vector<std::string>{"GET /dav/a.txt 401 - -"});
+}
+
+// Once the folder's server has challenged, later requests there carry the
+// credential at once (one round each, no 401 first); a request that a
+// redirect takes to another host carries none there.
+TEST_F(WebDAVApacheTest, AChallengedFolderGetsTheCredentialAtOnceAndOnlyThere) {
+    PutText("/dav/a.txt", "alpha");
+    EXPECT_EQ(Run([&](auto cb) { Get(Connect(), mServer->URL("/dav/a.txt"), cb); }).body, "alpha");
+    EXPECT_EQ(Run([&](auto cb) { Head(Connect(), mServer->URL("/dav/a.txt"), cb); }).status, 200);
+    EXPECT_EQ(
+        LoggedOf("/dav/a.txt", 4),
+        (std::vector<std::string>{"PUT /dav/a.txt 401 - 5", "PUT /dav/a.txt 201 merrow 5",
+                                  "GET /dav/a.txt 200 merrow -", "HEAD /dav/a.txt 200 merrow -"}));
+
+    std::filesystem::copy_file(mServer->DAVFolder() / "a.txt",
+                               mServer->DAVFolder().parent_path() / "other" / "a.txt");
+    const Outcome away = Run([&](auto cb) { Get(Connect(), mServer->URL("/dav/away/a.txt"), cb); });
     EXPECT_EQ(away.status, 401);
     EXPECT_EQ(mServer->OtherAccessLogOnce([](const auto& log) { return !log.empty(); }),
               std::vector<std::string>{"GET /dav/a.txt 401 - -"});

@@ -75,14 +75,25 @@ protected:
             .size();
     }
 
+    // Every request on the path, the challenged ones too, once the sync's
+    // last one (its UNLOCK) is in the log.
+    std::vector<std::string> AllRequests(const std::string& path, std::size_t from) {
+        return RequestsIn(mServer->AccessLogOnce([&](const std::vector<std::string>& log) {
+            const auto requests = RequestsIn(log, path, from, true);
+            return !requests.empty() && requests.back().rfind("UNLOCK ", 0) == 0;
+        }),
+                          path, from, true);
+    }
+
     static std::vector<std::string> RequestsIn(const std::vector<std::string>& log,
-                                               const std::string& path, std::size_t from) {
+                                               const std::string& path, std::size_t from,
+                                               bool withChallenges = false) {
         std::vector<std::string> requests;
         for (std::size_t i = from; i < log.size(); ++i) {
             std::istringstream line(log[i]);
             std::string method, linePath, status, user;
             line >> method >> linePath >> status >> user;
-            if (linePath == path && user != "-") {
+            if (linePath == path && (withChallenges || user != "-")) {
                 requests.push_back(method + " " + status);
             }
         }
@@ -109,6 +120,11 @@ TEST_F(WebDAVSyncApacheTest, TheFirstSyncCreatesTheFileAndDataSetsConvergeThroug
     EXPECT_EQ(
         Requests("/dav/plan.mwsql", 0, 5),
         (std::vector<std::string>{"LOCK 200", "GET 404", "HEAD 404", "PUT 201", "UNLOCK 204"}));
+    // Only the first request meets the challenge: the later ones carry the
+    // credential at once.
+    EXPECT_EQ(AllRequests("/dav/plan.mwsql", 0),
+              (std::vector<std::string>{"LOCK 401", "LOCK 200", "GET 404", "HEAD 404", "PUT 201",
+                                        "UNLOCK 204"}));
     EXPECT_EQ(One(RemoteFile(), "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(One(RemoteFile(), "SELECT group_concat(name, ' ') FROM "
                                 "(SELECT DISTINCT name FROM wishes ORDER BY name)"),

@@ -805,3 +805,82 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
               std::string::npos)
         << text;
 }
+
+// Events in the namespace this program writes and in the standard xCal
+// namespace (properties in a "properties" element, typed values, a rule as
+// a "recur" element) come in as the same appointment; parameters and alarm
+// components are passed over.
+TEST_F(ExchangeFile, EventsOfEitherXCalNamespaceAreRead) {
+    const std::string own = "<task><name>Own</name><anywhere/><byCalendar><xcal:vevent>"
+                            "<xcal:dtstart>20240115T090000</xcal:dtstart>"
+                            "<xcal:duration>PT1H30M</xcal:duration>"
+                            "<xcal:rrule>FREQ=WEEKLY;COUNT=4;BYDAY=MO,WE;WKST=SU</xcal:rrule>"
+                            "<xcal:exdate>20240117T090000,20240122T090000</xcal:exdate>"
+                            "<xcal:description>Notes</xcal:description>"
+                            "</xcal:vevent></byCalendar></task>";
+    const std::string standard =
+        "<task><name>Standard</name><anywhere/><byCalendar>"
+        "<vevent xmlns=\"urn:ietf:params:xml:ns:icalendar-2.0\"><properties>"
+        "<dtstart><parameters><tzid><text>Europe/Berlin</text></tzid></parameters>"
+        "<date-time>2024-01-15T09:00:00</date-time></dtstart>"
+        "<duration><duration>PT1H30M</duration></duration>"
+        "<rrule><recur><freq>WEEKLY</freq><count>4</count><byday>MO</byday>"
+        "<byday>WE</byday><wkst>SU</wkst></recur></rrule>"
+        "<exdate><date-time>2024-01-17T09:00:00</date-time>"
+        "<date-time>2024-01-22T09:00:00</date-time></exdate>"
+        "<description><text>Notes</text></description>"
+        "</properties><components><valarm><properties><action><text>DISPLAY</text>"
+        "</action></properties></valarm></components></vevent></byCalendar></task>";
+    // The standard form with its rule parts in another order and an UNTIL
+    // of its own.
+    const std::string standardUntil =
+        "<task><name>Until</name><anywhere/><byCalendar>"
+        "<i:vevent xmlns:i=\"urn:ietf:params:xml:ns:icalendar-2.0\"><i:properties>"
+        "<i:dtstart><i:date>2024-01-15</i:date></i:dtstart>"
+        "<i:rrule><i:recur><i:until>2024-01-24</i:until><i:interval>2</i:interval>"
+        "<i:freq>DAILY</i:freq></i:recur></i:rrule>"
+        "</i:properties></i:vevent></byCalendar></task>";
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext, Document(own + standard + standardUntil), places, wishes, handler);
+    EXPECT_EQ(handler.errors, std::vector<std::string>{});
+    ASSERT_EQ(wishes.size(), 3u);
+    auto appointmentsOf = [&](Wish wish) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
+        return appointments;
+    };
+    auto vevent = [&](Wish wish) {
+        VantXML::StringOutputStream output;
+        {
+            VantXML::XMLWriter writer(output, VantXML::TextEncoding::UTF8());
+            const auto appointments = appointmentsOf(wish);
+            if (appointments.size() != 1) {
+                return std::string("(") + std::to_string(appointments.size()) + ")";
+            }
+            appointments[0]->WriteXML(writer, 0);
+        }
+        // Without the writer's line breaks and indents.
+        std::string text = output.GetText();
+        std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+        return text;
+    };
+    const std::string expected =
+        "<xcal:vevent><xcal:dtstart>20240115T090000</xcal:dtstart>"
+        "<xcal:duration>PT1H30M</xcal:duration>"
+        "<xcal:rrule>FREQ=WEEKLY;UNTIL=20240124T235959;INTERVAL=1;BYDAY=MO,WE;WKST=SU</xcal:rrule>"
+        "<xcal:exdate>20240117T090000</xcal:exdate><xcal:exdate>20240122T090000</xcal:exdate>"
+        "</xcal:vevent>";
+    EXPECT_EQ(vevent(wishes[0]), expected);
+    EXPECT_EQ(vevent(wishes[1]), expected);
+    EXPECT_EQ(vevent(wishes[2]), "<xcal:vevent><xcal:dtstart>20240115</xcal:dtstart>"
+                                 "<xcal:rrule>FREQ=DAILY;UNTIL=20240124;INTERVAL=2;WKST=SU"
+                                 "</xcal:rrule></xcal:vevent>");
+    for (const Wish& wish : wishes) {
+        for (const auto& appointment : appointmentsOf(wish)) {
+            EXPECT_EQ(appointment->GetNotes().to_utf8(),
+                      wish->GetName().to_utf8() == "Until" ? "" : "Notes");
+        }
+    }
+}

@@ -33,6 +33,7 @@
 #include "Platform/FileSystemAlias.h"
 #include "Platform/FileSystemIterator.h"
 #include "Platform/FileType.h"
+#include "Platform/SaveFileSafely.h"
 #include "Vantrell/HotSync/BestLibrary.h"
 #include "Vantrell/LaunchBundleRelativeApplication.h"
 #include "Vantrell/Pasteboard.h"
@@ -722,6 +723,8 @@ MerrowDocument* MerrowApplication::OpenSQLiteFile(const std::filesystem::path& p
             document->CopyFrom(source);
         }
         MakeNewWindow(document);
+        VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(
+            FileSpecification(path.parent_path()));
         return document;
     } catch (...) {
         Discard(document);

@@ -6,7 +6,6 @@
 #include "Engine/DataOutputStream.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Interface/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
@@ -30,7 +29,7 @@ const MacFramework::TextFontStyle& LabelStyle() {
 } // namespace
 
 BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0)
+    : PrintingPanel(parent, kPageFormatSlot)
     , WishMonitor(document.GetDataSet().GetWishUIChannel())
     , mContext(document.GetDataSet())
     , mChartsRow(*this)
@@ -47,6 +46,7 @@ BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& docume
     , mScrollBar(mListFrame, nullptr)
     , mWishList(mListFrame, document, new AccomplishmentsCursor(document.GetDataSet(), 0),
                 mScrollBar) {
+    SetPrintable(mWishList);
     mWishList.DisplayCompletionDates(true);
 }
 
@@ -113,14 +113,6 @@ void BalancePanel::ResumeAllTimers() {
     mWishList.ResumeAllTimers();
 }
 
-bool BalancePanel::IsModified() const {
-    return mWishList.IsModified();
-}
-
-void BalancePanel::SetIsModified(bool modified) {
-    mWishList.SetIsModified(modified);
-}
-
 // ---- Keeping the selection valid ----
 
 void BalancePanel::ChangedWishes() {
@@ -150,24 +142,4 @@ void BalancePanel::ChangedWishName(Wish wish) {
     if (mSelectedSection && wish && wish->GetWishID() == mSelectedSection->GetWishID()) {
         ShowSectionName();
     }
-}
-
-// ---- Saved state ----
-
-void BalancePanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    if (tag == kPageFormatSlot) {
-        PMPageFormat format = nullptr;
-        stream >> format;
-        mWishList.GetPageFormat().Adopt(format);
-        return;
-    }
-    StorableObject::ReadSlot(stream, tag, length);
-}
-
-void BalancePanel::WriteSlots(DataOutputStream& stream) {
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mWishList.GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
 }

@@ -7,7 +7,6 @@
 // window's saved state.
 #pragma once
 
-#include "Engine/StorableObject.h"
 #include "Engine/WishMonitor.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/ListBoxFrame.h"
@@ -17,6 +16,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/Balance/ActualPieChart.h"
 #include "Mac/Interface/Balance/DesiredPieChart.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 
 #include <cstdint>
@@ -24,9 +24,7 @@
 class Context;
 class MerrowDocument;
 
-class BalancePanel : public MacFramework::VerticalLayout,
-                     public StorableObject,
-                     private WishMonitor {
+class BalancePanel : public PrintingPanel, private WishMonitor {
 public:
     static constexpr UInt32 kResetDesiredCommand = 'RsPi';
     // The slot of the saved state: the list's page format.
@@ -49,8 +47,6 @@ public:
     void MakeWishVisible(const Wish& wish);
     void SuspendAllTimers();
     void ResumeAllTimers();
-    bool IsModified() const;
-    void SetIsModified(bool modified);
 
     int GetSelectedSlice() const { return mSelectedSlice; }
     const Wish& GetSelectedSection() const { return mSelectedSection; }
@@ -58,10 +54,6 @@ public:
     ActualPieChart& GetActualChart() { return mActualChart; }
     MacFramework::VariableText& GetSectionLabel() { return mSectionLabel; }
     WishList& GetWishList() { return mWishList; }
-
-protected:
-    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
-    void WriteSlots(DataOutputStream& stream) override;
 
 private:
     void ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;

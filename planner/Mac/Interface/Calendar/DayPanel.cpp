@@ -1,11 +1,8 @@
 #include "Mac/Interface/Calendar/DayPanel.h"
 
-#include "Engine/DataInputStream.h"
-#include "Engine/DataOutputStream.h"
 #include "Interface/DateTimeFormat.h"
 #include "Interface/Graphics.h"
 #include "Interface/HorizontalLayout.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Interface/PushButton.h"
 #include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
@@ -23,8 +20,7 @@ constexpr Minutes kDay(1440);
 } // namespace
 
 DayPanel::DayPanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0)
-    , StorableObject()
+    : PrintingPanel(parent, kPageFormatSlot)
     , mDocument(document)
     , mDay(Time::Now().DateOnly()) {
     using namespace MacFramework;
@@ -39,6 +35,7 @@ DayPanel::DayPanel(MacFramework::Control& parent, MerrowDocument& document)
     mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
     mNext->SetCommandID(kNextDayCommand);
     mList = std::make_unique<AppointmentList>(*this, document, mDay, mDay + kDay);
+    SetPrintable(*mList);
     UpdateLabel();
     mTimer = std::make_unique<MidnightTimer>(
         fastdelegate::FastDelegate0<void>(this, &DayPanel::Midnight));
@@ -93,38 +90,4 @@ void DayPanel::SuspendAllTimers() {
 
 void DayPanel::ResumeAllTimers() {
     mTimer->Resume();
-}
-
-bool DayPanel::IsModified() const {
-    return mList->IsModified();
-}
-
-void DayPanel::SetIsModified(bool modified) {
-    mList->SetIsModified(modified);
-}
-
-void DayPanel::PageSetup() {
-    mList->DoPageSetup();
-}
-
-void DayPanel::Print() {
-    mList->DoPrint(String());
-}
-
-void DayPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    if (tag != kPageFormatSlot) {
-        StorableObject::ReadSlot(stream, tag, length);
-        return;
-    }
-    PMPageFormat format = nullptr;
-    stream >> format;
-    mList->GetPageFormat().Adopt(format);
-}
-
-void DayPanel::WriteSlots(DataOutputStream& stream) {
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mList->GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
 }

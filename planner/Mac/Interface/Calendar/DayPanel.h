@@ -4,9 +4,8 @@
 // document as the 'DAmp' slot of the main window's state.
 #pragma once
 
-#include "Engine/StorableObject.h"
 #include "Engine/Time.h"
-#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +21,7 @@ class PushButton;
 class VariableText;
 } // namespace MacFramework
 
-class DayPanel : public MacFramework::VerticalLayout, public StorableObject {
+class DayPanel : public PrintingPanel {
 public:
     static constexpr std::uint32_t kPageFormatSlot = 'DAmp';
     static constexpr UInt32 kPreviousDayCommand = 'PrvD';
@@ -42,14 +41,6 @@ public:
 
     void SuspendAllTimers();
     void ResumeAllTimers();
-    bool IsModified() const;
-    void SetIsModified(bool modified);
-    void PageSetup();
-    void Print();
-
-    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
-    void WriteSlots(DataOutputStream& stream) override;
-
     Time GetDay() const { return mDay; }
     AppointmentList& GetList() { return *mList; }
     MacFramework::VariableText& GetLabel() { return *mLabel; }

@@ -1,10 +1,7 @@
 #include "Mac/Interface/Calendar/MonthPanel.h"
 
-#include "Engine/DataInputStream.h"
-#include "Engine/DataOutputStream.h"
 #include "Engine/Time.h"
 #include "Interface/HorizontalLayout.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Interface/PushButton.h"
 #include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
@@ -16,7 +13,7 @@
 using MacFramework::String;
 
 MonthPanel::MonthPanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0) {
+    : PrintingPanel(parent, kPageFormatSlot) {
     using namespace MacFramework;
     mHeader = std::make_unique<HorizontalLayout>(*this);
     mLabel = std::make_unique<VariableText>(
@@ -29,6 +26,7 @@ MonthPanel::MonthPanel(MacFramework::Control& parent, MerrowDocument& document)
     mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
     mNext->SetCommandID(kNextMonthCommand);
     mView = std::make_unique<MonthView>(*this, document);
+    SetPrintable(*mView);
     UpdateLabel();
     mTimer = std::make_unique<MidnightTimer>(
         fastdelegate::FastDelegate0<void>(this, &MonthPanel::Midnight));
@@ -74,38 +72,4 @@ void MonthPanel::SuspendAllTimers() {
 
 void MonthPanel::ResumeAllTimers() {
     mTimer->Resume();
-}
-
-bool MonthPanel::IsModified() const {
-    return mView->IsModified();
-}
-
-void MonthPanel::SetIsModified(bool modified) {
-    mView->SetIsModified(modified);
-}
-
-void MonthPanel::PageSetup() {
-    mView->DoPageSetup();
-}
-
-void MonthPanel::Print() {
-    mView->DoPrint(String());
-}
-
-void MonthPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    if (tag != kPageFormatSlot) {
-        StorableObject::ReadSlot(stream, tag, length);
-        return;
-    }
-    PMPageFormat format = nullptr;
-    stream >> format;
-    mView->GetPageFormat().Adopt(format);
-}
-
-void MonthPanel::WriteSlots(DataOutputStream& stream) {
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mView->GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
 }

@@ -4,8 +4,7 @@
 // the main window's state.
 #pragma once
 
-#include "Engine/StorableObject.h"
-#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +21,7 @@ class PushButton;
 class VariableText;
 } // namespace MacFramework
 
-class MonthPanel : public MacFramework::VerticalLayout, public StorableObject {
+class MonthPanel : public PrintingPanel {
 public:
     static constexpr std::uint32_t kPageFormatSlot = 'MOmp';
     static constexpr UInt32 kPreviousMonthCommand = 'PrvM';
@@ -41,14 +40,6 @@ public:
 
     void SuspendAllTimers();
     void ResumeAllTimers();
-    bool IsModified() const;
-    void SetIsModified(bool modified);
-    void PageSetup();
-    void Print();
-
-    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
-    void WriteSlots(DataOutputStream& stream) override;
-
     MonthView& GetMonthView() { return *mView; }
     MacFramework::VariableText& GetLabel() { return *mLabel; }
 

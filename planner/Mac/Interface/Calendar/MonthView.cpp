@@ -4,9 +4,9 @@
 #include "Engine/Time.h"
 #include "Interface/Geometry.h"
 #include "Interface/Graphics.h"
-#include "Interface/Paginator.h"
 #include "Interface/RedrawRegion.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
+#include "Mac/Interface/Calendar/CalendarPaginator.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 using MacFramework::String;
 
@@ -243,52 +245,11 @@ void MonthView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sh
 
 // ---- Printing ----
 
-class MonthView::MyPaginator : public MacFramework::Paginator {
-public:
-    MyPaginator(MacFramework::PrintDialog& dialog, MonthView& view)
-        : Paginator(dialog)
-        , mView(view) {}
-
-    bool PrintNextPage(CGContextRef context, const PMRect& page, bool draw) override {
-        if (mPageCounter != 0) {
-            return false;
-        }
-        if (draw && context) {
-            CGRect rect =
-                CGRectMake(CGFloat(page.left), CGFloat(page.top), CGFloat(page.right - page.left),
-                           CGFloat(page.bottom - page.top));
-            const String title = mView.GetTitle();
-            Point size{0, 0};
-            short baseline = 0;
-            mView.mNumberStyle.GetTextDimensions(title, size, baseline);
-            CGContextSetGrayFillColor(context, 0, 1);
-            mView.mNumberStyle.DrawTextBox(title, rect, context, 0);
-            rect.origin.y += 2 * size.v;
-            rect.size.height -= 2 * size.v;
-            MacFramework::RedrawRegion region;
-            {
-                MacFramework::Control::DrawingState state;
-                mView.DrawCustomControl(rect, context, 0, region);
-            }
-            mView.PositionSubControls(rect);
-            for (int day = 1; day <= mView.DaysInMonth(); ++day) {
-                AppointmentList& list = mView.GetDayList(day);
-                CGRect frame;
-                HIViewGetFrame(list.GetControlRef(), &frame);
-                MacFramework::Control::DrawingState state;
-                Vantrell::Graphics::Scope scope(context);
-                list.DrawCustomControl(frame, context, 0, region);
-            }
-            mView.RepositionSubControls();
-        }
-        mPageCounter = 1;
-        return true;
-    }
-
-private:
-    MonthView& mView;
-};
-
 MacFramework::Paginator* MonthView::CreatePaginator(MacFramework::PrintDialog& dialog) {
-    return new MyPaginator(dialog, *this);
+    // Only the month's own days: the lists past its end are hidden.
+    std::vector<AppointmentList*> lists;
+    for (int day = 1; day <= DaysInMonth(); ++day) {
+        lists.push_back(&GetDayList(day));
+    }
+    return new CalendarPaginator(dialog, *this, mNumberStyle, GetTitle(), std::move(lists));
 }

@@ -54,8 +54,6 @@ public:
                            MacFramework::RedrawRegion& region) override;
     MacFramework::Paginator* CreatePaginator(MacFramework::PrintDialog& dialog) override;
 
-    class MyPaginator;
-
 private:
     void MonthChanged();
     // The weekday style's line: the header row's height.

@@ -1,9 +1,6 @@
 #include "Mac/Interface/Calendar/WeekPanel.h"
 
-#include "Engine/DataInputStream.h"
-#include "Engine/DataOutputStream.h"
 #include "Interface/HorizontalLayout.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Interface/PushButton.h"
 #include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
@@ -21,7 +18,7 @@ constexpr Minutes kWeek(10080);
 } // namespace
 
 WeekPanel::WeekPanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0)
+    : PrintingPanel(parent, kPageFormatSlot)
     , mStart(StartOfWeek(Time::Now())) {
     using namespace MacFramework;
     mHeader = std::make_unique<HorizontalLayout>(*this);
@@ -35,6 +32,7 @@ WeekPanel::WeekPanel(MacFramework::Control& parent, MerrowDocument& document)
     mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
     mNext->SetCommandID(kNextWeekCommand);
     mView = std::make_unique<WeekView>(*this, document, mStart);
+    SetPrintable(*mView);
     UpdateLabel();
     mTimer = std::make_unique<MidnightTimer>(
         fastdelegate::FastDelegate0<void>(this, &WeekPanel::Midnight));
@@ -95,38 +93,4 @@ void WeekPanel::SuspendAllTimers() {
 
 void WeekPanel::ResumeAllTimers() {
     mTimer->Resume();
-}
-
-bool WeekPanel::IsModified() const {
-    return mView->IsModified();
-}
-
-void WeekPanel::SetIsModified(bool modified) {
-    mView->SetIsModified(modified);
-}
-
-void WeekPanel::PageSetup() {
-    mView->DoPageSetup();
-}
-
-void WeekPanel::Print() {
-    mView->DoPrint(String());
-}
-
-void WeekPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    if (tag != kPageFormatSlot) {
-        StorableObject::ReadSlot(stream, tag, length);
-        return;
-    }
-    PMPageFormat format = nullptr;
-    stream >> format;
-    mView->GetPageFormat().Adopt(format);
-}
-
-void WeekPanel::WriteSlots(DataOutputStream& stream) {
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mView->GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
 }

@@ -4,9 +4,8 @@
 // 'WEmp' slot of the main window's state.
 #pragma once
 
-#include "Engine/StorableObject.h"
 #include "Engine/Time.h"
-#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 #include "Platform/String.h"
 
 #include <cstdint>
@@ -23,7 +22,7 @@ class PushButton;
 class VariableText;
 } // namespace MacFramework
 
-class WeekPanel : public MacFramework::VerticalLayout, public StorableObject {
+class WeekPanel : public PrintingPanel {
 public:
     static constexpr std::uint32_t kPageFormatSlot = 'WEmp';
     static constexpr UInt32 kPreviousWeekCommand = 'PrvW';
@@ -47,14 +46,6 @@ public:
 
     void SuspendAllTimers();
     void ResumeAllTimers();
-    bool IsModified() const;
-    void SetIsModified(bool modified);
-    void PageSetup();
-    void Print();
-
-    void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
-    void WriteSlots(DataOutputStream& stream) override;
-
     Time GetStartTime() const { return mStart; }
     WeekView& GetWeekView() { return *mView; }
     MacFramework::VariableText& GetLabel() { return *mLabel; }

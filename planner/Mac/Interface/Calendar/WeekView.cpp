@@ -4,9 +4,9 @@
 #include "Interface/DateTimeFormat.h"
 #include "Interface/Geometry.h"
 #include "Interface/Graphics.h"
-#include "Interface/Paginator.h"
 #include "Interface/RedrawRegion.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
+#include "Mac/Interface/Calendar/CalendarPaginator.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 using MacFramework::String;
 
@@ -137,52 +139,10 @@ void WeekView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
 
 // ---- Printing ----
 
-class WeekView::MyPaginator : public MacFramework::Paginator {
-public:
-    MyPaginator(MacFramework::PrintDialog& dialog, WeekView& view)
-        : Paginator(dialog)
-        , mView(view) {}
-
-    bool PrintNextPage(CGContextRef context, const PMRect& page, bool draw) override {
-        if (mPageCounter != 0) {
-            return false;
-        }
-        if (draw && context) {
-            CGRect rect =
-                CGRectMake(CGFloat(page.left), CGFloat(page.top), CGFloat(page.right - page.left),
-                           CGFloat(page.bottom - page.top));
-            const String title = mView.GetTitle();
-            Point size{0, 0};
-            short baseline = 0;
-            mView.mHeaderFont.GetTextDimensions(title, size, baseline);
-            CGContextSetGrayFillColor(context, 0, 1);
-            mView.mHeaderFont.DrawTextBox(title, rect, context, 0);
-            rect.origin.y += 2 * size.v;
-            rect.size.height -= 2 * size.v;
-            MacFramework::RedrawRegion region;
-            {
-                MacFramework::Control::DrawingState state;
-                mView.DrawCustomControl(rect, context, 0, region);
-            }
-            mView.PositionSubControls(rect);
-            for (int day = 0; day < kDays; ++day) {
-                AppointmentList& list = mView.GetDayList(day);
-                CGRect frame;
-                HIViewGetFrame(list.GetControlRef(), &frame);
-                MacFramework::Control::DrawingState state;
-                Vantrell::Graphics::Scope scope(context);
-                list.DrawCustomControl(frame, context, 0, region);
-            }
-            mView.RepositionSubControls();
-        }
-        mPageCounter = 1;
-        return true;
-    }
-
-private:
-    WeekView& mView;
-};
-
 MacFramework::Paginator* WeekView::CreatePaginator(MacFramework::PrintDialog& dialog) {
-    return new MyPaginator(dialog, *this);
+    std::vector<AppointmentList*> lists;
+    for (int day = 0; day < kDays; ++day) {
+        lists.push_back(mLists[day].get());
+    }
+    return new CalendarPaginator(dialog, *this, mHeaderFont, GetTitle(), std::move(lists));
 }

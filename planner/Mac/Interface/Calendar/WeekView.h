@@ -44,8 +44,6 @@ public:
                            MacFramework::RedrawRegion& region) override;
     MacFramework::Paginator* CreatePaginator(MacFramework::PrintDialog& dialog) override;
 
-    class MyPaginator;
-
 private:
     float HeaderLineHeight() const;
 

@@ -174,6 +174,10 @@ FindString& MerrowWindow::GetFindString() {
 // ---- Showing ----
 
 void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
+    // The file does not hold the font face: the person's choice for this
+    // document is kept with their settings, by the document's identity,
+    // which is known once the file is read.
+    FontDialog::RestoreDocumentFont(*mDocument);
     DocumentWindow::InitialDisplay(positionMethod, !mBoundsRestored);
     mToDoListPanel.InitialDisplay();
     // A document without a saved To Do list (new, or from an older file)

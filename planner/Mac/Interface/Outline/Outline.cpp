@@ -70,23 +70,29 @@ public:
         : mOutline(outline)
         , mSaved(outline.GetContext())
         , mScroll(outline.GetScrollOffset())
-        , mCollapse(collapse) {
-        mSaved = outline.mVisibility;
-    }
+        , mCollapse(collapse) {}
+    // The set is saved as the step is done. Expanding hands it over whole
+    // rather than copying it. The visibility tells its monitors once for
+    // the whole set; the list hears it through its cursor and lays the
+    // rows out then, once.
     void Do() override {
+        if (mCollapse) {
+            mSaved = mOutline.mVisibility;
+            mOutline.mVisibility.CollapseAll();
+        } else {
+            mOutline.mVisibility.ExpandAllSavingTo(mSaved);
+        }
+    }
+    void Redo() override {
         if (mCollapse) {
             mOutline.mVisibility.CollapseAll();
         } else {
             mOutline.mVisibility.ExpandAll();
         }
-        mOutline.CompleteRefresh();
     }
-    void Redo() override { Do(); }
     void Undo() override {
         mOutline.mVisibility = mSaved;
-        // Set directly: the scroll bar follows in the refresh.
-        mOutline.mScrollOffset = mScroll;
-        mOutline.CompleteRefresh();
+        mOutline.RestoreScrollOffset(mScroll);
     }
 
 private:
@@ -191,6 +197,16 @@ Outline::~Outline() {
 
 void Outline::CompleteRefresh() {
     PositionWishes();
+    PositionTextField();
+    Invalidate();
+}
+
+void Outline::RestoreScrollOffset(std::int32_t offset) {
+    // Set directly, then clamped to the rows as laid out: an undo records
+    // no scrolling of its own.
+    mScrollOffset = offset;
+    SetScrollOffset(offset);
+    UpdateScrollBar();
     PositionTextField();
     Invalidate();
 }

@@ -93,6 +93,9 @@ private:
     CGPoint DraggedBulletPosition(DragRef drag) const;
     // Scrolls by one line up (-1) or down (1); false when it cannot.
     bool ScrollOneLine(int direction);
+    // Puts a scroll position back once the rows are laid out, without a
+    // layout of its own.
+    void RestoreScrollOffset(std::int32_t offset);
     void StartAutoScroll(int direction);
     void StopAutoScroll();
     void AutoScrollStep();

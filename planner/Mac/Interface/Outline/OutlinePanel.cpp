@@ -5,7 +5,6 @@
 #include "Engine/DataOutputStream.h"
 #include "Engine/VisibleWishCursor.h"
 #include "Engine/WishRecord.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 
@@ -26,7 +25,7 @@ public:
 } // namespace
 
 OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0)
+    : PrintingPanel(parent, kPageFormatSlot)
     , mDocument(document)
     , mListFrame(*this, 1)
     , mScrollBar(mListFrame, nullptr)
@@ -36,6 +35,7 @@ OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& docume
                      kNewTaskCommand, false)
     , mNewSubtaskButton(mButtonRow, String::Localized("New Subtask", ""), kNewSubtaskCommand,
                         false) {
+    SetPrintable(mOutline);
     mOutline.DisplayDueDates(true);
     mNewTaskButton.UseSmallVersion();
     mNewSubtaskButton.UseSmallVersion();
@@ -74,14 +74,6 @@ void OutlinePanel::UpdatedContext() {
         mDocument.GetDataSet(), 8, mOutline.GetWishVisibility(), VisibleWishCursor::kHideArchived));
 }
 
-bool OutlinePanel::IsModified() const {
-    return mOutline.MacFramework::Printable::IsModified();
-}
-
-void OutlinePanel::SetIsModified(bool modified) {
-    mOutline.MacFramework::Printable::SetIsModified(modified);
-}
-
 void OutlinePanel::SuspendAllTimers() {
     mOutline.SuspendAllTimers();
 }
@@ -98,14 +90,8 @@ void OutlinePanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         mOutline.SetWishVisibility(stored);
         return;
     }
-    case kPageFormatSlot: {
-        PMPageFormat format = nullptr;
-        stream >> format;
-        mOutline.GetPageFormat().Adopt(format);
-        return;
-    }
     default:
-        StorableObject::ReadSlot(stream, tag, length);
+        PrintingPanel::ReadSlot(stream, tag, length);
     }
 }
 
@@ -122,9 +108,5 @@ void OutlinePanel::WriteSlots(DataOutputStream& stream) {
             }
         }
     }
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mOutline.GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
+    PrintingPanel::WriteSlots(stream);
 }

@@ -3,20 +3,19 @@
 // outline's collapsed sections and page setup in the window's saved state.
 #pragma once
 
-#include "Engine/StorableObject.h"
 #include "Engine/Wish.h"
 #include "Interface/HorizontalLayout.h"
 #include "Interface/ListBoxFrame.h"
 #include "Interface/PushButton.h"
 #include "Interface/ScrollBar.h"
-#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 #include "Mac/Interface/Outline/Outline.h"
 
 #include <cstdint>
 
 class MerrowDocument;
 
-class OutlinePanel : public MacFramework::VerticalLayout, public StorableObject {
+class OutlinePanel : public PrintingPanel {
 public:
     static constexpr std::uint32_t kVisibilitySlot = 'OLwv';
     static constexpr std::uint32_t kPageFormatSlot = 'OLmp';
@@ -33,8 +32,6 @@ public:
     void MakeWishVisible(const Wish& wish);
     // The document's data set was replaced: the outline gets a new cursor.
     void UpdatedContext();
-    bool IsModified() const;
-    void SetIsModified(bool modified);
     void SuspendAllTimers();
     void ResumeAllTimers();
 

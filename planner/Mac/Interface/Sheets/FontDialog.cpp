@@ -13,6 +13,8 @@
 
 #include <Carbon/MacWindows.h>
 
+#include <iterator>
+
 namespace {
 
 using MacFramework::String;
@@ -24,6 +26,17 @@ const char kStyleKey[] = "DocumentFontStyle";
 
 String FontName(ATSUFontID font, FontNameCode code) {
     return MacFramework::Font(font).GetName(code, kFontNoLanguageCode);
+}
+
+bool SameName(const String& a, const String& b) {
+    return CFStringCompare(a, b, kCFCompareCaseInsensitive) == 0;
+}
+
+// The room the popup's title takes beside its menu, in the small font the
+// popup uses.
+short TitleWidth(const String& title) {
+    return MacFramework::TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack)
+        .TextWidth(title);
 }
 
 } // namespace
@@ -41,7 +54,8 @@ FontDialog::FontDialog(MerrowDocument& document, const std::vector<Face>& faces)
     , mFamilies(CollectFaces(faces))
     , mLayout(GetRootControl(), kLayoutGap)
     , mFont(mLayout, static_cast<MenuRef>(nullptr), true,
-            String::Localized("Font:", "title of the font popup"), 0, 0, 0, false)
+            String::Localized("Font:", "title of the font popup"),
+            TitleWidth(String::Localized("Font:", "title of the font popup")), 0, 0, false)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
     , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
@@ -58,7 +72,8 @@ FontDialog::~FontDialog() = default;
 FontDialog::FamilyMap FontDialog::CollectFaces(const std::vector<Face>& faces) {
     FamilyMap families;
     for (const Face& face : faces) {
-        if (face.family.to_utf8().empty()) {
+        const CFStringRef family = face.family;
+        if (family == nullptr || CFStringGetLength(family) == 0) {
             continue; // nothing to list it under
         }
         families[face.family][face.style] = face.font;
@@ -96,34 +111,79 @@ MenuRef FontDialog::BuildMenu(const FamilyMap& families) {
     return menu;
 }
 
+bool FontDialog::GetSavedFace(const MerrowDocument& document, String& family, String& style) {
+    const MacFramework::Dictionary settings =
+        MWUserPrefs::Get().GetUserPrefsForContextID(document.GetContextID());
+    return settings.Get(kFamilyKey, family) && settings.Get(kStyleKey, style) &&
+           !family.to_utf8().empty();
+}
+
+bool FontDialog::RestoreDocumentFont(MerrowDocument& document) {
+    String family;
+    String style;
+    if (!GetSavedFace(document, family, style)) {
+        return false;
+    }
+    const ATSUFontID current = document.GetDocumentFont().GetATSUFontID();
+    if (SameName(FontName(current, kFontFamilyName), family) &&
+        SameName(FontName(current, kFontStyleName), style)) {
+        return true;
+    }
+    // Of two faces with the same names the later is the one the dialog
+    // lists.
+    ATSUFontID found = kATSUInvalidFontID;
+    for (MacFramework::FontIterator fonts; fonts.mStatus == noErr; fonts.Next()) {
+        const auto font = static_cast<ATSUFontID>(fonts.mFont);
+        if (SameName(FontName(font, kFontFamilyName), family) &&
+            SameName(FontName(font, kFontStyleName), style)) {
+            found = font;
+        }
+    }
+    if (found == kATSUInvalidFontID) {
+        return false;
+    }
+    MacFramework::TextFontStyle chosen = document.GetDocumentFont();
+    chosen.SetFont(found); // keeps the size and the colour
+    document.SetDocumentFont(chosen);
+    return true;
+}
+
 void FontDialog::ShowSheet(MacFramework::Window& parent) {
     String family;
     String style;
-    const MacFramework::Dictionary settings =
-        MWUserPrefs::Get().GetUserPrefsForContextID(mDocument.GetContextID());
-    if (!settings.Get(kFamilyKey, family) || !settings.Get(kStyleKey, style)) {
+    if (!GetSavedFace(mDocument, family, style)) {
         const ATSUFontID current = mDocument.GetDocumentFont().GetATSUFontID();
         family = FontName(current, kFontFamilyName);
         style = FontName(current, kFontStyleName);
     }
-    // A face that is not listed shows the first family.
-    mFont.SelectMenuItem(1);
+    // A face that is not listed shows the first family; a style not listed
+    // the family's first.
     MenuItemIndex familyItem = 1;
+    MenuItemIndex styleItem = 1;
+    MenuItemIndex item = 1;
     for (const auto& [name, styles] : mFamilies) {
-        if (!StringLessThan()(name, family) && !StringLessThan()(family, name)) {
-            MenuItemIndex styleItem = 1;
+        if (SameName(name, family)) {
+            familyItem = item;
+            MenuItemIndex index = 1;
             for (const auto& entry : styles) {
-                if (!StringLessThan()(entry.first, style) &&
-                    !StringLessThan()(style, entry.first)) {
-                    mShownStyle = styleItem;
+                if (SameName(entry.first, style)) {
+                    styleItem = index;
                 }
-                ++styleItem;
+                ++index;
             }
-            mFont.SelectMenuItem(familyItem);
             break;
         }
-        ++familyItem;
+        ++item;
     }
+    if (!mFamilies.empty()) {
+        mFont.SelectMenuItem(familyItem);
+        // The button shows the whole face: the family and, where it has
+        // several, the style in its submenu.
+        if (std::next(mFamilies.begin(), familyItem - 1)->second.size() > 1) {
+            mFont.SetSelectedSubmenuItem(styleItem);
+        }
+    }
+    ResizeToIdealSize(); // as wide as the face's name asks
     SheetWindow::ShowSheet(parent);
 }
 
@@ -134,9 +194,6 @@ ATSUFontID FontDialog::GetChosenFont() const {
     }
     const StyleMap& styles = std::next(mFamilies.begin(), familyItem - 1)->second;
     MenuItemIndex styleItem = mFont.GetSelectedSubmenuItem();
-    if (styleItem == 0) {
-        styleItem = mShownStyle;
-    }
     if (styleItem == 0 || styleItem > styles.size()) {
         styleItem = 1;
     }

@@ -41,9 +41,13 @@ public:
     // The same over a given list of faces.
     FontDialog(MerrowDocument& document, const std::vector<Face>& faces);
 
-    // Shows the document font's face, or the one last chosen for the
-    // document, and shows the sheet.
+    // Shows the face last chosen for the document, else the document
+    // font's, and shows the sheet.
     void ShowSheet(MacFramework::Window& parent) override;
+    // Makes the face last chosen for the document its font again (size and
+    // colour kept), as a newly opened document's window does. False when
+    // none was chosen or it is no longer installed.
+    static bool RestoreDocumentFont(MerrowDocument& document);
     // 'ok  ' applies the chosen face, 'not!' cancels.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
@@ -63,6 +67,9 @@ protected:
     ~FontDialog() override;
 
 private:
+    // The face remembered for the document: its family and style names.
+    static bool GetSavedFace(const MerrowDocument& document, MacFramework::String& family,
+                             MacFramework::String& style);
     void Finish();
 
     MerrowDocument& mDocument;
@@ -72,7 +79,4 @@ private:
     MacFramework::PushButtonRowLayout mButtons;
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mOK;
-    // The style shown for the chosen family until the person picks one in
-    // its submenu.
-    MenuItemIndex mShownStyle = 0;
 };

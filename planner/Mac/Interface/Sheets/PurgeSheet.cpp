@@ -11,6 +11,7 @@
 
 #include <Carbon/MacWindows.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,7 +21,7 @@ using MacFramework::TextFontStyle;
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 8;
-constexpr float kTextWidth = 320;
+constexpr float kMaximumWidth = 420;
 constexpr std::int32_t kMinutesPerDay = 1440;
 
 TextFontStyle SystemStyle() {
@@ -45,13 +46,16 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, true)
     , mPurge(mButtons, String::Localized("Purge", "Purge button"), kHICommandOK, false) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
-    // Labels measured without a wrapping width ask too little room for
-    // their text and wrap its end out of sight.
-    mMessage.SetIdealWrappingWidth(kTextWidth);
-    mWarning.SetIdealWrappingWidth(kTextWidth);
+    // The message has room for one line: the sheet is made as wide as its
+    // text (a point more for rounding), within reason, so that it does not
+    // wrap its end out of sight.
+    const String message = String::Localized("Purge completed non-repeating tasks older than",
+                                             "message of the purge sheet");
+    mMessage.SetIdealWrappingWidth(
+        std::min<float>(static_cast<float>(SystemStyle().TextWidth(message) + 1), kMaximumWidth));
+    mWarning.SetIdealWrappingWidth(kMaximumWidth);
     mDaysRow.mAlignment = MacFramework::Control::kAlignControlCenter;
-    mMessage.SetText(String::Localized("Purge completed non-repeating tasks older than",
-                                       "message of the purge sheet"));
+    mMessage.SetText(message);
     const std::int32_t days = mDocument.GetPurgeHorizon().GetValue() / kMinutesPerDay;
     mDays.SetText(String(static_cast<double>(days), GetNumericFormat()));
     ResizeToIdealSize();

@@ -55,10 +55,62 @@ void RowHeightCache::Measure(Entry& entry) {
     }
 }
 
+namespace {
+// The index's smallest size; it doubles whenever it is half full.
+constexpr std::size_t kMinimumSlots = 64;
+
+std::size_t SlotOf(std::uint64_t key, std::size_t slots) {
+    // Fibonacci hashing spreads keys that differ only in their high or low
+    // bits; the index's size is a power of two.
+    return std::size_t((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slots - 1);
+}
+} // namespace
+
+void RowHeightCache::Forget() {
+    mEntries.clear();
+    mSlots.clear();
+    mLast = 0;
+}
+
+void RowHeightCache::Index(std::uint64_t key, std::uint32_t entry) {
+    std::size_t slot = SlotOf(key, mSlots.size());
+    while (mSlots[slot].mEntry != 0) {
+        slot = (slot + 1) & (mSlots.size() - 1);
+    }
+    mSlots[slot] = Slot{key, entry + 1};
+}
+
+RowHeightCache::Entry& RowHeightCache::Find(std::uint64_t key, bool& added) {
+    added = false;
+    if (mLast + 1 < mEntries.size() && mEntries[mLast + 1].mKey == key) {
+        return mEntries[++mLast];
+    }
+    if (!mSlots.empty()) {
+        for (std::size_t slot = SlotOf(key, mSlots.size()); mSlots[slot].mEntry != 0;
+             slot = (slot + 1) & (mSlots.size() - 1)) {
+            if (mSlots[slot].mKey == key) {
+                mLast = mSlots[slot].mEntry - 1;
+                return mEntries[mLast];
+            }
+        }
+    }
+    if (2 * (mEntries.size() + 1) > mSlots.size()) {
+        std::vector<Slot>(std::max(kMinimumSlots, 2 * mSlots.size())).swap(mSlots);
+        for (std::size_t i = 0; i < mEntries.size(); ++i) {
+            Index(mEntries[i].mKey, std::uint32_t(i));
+        }
+    }
+    mLast = mEntries.size();
+    Index(key, std::uint32_t(mLast));
+    mEntries.emplace_back().mKey = key;
+    added = true;
+    return mEntries[mLast];
+}
+
 std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::String& name,
                                     float width) {
-    auto [found, added] = mEntries.try_emplace(key);
-    Entry& entry = found->second;
+    bool added = false;
+    Entry& entry = Find(key, added);
     // Names are immutable strings: the same object is the same text.
     if (added || static_cast<CFStringRef>(entry.mName) != static_cast<CFStringRef>(name)) {
         if (added || !CFEqual(entry.mName, name)) {

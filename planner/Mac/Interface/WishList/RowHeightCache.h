@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,7 @@ public:
     // measured at most once per name and width.
     std::int32_t Height(std::uint64_t key, const MacFramework::String& name, float width);
     void Clear() {
-        mEntries.clear();
+        Forget();
         mPlainLineHeight = -1;
     }
     std::size_t Size() const { return mEntries.size(); }
@@ -42,12 +41,13 @@ public:
     // (deleted tasks leave theirs behind).
     void Trim(std::size_t rows) {
         if (mEntries.size() > rows) {
-            mEntries.clear();
+            Forget();
         }
     }
 
 private:
     struct Entry {
+        std::uint64_t mKey = 0;
         MacFramework::String mName;
         // Whether the name is one line wide enough (no line breaks).
         bool mOneLine = false;
@@ -57,11 +57,28 @@ private:
         std::vector<std::pair<std::int32_t, std::int32_t>> mWrapped;
     };
 
+    // A place of the open-addressed index: the row's key and its entry's
+    // position plus one (0 for a free place).
+    struct Slot {
+        std::uint64_t mKey = 0;
+        std::uint32_t mEntry = 0;
+    };
+
     void Measure(Entry& entry);
+    // The row's entry; added unmeasured (with an empty name) when new.
+    Entry& Find(std::uint64_t key, bool& added);
+    void Index(std::uint64_t key, std::uint32_t entry);
+    void Forget();
 
     MeasureHeight mMeasureHeight;
     MeasureWidth mMeasureWidth;
-    std::unordered_map<std::uint64_t, Entry> mEntries;
+    // The entries in the order the rows were first seen, which is the
+    // order a layout asks for them again: the entry after the last one
+    // found is tried first, so a layout mostly walks the entries in order
+    // instead of jumping through the index.
+    std::vector<Entry> mEntries;
+    std::vector<Slot> mSlots;
+    std::size_t mLast = 0;
     // The one-line height of plain text in the font; -1 until measured.
     std::int32_t mPlainLineHeight = -1;
 };

@@ -11,7 +11,6 @@
 #include "Engine/WishPriorityCursor.h"
 #include "Engine/WishRecord.h"
 #include "Interface/ObjectReference.h"
-#include "Interface/PageFormatStreaming.h"
 #include "Interface/TokenDesc.h"
 #include "Mac/Interface/Places/FollowPlaceSubstitutes.h"
 #include "Mac/Sources/AEPlace.h"
@@ -87,7 +86,7 @@ private:
 } // namespace
 
 ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document)
-    : VerticalLayout(parent, 0)
+    : PrintingPanel(parent, kPageFormatSlot)
     , mPriorityList(document.GetDataSet())
     , mDocument(&document)
     , mPlacePopup(*this, document.GetDataSet(),
@@ -104,6 +103,7 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mLockToggle(mButtonRow)
     , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button"),
                     kUpdateCommand, false) {
+    SetPrintable(mWishList);
     mUpdateButton.UseSmallVersion();
     mIncludeClosedCheckBox.UseSmallVersion();
     mIncludeClosedCheckBox.mAlignment = kAlignControlLeft;
@@ -303,7 +303,7 @@ void ToDoListPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::ui
     switch (tag) {
     case kSettingsSlot: {
         if (length < 10) {
-            StorableObject::ReadSlot(stream, tag, length);
+            PrintingPanel::ReadSlot(stream, tag, length);
             return;
         }
         unsigned char locked = 0;
@@ -328,14 +328,8 @@ void ToDoListPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::ui
         }
         return;
     }
-    case kPageFormatSlot: {
-        PMPageFormat format = nullptr;
-        stream >> format;
-        mWishList.GetPageFormat().Adopt(format);
-        return;
-    }
     default:
-        StorableObject::ReadSlot(stream, tag, length);
+        PrintingPanel::ReadSlot(stream, tag, length);
     }
 }
 
@@ -352,11 +346,7 @@ void ToDoListPanel::WriteSlots(DataOutputStream& stream) {
             stream << it->first << std::uint64_t(it->second);
         }
     }
-    {
-        const SlotWriter slot(stream, kPageFormatSlot);
-        stream << mWishList.GetPageFormat().Get();
-    }
-    StorableObject::WriteSlots(stream);
+    PrintingPanel::WriteSlots(stream);
 }
 
 // ---- Scripting ----

@@ -12,7 +12,6 @@
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PriorityList.h"
 #include "Engine/RecordTypes.h"
-#include "Engine/StorableObject.h"
 #include "Engine/WishMonitor.h"
 #include "Interface/AEObject.h"
 #include "Interface/CheckBox.h"
@@ -20,7 +19,7 @@
 #include "Interface/ListBoxFrame.h"
 #include "Interface/PushButton.h"
 #include "Interface/ScrollBar.h"
-#include "Interface/VerticalLayout.h"
+#include "Mac/Interface/MainWindow/PrintingPanel.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
 #include "Mac/Interface/WishList/LockToggle.h"
 #include "Mac/Interface/WishList/WishList.h"
@@ -30,10 +29,9 @@
 class MerrowDocument;
 class WishCursor;
 
-class ToDoListPanel : public MacFramework::VerticalLayout,
+class ToDoListPanel : public PrintingPanel,
                       private WishMonitor,
                       private PlaceMonitor,
-                      public StorableObject,
                       public AppleEventWrappers::Object {
 public:
     static constexpr UInt32 kIncludeClosedCommand = 'IncP';
@@ -70,8 +68,8 @@ public:
     void UpdatedContext();
     void MakeWishVisible(const Wish& wish);
 
-    bool IsModified() const;
-    void SetIsModified(bool modified);
+    bool IsModified() const override;
+    void SetIsModified(bool modified) override;
     // Whether a saved state was read; the application updates a panel that
     // read none once it has placed it.
     bool HasReadSavedState() const { return mReadSavedState; }
@@ -80,7 +78,7 @@ public:
     void ResumeAllTimers();
     // Prints the list, titled with the place and whether closed places are
     // included.
-    void Print();
+    void Print() override;
 
     bool IsLocked() const { return mLockToggle.IsLocked(); }
     PlaceID GetPlaceID() const { return mPlaceID; }

@@ -374,7 +374,12 @@ void WishList::PositionWishes() {
             mLocator.Add(static_cast<std::int32_t>(y), wish.GetWishID());
         }
     }
-    mRowHeights.Trim(2 * rows + 64);
+    // Entries of deleted tasks are dropped once they outnumber the tasks;
+    // those of rows a collapse hides are kept, since an expand brings the
+    // rows back and would otherwise measure every name again.
+    if (mRowHeights.Size() > 2 * rows + 64) {
+        mRowHeights.Trim(2 * std::size_t(GetContext().CountWishes()) + 64);
+    }
     mRowCount = rows;
     SetScrollOffset(mScrollOffset);
     UpdateScrollBar();

@@ -184,6 +184,8 @@ public:
     void UpdateScrollBar();
     std::int32_t GetTotalHeight() const { return mLocator.GetTotalHeight(); }
     std::int32_t GetRowHeight() const { return mRowHeight; }
+    // How many rows' measured heights the list keeps, shown or not.
+    std::size_t CountRememberedRowHeights() const { return mRowHeights.Size(); }
 
     void SetTextFontStyle(const MacFramework::TextFontStyle& style);
     void DisplayDueDates(bool display);

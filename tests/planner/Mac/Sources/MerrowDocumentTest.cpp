@@ -49,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -186,6 +187,24 @@ TEST_F(MerrowDocumentTest, AReadOnlyFileOpens) {
     document->Open(FileSpecification(path));
     EXPECT_TRUE(document->HasFile());
     EXPECT_EQ(document->CountExistingWishes(), 3U);
+}
+
+// A crashed first save leaves a temporary of a document that is never saved
+// again under its name: opening any document of the folder removes it. A
+// temporary still being written (recent) and other hidden files stay.
+TEST_F(MerrowDocumentTest, OpeningRemovesTheFoldersStaleSaveTemporaries) {
+    const fs::path path = SavedDocument();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::path crashed = Write("docs/.Other.mwd.0123abcd0123456789abcdef.saving", "x");
+    fs::last_write_time(crashed, old);
+    const fs::path other = Write("docs/.notes.saving", "x");
+    fs::last_write_time(other, old);
+    const fs::path writing = Write("docs/.Other.mwd.0123abcd00000000000000ff.saving", "x");
+    DocumentPtr document = NewDocument();
+    document->Open(FileSpecification(path));
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(writing));
 }
 
 // Cut inside the task slot: the error passes, the document stays unbound

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -257,6 +258,19 @@ TEST_F(MerrowApplicationTest, AMissingSQLiteDocumentIsNotCreated) {
     EXPECT_TRUE(Documents().empty());
 }
 
+// A temporary that a crashed save left beside the documents goes when one of
+// them is opened, a SQLite document too.
+TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentRemovesItsFoldersStaleSaveTemporaries) {
+    { SQLiteContext(PathOf("Plans.mwsql").c_str(), true); }
+    const std::filesystem::path crashed =
+        Write(".Other.mwsql.0123abcd0123456789abcdef.saving", "crashed first save");
+    std::filesystem::last_write_time(crashed, std::filesystem::file_time_type::clock::now() -
+                                                  std::chrono::hours(1));
+    mApplication->OpenFile(PathOf("Plans.mwsql"), true, String());
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(crashed));
+}
+
 TEST_F(MerrowApplicationTest, ADamagedDocumentOffersItsReadPartUntitled) {
     const std::string whole = Read(SaveSample("Whole.mwd"));
     const std::filesystem::path truncated = Write("Truncated.mwd", TruncatedWithTasks(whole));
@@ -381,6 +395,18 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
             << std::string(reinterpret_cast<const char*>(&c.command), 4);
     }
     ReleaseMenu(menu);
+}
+
+// Each command that opens one of the document's sheets has its item in
+// the menu bar.
+TEST_F(MerrowApplicationTest, TheDocumentSheetsCommandsAreOnTheMenuBar) {
+    ASSERT_TRUE(mApplication->Initialize());
+    for (MenuCommand command : {'pref', 'BSet', 'ASet', 'Purg', 'FntD', 'Find', 'FndN', 'Post'}) {
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        EXPECT_EQ(GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &item), noErr)
+            << std::string(reinterpret_cast<const char*>(&command), 4);
+    }
 }
 
 TEST_F(MerrowApplicationTest, PhoneSyncAndCheckForUpdatesOpenTheirWindows) {

@@ -9,6 +9,7 @@
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 #include "Mac/Interface/Sheets/AppointmentModSheet.h"
 #include "Mac/Interface/Sheets/FindSheet.h"
+#include "Mac/Interface/Sheets/FindString.h"
 #include "Mac/Interface/Sheets/FontDialog.h"
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
@@ -189,6 +190,8 @@ TEST_F(MerrowWindowCommandsTest, SheetCommandsOpenTheirSheets) {
     } rows[] = {
         {'pref', "preferences",
          [](MacFramework::Window* w) { return dynamic_cast<PreferencesSheet*>(w) != nullptr; }},
+        {'BSet', "balance settings",
+         [](MacFramework::Window* w) { return dynamic_cast<PreferencesSheet*>(w) != nullptr; }},
         {'ASet', "reminder settings",
          [](MacFramework::Window* w) { return dynamic_cast<AlarmSettingsSheet*>(w) != nullptr; }},
         {'Purg', "purge",
@@ -221,6 +224,34 @@ TEST_F(MerrowWindowCommandsTest, SheetCommandsOpenTheirSheets) {
         EXPECT_TRUE(row.is(Sheet()));
         CloseWindow();
     }
+}
+
+// Postpone needs a selected task that can still be postponed, and Find
+// Next a find string; without them the items are off and the commands do
+// nothing.
+TEST_F(MerrowWindowCommandsTest, PostponeAndFindNextNeedWhatTheyWorkOn) {
+    Open();
+    Show();
+    EXPECT_FALSE(StateOf(MerrowWindow::kPostponeCommand).enabled);
+    Wish done;
+    for (Wish wish = mDocument->FindFirstWish(); wish && !done; ++wish) {
+        if (wish->IsDone() && !PostponeAction::CanPostpone(wish)) {
+            done = wish;
+        }
+    }
+    ASSERT_TRUE(done) << "the sample has a done task";
+    mDocument->Select(done);
+    EXPECT_FALSE(StateOf(MerrowWindow::kPostponeCommand).enabled);
+    Run(MerrowWindow::kPostponeCommand);
+    EXPECT_EQ(Sheet(), nullptr);
+
+    FindString& findString = MerrowWindow::GetFindString();
+    const String saved = findString.Get();
+    findString.Set(String());
+    EXPECT_FALSE(StateOf(MerrowWindow::kFindNextCommand).enabled);
+    findString.Set(String::Constant("laundry"));
+    EXPECT_TRUE(StateOf(MerrowWindow::kFindNextCommand).enabled);
+    findString.Set(saved);
 }
 
 // The calendar pages print and set up their pages from the window's

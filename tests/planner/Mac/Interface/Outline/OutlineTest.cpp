@@ -324,6 +324,11 @@ TEST_F(OutlineTest, UndoingCollapseAllOrADuplicateRestoresVisibilityAndScroll) {
     EXPECT_EQ(Collapsed(), "");
     Data().GetActionQueue().Undo();
     EXPECT_EQ(Collapsed(), "D");
+    // The step keeps its saved set through a redo and a second undo.
+    Data().GetActionQueue().Redo();
+    EXPECT_EQ(Collapsed(), "");
+    Data().GetActionQueue().Undo();
+    EXPECT_EQ(Collapsed(), "D");
 
     // The copy of the last row lands out of view: the list scrolls to it,
     // and the undo takes the copy and the scroll back.
@@ -337,6 +342,21 @@ TEST_F(OutlineTest, UndoingCollapseAllOrADuplicateRestoresVisibilityAndScroll) {
     Data().GetActionQueue().Undo();
     EXPECT_EQ(TestSupport::DescribeExisting(Data()), before);
     EXPECT_EQ(mView->GetScrollOffset(), 0);
+}
+
+TEST_F(OutlineTest, CollapseAllKeepsTheHiddenRowsHeightsForExpandAll) {
+    // Far more hidden rows than shown ones: measuring them all again would
+    // make Expand All on a large outline slow.
+    std::string many = "A1";
+    for (int i = 0; i < 200; ++i) {
+        many += " S2";
+    }
+    Build(many);
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
+    Command('ClAl');
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
+    Command('ExAl');
+    EXPECT_EQ(mView->CountRememberedRowHeights(), 201U);
 }
 
 TEST_F(OutlineTest, MovesAndFindHitsBringTheTaskIntoView) {

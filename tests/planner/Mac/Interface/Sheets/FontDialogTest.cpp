@@ -5,7 +5,12 @@
 
 #include "Interface/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
+#include "Platform/FileSpecification.h"
+#include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -122,8 +127,9 @@ protected:
     std::vector<FontDialog::Face> mFaces;
 };
 
-// The menu opens with item 1 over the button; "Beta" lies one row down and
-// opens its submenu right of the 120-wide menu, level with it.
+// The menu opens with item 1 over the button, beside the title; "Beta"
+// lies one row down and opens its submenu right of the 120-wide menu,
+// level with it.
 TEST_F(FontDialogTest, AFacePickedInASubmenuBecomesTheDocumentFont) {
     const MacFramework::TextFontStyle before = mDocument->GetDocumentFont();
     FontListener listener(*mDocument);
@@ -133,7 +139,7 @@ TEST_F(FontDialogTest, AFacePickedInASubmenuBecomesTheDocumentFont) {
     HIViewGetBounds(popup, &frame);
     const CGFloat x = frame.size.width - 10;
     const CGFloat y = frame.size.height / 2;
-    mDriver.Drag(popup, {{x, y}, {x, y + 20}, {140, y + 20}, {140, y + 40}});
+    mDriver.Drag(popup, {{x, y}, {x, y + 20}, {x + 120, y + 20}, {x + 120, y + 40}});
     mDriver.Pump();
     EXPECT_EQ(dialog->GetFontPopup().SelectedMenuItemIndex(), 2);
     EXPECT_EQ(dialog->GetFontPopup().GetSelectedSubmenuItem(), 2);
@@ -158,6 +164,90 @@ TEST_F(FontDialogTest, CancelKeepsTheDocumentFont) {
 
 TEST_F(FontDialogTest, ClosingTheWindowTakesTheSheetFirst) {
     CloseWindowUnder(Open()->GetWindowRef());
+}
+
+// The face chosen for a document is not in its file: the main window of
+// the reopened document makes it the document font again, and the dialog
+// opens on it, showing it on its button.
+class FontDialogReopenTest : public MerrowWindowFixture {
+protected:
+    FontDialogReopenTest() {
+        char pattern[] = "/tmp/merrow-font-XXXXXX";
+        mFolder = mkdtemp(pattern);
+    }
+    ~FontDialogReopenTest() override {
+        CloseWindow();
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+    FontDialog* OpenDialog() {
+        HICommand command{};
+        command.commandID = MerrowWindow::kFontCommand;
+        mWindow->ProcessCommand(command, 0);
+        mDriver.Pump();
+        WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef());
+        return sheet ? dynamic_cast<FontDialog*>(MacFramework::Window::GetWindowObject(sheet))
+                     : nullptr;
+    }
+    void Press(FontDialog& dialog, const char* title) {
+        HIViewRef button = CarbonDriver::FindViewByTitle(dialog.GetWindowRef(), title);
+        ASSERT_NE(button, nullptr) << title;
+        mDriver.Click(button, CGPointMake(6, 6));
+        mDriver.Pump();
+    }
+
+    std::filesystem::path mFolder;
+};
+
+TEST_F(FontDialogReopenTest, TheChosenFaceComesBackWithTheDocument) {
+    Open();
+    Show();
+    const std::filesystem::path path = mFolder / "Plans.mwd";
+    std::ofstream(path).close();
+    mDocument->SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false);
+    const MacFramework::TextFontStyle before = mDocument->GetDocumentFont();
+
+    // The last style of a family with several that is not the font now.
+    const FontDialog::FamilyMap families = FontDialog::CollectFaces(FontDialog::InstalledFaces());
+    MenuItemIndex family = 0;
+    MenuItemIndex style = 0;
+    ATSUFontID face = kATSUInvalidFontID;
+    MenuItemIndex item = 1;
+    for (const auto& entry : families) {
+        const auto& styles = entry.second;
+        if (styles.size() > 1 && styles.rbegin()->second != before.GetATSUFontID()) {
+            family = item;
+            style = static_cast<MenuItemIndex>(styles.size());
+            face = styles.rbegin()->second;
+        }
+        ++item;
+    }
+    ASSERT_NE(face, kATSUInvalidFontID) << "no installed family has two styles";
+
+    FontDialog* dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetFontPopup().SelectMenuItem(family);
+    dialog->GetFontPopup().SetSelectedSubmenuItem(style);
+    Press(*dialog, "OK");
+    ASSERT_EQ(mDocument->GetDocumentFont().GetATSUFontID(), face);
+    CloseWindow();
+
+    // Reopened as the application opens a file: the window first.
+    Open(new MerrowDocument(false));
+    mDocument->Open(VantPlatform::FileSpecification(path));
+    mWindow->UpdatedContext();
+    EXPECT_NE(mDocument->GetDocumentFont().GetATSUFontID(), face) << "read from the file";
+    Show(0);
+    EXPECT_EQ(mDocument->GetDocumentFont().GetATSUFontID(), face);
+    EXPECT_EQ(mDocument->GetDocumentFont().GetFontSize(), before.GetFontSize());
+
+    dialog = OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetFontPopup().SelectedMenuItemIndex(), family);
+    EXPECT_EQ(dialog->GetFontPopup().GetSelectedSubmenuItem(), style);
+    EXPECT_EQ(dialog->GetChosenFont(), face);
+    Press(*dialog, "Cancel");
+    EXPECT_EQ(mDocument->GetDocumentFont().GetATSUFontID(), face);
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 // closed under it.
 #include "Mac/Interface/Sheets/ToplevelColorSheet.h"
 
+#include "Engine/MoveTaskAction.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -89,15 +92,39 @@ TEST_F(ToplevelColorSheetTest, CancelAddsNoStep) {
     EXPECT_EQ(UndoName(), "");
 }
 
-// A sync deletes the section while the sheet shows: OK only closes.
+// A sync deletes the section, or moves it into another, while the sheet
+// shows: OK only closes.
 TEST_F(ToplevelColorSheetTest, SectionGoneMeanwhileMakesOKOnlyClose) {
-    const Wish section = Section();
-    ToplevelColorSheet* sheet = Open(section);
-    section->SetRecordExistence(kRecordDeleted);
-    const std::uint32_t serial = Serial();
-    Press(sheet->GetWindowRef(), "OK");
-    EXPECT_FALSE(SheetShows());
-    EXPECT_EQ(Serial(), serial);
+    const struct {
+        const char* name;
+        std::function<void(Wish&)> change;
+    } rows[] = {
+        {"deleted", [](Wish& section) { section->SetRecordExistence(kRecordDeleted); }},
+        {"moved into the section above it",
+         [this](Wish& section) {
+             ASSERT_TRUE(MoveTaskRightAction::CanDo(section));
+             DataSet().Perform(std::make_unique<MoveTaskRightAction>(section));
+             ASSERT_FALSE(section->IsToplevel());
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Wish section = DataSet().FindExistingToplevelWishByIndex(1);
+        ASSERT_TRUE(section);
+        ToplevelColorSheet* sheet = Open(section);
+        HIViewRef picker = sheet->GetHuePicker().GetControlRef();
+        HIRect frame;
+        HIViewGetBounds(picker, &frame);
+        mDriver.Click(picker, CGPointMake(frame.size.width / 2, frame.size.height - 2));
+        mDriver.Pump();
+        ASSERT_EQ(sheet->GetChoice(), ToplevelColorSheet::kChosenColor);
+        row.change(section);
+        const std::uint32_t serial = Serial();
+        Press(sheet->GetWindowRef(), "OK");
+        EXPECT_FALSE(SheetShows());
+        EXPECT_EQ(Serial(), serial);
+        EXPECT_FALSE(section->GetHueIsUserDefined());
+    }
 }
 
 TEST_F(ToplevelColorSheetTest, ClosingTheWindowTakesTheSheetFirst) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 using MacFramework::String;
 
@@ -74,4 +75,46 @@ TEST(RowHeightCache, MeasuresEachNameOncePerWidth) {
     EXPECT_EQ(cache.Size(), 4U);
     cache.Trim(3);
     EXPECT_EQ(cache.Size(), 0U);
+}
+
+TEST(RowHeightCache, FindsEveryRowAgainInAnyOrderAsItGrows) {
+    CountingMeasures counts;
+    RowHeightCache cache = counts.MakeCache();
+    // Keys alike in their low or high bits, and 0; each row's own name, one
+    // or two lines wide at width 100 by its length.
+    std::vector<std::uint64_t> keys{0};
+    for (std::uint64_t i = 1; i < 700; ++i) {
+        keys.push_back(i % 2 ? i << 40 : i);
+    }
+    std::vector<String> names;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        names.push_back(String::UTF8(std::string(5 + i % 10, char('a' + i % 26))));
+    }
+    auto expected = [](std::size_t i) { return 5 + i % 10 > 10 ? 24 : 12; };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(cache.Height(keys[i], names[i], 100), expected(i));
+    }
+    auto measurements = [&counts] {
+        int total = 0;
+        for (const auto& [name, count] : counts.mWidths) {
+            total += count;
+        }
+        for (const auto& [key, count] : counts.mHeights) {
+            total += count;
+        }
+        return total;
+    };
+    const int measured = measurements();
+    // In order, backwards, and skipping about.
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(cache.Height(keys[i], names[i], 100), expected(i)) << i;
+    }
+    for (std::size_t i = keys.size(); i-- > 0;) {
+        ASSERT_EQ(cache.Height(keys[i], names[i], 100), expected(i)) << i;
+    }
+    for (std::size_t i = 0; i < keys.size(); i += 7) {
+        ASSERT_EQ(cache.Height(keys[i], names[i], 100), expected(i)) << i;
+    }
+    EXPECT_EQ(cache.Size(), keys.size());
+    EXPECT_EQ(measurements(), measured) << "nothing measured again";
 }
