@@ -470,6 +470,42 @@ void CheckNextSections(SanityChecker& checker, const WishTable& table,
     }
 }
 
+// Whether the links are free of cycles, seen through the outline in the
+// table: every next and next-section link leads to a record later in it,
+// every previous and parent link to one earlier, and a link to no record
+// ends a walk. An order like that leaves no cycle for a walk to go round.
+bool LinksFollowOrder(SanityChecker& checker, const WishTable& table,
+                      const std::vector<std::uint32_t>& outline) {
+    if (outline.size() != table.Size()) {
+        return false;
+    }
+    std::vector<std::uint32_t> position(table.Size(), kNoWish);
+    for (std::uint32_t at = 0; at < outline.size(); ++at) {
+        position[outline[at]] = at;
+    }
+    auto positionOf = [&](WishID id) {
+        const std::uint32_t index = table.IndexOf(id);
+        return index == kNoWish ? kNoWish : position[index];
+    };
+    for (std::uint32_t at = 0; at < outline.size(); ++at) {
+        checker.YieldCycles();
+        const WishRecord& wish = table[outline[at]];
+        for (WishID forward : {wish.GetNextWishID(), wish.GetNextSectionID()}) {
+            const std::uint32_t to = positionOf(forward);
+            if (to != kNoWish && to <= at) {
+                return false;
+            }
+        }
+        for (WishID backward : {wish.GetPrevWishID(), wish.GetParentID()}) {
+            const std::uint32_t to = positionOf(backward);
+            if (to != kNoWish && to >= at) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Whether a section of the outline in the table may be destroyed (phase 19
 // then has work to do). Parents normally come before their children in the
 // outline, so one pass gives each record its governing existence; a parent
@@ -601,6 +637,11 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
         for (std::uint32_t index : outline) {
             checker.YieldCycles();
             table[index].SanityCheck(checker);
+        }
+        // The task checks leave the links alone, so the order seen here is
+        // the one the data set keeps.
+        if (LinksFollowOrder(checker, table, outline)) {
+            checker.SetOutlineLinksAcyclic();
         }
         return;
     }

@@ -3,6 +3,7 @@
 #include "Engine/PriorityList.h"
 #include "Engine/WishRecord.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool PrioritizerBase::Prioritize::operator()(const PriorityPair& a, const PriorityPair& b) const {
@@ -27,10 +28,15 @@ PrioritizerBase::PrioritizerBase(Context& context)
     : mContext(context) {}
 
 void PrioritizerBase::SetWishPriority(Wish wish, double priority, Time windowStart, Time) {
-    // A multimap inserts after the keys equivalent to the new one.
-    mResults.emplace(PriorityPair{priority, windowStart}, wish.GetWishID());
+    mResults.push_back(Result{PriorityPair{priority, windowStart}, wish.GetWishID()});
 }
 
 void PrioritizerBase::StoreResults(PriorityList& list, Time time) const {
-    list.SetPriorities(IteratorAdapter(mResults.begin()), IteratorAdapter(mResults.end()), time);
+    // One sort of the whole list, stable so that equivalent keys keep their
+    // report order, in place of a tree node per task kept in order as the
+    // results came.
+    Results sorted = mResults;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Result& a, const Result& b) { return Prioritize()(a.mKey, b.mKey); });
+    list.SetPriorities(IteratorAdapter(sorted.begin()), IteratorAdapter(sorted.end()), time);
 }

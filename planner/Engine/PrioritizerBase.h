@@ -6,8 +6,8 @@
 #include "Engine/RecordTypes.h"
 #include "Engine/Time.h"
 
-#include <map>
 #include <utility>
+#include <vector>
 
 class Context;
 class PriorityList;
@@ -29,7 +29,12 @@ public:
         bool operator()(const PriorityPair& a, const PriorityPair& b) const;
     };
 
-    using Results = std::multimap<PriorityPair, WishID, Prioritize>;
+    // The results in report order; StoreResults puts them in list order.
+    struct Result {
+        PriorityPair mKey;
+        WishID mWish;
+    };
+    using Results = std::vector<Result>;
 
     // Yields (priority, task) pairs from the results.
     class IteratorAdapter {
@@ -37,7 +42,7 @@ public:
         explicit IteratorAdapter(Results::const_iterator it)
             : mIterator(it) {}
         std::pair<double, WishID> operator*() const {
-            return {mIterator->first.mPriority, mIterator->second};
+            return {mIterator->mKey.mPriority, mIterator->mWish};
         }
         IteratorAdapter& operator++() {
             ++mIterator;
@@ -59,7 +64,6 @@ public:
 
     void StoreResults(PriorityList& list, Time time) const;
     bool CanSkipWishes() const { return true; }
-    const Results& GetResults() const { return mResults; }
 
 private:
     Context& mContext;

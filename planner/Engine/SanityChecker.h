@@ -22,7 +22,14 @@ public:
     std::uint32_t GetProblemCount() const { return mProblems; }
     std::uint32_t GetWishProblemCount() const { return mWishProblems; }
 
+    // Set by the outline check when it has seen, after its repairs, that
+    // every outline link is free of cycles: whoever opens the data set then
+    // needs no second pass over the links.
+    void SetOutlineLinksAcyclic() { mOutlineLinksAcyclic = true; }
+    bool OutlineLinksAcyclic() const { return mOutlineLinksAcyclic; }
+
 private:
+    bool mOutlineLinksAcyclic = false;
     std::uint32_t mProblems = 0;
     std::uint32_t mWishProblems = 0;
 };

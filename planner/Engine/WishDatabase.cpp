@@ -36,7 +36,7 @@ Wish WishDatabase::Create(WishID id) {
     }
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
-    mRecordsByID.Set(id, wish.Get());
+    mRecordsByID.Enter(id, wish.Get());
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -60,9 +60,8 @@ Wish WishDatabase::Find(WishID id) const {
         return Wish();
     }
     // Every outline link is followed through here: the hash index keeps
-    // walks of large outlines linear.
-    WishRecord* const* found = mRecordsByID.Find(id);
-    return found == nullptr ? Wish() : Wish(*found);
+    // walks of large outlines linear, and mostly reads one slot.
+    return Wish(mRecordsByID.Find(id));
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
@@ -185,7 +184,7 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
-    mRecordsByID.Erase(wish->GetWishID());
+    mRecordsByID.Remove(wish->GetWishID());
 }
 
 void WishDatabase::EnterRecord(const Wish& wish) {
@@ -202,7 +201,7 @@ void WishDatabase::EnterRecord(const Wish& wish) {
     } else {
         mRecords[id] = wish;
     }
-    mRecordsByID.Set(id, wish.Get());
+    mRecordsByID.Enter(id, wish.Get());
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {

@@ -304,6 +304,8 @@ void DesktopContext::ReadSlotsComplete() {
     mAppointmentDB->SplitRulesOfSeveralWeekdays();
     mOutlineLinksChecked = false;
     SanityCheckReadData();
+    // The check of what was read has usually seen the links free of cycles
+    // already; a second pass over them is needed only when it could not.
     if (!mOutlineLinksChecked) {
         mWishDB->CheckOutlineLinks();
     }
@@ -316,6 +318,7 @@ void DesktopContext::ReadSlotsComplete() {
 void DesktopContext::SanityCheckReadData() {
     SanityChecker checker;
     SanityCheck(checker);
+    mOutlineLinksChecked = checker.OutlineLinksAcyclic();
 }
 
 void DesktopContext::RepairOutlineIfUnwalkable() {
@@ -328,6 +331,7 @@ void DesktopContext::RepairOutlineIfUnwalkable() {
     }
     OutlineLinkRepairs checker;
     SanityCheckWishes(checker);
+    mOutlineLinksChecked = checker.OutlineLinksAcyclic();
 }
 
 void DesktopContext::RestoreSelection() {

@@ -120,14 +120,14 @@ private:
     // Follows the task channel, so it goes before the task database.
     std::unique_ptr<ReminderDatabase> mReminderDB;
 
-    // Set while a document is read once its outline links were checked and
-    // nothing changed since, so the check is not repeated.
-    bool mOutlineLinksChecked = false;
     // The selection slot's IDs, restored once the whole document is read.
     bool mSelectionRead = false;
     WishID mReadSelectedWish = 0;
     PlaceID mReadSelectedPlace = 0;
     AppointmentID mReadSelectedAppointment = 0;
+    // Whether the check of what was read has seen the outline links free
+    // of cycles, so that the open needs no pass of its own over them.
+    bool mOutlineLinksChecked = false;
 
     // The size of the document file last read or written, so that the next
     // save sets its buffer aside at once rather than growing it step by step.

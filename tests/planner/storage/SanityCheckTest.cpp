@@ -10,6 +10,7 @@
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/ScriptedChecker.h"
 #include "storage/DesktopContext.h"
+#include "storage/DesktopWishDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,9 @@ TEST(SanityCheck, EachPhaseReportsAndRepairs) {
         ScriptedChecker again;
         d.mContext.SanityCheck(again);
         EXPECT_EQ(again.ProblemText(), "");
+        // A sound outline is seen free of cycles, so opening it needs no
+        // second pass over the links.
+        EXPECT_TRUE(again.OutlineLinksAcyclic());
     }
 }
 
@@ -429,6 +433,11 @@ TEST(SanityCheck, RandomDamageEndsInASoundOutline) {
         declining.AnswerAll(random() % 3 == 0);
         declining.Answer(kMessages[random() % std::size(kMessages)], false);
         context.SanityCheck(declining);
+        // Whatever was declined, an outline the check calls free of cycles
+        // is one: opening trusts it in place of its own pass.
+        if (declining.OutlineLinksAcyclic()) {
+            ASSERT_NO_THROW(context.GetWishDB().CheckOutlineLinks());
+        }
 
         ScriptedChecker repairing;
         context.SanityCheck(repairing);
@@ -441,5 +450,6 @@ TEST(SanityCheck, RandomDamageEndsInASoundOutline) {
         ScriptedChecker again;
         context.SanityCheck(again);
         ASSERT_EQ(again.ProblemText(), "");
+        ASSERT_TRUE(again.OutlineLinksAcyclic());
     }
 }

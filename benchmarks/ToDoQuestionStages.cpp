@@ -1,0 +1,127 @@
+// Prints the time of each stage of the "what should I do next" question
+// over generated documents: open, To Do list, first 25 rows, teardown, with
+// the heap the open data set holds per task and the peak resident size.
+// The document is generated and saved in a child process, so that neither
+// figure counts the generator's memory.
+//
+//   build/release/benchmarks/ToDoQuestionStages [tasks...] [--runs N] [--rows]
+#include "GeneratedDocument.h"
+#include "ToDoQuestion.h"
+
+#include "Engine/FixedClock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Clocks {
+    double mWall = 0;
+    double mCPU = 0;
+};
+
+Clocks Now() {
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    return {std::chrono::duration<double, std::milli>(wall).count(),
+            static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6};
+}
+
+// The file for the task count, written by a child process.
+std::filesystem::path GenerateInChild(int tasks) {
+    const std::filesystem::path file =
+        BenchmarkScratchFolder() / ("stages-" + std::to_string(tasks) + ".mwd");
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        std::exit(1);
+    }
+    if (child == 0) {
+        int status = 0;
+        try {
+            FixedClock clock(kGeneratedDocumentNow);
+            WriteGeneratedDocument(tasks, file);
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "generating %d tasks failed\n", tasks);
+        std::exit(1);
+    }
+    return file;
+}
+
+void Report(const char* stage, const Clocks& from, const Clocks& to) {
+    std::printf("  %-10s %9.1f ms wall %9.1f ms cpu\n", stage, to.mWall - from.mWall,
+                to.mCPU - from.mCPU);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    int runs = 1;
+    bool printRows = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--rows") == 0) {
+            printRows = true;
+        } else {
+            sizes.push_back(std::atoi(argv[i]));
+        }
+    }
+    if (sizes.empty()) {
+        sizes.push_back(100000);
+    }
+    for (int tasks : sizes) {
+        const std::filesystem::path file = GenerateInChild(tasks);
+        std::printf("%d tasks (%ju bytes of file)\n", tasks,
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+        FixedClock clock(kGeneratedDocumentNow);
+        for (int run = 0; run < runs; ++run) {
+            const std::size_t heapBefore = mallinfo2().uordblks;
+            ToDoQuestion question;
+            const Clocks start = Now();
+            question.Open(file);
+            const Clocks opened = Now();
+            const std::size_t heapOpen = mallinfo2().uordblks;
+            question.ComputeToDoList();
+            const Clocks computed = Now();
+            const std::vector<std::string> rows = question.FirstRows();
+            const Clocks listed = Now();
+            question.TearDown();
+            const Clocks done = Now();
+            std::printf(" run %d\n", run + 1);
+            Report("open", start, opened);
+            Report("to do", opened, computed);
+            Report("first 25", computed, listed);
+            Report("teardown", listed, done);
+            Report("whole", start, done);
+            std::printf("  heap of the open data set: %.0f bytes per task\n",
+                        static_cast<double>(heapOpen - heapBefore) / tasks);
+            if (printRows) {
+                for (const std::string& row : rows) {
+                    std::printf("    %s\n", row.c_str());
+                }
+            }
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident size: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,58 @@
+// The task records of a data set by WishID: an open-addressing hash table
+// with linear probing, kept at most half full, whose slots hold the ID and
+// the record side by side. A lookup mostly reads one slot, where a node-based
+// map reads a bucket and then a node elsewhere in memory, and the whole
+// index is one allocation that a checkpoint copies in one piece.
+#pragma once
+
+#include "Engine/RecordTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class WishRecord;
+
+class WishIDIndex {
+public:
+    // Null for an ID the index does not hold (and for 0, which it never
+    // holds).
+    WishRecord* Find(WishID id) const {
+        if (mCount == 0 || id == 0) {
+            return nullptr;
+        }
+        for (std::size_t at = Home(id);; at = (at + 1) & mMask) {
+            const Slot& slot = mSlots[at];
+            if (slot.mID == id) {
+                return slot.mRecord;
+            }
+            if (slot.mID == 0) {
+                return nullptr;
+            }
+        }
+    }
+    // Enters the record under the ID, replacing any record held under it.
+    // The ID is not 0.
+    void Enter(WishID id, WishRecord* record);
+    // Forgets the ID; nothing happens for an ID the index does not hold.
+    void Remove(WishID id);
+    void Clear();
+    std::size_t Size() const { return mCount; }
+
+private:
+    struct Slot {
+        WishID mID = 0;
+        WishRecord* mRecord = nullptr;
+    };
+
+    // IDs are mostly drawn at random, but a document may hold small,
+    // consecutive ones: the multiply spreads those over the table.
+    std::size_t Home(WishID id) const {
+        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 32) & mMask;
+    }
+    void Grow();
+
+    std::vector<Slot> mSlots;
+    std::size_t mMask = 0;
+    std::size_t mCount = 0;
+};
