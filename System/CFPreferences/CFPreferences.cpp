@@ -53,8 +53,9 @@ std::u16string UTF16(const std::string& text) {
 
 std::string UserFolder() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
+    if (config && config[0] == '/') {
         return std::string(config) + "/Merrow";
+    }
     const char* home = std::getenv("HOME");
     return std::string(home ? home : "") + "/.config/Merrow";
 }
@@ -68,29 +69,36 @@ std::string AnyUserPath(const std::string& fileName) {
     std::size_t start = 0;
     while (start <= list.size()) {
         std::size_t end = list.find(':', start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = list.size();
+        }
         const std::string dir = list.substr(start, end - start);
         start = end + 1;
-        if (dir.empty() || dir[0] != '/')
+        if (dir.empty() || dir[0] != '/') {
             continue;
+        }
         const std::string path = dir + "/Merrow/" + fileName;
-        if (first.empty())
+        if (first.empty()) {
             first = path;
-        if (::access(path.c_str(), R_OK) == 0)
+        }
+        if (::access(path.c_str(), R_OK) == 0) {
             return path;
+        }
     }
     return first;
 }
 
 std::string HostName() {
     char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) {
         return "localhost";
+    }
     std::string host = name;
-    for (char& c : host)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.')
+    for (char& c : host) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') {
             c = '_';
+        }
+    }
     return host;
 }
 
@@ -111,10 +119,12 @@ struct Domain {
     Domain(const Domain&) = delete;
     Domain& operator=(const Domain&) = delete;
     ~Domain() {
-        if (values)
+        if (values) {
             CFRelease(values);
-        if (changes)
+        }
+        if (changes) {
             CFRelease(changes);
+        }
     }
 };
 
@@ -142,8 +152,9 @@ CFMutableDictionaryRef ReadFile(const std::string& path, bool& missing) {
     while (ok) {
         UInt8 buffer[65536];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
+        }
         if (got <= 0) {
             ok = got == 0;
             break;
@@ -152,8 +163,9 @@ CFMutableDictionaryRef ReadFile(const std::string& path, bool& missing) {
         ok = bytes.size() <= static_cast<std::size_t>(kMaximumFileSize);
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
         return nullptr;
+    }
     CFDataRef data = CFDataCreate(nullptr, bytes.data(), static_cast<CFIndex>(bytes.size()));
     CFPropertyListRef list =
         CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListMutableContainers, nullptr);
@@ -170,8 +182,9 @@ CFMutableDictionaryRef ReadFile(const std::string& path, bool& missing) {
 CFMutableDictionaryRef Load(const Domain& domain, bool renameAside) {
     bool missing = false;
     CFMutableDictionaryRef values = ReadFile(domain.path, missing);
-    if (values)
+    if (values) {
         return values;
+    }
     if (!missing && renameAside) {
         const std::string aside =
             domain.path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
@@ -186,11 +199,13 @@ int LockFolder(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();
     std::error_code error;
     fs::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return -1;
+    }
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd);
@@ -201,13 +216,15 @@ int LockFolder(const std::string& path) {
 }
 
 void Unlock(int fd) {
-    if (fd >= 0)
+    if (fd >= 0) {
         ::close(fd); // closing drops the flock
+    }
 }
 
 void EnsureLoaded(Domain& domain) {
-    if (domain.loaded)
+    if (domain.loaded) {
         return;
+    }
     domain.loaded = true;
     domain.changes = NewDictionary();
     if (!domain.writable || domain.path.empty()) {
@@ -229,17 +246,20 @@ void EnsureLoaded(Domain& domain) {
 // The domain of the application, user and host; null for a user other than
 // the current one or any, or a host other than this one or any.
 Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
-    if (!applicationID || !userName || !hostName)
+    if (!applicationID || !userName || !hostName) {
         return nullptr;
+    }
     const bool anyUser = Is(userName, kCFPreferencesAnyUser);
     if (!anyUser && !Is(userName, kCFPreferencesCurrentUser)) {
         const char* login = std::getenv("USER");
-        if (!login || UTF8(userName) != login)
+        if (!login || UTF8(userName) != login) {
             return nullptr;
+        }
     }
     const bool anyHost = Is(hostName, kCFPreferencesAnyHost);
-    if (!anyHost && !Is(hostName, kCFPreferencesCurrentHost) && UTF8(hostName) != HostName())
+    if (!anyHost && !Is(hostName, kCFPreferencesCurrentHost) && UTF8(hostName) != HostName()) {
         return nullptr;
+    }
     // The current application is the main bundle's identifier, so each
     // program keeps its own file; without one the name stays as given.
     CFStringRef application = applicationID;
@@ -266,14 +286,16 @@ Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostNa
 
 CFTypeRef CopyFrom(Domain& domain, CFStringRef key) {
     const void* value = nullptr;
-    if (!CFDictionaryGetValueIfPresent(domain.changes, key, &value))
+    if (!CFDictionaryGetValueIfPresent(domain.changes, key, &value)) {
         value = CFDictionaryGetValue(domain.values, key);
-    if (!value || value == kCFNull)
+    }
+    if (!value || value == kCFNull) {
         return nullptr;
+    }
     return CFRetain(value);
 }
 
-bool WriteAll(int fork, const std::string& bytes) {
+bool WriteAll(FSIORefNum fork, const std::string& bytes) {
     return FSWriteFork(fork, fsFromStart, 0, bytes.size(), bytes.data(), nullptr) == noErr &&
            FSFlushFork(fork) == noErr;
 }
@@ -283,8 +305,9 @@ bool WriteAll(int fork, const std::string& bytes) {
 // failure.
 bool WriteFile(const std::string& path, CFDictionaryRef values) {
     CFDataRef data = CFPropertyListCreateXMLData(nullptr, values);
-    if (!data)
+    if (!data) {
         return false;
+    }
     const std::string bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
                             static_cast<std::size_t>(CFDataGetLength(data)));
     CFRelease(data);
@@ -292,18 +315,21 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
     const fs::path file(path);
     FSRef folder;
     if (FSPathMakeRef(reinterpret_cast<const UInt8*>(file.parent_path().c_str()), &folder,
-                      nullptr) != noErr)
+                      nullptr) != noErr) {
         return false;
+    }
     const std::u16string tempName =
         UTF16("." + file.filename().string() + ".saving-" + std::to_string(::getpid()));
     const auto* tempUnits = reinterpret_cast<const UniChar*>(tempName.data());
     FSRef temp;
     if (FSMakeFSRefUnicode(&folder, tempName.size(), tempUnits, kTextEncodingUnicodeDefault,
-                           &temp) == noErr)
+                           &temp) == noErr) {
         FSDeleteObject(&temp); // left by a program that died while saving
+    }
     if (FSCreateFileUnicode(&folder, tempName.size(), tempUnits, 0, nullptr, &temp, nullptr) !=
-        noErr)
+        noErr) {
         return false;
+    }
     FSCatalogInfo info{};
     info.permissions.mode = 0600;
     bool ok = FSSetCatalogInfo(&temp, kFSCatInfoPermissions, &info) == noErr;
@@ -329,34 +355,38 @@ bool WriteFile(const std::string& path, CFDictionaryRef values) {
     }
     // By its path: after a rename the reference would follow the file to
     // its new name, and deleting it there would lose the preferences.
-    if (!ok)
+    if (!ok) {
         ::unlink((file.parent_path() /
                   ("." + file.filename().string() + ".saving-" + std::to_string(::getpid())))
                      .c_str());
+    }
     return ok;
 }
 
 void ApplyChange(const void* key, const void* value, void* context) {
     auto values = static_cast<CFMutableDictionaryRef>(context);
-    if (value == kCFNull)
+    if (value == kCFNull) {
         CFDictionaryRemoveValue(values, key);
-    else
+    } else {
         CFDictionarySetValue(values, key, value);
+    }
 }
 
 bool Synchronize(Domain& domain) {
     if (!domain.writable) {
         const bool hadChanges = CFDictionaryGetCount(domain.changes) > 0;
         CFDictionaryRemoveAllValues(domain.changes);
-        if (domain.path.empty())
+        if (domain.path.empty()) {
             return false;
+        }
         CFRelease(domain.values);
         domain.values = Load(domain, false);
         return !hadChanges;
     }
     const int lock = LockFolder(domain.path);
-    if (lock < 0)
+    if (lock < 0) {
         return false;
+    }
     CFMutableDictionaryRef fresh = Load(domain, true);
     bool ok = true;
     if (CFDictionaryGetCount(domain.changes) > 0) {
@@ -385,11 +415,13 @@ CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicatio
 
 void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID,
                            CFStringRef userName, CFStringRef hostName) {
-    if (!key || (value && !CFPropertyListIsValid(value, kCFPropertyListXMLFormat_v1_0)))
+    if (!key || (value && !CFPropertyListIsValid(value, kCFPropertyListXMLFormat_v1_0))) {
         return;
+    }
     std::lock_guard<std::mutex> lock(sMutex);
-    if (Domain* domain = Find(applicationID, userName, hostName))
+    if (Domain* domain = Find(applicationID, userName, hostName)) {
         CFDictionarySetValue(domain->changes, key, value ? value : kCFNull);
+    }
 }
 
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
@@ -400,10 +432,13 @@ Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName
 }
 
 CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID) {
-    for (CFStringRef user : {kCFPreferencesCurrentUser, kCFPreferencesAnyUser})
-        for (CFStringRef host : {kCFPreferencesCurrentHost, kCFPreferencesAnyHost})
-            if (CFPropertyListRef value = CFPreferencesCopyValue(key, applicationID, user, host))
+    for (CFStringRef user : {kCFPreferencesCurrentUser, kCFPreferencesAnyUser}) {
+        for (CFStringRef host : {kCFPreferencesCurrentHost, kCFPreferencesAnyHost}) {
+            if (CFPropertyListRef value = CFPreferencesCopyValue(key, applicationID, user, host)) {
                 return value;
+            }
+        }
+    }
     return nullptr;
 }
 

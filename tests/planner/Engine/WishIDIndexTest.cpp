@@ -41,8 +41,8 @@ TEST(WishIDIndex, AgreesWithAMapThroughEntriesAndRemovals) {
                 index.Remove(id);
                 model.erase(id);
             } else {
-                index.Enter(id, Record(static_cast<std::uintptr_t>(step + 1)));
-                model[id] = Record(static_cast<std::uintptr_t>(step + 1));
+                index.Enter(id, Record(static_cast<std::uintptr_t>(step) + 1));
+                model[id] = Record(static_cast<std::uintptr_t>(step) + 1);
             }
             if (step % 997 == 0 || step == 19999) {
                 ASSERT_EQ(index.Size(), model.size()) << "step " << step;

@@ -34,7 +34,10 @@ struct Bitmap {
     }
     // The red byte of the pixel whose lower left corner is (x, y), y up.
     int Red(int x, int y) const {
-        return pixels[static_cast<std::size_t>(((kSide - 1 - y) * kSide + x) * 4 + 1)];
+        return pixels[(static_cast<std::size_t>(kSide - 1 - y) * static_cast<std::size_t>(kSide) +
+                       static_cast<std::size_t>(x)) *
+                          4 +
+                      1];
     }
 
     std::vector<unsigned char> pixels;

@@ -36,7 +36,8 @@ std::vector<int> FillClipped(const std::function<void(CGContextRef)>& clip) {
 // The alpha of the pixel whose lower left corner is (x, y) in the device's
 // y-up space.
 int At(const std::vector<int>& alpha, int x, int y) {
-    return alpha[static_cast<std::size_t>((kSide - 1 - y) * kSide + x)];
+    return alpha[static_cast<std::size_t>(kSide - 1 - y) * static_cast<std::size_t>(kSide) +
+                 static_cast<std::size_t>(x)];
 }
 
 } // namespace

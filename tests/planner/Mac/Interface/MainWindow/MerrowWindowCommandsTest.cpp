@@ -368,7 +368,7 @@ TEST_F(MerrowWindowCommandsTest, HotSyncUserItemsFollowTheUsersSettings) {
         {"Cy: another document", 0},
         {"Dee: no settings", 0},
     };
-    for (MenuItemIndex i = 0; i < std::size(rows); ++i) {
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
         const MenuState item = state(static_cast<MenuItemIndex>(first + i));
         EXPECT_TRUE(item.enabled) << rows[i].user;
         EXPECT_EQ(item.mark, rows[i].mark) << rows[i].user;

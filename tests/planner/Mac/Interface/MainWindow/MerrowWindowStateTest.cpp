@@ -236,8 +236,8 @@ TEST_F(MerrowWindowStateTest, AListOnAHiddenTabIsLaidOutWhenShown) {
     mWindow->GetLeftTabs().ShowPage(MerrowWindow::kToDoListPage);
     mDriver.Pump();
     EXPECT_LE(list.GetWishBounds(done.GetWishID()).size.height, 0) << "done, so off the list";
-    float first = -1;
-    float bottom = -1;
+    CGFloat first = -1;
+    CGFloat bottom = -1;
     int rows = 0;
     for (list.GetCursor()->GotoFirst(); list.GetCursor()->IsCursorValid();
          list.GetCursor()->Next()) {
