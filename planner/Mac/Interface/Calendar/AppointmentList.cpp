@@ -500,12 +500,12 @@ void AppointmentList::InvalidateIfShowsWish(const Wish& wish) {
     if (!wish) {
         return;
     }
-    const WishID id = wish->GetWishID();
-    for (AppointmentDatabase::Iterator it(mDocument.GetAppointmentDB(), mStartTime, mEndTime,
-                                          false);
-         it.IsValid(); it.Next()) {
-        const Appointment& appointment = it.GetAppointment();
-        if (appointment->GetWishID() == id && appointment->OccursBetween(mStartTime, mEndTime)) {
+    // Only the task's own appointments are asked: walking every occurrence
+    // in the range for each of a month's lists made selecting a task cost a
+    // second in a large document.
+    for (auto it = mDocument.GetAppointmentDB().AppointmentsForWish(wish->GetWishID());
+         it->IsValid(); it->Next()) {
+        if (it->GetAppointment()->OccursBetween(mStartTime, mEndTime)) {
             Invalidate();
             return;
         }
