@@ -5,9 +5,11 @@
 
 #include "QuartzImage.h"
 
+#include <QImage>
 #include <QImageReader>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -18,31 +20,31 @@ CGImageRef ReadIconFile(const std::string& path, std::size_t pixels) {
     if (!reader.canRead()) {
         return nullptr;
     }
-    // The smallest picture at least the side, else the largest.
-    int best = 0;
+    // The smallest picture at least the side, else the largest. The icns
+    // reader knows a picture's size only once it has read it, so each is
+    // read: an icon file holds a few small pictures.
+    const int wanted = static_cast<int>(pixels);
+    QImage best;
     int bestSide = -1;
-    int count = std::max(1, reader.imageCount());
+    const int count = std::max(1, reader.imageCount());
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i)) {
             break;
         }
-        QSize size = reader.size();
-        int side = std::max(size.width(), size.height());
-        bool fits = side >= static_cast<int>(pixels);
-        bool bestFits = bestSide >= static_cast<int>(pixels);
+        QImage picture = reader.read();
+        if (picture.isNull()) {
+            continue;
+        }
+        const int side = std::max(picture.width(), picture.height());
+        const bool fits = side >= wanted;
+        const bool bestFits = bestSide >= wanted;
         if (bestSide < 0 || (fits && (!bestFits || side < bestSide)) ||
             (!fits && !bestFits && side > bestSide)) {
-            best = i;
+            best = std::move(picture);
             bestSide = side;
         }
     }
-    QImageReader picture(QString::fromStdString(path));
-    picture.setDecideFormatFromContent(true);
-    picture.setAllocationLimit(Carbon::Internal::kImageAllocationLimit);
-    if (best > 0 && !picture.jumpToImage(best)) {
-        return nullptr;
-    }
-    return Carbon::Internal::NewQuartzImage(picture.read());
+    return best.isNull() ? nullptr : Carbon::Internal::NewQuartzImage(best);
 }
 
 } // namespace

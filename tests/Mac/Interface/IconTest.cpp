@@ -140,6 +140,41 @@ TEST_F(IconTest, AnIconIsDrawnUprightInAViewsSpace) {
     EXPECT_EQ(pixel(20, 20)[0], 0);
 }
 
+// A list row shows the document icon at 16 points: its page keeps its whole
+// outline there, where a picture drawn for a larger size shrinks to a few
+// stray strokes.
+TEST_F(IconTest, TheDocumentIconKeepsItsOutlineAtSixteenPoints) {
+    Icon document(kSystemIconsCreator, kGenericDocumentIcon);
+    Vantrell::Graphics::BitmapContext bitmap(16, 16, 0);
+    document.Draw(bitmap.GetContext(), CGRectMake(0, 0, 16, 16), kAlignNone, kTransformNone);
+    // Alpha, then red: opaque and dark on the outline.
+    auto dark = [&](int x, int y) {
+        const unsigned char* p = bitmap.GetPixels() + (y * 16 + x) * 4;
+        return p[0] > 200 && p[1] < 180;
+    };
+    auto darkIn = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (dark(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Each row has its left and right edge, each column its top and bottom
+    // edge, and the middle is the page's white.
+    for (int y = 5; y <= 13; ++y) {
+        EXPECT_TRUE(darkIn(1, 4, y, y)) << "left edge, row " << y;
+        EXPECT_TRUE(darkIn(11, 14, y, y)) << "right edge, row " << y;
+    }
+    for (int x = 4; x <= 8; ++x) {
+        EXPECT_TRUE(darkIn(x, x, 0, 2)) << "top edge, column " << x;
+        EXPECT_TRUE(darkIn(x, x, 13, 15)) << "bottom edge, column " << x;
+    }
+    EXPECT_FALSE(dark(7, 9));
+}
+
 TEST_F(IconTest, TheTrashTheProgramAndTheCalendarHaveIconsOfTheirOwn) {
     struct Row {
         const char* name;
