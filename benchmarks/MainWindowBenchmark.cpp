@@ -88,15 +88,16 @@ void BM_SwitchLeftTabsToDoAndOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchLeftTabsToDoAndOutline)->Unit(benchmark::kMillisecond);
 
-// The document's own save into its file, for comparison with the auto-save.
+// The document's own save, as the Save command makes it (a new file put in
+// the old one's place), for comparison with the auto-save.
 void BM_DocumentSave(benchmark::State& state) {
     Scene scene;
     const std::filesystem::path path = BenchmarkScratchFolder() / "Saved.mwd";
     std::ofstream(path).close();
-    const VantPlatform::FileSpecification file(path);
+    scene.document->SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false);
     for (auto _ : state) {
         scene.Change();
-        scene.document->SaveInto(file);
+        scene.document->Save();
     }
 }
 BENCHMARK(BM_DocumentSave)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // pictures a file holds, the one that best fits the side asked.
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Icons.h>
+#include <CoreGraphics/CGImage.h>
 
 #include "QuartzImage.h"
 
@@ -9,11 +10,14 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
 
-CGImageRef ReadIconFile(const std::string& path, std::size_t pixels) {
+CGImageRef DecodeIconFile(const std::string& path, std::size_t pixels) {
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(Carbon::Internal::kImageAllocationLimit);
@@ -45,6 +49,46 @@ CGImageRef ReadIconFile(const std::string& path, std::size_t pixels) {
         }
     }
     return best.isNull() ? nullptr : Carbon::Internal::NewQuartzImage(best);
+}
+
+// Choosing a picture decodes every picture of the file, and windows ask the
+// same few icon files again and again (each new icon reference starts with
+// no pictures): the chosen picture is kept per file and side while the
+// file's time and size stay the same.
+struct Decoded {
+    std::filesystem::file_time_type time;
+    std::uintmax_t size = 0;
+    CGImageRef image = nullptr;
+};
+
+CGImageRef ReadIconFile(const std::string& path, std::size_t pixels) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    const std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
+    if (error) {
+        return DecodeIconFile(path, pixels);
+    }
+    static std::mutex sMutex;
+    static std::map<std::pair<std::string, std::size_t>, Decoded> sDecoded;
+    const auto key = std::make_pair(path, pixels);
+    {
+        std::lock_guard lock(sMutex);
+        auto found = sDecoded.find(key);
+        if (found != sDecoded.end() && found->second.time == time && found->second.size == size) {
+            return CGImageRetain(found->second.image);
+        }
+    }
+    CGImageRef image = DecodeIconFile(path, pixels);
+    if (!image) {
+        return nullptr;
+    }
+    std::lock_guard lock(sMutex);
+    Decoded& kept = sDecoded[key];
+    if (kept.image) {
+        CGImageRelease(kept.image);
+    }
+    kept = Decoded{time, size, CGImageRetain(image)};
+    return image;
 }
 
 } // namespace

@@ -24,10 +24,13 @@
 #include <Carbon/Icons.h>
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFURL.h>
+#include <CoreGraphics/CGImage.h>
 #include <CoreServices/Files.h>
 #include <CoreServices/Processes.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <optional>
 
@@ -173,6 +176,40 @@ TEST_F(IconTest, TheDocumentIconKeepsItsOutlineAtSixteenPoints) {
         EXPECT_TRUE(darkIn(x, x, 13, 15)) << "bottom edge, column " << x;
     }
     EXPECT_FALSE(dark(7, 9));
+}
+
+// The picture chosen from a file is kept, but a file written anew at the
+// same path is read again.
+TEST_F(IconTest, AnIconFileWrittenAgainIsReadAgain) {
+    const Carbon::IconFileReader read = Carbon::GetIconFileReader();
+    ASSERT_NE(read, nullptr);
+    const auto bundled = [](CFStringRef name) {
+        CFURLRef url =
+            CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("icns"), CFSTR("Icons"));
+        UInt8 path[1024] = {};
+        EXPECT_TRUE(url && CFURLGetFileSystemRepresentation(url, true, path, sizeof path));
+        if (url) {
+            CFRelease(url);
+        }
+        return std::filesystem::path(reinterpret_cast<const char*>(path));
+    };
+    const std::filesystem::path path = PathOf("picture.icns");
+    const auto widthRead = [&] {
+        CGImageRef image = read(path.string(), 16);
+        const std::size_t width = image ? CGImageGetWidth(image) : 0;
+        if (image) {
+            CGImageRelease(image);
+        }
+        return width;
+    };
+    // The caution icon holds one large picture, the document icon one drawn
+    // for 16 points.
+    std::filesystem::copy_file(bundled(CFSTR("AlertCaution")), path);
+    EXPECT_EQ(widthRead(), 128u);
+    EXPECT_EQ(widthRead(), 128u) << "the kept picture";
+    std::filesystem::copy_file(bundled(CFSTR("GenericDocument")), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(widthRead(), 16u);
 }
 
 TEST_F(IconTest, TheTrashTheProgramAndTheCalendarHaveIconsOfTheirOwn) {
