@@ -156,8 +156,9 @@ void SQLiteContext::InitializeDatabase() {
 
 namespace {
 
-constexpr char kAllTaskLinks[] =
-    "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0 ORDER BY wishID";
+// In the table's own order: ordering by the key would walk the key index
+// and seek every row from it. The rows are sorted in memory instead.
+constexpr char kAllTaskLinks[] = "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0";
 constexpr char kStoreTaskLinks[] =
     "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
 constexpr char kStoreTaskTexts[] =
@@ -174,19 +175,24 @@ void SQLiteContext::ReadWishChain() {
         WishID prev;
     };
     std::vector<Row> rows;
-    std::map<WishID, std::size_t> indexOf;
     {
         PreparedStatement statement(mDatabase, kAllTaskLinks);
         while (statement->Step()) {
             sqlite3_stmt* row = statement.GetHandle();
-            indexOf.emplace(SQLiteValues::ReadID(row, 0), rows.size());
             rows.push_back({SQLiteValues::ReadID(row, 0), SQLiteValues::ReadID(row, 1),
                             SQLiteValues::ReadID(row, 2)});
         }
     }
+    // By ID, which the unique key index makes distinct: a task is then
+    // found by binary search, and the runs the chain missed are taken in ID
+    // order.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
     const auto find = [&](WishID id) {
-        const auto found = indexOf.find(id);
-        return found == indexOf.end() ? rows.size() : found->second;
+        const auto found = std::lower_bound(
+            rows.begin(), rows.end(), id, [](const Row& row, WishID key) { return row.id < key; });
+        return found == rows.end() || found->id != id
+                   ? rows.size()
+                   : static_cast<std::size_t>(found - rows.begin());
     };
     // The stored chain from the first task, as far as it goes.
     std::vector<char> reached(rows.size(), 0);
