@@ -24,7 +24,6 @@
 #include "storage/SQLiteWishRecord.h"
 
 #include <algorithm>
-#include <limits>
 #include <set>
 
 using namespace SQLiteValues;
@@ -81,8 +80,6 @@ constexpr const char* kDestroyPartner[] = {
     "DELETE FROM appointmentExceptions WHERE parentContextID = ?",
     "DELETE FROM wishes WHERE contextID = ?",
 };
-
-constexpr std::uint64_t kLastPartner = std::numeric_limits<std::uint64_t>::max();
 
 } // namespace
 
@@ -156,8 +153,9 @@ void SQLiteContext::InitializeDatabase() {
 
 namespace {
 
-constexpr char kAllTaskLinks[] =
-    "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0 ORDER BY wishID";
+// In the table's own order: ordering by the key would walk the key index
+// and seek every row from it. The rows are sorted in memory instead.
+constexpr char kAllTaskLinks[] = "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0";
 constexpr char kStoreTaskLinks[] =
     "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
 constexpr char kStoreTaskTexts[] =
@@ -174,19 +172,24 @@ void SQLiteContext::ReadWishChain() {
         WishID prev;
     };
     std::vector<Row> rows;
-    std::map<WishID, std::size_t> indexOf;
     {
         PreparedStatement statement(mDatabase, kAllTaskLinks);
         while (statement->Step()) {
             sqlite3_stmt* row = statement.GetHandle();
-            indexOf.emplace(SQLiteValues::ReadID(row, 0), rows.size());
             rows.push_back({SQLiteValues::ReadID(row, 0), SQLiteValues::ReadID(row, 1),
                             SQLiteValues::ReadID(row, 2)});
         }
     }
+    // By ID, which the unique key index makes distinct: a task is then
+    // found by binary search, and the runs the chain missed are taken in ID
+    // order.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
     const auto find = [&](WishID id) {
-        const auto found = indexOf.find(id);
-        return found == indexOf.end() ? rows.size() : found->second;
+        const auto found = std::lower_bound(
+            rows.begin(), rows.end(), id, [](const Row& row, WishID key) { return row.id < key; });
+        return found == rows.end() || found->id != id
+                   ? rows.size()
+                   : static_cast<std::size_t>(found - rows.begin());
     };
     // The stored chain from the first task, as far as it goes.
     std::vector<char> reached(rows.size(), 0);
@@ -574,12 +577,6 @@ SQLiteContext::Key KeyOf(const SQLiteSyncInfoRecord* record) {
     return {record->GetRemoteContextID(), 0};
 }
 
-template <typename Record>
-Record* Find(const std::map<SQLiteContext::Key, Record*>& records, const SQLiteContext::Key& key) {
-    auto found = records.find(key);
-    return found == records.end() ? nullptr : found->second;
-}
-
 } // namespace
 
 template <typename Record>
@@ -593,30 +590,32 @@ void SQLiteContext::SetAside(Cache<Record>& cache, Record* record, const Key& ke
 
 SQLiteWishRecord* SQLiteContext::FindInCache(WishID id, ContextID partner,
                                              const SQLiteWishRecord*) const {
-    return Find(mWishes.mRecords, {id, partner});
+    return mWishes.mRecords.Find({id, partner});
 }
 SQLitePlaceRecord* SQLiteContext::FindInCache(PlaceID id, ContextID partner,
                                               const SQLitePlaceRecord*) const {
-    return Find(mPlaces.mRecords, {id, partner});
+    return mPlaces.mRecords.Find({id, partner});
 }
 SQLiteAppointmentRecord* SQLiteContext::FindInCache(AppointmentID id, ContextID partner,
                                                     const SQLiteAppointmentRecord*) const {
-    return Find(mAppointments.mRecords, {id, partner});
+    return mAppointments.mRecords.Find({id, partner});
 }
 SQLiteSyncInfoRecord* SQLiteContext::FindInCache(ContextID partner) const {
-    return Find(mSyncInfo.mRecords, {partner, 0});
+    return mSyncInfo.mRecords.Find({partner, 0});
 }
 
 template <typename Record>
 void SQLiteContext::Enter(Cache<Record>& cache, Record* record) {
     const Key key = KeyOf(record);
-    auto [at, inserted] = cache.mRecords.try_emplace(key, record);
-    if (!inserted && at->second != record) {
+    Record*& slot = cache.mRecords[key];
+    if (!slot) {
+        slot = record;
+    } else if (slot != record) {
         // A new record for a row the running transaction removed (a copy
         // destroys a task, then makes it again): the record it displaces
         // stands for the row again if the transaction rolls back.
-        SetAside(cache, at->second, key);
-        at->second = record;
+        SetAside(cache, slot, key);
+        slot = record;
     }
 }
 
@@ -636,13 +635,8 @@ void SQLiteContext::AddToCache(SQLiteSyncInfoRecord* record) {
 namespace {
 
 template <typename Record>
-bool Erase(std::map<SQLiteContext::Key, Record*>& records, Record* record) {
-    auto found = records.find(KeyOf(record));
-    if (found == records.end() || found->second != record) {
-        return false;
-    }
-    records.erase(found);
-    return true;
+bool Erase(SQLiteRecordMap<Record>& records, Record* record) {
+    return records.Erase(KeyOf(record), record);
 }
 
 } // namespace
@@ -672,9 +666,9 @@ namespace {
 
 // The cached lookup: the held record, or a new one loaded from its row.
 template <typename Handle, typename Record>
-Handle Lookup(SQLiteContext& context, std::map<SQLiteContext::Key, Record*>& records,
-              std::uint64_t id, ContextID partner) {
-    if (Record* cached = Find(records, {id, partner})) {
+Handle Lookup(SQLiteContext& context, const SQLiteRecordMap<Record>& records, std::uint64_t id,
+              ContextID partner) {
+    if (Record* cached = records.Find({id, partner})) {
         return Handle(cached);
     }
     RefcountedReference<Record> record(new Record(context, id, partner));
@@ -739,9 +733,7 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
         entry = record.Get();
     }
     std::vector<RefcountedReference<Record>> held;
-    for (auto& [key, record] : cache.mRecords) {
-        held.emplace_back(record);
-    }
+    cache.mRecords.ForEach([&](const Key&, Record* record) { held.emplace_back(record); });
     for (auto& record : held) {
         if (!record->LoadFromDatabase()) {
             record->MarkRowGone();
@@ -769,11 +761,9 @@ void SQLiteContext::TransactionEnded() {
 
 template <typename Record>
 void SQLiteContext::PurgeAnnotations(Cache<Record>& cache, std::uint64_t id) {
-    auto first = cache.mRecords.lower_bound({id, 1});
-    auto last = cache.mRecords.upper_bound({id, kLastPartner});
     std::vector<RefcountedReference<Record>> annotations;
-    for (auto it = first; it != last; ++it) {
-        annotations.emplace_back(it->second);
+    for (Record* record : cache.mRecords.AnnotationsOf(id)) {
+        annotations.emplace_back(record);
     }
     for (auto& annotation : annotations) {
         annotation->MarkRowGone();
@@ -784,11 +774,11 @@ void SQLiteContext::PurgeAnnotations(Cache<Record>& cache, std::uint64_t id) {
 template <typename Record>
 void SQLiteContext::DropPartner(Cache<Record>& cache, ContextID partner) {
     std::vector<RefcountedReference<Record>> annotations;
-    for (auto& [key, record] : cache.mRecords) {
+    cache.mRecords.ForEach([&](const Key& key, Record* record) {
         if (key.second == partner) {
             annotations.emplace_back(record);
         }
-    }
+    });
     for (auto& annotation : annotations) {
         annotation->MarkRowGone();
         RemoveFromCache(annotation.Get());

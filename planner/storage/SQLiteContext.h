@@ -8,6 +8,7 @@
 #include "Engine/Context.h"
 #include "Engine/Minutes.h"
 #include "storage/SQLite.h"
+#include "storage/SQLiteRecordMap.h"
 
 #include <cstdint>
 #include <map>
@@ -305,7 +306,7 @@ private:
 
     template <typename Record>
     struct Cache {
-        std::map<Key, Record*> mRecords;
+        SQLiteRecordMap<Record> mRecords;
         // Records a running transaction took out of the cache, with the key
         // they had: a rollback may bring their rows back.
         std::vector<std::pair<RefcountedReference<Record>, Key>> mSetAside;

@@ -51,9 +51,7 @@ void SQLiteContext::UpdateToDoList() {
     for (const Wish& task : tasks) {
         stored.push_back(PriorityOf(*task));
     }
-    for (auto& [key, record] : mWishes.mRecords) {
-        record->ClearPriority();
-    }
+    mWishes.mRecords.ForEach([](const Key&, SQLiteWishRecord* record) { record->ClearPriority(); });
     SQLitePrioritizerClient client(*this);
     Prioritizer prioritizer(*this, client);
     ProgressMonitor quiet;
@@ -78,9 +76,7 @@ void SQLiteContext::UpdateToDoList() {
 
 void SQLiteContext::ClearToDoList() {
     mDatabase.Execute(kClearToDoList);
-    for (auto& [key, record] : mWishes.mRecords) {
-        record->ClearPriority();
-    }
+    mWishes.mRecords.ForEach([](const Key&, SQLiteWishRecord* record) { record->ClearPriority(); });
 }
 
 void SQLiteContext::RetrieveToDoList(std::vector<WishID>& out) {
