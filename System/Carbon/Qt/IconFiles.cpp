@@ -69,7 +69,8 @@ CGImageRef ReadIconFile(const std::string& path, std::size_t pixels) {
         return DecodeIconFile(path, pixels);
     }
     static std::mutex sMutex;
-    static std::map<std::pair<std::string, std::size_t>, Decoded> sDecoded;
+    // Never destroyed: the pictures stay reachable until the process ends.
+    static auto& sDecoded = *new std::map<std::pair<std::string, std::size_t>, Decoded>;
     const auto key = std::make_pair(path, pixels);
     {
         std::lock_guard lock(sMutex);
