@@ -22,6 +22,7 @@ namespace VantXML {
 namespace {
 
 const UnicodeString kNoNamespace;
+const std::vector<XMLReader::Attribute> kNoAttributes;
 
 bool IsUTF8(TextEncoding encoding) {
     return encoding.GetBase() == TextEncoding::UTF8().GetBase() &&
@@ -107,6 +108,23 @@ std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end,
         }
     }
     return count;
+}
+
+// The units from first to last after the text's. The count form takes the
+// short path; the iterator forms of append and assign go through the
+// general replace, which costs more than copying a name.
+void AppendUnits(UnicodeString& text, const unsigned short* first, const unsigned short* last) {
+    text.append(first, static_cast<std::size_t>(last - first));
+}
+
+// The units from first to last in place of the text's, in its storage.
+void SetUnits(UnicodeString& text, const unsigned short* first, const unsigned short* last) {
+    text.clear();
+    AppendUnits(text, first, last);
+}
+
+bool SameUnits(const unsigned short* a, std::size_t aLength, const UnicodeString& b) {
+    return aLength == b.size() && std::memcmp(a, b.data(), aLength * sizeof(unsigned short)) == 0;
 }
 
 int DigitValue(unsigned short c) {
@@ -578,7 +596,7 @@ bool XMLReader::ReadProlog() {
 
 bool XMLReader::ReadDeclaration() {
     Consume("<?xml");
-    ClearAttributes();
+    StartAttributes();
     for (;;) {
         const bool space = SkipMarkupWhitespace();
         if (LookingAt("?>")) {
@@ -589,6 +607,10 @@ bool XMLReader::ReadDeclaration() {
             Fail("the XML declaration is malformed");
         }
         ReadAttribute(NewAttribute());
+    }
+    EndAttributes();
+    for (Attribute& attribute : mAttributes) {
+        attribute.namespaceURI.clear();
     }
     mNodeType = kNodeXmlDeclaration;
     mName.Clear();
@@ -621,7 +643,7 @@ bool XMLReader::ReadStartTag() {
     if (!ReadName(name)) {
         Fail("a name is expected after \"<\"");
     }
-    ClearAttributes();
+    StartAttributes();
     bool empty = false;
     for (;;) {
         const bool space = SkipMarkupWhitespace();
@@ -647,6 +669,7 @@ bool XMLReader::ReadStartTag() {
         }
         ReadAttribute(NewAttribute());
     }
+    EndAttributes();
     CheckDuplicateAttributes();
 
     const std::size_t namespaceCount = mNamespaces.size();
@@ -658,15 +681,16 @@ bool XMLReader::ReadStartTag() {
         }
     }
     // An unprefixed attribute takes the default namespace, as the element does.
-    name.namespaceURI = LookUpNamespace(name.prefix);
+    SetNamespace(name);
     for (Attribute& attribute : mAttributes) {
-        attribute.namespaceURI = LookUpNamespace(attribute.prefix);
+        SetNamespace(attribute);
     }
     if (empty) {
         PopNamespaces(namespaceCount);
     } else {
         mTags.push_back({mTagNames.size(), name.qualifiedName.size(), namespaceCount});
-        mTagNames += name.qualifiedName;
+        AppendUnits(mTagNames, name.qualifiedName.data(),
+                    name.qualifiedName.data() + name.qualifiedName.size());
     }
     mRootStarted = true;
     mRootEnded = mTags.empty();
@@ -712,15 +736,27 @@ void XMLReader::CheckDuplicateAttributes() {
     }
 }
 
-// The attributes' strings go to the spares with their storage.
+// The current node has no attributes. Those of the last element stay in
+// mAttributes, where the next element's take their strings' storage.
 void XMLReader::ClearAttributes() {
-    for (Attribute& attribute : mAttributes) {
-        mSpareAttributes.push_back(std::move(attribute));
-    }
-    mAttributes.clear();
+    mAttributesCurrent = false;
 }
 
+void XMLReader::StartAttributes() {
+    mAttributesCurrent = true;
+    mAttributeCount = 0;
+}
+
+// An attribute in place of the last element's at the same position, so
+// that its strings (often the same name and namespace again) are reused
+// where they stand.
 XMLReader::Attribute& XMLReader::NewAttribute() {
+    if (mAttributeCount < mAttributes.size()) {
+        Attribute& attribute = mAttributes[mAttributeCount++];
+        attribute.value.clear();
+        return attribute;
+    }
+    ++mAttributeCount;
     if (mSpareAttributes.empty()) {
         return mAttributes.emplace_back();
     }
@@ -728,6 +764,18 @@ XMLReader::Attribute& XMLReader::NewAttribute() {
     mSpareAttributes.pop_back();
     attribute.value.clear();
     return attribute;
+}
+
+// Attributes beyond this element's go to the spares with their storage.
+void XMLReader::EndAttributes() {
+    while (mAttributes.size() > mAttributeCount) {
+        mSpareAttributes.push_back(std::move(mAttributes.back()));
+        mAttributes.pop_back();
+    }
+}
+
+const std::vector<XMLReader::Attribute>& XMLReader::GetAttributes() const {
+    return mAttributesCurrent ? mAttributes : kNoAttributes;
 }
 
 bool XMLReader::ReadEndTag() {
@@ -744,13 +792,13 @@ bool XMLReader::ReadEndTag() {
         Fail("an end tag without an open element");
     }
     const Tag& open = mTags.back();
-    if (mTagNames.compare(open.nameOffset, open.nameLength, name.qualifiedName) != 0) {
+    if (!SameUnits(mTagNames.data() + open.nameOffset, open.nameLength, name.qualifiedName)) {
         Fail("the end tag does not match the open element");
     }
     Advance();
     // The name is the start tag's, so it is in the namespace the start tag
     // was in until the element's declarations end.
-    name.namespaceURI = LookUpNamespace(name.prefix);
+    SetNamespace(name);
     PopNamespaces(open.namespaceCount);
     mTagNames.resize(open.nameOffset);
     mTags.pop_back();
@@ -785,7 +833,7 @@ bool XMLReader::ReadText() {
         if (p != start) {
             consumed = true;
             if (!mSkippingContent) {
-                mValue.append(start, p);
+                AppendUnits(mValue, start, p);
             }
             mTextPosition += static_cast<std::uint32_t>(p - start);
             continue;
@@ -827,37 +875,66 @@ bool XMLReader::ReadOutsideRoot() {
 }
 
 // A name is taken from the text buffer a run at a time; the strings keep
-// their storage from name to name.
+// their storage from name to name. The namespace is left for SetNamespace.
 bool XMLReader::ReadName(Name& name) {
     const char32_t first = Peek();
     if (first == kEnd ||
         !(IsLetter(static_cast<unsigned short>(first)) || first == '_' || first == ':')) {
         return false;
     }
-    UnicodeString& qualified = name.qualifiedName;
-    qualified.clear();
-    for (;;) {
-        const unsigned short* const start = mTextBuffer + mTextPosition;
-        const unsigned short* const end = mTextBuffer + mTextEnd;
-        const unsigned short* p = start;
-        while (p < end && IsNameChar(*p)) {
-            ++p;
-        }
-        qualified.append(start, p);
-        mTextPosition += static_cast<std::uint32_t>(p - start);
-        if (p < end || !Fill(1)) {
+    const unsigned short* const start = mTextBuffer + mTextPosition;
+    const unsigned short* const end = mTextBuffer + mTextEnd;
+    const unsigned short* p = start;
+    const unsigned short* colon = nullptr;
+    for (; p < end; ++p) {
+        const unsigned short c = *p;
+        if (c < 0x80) {
+            if (!kASCIINameChars[c]) {
+                break;
+            }
+            if (c == ':' && colon == nullptr) {
+                colon = p;
+            }
+        } else if (!IsNameChar(c)) {
             break;
         }
     }
-    const std::size_t colon = qualified.find(':');
-    if (colon == UnicodeString::npos) {
+    if (p < end) {
+        // The whole name is in the buffer: its parts come straight from it.
+        mTextPosition += static_cast<std::uint32_t>(p - start);
+        SetUnits(name.qualifiedName, start, p);
+        if (colon == nullptr) {
+            name.prefix.clear();
+            SetUnits(name.localName, start, p);
+        } else {
+            SetUnits(name.prefix, start, colon);
+            SetUnits(name.localName, colon + 1, p);
+        }
+        return true;
+    }
+    UnicodeString& qualified = name.qualifiedName;
+    qualified.clear();
+    for (;;) {
+        const unsigned short* const runStart = mTextBuffer + mTextPosition;
+        const unsigned short* const runEnd = mTextBuffer + mTextEnd;
+        const unsigned short* q = runStart;
+        while (q < runEnd && IsNameChar(*q)) {
+            ++q;
+        }
+        AppendUnits(qualified, runStart, q);
+        mTextPosition += static_cast<std::uint32_t>(q - runStart);
+        if (q < runEnd || !Fill(1)) {
+            break;
+        }
+    }
+    const std::size_t colonAt = qualified.find(':');
+    if (colonAt == UnicodeString::npos) {
         name.prefix.clear();
         name.localName.assign(qualified);
     } else {
-        name.prefix.assign(qualified, 0, colon);
-        name.localName.assign(qualified, colon + 1);
+        name.prefix.assign(qualified, 0, colonAt);
+        name.localName.assign(qualified, colonAt + 1);
     }
-    name.namespaceURI.clear();
     return true;
 }
 
@@ -886,7 +963,7 @@ void XMLReader::ReadAttributeValue(UnicodeString& value) {
         const unsigned short* const end = mTextBuffer + mTextEnd;
         const unsigned short* const p =
             FindAny(start, end, static_cast<unsigned short>(quote), '<', '&');
-        value.append(start, p);
+        AppendUnits(value, start, p);
         mTextPosition += static_cast<std::uint32_t>(p - start);
         const char32_t c = Peek();
         if (c == quote) {
@@ -974,6 +1051,12 @@ std::size_t XMLReader::UnicodeStringHash::operator()(const UnicodeString& text) 
 }
 
 const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) const {
+    // The default namespace is kept apart: most names have no prefix, and
+    // they need no hashing.
+    if (prefix.empty()) {
+        return mDefaultBinding != kNoBinding ? mNamespaces[mDefaultBinding].namespaceURI
+                                             : kNoNamespace;
+    }
     if (mBindings.empty()) {
         return kNoNamespace;
     }
@@ -981,9 +1064,23 @@ const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) con
     return binding != mBindings.end() ? mNamespaces[binding->second].namespaceURI : kNoNamespace;
 }
 
+// The name's strings are reused from node to node: most nodes are in the
+// namespace the one before was in, and then nothing is copied.
+void XMLReader::SetNamespace(Name& name) const {
+    const UnicodeString& namespaceURI = LookUpNamespace(name.prefix);
+    if (!SameUnits(namespaceURI.data(), namespaceURI.size(), name.namespaceURI)) {
+        SetUnits(name.namespaceURI, namespaceURI.data(), namespaceURI.data() + namespaceURI.size());
+    }
+}
+
 void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI) {
     const std::size_t index = mNamespaces.size();
     mNamespaces.push_back({prefix, namespaceURI});
+    if (prefix.empty()) {
+        mHidden.push_back(mDefaultBinding);
+        mDefaultBinding = index;
+        return;
+    }
     const auto [binding, inserted] = mBindings.try_emplace(prefix, index);
     mHidden.push_back(inserted ? kNoBinding : binding->second);
     binding->second = index;
@@ -993,7 +1090,9 @@ void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& 
 void XMLReader::PopNamespaces(std::size_t count) {
     while (mNamespaces.size() > count) {
         const std::size_t hidden = mHidden.back();
-        if (hidden == kNoBinding) {
+        if (mNamespaces.back().prefix.empty()) {
+            mDefaultBinding = hidden;
+        } else if (hidden == kNoBinding) {
             mBindings.erase(mNamespaces.back().prefix);
         } else {
             mBindings[mNamespaces.back().prefix] = hidden;
@@ -1208,7 +1307,7 @@ bool XMLReader::MoveToSubElement() {
 // Attributes
 
 const XMLReader::Attribute* XMLReader::FindAttribute(const char* name) const {
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.qualifiedName, name)) {
             return &attribute;
         }
@@ -1218,7 +1317,7 @@ const XMLReader::Attribute* XMLReader::FindAttribute(const char* name) const {
 
 const XMLReader::Attribute* XMLReader::FindAttribute(const char* localName,
                                                      const char* namespaceURI) const {
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.localName, localName) &&
             Equals(attribute.namespaceURI, namespaceURI)) {
             return &attribute;
@@ -1236,11 +1335,11 @@ bool XMLReader::HasAttribute(const char* localName, const char* namespaceURI) co
 }
 
 bool XMLReader::HasAttribute(std::uint32_t index) const {
-    return index < mAttributes.size();
+    return index < GetAttributes().size();
 }
 
 UnicodeString XMLReader::GetAttribute(std::uint32_t index) const {
-    return index < mAttributes.size() ? mAttributes[index].value : UnicodeString();
+    return index < GetAttributes().size() ? mAttributes[index].value : UnicodeString();
 }
 
 UnicodeString XMLReader::GetAttribute(const char* name) const {

@@ -157,7 +157,7 @@ public:
     std::int32_t GetNodeType() const { return mNodeType; }
     const Name& GetName() const { return mName; }
     const UnicodeString& GetValue() const { return mValue; }
-    const std::vector<Attribute>& GetAttributes() const { return mAttributes; }
+    const std::vector<Attribute>& GetAttributes() const;
     bool IsEmptyElement() const { return mEmptyElement; }
 
     // Character classes of XML 1.0 (Second Edition), Appendix B. Whitespace
@@ -223,12 +223,15 @@ private:
     bool ReadOutsideRoot();
     void CheckDuplicateAttributes();
     void ClearAttributes();
+    void StartAttributes();
     Attribute& NewAttribute();
+    void EndAttributes();
     bool ReadName(Name& name);
     void ReadAttribute(Attribute& attribute);
     void ReadAttributeValue(UnicodeString& value);
     void ReadReference(UnicodeString& value);
     const UnicodeString& LookUpNamespace(const UnicodeString& prefix) const;
+    void SetNamespace(Name& name) const;
     void PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI);
     void PopNamespaces(std::size_t count);
     bool Stop();
@@ -249,9 +252,14 @@ private:
     std::int32_t mNodeType = kNodeNone;
     Name mName;
     UnicodeString mValue;
+    // The attributes of the current element, or of the last one when
+    // mAttributesCurrent is false (the node has none; their storage waits
+    // for the next element's).
     std::vector<Attribute> mAttributes;
-    // Attributes of earlier elements, kept so that their strings' storage
-    // serves the next ones.
+    bool mAttributesCurrent = false;
+    std::size_t mAttributeCount = 0;
+    // Attributes of earlier elements beyond the last one's count, kept so
+    // that their strings' storage serves the next ones.
     std::vector<Attribute> mSpareAttributes;
     std::vector<std::pair<std::size_t, const UnicodeString*>> mAttributeHashes;
     std::vector<NamespaceMapping> mNamespaces;
@@ -265,7 +273,9 @@ private:
     // declaration; for each declaration, the one it hides (or kNoBinding).
     // A name is looked up in constant time however deep the document is.
     static constexpr std::size_t kNoBinding = static_cast<std::size_t>(-1);
+    // The default namespace's declaration is not in mBindings but here.
     std::unordered_map<UnicodeString, std::size_t, UnicodeStringHash> mBindings;
+    std::size_t mDefaultBinding = kNoBinding;
     std::vector<std::size_t> mHidden;
 
     bool mInputEnded = false; // the stream has given its last byte
