@@ -609,8 +609,8 @@ bool XMLReader::ReadDeclaration() {
         ReadAttribute(NewAttribute());
     }
     EndAttributes();
-    for (Attribute& attribute : mAttributes) {
-        attribute.namespaceURI.clear();
+    for (std::size_t i = 0; i < mAttributeCount; ++i) {
+        mAttributes[i].namespaceURI.clear();
     }
     mNodeType = kNodeXmlDeclaration;
     mName.Clear();
@@ -673,7 +673,7 @@ bool XMLReader::ReadStartTag() {
     CheckDuplicateAttributes();
 
     const std::size_t namespaceCount = mNamespaces.size();
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.qualifiedName, "xmlns")) {
             PushNamespace(UnicodeString(), attribute.value);
         } else if (Equals(attribute.prefix, "xmlns")) {
@@ -682,8 +682,8 @@ bool XMLReader::ReadStartTag() {
     }
     // An unprefixed attribute takes the default namespace, as the element does.
     SetNamespace(name);
-    for (Attribute& attribute : mAttributes) {
-        SetNamespace(attribute);
+    for (std::size_t i = 0; i < mAttributeCount; ++i) {
+        SetNamespace(mAttributes[i]);
     }
     if (empty) {
         PopNamespaces(namespaceCount);
@@ -704,7 +704,7 @@ bool XMLReader::ReadStartTag() {
 // pairwise; many are sorted by the hashes of their names, and only names of
 // equal hash are compared, so that a tag costs n log n at most.
 void XMLReader::CheckDuplicateAttributes() {
-    const std::size_t count = mAttributes.size();
+    const std::size_t count = mAttributeCount;
     if (count < 2) {
         return;
     }
@@ -717,7 +717,7 @@ void XMLReader::CheckDuplicateAttributes() {
         }
     } else {
         mAttributeHashes.clear();
-        for (const Attribute& attribute : mAttributes) {
+        for (const Attribute& attribute : GetAttributes()) {
             mAttributeHashes.emplace_back(UnicodeStringHash()(attribute.qualifiedName),
                                           &attribute.qualifiedName);
         }
@@ -767,7 +767,14 @@ XMLReader::Attribute& XMLReader::NewAttribute() {
 }
 
 // Attributes beyond this element's go to the spares with their storage.
+// An element without any shows the empty list, and the last one's stay in
+// place for the next: elements with and without attributes often take
+// turns.
 void XMLReader::EndAttributes() {
+    if (mAttributeCount == 0) {
+        mAttributesCurrent = false;
+        return;
+    }
     while (mAttributes.size() > mAttributeCount) {
         mSpareAttributes.push_back(std::move(mAttributes.back()));
         mAttributes.pop_back();

@@ -252,9 +252,9 @@ private:
     std::int32_t mNodeType = kNodeNone;
     Name mName;
     UnicodeString mValue;
-    // The attributes of the current element, or of the last one when
-    // mAttributesCurrent is false (the node has none; their storage waits
-    // for the next element's).
+    // The attributes of the current element (mAttributeCount of them); when
+    // mAttributesCurrent is false the node has none, and these are an
+    // earlier element's, whose storage waits for the next element's.
     std::vector<Attribute> mAttributes;
     bool mAttributesCurrent = false;
     std::size_t mAttributeCount = 0;
