@@ -178,7 +178,8 @@ TEST(XMLReader, NamespacesFollowTheNestingOfTheirDeclarations) {
     VantXML::StringInputStream stream(
         "<?xml version=\"1.0\"?><a xmlns=\"urn:1\" xmlns:p=\"urn:p1\" x=\"1\" p:y=\"2\">"
         "<b xmlns=\"urn:2\" xmlns:p=\"urn:p2\"><c xmlns=\"\" p:z=\"3\"/><p:d/></b>"
-        "<e/><p:f/></a>");
+        "<e/><p:f/><p:g p:h=\"4\"/><i xmlns:p=\"urn:p3\"><p:g p:h=\"5\">t</p:g></i>"
+        "<p:g p:h=\"6\"/></a>");
     XMLReader reader(stream, TextEncoding::UTF8());
     std::u16string seen;
     while (reader.Read()) {
@@ -201,6 +202,13 @@ TEST(XMLReader, NamespacesFollowTheNestingOfTheirDeclarations) {
                     u"/b{urn:2}\n"
                     u"e{urn:1}\n"
                     u"f{urn:p1}\n"
+                    u"g{urn:p1} h{urn:p1}\n"
+                    u"i{urn:1} p{}\n"
+                    u"g{urn:p3} h{urn:p3}\n"
+                    u"{}\n"
+                    u"/g{urn:p3}\n"
+                    u"/i{urn:1}\n"
+                    u"g{urn:p1} h{urn:p1}\n"
                     u"/a{urn:1}\n");
 }
 

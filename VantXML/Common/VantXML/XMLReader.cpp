@@ -23,6 +23,7 @@ namespace {
 
 const UnicodeString kNoNamespace;
 const std::vector<XMLReader::Attribute> kNoAttributes;
+const XMLReader::Name kNoName;
 
 bool IsUTF8(TextEncoding encoding) {
     return encoding.GetBase() == TextEncoding::UTF8().GetBase() &&
@@ -446,7 +447,7 @@ void XMLReader::Fail(const char* what) {
     mErrorLine = mLine;
     mErrorColumn = mColumn + 1;
     mNodeType = kNodeNone;
-    mName.Clear();
+    ClearName();
     mValue.clear();
     ClearAttributes();
     mEmptyElement = false;
@@ -477,7 +478,7 @@ void XMLReader::FailUnsupported() {
 bool XMLReader::Stop() {
     mStopped = true;
     mNodeType = kNodeNone;
-    mName.Clear();
+    ClearName();
     mValue.clear();
     ClearAttributes();
     mEmptyElement = false;
@@ -606,15 +607,18 @@ bool XMLReader::ReadDeclaration() {
         if (!space) {
             Fail("the XML declaration is malformed");
         }
-        ReadAttribute(NewAttribute());
+        Attribute& attribute = NewAttribute();
+        ReadAttribute(attribute, mAttributeNamespaceEpochs[mAttributeCount - 1]);
     }
     EndAttributes();
     for (std::size_t i = 0; i < mAttributeCount; ++i) {
         mAttributes[i].namespaceURI.clear();
+        mAttributeNamespaceEpochs[i] = 0;
     }
     mNodeType = kNodeXmlDeclaration;
-    mName.Clear();
+    ClearName();
     mName.qualifiedName = mName.localName = {'x', 'm', 'l'};
+    mNameCurrent = true;
     mValue.clear();
 
     // The declared encoding replaces the assumed one: read the stream again
@@ -640,7 +644,8 @@ bool XMLReader::ReadDeclaration() {
 bool XMLReader::ReadStartTag() {
     Advance(); // "<"
     Name& name = mName;
-    if (!ReadName(name)) {
+    mNameCurrent = true;
+    if (!ReadName(name, mNameNamespaceEpoch)) {
         Fail("a name is expected after \"<\"");
     }
     StartAttributes();
@@ -667,7 +672,8 @@ bool XMLReader::ReadStartTag() {
         if (!space) {
             Fail("whitespace is expected before an attribute");
         }
-        ReadAttribute(NewAttribute());
+        Attribute& attribute = NewAttribute();
+        ReadAttribute(attribute, mAttributeNamespaceEpochs[mAttributeCount - 1]);
     }
     EndAttributes();
     CheckDuplicateAttributes();
@@ -681,9 +687,9 @@ bool XMLReader::ReadStartTag() {
         }
     }
     // An unprefixed attribute takes the default namespace, as the element does.
-    SetNamespace(name);
+    SetNamespace(name, mNameNamespaceEpoch);
     for (std::size_t i = 0; i < mAttributeCount; ++i) {
-        SetNamespace(mAttributes[i]);
+        SetNamespace(mAttributes[i], mAttributeNamespaceEpochs[i]);
     }
     if (empty) {
         PopNamespaces(namespaceCount);
@@ -757,6 +763,7 @@ XMLReader::Attribute& XMLReader::NewAttribute() {
         return attribute;
     }
     ++mAttributeCount;
+    mAttributeNamespaceEpochs.push_back(0);
     if (mSpareAttributes.empty()) {
         return mAttributes.emplace_back();
     }
@@ -778,7 +785,18 @@ void XMLReader::EndAttributes() {
     while (mAttributes.size() > mAttributeCount) {
         mSpareAttributes.push_back(std::move(mAttributes.back()));
         mAttributes.pop_back();
+        mAttributeNamespaceEpochs.pop_back();
     }
+}
+
+const XMLReader::Name& XMLReader::GetName() const {
+    return mNameCurrent ? mName : kNoName;
+}
+
+void XMLReader::ClearName() {
+    mName.Clear();
+    mNameCurrent = false;
+    mNameNamespaceEpoch = 0;
 }
 
 const std::vector<XMLReader::Attribute>& XMLReader::GetAttributes() const {
@@ -788,7 +806,8 @@ const std::vector<XMLReader::Attribute>& XMLReader::GetAttributes() const {
 bool XMLReader::ReadEndTag() {
     Consume("</");
     Name& name = mName;
-    if (!ReadName(name)) {
+    mNameCurrent = true;
+    if (!ReadName(name, mNameNamespaceEpoch)) {
         Fail("a name is expected after \"</\"");
     }
     SkipMarkupWhitespace();
@@ -805,7 +824,7 @@ bool XMLReader::ReadEndTag() {
     Advance();
     // The name is the start tag's, so it is in the namespace the start tag
     // was in until the element's declarations end.
-    SetNamespace(name);
+    SetNamespace(name, mNameNamespaceEpoch);
     PopNamespaces(open.namespaceCount);
     mTagNames.resize(open.nameOffset);
     mTags.pop_back();
@@ -818,7 +837,7 @@ bool XMLReader::ReadEndTag() {
 bool XMLReader::ReadText() {
     mNodeType = kNodeWhitespace;
     mValue.clear();
-    mName.Clear();
+    mNameCurrent = false;
     bool consumed = false;
     for (;;) {
         if (mTextPosition == mTextEnd && !Fill(1)) {
@@ -870,7 +889,7 @@ bool XMLReader::ReadText() {
 bool XMLReader::ReadOutsideRoot() {
     mNodeType = kNodeWhitespace;
     mValue.clear();
-    mName.Clear();
+    mNameCurrent = false;
     for (char32_t c = Peek(); c != '<' && c != kEnd; c = Peek()) {
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
             Fail(mRootEnded ? "text after the root element" : "text before the root element");
@@ -882,8 +901,11 @@ bool XMLReader::ReadOutsideRoot() {
 }
 
 // A name is taken from the text buffer a run at a time; the strings keep
-// their storage from name to name. The namespace is left for SetNamespace.
-bool XMLReader::ReadName(Name& name) {
+// their storage from name to name, and a name equal to the one they hold
+// (an end tag's, the same element or attribute again) is not copied. The
+// namespace is left for SetNamespace; namespaceEpoch is reset when the
+// name changes.
+bool XMLReader::ReadName(Name& name, std::uint64_t& namespaceEpoch) {
     const char32_t first = Peek();
     if (first == kEnd ||
         !(IsLetter(static_cast<unsigned short>(first)) || first == '_' || first == ':')) {
@@ -909,6 +931,10 @@ bool XMLReader::ReadName(Name& name) {
     if (p < end) {
         // The whole name is in the buffer: its parts come straight from it.
         mTextPosition += static_cast<std::uint32_t>(p - start);
+        if (SameUnits(start, static_cast<std::size_t>(p - start), name.qualifiedName)) {
+            return true;
+        }
+        namespaceEpoch = 0;
         SetUnits(name.qualifiedName, start, p);
         if (colon == nullptr) {
             name.prefix.clear();
@@ -919,6 +945,7 @@ bool XMLReader::ReadName(Name& name) {
         }
         return true;
     }
+    namespaceEpoch = 0;
     UnicodeString& qualified = name.qualifiedName;
     qualified.clear();
     for (;;) {
@@ -945,8 +972,8 @@ bool XMLReader::ReadName(Name& name) {
     return true;
 }
 
-void XMLReader::ReadAttribute(Attribute& attribute) {
-    if (!ReadName(attribute)) {
+void XMLReader::ReadAttribute(Attribute& attribute, std::uint64_t& namespaceEpoch) {
+    if (!ReadName(attribute, namespaceEpoch)) {
         Fail("an attribute name is expected");
     }
     SkipMarkupWhitespace();
@@ -1071,9 +1098,15 @@ const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) con
     return binding != mBindings.end() ? mNamespaces[binding->second].namespaceURI : kNoNamespace;
 }
 
-// The name's strings are reused from node to node: most nodes are in the
-// namespace the one before was in, and then nothing is copied.
-void XMLReader::SetNamespace(Name& name) const {
+// The name's strings are reused from node to node. A name that has not
+// changed since it was resolved while no declaration began or ended keeps
+// its namespace; otherwise it is looked up, and copied only when it
+// differs (most nodes are in the namespace the one before was in).
+void XMLReader::SetNamespace(Name& name, std::uint64_t& namespaceEpoch) const {
+    if (namespaceEpoch == mNamespaceEpoch) {
+        return;
+    }
+    namespaceEpoch = mNamespaceEpoch;
     const UnicodeString& namespaceURI = LookUpNamespace(name.prefix);
     if (!SameUnits(namespaceURI.data(), namespaceURI.size(), name.namespaceURI)) {
         SetUnits(name.namespaceURI, namespaceURI.data(), namespaceURI.data() + namespaceURI.size());
@@ -1083,6 +1116,7 @@ void XMLReader::SetNamespace(Name& name) const {
 void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI) {
     const std::size_t index = mNamespaces.size();
     mNamespaces.push_back({prefix, namespaceURI});
+    ++mNamespaceEpoch;
     if (prefix.empty()) {
         mHidden.push_back(mDefaultBinding);
         mDefaultBinding = index;
@@ -1106,6 +1140,7 @@ void XMLReader::PopNamespaces(std::size_t count) {
         }
         mNamespaces.pop_back();
         mHidden.pop_back();
+        ++mNamespaceEpoch;
     }
 }
 
