@@ -3,6 +3,9 @@
 // the shared 10,000-task generated document over loopback, beside the same
 // SaveTo and SyncWith called directly. What the server adds is the
 // difference; main_thread_ms is how long each request held the main thread.
+// CPU time is the whole process's: the server's and the phone's threads
+// count with the main thread's. page_faults counts first touches of memory
+// per iteration.
 //
 //   build/release/benchmarks/PhoneSyncBenchmarks
 #include "GeneratedDocument.h"
@@ -14,8 +17,10 @@
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/SyncServer.h"
 #include "Platform/String.h"
+#include "network/buffer_pool.h"
 #include "network/request.h"
 #include "network/request_parser.h"
+#include "network/server_limits.h"
 #include "storage/DesktopContext.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
@@ -27,6 +32,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,10 +43,24 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The process's minor page faults so far: each is a first touch of a page.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per iteration since before, as the counter page_faults.
+void CountPageFaults(benchmark::State& state, long before) {
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(PageFaults() - before) /
+                                                       static_cast<double>(state.iterations()));
+}
 
 void BM_ParseLargeBodyIn8KiBReads(benchmark::State& state) {
     constexpr std::size_t kBody = 64 * 1000 * 1000;
@@ -48,9 +68,14 @@ void BM_ParseLargeBodyIn8KiBReads(benchmark::State& state) {
     const std::string request =
         "POST /open/1 HTTP/1.0\r\nHost: phone\r\nContent-Length: " + std::to_string(kBody) +
         "\r\n\r\n" + std::string(kBody, 'x');
-    for (auto _ : state) {
-        http::server::request_parser parser;
+    // As the server's connections do it: each request's body goes into the
+    // storage the one before left in the server's pool.
+    const http::server::server_limits limits;
+    http::server::buffer_pool buffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes);
+    const auto serve = [&] {
+        http::server::request_parser parser(limits);
         http::server::request req;
+        req.body = buffers.take();
         auto result = http::server::request_parser::indeterminate;
         for (std::size_t at = 0;
              at < request.size() && result == http::server::request_parser::indeterminate;
@@ -59,21 +84,33 @@ void BM_ParseLargeBodyIn8KiBReads(benchmark::State& state) {
             const char* end = request.data() + std::min(request.size(), at + kRead);
             result = parser.parse(req, begin, end).first;
         }
-        if (result != http::server::request_parser::good || req.body.size() != kBody) {
+        const bool parsed =
+            result == http::server::request_parser::good && req.body.size() == kBody;
+        benchmark::DoNotOptimize(req.body.data());
+        buffers.give(std::move(req.body));
+        return parsed;
+    };
+    // The server has served a request before: what is measured is its
+    // steady state.
+    serve();
+    const long faults = PageFaults();
+    for (auto _ : state) {
+        if (!serve()) {
             state.SkipWithError("the request did not parse");
         }
-        benchmark::DoNotOptimize(req.body.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * request.size()));
+    CountPageFaults(state, faults);
 }
 BENCHMARK(BM_ParseLargeBodyIn8KiBReads)->Unit(benchmark::kMillisecond);
 
-// The floor for the above: the same bytes copied in 8 KiB pieces into a new
-// buffer of the body's size. What the parser adds is the difference.
+// The same bytes copied in 8 KiB pieces into a new buffer of the body's
+// size: what a body costs when every request takes fresh memory.
 void BM_CopyBodyIn8KiBPieces(benchmark::State& state) {
     constexpr std::size_t kBody = 64 * 1000 * 1000;
     constexpr std::size_t kRead = 8 * 1024;
     const std::string source(kBody, 'x');
+    const long faults = PageFaults();
     for (auto _ : state) {
         std::string body;
         body.reserve(kBody);
@@ -83,6 +120,7 @@ void BM_CopyBodyIn8KiBPieces(benchmark::State& state) {
         benchmark::DoNotOptimize(body.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBody));
+    CountPageFaults(state, faults);
 }
 BENCHMARK(BM_CopyBodyIn8KiBPieces)->Unit(benchmark::kMillisecond);
 
@@ -103,7 +141,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -136,10 +174,13 @@ struct Served {
     }
 
     // Sends the request from another thread while this (the main) thread
-    // serves the hand-offs; the reply's body, and how long the main thread
-    // was held.
-    std::string Exchange(const std::string& request, double& heldSeconds) {
-        std::string reply;
+    // serves the hand-offs; the reply's body (empty when the reply is not
+    // 200), and how long the main thread was held. The phone reads into the
+    // same storage every time, so the figures are the server's and not the
+    // phone's first touches of fresh memory.
+    std::string_view Exchange(const std::string& request, double& heldSeconds) {
+        std::string& reply = replyBuffer;
+        reply.clear();
         std::atomic<bool> done{false};
         std::thread phone([&] {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -157,7 +198,7 @@ struct Served {
                     }
                     sent += static_cast<std::size_t>(count);
                 }
-                std::vector<char> block(1 << 16);
+                std::vector<char>& block = receiveBlock;
                 ssize_t count = 0;
                 while ((count = ::recv(fd, block.data(), block.size(), 0)) > 0) {
                     reply.append(block.data(), static_cast<std::size_t>(count));
@@ -168,8 +209,10 @@ struct Served {
         });
         heldSeconds = 0;
         while (!done) {
-            if (GetNumEventsInQueue(GetMainEventQueue()) == 0) {
-                std::this_thread::yield();
+            // Waits for the server's hand-off without spinning, so that the
+            // process's CPU time is the work of the three parties.
+            EventRef next = nullptr;
+            if (ReceiveNextEvent(0, nullptr, 0.001, false, &next) != noErr) {
                 continue;
             }
             const auto start = std::chrono::steady_clock::now();
@@ -182,7 +225,7 @@ struct Served {
         if (reply.rfind("HTTP/1.0 200 OK\r\n", 0) != 0 || head == std::string::npos) {
             return {};
         }
-        return reply.substr(head + 4);
+        return std::string_view(reply).substr(head + 4);
     }
 
     FixedClock clock{kGeneratedDocumentNow};
@@ -194,6 +237,8 @@ struct Served {
     const std::filesystem::path phoneFile = BenchmarkScratchFolder() / "phone.mwsql";
     const std::filesystem::path workFile = BenchmarkScratchFolder() / "work.mwsql";
     int edits = 0;
+    std::string replyBuffer;
+    std::vector<char> receiveBlock = std::vector<char>(1 << 16);
 };
 
 Served& GetServed() {
@@ -203,19 +248,30 @@ Served& GetServed() {
 
 void BM_SaveToDirect(benchmark::State& state) {
     Served& s = GetServed();
+    const long faults = PageFaults();
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(s.workFile);
         state.ResumeTiming();
         s.served->SaveTo(s.workFile);
     }
+    CountPageFaults(state, faults);
 }
-BENCHMARK(BM_SaveToDirect)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToDirect)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_GetOverLoopback(benchmark::State& state) {
     Served& s = GetServed();
     const std::string request = "GET " + s.path + " HTTP/1.0\r\nHost: phone\r\n\r\n";
     double held = 0;
+    // The server and the phone have exchanged once before: what is
+    // measured is their steady state.
+    s.Exchange(request, held);
+    held = 0;
+    const long faults = PageFaults();
     for (auto _ : state) {
         double once = 0;
         if (s.Exchange(request, once).empty()) {
@@ -225,8 +281,13 @@ void BM_GetOverLoopback(benchmark::State& state) {
     }
     state.counters["main_thread_ms"] = benchmark::Counter(
         held * 1000 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
+    CountPageFaults(state, faults);
 }
-BENCHMARK(BM_GetOverLoopback)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GetOverLoopback)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Each merge takes the file the one before returned, 1% of it renamed.
 void BM_SyncWithDirect(benchmark::State& state) {
@@ -244,7 +305,11 @@ void BM_SyncWithDirect(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SyncWithDirect)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SyncWithDirect)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_PostOverLoopback(benchmark::State& state) {
     Served& s = GetServed();
@@ -258,7 +323,7 @@ void BM_PostOverLoopback(benchmark::State& state) {
                                     body;
         state.ResumeTiming();
         double once = 0;
-        const std::string merged = s.Exchange(request, once);
+        const std::string_view merged = s.Exchange(request, once);
         held += once;
         state.PauseTiming();
         if (merged.empty()) {
@@ -270,7 +335,11 @@ void BM_PostOverLoopback(benchmark::State& state) {
     state.counters["main_thread_ms"] = benchmark::Counter(
         held * 1000 / static_cast<double>(state.iterations()), benchmark::Counter::kDefaults);
 }
-BENCHMARK(BM_PostOverLoopback)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PostOverLoopback)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace
 

@@ -29,6 +29,7 @@ connection::connection(boost::asio::io_context& io_context, connection_manager& 
     , mParser(limits) {}
 
 void connection::start() {
+    mRequest.body = mManager.buffers().take();
     mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
     read_some();
 }
@@ -41,6 +42,12 @@ void connection::stop() {
         mManager.release_body(mHeldBodyBytes);
         mHeldBodyBytes = 0;
     }
+    // The socket is closed, so no write still reads the reply: its storage
+    // and the request's serve the next connection.
+    mManager.buffers().give(std::move(mRequest.body));
+    mManager.buffers().give(std::move(mReply.body));
+    mRequest.body.clear();
+    mReply.body.clear();
 }
 
 void connection::read_some() {
@@ -77,6 +84,12 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
         Vantrell::Debugging::DebugDestination::Write(
             Vantrell::Debugging::kAllMessages, "Phone sync: " + mRequest.method + " " +
                                                    mRequest.uri + " from " + peer_address(mSocket));
+        // A request without a body leaves its storage to the reply.
+        if (mRequest.body.empty()) {
+            mManager.buffers().give(std::move(mRequest.body));
+            mRequest.body.clear();
+        }
+        mReply.body = mManager.buffers().take();
         mHandler.handle_request(mRequest, mReply);
         write_reply();
         return;

@@ -1,11 +1,13 @@
 #include "network/connection_manager.h"
 
 #include "network/connection.h"
+#include "network/server_limits.h"
 
 namespace http::server {
 
-connection_manager::connection_manager(std::size_t max_held_body_bytes)
-    : mMaxHeldBodyBytes(max_held_body_bytes) {}
+connection_manager::connection_manager(const server_limits& limits)
+    : mMaxHeldBodyBytes(limits.max_held_body_bytes)
+    , mBuffers(limits.max_spare_buffers, limits.max_spare_buffer_bytes) {}
 
 void connection_manager::start(const connection_ptr& c, const std::string& peer) {
     mConnections.emplace(c, peer);

@@ -1,6 +1,8 @@
 // The open connections of a server, and the body bytes they hold together.
 #pragma once
 
+#include "network/buffer_pool.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -11,9 +13,11 @@ namespace http::server {
 class connection;
 using connection_ptr = std::shared_ptr<connection>;
 
+struct server_limits;
+
 class connection_manager {
 public:
-    explicit connection_manager(std::size_t max_held_body_bytes);
+    explicit connection_manager(const server_limits& limits);
     connection_manager(const connection_manager&) = delete;
     connection_manager& operator=(const connection_manager&) = delete;
 
@@ -31,12 +35,16 @@ public:
     bool reserve_body(std::size_t bytes);
     void release_body(std::size_t bytes);
 
+    // The bodies' storage the connections pass on to one another.
+    buffer_pool& buffers() { return mBuffers; }
+
 private:
     // Each open connection with its peer address.
     std::map<connection_ptr, std::string> mConnections;
     std::map<std::string, std::size_t> mPerPeer;
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
+    buffer_pool mBuffers;
 };
 
 } // namespace http::server

@@ -203,6 +203,14 @@ bool read_regular_file(const std::filesystem::path& path, std::string& bytes) {
     }
 }
 
+// The reply body's storage, emptied, for a body read from a file: the
+// connection passes storage of earlier requests in it.
+std::string reusable_body(reply& rep) {
+    std::string bytes = std::move(rep.body);
+    bytes.clear();
+    return bytes;
+}
+
 void file_reply(reply& rep, std::string bytes) {
     rep = reply();
     rep.status = reply::ok;
@@ -574,7 +582,7 @@ void request_handler::handle_backups(const request& req, reply& rep,
         rep = reply::custom_reply(reply::forbidden, "Only regular files can be restored.");
         return;
     }
-    std::string bytes;
+    std::string bytes = reusable_body(rep);
     if (!read_regular_file(path, bytes)) {
         rep = reply::custom_reply(reply::not_found, "The file to restore could not be opened.");
         return;
@@ -619,7 +627,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         file = temporaries.SaveRemoteToTemporary(req);
         document->SyncWith(file);
     }
-    std::string bytes;
+    std::string bytes = reusable_body(rep);
     if (!read_regular_file(file, bytes)) {
         rep = reply::custom_reply(reply::not_found, "The requested file could not be found.");
         return;

@@ -41,7 +41,7 @@ server::server(const std::string& address, const std::string& port,
     , mIOContext(1)
     , mAcceptor(mIOContext)
     , mAcceptRetry(mIOContext)
-    , mConnectionManager(limits.max_held_body_bytes)
+    , mConnectionManager(limits)
     , mRequestHandler(std::move(delegate)) {
     DebugBlock block('ipsy', "server");
     boost::asio::ip::tcp::resolver resolver(mIOContext);

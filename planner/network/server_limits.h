@@ -29,6 +29,11 @@ struct server_limits {
     // The bodies announced by all open connections together; a request that
     // would go beyond gets 503.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;
+    // Request and reply bodies' storage kept between requests: this many
+    // buffers (one request's body and its reply), each of at most this size;
+    // a larger one is freed when its connection ends.
+    std::size_t max_spare_buffers = 2;
+    std::size_t max_spare_buffer_bytes = 64 * 1024 * 1024;
     // After an accept error that may pass (no descriptor free, a peer that
     // gave up), the next accept waits this long.
     std::chrono::milliseconds accept_retry_delay{100};

@@ -171,6 +171,47 @@ TEST(XMLReader, NamespaceDeclarationsEndWithTheirElement) {
     EXPECT_TRUE(reader.IsStartElement("d", ""));
 }
 
+// Each node's namespace as declarations nest, hide one another and end:
+// the default one and a prefix, redeclared, undeclared and uncovered again,
+// for start and end elements and their attributes.
+TEST(XMLReader, NamespacesFollowTheNestingOfTheirDeclarations) {
+    VantXML::StringInputStream stream(
+        "<?xml version=\"1.0\"?><a xmlns=\"urn:1\" xmlns:p=\"urn:p1\" x=\"1\" p:y=\"2\">"
+        "<b xmlns=\"urn:2\" xmlns:p=\"urn:p2\"><c xmlns=\"\" p:z=\"3\"/><p:d/></b>"
+        "<e/><p:f/><p:g p:h=\"4\"/><i xmlns:p=\"urn:p3\"><p:g p:h=\"5\">t</p:g></i>"
+        "<p:g p:h=\"6\"/></a>");
+    XMLReader reader(stream, TextEncoding::UTF8());
+    std::u16string seen;
+    while (reader.Read()) {
+        if (reader.GetNodeType() == XMLReader::kNodeEndElement) {
+            seen += u"/";
+        }
+        seen +=
+            AsU16(reader.GetName().localName) + u"{" + AsU16(reader.GetName().namespaceURI) + u"}";
+        for (const auto& attribute : reader.GetAttributes()) {
+            seen += u" " + AsU16(attribute.localName) + u"{" + AsU16(attribute.namespaceURI) + u"}";
+        }
+        seen += u"\n";
+    }
+    EXPECT_EQ(seen, u"{}\n"
+                    u"xml{} version{}\n"
+                    u"a{urn:1} xmlns{urn:1} p{} x{urn:1} y{urn:p1}\n"
+                    u"b{urn:2} xmlns{urn:2} p{}\n"
+                    u"c{} xmlns{} z{urn:p2}\n"
+                    u"d{urn:p2}\n"
+                    u"/b{urn:2}\n"
+                    u"e{urn:1}\n"
+                    u"f{urn:p1}\n"
+                    u"g{urn:p1} h{urn:p1}\n"
+                    u"i{urn:1} p{}\n"
+                    u"g{urn:p3} h{urn:p3}\n"
+                    u"{}\n"
+                    u"/g{urn:p3}\n"
+                    u"/i{urn:1}\n"
+                    u"g{urn:p1} h{urn:p1}\n"
+                    u"/a{urn:1}\n");
+}
+
 TEST(XMLReader, References) {
     struct Case {
         const char* text;

@@ -22,6 +22,8 @@ namespace VantXML {
 namespace {
 
 const UnicodeString kNoNamespace;
+const std::vector<XMLReader::Attribute> kNoAttributes;
+const XMLReader::Name kNoName;
 
 bool IsUTF8(TextEncoding encoding) {
     return encoding.GetBase() == TextEncoding::UTF8().GetBase() &&
@@ -107,6 +109,23 @@ std::int32_t CountLineFeeds(const unsigned short* p, const unsigned short* end,
         }
     }
     return count;
+}
+
+// The units from first to last after the text's. The count form takes the
+// short path; the iterator forms of append and assign go through the
+// general replace, which costs more than copying a name.
+void AppendUnits(UnicodeString& text, const unsigned short* first, const unsigned short* last) {
+    text.append(first, static_cast<std::size_t>(last - first));
+}
+
+// The units from first to last in place of the text's, in its storage.
+void SetUnits(UnicodeString& text, const unsigned short* first, const unsigned short* last) {
+    text.clear();
+    AppendUnits(text, first, last);
+}
+
+bool SameUnits(const unsigned short* a, std::size_t aLength, const UnicodeString& b) {
+    return aLength == b.size() && std::memcmp(a, b.data(), aLength * sizeof(unsigned short)) == 0;
 }
 
 int DigitValue(unsigned short c) {
@@ -428,7 +447,7 @@ void XMLReader::Fail(const char* what) {
     mErrorLine = mLine;
     mErrorColumn = mColumn + 1;
     mNodeType = kNodeNone;
-    mName.Clear();
+    ClearName();
     mValue.clear();
     ClearAttributes();
     mEmptyElement = false;
@@ -459,7 +478,7 @@ void XMLReader::FailUnsupported() {
 bool XMLReader::Stop() {
     mStopped = true;
     mNodeType = kNodeNone;
-    mName.Clear();
+    ClearName();
     mValue.clear();
     ClearAttributes();
     mEmptyElement = false;
@@ -578,7 +597,7 @@ bool XMLReader::ReadProlog() {
 
 bool XMLReader::ReadDeclaration() {
     Consume("<?xml");
-    ClearAttributes();
+    StartAttributes();
     for (;;) {
         const bool space = SkipMarkupWhitespace();
         if (LookingAt("?>")) {
@@ -588,11 +607,18 @@ bool XMLReader::ReadDeclaration() {
         if (!space) {
             Fail("the XML declaration is malformed");
         }
-        ReadAttribute(NewAttribute());
+        Attribute& attribute = NewAttribute();
+        ReadAttribute(attribute, mAttributeNamespaceEpochs[mAttributeCount - 1]);
+    }
+    EndAttributes();
+    for (std::size_t i = 0; i < mAttributeCount; ++i) {
+        mAttributes[i].namespaceURI.clear();
+        mAttributeNamespaceEpochs[i] = 0;
     }
     mNodeType = kNodeXmlDeclaration;
-    mName.Clear();
+    ClearName();
     mName.qualifiedName = mName.localName = {'x', 'm', 'l'};
+    mNameCurrent = true;
     mValue.clear();
 
     // The declared encoding replaces the assumed one: read the stream again
@@ -618,10 +644,11 @@ bool XMLReader::ReadDeclaration() {
 bool XMLReader::ReadStartTag() {
     Advance(); // "<"
     Name& name = mName;
-    if (!ReadName(name)) {
+    mNameCurrent = true;
+    if (!ReadName(name, mNameNamespaceEpoch)) {
         Fail("a name is expected after \"<\"");
     }
-    ClearAttributes();
+    StartAttributes();
     bool empty = false;
     for (;;) {
         const bool space = SkipMarkupWhitespace();
@@ -645,12 +672,14 @@ bool XMLReader::ReadStartTag() {
         if (!space) {
             Fail("whitespace is expected before an attribute");
         }
-        ReadAttribute(NewAttribute());
+        Attribute& attribute = NewAttribute();
+        ReadAttribute(attribute, mAttributeNamespaceEpochs[mAttributeCount - 1]);
     }
+    EndAttributes();
     CheckDuplicateAttributes();
 
     const std::size_t namespaceCount = mNamespaces.size();
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.qualifiedName, "xmlns")) {
             PushNamespace(UnicodeString(), attribute.value);
         } else if (Equals(attribute.prefix, "xmlns")) {
@@ -658,15 +687,16 @@ bool XMLReader::ReadStartTag() {
         }
     }
     // An unprefixed attribute takes the default namespace, as the element does.
-    name.namespaceURI = LookUpNamespace(name.prefix);
-    for (Attribute& attribute : mAttributes) {
-        attribute.namespaceURI = LookUpNamespace(attribute.prefix);
+    SetNamespace(name, mNameNamespaceEpoch);
+    for (std::size_t i = 0; i < mAttributeCount; ++i) {
+        SetNamespace(mAttributes[i], mAttributeNamespaceEpochs[i]);
     }
     if (empty) {
         PopNamespaces(namespaceCount);
     } else {
         mTags.push_back({mTagNames.size(), name.qualifiedName.size(), namespaceCount});
-        mTagNames += name.qualifiedName;
+        AppendUnits(mTagNames, name.qualifiedName.data(),
+                    name.qualifiedName.data() + name.qualifiedName.size());
     }
     mRootStarted = true;
     mRootEnded = mTags.empty();
@@ -680,7 +710,7 @@ bool XMLReader::ReadStartTag() {
 // pairwise; many are sorted by the hashes of their names, and only names of
 // equal hash are compared, so that a tag costs n log n at most.
 void XMLReader::CheckDuplicateAttributes() {
-    const std::size_t count = mAttributes.size();
+    const std::size_t count = mAttributeCount;
     if (count < 2) {
         return;
     }
@@ -693,7 +723,7 @@ void XMLReader::CheckDuplicateAttributes() {
         }
     } else {
         mAttributeHashes.clear();
-        for (const Attribute& attribute : mAttributes) {
+        for (const Attribute& attribute : GetAttributes()) {
             mAttributeHashes.emplace_back(UnicodeStringHash()(attribute.qualifiedName),
                                           &attribute.qualifiedName);
         }
@@ -712,15 +742,28 @@ void XMLReader::CheckDuplicateAttributes() {
     }
 }
 
-// The attributes' strings go to the spares with their storage.
+// The current node has no attributes. Those of the last element stay in
+// mAttributes, where the next element's take their strings' storage.
 void XMLReader::ClearAttributes() {
-    for (Attribute& attribute : mAttributes) {
-        mSpareAttributes.push_back(std::move(attribute));
-    }
-    mAttributes.clear();
+    mAttributesCurrent = false;
 }
 
+void XMLReader::StartAttributes() {
+    mAttributesCurrent = true;
+    mAttributeCount = 0;
+}
+
+// An attribute in place of the last element's at the same position, so
+// that its strings (often the same name and namespace again) are reused
+// where they stand.
 XMLReader::Attribute& XMLReader::NewAttribute() {
+    if (mAttributeCount < mAttributes.size()) {
+        Attribute& attribute = mAttributes[mAttributeCount++];
+        attribute.value.clear();
+        return attribute;
+    }
+    ++mAttributeCount;
+    mAttributeNamespaceEpochs.push_back(0);
     if (mSpareAttributes.empty()) {
         return mAttributes.emplace_back();
     }
@@ -730,10 +773,41 @@ XMLReader::Attribute& XMLReader::NewAttribute() {
     return attribute;
 }
 
+// Attributes beyond this element's go to the spares with their storage.
+// An element without any shows the empty list, and the last one's stay in
+// place for the next: elements with and without attributes often take
+// turns.
+void XMLReader::EndAttributes() {
+    if (mAttributeCount == 0) {
+        mAttributesCurrent = false;
+        return;
+    }
+    while (mAttributes.size() > mAttributeCount) {
+        mSpareAttributes.push_back(std::move(mAttributes.back()));
+        mAttributes.pop_back();
+        mAttributeNamespaceEpochs.pop_back();
+    }
+}
+
+const XMLReader::Name& XMLReader::GetName() const {
+    return mNameCurrent ? mName : kNoName;
+}
+
+void XMLReader::ClearName() {
+    mName.Clear();
+    mNameCurrent = false;
+    mNameNamespaceEpoch = 0;
+}
+
+const std::vector<XMLReader::Attribute>& XMLReader::GetAttributes() const {
+    return mAttributesCurrent ? mAttributes : kNoAttributes;
+}
+
 bool XMLReader::ReadEndTag() {
     Consume("</");
     Name& name = mName;
-    if (!ReadName(name)) {
+    mNameCurrent = true;
+    if (!ReadName(name, mNameNamespaceEpoch)) {
         Fail("a name is expected after \"</\"");
     }
     SkipMarkupWhitespace();
@@ -744,13 +818,13 @@ bool XMLReader::ReadEndTag() {
         Fail("an end tag without an open element");
     }
     const Tag& open = mTags.back();
-    if (mTagNames.compare(open.nameOffset, open.nameLength, name.qualifiedName) != 0) {
+    if (!SameUnits(mTagNames.data() + open.nameOffset, open.nameLength, name.qualifiedName)) {
         Fail("the end tag does not match the open element");
     }
     Advance();
     // The name is the start tag's, so it is in the namespace the start tag
     // was in until the element's declarations end.
-    name.namespaceURI = LookUpNamespace(name.prefix);
+    SetNamespace(name, mNameNamespaceEpoch);
     PopNamespaces(open.namespaceCount);
     mTagNames.resize(open.nameOffset);
     mTags.pop_back();
@@ -763,7 +837,7 @@ bool XMLReader::ReadEndTag() {
 bool XMLReader::ReadText() {
     mNodeType = kNodeWhitespace;
     mValue.clear();
-    mName.Clear();
+    mNameCurrent = false;
     bool consumed = false;
     for (;;) {
         if (mTextPosition == mTextEnd && !Fill(1)) {
@@ -785,7 +859,7 @@ bool XMLReader::ReadText() {
         if (p != start) {
             consumed = true;
             if (!mSkippingContent) {
-                mValue.append(start, p);
+                AppendUnits(mValue, start, p);
             }
             mTextPosition += static_cast<std::uint32_t>(p - start);
             continue;
@@ -815,7 +889,7 @@ bool XMLReader::ReadText() {
 bool XMLReader::ReadOutsideRoot() {
     mNodeType = kNodeWhitespace;
     mValue.clear();
-    mName.Clear();
+    mNameCurrent = false;
     for (char32_t c = Peek(); c != '<' && c != kEnd; c = Peek()) {
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
             Fail(mRootEnded ? "text after the root element" : "text before the root element");
@@ -827,42 +901,79 @@ bool XMLReader::ReadOutsideRoot() {
 }
 
 // A name is taken from the text buffer a run at a time; the strings keep
-// their storage from name to name.
-bool XMLReader::ReadName(Name& name) {
+// their storage from name to name, and a name equal to the one they hold
+// (an end tag's, the same element or attribute again) is not copied. The
+// namespace is left for SetNamespace; namespaceEpoch is reset when the
+// name changes.
+bool XMLReader::ReadName(Name& name, std::uint64_t& namespaceEpoch) {
     const char32_t first = Peek();
     if (first == kEnd ||
         !(IsLetter(static_cast<unsigned short>(first)) || first == '_' || first == ':')) {
         return false;
     }
-    UnicodeString& qualified = name.qualifiedName;
-    qualified.clear();
-    for (;;) {
-        const unsigned short* const start = mTextBuffer + mTextPosition;
-        const unsigned short* const end = mTextBuffer + mTextEnd;
-        const unsigned short* p = start;
-        while (p < end && IsNameChar(*p)) {
-            ++p;
-        }
-        qualified.append(start, p);
-        mTextPosition += static_cast<std::uint32_t>(p - start);
-        if (p < end || !Fill(1)) {
+    const unsigned short* const start = mTextBuffer + mTextPosition;
+    const unsigned short* const end = mTextBuffer + mTextEnd;
+    const unsigned short* p = start;
+    const unsigned short* colon = nullptr;
+    for (; p < end; ++p) {
+        const unsigned short c = *p;
+        if (c < 0x80) {
+            if (!kASCIINameChars[c]) {
+                break;
+            }
+            if (c == ':' && colon == nullptr) {
+                colon = p;
+            }
+        } else if (!IsNameChar(c)) {
             break;
         }
     }
-    const std::size_t colon = qualified.find(':');
-    if (colon == UnicodeString::npos) {
+    if (p < end) {
+        // The whole name is in the buffer: its parts come straight from it.
+        mTextPosition += static_cast<std::uint32_t>(p - start);
+        if (SameUnits(start, static_cast<std::size_t>(p - start), name.qualifiedName)) {
+            return true;
+        }
+        namespaceEpoch = 0;
+        SetUnits(name.qualifiedName, start, p);
+        if (colon == nullptr) {
+            name.prefix.clear();
+            SetUnits(name.localName, start, p);
+        } else {
+            SetUnits(name.prefix, start, colon);
+            SetUnits(name.localName, colon + 1, p);
+        }
+        return true;
+    }
+    namespaceEpoch = 0;
+    UnicodeString& qualified = name.qualifiedName;
+    qualified.clear();
+    for (;;) {
+        const unsigned short* const runStart = mTextBuffer + mTextPosition;
+        const unsigned short* const runEnd = mTextBuffer + mTextEnd;
+        const unsigned short* q = runStart;
+        while (q < runEnd && IsNameChar(*q)) {
+            ++q;
+        }
+        AppendUnits(qualified, runStart, q);
+        mTextPosition += static_cast<std::uint32_t>(q - runStart);
+        if (q < runEnd || !Fill(1)) {
+            break;
+        }
+    }
+    const std::size_t colonAt = qualified.find(':');
+    if (colonAt == UnicodeString::npos) {
         name.prefix.clear();
         name.localName.assign(qualified);
     } else {
-        name.prefix.assign(qualified, 0, colon);
-        name.localName.assign(qualified, colon + 1);
+        name.prefix.assign(qualified, 0, colonAt);
+        name.localName.assign(qualified, colonAt + 1);
     }
-    name.namespaceURI.clear();
     return true;
 }
 
-void XMLReader::ReadAttribute(Attribute& attribute) {
-    if (!ReadName(attribute)) {
+void XMLReader::ReadAttribute(Attribute& attribute, std::uint64_t& namespaceEpoch) {
+    if (!ReadName(attribute, namespaceEpoch)) {
         Fail("an attribute name is expected");
     }
     SkipMarkupWhitespace();
@@ -886,7 +997,7 @@ void XMLReader::ReadAttributeValue(UnicodeString& value) {
         const unsigned short* const end = mTextBuffer + mTextEnd;
         const unsigned short* const p =
             FindAny(start, end, static_cast<unsigned short>(quote), '<', '&');
-        value.append(start, p);
+        AppendUnits(value, start, p);
         mTextPosition += static_cast<std::uint32_t>(p - start);
         const char32_t c = Peek();
         if (c == quote) {
@@ -974,6 +1085,12 @@ std::size_t XMLReader::UnicodeStringHash::operator()(const UnicodeString& text) 
 }
 
 const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) const {
+    // The default namespace is kept apart: most names have no prefix, and
+    // they need no hashing.
+    if (prefix.empty()) {
+        return mDefaultBinding != kNoBinding ? mNamespaces[mDefaultBinding].namespaceURI
+                                             : kNoNamespace;
+    }
     if (mBindings.empty()) {
         return kNoNamespace;
     }
@@ -981,9 +1098,30 @@ const UnicodeString& XMLReader::LookUpNamespace(const UnicodeString& prefix) con
     return binding != mBindings.end() ? mNamespaces[binding->second].namespaceURI : kNoNamespace;
 }
 
+// The name's strings are reused from node to node. A name that has not
+// changed since it was resolved while no declaration began or ended keeps
+// its namespace; otherwise it is looked up, and copied only when it
+// differs (most nodes are in the namespace the one before was in).
+void XMLReader::SetNamespace(Name& name, std::uint64_t& namespaceEpoch) const {
+    if (namespaceEpoch == mNamespaceEpoch) {
+        return;
+    }
+    namespaceEpoch = mNamespaceEpoch;
+    const UnicodeString& namespaceURI = LookUpNamespace(name.prefix);
+    if (!SameUnits(namespaceURI.data(), namespaceURI.size(), name.namespaceURI)) {
+        SetUnits(name.namespaceURI, namespaceURI.data(), namespaceURI.data() + namespaceURI.size());
+    }
+}
+
 void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI) {
     const std::size_t index = mNamespaces.size();
     mNamespaces.push_back({prefix, namespaceURI});
+    ++mNamespaceEpoch;
+    if (prefix.empty()) {
+        mHidden.push_back(mDefaultBinding);
+        mDefaultBinding = index;
+        return;
+    }
     const auto [binding, inserted] = mBindings.try_emplace(prefix, index);
     mHidden.push_back(inserted ? kNoBinding : binding->second);
     binding->second = index;
@@ -993,13 +1131,16 @@ void XMLReader::PushNamespace(const UnicodeString& prefix, const UnicodeString& 
 void XMLReader::PopNamespaces(std::size_t count) {
     while (mNamespaces.size() > count) {
         const std::size_t hidden = mHidden.back();
-        if (hidden == kNoBinding) {
+        if (mNamespaces.back().prefix.empty()) {
+            mDefaultBinding = hidden;
+        } else if (hidden == kNoBinding) {
             mBindings.erase(mNamespaces.back().prefix);
         } else {
             mBindings[mNamespaces.back().prefix] = hidden;
         }
         mNamespaces.pop_back();
         mHidden.pop_back();
+        ++mNamespaceEpoch;
     }
 }
 
@@ -1208,7 +1349,7 @@ bool XMLReader::MoveToSubElement() {
 // Attributes
 
 const XMLReader::Attribute* XMLReader::FindAttribute(const char* name) const {
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.qualifiedName, name)) {
             return &attribute;
         }
@@ -1218,7 +1359,7 @@ const XMLReader::Attribute* XMLReader::FindAttribute(const char* name) const {
 
 const XMLReader::Attribute* XMLReader::FindAttribute(const char* localName,
                                                      const char* namespaceURI) const {
-    for (const Attribute& attribute : mAttributes) {
+    for (const Attribute& attribute : GetAttributes()) {
         if (Equals(attribute.localName, localName) &&
             Equals(attribute.namespaceURI, namespaceURI)) {
             return &attribute;
@@ -1236,11 +1377,11 @@ bool XMLReader::HasAttribute(const char* localName, const char* namespaceURI) co
 }
 
 bool XMLReader::HasAttribute(std::uint32_t index) const {
-    return index < mAttributes.size();
+    return index < GetAttributes().size();
 }
 
 UnicodeString XMLReader::GetAttribute(std::uint32_t index) const {
-    return index < mAttributes.size() ? mAttributes[index].value : UnicodeString();
+    return index < GetAttributes().size() ? mAttributes[index].value : UnicodeString();
 }
 
 UnicodeString XMLReader::GetAttribute(const char* name) const {

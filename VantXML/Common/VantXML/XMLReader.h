@@ -155,9 +155,9 @@ public:
                              TextEncoding encoding) const;
 
     std::int32_t GetNodeType() const { return mNodeType; }
-    const Name& GetName() const { return mName; }
+    const Name& GetName() const;
     const UnicodeString& GetValue() const { return mValue; }
-    const std::vector<Attribute>& GetAttributes() const { return mAttributes; }
+    const std::vector<Attribute>& GetAttributes() const;
     bool IsEmptyElement() const { return mEmptyElement; }
 
     // Character classes of XML 1.0 (Second Edition), Appendix B. Whitespace
@@ -223,12 +223,16 @@ private:
     bool ReadOutsideRoot();
     void CheckDuplicateAttributes();
     void ClearAttributes();
+    void StartAttributes();
     Attribute& NewAttribute();
-    bool ReadName(Name& name);
-    void ReadAttribute(Attribute& attribute);
+    void EndAttributes();
+    bool ReadName(Name& name, std::uint64_t& namespaceEpoch);
+    void ReadAttribute(Attribute& attribute, std::uint64_t& namespaceEpoch);
     void ReadAttributeValue(UnicodeString& value);
     void ReadReference(UnicodeString& value);
     const UnicodeString& LookUpNamespace(const UnicodeString& prefix) const;
+    void SetNamespace(Name& name, std::uint64_t& namespaceEpoch) const;
+    void ClearName();
     void PushNamespace(const UnicodeString& prefix, const UnicodeString& namespaceURI);
     void PopNamespaces(std::size_t count);
     bool Stop();
@@ -247,11 +251,23 @@ private:
     std::uint32_t mTextPosition = 0;
     std::uint32_t mTextEnd = 0;
     std::int32_t mNodeType = kNodeNone;
+    // The name of the current node, or the last element's when
+    // mNameCurrent is false (a text node: its name is empty).
     Name mName;
+    bool mNameCurrent = false;
     UnicodeString mValue;
+    // The attributes of the current element (mAttributeCount of them); when
+    // mAttributesCurrent is false the node has none, and these are an
+    // earlier element's, whose storage waits for the next element's.
     std::vector<Attribute> mAttributes;
-    // Attributes of earlier elements, kept so that their strings' storage
-    // serves the next ones.
+    bool mAttributesCurrent = false;
+    std::size_t mAttributeCount = 0;
+    // For mName and each of mAttributes, the mNamespaceEpoch its
+    // namespaceURI was resolved at; 0 when it must be resolved again.
+    std::uint64_t mNameNamespaceEpoch = 0;
+    std::vector<std::uint64_t> mAttributeNamespaceEpochs;
+    // Attributes of earlier elements beyond the last one's count, kept so
+    // that their strings' storage serves the next ones.
     std::vector<Attribute> mSpareAttributes;
     std::vector<std::pair<std::size_t, const UnicodeString*>> mAttributeHashes;
     std::vector<NamespaceMapping> mNamespaces;
@@ -265,7 +281,11 @@ private:
     // declaration; for each declaration, the one it hides (or kNoBinding).
     // A name is looked up in constant time however deep the document is.
     static constexpr std::size_t kNoBinding = static_cast<std::size_t>(-1);
+    // The default namespace's declaration is not in mBindings but here.
     std::unordered_map<UnicodeString, std::size_t, UnicodeStringHash> mBindings;
+    std::size_t mDefaultBinding = kNoBinding;
+    // Changes whenever a declaration begins or ends.
+    std::uint64_t mNamespaceEpoch = 1;
     std::vector<std::size_t> mHidden;
 
     bool mInputEnded = false; // the stream has given its last byte

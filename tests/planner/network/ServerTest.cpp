@@ -2,6 +2,8 @@
 // half-read, and many peers at once beside slow and stuck ones.
 #include "planner/network/ServerFixture.h"
 
+#include "network/buffer_pool.h"
+
 #include <dirent.h>
 
 namespace {
@@ -184,4 +186,58 @@ TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
     for (int fd : idle) {
         ::close(fd);
     }
+}
+
+// Bodies and replies pass their storage on to the next connection: a
+// second, smaller request and reply hold only their own bytes, and a body
+// beyond the limit is still refused after the storage grew.
+TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
+    http::server::server_limits limits;
+    limits.max_body = 1 << 20;
+    StartServer(limits);
+    mDelegate->documents[7] = {"Large", std::string(200'000, 'L')};
+    mDelegate->documents[8] = {"Small", "small"};
+    const std::string large(300'000, 'B');
+
+    EXPECT_EQ(Post("/open/", large), TextReply("200 OK", ""));
+    EXPECT_EQ(Post("/open/", "tiny"), TextReply("200 OK", ""));
+    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, "tiny"}));
+
+    EXPECT_EQ(Get("/open/7"), FileReply(mDelegate->documents[7].bytes));
+    EXPECT_EQ(Get("/open/8"), FileReply("small"));
+    EXPECT_EQ(Post("/open/8", "phone+"), FileReply("phone+small"));
+
+    EXPECT_EQ(Post("/open/", std::string((1 << 20) + 1, 'x')),
+              TextReply("400 Bad Request", "The request is too large."));
+    EXPECT_EQ(Post("/open/8", ""), FileReply("small"));
+}
+
+TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
+    http::server::buffer_pool pool(2, 1000);
+    EXPECT_EQ(pool.take().capacity(), std::string().capacity());
+
+    const auto filled = [](std::size_t size) { return std::string(size, 'x'); };
+    pool.give(filled(100));
+    pool.give(filled(5000)); // beyond the cap: freed
+    pool.give(filled(3));    // no storage of its own worth keeping
+    EXPECT_EQ(pool.size(), 1u);
+    pool.give(filled(500));
+    pool.give(filled(50));  // the pool is full of larger ones
+    pool.give(filled(700)); // takes the smallest one's place
+    EXPECT_EQ(pool.size(), 2u);
+    EXPECT_GE(pool.held_bytes(), 1200u);
+    EXPECT_LT(pool.held_bytes(), 2000u);
+
+    std::string first = pool.take();
+    EXPECT_TRUE(first.empty());
+    EXPECT_GE(first.capacity(), 700u);
+    const char* storage = first.data();
+    first.append("abc");
+    pool.give(std::move(first));
+    std::string again = pool.take();
+    EXPECT_EQ(again.data(), storage);
+    EXPECT_EQ(again, "");
+    EXPECT_GE(pool.take().capacity(), 500u);
+    EXPECT_EQ(pool.size(), 0u);
+    EXPECT_EQ(pool.held_bytes(), 0u);
 }
