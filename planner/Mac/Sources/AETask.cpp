@@ -200,6 +200,18 @@ void AETask::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t reque
     }
 }
 
+bool AETask::GetTextProperty(std::uint32_t code, MacFramework::String& text) {
+    if (code == pName) {
+        text = mWish->GetName();
+        return true;
+    }
+    if (code == pNotes) {
+        text = mWish->GetNotes();
+        return true;
+    }
+    return false;
+}
+
 void AETask::GetProperties(Stream& stream) {
     Object::GetProperties(stream);
     for (const std::uint32_t code :

@@ -27,6 +27,8 @@ public:
     Object* GetObjectProperty(std::uint32_t code) override;
     void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                      std::uint32_t requestedType) override;
+    // 'pnam' and 'Note'.
+    bool GetTextProperty(std::uint32_t code, MacFramework::String& text) override;
     void GetProperties(AppleEventWrappers::Stream& stream) override;
     void SetProperty(std::uint32_t code, const AEDesc* value) override;
     // 'SubT' (direct children) and 'Task' (every descendant), existing
