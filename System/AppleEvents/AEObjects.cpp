@@ -4,6 +4,7 @@
 
 #include "AEStorage.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,11 @@ public:
     ScopedDesc() = default;
     ScopedDesc(const ScopedDesc&) = delete;
     ScopedDesc& operator=(const ScopedDesc&) = delete;
+    ScopedDesc(ScopedDesc&& other) noexcept
+        : mDesc(other.mDesc) {
+        other.mDesc = {typeNull, nullptr};
+    }
+    ScopedDesc& operator=(ScopedDesc&&) = delete;
     ~ScopedDesc() { AEDisposeDesc(&mDesc); }
     const AEDesc& operator*() const { return mDesc; }
     AEDesc* Get() { return &mDesc; }
@@ -148,6 +154,37 @@ public:
 
 private:
     std::vector<AEDesc> mTokens;
+};
+
+// An operand of a comparison, read once for a whole whose-clause: a value
+// as it stands, or a specifier resolved against each candidate. A specifier
+// that is a plain chain of key forms from the examined object is also kept
+// taken apart, innermost step first, so that each candidate costs only the
+// accessor calls; any other (a test, a whose-clause or a root inside the
+// operand) is resolved in full each time.
+struct CompiledOperand {
+    struct Step {
+        DescType desiredClass = 0;
+        DescType form = 0;
+        ScopedDesc keyData;
+    };
+
+    ScopedDesc desc;
+    bool relative = false;
+    bool chained = false;
+    std::vector<Step> steps;
+};
+
+// A 'cmpd' or 'logi' test read once for a whole whose-clause. A part that
+// cannot be read keeps the status its evaluation answers, so that a fault
+// shows only when a candidate reaches that part, as when the test is read
+// per candidate.
+struct CompiledTest {
+    OSErr status = noErr;
+    bool logical = false;
+    DescType op = 0;
+    CompiledOperand operands[2];
+    std::vector<CompiledTest> terms;
 };
 
 class Resolver {
@@ -273,12 +310,21 @@ private:
         }
         SInt32 count = 0;
         OSErr status = mCallbacks.count(desiredClass, containerClass, &container, &count);
+        if (status != noErr || count < 1) {
+            return status;
+        }
+        const CompiledTest compiled = Compile(test);
+        // One position descriptor whose number changes in place: the
+        // accessor reads it during the call and keeps no reference to it.
+        SInt32 first = 1;
+        ScopedDesc position;
+        status = AECreateDesc(typeSInt32, &first, sizeof first, position.Get());
         if (status != noErr) {
             return status;
         }
+        std::vector<std::uint8_t>& number = position.Get()->dataHandle->bytes;
         for (SInt32 i = 1; i <= count; ++i) {
-            ScopedDesc position;
-            AECreateDesc(typeSInt32, &i, sizeof i, position.Get());
+            std::memcpy(number.data(), &i, sizeof i);
             Token candidate;
             status = Access(desiredClass, container, containerClass, formAbsolutePosition,
                             *position, candidate.Out());
@@ -286,7 +332,7 @@ private:
                 return status;
             }
             bool passes = false;
-            status = Test(test, candidate.Get(), desiredClass, passes);
+            status = Evaluate(compiled, candidate.Get(), desiredClass, passes);
             if (status != noErr) {
                 return status;
             }
@@ -346,116 +392,175 @@ private:
         return noErr;
     }
 
-    // Evaluates a 'cmpd' or 'logi' test with candidate as the examined object.
-    OSErr Test(const AEDesc& test, const AEDesc& candidate, DescType candidateClass, bool& passes) {
+    // Reads a 'cmpd' or 'logi' test and its operands.
+    static CompiledTest Compile(const AEDesc& test) {
+        CompiledTest compiled;
         if (test.descriptorType == typeCompDescriptor && AECheckIsRecord(&test)) {
-            return Compare(test, candidate, candidateClass, passes);
+            OSErr status = AEGetKeyPtr(&test, keyAECompOperator, typeEnumerated, nullptr,
+                                       &compiled.op, sizeof compiled.op, nullptr);
+            if (status == noErr) {
+                status = AEGetKeyDesc(&test, keyAEObject1, typeWildCard,
+                                      compiled.operands[0].desc.Get());
+            }
+            if (status == noErr) {
+                status = AEGetKeyDesc(&test, keyAEObject2, typeWildCard,
+                                      compiled.operands[1].desc.Get());
+            }
+            if (status != noErr) {
+                compiled.status = errAEBadTestKey;
+                return compiled;
+            }
+            for (CompiledOperand& operand : compiled.operands) {
+                const DescType type = (*operand.desc).descriptorType;
+                operand.relative = type == typeObjectSpecifier || type == typeObjectBeingExamined;
+                operand.chained = operand.relative && Chain(*operand.desc, operand.steps);
+            }
+            return compiled;
         }
         if (test.descriptorType == typeLogicalDescriptor && AECheckIsRecord(&test)) {
-            return Logical(test, candidate, candidateClass, passes);
+            compiled.logical = true;
+            ScopedDesc terms;
+            OSErr status = AEGetKeyPtr(&test, keyAELogicalOperator, typeEnumerated, nullptr,
+                                       &compiled.op, sizeof compiled.op, nullptr);
+            if (status == noErr) {
+                status = AEGetKeyDesc(&test, keyAELogicalTerms, typeAEList, terms.Get());
+            }
+            SInt32 count = 0;
+            if (status == noErr) {
+                status = AECountItems(&*terms, &count);
+            }
+            if (status != noErr) {
+                compiled.status = errAEBadTestKey;
+            } else if (compiled.op != kAEAND && compiled.op != kAEOR && compiled.op != kAENOT) {
+                compiled.status = errAENoSuchLogical;
+            } else if ((compiled.op == kAENOT && count != 1) || count < 1) {
+                compiled.status = errAEBadTestKey;
+            }
+            for (SInt32 i = 1; compiled.status == noErr && i <= count; ++i) {
+                ScopedDesc term;
+                status = AEGetNthDesc(&*terms, i, typeWildCard, nullptr, term.Get());
+                if (status == noErr) {
+                    compiled.terms.push_back(Compile(*term));
+                } else {
+                    compiled.terms.emplace_back().status = status;
+                }
+            }
+            return compiled;
         }
-        return errAEBadTestKey;
+        compiled.status = errAEBadTestKey;
+        return compiled;
     }
 
-    OSErr Compare(const AEDesc& test, const AEDesc& candidate, DescType candidateClass,
-                  bool& passes) {
-        DescType comparison = 0;
-        ScopedDesc operand1;
-        ScopedDesc operand2;
-        OSErr status = AEGetKeyPtr(&test, keyAECompOperator, typeEnumerated, nullptr, &comparison,
-                                   sizeof comparison, nullptr);
-        if (status == noErr) {
-            status = AEGetKeyDesc(&test, keyAEObject1, typeWildCard, operand1.Get());
+    // Takes a specifier apart into steps from the examined object; false
+    // for anything that is not such a plain chain.
+    static bool Chain(const AEDesc& spec, std::vector<CompiledOperand::Step>& steps) {
+        if (spec.descriptorType == typeObjectBeingExamined) {
+            return true;
         }
-        if (status == noErr) {
-            status = AEGetKeyDesc(&test, keyAEObject2, typeWildCard, operand2.Get());
+        if (spec.descriptorType != typeObjectSpecifier || !AECheckIsRecord(&spec)) {
+            return false;
         }
-        if (status != noErr) {
-            return errAEBadTestKey;
+        CompiledOperand::Step step;
+        ScopedDesc container;
+        if (ReadSpecifier(spec, step.desiredClass, step.form, step.keyData, container) != noErr ||
+            step.form == formTest || step.form == formWhose || !Chain(*container, steps)) {
+            return false;
+        }
+        steps.push_back(std::move(step));
+        return true;
+    }
+
+    // Evaluates the test with candidate as the examined object.
+    OSErr Evaluate(const CompiledTest& test, const AEDesc& candidate, DescType candidateClass,
+                   bool& passes) {
+        if (test.status != noErr) {
+            return test.status;
+        }
+        if (test.logical) {
+            // AND stops at the first false term, OR at the first true one.
+            const bool stopAt = test.op == kAEOR;
+            bool value = !stopAt;
+            for (const CompiledTest& term : test.terms) {
+                bool termValue = false;
+                const OSErr status = Evaluate(term, candidate, candidateClass, termValue);
+                if (status != noErr) {
+                    return status;
+                }
+                if (test.op == kAENOT) {
+                    value = !termValue;
+                    break;
+                }
+                if (termValue == stopAt) {
+                    value = stopAt;
+                    break;
+                }
+            }
+            passes = value;
+            return noErr;
         }
         if (mCallbacks.compare == nullptr) {
             return errAEEventNotHandled;
         }
         Token value1;
         Token value2;
-        status = Operand(*operand1, candidate, candidateClass, value1);
+        OSErr status = Operand(test.operands[0], candidate, candidateClass, value1);
         if (status == noErr) {
-            status = Operand(*operand2, candidate, candidateClass, value2);
+            status = Operand(test.operands[1], candidate, candidateClass, value2);
         }
         if (status != noErr) {
             return status;
         }
         Boolean result = false;
-        status = mCallbacks.compare(comparison, &value1.Get(), &value2.Get(), &result);
+        status = mCallbacks.compare(test.op, &value1.Get(), &value2.Get(), &result);
         passes = result != 0;
         return status;
     }
 
     // An operand of a comparison: the examined object, an object relative to
     // it (resolved), or a value as it stands.
-    OSErr Operand(const AEDesc& operand, const AEDesc& candidate, DescType candidateClass,
+    OSErr Operand(const CompiledOperand& operand, const AEDesc& candidate, DescType candidateClass,
                   Token& value) {
-        if (operand.descriptorType != typeObjectSpecifier &&
-            operand.descriptorType != typeObjectBeingExamined) {
-            value.Borrow(operand);
+        if (!operand.relative) {
+            value.Borrow(*operand.desc);
             return noErr;
+        }
+        if (operand.chained) {
+            return Follow(operand.steps, candidate, candidateClass, value);
         }
         const AEDesc* outerExamined = mExamined;
         const DescType outerClass = mExaminedClass;
         mExamined = &candidate;
         mExaminedClass = candidateClass;
         DescType ignored = 0;
-        const OSErr status = Resolve(operand, value, ignored);
+        const OSErr status = Resolve(*operand.desc, value, ignored);
         mExamined = outerExamined;
         mExaminedClass = outerClass;
         return status;
     }
 
-    OSErr Logical(const AEDesc& test, const AEDesc& candidate, DescType candidateClass,
-                  bool& passes) {
-        DescType logic = 0;
-        ScopedDesc terms;
-        OSErr status = AEGetKeyPtr(&test, keyAELogicalOperator, typeEnumerated, nullptr, &logic,
-                                   sizeof logic, nullptr);
-        if (status == noErr) {
-            status = AEGetKeyDesc(&test, keyAELogicalTerms, typeAEList, terms.Get());
+    // The steps' accessors from the candidate outward; each container token
+    // is disposed once the next step is found, as Resolve does.
+    static OSErr Follow(const std::vector<CompiledOperand::Step>& steps, const AEDesc& candidate,
+                        DescType candidateClass, Token& value) {
+        if (steps.empty()) {
+            value.Borrow(candidate);
+            return noErr;
         }
-        SInt32 count = 0;
-        if (status == noErr) {
-            status = AECountItems(&*terms, &count);
-        }
-        if (status != noErr) {
-            return errAEBadTestKey;
-        }
-        if (logic != kAEAND && logic != kAEOR && logic != kAENOT) {
-            return errAENoSuchLogical;
-        }
-        if ((logic == kAENOT && count != 1) || count < 1) {
-            return errAEBadTestKey;
-        }
-        // AND stops at the first false term, OR at the first true one.
-        const bool stopAt = logic == kAEOR;
-        bool value = !stopAt;
-        for (SInt32 i = 1; i <= count; ++i) {
-            ScopedDesc term;
-            status = AEGetNthDesc(&*terms, i, typeWildCard, nullptr, term.Get());
-            bool termValue = false;
-            if (status == noErr) {
-                status = Test(*term, candidate, candidateClass, termValue);
-            }
+        Token tokens[2];
+        std::size_t at = 0;
+        tokens[at].Borrow(candidate);
+        DescType tokenClass = candidateClass;
+        for (const CompiledOperand::Step& step : steps) {
+            const OSErr status = Access(step.desiredClass, tokens[at].Get(), tokenClass, step.form,
+                                        *step.keyData, tokens[1 - at].Out());
             if (status != noErr) {
                 return status;
             }
-            if (logic == kAENOT) {
-                value = !termValue;
-                break;
-            }
-            if (termValue == stopAt) {
-                value = stopAt;
-                break;
-            }
+            tokens[at].Reset();
+            at = 1 - at;
+            tokenClass = step.desiredClass;
         }
-        passes = value;
+        *value.Out() = tokens[at].Take();
         return noErr;
     }
 

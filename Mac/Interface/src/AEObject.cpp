@@ -66,6 +66,10 @@ void Object::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t) {
     AEDisposeDesc(&specifier);
 }
 
+bool Object::GetTextProperty(std::uint32_t, MacFramework::String&) {
+    return false;
+}
+
 void Object::GetProperties(Stream& stream) {
     stream.WriteKey(pClass);
     GetProperty(pClass, stream, typeWildCard);

@@ -36,6 +36,11 @@ public:
     // 'pcls', the 'pALL' record, or the specifier of the object-valued
     // property (the missing value when unset).
     virtual void GetProperty(std::uint32_t code, Stream& stream, std::uint32_t requestedType);
+    // The value of a text property as text, so that a whose-clause can
+    // compare it without a descriptor; it must be the text GetProperty
+    // writes. False, as the base answers, sends the comparison through
+    // GetProperty.
+    virtual bool GetTextProperty(std::uint32_t code, MacFramework::String& text);
     // The fields of the properties record; the base writes only 'pcls'.
     virtual void GetProperties(Stream& stream);
     // The base refuses (-1728, the property as the offending object).

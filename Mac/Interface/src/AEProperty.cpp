@@ -1,7 +1,9 @@
 #include "Interface/AEProperty.h"
 
 #include "Interface/AEObjectCodes.h"
+#include "Platform/AEComparison.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/String.h"
 
 namespace AppleEventWrappers {
 
@@ -80,6 +82,30 @@ std::int32_t Property::CountElements(std::uint32_t elementClass) {
 OSErr Property::HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
                                                const AEDesc* event, AEDesc* reply) {
     return Value()->HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}
+
+std::int32_t Property::CompareTo(const AEDesc* other) {
+    MacFramework::String text;
+    return Owner().GetTextProperty(mCode, text) ? CompareText(text, other)
+                                                : Object::CompareTo(other);
+}
+
+bool Property::BeginsWith(const AEDesc* other) {
+    MacFramework::String text;
+    return Owner().GetTextProperty(mCode, text) ? TextBeginsWith(text, other)
+                                                : Object::BeginsWith(other);
+}
+
+bool Property::EndsWith(const AEDesc* other) {
+    MacFramework::String text;
+    return Owner().GetTextProperty(mCode, text) ? TextEndsWith(text, other)
+                                                : Object::EndsWith(other);
+}
+
+bool Property::Contains(const AEDesc* other) {
+    MacFramework::String text;
+    return Owner().GetTextProperty(mCode, text) ? TextContains(text, other)
+                                                : Object::Contains(other);
 }
 
 } // namespace AppleEventWrappers

@@ -33,6 +33,12 @@ public:
     std::int32_t CountElements(std::uint32_t elementClass) override;
     OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
                                          const AEDesc* event, AEDesc* reply) override;
+    // A text property is compared as the owner's text, without writing it
+    // into a descriptor; any other through the value GetData writes.
+    std::int32_t CompareTo(const AEDesc* other) override;
+    bool BeginsWith(const AEDesc* other) override;
+    bool EndsWith(const AEDesc* other) override;
+    bool Contains(const AEDesc* other) override;
 
 private:
     // The owner; -1728 when there is none.

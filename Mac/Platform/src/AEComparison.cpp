@@ -8,6 +8,8 @@
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/Files.h>
 
+#include <vector>
+
 namespace AppleEventWrappers {
 
 namespace {
@@ -34,6 +36,32 @@ T ReadOperand(const AEDesc* desc, DescType type) {
 
 MacFramework::String TextOf(const AEDesc* desc) {
     return ReadOperand<MacFramework::String>(desc, typeUnicodeText);
+}
+
+// The text of a test's operand. A whose-clause compares every candidate
+// with the same operand, so the last text operand read is kept with its
+// type and bytes, and used again while another has the same ones.
+MacFramework::String OperandText(const AEDesc* desc) {
+    if (desc == nullptr || !IsText(desc->descriptorType)) {
+        return TextOf(desc);
+    }
+    struct Last {
+        DescType type = typeNull;
+        std::vector<std::uint8_t> bytes;
+        MacFramework::String text;
+    };
+    thread_local Last last;
+    thread_local std::vector<std::uint8_t> bytes;
+    bytes.resize(static_cast<std::size_t>(AEGetDescDataSize(desc)));
+    if (AEGetDescData(desc, bytes.data(), static_cast<Size>(bytes.size())) != noErr) {
+        return TextOf(desc);
+    }
+    if (desc->descriptorType != last.type || bytes != last.bytes) {
+        last.text = TextOf(desc);
+        last.type = desc->descriptorType;
+        last.bytes.swap(bytes);
+    }
+    return last.text;
 }
 
 template <typename T>
@@ -73,8 +101,7 @@ std::int32_t Compare(const AEDesc* a, const AEDesc* b) {
         return Order(ReadOperand<bool>(a, typeBoolean), ReadOperand<bool>(b, typeBoolean));
     default:
         if (IsText(a->descriptorType)) {
-            const MacFramework::String first = TextOf(a);
-            return first.compare_case_insensitive(0, -1, TextOf(b));
+            return CompareText(TextOf(a), b);
         }
         NotHandled();
     }
@@ -84,30 +111,46 @@ bool PairBeginsWith(const AEDesc* a, const AEDesc* b) {
     if (a == nullptr || !IsText(a->descriptorType)) {
         NotHandled();
     }
-    const MacFramework::String text = TextOf(a);
-    MacFramework::String::Range found{-1, 0};
-    return !text.empty() && text.find_case_insensitive(TextOf(b), found, 0) && found.location == 0;
+    return TextBeginsWith(TextOf(a), b);
 }
 
 bool PairContains(const AEDesc* a, const AEDesc* b) {
     if (a == nullptr || !IsText(a->descriptorType)) {
         NotHandled();
     }
-    const MacFramework::String text = TextOf(a);
-    MacFramework::String::Range found{-1, 0};
-    return !text.empty() && text.find_case_insensitive(TextOf(b), found, 0);
+    return TextContains(TextOf(a), b);
 }
 
 bool PairEndsWith(const AEDesc* a, const AEDesc* b) {
     if (a == nullptr || !IsText(a->descriptorType)) {
         NotHandled();
     }
-    const MacFramework::String text = TextOf(a);
-    const MacFramework::String suffix = TextOf(b);
+    return TextEndsWith(TextOf(a), b);
+}
+
+std::int32_t CompareText(const MacFramework::String& a, const AEDesc* b) {
+    if (b == nullptr) {
+        ThrowIfError(paramErr);
+    }
+    return a.compare_case_insensitive(0, -1, OperandText(b));
+}
+
+bool TextBeginsWith(const MacFramework::String& a, const AEDesc* b) {
+    MacFramework::String::Range found{-1, 0};
+    return !a.empty() && a.find_case_insensitive(OperandText(b), found, 0) && found.location == 0;
+}
+
+bool TextContains(const MacFramework::String& a, const AEDesc* b) {
+    MacFramework::String::Range found{-1, 0};
+    return !a.empty() && a.find_case_insensitive(OperandText(b), found, 0);
+}
+
+bool TextEndsWith(const MacFramework::String& a, const AEDesc* b) {
+    const MacFramework::String suffix = OperandText(b);
     // The tail of a's length of b, so that an earlier occurrence of b does
     // not hide the one at the end.
-    return !text.empty() && text.size() >= suffix.size() &&
-           text.compare_case_insensitive(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return !a.empty() && a.size() >= suffix.size() &&
+           a.compare_case_insensitive(a.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool EvaluateComparison(DescType comparisonOperator, const AEDesc* a, const AEDesc* b) {

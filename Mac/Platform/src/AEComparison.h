@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+namespace MacFramework {
+class String;
+}
+
 namespace AppleEventWrappers {
 
 // -1, 0 or 1, chosen by the type of a: files ('fss ', 'alis', 'fsrf') are
@@ -21,6 +25,14 @@ std::int32_t Compare(const AEDesc* a, const AEDesc* b);
 bool PairBeginsWith(const AEDesc* a, const AEDesc* b);
 bool PairContains(const AEDesc* a, const AEDesc* b);
 bool PairEndsWith(const AEDesc* a, const AEDesc* b);
+
+// The same as Compare and the text tests for a text a whose text is at hand,
+// so that an object's text value need not be written into a descriptor
+// and read back for each comparison.
+std::int32_t CompareText(const MacFramework::String& a, const AEDesc* b);
+bool TextBeginsWith(const MacFramework::String& a, const AEDesc* b);
+bool TextContains(const MacFramework::String& a, const AEDesc* b);
+bool TextEndsWith(const MacFramework::String& a, const AEDesc* b);
 
 // The comparison operator applied to the pair ('>   ', '<   ', '<=  ',
 // '=   ', '>=  ', 'bgwt', 'cont', 'ends'); another operator throws -1708.

@@ -16,12 +16,19 @@ namespace AppleEventWrappers {
 
 namespace {
 
-// The descriptor coerced to the type (a copy when it has the type), owned.
+// The descriptor coerced to the type: the descriptor itself when it has the
+// type, else an owned coercion.
 class Coerced {
 public:
     Coerced(const AEDesc* desc, std::uint32_t type) {
         if (desc == nullptr) {
             ThrowIfError(paramErr);
+        }
+        // A descriptor of the type already is its own coercion (the
+        // manager would only copy it): it is read where it stands.
+        if (type == desc->descriptorType || type == typeWildCard) {
+            mRead = desc;
+            return;
         }
         ThrowIfError(AECoerceDesc(desc, type, &mDesc));
     }
@@ -29,13 +36,14 @@ public:
     Coerced& operator=(const Coerced&) = delete;
     ~Coerced() { AEDisposeDesc(&mDesc); }
 
-    std::size_t Size() const { return static_cast<std::size_t>(AEGetDescDataSize(&mDesc)); }
+    std::size_t Size() const { return static_cast<std::size_t>(AEGetDescDataSize(mRead)); }
     void Bytes(void* data, std::size_t size) const {
-        ThrowIfError(AEGetDescData(&mDesc, data, static_cast<::Size>(size)));
+        ThrowIfError(AEGetDescData(mRead, data, static_cast<::Size>(size)));
     }
 
 private:
     AEDesc mDesc{typeNull, nullptr};
+    const AEDesc* mRead = &mDesc;
 };
 
 // Exactly sizeof(T) bytes of the descriptor coerced to the type.

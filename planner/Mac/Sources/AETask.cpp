@@ -200,6 +200,18 @@ void AETask::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t reque
     }
 }
 
+bool AETask::GetTextProperty(std::uint32_t code, MacFramework::String& text) {
+    if (code == pName) {
+        text = mWish->GetName();
+        return true;
+    }
+    if (code == pNotes) {
+        text = mWish->GetNotes();
+        return true;
+    }
+    return false;
+}
+
 void AETask::GetProperties(Stream& stream) {
     Object::GetProperties(stream);
     for (const std::uint32_t code :
@@ -303,6 +315,19 @@ Wish AETask::Step(std::uint32_t elementClass, const Wish& current) const {
     return elementClass == cSubtask ? current->NextExistingSection() : current->NextExisting();
 }
 
+const std::vector<Wish>& AETask::Elements(std::uint32_t elementClass) {
+    if (mElementsClass != elementClass) {
+        mElements.clear();
+        const Wish end = mWish->NextExistingSection();
+        for (Wish record = mWish->NextExisting(); record && !(record == end);
+             record = Step(elementClass, record)) {
+            mElements.push_back(record);
+        }
+        mElementsClass = elementClass;
+    }
+    return mElements;
+}
+
 std::int32_t AETask::CountElements(std::uint32_t elementClass) {
     if (elementClass == cEvent) {
         return static_cast<std::int32_t>(EventsOf(*mWish).size());
@@ -310,18 +335,7 @@ std::int32_t AETask::CountElements(std::uint32_t elementClass) {
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::CountElements(elementClass);
     }
-    if (mCountClass == elementClass && mCount >= 0) {
-        return mCount;
-    }
-    const Wish end = mWish->NextExistingSection();
-    std::int32_t count = 0;
-    for (Wish record = mWish->NextExisting(); record && !(record == end);
-         record = Step(elementClass, record)) {
-        ++count;
-    }
-    mCountClass = elementClass;
-    mCount = count;
-    return count;
+    return static_cast<std::int32_t>(Elements(elementClass).size());
 }
 
 AppleEventWrappers::Object* AETask::FindElementByIndex(std::uint32_t elementClass,
@@ -336,24 +350,11 @@ AppleEventWrappers::Object* AETask::FindElementByIndex(std::uint32_t elementClas
     if (elementClass != cSubtask && elementClass != cTask) {
         return Object::FindElementByIndex(elementClass, index);
     }
-    const Wish end = mWish->NextExistingSection();
-    std::int32_t at = 0;
-    Wish record = mWish->NextExisting();
-    // Step on from the last element found when the request asks for a later
-    // one, as a walk over every element does.
-    if (mWalkClass == elementClass && mWalkIndex >= 0 && mWalkIndex <= index && mWalkWish) {
-        at = mWalkIndex;
-        record = mWalkWish;
+    const std::vector<Wish>& elements = Elements(elementClass);
+    if (index < 0 || static_cast<std::size_t>(index) >= elements.size()) {
+        Fail(errAENoSuchObject);
     }
-    for (; record && !(record == end); record = Step(elementClass, record), ++at) {
-        if (at == index) {
-            mWalkClass = elementClass;
-            mWalkIndex = index;
-            mWalkWish = record;
-            return new AETask(record.Get());
-        }
-    }
-    Fail(errAENoSuchObject);
+    return new AETask(elements[static_cast<std::size_t>(index)].Get());
 }
 
 AppleEventWrappers::Object* AETask::FindElementByName(std::uint32_t elementClass,

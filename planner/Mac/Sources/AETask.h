@@ -7,6 +7,7 @@
 #include "Interface/AEObject.h"
 
 #include <cstdint>
+#include <vector>
 
 class WishRecord;
 
@@ -26,6 +27,8 @@ public:
     Object* GetObjectProperty(std::uint32_t code) override;
     void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                      std::uint32_t requestedType) override;
+    // 'pnam' and 'Note'.
+    bool GetTextProperty(std::uint32_t code, MacFramework::String& text) override;
     void GetProperties(AppleEventWrappers::Stream& stream) override;
     void SetProperty(std::uint32_t code, const AEDesc* value) override;
     // 'SubT' (direct children) and 'Task' (every descendant), existing
@@ -52,17 +55,16 @@ private:
     void PlaceFor(std::uint32_t position, Wish& predecessor, std::int32_t& level) const;
     void Move(const AEDesc* event, AEDesc* reply);
     Object* CreateEvent(AEDesc* properties);
+    // The existing elements of the class ('SubT' or 'Task'), in outline
+    // order, walked once and kept: a whose-clause counts the elements and
+    // then asks for each by position, and neither walks the outline again.
+    // The object lives for one request, during which the outline does not
+    // change.
+    const std::vector<Wish>& Elements(std::uint32_t elementClass);
 
     Wish mWish;
-    // The last count, and the last element found by index, so that a walk
-    // over every element (a whose-clause, which checks each position
-    // against the count) steps on instead of starting again. The object
-    // lives for one request, during which the outline does not change.
-    std::uint32_t mCountClass = 0;
-    std::int32_t mCount = -1;
-    std::uint32_t mWalkClass = 0;
-    std::int32_t mWalkIndex = -1;
-    Wish mWalkWish;
+    std::uint32_t mElementsClass = 0;
+    std::vector<Wish> mElements;
 };
 
 } // namespace Vantrell::Merrow

@@ -381,6 +381,35 @@ const WhoseCase kWhose[] = {
      },
      errAEEventNotHandled, kNone},
     {"TestThatIsNoTest", [] { return EveryTaskWhere(Long(1)); }, errAEBadTestKey, kNone},
+    // A faulty part of a test answers only when a candidate reaches it.
+    {"FaultyTermAfterAFalseAndTermIsNotRead",
+     [] { return EveryTaskWhere(Logic(kAEAND, NameIs(kAEEquals, u"none"), Long(1))); }, noErr,
+     kNone},
+    {"TestThatIsNoTestOverNoElements",
+     [] {
+         OwnedDesc leaf = Spec(cSubtask, Spec(cTask, OwnedDesc(), formAbsolutePosition, Long(1)),
+                               formAbsolutePosition, Long(1));
+         return Spec(cSubtask, std::move(leaf), formTest, Long(1));
+     },
+     noErr, kNone},
+    {"MissingObjectInAnOperand",
+     [] {
+         OwnedDesc secondSubtask = Spec(cSubtask, Examined(), formAbsolutePosition, Long(2));
+         return EveryTaskWhere(
+             Compare(kAEEquals, Property(pName, std::move(secondSubtask)), Text(u"abd")));
+     },
+     errAENoSuchObject, kNone},
+    {"WhoseInsideAnOperand",
+     [] {
+         OwnedDesc lastAb =
+             Spec(cSubtask, Spec(cSubtask, Examined(), formTest, NameIs(kAEBeginsWith, u"ab")),
+                  formAbsolutePosition, Ordinal(kAELast));
+         return EveryTaskWhere(
+             Logic(kAEOR, NameIs(kAEEquals, u"ABC"),
+                   Compare(kAEEquals, Property(pName, std::move(lastAb)), Text(u"abd"))));
+     },
+     noErr,
+     {"xyz", "ABC"}},
 };
 
 TEST_F(Resolve, WhoseClauses) {

@@ -353,6 +353,52 @@ TEST_F(AETaskTest, ElementsCountAndFindExistingSubtasksAndTasks) {
               errAENoSuchObject);
 }
 
+TEST_F(AETaskTest, WhoseTextComparisonsIgnoreCaseButNotAccents) {
+    Task("B").StoreName(MacFramework::String::UTF8("Crème brûlée"));
+    Task("C").StoreName(MacFramework::String::UTF8("CRÈME"));
+    Task("D").StoreName(MacFramework::String::UTF8("creme"));
+    Task("E").StoreName(MacFramework::String::UTF8("Task \xF0\x90\x90\x80")); // U+10400
+    Task("F").StoreNotes(MacFramework::String::UTF8("Call Ann"));
+    struct Case {
+        DescType property;
+        DescType comparison;
+        std::string operand; // UTF-8
+        std::string names;
+    };
+    const Case cases[] = {
+        {'pnam', kAEContains, "crème", "Crème brûlée,CRÈME"},
+        {'pnam', kAEContains, "creme", "creme"},
+        {'pnam', kAEBeginsWith, "CRÈ", "Crème brûlée,CRÈME"},
+        {'pnam', kAEEndsWith, "BRÛLÉE", "Crème brûlée"},
+        {'pnam', kAEEquals, "crème", "CRÈME"},
+        {'pnam', kAEContains, "\xF0\x90\x90\xA8", "Task \xF0\x90\x90\x80"}, // U+10428
+        {'pnam', kAEContains, "", ""},
+        {'Note', kAEContains, "ANN", "F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operand);
+        Desc examined(typeObjectBeingExamined, nullptr, 0U);
+        Desc value = Prop(c.property, examined);
+        Desc operand(typeUTF8Text, c.operand.data(), static_cast<std::uint32_t>(c.operand.size()));
+        Desc test(c.comparison, &value, &operand);
+        Desc section = Named("A");
+        Desc whose('Task', &section, formTest, &test);
+        AEDesc names{typeNull, nullptr};
+        ASSERT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Prop('pnam', whose)}}, &names),
+                  noErr);
+        SInt32 items = 0;
+        AECountItems(&names, &items);
+        std::string joined;
+        for (SInt32 i = 1; i <= items; ++i) {
+            char text[32] = {};
+            AEGetNthPtr(&names, i, typeUTF8Text, nullptr, nullptr, text, sizeof text - 1, nullptr);
+            joined += (i > 1 ? "," : "") + std::string(text);
+        }
+        AEDisposeDesc(&names);
+        EXPECT_EQ(joined, c.names);
+    }
+}
+
 TEST_F(AETaskTest, MovesFollowTheTableAndRefuseTheTasksOwnSection) {
     const auto move = [&](const std::string& task, DescType position, Desc target) {
         return Send(kAECoreSuite, 'move',
