@@ -43,22 +43,42 @@ struct FoldedCharacter {
     CFIndex length;
 };
 
-std::vector<FoldedCharacter> Fold(std::u16string_view text, CFIndex base) {
-    std::vector<FoldedCharacter> characters;
-    characters.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t start = i;
-        const auto c = static_cast<UChar32>(CFUTF16::Decode(text, i));
-        characters.push_back({u_foldCase(c, U_FOLD_CASE_DEFAULT),
-                              base + static_cast<CFIndex>(start), static_cast<CFIndex>(i - start)});
+// The folded characters of a text, kept on the stack when the text is
+// short (a name, a search word), so that a search allocates nothing.
+class FoldedText {
+public:
+    FoldedText(std::u16string_view text, CFIndex base) {
+        if (text.size() > kInline) {
+            mHeap.resize(text.size());
+            mCharacters = mHeap.data();
+        }
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t start = i;
+            const auto c = static_cast<UChar32>(CFUTF16::Decode(text, i));
+            mCharacters[mSize++] = {u_foldCase(c, U_FOLD_CASE_DEFAULT),
+                                    base + static_cast<CFIndex>(start),
+                                    static_cast<CFIndex>(i - start)};
+        }
     }
-    return characters;
-}
+    FoldedText(const FoldedText&) = delete;
+    FoldedText& operator=(const FoldedText&) = delete;
+
+    std::size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    const FoldedCharacter& operator[](std::size_t index) const { return mCharacters[index]; }
+
+private:
+    static constexpr std::size_t kInline = 64;
+    FoldedCharacter mInline[kInline];
+    std::vector<FoldedCharacter> mHeap;
+    FoldedCharacter* mCharacters = mInline;
+    std::size_t mSize = 0;
+};
 
 bool FindCaseInsensitive(std::u16string_view text, CFIndex base, std::u16string_view pattern,
                          CFStringCompareFlags options, CFRange* result) {
-    std::vector<FoldedCharacter> haystack = Fold(text, base);
-    std::vector<FoldedCharacter> needle = Fold(pattern, 0);
+    const FoldedText haystack(text, base);
+    const FoldedText needle(pattern, 0);
     if (needle.empty() || needle.size() > haystack.size()) {
         return false;
     }

@@ -106,6 +106,26 @@ TEST(CFStringFind, ForwardsBackwardsAnchoredAndIgnoringCase) {
     EXPECT_EQ(missing.location, kCFNotFound);
 }
 
+TEST(CFStringFind, CaseInsensitiveInLongTextsAndPatterns) {
+    // Past the short texts whose folded characters stay on the stack.
+    const std::u16string text = std::u16string(100, u'x') + u"Caf\u00e9 \U00010400";
+    Owned<CFStringRef> haystack(MakeString(text));
+    const CFRange all = CFRangeMake(0, CFStringGetLength(haystack));
+    CFRange result{-7, -7};
+    Owned<CFStringRef> word(MakeString(u"CAF\u00c9 \U00010428"));
+    ASSERT_TRUE(CFStringFindWithOptions(haystack, word, all, kCFCompareCaseInsensitive, &result));
+    EXPECT_EQ(result.location, 100);
+    EXPECT_EQ(result.length, 7);
+    Owned<CFStringRef> longPattern(MakeString(std::u16string(70, u'X') + u"CAF\u00c9"));
+    ASSERT_TRUE(
+        CFStringFindWithOptions(haystack, longPattern, all, kCFCompareCaseInsensitive, &result));
+    EXPECT_EQ(result.location, 30);
+    EXPECT_EQ(result.length, 74);
+    Owned<CFStringRef> tooLong(MakeString(text + u"x"));
+    EXPECT_FALSE(
+        CFStringFindWithOptions(haystack, tooLong, all, kCFCompareCaseInsensitive, &result));
+}
+
 TEST(CFMutableString, EditsInPlaceAndCutsRangesToTheString) {
     Owned<CFMutableStringRef> text(CFStringCreateMutable(nullptr, 0));
     CFStringAppend(text, CFSTR("world"));
