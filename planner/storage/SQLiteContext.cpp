@@ -743,6 +743,7 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
 }
 
 void SQLiteContext::RolledBack() {
+    AppointmentRowsChanged();
     LoadGlobals();
     ReadWishChain();
     ReloadCache(mWishes);

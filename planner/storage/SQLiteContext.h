@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,9 @@ public:
     [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
     AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
+    // An appointment row was added or removed, or changed its task or key:
+    // the update's index of the appointments by task no longer holds.
+    void AppointmentRowsChanged();
 
     // Settings rows; a getter returns the default when the row is missing.
     int GetGlobal(Global id, int missing);
@@ -335,6 +339,15 @@ private:
     void DropPartner(Cache<Record>& cache, ContextID partner);
     template <typename Record>
     void ReloadCache(Cache<Record>& cache);
+    // While a To Do update runs, every appointment of the data set, read
+    // with one statement, held and indexed by task: the computation asks for
+    // each task's appointments, which would otherwise cost a query per task
+    // and one per appointment.
+    struct AppointmentsByWish {
+        std::unordered_map<WishID, std::vector<Appointment>> mByWish;
+    };
+    void IndexAppointmentsByWish();
+
     void RolledBack() override;
     void TransactionEnded() override;
     std::uint32_t CountRows(const char* sql, std::int64_t parameter, bool bind);
@@ -365,4 +378,6 @@ private:
     std::vector<Place> mAlphabeticPlaces;
     Cache<SQLiteAppointmentRecord> mAppointments;
     Cache<SQLiteSyncInfoRecord> mSyncInfo;
+    // Null outside a To Do update, and once an appointment row changed.
+    std::unique_ptr<AppointmentsByWish> mAppointmentsByWish;
 };

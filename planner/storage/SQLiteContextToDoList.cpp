@@ -3,11 +3,13 @@
 #include "Engine/IncludedPlaceFilter.h"
 #include "Engine/Prioritizer.h"
 #include "Engine/ProgressMonitor.h"
+#include "storage/SQLiteAppointmentRecord.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SQLitePrioritizerClient.h"
 #include "storage/SQLiteValues.h"
 #include "storage/SQLiteWishRecord.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,17 @@ void SQLiteContext::UpdateToDoList() {
         stored.push_back(PriorityOf(*task));
     }
     mWishes.mRecords.ForEach([](const Key&, SQLiteWishRecord* record) { record->ClearPriority(); });
-    SQLitePrioritizerClient client(*this);
-    Prioritizer prioritizer(*this, client);
-    ProgressMonitor quiet;
-    prioritizer.UpdatePrioritiesNow(quiet, now, true);
+    {
+        IndexAppointmentsByWish();
+        struct Unindex {
+            std::unique_ptr<AppointmentsByWish>& mIndex;
+            ~Unindex() { mIndex.reset(); }
+        } unindex{mAppointmentsByWish};
+        SQLitePrioritizerClient client(*this);
+        Prioritizer prioritizer(*this, client);
+        ProgressMonitor quiet;
+        prioritizer.UpdatePrioritiesNow(quiet, now, true);
+    }
 
     Vantrell::SQLite::PreparedStatement statement(mDatabase, kUpdatePriority);
     for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -72,6 +81,20 @@ void SQLiteContext::UpdateToDoList() {
     }
     mDatabase.Execute(kClearAnnotationPriorities);
     transaction.Commit();
+}
+
+void SQLiteContext::IndexAppointmentsByWish() {
+    std::vector<Appointment> appointments;
+    SQLiteAppointmentRecord::LoadAll(*this, appointments);
+    auto index = std::make_unique<AppointmentsByWish>();
+    for (Appointment& appointment : appointments) {
+        index->mByWish[appointment->GetWishID()].push_back(std::move(appointment));
+    }
+    mAppointmentsByWish = std::move(index);
+}
+
+void SQLiteContext::AppointmentRowsChanged() {
+    mAppointmentsByWish.reset();
 }
 
 void SQLiteContext::ClearToDoList() {

@@ -1,8 +1,16 @@
 // The To Do list stored in a SQLite document: the computation's order in
 // three columns of each task row, and the list read back for a place.
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/PrioritizerBase.h"
+#include "Engine/PriorityList.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +146,61 @@ TEST_F(SQLiteToDoListTest, AnUpdateWritesOnlyTheOrderThatChanged) {
     mContext->ClearToDoList();
     mContext->UpdateToDoList();
     EXPECT_EQ(Rows(mPath, kStored), updated);
+}
+
+// Tasks scheduled by their appointments (a series with today's occurrence
+// cut out among them) are listed, in the same order, as the desktop store
+// lists a copy of the same tasks.
+TEST_F(SQLiteToDoListTest, ScheduledTasksAreListedAsTheDesktopListsThem) {
+    const Time now = Date(2026, 3, 2, 10, 0);
+    FixedClock clock(now);
+    const auto calendarTask = [&](const char* name, Time start,
+                                  AppointmentRecord::RepeatType repeat) {
+        const Wish wish = mContext->CreateWish(MacFramework::String::UTF8(name), Wish(), 1);
+        wish->StoreScheduleType(kScheduleByCalendar);
+        wish->StoreLeadTime(Minutes(60));
+        wish->StoreLastDone(now - Minutes(60));
+        const auto appointment = mContext->CreateAppointment(wish->GetWishID(), start, true, 0);
+        appointment->StoreRepeatType(repeat);
+        wish->UpdateScheduledTime();
+        return appointment;
+    };
+    mContext->CreateWish(MacFramework::String::UTF8("Plain"), Wish(), 1);
+    calendarTask("Soon", now + Minutes(30), kRepeatNone);
+    calendarTask("Next week", now + Minutes(7 * 1440), kRepeatNone);
+    calendarTask("Every day", now - Minutes(2 * 1440) + Minutes(20), kRepeatDaily);
+    const auto cut =
+        calendarTask("Every day but today", now - Minutes(1440) + Minutes(20), kRepeatDaily);
+    cut->StoreAdditionalException(now.DateOnly());
+    mContext->FindWish(cut->GetWishID())->UpdateScheduledTime();
+    mContext->CreateWish(MacFramework::String::UTF8("Other"), Wish(), 1);
+
+    mContext->UpdateToDoList();
+    std::vector<WishID> listed;
+    mContext->RetrieveToDoList(listed);
+
+    DesktopContext desktop(false);
+    desktop.CopyFrom(*mContext);
+    PrioritizerBase base(desktop);
+    ProgressMonitor quiet;
+    Prioritizer(desktop, base).UpdatePrioritiesNow(quiet, now, true);
+    PriorityList list(desktop);
+    base.StoreResults(list, now);
+    std::vector<WishID> expected;
+    for (const auto& [priority, id] : list.GetPairs()) {
+        if (priority > 0.0) {
+            expected.push_back(id);
+        }
+    }
+    const auto names = [&](const std::vector<WishID>& ids) {
+        std::vector<std::string> out;
+        for (WishID id : ids) {
+            out.push_back(mContext->FindWish(id)->GetName().to_utf8());
+        }
+        return out;
+    };
+    EXPECT_EQ(names(listed), names(expected));
+    EXPECT_EQ(names(listed).size(), 4u) << "neither the task next week nor the one cut out today";
 }
 
 } // namespace
