@@ -119,6 +119,7 @@ void SQLiteContext::Open() {
 SQLiteContext::~SQLiteContext() {
     PrepareContextForDestruction();
     mDatabase.SetRollbackObserver(nullptr);
+    mHeldTasks.clear();
     mAlphabeticPlaces.clear();
     mWishes.mSetAside.clear();
     mPlaces.mSetAside.clear();
@@ -180,6 +181,8 @@ void SQLiteContext::ReadWishChain() {
                             SQLiteValues::ReadID(row, 2)});
         }
     }
+    // A To Do update reads them all.
+    mWishes.mRecords.Reserve(rows.size());
     // By ID, which the unique key index makes distinct: a task is then
     // found by binary search, and the runs the chain missed are taken in ID
     // order.
@@ -744,6 +747,9 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
 
 void SQLiteContext::RolledBack() {
     AppointmentRowsChanged();
+    // Only the records something else holds are read again; the next To Do
+    // update reads the rest.
+    mHeldTasks.clear();
     LoadGlobals();
     ReadWishChain();
     ReloadCache(mWishes);

@@ -380,4 +380,8 @@ private:
     Cache<SQLiteSyncInfoRecord> mSyncInfo;
     // Null outside a To Do update, and once an appointment row changed.
     std::unique_ptr<AppointmentsByWish> mAppointmentsByWish;
+    // The tasks the last To Do update read, held for the next one, and the
+    // file's data version then: another connection's commit changes it.
+    std::vector<Wish> mHeldTasks;
+    std::int64_t mHeldTasksVersion = -1;
 };

@@ -11,16 +11,24 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr char kClearToDoList[] =
     "UPDATE wishes SET priority = 0.0, priorityTime = 0, priorityOrder = 0";
-// Annotations are never on the list; only rows that say otherwise change.
-constexpr char kClearAnnotationPriorities[] =
-    "UPDATE wishes SET priority = 0.0, priorityTime = 0, priorityOrder = 0 WHERE (contextID <> 0) "
-    "AND ((priority <> 0.0) OR (priorityTime <> 0) OR (priorityOrder <> 0))";
+// Annotations are never on the list: those whose row says otherwise are
+// cleared one by one.
+constexpr char kClearAnnotationPriority[] =
+    "UPDATE wishes SET priority = 0.0, priorityTime = 0, "
+    "priorityOrder = 0 WHERE (wishID = ?) AND (contextID = ?)";
+// The keys of every row, and whether an annotation's is on the list: what an
+// update reads while it holds the tasks from the one before.
+constexpr char kAllKeys[] = "SELECT wishID, contextID, (priority <> 0.0) OR (priorityTime <> 0) OR "
+                            "(priorityOrder <> 0) FROM wishes";
+// Changes whenever another connection committed a change to the file.
+constexpr char kDataVersion[] = "PRAGMA data_version";
 constexpr char kUpdatePriority[] = "UPDATE wishes SET priority = ?, priorityTime = ?, "
                                    "priorityOrder = ? WHERE (contextID = 0) AND (wishID = ?)";
 
@@ -43,9 +51,47 @@ void SQLiteContext::UpdateToDoList() {
     const Time now = Time::Now();
     // The computation walks the whole outline: every task is read with one
     // statement and held until it ends, so that no step of the walk reads
-    // its task's row again after the step before let it go.
+    // its task's row again after the step before let it go. The tasks stay
+    // held for the next update, which then reads only the rows of tasks
+    // nothing holds: every other row changes through its held record. Once
+    // another connection changed the file, they are all read again.
+    std::int64_t version = 0;
+    {
+        Vantrell::SQLite::PreparedStatement statement(mDatabase, kDataVersion);
+        statement->Step();
+        version = sqlite3_column_int64(statement.GetHandle(), 0);
+    }
+    if (version != mHeldTasksVersion) {
+        mHeldTasks.clear();
+    }
     std::vector<Wish> tasks;
-    SQLiteWishRecord::LoadAllTasks(*this, tasks);
+    std::vector<std::pair<WishID, ContextID>> listedAnnotations;
+    if (mHeldTasks.empty()) {
+        SQLiteWishRecord::LoadAllTasks(*this, tasks, listedAnnotations);
+    } else {
+        std::vector<WishID> unheld;
+        {
+            Vantrell::SQLite::PreparedStatement statement(mDatabase, kAllKeys);
+            while (statement->Step()) {
+                sqlite3_stmt* row = statement.GetHandle();
+                const WishID id = SQLiteValues::ReadID(row, 0);
+                if (const ContextID partner = SQLiteValues::ReadID(row, 1); partner != 0) {
+                    if (sqlite3_column_int(row, 2) != 0) {
+                        listedAnnotations.emplace_back(id, partner);
+                    }
+                } else if (SQLiteWishRecord* held = mWishes.mRecords.Find({id, 0})) {
+                    tasks.emplace_back(held);
+                } else {
+                    unheld.push_back(id);
+                }
+            }
+        }
+        for (const WishID id : unheld) {
+            if (Wish task = FindWish(id)) {
+                tasks.push_back(std::move(task));
+            }
+        }
+    }
     // The list is computed in memory from a cleared one; then only the
     // tasks whose stored values differ are written, with one statement.
     std::vector<StoredPriority> stored;
@@ -79,8 +125,18 @@ void SQLiteContext::UpdateToDoList() {
         SQLiteValues::BindID(*statement, 4, tasks[i]->GetWishID());
         statement->Step();
     }
-    mDatabase.Execute(kClearAnnotationPriorities);
+    if (!listedAnnotations.empty()) {
+        Vantrell::SQLite::PreparedStatement clear(mDatabase, kClearAnnotationPriority);
+        for (const auto& [id, partner] : listedAnnotations) {
+            clear->Reset();
+            SQLiteValues::BindID(*clear, 1, id);
+            SQLiteValues::BindID(*clear, 2, partner);
+            clear->Step();
+        }
+    }
     transaction.Commit();
+    mHeldTasks = std::move(tasks);
+    mHeldTasksVersion = version;
 }
 
 void SQLiteContext::IndexAppointmentsByWish() {

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -201,6 +202,37 @@ TEST_F(SQLiteToDoListTest, ScheduledTasksAreListedAsTheDesktopListsThem) {
     };
     EXPECT_EQ(names(listed), names(expected));
     EXPECT_EQ(names(listed).size(), 4u) << "neither the task next week nor the one cut out today";
+}
+
+// An update holds the tasks it read for the next one: that one still sees
+// a row another program changed, a task made since and not held, and an
+// annotation given a priority since.
+TEST_F(SQLiteToDoListTest, TheNextUpdateSeesWhatChangedSince) {
+    for (const char* name : {"Keep", "Done elsewhere"}) {
+        mContext->CreateWish(MacFramework::String::UTF8(name), Wish(), 1);
+    }
+    const Wish keep = mContext->FindWish(mContext->GetFirstWishID());
+    const Wish annotation = mContext->AddAnnotation(keep.Get(), 77);
+    const auto listed = [&] {
+        mContext->UpdateToDoList();
+        std::vector<WishID> ids;
+        mContext->RetrieveToDoList(ids);
+        std::vector<std::string> names;
+        for (WishID id : ids) {
+            names.push_back(mContext->FindWish(id)->GetName().to_utf8());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Done elsewhere", "Keep"}));
+
+    mContext->CreateWish(MacFramework::String::UTF8("New"), Wish(), 1);
+    annotation->SetPriority(5.0, Time(9), 9);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Done elsewhere", "Keep", "New"}));
+    EXPECT_EQ(One(mPath, "SELECT priority FROM wishes WHERE contextID = 77"), "0.0");
+
+    ASSERT_EQ(Sql(mPath, "UPDATE wishes SET isDone = 1 WHERE name = 'Done elsewhere';"), "");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Keep", "New"}));
 }
 
 } // namespace
