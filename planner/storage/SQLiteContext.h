@@ -322,9 +322,24 @@ private:
     void CreateInitialData();
     void InitializeDatabase();
     void LoadGlobals();
+    // Reads every task at the opening, holds them for the To Do update and
+    // follows their chain.
+    void LoadTasks();
     // Walks the stored chain of tasks; where it misses rows, works out the
     // links that reach them all.
     void ReadWishChain();
+    struct ChainLink {
+        WishID id;
+        WishID next;
+        WishID prev;
+    };
+    void FollowWishChain(std::vector<ChainLink> rows);
+    // Holds the tasks as the rows stand now, read at the file's data
+    // version: while neither this connection nor another changes a row,
+    // they are every task of the file.
+    void HoldTasks(std::vector<Wish> tasks, std::int64_t version);
+    // Changes whenever another connection committed a change to the file.
+    std::int64_t ReadDataVersion();
     // Stores the links ReadWishChain worked out.
     void StoreChainRepair();
     // Finds a row by the statement's one parameter; false without a row.
@@ -380,8 +395,13 @@ private:
     Cache<SQLiteSyncInfoRecord> mSyncInfo;
     // Null outside a To Do update, and once an appointment row changed.
     std::unique_ptr<AppointmentsByWish> mAppointmentsByWish;
-    // The tasks the last To Do update read, held for the next one, and the
-    // file's data version then: another connection's commit changes it.
+    // The tasks the opening or the last To Do update read, held for the
+    // next update; the file's data version then, which another connection's
+    // commit changes, and the count of rows this connection had changed.
     std::vector<Wish> mHeldTasks;
     std::int64_t mHeldTasksVersion = -1;
+    std::int64_t mHeldTasksChanges = -1;
+    // The annotations the opening found on the To Do list, cleared by the
+    // next update.
+    std::vector<std::pair<WishID, ContextID>> mListedAnnotations;
 };

@@ -52,22 +52,26 @@ void SQLiteContext::UpdateToDoList() {
     // The computation walks the whole outline: every task is read with one
     // statement and held until it ends, so that no step of the walk reads
     // its task's row again after the step before let it go. The tasks stay
-    // held for the next update, which then reads only the rows of tasks
-    // nothing holds: every other row changes through its held record. Once
-    // another connection changed the file, they are all read again.
-    std::int64_t version = 0;
-    {
-        Vantrell::SQLite::PreparedStatement statement(mDatabase, kDataVersion);
-        statement->Step();
-        version = sqlite3_column_int64(statement.GetHandle(), 0);
-    }
+    // held for the next update (the opening holds them too). While no row
+    // changed since, they are still every task; otherwise the next update
+    // reads only the rows of tasks nothing holds, since every other row
+    // changes through its held record. Once another connection changed the
+    // file, they are all read again.
+    // Read within the update's transaction: no other connection commits
+    // while it reads.
+    const std::int64_t version = ReadDataVersion();
     if (version != mHeldTasksVersion) {
         mHeldTasks.clear();
+        mListedAnnotations.clear();
     }
     std::vector<Wish> tasks;
     std::vector<std::pair<WishID, ContextID>> listedAnnotations;
     if (mHeldTasks.empty()) {
         SQLiteWishRecord::LoadAllTasks(*this, tasks, listedAnnotations);
+    } else if (sqlite3_total_changes(mDatabase.GetHandle()) == mHeldTasksChanges) {
+        tasks = mHeldTasks;
+        listedAnnotations = std::move(mListedAnnotations);
+        mListedAnnotations.clear();
     } else {
         std::vector<WishID> unheld;
         {
@@ -135,8 +139,19 @@ void SQLiteContext::UpdateToDoList() {
         }
     }
     transaction.Commit();
-    mHeldTasks = std::move(tasks);
+    HoldTasks(std::move(tasks), version);
+}
+
+std::int64_t SQLiteContext::ReadDataVersion() {
+    Vantrell::SQLite::PreparedStatement statement(mDatabase, kDataVersion);
+    statement->Step();
+    return sqlite3_column_int64(statement.GetHandle(), 0);
+}
+
+void SQLiteContext::HoldTasks(std::vector<Wish> tasks, std::int64_t version) {
     mHeldTasksVersion = version;
+    mHeldTasksChanges = sqlite3_total_changes(mDatabase.GetHandle());
+    mHeldTasks = std::move(tasks);
 }
 
 void SQLiteContext::IndexAppointmentsByWish() {

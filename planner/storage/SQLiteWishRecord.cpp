@@ -239,6 +239,11 @@ void SQLiteWishRecord::SetPriorityInMemory(double priority, Time time, std::int3
     WishRecord::StorePriority(priority, time, order);
 }
 
+void SQLiteWishRecord::SetLinksInMemory(WishID next, WishID prev) {
+    WishRecord::StoreNextWishID(next);
+    WishRecord::StorePrevWishID(prev);
+}
+
 void SQLiteWishRecord::MarkRowGone() {
     WishRecord::StoreRecordExistence(kRecordDestroyed);
     mRowRemoved = true;

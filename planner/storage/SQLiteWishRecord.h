@@ -39,6 +39,8 @@ public:
     // The To Do list computation's result, which the data set writes for
     // the tasks whose values changed once the computation ends.
     void SetPriorityInMemory(double priority, Time time, std::int32_t order);
+    // The links the data set reads in place of a broken stored chain.
+    void SetLinksInMemory(WishID next, WishID prev);
     // Marks the record destroyed in memory only: its row is gone.
     void MarkRowGone();
     // The task's own check, then its bullet against its children.
