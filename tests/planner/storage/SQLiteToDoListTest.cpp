@@ -211,8 +211,8 @@ TEST_F(SQLiteToDoListTest, TheNextUpdateSeesWhatChangedSince) {
     for (const char* name : {"Keep", "Done elsewhere"}) {
         mContext->CreateWish(MacFramework::String::UTF8(name), Wish(), 1);
     }
-    const Wish keep = mContext->FindWish(mContext->GetFirstWishID());
-    const Wish annotation = mContext->AddAnnotation(keep.Get(), 77);
+    Wish keep = mContext->FindWish(mContext->GetFirstWishID());
+    Wish annotation = mContext->AddAnnotation(keep.Get(), 77);
     const auto listed = [&] {
         mContext->UpdateToDoList();
         std::vector<WishID> ids;
@@ -233,6 +233,15 @@ TEST_F(SQLiteToDoListTest, TheNextUpdateSeesWhatChangedSince) {
 
     ASSERT_EQ(Sql(mPath, "UPDATE wishes SET isDone = 1 WHERE name = 'Done elsewhere';"), "");
     EXPECT_EQ(listed(), (std::vector<std::string>{"Keep", "New"}));
+
+    // The opening holds what it read: a change before the first update.
+    const WishID keepID = keep->GetWishID();
+    keep = Wish();
+    annotation = Wish();
+    mContext = std::make_unique<SQLiteContext>(mPath.c_str(), false);
+    mContext->FindWish(keepID)->SetWishIsDone(true);
+    mContext->CreateWish(MacFramework::String::UTF8("Later"), Wish(), 1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Later", "New"}));
 }
 
 } // namespace
