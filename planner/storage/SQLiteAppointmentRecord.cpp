@@ -3,6 +3,8 @@
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteValues.h"
 
+#include <unordered_map>
+
 using namespace SQLiteValues;
 using Vantrell::SQLite::PreparedStatement;
 
@@ -19,6 +21,15 @@ constexpr char kSelect[] =
     "repeatFrequency, repeatDaysOfWeek, repeatStartOfWeek, repeatOccurrence, notes, "
     "modificationStamp, existence, creationStamp, deletionStamp, previousRepeatType FROM "
     "appointments WHERE (appointmentID = ?) AND (contextID = ?)";
+// The columns of kSelect, then the key.
+constexpr char kSelectAll[] =
+    "SELECT wishID, startTime, duration, specificTime, repeatType, repeatLastTime, "
+    "repeatFrequency, repeatDaysOfWeek, repeatStartOfWeek, repeatOccurrence, notes, "
+    "modificationStamp, existence, creationStamp, deletionStamp, previousRepeatType, "
+    "appointmentID FROM appointments WHERE contextID = 0";
+constexpr int kSelectAllID = 16;
+constexpr char kSelectAllExceptions[] =
+    "SELECT parentAppointmentID, exception FROM appointmentExceptions WHERE parentContextID = 0";
 constexpr char kSelectExceptions[] = "SELECT exception FROM appointmentExceptions WHERE "
                                      "(parentAppointmentID = ?) AND (parentContextID = ?)";
 constexpr char kDelete[] = "DELETE FROM appointments WHERE (appointmentID = ?) AND (contextID = ?)";
@@ -133,7 +144,41 @@ bool SQLiteAppointmentRecord::LoadFromDatabase() {
     if (!statement->Step()) {
         return false;
     }
-    sqlite3_stmt* row = statement.GetHandle();
+    ReadRow(statement.GetHandle(), exceptions);
+    return true;
+}
+
+void SQLiteAppointmentRecord::LoadAll(
+    SQLiteContext& context, std::vector<RefcountedReference<AppointmentRecord>>& appointments) {
+    // An appointment's exception rows in table order, as the lookup by its
+    // key reads them.
+    std::unordered_map<AppointmentID, std::vector<Time>> exceptions;
+    {
+        PreparedStatement statement(context.GetDatabase(), kSelectAllExceptions);
+        while (statement->Step()) {
+            sqlite3_stmt* row = statement.GetHandle();
+            exceptions[ReadID(row, 0)].push_back(ReadTime(row, 1).DateOnly());
+        }
+    }
+    const std::vector<Time> none;
+    PreparedStatement statement(context.GetDatabase(), kSelectAll);
+    while (statement->Step()) {
+        sqlite3_stmt* row = statement.GetHandle();
+        const AppointmentID id = ReadID(row, kSelectAllID);
+        if (SQLiteAppointmentRecord* cached =
+                context.FindInCache(id, 0, static_cast<const SQLiteAppointmentRecord*>(nullptr))) {
+            appointments.emplace_back(cached);
+            continue;
+        }
+        RefcountedReference<SQLiteAppointmentRecord> appointment(
+            new SQLiteAppointmentRecord(context, id, 0));
+        const auto found = exceptions.find(id);
+        appointment->ReadRow(row, found == exceptions.end() ? none : found->second);
+        appointments.emplace_back(appointment.Get());
+    }
+}
+
+void SQLiteAppointmentRecord::ReadRow(sqlite3_stmt* row, const std::vector<Time>& exceptions) {
     const MacFramework::String notes = ReadText(row, 10);
     AppointmentRecord::StoreWishID(ReadID(row, 0));
     AppointmentRecord::StoreStartTime(ReadTime(row, 1));
@@ -158,10 +203,10 @@ bool SQLiteAppointmentRecord::LoadFromDatabase() {
         AppointmentRecord::StoreAdditionalException(exception);
     }
     mRowRemoved = false;
-    return true;
 }
 
 void SQLiteAppointmentRecord::InsertIntoDatabase() {
+    GetContext().AppointmentRowsChanged();
     Vantrell::SQLite::Transaction transaction(GetDatabase());
     {
         PreparedStatement statement(GetDatabase(), kInsert);
@@ -192,6 +237,7 @@ void SQLiteAppointmentRecord::InsertIntoDatabase() {
 }
 
 void SQLiteAppointmentRecord::DeleteFromDatabase() {
+    GetContext().AppointmentRowsChanged();
     Vantrell::SQLite::Transaction transaction(GetDatabase());
     for (const char* sql : {kDelete, kDeleteExceptions}) {
         PreparedStatement statement(GetDatabase(), sql);
@@ -287,7 +333,6 @@ void SQLiteAppointmentRecord::StoreRemovedException(Time exception) {
         AppointmentRecord::Operation(value);                                                       \
     }
 
-MERROW_STORE(StoreWishID, WishID, kUpdateWishID, BindID(s, 1, value))
 MERROW_STORE(StoreStartTime, Time, kUpdateStartTime, BindTime(s, 1, value))
 MERROW_STORE(StoreDuration, Minutes, kUpdateDuration, s.Bind(1, value.GetValue()))
 MERROW_STORE(StoreSpecificTime, bool, kUpdateSpecificTime, s.Bind(1, AsInt(value)))
@@ -308,9 +353,16 @@ MERROW_STORE(StorePreviousRepeatType, RepeatType, kUpdatePreviousRepeatType,
 
 #undef MERROW_STORE
 
+void SQLiteAppointmentRecord::StoreWishID(WishID wish) {
+    GetContext().AppointmentRowsChanged();
+    Update(kUpdateWishID, [&](Vantrell::SQLite::Statement& s) { BindID(s, 1, wish); });
+    AppointmentRecord::StoreWishID(wish);
+}
+
 // The appointment row and its exception rows move to the new key in one
 // transaction; the record moves in the cache only once they have.
 void SQLiteAppointmentRecord::ChangeKey(const char* sql, AppointmentID id, ContextID partner) {
+    GetContext().AppointmentRowsChanged();
     if (!mRowRemoved) {
         Vantrell::SQLite::Transaction transaction(GetDatabase());
         Update(sql, [&](Vantrell::SQLite::Statement& s) {

@@ -6,6 +6,10 @@
 
 #include "STL/AppointmentRecord.h"
 
+#include <vector>
+
+struct sqlite3_stmt;
+
 class SQLiteContext;
 namespace Vantrell::SQLite {
 class Database;
@@ -26,6 +30,11 @@ public:
     Vantrell::SQLite::Database& GetDatabase() const;
 
     bool LoadFromDatabase();
+    // Every appointment of the data set (not the annotations), with their
+    // exceptions, read with two statements where not held already; each
+    // appended to appointments in table order.
+    static void LoadAll(SQLiteContext& context,
+                        std::vector<RefcountedReference<AppointmentRecord>>& appointments);
     void InsertIntoDatabase();
     void DeleteFromDatabase();
     void StoreAllExceptions();
@@ -56,6 +65,9 @@ public:
     void StorePreviousRepeatType(RepeatType type) override;
 
 private:
+    // The values of kSelect's columns, from the row's column 0 on, and the
+    // exception dates.
+    void ReadRow(sqlite3_stmt* row, const std::vector<Time>& exceptions);
     template <typename Bind>
     void Update(const char* sql, Bind bind);
     void WriteExceptions(const std::vector<Time>& exceptions);

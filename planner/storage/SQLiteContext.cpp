@@ -119,6 +119,7 @@ void SQLiteContext::Open() {
 SQLiteContext::~SQLiteContext() {
     PrepareContextForDestruction();
     mDatabase.SetRollbackObserver(nullptr);
+    mHeldTasks.clear();
     mAlphabeticPlaces.clear();
     mWishes.mSetAside.clear();
     mPlaces.mSetAside.clear();
@@ -146,7 +147,7 @@ void SQLiteContext::InitializeDatabase() {
         transaction.Commit();
     }
     LoadGlobals();
-    ReadWishChain();
+    LoadTasks();
     LoadAlphabeticPlaces();
     opening.Commit();
 }
@@ -156,6 +157,7 @@ namespace {
 // In the table's own order: ordering by the key would walk the key index
 // and seek every row from it. The rows are sorted in memory instead.
 constexpr char kAllTaskLinks[] = "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0";
+constexpr char kLastRowID[] = "SELECT max(rowid) FROM wishes";
 constexpr char kStoreTaskLinks[] =
     "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
 constexpr char kStoreTaskTexts[] =
@@ -163,15 +165,39 @@ constexpr char kStoreTaskTexts[] =
 
 } // namespace
 
+void SQLiteContext::LoadTasks() {
+    const std::int64_t version = ReadDataVersion();
+    // Room for every row, annotations included, without rehashing.
+    {
+        PreparedStatement statement(mDatabase, kLastRowID);
+        if (statement->Step()) {
+            const std::int64_t last = sqlite3_column_int64(statement.GetHandle(), 0);
+            mWishes.mRecords.Reserve(last > 0 ? static_cast<std::size_t>(last) : 0);
+        }
+    }
+    std::vector<Wish> tasks;
+    SQLiteWishRecord::LoadAllTasks(*this, tasks, mListedAnnotations);
+    // The tasks were read with their stored links; where the chain is
+    // broken, the links that reach every task replace them in memory.
+    std::vector<ChainLink> links;
+    links.reserve(tasks.size());
+    for (const Wish& task : tasks) {
+        links.push_back({task->GetWishID(), task->GetNextWishID(), task->GetPrevWishID()});
+    }
+    FollowWishChain(std::move(links));
+    if (mChainBroken) {
+        for (const Wish& task : tasks) {
+            WishID next = task->GetNextWishID();
+            WishID prev = task->GetPrevWishID();
+            AdjustReadLinks(task->GetWishID(), next, prev);
+            static_cast<SQLiteWishRecord*>(task.Get())->SetLinksInMemory(next, prev);
+        }
+    }
+    HoldTasks(std::move(tasks), version);
+}
+
 void SQLiteContext::ReadWishChain() {
-    mLinkRepairs.clear();
-    mChainBroken = false;
-    struct Row {
-        WishID id;
-        WishID next;
-        WishID prev;
-    };
-    std::vector<Row> rows;
+    std::vector<ChainLink> rows;
     {
         PreparedStatement statement(mDatabase, kAllTaskLinks);
         while (statement->Step()) {
@@ -180,6 +206,13 @@ void SQLiteContext::ReadWishChain() {
                             SQLiteValues::ReadID(row, 2)});
         }
     }
+    FollowWishChain(std::move(rows));
+}
+
+void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
+    mLinkRepairs.clear();
+    mChainBroken = false;
+    using Row = ChainLink;
     // By ID, which the unique key index makes distinct: a task is then
     // found by binary search, and the runs the chain missed are taken in ID
     // order.
@@ -743,6 +776,11 @@ void SQLiteContext::ReloadCache(Cache<Record>& cache) {
 }
 
 void SQLiteContext::RolledBack() {
+    AppointmentRowsChanged();
+    // Only the records something else holds are read again; the next To Do
+    // update reads the rest.
+    mHeldTasks.clear();
+    mListedAnnotations.clear();
     LoadGlobals();
     ReadWishChain();
     ReloadCache(mWishes);

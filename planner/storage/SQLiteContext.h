@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,9 @@ public:
     [[nodiscard]] std::unique_ptr<AppointmentEnumerator>
     AllAppointmentsAfter(AppointmentID id) override;
     std::uint32_t CountAllAppointments() override;
+    // An appointment row was added or removed, or changed its task or key:
+    // the update's index of the appointments by task no longer holds.
+    void AppointmentRowsChanged();
 
     // Settings rows; a getter returns the default when the row is missing.
     int GetGlobal(Global id, int missing);
@@ -318,9 +322,24 @@ private:
     void CreateInitialData();
     void InitializeDatabase();
     void LoadGlobals();
+    // Reads every task at the opening, holds them for the To Do update and
+    // follows their chain.
+    void LoadTasks();
     // Walks the stored chain of tasks; where it misses rows, works out the
     // links that reach them all.
     void ReadWishChain();
+    struct ChainLink {
+        WishID id;
+        WishID next;
+        WishID prev;
+    };
+    void FollowWishChain(std::vector<ChainLink> rows);
+    // Holds the tasks as the rows stand now, read at the file's data
+    // version: while neither this connection nor another changes a row,
+    // they are every task of the file.
+    void HoldTasks(std::vector<Wish> tasks, std::int64_t version);
+    // Changes whenever another connection committed a change to the file.
+    std::int64_t ReadDataVersion();
     // Stores the links ReadWishChain worked out.
     void StoreChainRepair();
     // Finds a row by the statement's one parameter; false without a row.
@@ -335,6 +354,15 @@ private:
     void DropPartner(Cache<Record>& cache, ContextID partner);
     template <typename Record>
     void ReloadCache(Cache<Record>& cache);
+    // While a To Do update runs, every appointment of the data set, read
+    // with one statement, held and indexed by task: the computation asks for
+    // each task's appointments, which would otherwise cost a query per task
+    // and one per appointment.
+    struct AppointmentsByWish {
+        std::unordered_map<WishID, std::vector<Appointment>> mByWish;
+    };
+    void IndexAppointmentsByWish();
+
     void RolledBack() override;
     void TransactionEnded() override;
     std::uint32_t CountRows(const char* sql, std::int64_t parameter, bool bind);
@@ -365,4 +393,15 @@ private:
     std::vector<Place> mAlphabeticPlaces;
     Cache<SQLiteAppointmentRecord> mAppointments;
     Cache<SQLiteSyncInfoRecord> mSyncInfo;
+    // Null outside a To Do update, and once an appointment row changed.
+    std::unique_ptr<AppointmentsByWish> mAppointmentsByWish;
+    // The tasks the opening or the last To Do update read, held for the
+    // next update; the file's data version then, which another connection's
+    // commit changes, and the count of rows this connection had changed.
+    std::vector<Wish> mHeldTasks;
+    std::int64_t mHeldTasksVersion = -1;
+    std::int64_t mHeldTasksChanges = -1;
+    // The annotations the opening found on the To Do list, cleared by the
+    // next update.
+    std::vector<std::pair<WishID, ContextID>> mListedAnnotations;
 };

@@ -140,6 +140,26 @@ auto Walk(SQLiteContext& context, const char* sql, Make make,
     return std::make_unique<Rows<Make>>(context, sql, parameter, make);
 }
 
+// A task's appointments from the To Do update's index, held by the
+// enumerator.
+class HeldAppointments : public AppointmentEnumerator {
+public:
+    explicit HeldAppointments(std::vector<Context::Appointment> appointments)
+        : mAppointments(std::move(appointments)) {}
+    bool IsValid() const override { return mIndex < mAppointments.size(); }
+    void Next() override { ++mIndex; }
+    AppointmentRecord* GetAppointment() const override {
+        return IsValid() ? mAppointments[mIndex].Get() : nullptr;
+    }
+    Time GetAppointmentStartTime() const override {
+        return IsValid() ? mAppointments[mIndex]->GetStartTime() : Time();
+    }
+
+private:
+    std::vector<Context::Appointment> mAppointments;
+    std::size_t mIndex = 0;
+};
+
 // The in-memory list of the live, existing places, in name order.
 class AlphabeticPlaces : public PlaceEnumerator {
 public:
@@ -187,6 +207,12 @@ std::unique_ptr<PlaceEnumerator> SQLiteContext::AllExistingPlacesByName() {
 }
 
 std::unique_ptr<AppointmentEnumerator> SQLiteContext::AppointmentsForWish(WishID wish) {
+    if (mAppointmentsByWish) {
+        const auto found = mAppointmentsByWish->mByWish.find(wish);
+        return std::make_unique<HeldAppointments>(found == mAppointmentsByWish->mByWish.end()
+                                                      ? std::vector<Appointment>()
+                                                      : found->second);
+    }
     return Walk<AppointmentRows>(*this, kAppointmentsForWish, MakeAppointment, &wish);
 }
 

@@ -27,6 +27,9 @@ public:
         return found == mAnnotations.end() ? nullptr : found->second;
     }
 
+    // Room for this many of the data set's own records without rehashing.
+    void Reserve(std::size_t count) { mOwn.reserve(count); }
+
     // The key's slot; a new one holds null until it is set.
     Record*& operator[](const Key& key) {
         return key.second == 0 ? mOwn[key.first] : mAnnotations[key];

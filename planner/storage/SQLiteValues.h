@@ -91,6 +91,25 @@ inline MacFramework::String ReadText(sqlite3_stmt* statement, int column,
     }
     std::string_view bytes(reinterpret_cast<const char*>(text),
                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    // Nearly every text is well formed, often empty: it is then decoded
+    // where SQLite holds it, without a checked copy first.
+    if (bytes.empty()) {
+        return MacFramework::String();
+    }
+    std::size_t checked = 0;
+    while (checked < bytes.size()) {
+        const std::size_t length = static_cast<unsigned char>(bytes[checked]) < 0x80
+                                       ? 1
+                                       : UTF8SequenceLength(bytes.substr(checked));
+        if (length == 0) {
+            break;
+        }
+        checked += length;
+    }
+    if (checked == bytes.size()) {
+        return MacFramework::String(bytes.data(), static_cast<std::int32_t>(bytes.size()),
+                                    kCFStringEncodingUTF8);
+    }
     std::string valid;
     valid.reserve(bytes.size());
     while (!bytes.empty()) {

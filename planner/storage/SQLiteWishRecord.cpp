@@ -24,15 +24,19 @@ constexpr char kSelect[] =
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
     "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder "
     "FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
-// The columns of kSelect, then the key.
-constexpr char kSelectAllTasks[] =
+// The columns of kSelect, then the key, of every row: the annotations'
+// rows are walked for their priority columns only.
+constexpr char kSelectAllRows[] =
     "SELECT name, notes, nextID, prevID, importance, level, isDone, isStaged, bulletType, "
     "scheduleType, placeID, scheduledTime, lastDone, prevDone, leadTime, period, credits, "
     "creditsBaseTime, prevCredits, prevCreditsBaseTime, desiredCredits, parentID, nextSectionID, "
     "creditIncrement, hue, hueIsUserDefined, modificationStamp, existence, creationStamp, "
     "deletionStamp, structuralModificationStamp, dueFlag, priority, priorityTime, priorityOrder, "
-    "wishID FROM wishes WHERE contextID = 0";
-constexpr int kSelectAllTasksID = 35;
+    "wishID, contextID, (priority <> 0.0) OR (priorityTime <> 0) OR (priorityOrder <> 0) FROM "
+    "wishes";
+constexpr int kSelectAllRowsID = 35;
+constexpr int kSelectAllRowsContextID = 36;
+constexpr int kSelectAllRowsListed = 37;
 constexpr char kDelete[] = "DELETE FROM wishes WHERE (wishID = ?) AND (contextID = ?)";
 
 #define MERROW_WISH_UPDATE(column)                                                                 \
@@ -90,11 +94,18 @@ bool SQLiteWishRecord::LoadFromDatabase() {
     return true;
 }
 
-void SQLiteWishRecord::LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks) {
-    PreparedStatement statement(context.GetDatabase(), kSelectAllTasks);
+void SQLiteWishRecord::LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks,
+                                    std::vector<std::pair<WishID, ContextID>>& listedAnnotations) {
+    PreparedStatement statement(context.GetDatabase(), kSelectAllRows);
     while (statement->Step()) {
         sqlite3_stmt* row = statement.GetHandle();
-        const WishID id = ReadID(row, kSelectAllTasksID);
+        const WishID id = ReadID(row, kSelectAllRowsID);
+        if (const ContextID partner = ReadID(row, kSelectAllRowsContextID); partner != 0) {
+            if (sqlite3_column_int(row, kSelectAllRowsListed) != 0) {
+                listedAnnotations.emplace_back(id, partner);
+            }
+            continue;
+        }
         if (SQLiteWishRecord* cached =
                 context.FindInCache(id, 0, static_cast<const SQLiteWishRecord*>(nullptr))) {
             tasks.emplace_back(cached);
@@ -226,6 +237,11 @@ void SQLiteWishRecord::ClearPriority() {
 
 void SQLiteWishRecord::SetPriorityInMemory(double priority, Time time, std::int32_t order) {
     WishRecord::StorePriority(priority, time, order);
+}
+
+void SQLiteWishRecord::SetLinksInMemory(WishID next, WishID prev) {
+    WishRecord::StoreNextWishID(next);
+    WishRecord::StorePrevWishID(prev);
 }
 
 void SQLiteWishRecord::MarkRowGone() {

@@ -6,6 +6,7 @@
 #include "Engine/WishRecord.h"
 #include "storage/SQLiteRecord.h"
 
+#include <utility>
 #include <vector>
 
 class SanityChecker;
@@ -19,8 +20,11 @@ public:
     // and nothing changed, without a row.
     bool LoadFromDatabase();
     // Every task of the data set (not the annotations), read with one
-    // statement where not held already, appended to tasks.
-    static void LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks);
+    // statement where not held already, appended to tasks. The same walk
+    // appends the keys (ID, partner) of the annotations whose stored
+    // priority is not cleared to listedAnnotations.
+    static void LoadAllTasks(SQLiteContext& context, std::vector<Wish>& tasks,
+                             std::vector<std::pair<WishID, ContextID>>& listedAnnotations);
     void InsertIntoDatabase();
     // A new record whose row is written later, whole: until then stores
     // change memory alone. InsertHeldRow writes it, unless the row was
@@ -35,6 +39,8 @@ public:
     // The To Do list computation's result, which the data set writes for
     // the tasks whose values changed once the computation ends.
     void SetPriorityInMemory(double priority, Time time, std::int32_t order);
+    // The links the data set reads in place of a broken stored chain.
+    void SetLinksInMemory(WishID next, WishID prev);
     // Marks the record destroyed in memory only: its row is gone.
     void MarkRowGone();
     // The task's own check, then its bullet against its children.

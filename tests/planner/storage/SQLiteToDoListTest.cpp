@@ -1,14 +1,23 @@
 // The To Do list stored in a SQLite document: the computation's order in
 // three columns of each task row, and the list read back for a place.
+#include "Engine/Date.h"
+#include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/Prioritizer.h"
+#include "Engine/PrioritizerBase.h"
+#include "Engine/PriorityList.h"
+#include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
 #include "SQLiteDocumentFixture.h"
+#include "STL/AppointmentRecord.h"
+#include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -138,6 +147,101 @@ TEST_F(SQLiteToDoListTest, AnUpdateWritesOnlyTheOrderThatChanged) {
     mContext->ClearToDoList();
     mContext->UpdateToDoList();
     EXPECT_EQ(Rows(mPath, kStored), updated);
+}
+
+// Tasks scheduled by their appointments (a series with today's occurrence
+// cut out among them) are listed, in the same order, as the desktop store
+// lists a copy of the same tasks.
+TEST_F(SQLiteToDoListTest, ScheduledTasksAreListedAsTheDesktopListsThem) {
+    const Time now = Date(2026, 3, 2, 10, 0);
+    FixedClock clock(now);
+    const auto calendarTask = [&](const char* name, Time start,
+                                  AppointmentRecord::RepeatType repeat) {
+        const Wish wish = mContext->CreateWish(MacFramework::String::UTF8(name), Wish(), 1);
+        wish->StoreScheduleType(kScheduleByCalendar);
+        wish->StoreLeadTime(Minutes(60));
+        wish->StoreLastDone(now - Minutes(60));
+        const auto appointment = mContext->CreateAppointment(wish->GetWishID(), start, true, 0);
+        appointment->StoreRepeatType(repeat);
+        wish->UpdateScheduledTime();
+        return appointment;
+    };
+    mContext->CreateWish(MacFramework::String::UTF8("Plain"), Wish(), 1);
+    calendarTask("Soon", now + Minutes(30), kRepeatNone);
+    calendarTask("Next week", now + Minutes(7 * 1440), kRepeatNone);
+    calendarTask("Every day", now - Minutes(2 * 1440) + Minutes(20), kRepeatDaily);
+    const auto cut =
+        calendarTask("Every day but today", now - Minutes(1440) + Minutes(20), kRepeatDaily);
+    cut->StoreAdditionalException(now.DateOnly());
+    mContext->FindWish(cut->GetWishID())->UpdateScheduledTime();
+    mContext->CreateWish(MacFramework::String::UTF8("Other"), Wish(), 1);
+
+    mContext->UpdateToDoList();
+    std::vector<WishID> listed;
+    mContext->RetrieveToDoList(listed);
+
+    DesktopContext desktop(false);
+    desktop.CopyFrom(*mContext);
+    PrioritizerBase base(desktop);
+    ProgressMonitor quiet;
+    Prioritizer(desktop, base).UpdatePrioritiesNow(quiet, now, true);
+    PriorityList list(desktop);
+    base.StoreResults(list, now);
+    std::vector<WishID> expected;
+    for (const auto& [priority, id] : list.GetPairs()) {
+        if (priority > 0.0) {
+            expected.push_back(id);
+        }
+    }
+    const auto names = [&](const std::vector<WishID>& ids) {
+        std::vector<std::string> out;
+        for (WishID id : ids) {
+            out.push_back(mContext->FindWish(id)->GetName().to_utf8());
+        }
+        return out;
+    };
+    EXPECT_EQ(names(listed), names(expected));
+    EXPECT_EQ(names(listed).size(), 4u) << "neither the task next week nor the one cut out today";
+}
+
+// An update holds the tasks it read for the next one: that one still sees
+// a row another program changed, a task made since and not held, and an
+// annotation given a priority since.
+TEST_F(SQLiteToDoListTest, TheNextUpdateSeesWhatChangedSince) {
+    for (const char* name : {"Keep", "Done elsewhere"}) {
+        mContext->CreateWish(MacFramework::String::UTF8(name), Wish(), 1);
+    }
+    Wish keep = mContext->FindWish(mContext->GetFirstWishID());
+    Wish annotation = mContext->AddAnnotation(keep.Get(), 77);
+    const auto listed = [&] {
+        mContext->UpdateToDoList();
+        std::vector<WishID> ids;
+        mContext->RetrieveToDoList(ids);
+        std::vector<std::string> names;
+        for (WishID id : ids) {
+            names.push_back(mContext->FindWish(id)->GetName().to_utf8());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Done elsewhere", "Keep"}));
+
+    mContext->CreateWish(MacFramework::String::UTF8("New"), Wish(), 1);
+    annotation->SetPriority(5.0, Time(9), 9);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Done elsewhere", "Keep", "New"}));
+    EXPECT_EQ(One(mPath, "SELECT priority FROM wishes WHERE contextID = 77"), "0.0");
+
+    ASSERT_EQ(Sql(mPath, "UPDATE wishes SET isDone = 1 WHERE name = 'Done elsewhere';"), "");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Keep", "New"}));
+
+    // The opening holds what it read: a change before the first update.
+    const WishID keepID = keep->GetWishID();
+    keep = Wish();
+    annotation = Wish();
+    mContext = std::make_unique<SQLiteContext>(mPath.c_str(), false);
+    mContext->FindWish(keepID)->SetWishIsDone(true);
+    mContext->CreateWish(MacFramework::String::UTF8("Later"), Wish(), 1);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Later", "New"}));
 }
 
 } // namespace
