@@ -55,23 +55,12 @@ void StorableObject::Read(DataInputStream& stream) {
 }
 
 void StorableObject::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    // The slot's header as it is written, big-endian.
-    for (const std::uint32_t value : {tag, length}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            mKeptSlots.push_back(static_cast<unsigned char>(value >> shift));
-        }
-    }
-    // Checked before the room is made, so a false length allocates nothing.
-    stream.RequireRemaining(length);
-    const std::size_t start = mKeptSlots.size();
-    mKeptSlots.resize(start + length);
-    if (length > 0) {
-        stream.ReadData(mKeptSlots.data() + start, length);
-    }
+    mKeptSlots << tag << length;
+    mKeptSlots.write(stream, length);
 }
 
 void StorableObject::WriteSlots(DataOutputStream& stream) {
     if (!mKeptSlots.empty()) {
-        stream.WriteData(mKeptSlots.data(), static_cast<std::uint32_t>(mKeptSlots.size()));
+        stream.WriteData(mKeptSlots.GetData().data(), mKeptSlots.size());
     }
 }

@@ -3,9 +3,10 @@
 // not know are kept and written back unchanged after the object's own.
 #pragma once
 
+#include "Engine/VectorOutputStream.h"
+
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 class DataInputStream;
 class DataOutputStream;
@@ -42,8 +43,7 @@ public:
     // Reads a body up to and including its terminating zero.
     void Read(DataInputStream& stream);
 
-    // The kept slots as they are written back, headers included.
-    const std::vector<unsigned char>& GetKeptSlots() const { return mKeptSlots; }
+    const VectorOutputStream& GetKeptSlots() const { return mKeptSlots; }
 
 protected:
     // Reads one slot's payload; tags a subclass does not know go to the base,
@@ -55,7 +55,5 @@ protected:
     virtual void ReadSlotsComplete() {}
 
 private:
-    // Plain bytes rather than a stream: every record carries this, and
-    // most records keep nothing.
-    std::vector<unsigned char> mKeptSlots;
+    VectorOutputStream mKeptSlots;
 };
