@@ -19,17 +19,6 @@ void ByteSwap(std::uint64_t& value) {
     value = __builtin_bswap64(value);
 }
 
-namespace {
-template <typename Unsigned>
-void WriteBigEndian(DataOutputStream& stream, Unsigned value) {
-    unsigned char bytes[sizeof(Unsigned)];
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
-        bytes[i] = static_cast<unsigned char>(value >> (8 * (sizeof(Unsigned) - 1 - i)));
-    }
-    stream.WriteData(bytes, sizeof bytes);
-}
-} // namespace
-
 void DataOutputStream::write(DataInputStream& source, std::uint32_t count) {
     unsigned char buffer[1024];
     while (count > 0) {
@@ -38,11 +27,6 @@ void DataOutputStream::write(DataInputStream& source, std::uint32_t count) {
         WriteData(buffer, chunk);
         count -= chunk;
     }
-}
-
-DataOutputStream& DataOutputStream::operator<<(unsigned char value) {
-    WriteData(&value, 1);
-    return *this;
 }
 
 DataOutputStream& DataOutputStream::operator<<(char value) {
@@ -61,23 +45,8 @@ DataOutputStream& DataOutputStream::operator<<(std::int16_t value) {
     return *this << static_cast<std::uint16_t>(value);
 }
 
-DataOutputStream& DataOutputStream::operator<<(std::uint16_t value) {
-    WriteBigEndian(*this, value);
-    return *this;
-}
-
 DataOutputStream& DataOutputStream::operator<<(std::int32_t value) {
     return *this << static_cast<std::uint32_t>(value);
-}
-
-DataOutputStream& DataOutputStream::operator<<(std::uint32_t value) {
-    WriteBigEndian(*this, value);
-    return *this;
-}
-
-DataOutputStream& DataOutputStream::operator<<(std::uint64_t value) {
-    WriteBigEndian(*this, value);
-    return *this;
 }
 
 DataOutputStream& DataOutputStream::operator<<(float value) {
@@ -133,12 +102,17 @@ DataOutputStream& DataOutputStream::operator<<(const MacFramework::String& text)
 }
 
 void DataOutputStream::WriteUTF16Units(const std::uint16_t* units, std::size_t count) {
-    std::vector<unsigned char> bytes(count * 2);
-    for (std::size_t i = 0; i < count; ++i) {
-        bytes[2 * i] = static_cast<unsigned char>(units[i] >> 8);
-        bytes[2 * i + 1] = static_cast<unsigned char>(units[i]);
-    }
-    if (!bytes.empty()) {
-        WriteData(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    // In pieces through a buffer on the stack: every task's name and notes
+    // pass through here, so no allocation per string.
+    unsigned char bytes[512];
+    while (count > 0) {
+        const std::size_t piece = std::min(count, sizeof bytes / 2);
+        for (std::size_t i = 0; i < piece; ++i) {
+            bytes[2 * i] = static_cast<unsigned char>(units[i] >> 8);
+            bytes[2 * i + 1] = static_cast<unsigned char>(units[i]);
+        }
+        WriteData(bytes, static_cast<std::uint32_t>(piece * 2));
+        units += piece;
+        count -= piece;
     }
 }

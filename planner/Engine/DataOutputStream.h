@@ -4,6 +4,7 @@
 
 #include <CoreFoundation/CFBase.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,15 +27,27 @@ public:
     // Copies count bytes from the source, in pieces of at most 1024 bytes.
     void write(DataInputStream& source, std::uint32_t count);
 
-    DataOutputStream& operator<<(unsigned char value);
+    DataOutputStream& operator<<(unsigned char value) {
+        PutBigEndian(value);
+        return *this;
+    }
     DataOutputStream& operator<<(char value);
     DataOutputStream& operator<<(signed char value);
     DataOutputStream& operator<<(bool value);
     DataOutputStream& operator<<(std::int16_t value);
-    DataOutputStream& operator<<(std::uint16_t value);
+    DataOutputStream& operator<<(std::uint16_t value) {
+        PutBigEndian(value);
+        return *this;
+    }
     DataOutputStream& operator<<(std::int32_t value);
-    DataOutputStream& operator<<(std::uint32_t value);
-    DataOutputStream& operator<<(std::uint64_t value);
+    DataOutputStream& operator<<(std::uint32_t value) {
+        PutBigEndian(value);
+        return *this;
+    }
+    DataOutputStream& operator<<(std::uint64_t value) {
+        PutBigEndian(value);
+        return *this;
+    }
     DataOutputStream& operator<<(unsigned long long value) {
         return *this << static_cast<std::uint64_t>(value);
     }
@@ -55,6 +68,32 @@ public:
 
     // Writes UTF-16 units big-endian, without a count.
     void WriteUTF16Units(const std::uint16_t* units, std::size_t count);
+
+protected:
+    // Memory a stream may lay open at its write position, [mRoom, mRoomEnd),
+    // for fixed-size values to be stored straight into it: a document save
+    // writes millions of small values, and each would otherwise cost a
+    // virtual call and a bounds check of the stream's own. A stream that
+    // opens room treats mRoom as its write position and brings its own
+    // bookkeeping up to date before any of its functions does its work.
+    // Mutable, so that a const function can close the room.
+    mutable unsigned char* mRoom = nullptr;
+    mutable unsigned char* mRoomEnd = nullptr;
+
+private:
+    template <typename Unsigned>
+    void PutBigEndian(Unsigned value) {
+        unsigned char bytes[sizeof(Unsigned)];
+        for (std::size_t i = 0; i < sizeof(Unsigned); ++i) {
+            bytes[i] = static_cast<unsigned char>(value >> (8 * (sizeof(Unsigned) - 1 - i)));
+        }
+        if (static_cast<std::size_t>(mRoomEnd - mRoom) >= sizeof(Unsigned)) {
+            __builtin_memcpy(mRoom, bytes, sizeof bytes);
+            mRoom += sizeof bytes;
+        } else {
+            WriteData(bytes, sizeof bytes);
+        }
+    }
 };
 
 void ByteSwap(std::uint32_t& value);

@@ -35,33 +35,66 @@ void Synchronizer::Finish() {
     DebugBlock block(kSyncCategory, "Synchronizer::Finish");
 }
 
+Synchronizer::Entry Synchronizer::Find(RecordID id) const {
+    if (id == 0) {
+        return mEntryOfZero;
+    }
+    const Entry* entry = mEntries.Find(id);
+    return entry != nullptr ? *entry : Entry{};
+}
+
+void Synchronizer::Store(RecordID id, const Entry& entry) {
+    if (id == 0) {
+        mEntryOfZero = entry;
+    } else {
+        mEntries.Set(id, entry);
+    }
+}
+
 SyncStatus Synchronizer::GetLocalSyncStatus(RecordID id) const {
-    const auto found = mLocalStatus.find(id);
-    return found == mLocalStatus.end() ? kNotFound : found->second;
+    return Find(id).local;
 }
 
 SyncStatus Synchronizer::GetRemoteSyncStatus(RecordID id) const {
-    const auto found = mRemoteStatus.find(id);
-    return found == mRemoteStatus.end() ? kNotFound : found->second;
+    return Find(id).remote;
+}
+
+void Synchronizer::Register(RecordID id, SyncStatus status, std::uint8_t side) {
+    Entry entry = Find(id);
+    if (side == Entry::kHasLocal) {
+        entry.local = status;
+    } else {
+        entry.remote = status;
+    }
+    entry.flags |= side;
+    if ((entry.flags & Entry::kPending) == 0) {
+        entry.flags |= Entry::kPending;
+        if (mPendingOrder.size() > mNextPending && id < mPendingOrder.back()) {
+            mPendingSorted = false;
+        }
+        mPendingOrder.push_back(id);
+    }
+    Store(id, entry);
 }
 
 void Synchronizer::RegisterLocalRecord(RecordID id, SyncStatus status) {
-    mLocalStatus[id] = status;
-    mRegisteredRecords.insert(id);
+    Register(id, status, Entry::kHasLocal);
 }
 
 void Synchronizer::RegisterRemoteRecord(RecordID id, SyncStatus status) {
-    mRemoteStatus[id] = status;
-    mRegisteredRecords.insert(id);
+    Register(id, status, Entry::kHasRemote);
 }
 
-void Synchronizer::MarkChanged(std::map<RecordID, SyncStatus>& statuses, RecordID id) {
-    const auto found = statuses.find(id);
-    if (found == statuses.end()) {
-        statuses[id] = kExists | kChanged;
+void Synchronizer::MarkChanged(RecordID id, std::uint8_t side) {
+    Entry entry = Find(id);
+    SyncStatus& status = side == Entry::kHasLocal ? entry.local : entry.remote;
+    if ((entry.flags & side) == 0) {
+        status = kExists | kChanged;
+        entry.flags |= side;
     } else {
-        found->second = static_cast<SyncStatus>((found->second & ~kUnchanged) | kChanged);
+        status = static_cast<SyncStatus>((status & ~kUnchanged) | kChanged);
     }
+    Store(id, entry);
 }
 
 void Synchronizer::RegisterLocalAnnotation(RecordID id) {
@@ -71,9 +104,9 @@ void Synchronizer::RegisterLocalAnnotation(RecordID id) {
         Has(GetRemoteSyncStatus(id), kChanged) && Has(GetLocalSyncStatus(id), kUnchanged)) {
         return;
     }
-    MarkChanged(mLocalStatus, id);
+    MarkChanged(id, Entry::kHasLocal);
     if (!SupportsRemoteAnnotations() && Has(GetRemoteSyncStatus(id), kExists)) {
-        MarkChanged(mRemoteStatus, id);
+        MarkChanged(id, Entry::kHasRemote);
     }
 }
 
@@ -83,9 +116,30 @@ void Synchronizer::RegisterRemoteAnnotation(RecordID id) {
         return;
     }
     if (!SupportsLocalAnnotations() && Has(GetLocalSyncStatus(id), kExists)) {
-        MarkChanged(mLocalStatus, id);
+        MarkChanged(id, Entry::kHasLocal);
     }
-    MarkChanged(mRemoteStatus, id);
+    MarkChanged(id, Entry::kHasRemote);
+}
+
+bool Synchronizer::TakeNextPending(RecordID& id) {
+    if (!mPendingSorted) {
+        std::sort(mPendingOrder.begin() + static_cast<std::ptrdiff_t>(mNextPending),
+                  mPendingOrder.end());
+        mPendingSorted = true;
+    }
+    while (mNextPending < mPendingOrder.size()) {
+        const RecordID candidate = mPendingOrder[mNextPending++];
+        Entry entry = Find(candidate);
+        if ((entry.flags & Entry::kPending) != 0) {
+            entry.flags &= static_cast<std::uint8_t>(~Entry::kPending);
+            Store(candidate, entry);
+            id = candidate;
+            return true;
+        }
+    }
+    mPendingOrder.clear();
+    mNextPending = 0;
+    return false;
 }
 
 bool Synchronizer::RecordHasBeenPostponed(RecordID id) const {
@@ -96,7 +150,7 @@ bool Synchronizer::RecordHasBeenSynchronized(RecordID id) const {
     if (RecordHasBeenPostponed(id)) {
         return false;
     }
-    return mRegisteredRecords.count(id) == 0;
+    return (Find(id).flags & Entry::kPending) == 0;
 }
 
 void Synchronizer::PostponeInFavorOf(RecordID id, RecordID other) {
@@ -105,7 +159,11 @@ void Synchronizer::PostponeInFavorOf(RecordID id, RecordID other) {
     }
     mPostponed.push_back(id);
     mPostponed.push_back(other);
-    mRegisteredRecords.erase(other);
+    Entry entry = Find(other);
+    if ((entry.flags & Entry::kPending) != 0) {
+        entry.flags &= static_cast<std::uint8_t>(~Entry::kPending);
+        Store(other, entry);
+    }
 }
 
 bool Synchronizer::MaybeCopyRemoteToLocal(RecordID id) {
@@ -136,14 +194,12 @@ void Synchronizer::Perform(ProgressMonitor& progress, SanityChecker& /*checker*/
         if (!mPostponed.empty()) {
             id = mPostponed.back();
             mPostponed.pop_back();
-        } else if (mRegisteredRecords.empty()) {
+        } else if (!TakeNextPending(id)) {
             return;
-        } else {
-            id = *mRegisteredRecords.begin();
-            mRegisteredRecords.erase(mRegisteredRecords.begin());
         }
-        const SyncStatus local = GetLocalSyncStatus(id);
-        const SyncStatus remote = GetRemoteSyncStatus(id);
+        const Entry entry = Find(id);
+        const SyncStatus local = entry.local;
+        const SyncStatus remote = entry.remote;
         RemoveAnnotations(id);
         Decide(id, local, remote);
     }

@@ -6,9 +6,10 @@
 // supply the operations through the virtual functions.
 #pragma once
 
+#include "Engine/IDHashMap.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <vector>
 
 class ProgressMonitor;
@@ -95,14 +96,43 @@ protected:
     virtual bool IsAnnotatedRemotely(RecordID id) = 0;
 
 private:
+    // What is known of one record: its state on each side, whether each
+    // side registered one, and whether it still waits to be decided.
+    struct Entry {
+        static constexpr std::uint8_t kHasLocal = 1;
+        static constexpr std::uint8_t kHasRemote = 2;
+        static constexpr std::uint8_t kPending = 4;
+
+        SyncStatus local = kNotFound;
+        SyncStatus remote = kNotFound;
+        std::uint8_t flags = 0;
+    };
+
     // Carries out the decision table's row for the pair of states.
     void Decide(RecordID id, SyncStatus local, SyncStatus remote);
-    static void MarkChanged(std::map<RecordID, SyncStatus>& statuses, RecordID id);
+    // An unknown record's entry is empty.
+    Entry Find(RecordID id) const;
+    void Store(RecordID id, const Entry& entry);
+    void Register(RecordID id, SyncStatus status, std::uint8_t side);
+    void MarkChanged(RecordID id, std::uint8_t side);
+    // Takes the pending record of the lowest ID off the pending ones;
+    // false when none is left.
+    bool TakeNextPending(RecordID& id);
 
-    std::set<RecordID> mRegisteredRecords;
+    // Every registered record is held here, by ID: a data set has tens of
+    // thousands, each looked up several times, and a node-based map or set
+    // costs an allocation per record and a cache miss per step.
+    IDHashMap<Entry> mEntries;
+    // The hash map holds no ID 0; such a record is kept aside.
+    Entry mEntryOfZero;
+    // The pending records are decided in ascending ID order. Each is
+    // listed here once it becomes pending; the list from mNextPending on is
+    // sorted before it is taken from whenever mPendingSorted is false.
+    // Entries no longer pending are passed over.
+    std::vector<RecordID> mPendingOrder;
+    std::size_t mNextPending = 0;
+    bool mPendingSorted = true;
     std::vector<RecordID> mPostponed;
-    std::map<RecordID, SyncStatus> mLocalStatus;
-    std::map<RecordID, SyncStatus> mRemoteStatus;
 };
 
 } // namespace Vantrell

@@ -248,8 +248,24 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
             stream << time;
         }
     }
-    for (auto& [id, wish] : mRecords) {
-        wish->WriteObject(stream, kRecordSlot);
+    // The records go out in ascending ID order. Sorting the flat index is
+    // much cheaper than walking the map, whose nodes lie scattered in
+    // memory once a data set is large; each record is fetched into the
+    // cache a few steps before it is written.
+    std::vector<std::pair<WishID, WishRecord*>> records;
+    records.reserve(mRecordsByID.Size());
+    mRecordsByID.ForEach([&](WishID id, WishRecord* record) { records.emplace_back(id, record); });
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i + kAhead < records.size()) {
+            const char* ahead = reinterpret_cast<const char*>(records[i + kAhead].second);
+            for (std::size_t line = 0; line < sizeof(WishRecord); line += 64) {
+                __builtin_prefetch(ahead + line);
+            }
+        }
+        records[i].second->WriteObject(stream, kRecordSlot);
     }
     for (auto& [id, annotation] : mAnnotations) {
         annotation->WriteObject(stream, kAnnotationSlot);

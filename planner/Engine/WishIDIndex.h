@@ -38,6 +38,16 @@ public:
     void Remove(WishID id);
     void Clear();
     std::size_t Size() const { return mCount; }
+    // Calls function(id, record) for every record held, in the table's
+    // order, which follows no ID order; one pass over one array.
+    template <typename Function>
+    void ForEach(Function&& function) const {
+        for (const Slot& slot : mSlots) {
+            if (slot.mID != 0) {
+                function(slot.mID, slot.mRecord);
+            }
+        }
+    }
 
 private:
     struct Slot {

@@ -226,6 +226,62 @@ TEST(DataStreams, VectorOverwritesAtTheMarkerAndCopiesInPieces) {
     EXPECT_EQ(copy.GetData(), source);
 }
 
+// Values are stored straight into the vector's spare room while the marker
+// stands at the end; every other call must see them, across the room's
+// growth, patches behind the end, gaps, reads of the data, copies and moves.
+TEST(DataStreams, VectorSeesValuesStoredIntoItsRoom) {
+    VectorOutputStream out;
+    Bytes expected;
+    auto put = [&](std::uint32_t value) {
+        out << value;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            expected.push_back(static_cast<unsigned char>(value >> shift));
+        }
+    };
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        put(i);
+    }
+    EXPECT_EQ(out.GetMarker(), expected.size());
+    // A patch behind the end, then on at the end.
+    out.SetMarker(8);
+    out << std::uint16_t(0xABCD);
+    expected[8] = 0xAB;
+    expected[9] = 0xCD;
+    EXPECT_EQ(out.GetMarker(), 10u);
+    out.SetMarker(out.size());
+    put(7);
+    EXPECT_EQ(out.GetData(), expected);
+    // Writing goes on after the data was read out and after a reserve, far
+    // past the first step of room.
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        put(i * 3);
+    }
+    out.Reserve(expected.size() * 2);
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        put(i * 5);
+    }
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_EQ(out.GetData(), expected);
+    // A marker past the end leaves zeros, stored values included.
+    out.SetMarker(out.size() + 3);
+    out << std::uint8_t(9);
+    expected.insert(expected.end(), {0, 0, 0, 9});
+    EXPECT_EQ(out.GetData(), expected);
+
+    VectorOutputStream copy(out);
+    copy << std::uint8_t(1);
+    VectorOutputStream moved(std::move(copy));
+    moved << std::uint8_t(2);
+    put(11);
+    EXPECT_EQ(out.GetData(), expected);
+    Bytes copied(expected.begin(), expected.end() - 4);
+    copied.insert(copied.end(), {1, 2});
+    EXPECT_EQ(moved.GetData(), copied);
+    out.clear();
+    out << std::uint16_t(3);
+    EXPECT_EQ(out.GetData(), (Bytes{0, 3}));
+}
+
 TEST(DataStreams, BufferedStreamWritesItsTargetWhenFlushedAndWhenDestroyed) {
     VectorOutputStream target;
     {
