@@ -60,8 +60,8 @@ StorableObject::StorableObject(const StorableObject& other)
 
 StorableObject& StorableObject::operator=(const StorableObject& other) {
     if (this != &other) {
-        mKeptSlots = other.mKeptSlots ? std::make_unique<VectorOutputStream>(*other.mKeptSlots)
-                                      : nullptr;
+        mKeptSlots =
+            other.mKeptSlots ? std::make_unique<VectorOutputStream>(*other.mKeptSlots) : nullptr;
     }
     return *this;
 }
