@@ -270,11 +270,14 @@ void WishDatabase::CheckOutlineLinks() const {
     indexOf.Reserve(count);
     std::vector<const WishRecord*> records;
     records.reserve(count);
-    // The index never holds ID 0.
-    mRecordsByID.ForEach([&](WishID id, const WishRecord* record) {
-        indexOf.Set(id, static_cast<std::uint32_t>(records.size()));
-        records.push_back(record);
-    });
+    // In ID order, which is the order of the file and so of the records in
+    // memory after an open: the hash index's own order would visit them at
+    // random. The index never holds ID 0.
+    const std::vector<Wish> sorted = mRecordsByID.SortedByID();
+    for (const Wish& wish : sorted) {
+        indexOf.Set(wish->GetWishID(), static_cast<std::uint32_t>(records.size()));
+        records.push_back(wish.Get());
+    }
     // A missing record ends a walk just as 0 does.
     auto resolve = [&indexOf](WishID id) {
         if (id == 0) {

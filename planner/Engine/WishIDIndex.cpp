@@ -3,6 +3,7 @@
 #include "Engine/Wish.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -54,10 +55,20 @@ WishIDIndex::~WishIDIndex() {
 void WishIDIndex::Release(std::vector<Slot>& slots) {
     std::vector<Slot> released = std::move(slots);
     slots.clear();
+    // Slots are in hash order, which scatters over memory: released in
+    // address order, the records (destroyed at a data set's teardown) are
+    // visited the way they were laid out.
+    std::vector<WishRecord*> records;
+    records.reserve(released.size() / 2);
     for (const Slot& slot : released) {
         if (slot.mID != 0) {
-            RefcountedRemoveReference(slot.mRecord);
+            records.push_back(slot.mRecord);
         }
+    }
+    released = std::vector<Slot>();
+    std::sort(records.begin(), records.end(), std::less<WishRecord*>());
+    for (WishRecord* record : records) {
+        RefcountedRemoveReference(record);
     }
 }
 
@@ -69,8 +80,7 @@ std::vector<Wish> WishIDIndex::SortedByID() const {
             held.push_back(slot);
         }
     }
-    std::sort(held.begin(), held.end(),
-              [](const Slot& a, const Slot& b) { return a.mID < b.mID; });
+    std::sort(held.begin(), held.end(), [](const Slot& a, const Slot& b) { return a.mID < b.mID; });
     std::vector<Wish> records;
     records.reserve(held.size());
     for (const Slot& slot : held) {
