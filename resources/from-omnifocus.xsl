@@ -27,27 +27,30 @@
 
   <xsl:output method="xml" encoding="UTF-8" indent="yes"/>
 
-  <!-- The items that exist, by identifier and by parent. -->
-  <xsl:key name="task" match="/*/v1:task[not(@op = 'delete')] | /*/v2:task[not(@op = 'delete')]"
+  <!-- The items that exist, by identifier and by parent. libxslt reads a
+       key's match alternative that starts with a blank as "//" followed by
+       it, a search of the whole document below every node: the
+       alternatives are written with no blank after the "|", so that each
+       stays a step among the root's children. -->
+  <xsl:key name="task" match="/*/v1:task[not(@op = 'delete')]|/*/v2:task[not(@op = 'delete')]"
            use="@id"/>
   <xsl:key name="folder"
-           match="/*/v1:folder[not(@op = 'delete')] | /*/v2:folder[not(@op = 'delete')]"
+           match="/*/v1:folder[not(@op = 'delete')]|/*/v2:folder[not(@op = 'delete')]"
            use="@id"/>
   <xsl:key name="context"
-           match="/*/v1:context[not(@op = 'delete')] | /*/v2:context[not(@op = 'delete')]"
+           match="/*/v1:context[not(@op = 'delete')]|/*/v2:context[not(@op = 'delete')]"
            use="@id"/>
   <xsl:key name="task-in-task"
-           match="/*/v1:task[not(@op = 'delete')] | /*/v2:task[not(@op = 'delete')]"
+           match="/*/v1:task[not(@op = 'delete')]|/*/v2:task[not(@op = 'delete')]"
            use="v1:task/@idref | v2:task/@idref"/>
   <xsl:key name="folder-in-folder"
-           match="/*/v1:folder[not(@op = 'delete')] | /*/v2:folder[not(@op = 'delete')]"
+           match="/*/v1:folder[not(@op = 'delete')]|/*/v2:folder[not(@op = 'delete')]"
            use="v1:folder/@idref | v2:folder/@idref"/>
   <xsl:key name="project-in-folder"
-           match="/*/v1:task[v1:project][not(@op = 'delete')]
-                  | /*/v2:task[v2:project][not(@op = 'delete')]"
+           match="/*/v1:task[v1:project][not(@op = 'delete')]|/*/v2:task[v2:project][not(@op = 'delete')]"
            use="v1:project/v1:folder/@idref | v2:project/v2:folder/@idref"/>
   <xsl:key name="context-in-context"
-           match="/*/v1:context[not(@op = 'delete')] | /*/v2:context[not(@op = 'delete')]"
+           match="/*/v1:context[not(@op = 'delete')]|/*/v2:context[not(@op = 'delete')]"
            use="v1:context/@idref | v2:context/@idref"/>
 
   <xsl:variable name="tasks"

@@ -5,7 +5,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <cerrno>
-#include <cstring>
+#include <pthread.h>
 #include <sys/random.h>
 
 MWApplicationPrefs& MWApplicationPrefs::Get() {
@@ -18,7 +18,10 @@ CFStringRef MWApplicationPrefs::GetPreferencesDomain() {
 }
 
 MWApplicationPrefs::MWApplicationPrefs()
-    : mPreferences(GetPreferencesDomain()) {}
+    : mPreferences(GetPreferencesDomain()) {
+    // The child of a fork has a copy of the pool: it draws fresh numbers.
+    pthread_atfork(nullptr, nullptr, [] { Get().mRandomAvailable = 0; });
+}
 
 MWApplicationPrefs::~MWApplicationPrefs() {
     mPreferences.Synchronize();
@@ -28,12 +31,11 @@ bool MWApplicationPrefs::Synchronize() {
     return mPreferences.Synchronize();
 }
 
-std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
-    std::lock_guard<std::mutex> lock(mRandomMutex);
-    unsigned char bytes[8];
+void MWApplicationPrefs::FillRandomPool() {
+    auto* bytes = reinterpret_cast<unsigned char*>(mRandomPool);
     std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    while (filled < sizeof mRandomPool) {
+        const ssize_t got = getrandom(bytes + filled, sizeof mRandomPool - filled, 0);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -42,7 +44,17 @@ std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
+    mRandomAvailable = kRandomPoolSize;
+}
+
+std::uint64_t MWApplicationPrefs::GetRandomUInt64() {
+    std::lock_guard<std::mutex> lock(mRandomMutex);
+    if (mRandomAvailable == 0) {
+        FillRandomPool();
+    }
+    --mRandomAvailable;
+    const std::uint64_t value = mRandomPool[mRandomAvailable];
+    // A number handed out is not kept in the process's memory.
+    mRandomPool[mRandomAvailable] = 0;
     return value;
 }

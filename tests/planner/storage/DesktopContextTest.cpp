@@ -14,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using MacFramework::String;
 using TestSupport::DescribeOutline;
@@ -387,4 +392,53 @@ TEST(DesktopContext, RandomSourceGivesDifferentNumbers) {
     const std::uint64_t a = MWApplicationPrefs::Get().GetRandomUInt64();
     const std::uint64_t b = MWApplicationPrefs::Get().GetRandomUInt64();
     EXPECT_NE(a, b);
+}
+
+// Numbers come from a pool refilled many times over here: none repeats.
+TEST(DesktopContext, RandomSourceRepeatsNoNumberAcrossRefills) {
+    std::set<std::uint64_t> drawn;
+    for (int i = 0; i < 1000; ++i) {
+        drawn.insert(MWApplicationPrefs::Get().GetRandomUInt64());
+    }
+    EXPECT_EQ(drawn.size(), 1000u);
+}
+
+// A forked child must not hand out the numbers its parent's pool still
+// holds: records made in both would share identities.
+TEST(DesktopContext, ForkedChildDrawsOtherNumbersThanItsParent) {
+    MWApplicationPrefs::Get().GetRandomUInt64(); // the pool is now partly used
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    std::array<std::uint64_t, 4> child{};
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        for (std::uint64_t& number : child) {
+            number = MWApplicationPrefs::Get().GetRandomUInt64();
+        }
+        const bool sent =
+            write(channel[1], child.data(), sizeof child) == static_cast<ssize_t>(sizeof child);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::size_t received = 0;
+    while (received < sizeof child) {
+        const ssize_t got = read(channel[0], reinterpret_cast<char*>(child.data()) + received,
+                                 sizeof child - received);
+        if (got <= 0) {
+            break;
+        }
+        received += static_cast<std::size_t>(got);
+    }
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(received, sizeof child);
+    const std::set<std::uint64_t> parent = {
+        MWApplicationPrefs::Get().GetRandomUInt64(), MWApplicationPrefs::Get().GetRandomUInt64(),
+        MWApplicationPrefs::Get().GetRandomUInt64(), MWApplicationPrefs::Get().GetRandomUInt64()};
+    for (const std::uint64_t number : child) {
+        EXPECT_EQ(parent.count(number), 0u);
+    }
 }

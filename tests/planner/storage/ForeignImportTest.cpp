@@ -371,6 +371,31 @@ TEST_F(ForeignImport, OmniFocusSecondNamespaceReadsAlike) {
     std::filesystem::remove(result);
 }
 
+// The database's items are the root's children in either namespace: a task
+// element nested in another is no item, so a task whose parent it names
+// has no parent and goes to the inbox rather than being lost.
+TEST_F(ForeignImport, OmniFocusItemsAreTheRootsChildrenInBothNamespaces) {
+    std::map<std::string, std::string> dumps;
+    for (const char* space : {"v1", "v2"}) {
+        SCOPED_TRACE(space);
+        Write("nested.xml", std::string("<omnifocus xmlns=\"http://www.omnigroup.com/namespace/"
+                                        "OmniFocus/") +
+                                space +
+                                "\"><task id=\"a\"><name>Outer</name>"
+                                "<task id=\"b\"><name>Nested</name></task></task>"
+                                "<task id=\"c\"><task idref=\"b\"/><name>Orphan</name></task>"
+                                "</omnifocus>");
+        const std::filesystem::path result =
+            Vantrell::Merrow::Transform(PathOf("nested.xml"), "from-omnifocus.xsl");
+        ASSERT_FALSE(result.empty());
+        dumps[space] = ReadableDump(result);
+        std::filesystem::remove(result);
+        EXPECT_NE(dumps[space].find("\"Orphan\""), std::string::npos) << dumps[space];
+        EXPECT_EQ(dumps[space].find("\"Nested\""), std::string::npos) << dumps[space];
+    }
+    EXPECT_EQ(dumps["v1"], dumps["v2"]);
+}
+
 // OPML in a default namespace (as some programs write it) reads as plain
 // OPML, whether recognised by its extension or as generic XML.
 TEST_F(ForeignImport, OPMLInADefaultNamespaceReadsAlike) {
