@@ -38,9 +38,11 @@ public:
     std::size_t CountInUse() const { return mInUse; }
     std::size_t CountSlabs() const { return mSlabs.size(); }
 
-    // 64 KiB: a few hundred records per slab, small enough that a data set
-    // of a handful of tasks wastes little.
-    static constexpr std::size_t kSlabBytes = 64 * 1024;
+    // 32 KiB: over a hundred records per slab, little waste for a data set
+    // of a handful of tasks, and below the size (64 KiB) whose free makes
+    // glibc consolidate its fast bins and trim the heap, which freeing a
+    // data set's slabs would do once per slab.
+    static constexpr std::size_t kSlabBytes = 32 * 1024;
 
 private:
     struct SlabHeader;
