@@ -87,18 +87,24 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes.push_back(100000);
     }
+    // Large blocks (an index's table, a slab) come from mmap, which
+    // uordblks leaves out.
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
     for (int tasks : sizes) {
         const std::filesystem::path file = GenerateInChild(tasks);
         std::printf("%d tasks (%ju bytes of file)\n", tasks,
                     static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
         FixedClock clock(kGeneratedDocumentNow);
         for (int run = 0; run < runs; ++run) {
-            const std::size_t heapBefore = mallinfo2().uordblks;
+            const std::size_t heapBefore = heapInUse();
             ToDoQuestion question;
             const Clocks start = Now();
             question.Open(file);
             const Clocks opened = Now();
-            const std::size_t heapOpen = mallinfo2().uordblks;
+            const std::size_t heapOpen = heapInUse();
             question.ComputeToDoList();
             const Clocks computed = Now();
             const std::vector<std::string> rows = question.FirstRows();

@@ -54,13 +54,33 @@ void StorableObject::Read(DataInputStream& stream) {
     }
 }
 
+StorableObject::StorableObject(const StorableObject& other)
+    : mKeptSlots(other.mKeptSlots ? std::make_unique<VectorOutputStream>(*other.mKeptSlots)
+                                  : nullptr) {}
+
+StorableObject& StorableObject::operator=(const StorableObject& other) {
+    if (this != &other) {
+        mKeptSlots =
+            other.mKeptSlots ? std::make_unique<VectorOutputStream>(*other.mKeptSlots) : nullptr;
+    }
+    return *this;
+}
+
+const VectorOutputStream& StorableObject::GetKeptSlots() const {
+    static const VectorOutputStream kNone;
+    return mKeptSlots ? *mKeptSlots : kNone;
+}
+
 void StorableObject::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
-    mKeptSlots << tag << length;
-    mKeptSlots.write(stream, length);
+    if (!mKeptSlots) {
+        mKeptSlots = std::make_unique<VectorOutputStream>();
+    }
+    *mKeptSlots << tag << length;
+    mKeptSlots->write(stream, length);
 }
 
 void StorableObject::WriteSlots(DataOutputStream& stream) {
-    if (!mKeptSlots.empty()) {
-        stream.WriteData(mKeptSlots.GetData().data(), mKeptSlots.size());
+    if (mKeptSlots && !mKeptSlots->empty()) {
+        stream.WriteData(mKeptSlots->GetData().data(), mKeptSlots->size());
     }
 }

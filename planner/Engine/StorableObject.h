@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 class DataInputStream;
 class DataOutputStream;
@@ -34,6 +35,8 @@ public:
     };
 
     StorableObject() = default;
+    StorableObject(const StorableObject& other);
+    StorableObject& operator=(const StorableObject& other);
     virtual ~StorableObject() = default;
 
     // Writes the object's slots and the terminating zero.
@@ -43,7 +46,8 @@ public:
     // Reads a body up to and including its terminating zero.
     void Read(DataInputStream& stream);
 
-    const VectorOutputStream& GetKeptSlots() const { return mKeptSlots; }
+    // Empty when the object was read without unknown slots.
+    const VectorOutputStream& GetKeptSlots() const;
 
 protected:
     // Reads one slot's payload; tags a subclass does not know go to the base,
@@ -55,5 +59,7 @@ protected:
     virtual void ReadSlotsComplete() {}
 
 private:
-    VectorOutputStream mKeptSlots;
+    // Made on the first unknown slot: nearly every object has none, and an
+    // empty stream would cost each of a data set's records 40 bytes.
+    std::unique_ptr<VectorOutputStream> mKeptSlots;
 };

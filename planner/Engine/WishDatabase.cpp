@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -22,6 +21,21 @@ constexpr std::uint32_t kAnnotationSlot = 'WDan';
 // The platform index whose creation time is the moment the database was
 // made (or first read without one).
 constexpr int kThisPlatform = 4;
+
+// Walks a sorted copy of the index, holding each record.
+class SortedWishEnumerator final : public WishEnumerator {
+public:
+    explicit SortedWishEnumerator(std::vector<Wish> records)
+        : mRecords(std::move(records)) {}
+
+    bool IsValid() const override { return mAt < mRecords.size(); }
+    void Next() override { ++mAt; }
+    Wish GetWish() const override { return mRecords[mAt]; }
+
+private:
+    std::vector<Wish> mRecords;
+    std::size_t mAt = 0;
+};
 } // namespace
 
 WishDatabase::WishDatabase(Context& context)
@@ -35,7 +49,6 @@ Wish WishDatabase::Create(WishID id) {
         id = GetContext().NewWishID();
     }
     Wish wish = NewWishRecord(id);
-    mRecords[id] = wish;
     mRecordsByID.Enter(id, wish.Get());
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
@@ -65,10 +78,10 @@ Wish WishDatabase::Find(WishID id) const {
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
-    if (index >= mRecords.size()) {
+    if (index >= mRecordsByID.Size()) {
         return Wish();
     }
-    return std::next(mRecords.begin(), index)->second;
+    return mRecordsByID.SortedByID()[index];
 }
 
 std::uint32_t WishDatabase::CountExisting() const {
@@ -82,8 +95,7 @@ std::uint32_t WishDatabase::CountExisting() const {
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllWishes() const {
-    return std::make_unique<RangeEnumerator<WishEnumerator, RecordMap::const_iterator>>(
-        mRecords.begin(), mRecords.end());
+    return std::make_unique<SortedWishEnumerator>(mRecordsByID.SortedByID());
 }
 
 std::unique_ptr<WishEnumerator> WishDatabase::AllAnnotations() const {
@@ -170,11 +182,10 @@ void WishDatabase::DestroyAnnotationsForContext(ContextID partner) {
 }
 
 WishDatabase::Indexes WishDatabase::SaveIndexes() const {
-    return Indexes{mRecords, mRecordsByID, mAnnotations, mFirstWish, mLastWish, mCreationTimes};
+    return Indexes{mRecordsByID, mAnnotations, mFirstWish, mLastWish, mCreationTimes};
 }
 
 void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
-    mRecords = std::move(indexes.mRecords);
     mAnnotations = std::move(indexes.mAnnotations);
     mFirstWish = indexes.mFirstWish;
     mLastWish = indexes.mLastWish;
@@ -183,7 +194,6 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
 }
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
-    mRecords.erase(wish->GetWishID());
     mRecordsByID.Remove(wish->GetWishID());
 }
 
@@ -193,13 +203,6 @@ void WishDatabase::EnterRecord(const Wish& wish) {
     // placed in the outline.
     if (id == 0) {
         throw DataFormatError();
-    }
-    // Records are stored in the order of their IDs, so each one read
-    // normally goes at the end.
-    if (mRecords.empty() || std::prev(mRecords.end())->first < id) {
-        mRecords.emplace_hint(mRecords.end(), id, wish);
-    } else {
-        mRecords[id] = wish;
     }
     mRecordsByID.Enter(id, wish.Get());
 }
@@ -248,10 +251,9 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
             stream << time;
         }
     }
-    // The records go out in ascending ID order. Sorting the flat index is
-    // much cheaper than walking the map, whose nodes lie scattered in
-    // memory once a data set is large; each record is fetched into the
-    // cache a few steps before it is written.
+    // The records go out in ascending ID order, sorted from the flat
+    // index; records lie scattered in memory once a data set is large, so
+    // each is fetched into the cache a few steps before it is written.
     std::vector<std::pair<WishID, WishRecord*>> records;
     records.reserve(mRecordsByID.Size());
     mRecordsByID.ForEach([&](WishID id, WishRecord* record) { records.emplace_back(id, record); });
@@ -278,16 +280,17 @@ void WishDatabase::CheckOutlineLinks() const {
     // index once, through one hash lookup; the cycle search then works on
     // plain arrays, so the whole check is linear in the number of records.
     constexpr std::uint32_t kNoRecord = UINT32_MAX;
-    const std::size_t count = mRecords.size();
+    const std::size_t count = mRecordsByID.Size();
     IDHashMap<std::uint32_t> indexOf;
     indexOf.Reserve(count);
     std::vector<const WishRecord*> records;
     records.reserve(count);
-    for (auto& [id, wish] : mRecords) {
-        if (id == 0) {
-            throw DataFormatError();
-        }
-        indexOf.Set(id, static_cast<std::uint32_t>(records.size()));
+    // In ID order, which is the order of the file and so of the records in
+    // memory after an open: the hash index's own order would visit them at
+    // random. The index never holds ID 0.
+    const std::vector<Wish> sorted = mRecordsByID.SortedByID();
+    for (const Wish& wish : sorted) {
+        indexOf.Set(wish->GetWishID(), static_cast<std::uint32_t>(records.size()));
         records.push_back(wish.Get());
     }
     // A missing record ends a walk just as 0 does.

@@ -35,12 +35,16 @@ public:
     Wish Find(WishID id) const;
     Wish FindFirstWish() const { return Find(mFirstWish); }
     // The record at the position in ascending WishID order; i < Count().
+    // Sorts the records on each call: a walk over every record takes
+    // AllWishes.
     Wish FindByIndex(std::uint32_t index) const;
     // Records of every existence.
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(mRecords.size()); }
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(mRecordsByID.Size()); }
     std::uint32_t CountRecords() const { return Count(); }
     // Records in the outline whose governing existence is 0.
     std::uint32_t CountExisting() const;
+    // Every record in ascending WishID order. The enumerator holds its
+    // records, so the database may change while it is in use.
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllWishes() const;
     [[nodiscard]] std::unique_ptr<WishEnumerator> AllAnnotations() const;
     [[nodiscard]] std::unique_ptr<WishEnumerator> FindAnnotations(WishID id) const;
@@ -76,7 +80,6 @@ public:
     // The indexes as they stand, for a checkpoint to put back; the records
     // themselves are the checkpoint's business.
     struct Indexes {
-        std::map<WishID, Wish> mRecords;
         WishIDIndex mRecordsByID;
         std::multimap<WishID, Wish> mAnnotations;
         WishID mFirstWish = 0;
@@ -106,12 +109,10 @@ protected:
     void EnterRecord(const Wish& wish);
 
 private:
-    using RecordMap = std::map<WishID, Wish>;
     using AnnotationMap = std::multimap<WishID, Wish>;
 
-    RecordMap mRecords;
-    // The same records by ID, for lookups; it holds no references, as
-    // mRecords keeps every record it names alive.
+    // Every record by ID; the index holds the data set's references to its
+    // records. Ordered walks (saving, AllWishes) sort a copy.
     WishIDIndex mRecordsByID;
     AnnotationMap mAnnotations;
     WishID mFirstWish = 0;

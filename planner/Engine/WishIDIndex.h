@@ -3,6 +3,10 @@
 // the record side by side. A lookup mostly reads one slot, where a node-based
 // map reads a bucket and then a node elsewhere in memory, and the whole
 // index is one allocation that a checkpoint copies in one piece.
+//
+// The index is the data set's only container of its records: each slot
+// holds a reference, so a record lives at least as long as it is indexed,
+// and a copy (a checkpoint's) holds its own references.
 #pragma once
 
 #include "Engine/RecordTypes.h"
@@ -11,10 +15,18 @@
 #include <cstdint>
 #include <vector>
 
+class Wish;
 class WishRecord;
 
 class WishIDIndex {
 public:
+    WishIDIndex() = default;
+    WishIDIndex(const WishIDIndex& other);
+    WishIDIndex(WishIDIndex&& other) noexcept;
+    WishIDIndex& operator=(const WishIDIndex& other);
+    WishIDIndex& operator=(WishIDIndex&& other) noexcept;
+    ~WishIDIndex();
+
     // Null for an ID the index does not hold (and for 0, which it never
     // holds).
     WishRecord* Find(WishID id) const {
@@ -32,7 +44,7 @@ public:
         }
     }
     // Enters the record under the ID, replacing any record held under it.
-    // The ID is not 0.
+    // The ID is not 0; the record is not null.
     void Enter(WishID id, WishRecord* record);
     // Forgets the ID; nothing happens for an ID the index does not hold.
     void Remove(WishID id);
@@ -49,6 +61,11 @@ public:
         }
     }
 
+    // Every record in ascending ID order, the order of the stored file:
+    // sorted on each call, so a caller that walks repeatedly keeps the
+    // result.
+    std::vector<Wish> SortedByID() const;
+
 private:
     struct Slot {
         WishID mID = 0;
@@ -61,6 +78,9 @@ private:
         return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 32) & mMask;
     }
     void Grow();
+    // Drops every reference the slots hold, after the slots themselves are
+    // gone, so that a record destroyed by it meets a consistent index.
+    static void Release(std::vector<Slot>& slots);
 
     std::vector<Slot> mSlots;
     std::size_t mMask = 0;

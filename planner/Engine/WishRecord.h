@@ -365,20 +365,22 @@ private:
     bool mStaged = false;
     BulletType mBulletType = kBulletNoChildren;
     ScheduleType mScheduleType = kScheduleNone;
+    // Next to the schedule type, where an 8-byte field would leave a hole.
+    DueFlag mDueFlag = kDueFlagNone;
     PlaceID mPlace = kPlaceAnywhere;
     Time mScheduledTime;
     Time mLastDone;
     Time mPrevDone;
     Minutes mLeadTime = 480;
     Minutes mPeriod = 1440;
+    std::uint16_t mHue = 0;
+    bool mHueIsUserDefined = false;
     Credits mCredits;
     Credits mPrevCredits;
     double mDesiredCredits = 1.0;
     WishID mParent = 0;
     WishID mNextSection = 0;
     double mCreditIncrement = 1.0;
-    std::uint16_t mHue = 0;
-    bool mHueIsUserDefined = false;
     VantPlatform::FileSystemAlias mGraphicAlias;
     std::uint32_t mModificationStamp = 0;
     RecordExistence mExistence = kRecordExists;
@@ -386,7 +388,6 @@ private:
     std::uint32_t mDeletionStamp = 0;
     std::uint32_t mStructuralModificationStamp = 0;
     ContextID mOwner = 0;
-    DueFlag mDueFlag = kDueFlagNone;
     double mPriority = 0.0;
     Time mPriorityTime;
     std::int32_t mPriorityOrder = 0;

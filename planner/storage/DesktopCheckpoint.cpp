@@ -297,10 +297,9 @@ DesktopCheckpoint::DesktopCheckpoint(Context& context, const Databases& database
     }
     s.mSelection = context.GetSelection();
 
-    s.mWishes.reserve(s.mWishIndexes.mRecords.size() + s.mWishIndexes.mAnnotations.size());
-    for (const auto& [id, wish] : s.mWishIndexes.mRecords) {
-        s.mWishes.emplace_back(wish);
-    }
+    s.mWishes.reserve(s.mWishIndexes.mRecordsByID.Size() + s.mWishIndexes.mAnnotations.size());
+    s.mWishIndexes.mRecordsByID.ForEach(
+        [&s](WishID, WishRecord* wish) { s.mWishes.emplace_back(Wish(wish)); });
     for (const auto& [id, wish] : s.mWishIndexes.mAnnotations) {
         s.mWishes.emplace_back(wish);
     }

@@ -3,19 +3,24 @@
 #include "storage/DesktopContext.h"
 #include "storage/DesktopWishRecord.h"
 
-DesktopWishDatabase::DesktopWishDatabase(DesktopContext& context)
-    : WishDatabase(context) {}
+#include "Engine/RecordSlabs.h"
 
-DesktopWishDatabase::~DesktopWishDatabase() = default;
+DesktopWishDatabase::DesktopWishDatabase(DesktopContext& context)
+    : WishDatabase(context)
+    , mSlabs(new RecordSlabs(sizeof(DesktopWishRecord))) {}
+
+DesktopWishDatabase::~DesktopWishDatabase() {
+    mSlabs->Abandon();
+}
 
 DesktopContext& DesktopWishDatabase::GetContext() const {
     return static_cast<DesktopContext&>(WishDatabase::GetContext());
 }
 
 Wish DesktopWishDatabase::NewWishRecord(WishID id) {
-    return new DesktopWishRecord(GetContext(), id);
+    return DesktopWishRecord::New(GetContext(), id);
 }
 
 Wish DesktopWishDatabase::NewWishRecord(DataInputStream& stream) {
-    return new DesktopWishRecord(GetContext(), stream);
+    return DesktopWishRecord::New(GetContext(), stream);
 }

@@ -1,20 +1,46 @@
 // The records' ID index against a plain map: entries, replacements and
 // removals in random order over IDs that crowd into few slots, so that the
-// removals must close gaps in long probe runs, across growth.
+// removals must close gaps in long probe runs, across growth. The index
+// holds a reference to each record it holds, and a copy holds its own.
 #include "Engine/WishIDIndex.h"
+
+#include "Engine/WishRecord.h"
+#include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Only compared, never dereferenced.
-WishRecord* Record(std::uintptr_t n) {
-    return reinterpret_cast<WishRecord*>(n * 16);
-}
+// Records of a data set, each held once here besides the data set's own.
+class Records {
+public:
+    Records() {
+        for (int i = 0; i < 64; ++i) {
+            mRecords.push_back(mContext.CreateBlankWish(0));
+            mBaseCounts.push_back(mRecords.back()->GetReferenceCount());
+        }
+    }
+    WishRecord* operator()(std::uintptr_t n) const { return mRecords[n % mRecords.size()].Get(); }
+    // Whether every record is held as often as before the index took any.
+    bool AllBackToBase() const {
+        for (std::size_t i = 0; i < mRecords.size(); ++i) {
+            if (mRecords[i]->GetReferenceCount() != mBaseCounts[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    DesktopContext mContext{false};
+    std::vector<Wish> mRecords;
+    std::vector<std::int32_t> mBaseCounts;
+};
 
 } // namespace
 
@@ -30,6 +56,7 @@ TEST(WishIDIndex, AgreesWithAMapThroughEntriesAndRemovals) {
         // worst for a hash that ignored the high ones.
         {"IDs sharing low bits", [](std::mt19937_64& r) { return WishID(1 + r() % 300) << 40; }},
     };
+    const Records Record;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937_64 random(7);
@@ -55,7 +82,17 @@ TEST(WishIDIndex, AgreesWithAMapThroughEntriesAndRemovals) {
         }
         EXPECT_EQ(index.Find(0), nullptr);
         index.Remove(0);
-        index.Clear();
+        {
+            // A copy (a checkpoint's) holds the same records on its own.
+            WishIDIndex copy = index;
+            index.Clear();
+            ASSERT_EQ(copy.Size(), model.size());
+            for (const auto& [entered, record] : model) {
+                ASSERT_EQ(copy.Find(entered), record);
+            }
+            ASSERT_FALSE(Record.AllBackToBase());
+        }
+        EXPECT_TRUE(Record.AllBackToBase());
         EXPECT_EQ(index.Size(), 0u);
         EXPECT_EQ(index.Find(c.id(random)), nullptr);
     }

@@ -246,7 +246,7 @@ std::vector<unsigned char> WriteRecord(WishRecord& wish) {
 
 Wish ReadRecord(DesktopContext& context, const std::vector<unsigned char>& bytes) {
     ByteInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return Wish(new DesktopWishRecord(context, stream));
+    return DesktopWishRecord::New(context, stream);
 }
 
 std::uint32_t ReadU32(const std::vector<unsigned char>& bytes, std::size_t at) {

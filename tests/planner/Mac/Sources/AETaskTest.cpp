@@ -743,4 +743,20 @@ TEST_F(AETaskTest, NullRecordsAreNoObjects) {
     }
 }
 
+// A script's task objects hold their records: a document closed while a
+// script still holds them (one a task of its outline, one a task already
+// destroyed) leaves both records readable until the objects go.
+TEST(AETaskLifetimeTest, TaskObjectsOutliveTheirDocument) {
+    auto document = std::make_unique<TestDocument>("A1 B2 C1");
+    auto inOutline = std::make_unique<AETask>(document->Outline()["B"].Get());
+    auto destroyed = std::make_unique<AETask>(document->Outline()["C"].Get());
+    document->Outline()["C"]->Destroy();
+    document.reset();
+    EXPECT_EQ(inOutline->GetWish()->GetName().to_utf8(), "B");
+    EXPECT_EQ(inOutline->GetAppleEventObjectClass(), std::uint32_t{'Task'});
+    EXPECT_EQ(destroyed->GetWish()->GetRecordExistence(), kRecordDestroyed);
+    inOutline.reset();
+    destroyed.reset();
+}
+
 } // namespace

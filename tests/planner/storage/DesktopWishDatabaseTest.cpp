@@ -1,0 +1,108 @@
+// The desktop task database keeps its records in slabs: records destroyed
+// while the program runs give their slots back for new ones, the undo
+// history keeps what it holds alive, and the file is the same as ever.
+#include "storage/DesktopWishDatabase.h"
+
+#include "Engine/ByteIOStream.h"
+#include "Engine/NewWishAction.h"
+#include "Engine/RecordSlabs.h"
+#include "Engine/VectorOutputStream.h"
+#include "Engine/WishRecord.h"
+#include "Platform/ActionQueue.h"
+#include "Platform/String.h"
+#include "planner/support/OutlineFixture.h"
+#include "storage/DesktopContext.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using TestSupport::DescribeOutline;
+using TestSupport::OutlineFixture;
+using TestSupport::OutlineProblems;
+
+std::vector<unsigned char> Saved(DesktopWishDatabase& database) {
+    VectorOutputStream stream;
+    database.Write(stream);
+    return stream.GetData();
+}
+
+// Creations, duplications and deletions, undone and redone in a pattern
+// that leaves undone entries behind again and again: each later action
+// rolls them back, which destroys the tasks they made, and the tasks made
+// next take the freed slots. Run under the address sanitizer, a record
+// used after its slot went back is reported.
+TEST(DesktopWishDatabaseTest, RecordsDestroyedAcrossUndoAndRedoGiveTheirSlotsBack) {
+    DesktopContext context(false);
+    OutlineFixture outline(context, "A1 B2 C1");
+    DesktopWishDatabase& database = context.GetWishDB();
+    ActionQueue& queue = context.GetActionQueue();
+    for (int step = 0; step < 600; ++step) {
+        const Wish after = step % 3 == 0 ? outline["A"] : outline["C"];
+        switch (step % 4) {
+        case 0:
+        case 1:
+            context.Perform(std::make_unique<NewWishAction>(
+                context, after, MacFramework::String::UTF8("T" + std::to_string(step)), 1));
+            break;
+        case 2:
+            context.Perform(std::make_unique<DuplicateWishSectionAction>(context, after));
+            break;
+        default: {
+            // The task the last step made or brought back, if it is one.
+            const Wish selected = context.GetSelectedWish();
+            if (selected && selected->Exists() && selected.Get() != outline["A"].Get() &&
+                selected.Get() != outline["C"].Get()) {
+                context.Perform(std::make_unique<DeleteWishSectionAction>(context, selected));
+            }
+            break;
+        }
+        }
+        for (int undo = 0; undo < step % 5; ++undo) {
+            queue.Undo();
+        }
+        if (step % 7 == 0) {
+            queue.Redo();
+        }
+        ASSERT_EQ(OutlineProblems(context), "") << "step " << step;
+    }
+    queue.CommitAllActions();
+
+    // Every slot in use is a record of the index, or one the undo history
+    // still holds; the slots of the destroyed ones were taken again, so a
+    // few hundred tasks' churn stays within the first slab.
+    EXPECT_GE(database.GetSlabs().CountInUse(), database.Count());
+    EXPECT_EQ(database.GetSlabs().CountSlabs(), 1u);
+
+    // The database reads back into the same bytes.
+    const std::vector<unsigned char> saved = Saved(database);
+    DesktopContext reread(false);
+    ByteInputStream stream(saved.data(), static_cast<std::uint32_t>(saved.size()));
+    reread.GetWishDB().Read(stream);
+    EXPECT_EQ(Saved(reread.GetWishDB()), saved);
+    EXPECT_EQ(DescribeOutline(reread), DescribeOutline(context));
+}
+
+// A task handle kept past the data set's end keeps its record, and with it
+// the slabs, readable; the last handle frees them.
+TEST(DesktopWishDatabaseTest, RecordsHeldPastTheDataSetStayReadable) {
+    Wish held;
+    Wish removed;
+    {
+        DesktopContext context(false);
+        OutlineFixture outline(context, "A1 B2 C1");
+        held = outline["B"];
+        removed = outline["C"];
+        removed->Destroy();
+    }
+    EXPECT_EQ(held->GetName().to_utf8(), "B");
+    EXPECT_EQ(removed->GetName().to_utf8(), "C");
+    EXPECT_EQ(removed->GetRecordExistence(), kRecordDestroyed);
+    held = Wish();
+    removed = Wish();
+}
+
+} // namespace
