@@ -36,7 +36,7 @@ Wish WishDatabase::Create(WishID id) {
     }
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
-    mRecordsByID.Enter(id, wish.Get());
+    mRecordsByID.Set(id, wish.Get());
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -61,7 +61,8 @@ Wish WishDatabase::Find(WishID id) const {
     }
     // Every outline link is followed through here: the hash index keeps
     // walks of large outlines linear, and mostly reads one slot.
-    return Wish(mRecordsByID.Find(id));
+    WishRecord* const* found = mRecordsByID.Find(id);
+    return Wish(found == nullptr ? nullptr : *found);
 }
 
 Wish WishDatabase::FindByIndex(std::uint32_t index) const {
@@ -184,7 +185,7 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
-    mRecordsByID.Remove(wish->GetWishID());
+    mRecordsByID.Erase(wish->GetWishID());
 }
 
 void WishDatabase::EnterRecord(const Wish& wish) {
@@ -201,7 +202,7 @@ void WishDatabase::EnterRecord(const Wish& wish) {
     } else {
         mRecords[id] = wish;
     }
-    mRecordsByID.Enter(id, wish.Get());
+    mRecordsByID.Set(id, wish.Get());
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {

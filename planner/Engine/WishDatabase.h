@@ -11,7 +11,6 @@
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
-#include "Engine/WishIDIndex.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DualChannel.h"
 
@@ -77,7 +76,7 @@ public:
     // themselves are the checkpoint's business.
     struct Indexes {
         std::map<WishID, Wish> mRecords;
-        WishIDIndex mRecordsByID;
+        IDHashMap<WishRecord*> mRecordsByID;
         std::multimap<WishID, Wish> mAnnotations;
         WishID mFirstWish = 0;
         WishID mLastWish = 0;
@@ -112,7 +111,7 @@ private:
     RecordMap mRecords;
     // The same records by ID, for lookups; it holds no references, as
     // mRecords keeps every record it names alive.
-    WishIDIndex mRecordsByID;
+    IDHashMap<WishRecord*> mRecordsByID;
     AnnotationMap mAnnotations;
     WishID mFirstWish = 0;
     WishID mLastWish = 0;
