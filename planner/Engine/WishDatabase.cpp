@@ -37,6 +37,7 @@ Wish WishDatabase::Create(WishID id) {
     Wish wish = NewWishRecord(id);
     mRecords[id] = wish;
     mRecordsByID.Set(id, wish.Get());
+    GetContext().OutlineLinksChanged();
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -181,11 +182,13 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
     mLastWish = indexes.mLastWish;
     mCreationTimes = std::move(indexes.mCreationTimes);
     mRecordsByID = std::move(indexes.mRecordsByID);
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecords.erase(wish->GetWishID());
     mRecordsByID.Erase(wish->GetWishID());
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::EnterRecord(const Wish& wish) {
@@ -203,6 +206,7 @@ void WishDatabase::EnterRecord(const Wish& wish) {
         mRecords[id] = wish;
     }
     mRecordsByID.Set(id, wish.Get());
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
