@@ -290,6 +290,12 @@ public:
     // Where a section dragged to the level after this record must go, so
     // that no other section is split.
     Wish CorrectDropPosition(Wish moved, int level) const;
+    // Keeps the records the next, previous and parent links lead to, as
+    // found by a caller that resolved the links itself, so that the first
+    // walk after it need not look them up. Each must be the record the
+    // context's FindWish gives for the link now; a link is kept only when
+    // the record's ID is the link's (or, for null, the link is 0).
+    void KeepLinkedRecords(WishRecord* next, WishRecord* prev, WishRecord* parent);
     // Copies the placement links of the other record, without splicing.
     void CopyRawPlacementFrom(Wish other);
     // Copies the existing part of the section after it; returns the copy of

@@ -47,6 +47,26 @@ Wish WishRecord::FindLinkedRecord(OutlineLink link, WishID id) const {
     return found;
 }
 
+void WishRecord::KeepLinkedRecords(WishRecord* next, WishRecord* prev, WishRecord* parent) {
+    const std::uint64_t generation = mContext.GetOutlineLinkGeneration();
+    if (generation == 0) {
+        return;
+    }
+    if (mLinkedGeneration != generation) {
+        mLinkedKnown = 0;
+        mLinkedGeneration = generation;
+    }
+    auto keep = [this](OutlineLink link, WishRecord* record, WishID id) {
+        if (record != nullptr ? record->mWishID == id : id == 0) {
+            mLinked[link] = record;
+            mLinkedKnown |= static_cast<std::uint8_t>(1u << link);
+        }
+    };
+    keep(kNextLink, next, mNextWish);
+    keep(kPrevLink, prev, mPrevWish);
+    keep(kParentLink, parent, mParent);
+}
+
 Wish WishRecord::Next() const {
     return LinkedRecord(kNextLink, mNextWish);
 }

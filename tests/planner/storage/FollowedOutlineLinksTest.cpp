@@ -4,11 +4,13 @@
 // records that link to them stay. Each case first walks every link, so that
 // a record kept from before the change would be followed and caught (and,
 // freed, caught by the address sanitizer).
+#include "Engine/ByteIOStream.h"
 #include "Engine/Context.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/MoveTaskAction.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/PlaceRecord.h"
+#include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "planner/support/OutlineFixture.h"
@@ -136,6 +138,30 @@ TEST(FollowedOutlineLinks, FollowTheIndexAsRecordsLeaveAndEnter) {
     Wish entered = context.CreateBlankWish(missing);
     EXPECT_EQ(first->Next(), entered);
     EXPECT_EQ(entered->Prev(), last);
+}
+
+// The check at open hands each record the records its links lead to: they
+// agree with the IDs once read, and after an edit and its undo.
+TEST(FollowedOutlineLinks, AgreeWithTheIDsAfterOpening) {
+    std::vector<unsigned char> bytes;
+    {
+        DesktopContext context(false);
+        const OutlineFixture outline(context, kOutline);
+        VectorOutputStream output;
+        context.Write(output);
+        bytes = output.GetData();
+    }
+    DesktopContext context(false);
+    ByteInputStream input(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    context.Read(input);
+    EXPECT_EQ(Existing(context), "A1 B2 C3 D2 E1 F1 G2 ");
+    EXPECT_EQ(OutlineProblems(context), "");
+    Wish d = context.FindFirstWish()->Next()->Next()->Next();
+    context.Perform(String(), std::make_unique<MoveTaskUpAction>(d));
+    EXPECT_EQ(OutlineProblems(context), "");
+    context.GetActionQueue().Undo();
+    EXPECT_EQ(Existing(context), "A1 B2 C3 D2 E1 F1 G2 ");
+    EXPECT_EQ(OutlineProblems(context), "");
 }
 
 // An import that fails part way destroys the tasks it made: the records
