@@ -113,6 +113,21 @@ public:
     // The first task, in outline order skipping sections that do not
     // exist, whose name is exactly the UTF-8 text.
     virtual Wish FindWishByName(const char* name);
+    // Task records keep the records their outline links lead to (see
+    // WishRecord::Next), so that walks need no lookup per step, and trust
+    // them only while this number is the one they were found under. 0 keeps
+    // them from doing so: every link is then found through FindWish. A
+    // storage turns it on only when FindWish answers from one index that
+    // keeps alive every record it names, and moves it on through
+    // OutlineLinksChanged whenever that index changes.
+    std::uint64_t GetOutlineLinkGeneration() const { return mOutlineLinkGeneration; }
+    // Makes every record look its links up again: called whenever a record
+    // enters or leaves the index, or a record's ID changes.
+    void OutlineLinksChanged() {
+        if (mOutlineLinkGeneration != 0) {
+            ++mOutlineLinkGeneration;
+        }
+    }
     FocusedChannel<WishMonitor>& GetWishDataChannel();
     UIChannel<WishMonitor>& GetWishUIChannel();
 
@@ -459,6 +474,12 @@ protected:
     // commits every queued action and clears the selection without
     // broadcasting.
     void PrepareContextForDestruction();
+    // See GetOutlineLinkGeneration.
+    void KeepOutlineLinks() {
+        if (mOutlineLinkGeneration == 0) {
+            mOutlineLinkGeneration = 1;
+        }
+    }
 
 private:
     // Recolours now, or when the open batches finish.
@@ -475,6 +496,7 @@ private:
     std::uint32_t mToplevelColorLimit = 0;
     int mToplevelColorBatches = 0;
     bool mToplevelColorsPending = false;
+    std::uint64_t mOutlineLinkGeneration = 0;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
 };

@@ -506,6 +506,18 @@ bool LinksFollowOrder(SanityChecker& checker, const WishTable& table,
     return true;
 }
 
+// Hands each record the records its next, previous and parent links were
+// resolved to.
+void KeepLinkedRecords(const WishTable& table) {
+    auto record = [&table](std::uint32_t index) {
+        return index == kNoWish ? nullptr : &table[index];
+    };
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        table[i].KeepLinkedRecords(record(table.mNext[i]), record(table.mPrev[i]),
+                                   record(table.mParent[i]));
+    }
+}
+
 // Whether a section of the outline in the table may be destroyed (phase 19
 // then has work to do). Parents normally come before their children in the
 // outline, so one pass gives each record its governing existence; a parent
@@ -604,6 +616,7 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     if (checker.UnrepairedWishProblems()) {
         return;
     }
+    const std::uint64_t generation = GetOutlineLinkGeneration();
     WishTable table(*this);
     CheckLinks(*this, checker, table);
     if (checker.UnrepairedWishProblems()) {
@@ -642,6 +655,12 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
         // the one the data set keeps.
         if (LinksFollowOrder(checker, table, outline)) {
             checker.SetOutlineLinksAcyclic();
+            // The table's records are still the index's when no record has
+            // entered or left it since: the links resolved here are then
+            // what the first walk would look up.
+            if (generation != 0 && GetOutlineLinkGeneration() == generation) {
+                KeepLinkedRecords(table);
+            }
         }
         return;
     }

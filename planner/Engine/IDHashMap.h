@@ -81,6 +81,12 @@ public:
             Rehash(size);
         }
     }
+    // Forgets every entry and gives back the array.
+    void Clear() {
+        mSlots = std::vector<Slot>();
+        mCount = 0;
+        mShift = 64;
+    }
     std::size_t size() const { return mCount; }
     bool empty() const { return mCount == 0; }
 

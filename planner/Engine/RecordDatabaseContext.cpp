@@ -17,6 +17,9 @@ void RecordDatabaseContext::UseDatabases(WishDatabase& wishes, PlaceDatabase& pl
     mPlaces = &places;
     mAppointments = &appointments;
     mSyncs = &syncs;
+    // FindWish answers from the task database's index, and the database
+    // keeps every record it indexes alive.
+    KeepOutlineLinks();
 }
 
 Wish RecordDatabaseContext::CreateBlankWish(WishID id) {

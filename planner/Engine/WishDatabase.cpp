@@ -50,6 +50,7 @@ Wish WishDatabase::Create(WishID id) {
     }
     Wish wish = NewWishRecord(id);
     mRecordsByID.Enter(id, wish.Get());
+    GetContext().OutlineLinksChanged();
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;
@@ -191,10 +192,12 @@ void WishDatabase::RestoreIndexes(Indexes&& indexes) noexcept {
     mLastWish = indexes.mLastWish;
     mCreationTimes = std::move(indexes.mCreationTimes);
     mRecordsByID = std::move(indexes.mRecordsByID);
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::RemoveReferencesTo(Wish wish) {
     mRecordsByID.Remove(wish->GetWishID());
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::EnterRecord(const Wish& wish) {
@@ -205,6 +208,7 @@ void WishDatabase::EnterRecord(const Wish& wish) {
         throw DataFormatError();
     }
     mRecordsByID.Enter(id, wish.Get());
+    GetContext().OutlineLinksChanged();
 }
 
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {

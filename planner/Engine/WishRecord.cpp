@@ -400,12 +400,17 @@ void WishRecord::StoreNotes(const MacFramework::String& notes) {
 }
 void WishRecord::StoreWishID(WishID id) {
     mWishID = id;
+    // Records whose links named this one by its old ID, or name its new ID,
+    // must look again.
+    mContext.OutlineLinksChanged();
 }
 void WishRecord::StoreNextWishID(WishID id) {
     mNextWish = id;
+    ForgetLinkedRecord(kNextLink);
 }
 void WishRecord::StorePrevWishID(WishID id) {
     mPrevWish = id;
+    ForgetLinkedRecord(kPrevLink);
 }
 void WishRecord::StoreImportance(double importance) {
     mImportance = importance;
@@ -454,9 +459,11 @@ void WishRecord::StoreDesiredCredits(double desired) {
 }
 void WishRecord::StoreParentID(WishID id) {
     mParent = id;
+    ForgetLinkedRecord(kParentLink);
 }
 void WishRecord::StoreNextSectionID(WishID id) {
     mNextSection = id;
+    ForgetLinkedRecord(kNextSectionLink);
 }
 void WishRecord::StoreCreditIncrement(double increment) {
     mCreditIncrement = increment;
@@ -626,6 +633,9 @@ void WishRecord::ReadDataSlot(DataInputStream& stream, std::uint32_t end) {
         mCreditIncrement >> reserved >> mHue >> mHueIsUserDefined;
     mLevel = level;
     mScheduleType = static_cast<ScheduleType>(scheduleType);
+    // The ID and every link were read afresh.
+    mLinkedKnown = 0;
+    mContext.OutlineLinksChanged();
     MacFramework::String name;
     MacFramework::String notes;
     stream >> name >> notes;

@@ -290,6 +290,12 @@ public:
     // Where a section dragged to the level after this record must go, so
     // that no other section is split.
     Wish CorrectDropPosition(Wish moved, int level) const;
+    // Keeps the records the next, previous and parent links lead to, as
+    // found by a caller that resolved the links itself, so that the first
+    // walk after it need not look them up. Each must be the record the
+    // context's FindWish gives for the link now; a link is kept only when
+    // the record's ID is the link's (or, for null, the link is 0).
+    void KeepLinkedRecords(WishRecord* next, WishRecord* prev, WishRecord* parent);
     // Copies the placement links of the other record, without splicing.
     void CopyRawPlacementFrom(Wish other);
     // Copies the existing part of the section after it; returns the copy of
@@ -348,6 +354,23 @@ protected:
     void WriteSlots(DataOutputStream& stream) override;
 
 private:
+    // The outline links a record keeps the targets of (see LinkedRecord).
+    enum OutlineLink : unsigned char {
+        kNextLink,
+        kPrevLink,
+        kParentLink,
+        kNextSectionLink,
+        kOutlineLinkCount
+    };
+    // The record the link's ID names: the one kept from the last time, when
+    // the context's outline link generation has not moved since and the
+    // link has not changed, else the one FindWish gives, which is then kept.
+    Wish LinkedRecord(OutlineLink link, WishID id) const;
+    Wish FindLinkedRecord(OutlineLink link, WishID id) const;
+    void ForgetLinkedRecord(OutlineLink link) {
+        mLinkedKnown &= static_cast<std::uint8_t>(~(1u << link));
+    }
+
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
     void ChangeSectionExistence(RecordExistence to, bool transferCredits);
     // The existing descendants' and this record's decayed credits.
@@ -391,6 +414,12 @@ private:
     double mPriority = 0.0;
     Time mPriorityTime;
     std::int32_t mPriorityOrder = 0;
+    // What LinkedRecord keeps: one bit per link whose record is known, the
+    // generation they were found under, and the records (null for none).
+    // The ID fields stay what is stored and compared.
+    mutable std::uint8_t mLinkedKnown = 0;
+    mutable std::uint64_t mLinkedGeneration = 0;
+    mutable WishRecord* mLinked[kOutlineLinkCount] = {};
 };
 
 // The record's name; nothing for null.

@@ -19,20 +19,68 @@ Wish HandleOf(const WishRecord* record) {
 
 // Navigation.
 
+inline Wish WishRecord::LinkedRecord(OutlineLink link, WishID id) const {
+    // A kept record is still the one FindWish gives: its link has not been
+    // stored since (that forgets it), and no record has entered or left the
+    // index since (that moves the generation on), so it is alive too.
+    if ((mLinkedKnown & (1u << link)) != 0 &&
+        mLinkedGeneration == mContext.GetOutlineLinkGeneration()) {
+        return Wish(mLinked[link]);
+    }
+    return FindLinkedRecord(link, id);
+}
+
+Wish WishRecord::FindLinkedRecord(OutlineLink link, WishID id) const {
+    // Held until returned: a storage that keeps no records of its own may
+    // hold this one through the handle alone.
+    Wish found = mContext.FindWish(id);
+    const std::uint64_t generation = mContext.GetOutlineLinkGeneration();
+    if (generation == 0) {
+        return found;
+    }
+    if (mLinkedGeneration != generation) {
+        mLinkedKnown = 0;
+        mLinkedGeneration = generation;
+    }
+    mLinked[link] = found.Get();
+    mLinkedKnown |= static_cast<std::uint8_t>(1u << link);
+    return found;
+}
+
+void WishRecord::KeepLinkedRecords(WishRecord* next, WishRecord* prev, WishRecord* parent) {
+    const std::uint64_t generation = mContext.GetOutlineLinkGeneration();
+    if (generation == 0) {
+        return;
+    }
+    if (mLinkedGeneration != generation) {
+        mLinkedKnown = 0;
+        mLinkedGeneration = generation;
+    }
+    auto keep = [this](OutlineLink link, WishRecord* record, WishID id) {
+        if (record != nullptr ? record->mWishID == id : id == 0) {
+            mLinked[link] = record;
+            mLinkedKnown |= static_cast<std::uint8_t>(1u << link);
+        }
+    };
+    keep(kNextLink, next, mNextWish);
+    keep(kPrevLink, prev, mPrevWish);
+    keep(kParentLink, parent, mParent);
+}
+
 Wish WishRecord::Next() const {
-    return mContext.FindWish(mNextWish);
+    return LinkedRecord(kNextLink, mNextWish);
 }
 
 Wish WishRecord::Prev() const {
-    return mContext.FindWish(mPrevWish);
+    return LinkedRecord(kPrevLink, mPrevWish);
 }
 
 Wish WishRecord::Parent() const {
-    return mContext.FindWish(mParent);
+    return LinkedRecord(kParentLink, mParent);
 }
 
 Wish WishRecord::NextSection() const {
-    return mContext.FindWish(mNextSection);
+    return LinkedRecord(kNextSectionLink, mNextSection);
 }
 
 Wish WishRecord::PrevSection() const {

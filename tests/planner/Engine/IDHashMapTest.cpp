@@ -1,6 +1,6 @@
 // The ID map against the standard map over the same random work: entering,
-// replacing and dropping many IDs, so that runs wrap around the array's end
-// and drops move entries back across it.
+// replacing and dropping many IDs of several shapes, so that runs wrap around
+// the array's end and drops move entries back across it.
 #include "Engine/IDHashMap.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +11,52 @@
 #include <vector>
 
 TEST(IDHashMap, AgreesWithTheStandardMapThroughEntersReplacesAndDrops) {
-    std::mt19937_64 random(7);
-    IDHashMap<int> map;
-    std::unordered_map<std::uint64_t, int> expected;
-    // Few distinct IDs, so that many operations meet IDs already there.
-    std::vector<std::uint64_t> ids(3000);
-    for (std::uint64_t& id : ids) {
-        id = random() | 1;
-    }
-    for (int step = 0; step < 60000; ++step) {
-        const std::uint64_t id = ids[random() % ids.size()];
-        if (random() % 3 == 0) {
-            map.Erase(id);
-            expected.erase(id);
-        } else {
-            map.Set(id, step);
-            expected[id] = step;
+    struct Case {
+        const char* name;
+        std::uint64_t (*id)(std::mt19937_64&);
+    };
+    const Case cases[] = {
+        {"random IDs", [](std::mt19937_64& r) { return std::uint64_t(r() | 1); }},
+        {"small consecutive IDs", [](std::mt19937_64& r) { return std::uint64_t(1 + r() % 3000); }},
+        // Multiples of a large power of two share their low bits, the
+        // worst for a hash that ignored the high ones.
+        {"IDs sharing low bits",
+         [](std::mt19937_64& r) { return std::uint64_t(1 + r() % 3000) << 40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 random(7);
+        IDHashMap<int> map;
+        std::unordered_map<std::uint64_t, int> expected;
+        // Few distinct IDs, so that many operations meet IDs already there.
+        std::vector<std::uint64_t> ids(3000);
+        for (std::uint64_t& id : ids) {
+            id = c.id(random);
         }
-    }
-    ASSERT_EQ(map.size(), expected.size());
-    for (const std::uint64_t id : ids) {
-        const int* found = map.Find(id);
-        const auto wanted = expected.find(id);
-        ASSERT_EQ(found != nullptr, wanted != expected.end()) << id;
-        if (found != nullptr) {
-            EXPECT_EQ(*found, wanted->second) << id;
+        for (int step = 0; step < 60000; ++step) {
+            const std::uint64_t id = ids[random() % ids.size()];
+            if (random() % 3 == 0) {
+                map.Erase(id);
+                expected.erase(id);
+            } else {
+                map.Set(id, step);
+                expected[id] = step;
+            }
         }
+        ASSERT_EQ(map.size(), expected.size());
+        for (const std::uint64_t id : ids) {
+            const int* found = map.Find(id);
+            const auto wanted = expected.find(id);
+            ASSERT_EQ(found != nullptr, wanted != expected.end()) << id;
+            if (found != nullptr) {
+                EXPECT_EQ(*found, wanted->second) << id;
+            }
+        }
+        map.Clear();
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(map.Find(ids[0]), nullptr);
+        map.Set(ids[0], 1);
+        EXPECT_EQ(map.size(), 1u);
     }
 }
 

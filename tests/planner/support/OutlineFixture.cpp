@@ -1,6 +1,7 @@
 #include "planner/support/OutlineFixture.h"
 
 #include "Engine/Context.h"
+#include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,26 @@ std::string OutlineProblems(Context& context) {
         }
         notHigherAfter[i] = stack.empty() ? kNone : stack.back();
         stack.push_back(i);
+    }
+    // Every record's followed links lead where its IDs say: the records the
+    // links keep must never outlive a change of the outline or of the index.
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+        const Wish w = wishes->GetWish();
+        const struct {
+            const char* link;
+            Wish followed;
+            WishID id;
+        } links[] = {
+            {"next", w->Next(), w->GetNextWishID()},
+            {"previous", w->Prev(), w->GetPrevWishID()},
+            {"parent", w->Parent(), w->GetParentID()},
+            {"next section", w->NextSection(), w->GetNextSectionID()},
+        };
+        for (const auto& link : links) {
+            if (link.followed != context.FindWish(link.id)) {
+                problems << NameOf(w) << ": followed " << link.link << " link\n";
+            }
+        }
     }
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Wish& w = order[i];
