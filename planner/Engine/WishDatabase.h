@@ -11,6 +11,7 @@
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
+#include "Engine/WishIDIndex.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/DualChannel.h"
 
