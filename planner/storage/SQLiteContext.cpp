@@ -133,8 +133,10 @@ void SQLiteContext::InitializeDatabase() {
     Vantrell::SQLite::Transaction opening(mDatabase);
     // Nothing is written before the file passed the check.
     const int version = SQLiteSchema::Verify(mDatabase);
-    mDatabase.Execute(SQLiteSchema::kCreateGlobals);
     if (version == 0) {
+        // A version was read from the globals table, so only a file without
+        // one needs it made; preparing the statement costs every opening.
+        mDatabase.Execute(SQLiteSchema::kCreateGlobals);
         Vantrell::SQLite::Transaction transaction(mDatabase);
         SQLiteSchema::CreateTables(mDatabase);
         SetGlobal(kSchemaVersion, kCurrentSchemaVersion);
