@@ -73,8 +73,9 @@ DataOutputStream& DataOutputStream::operator<<(const std::string& text) {
 DataOutputStream& DataOutputStream::operator<<(const std::wstring& text) {
     std::vector<std::uint16_t> units;
     units.reserve(text.size());
-    for (wchar_t c : text)
+    for (wchar_t c : text) {
         Vantrell::AppendUTF16(units, static_cast<Vantrell::UTF32>(c));
+    }
     *this << static_cast<std::uint32_t>(units.size());
     WriteUTF16Units(units.data(), units.size());
     return *this;
