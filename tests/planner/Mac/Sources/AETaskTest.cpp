@@ -155,6 +155,8 @@ Desc Location(DescType position, Desc object) {
     AEDisposeDesc(&record);
     return result;
 }
+// The items of a list result as text, joined by commas; defined below.
+std::string ItemsOf(Desc object);
 
 struct Answer {
     OSErr status = noErr;
@@ -336,19 +338,7 @@ TEST_F(AETaskTest, ElementsCountAndFindExistingSubtasksAndTasks) {
     AEDisposeDesc(&notD);
     Desc section = Named("A");
     Desc whose('Task', &section, formTest, &test);
-    AEDesc names{typeNull, nullptr};
-    ASSERT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Prop('pnam', whose)}}, &names),
-              noErr);
-    SInt32 items = 0;
-    AECountItems(&names, &items);
-    std::string joined;
-    for (SInt32 i = 1; i <= items; ++i) {
-        char text[8] = {};
-        AEGetNthPtr(&names, i, typeUTF8Text, nullptr, nullptr, text, sizeof text - 1, nullptr);
-        joined += text;
-    }
-    AEDisposeDesc(&names);
-    EXPECT_EQ(joined, "BCEF");
+    EXPECT_EQ(ItemsOf(Prop('pnam', whose)), "B,C,E,F");
     EXPECT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Named("Q", 'SubT', Named("A"))}}),
               errAENoSuchObject);
 }
@@ -383,19 +373,7 @@ TEST_F(AETaskTest, WhoseTextComparisonsIgnoreCaseButNotAccents) {
         Desc test(c.comparison, &value, &operand);
         Desc section = Named("A");
         Desc whose('Task', &section, formTest, &test);
-        AEDesc names{typeNull, nullptr};
-        ASSERT_EQ(Send(kAECoreSuite, kAEGetData, {{keyDirectObject, Prop('pnam', whose)}}, &names),
-                  noErr);
-        SInt32 items = 0;
-        AECountItems(&names, &items);
-        std::string joined;
-        for (SInt32 i = 1; i <= items; ++i) {
-            char text[32] = {};
-            AEGetNthPtr(&names, i, typeUTF8Text, nullptr, nullptr, text, sizeof text - 1, nullptr);
-            joined += (i > 1 ? "," : "") + std::string(text);
-        }
-        AEDisposeDesc(&names);
-        EXPECT_EQ(joined, c.names);
+        EXPECT_EQ(ItemsOf(Prop('pnam', whose)), c.names);
     }
 }
 
