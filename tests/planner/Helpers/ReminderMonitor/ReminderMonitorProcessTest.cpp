@@ -10,6 +10,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SpawnedProgram.h"
 
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AppleEvents.h>
@@ -46,52 +47,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // The monitor started as a child, its standard error in a file.
-class Monitor {
+class Monitor : public SpawnedProgram {
 public:
     explicit Monitor(const fs::path& errors)
-        : mErrors(errors) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::string program = MERROW_REMINDER_MONITOR;
-        char* argv[] = {program.data(), nullptr};
-        if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv, environ) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Monitor() {
-        if (mPid > 0 && !mStatus) {
-            ::kill(mPid, SIGKILL);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-    Monitor(const Monitor&) = delete;
-    Monitor& operator=(const Monitor&) = delete;
+        : SpawnedProgram({MERROW_REMINDER_MONITOR}, "/dev/null", errors) {}
 
-    // The exit status once the program ended within the limit.
-    std::optional<int> WaitForExit(std::chrono::seconds limit) {
-        const auto end = Clock::now() + limit;
-        while (!mStatus) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-                mStatus = status;
-                break;
-            }
-            if (Clock::now() > end) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return WIFEXITED(*mStatus) ? std::optional<int>(WEXITSTATUS(*mStatus)) : std::nullopt;
-    }
-    std::string Errors() const {
-        std::ifstream in(mErrors, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     // The first match of the pattern's group in standard error, waiting up
     // to the limit for it to be written.
     std::optional<std::string> WaitForLog(const std::regex& pattern,
@@ -107,25 +67,7 @@ public:
         }
         return std::nullopt;
     }
-
-private:
-    pid_t mPid = -1;
-    std::optional<int> mStatus;
-    fs::path mErrors;
 };
-
-// What the shell command printed.
-std::string Output(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
 
 // A virtual X screen of the test's own, on the first free display.
 class XServer {
@@ -288,7 +230,8 @@ TEST_F(ReminderMonitorProcessTest, ServesThePhoneAndFreesThePortBeforeItsQuitRep
 // favourite; then the screen goes away, and the monitor saves the change and
 // ends as at quit rather than through std::terminate.
 TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScreenGoes) {
-    if (Output("for tool in Xvfb xdotool sqlite3; do command -v $tool; done | wc -l") != "3\n") {
+    if (CommandOutput("for tool in Xvfb xdotool sqlite3; do command -v $tool; done | wc -l") !=
+        "3\n") {
         GTEST_SKIP() << "needs Xvfb, xdotool and sqlite3";
     }
     {
@@ -322,8 +265,9 @@ TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScree
     for (const auto end = Clock::now() + std::chrono::seconds(30);
          windows.empty() && Clock::now() < end;
          std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-        windows = Output("DISPLAY=" + screen.Display() +
-                         " xdotool search --onlyvisible --name '^Merrow reminders$' 2>/dev/null");
+        windows =
+            CommandOutput("DISPLAY=" + screen.Display() +
+                          " xdotool search --onlyvisible --name '^Merrow reminders$' 2>/dev/null");
     }
     EXPECT_FALSE(windows.empty()) << monitor->Errors();
     // The picture of it, where the caller wants one.
@@ -340,21 +284,23 @@ TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScree
     // The phone takes the document, renames a task as it does (its stamp
     // and the file's raised) and posts it back.
     const std::string url = "http://127.0.0.1:" + *port;
-    const std::string listing = Output("curl -sS --http1.0 --max-time 30 '" + url + "/open/'");
+    const std::string listing =
+        CommandOutput("curl -sS --http1.0 --max-time 30 '" + url + "/open/'");
     std::smatch path;
     ASSERT_TRUE(std::regex_search(listing, path, std::regex("<path>(/open/[0-9]+)</path>")))
         << listing;
     const std::string phone = PathOf("phone.mwsql").string();
-    ASSERT_EQ(Output("curl -sS --http1.0 --max-time 30 -o '" + phone + "' -w '%{http_code}' '" +
-                     url + path[1].str() + "'"),
+    ASSERT_EQ(CommandOutput("curl -sS --http1.0 --max-time 30 -o '" + phone +
+                            "' -w '%{http_code}' '" + url + path[1].str() + "'"),
               "200");
-    ASSERT_EQ(Output("sqlite3 '" + phone +
-                     "' \"UPDATE globals SET value = value + 1 WHERE id = 10; UPDATE wishes SET "
-                     "name = 'Fold laundry', modificationStamp = (SELECT value FROM globals "
-                     "WHERE id = 10) WHERE name = 'Do laundry'; SELECT changes();\""),
-              "1\n");
-    ASSERT_EQ(Output("curl -sS --http1.0 --max-time 30 --data-binary '@" + phone +
-                     "' -o /dev/null -w '%{http_code}' '" + url + path[1].str() + "'"),
+    ASSERT_EQ(
+        CommandOutput("sqlite3 '" + phone +
+                      "' \"UPDATE globals SET value = value + 1 WHERE id = 10; UPDATE wishes SET "
+                      "name = 'Fold laundry', modificationStamp = (SELECT value FROM globals "
+                      "WHERE id = 10) WHERE name = 'Do laundry'; SELECT changes();\""),
+        "1\n");
+    ASSERT_EQ(CommandOutput("curl -sS --http1.0 --max-time 30 --data-binary '@" + phone +
+                            "' -o /dev/null -w '%{http_code}' '" + url + path[1].str() + "'"),
               "200");
 
     screen.End();

@@ -13,6 +13,7 @@
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/SpawnedProgram.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
@@ -43,86 +44,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A started program whose standard output and error go to files.
-class Program {
-public:
-    Program(const std::vector<std::string>& arguments, const fs::path& output,
-            const fs::path& errors)
-        : mErrors(errors) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            mPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (mPid > 0 && !mStatus) {
-            ::kill(mPid, SIGKILL);
-            ::waitpid(mPid, nullptr, 0);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return mPid > 0; }
-    // The exit status once the program ended within the time; nothing when
-    // it still runs then (or was ended by a signal).
-    std::optional<int> WaitForExit(std::chrono::seconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!mStatus) {
-            int status = 0;
-            const pid_t done = ::waitpid(mPid, &status, WNOHANG);
-            if (done == mPid) {
-                mStatus = status;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!WIFEXITED(*mStatus)) {
-            return std::nullopt;
-        }
-        return WEXITSTATUS(*mStatus);
-    }
-    std::string Errors() const {
-        std::ifstream in(mErrors, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-private:
-    pid_t mPid = -1;
-    std::optional<int> mStatus;
-    fs::path mErrors;
-};
-
 std::string Merrow() {
     return MERROW_PROGRAM;
-}
-
-// Runs a command and gives its standard output; empty on failure.
-std::string Capture(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 class MerrowProgramTest : public ScratchFolder {
@@ -141,7 +64,7 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         Run run;
         {
-            Program program(command, PathOf("out"), PathOf("err"));
+            SpawnedProgram program(command, PathOf("out"), PathOf("err"));
             EXPECT_TRUE(program.Started());
             run.status = program.WaitForExit(std::chrono::seconds(20));
         }
@@ -206,7 +129,7 @@ TEST_F(MerrowProgramTest, AMissingFileIsNamedWithItsReason) {
 class MerrowGuiTest : public ScratchFolder {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || Capture("command -v xdotool").empty()) {
+        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
             GTEST_SKIP() << "needs xvfb-run and xdotool";
         }
         ScratchFolder::SetUp();
@@ -249,7 +172,7 @@ protected:
     static std::string WaitForWindow(const std::string& title) {
         for (int attempt = 0; attempt < 400; ++attempt) {
             const std::string found =
-                Capture("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+                CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
             if (!found.empty()) {
                 return found.substr(0, found.find('\n'));
             }
@@ -313,7 +236,8 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     }
 
-    Program program({Merrow(), plans.string()}, PathOf("program.out"), PathOf("program.err"));
+    SpawnedProgram program({Merrow(), plans.string()}, PathOf("program.out"),
+                           PathOf("program.err"));
     ASSERT_TRUE(program.Started());
     const std::string window = WaitForWindow("Plans.mwd");
     ASSERT_FALSE(window.empty()) << program.Errors();
@@ -349,13 +273,14 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
 TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {
     const fs::path plans = SaveSample("Plans.mwd");
     const fs::path other = SaveSample("Other.mwd");
-    Program first({Merrow(), plans.string()}, PathOf("first.out"), PathOf("first.err"));
+    SpawnedProgram first({Merrow(), plans.string()}, PathOf("first.out"), PathOf("first.err"));
     ASSERT_TRUE(first.Started());
     const std::string window = WaitForWindow("Plans.mwd");
     ASSERT_FALSE(window.empty()) << first.Errors();
 
     {
-        Program second({Merrow(), other.string()}, PathOf("second.out"), PathOf("second.err"));
+        SpawnedProgram second({Merrow(), other.string()}, PathOf("second.out"),
+                              PathOf("second.err"));
         EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
     }
     EXPECT_FALSE(WaitForWindow("Other.mwd").empty()) << first.Errors();
