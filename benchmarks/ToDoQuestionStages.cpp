@@ -10,6 +10,8 @@
 #include "ToDoQuestion.h"
 
 #include "Engine/FixedClock.h"
+#include "Engine/RecordSlabs.h"
+#include "Engine/SlabPool.h"
 
 #include <chrono>
 #include <cstdio>
@@ -93,11 +95,12 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes.push_back(100000);
     }
-    // Large blocks (an index's table, a slab) come from mmap, which
-    // uordblks leaves out.
+    // Large blocks (an index's table) come from mmap, which uordblks
+    // leaves out; the record slabs come from their own pool.
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
+        return info.uordblks + info.hblkhd +
+               SlabPool::Get().CountSlabsInUse() * RecordSlabs::kSlabBytes;
     };
     for (int tasks : sizes) {
         const std::filesystem::path file = GenerateInChild(tasks);
