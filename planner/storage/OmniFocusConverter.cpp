@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,8 +24,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Vantrell::Merrow {
@@ -127,12 +126,22 @@ std::string NormalizeSpace(std::string_view text) {
 
 // XPath's number() of a string, by libxml2 itself.
 double Number(std::string_view text) {
+    char buffer[64];
+    if (text.size() < sizeof buffer) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+        return xmlXPathStringEvalNumber(reinterpret_cast<const xmlChar*>(buffer));
+    }
     const std::string terminated(text);
     return xmlXPathStringEvalNumber(reinterpret_cast<const xmlChar*>(terminated.c_str()));
 }
 
-// XPath's string() of a number, by libxml2 itself.
+// XPath's string() of a number, by libxml2 itself; libxml2 writes a whole
+// number of an int's range as one, as this does without a call.
 std::string NumberText(double value) {
+    if (value > INT_MIN && value < INT_MAX && value == static_cast<int>(value)) {
+        return std::to_string(static_cast<int>(value));
+    }
     xmlChar* text = xmlXPathCastNumberToString(value);
     std::string result = text != nullptr ? reinterpret_cast<const char*>(text) : "";
     xmlFree(text);
@@ -414,13 +423,65 @@ private:
 
 // --- Reading -------------------------------------------------------------
 
+// Append-only storage in blocks that never move: growing it copies
+// nothing, and memory is touched once.
+template <typename T>
+class Blocks {
+public:
+    std::size_t size() const { return mSize; }
+    const T& operator[](std::size_t index) const { return mBlocks[index / kBlock][index % kBlock]; }
+    void push_back(T value) {
+        if (mSize % kBlock == 0) {
+            mBlocks.push_back(std::make_unique<T[]>(kBlock));
+        }
+        mBlocks[mSize / kBlock][mSize % kBlock] = std::move(value);
+        ++mSize;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    std::vector<std::unique_ptr<T[]>> mBlocks;
+    std::size_t mSize = 0;
+};
+
+// The texts the records keep, copied one after another into large blocks.
+class TextStore {
+public:
+    std::string_view Keep(std::string_view text) {
+        if (text.empty()) {
+            return {};
+        }
+        if (text.size() > mLeft) {
+            mLeft = std::max(kBlock, text.size());
+            mBlocks.push_back(std::make_unique_for_overwrite<char[]>(mLeft));
+            mNext = mBlocks.back().get();
+        }
+        std::memcpy(mNext, text.data(), text.size());
+        const std::string_view kept(mNext, text.size());
+        mNext += text.size();
+        mLeft -= text.size();
+        return kept;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 18;
+    std::vector<std::unique_ptr<char[]>> mBlocks;
+    char* mNext = nullptr;
+    std::size_t mLeft = 0;
+};
+
+// A run of the links of a database.
+struct Span {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
 enum class Kind : unsigned char { kTask, kFolder, kContext };
 
 // What the output needs of one folder, task (a project is a task with a
 // project element) or context.
 struct Item {
     Kind kind = Kind::kTask;
-    bool hasId = false;
     bool hasName = false;
     bool project = false;
     bool done = false;
@@ -428,21 +489,115 @@ struct Item {
     bool dropped = false;
     bool hasDue = false;
     double rank = 0;
-    std::string id;
-    std::string name;
+    // The number of its identity; -1 for none.
+    std::int32_t id = -1;
+    std::string_view name;
     // The byDueDate attributes' values.
-    std::string dueDate;
-    std::string leadTime;
-    // The identities this item names as its parent task, folder or context.
-    std::vector<std::string> parents;
+    std::string_view dueDate;
+    std::string_view leadTime;
+    // The identities (numbers) this item names as its parent task, folder
+    // or context.
+    Span parents;
     // A project's folders; a task's contexts.
-    std::vector<std::string> folders;
-    std::vector<std::string> contexts;
-    std::vector<std::string> notes;
+    Span folders;
+    Span contexts;
+    // Its notes' texts.
+    Span notes;
     // A context's location; NaN when not given or not a number.
     double latitude = 0;
     double longitude = 0;
     double radius = 0;
+};
+
+// The identities an item has or names, each text numbered once, from 0 up:
+// an open-addressing table of numbers, with the texts kept in order.
+class Identities {
+public:
+    explicit Identities(TextStore& texts)
+        : mTexts(texts)
+        , mSlots(1024) {}
+
+    std::uint32_t size() const { return static_cast<std::uint32_t>(mKept.size()); }
+
+    std::uint32_t Number(std::string_view text) {
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+        Slot* slot = Find(text, hash);
+        if (slot->number != kEmpty) {
+            return slot->number;
+        }
+        if (2 * (mKept.size() + 1) > mSlots.size()) {
+            Grow();
+            slot = Find(text, hash);
+        }
+        *slot = {size(), hash};
+        mKept.push_back(mTexts.Keep(text));
+        return slot->number;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+
+    struct Slot {
+        std::uint32_t number = kEmpty;
+        std::uint32_t hash = 0;
+    };
+
+    // The slot of the text, or the empty slot where it belongs.
+    Slot* Find(std::string_view text, std::uint32_t hash) {
+        const std::size_t mask = mSlots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = mSlots[i];
+            if (slot.number == kEmpty || (slot.hash == hash && mKept[slot.number] == text)) {
+                return &slot;
+            }
+        }
+    }
+
+    void Grow() {
+        std::vector<Slot> old(2 * mSlots.size());
+        old.swap(mSlots);
+        const std::size_t mask = mSlots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.number != kEmpty) {
+                std::size_t i = slot.hash & mask;
+                while (mSlots[i].number != kEmpty) {
+                    i = (i + 1) & mask;
+                }
+                mSlots[i] = slot;
+            }
+        }
+    }
+
+    TextStore& mTexts;
+    std::vector<Slot> mSlots;
+    Blocks<std::string_view> mKept;
+};
+
+// The records of a database, their texts, links and notes.
+struct Database {
+    Blocks<Item> items;
+    Blocks<std::uint32_t> links;
+    Blocks<std::string_view> notes;
+    TextStore texts;
+    Identities identities{texts};
+
+    Span AddLinks(const std::vector<std::string_view>& values) {
+        const Span span{static_cast<std::uint32_t>(links.size()),
+                        static_cast<std::uint32_t>(values.size())};
+        for (std::string_view value : values) {
+            links.push_back(identities.Number(value));
+        }
+        return span;
+    }
+
+    Span AddNotes(const std::vector<std::string>& values) {
+        const Span span{static_cast<std::uint32_t>(notes.size()),
+                        static_cast<std::uint32_t>(values.size())};
+        for (const std::string& value : values) {
+            notes.push_back(texts.Keep(value));
+        }
+        return span;
+    }
 };
 
 // One element of the item being read. Its string value (all the text
@@ -457,30 +612,57 @@ struct Element {
     std::array<int, kAttributes> attributes{};
 };
 
+// What was found for a name or namespace of libxml2's dictionary, which
+// hands the same pointer for the same text throughout a parse.
+template <typename Value>
+class InternedCache {
+public:
+    template <typename Compute>
+    Value Get(xmlParserCtxtPtr parser, const xmlChar* text, Compute compute) {
+        Entry& entry = mEntries[(reinterpret_cast<std::uintptr_t>(text) >> 3) % mEntries.size()];
+        if (entry.text == text && text != nullptr) {
+            return entry.value;
+        }
+        const Value value = compute();
+        if (text != nullptr && xmlDictOwns(parser->dict, text) == 1) {
+            entry = {text, value};
+        }
+        return value;
+    }
+
+private:
+    struct Entry {
+        const xmlChar* text = nullptr;
+        Value value{};
+    };
+    std::array<Entry, 64> mEntries{};
+};
+
 class Reader {
 public:
     OmniFocusConverter::Outcome mStop = OmniFocusConverter::Outcome::Converted;
     bool mRefused = false;
     bool mOmniFocus = false;
-    std::vector<Item> mItems;
+    Database mDatabase;
 
     void StartElement(xmlParserCtxtPtr parser, const xmlChar* local, const xmlChar* uri,
                       int attributeCount, int defaulted, const xmlChar** attributes) {
         ++mDepth;
         mRun = 0;
-        int space = 0;
-        if (uri != nullptr) {
+        const int space = uri == nullptr ? 0 : mSpaceCache.Get(parser, uri, [uri] {
             const auto* text = reinterpret_cast<const char*>(uri);
-            space = std::strcmp(text, kFirstNamespace) == 0    ? 1
-                    : std::strcmp(text, kSecondNamespace) == 0 ? 2
-                                                               : 0;
-        }
+            return std::strcmp(text, kFirstNamespace) == 0    ? 1
+                   : std::strcmp(text, kSecondNamespace) == 0 ? 2
+                                                              : 0;
+        });
         mSpaces |= space;
         if (mSpaces == 3) {
             Stop(parser, OmniFocusConverter::Outcome::NeedsStylesheet);
             return;
         }
-        const Name name = space != 0 ? NameOf(local) : Name::kOther;
+        const Name name = space != 0
+                              ? mNameCache.Get(parser, local, [local] { return NameOf(local); })
+                              : Name::kOther;
         if (mDepth == 0) {
             mOmniFocus =
                 space != 0 && std::strcmp(reinterpret_cast<const char*>(local), "omnifocus") == 0;
@@ -505,7 +687,10 @@ public:
         for (int i = 0; i < attributeCount - defaulted; ++i) {
             const xmlChar** attribute = attributes + 5 * i;
             const Attribute which =
-                attribute[2] == nullptr ? AttributeOf(attribute[0]) : kAttributes;
+                attribute[2] == nullptr
+                    ? mAttributeCache.Get(parser, attribute[0],
+                                          [attribute] { return AttributeOf(attribute[0]); })
+                    : kAttributes;
             if (which != kAttributes && element.attributes[which] < 0) {
                 element.attributes[which] = static_cast<int>(mValues.size());
                 mValues.emplace_back(reinterpret_cast<const char*>(attribute[3]),
@@ -603,13 +788,16 @@ private:
         if (Value(root, kOp) == "delete") {
             return;
         }
+        for (auto* links : {&mParents, &mFolders, &mContexts}) {
+            links->clear();
+        }
+        mNoteTexts.clear();
         Item item;
         item.kind = root.name == Name::kTask     ? Kind::kTask
                     : root.name == Name::kFolder ? Kind::kFolder
                                                  : Kind::kContext;
         if (const auto id = Value(root, kId)) {
-            item.hasId = true;
-            item.id = *id;
+            item.id = static_cast<std::int32_t>(mDatabase.identities.Number(*id));
         }
         const bool task = item.kind == Kind::kTask;
         bool ranked = false;
@@ -633,7 +821,7 @@ private:
                         status = Text(element);
                     } else if (element.name == Name::kFolder) {
                         if (const auto folder = Value(element, kIdref)) {
-                            item.folders.emplace_back(*folder);
+                            mFolders.push_back(*folder);
                         }
                     }
                 }
@@ -644,7 +832,7 @@ private:
             case Name::kName:
                 if (!item.hasName) {
                     item.hasName = true;
-                    item.name = Text(element);
+                    item.name = mDatabase.texts.Keep(Text(element));
                 }
                 break;
             case Name::kRank:
@@ -655,21 +843,21 @@ private:
                 break;
             case Name::kNote:
                 if (auto note = NoteText(i)) {
-                    item.notes.push_back(std::move(*note));
+                    mNoteTexts.push_back(std::move(*note));
                 }
                 break;
             case Name::kTask:
             case Name::kFolder:
                 if (idref && ((task && element.name == Name::kTask) ||
                               (item.kind == Kind::kFolder && element.name == Name::kFolder))) {
-                    item.parents.emplace_back(*idref);
+                    mParents.push_back(*idref);
                 }
                 break;
             case Name::kContext:
                 if (idref && task) {
-                    item.contexts.emplace_back(*idref);
+                    mContexts.push_back(*idref);
                 } else if (idref && item.kind == Kind::kContext) {
-                    item.parents.emplace_back(*idref);
+                    mParents.push_back(*idref);
                 }
                 break;
             case Name::kProject:
@@ -715,16 +903,23 @@ private:
         item.longitude = location[kLongitude];
         item.radius = location[kRadius];
         if (task && item.hasDue) {
-            if (auto attributes = dueDates.Read(due, start)) {
-                item.dueDate = std::move(attributes->first);
-                item.leadTime = std::move(attributes->second);
+            if (const auto attributes = dueDates.Read(due, start)) {
+                item.dueDate = mDatabase.texts.Keep(attributes->first);
+                item.leadTime = mDatabase.texts.Keep(attributes->second);
             } else {
                 item.hasDue = false;
             }
         }
-        mItems.push_back(std::move(item));
+        item.parents = mDatabase.AddLinks(mParents);
+        item.folders = mDatabase.AddLinks(mFolders);
+        item.contexts = mDatabase.AddLinks(mContexts);
+        item.notes = mDatabase.AddNotes(mNoteTexts);
+        mDatabase.items.push_back(item);
     }
 
+    InternedCache<int> mSpaceCache;
+    InternedCache<Name> mNameCache;
+    InternedCache<Attribute> mAttributeCache;
     int mDepth = -1;
     int mSpaces = 0;
     bool mCapturing = false;
@@ -733,6 +928,11 @@ private:
     std::vector<int> mOpen;
     std::string mText;
     std::vector<std::string> mValues;
+    // The links of the item being read, and its notes' texts.
+    std::vector<std::string_view> mParents;
+    std::vector<std::string_view> mFolders;
+    std::vector<std::string_view> mContexts;
+    std::vector<std::string> mNoteTexts;
 };
 
 struct ParseState {
@@ -815,7 +1015,12 @@ public:
     }
 
     void Text(std::string_view text) {
-        for (char c : text) {
+        const std::size_t plain = text.find_first_of("<>&\r");
+        mBuffer.append(text.substr(0, plain));
+        if (plain == std::string_view::npos) {
+            return;
+        }
+        for (char c : text.substr(plain)) {
             switch (c) {
             case '<':
                 mBuffer += "&lt;";
@@ -839,7 +1044,9 @@ public:
         mBuffer += ' ';
         mBuffer += name;
         mBuffer += "=\"";
-        for (char c : value) {
+        const std::size_t plain = value.find_first_of("<>&\"\n\r\t");
+        mBuffer.append(value.substr(0, plain));
+        for (char c : value.substr(std::min(plain, value.size()))) {
             switch (c) {
             case '<':
                 mBuffer += "&lt;";
@@ -897,36 +1104,96 @@ private:
     bool mFailed = false;
 };
 
+// Items listed under identities, each list in document order and each item
+// once in a list: filled in two passes over the items, one to count and
+// one to place.
+class Lists {
+public:
+    explicit Lists(std::uint32_t identities)
+        : mOffsets(identities + 1, 0)
+        , mLast(identities, -1) {}
+
+    void Count(std::uint32_t identity, int item) {
+        if (mLast[identity] != item) {
+            mLast[identity] = item;
+            ++mOffsets[identity + 1];
+        }
+    }
+
+    void Place() {
+        for (std::size_t i = 1; i < mOffsets.size(); ++i) {
+            mOffsets[i] += mOffsets[i - 1];
+        }
+        mItems.resize(mOffsets.back());
+        mNext.assign(mOffsets.begin(), mOffsets.end() - 1);
+        std::fill(mLast.begin(), mLast.end(), -1);
+    }
+
+    void Add(std::uint32_t identity, int item) {
+        if (mLast[identity] != item) {
+            mLast[identity] = item;
+            mItems[mNext[identity]++] = item;
+        }
+    }
+
+    // The items under the identity; none for -1.
+    std::vector<int> Of(std::int32_t identity) const {
+        if (identity < 0) {
+            return {};
+        }
+        const auto at = static_cast<std::size_t>(identity);
+        return {mItems.begin() + static_cast<std::ptrdiff_t>(mOffsets[at]),
+                mItems.begin() + static_cast<std::ptrdiff_t>(mOffsets[at + 1])};
+    }
+
+private:
+    std::vector<std::uint32_t> mOffsets;
+    std::vector<std::uint32_t> mNext;
+    std::vector<int> mLast;
+    std::vector<int> mItems;
+};
+
 class Outline {
 public:
-    Outline(const std::vector<Item>& items, Writer& writer)
-        : mItems(items)
-        , mOut(writer) {
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Item& item = items[i];
-            const int index = static_cast<int>(i);
+    Outline(const Database& database, Writer& writer)
+        : mDatabase(database)
+        , mItems(database.items)
+        , mOut(writer)
+        , mTasks(database.identities.size(), 0)
+        , mFolders(database.identities.size(), 0)
+        , mNamedContexts(database.identities.size(), kNoContext)
+        , mTaskChildren(database.identities.size())
+        , mFolderChildren(database.identities.size())
+        , mContextChildren(database.identities.size()) {
+        for (std::size_t i = 0; i < mItems.size(); ++i) {
+            const Item& item = mItems[i];
+            if (item.id < 0) {
+                continue;
+            }
+            const auto id = static_cast<std::size_t>(item.id);
             switch (item.kind) {
             case Kind::kTask:
-                if (item.hasId) {
-                    mTaskIds.insert(item.id);
-                }
-                AddChild(mTaskChildren, item.parents, index);
-                AddChild(mFolderChildren, item.project ? item.folders : kNone, index);
+                mTasks[id] = 1;
                 break;
             case Kind::kFolder:
-                if (item.hasId) {
-                    mFolderIds.insert(item.id);
-                }
-                AddChild(mFolderChildren, item.parents, index);
+                mFolders[id] = 1;
                 break;
             case Kind::kContext:
-                if (item.hasId) {
-                    mContextsById[item.id].push_back(index);
+                // The first context of the identity with a name; a context
+                // without one still makes a place.
+                if (mNamedContexts[id] < 0 && item.hasName) {
+                    mNamedContexts[id] = static_cast<int>(i);
+                } else if (mNamedContexts[id] == kNoContext) {
+                    mNamedContexts[id] = kUnnamedContext;
                 }
-                AddChild(mContextChildren, item.parents, index);
                 break;
             }
         }
+        ListChildren(&Lists::Count);
+        for (Lists* lists : {&mTaskChildren, &mFolderChildren, &mContextChildren}) {
+            lists->Place();
+        }
+        ListChildren(&Lists::Add);
     }
 
     void Write() {
@@ -938,15 +1205,15 @@ public:
             const int index = static_cast<int>(i);
             switch (item.kind) {
             case Kind::kTask:
-                if (!item.project && !AnyIn(item.parents, mTaskIds)) {
+                if (!item.project && !AnyIn(item.parents, mTasks)) {
                     inbox.push_back(index);
                 }
-                if (item.project && !AnyIn(item.folders, mFolderIds)) {
+                if (item.project && !AnyIn(item.folders, mFolders)) {
                     top.push_back(index);
                 }
                 break;
             case Kind::kFolder:
-                if (!AnyIn(item.parents, mFolderIds)) {
+                if (!AnyIn(item.parents, mFolders)) {
                     top.push_back(index);
                 }
                 break;
@@ -999,24 +1266,37 @@ public:
     }
 
 private:
-    using Children = std::unordered_map<std::string_view, std::vector<int>>;
+    static constexpr int kNoContext = -2;
+    static constexpr int kUnnamedContext = -1;
 
-    static inline const std::vector<std::string> kNone;
-
-    // Each item once under each identity it names, in document order.
-    static void AddChild(Children& children, const std::vector<std::string>& parents, int index) {
-        for (const std::string& parent : parents) {
-            std::vector<int>& list = children[parent];
-            if (list.empty() || list.back() != index) {
-                list.push_back(index);
+    // Each item under the identities it names as its parent.
+    void ListChildren(void (Lists::*list)(std::uint32_t, int)) {
+        for (std::size_t i = 0; i < mItems.size(); ++i) {
+            const Item& item = mItems[i];
+            const int index = static_cast<int>(i);
+            Lists& lists = item.kind == Kind::kTask     ? mTaskChildren
+                           : item.kind == Kind::kFolder ? mFolderChildren
+                                                        : mContextChildren;
+            const Span& parents = item.parents;
+            for (std::uint32_t i = parents.first; i < parents.first + parents.count; ++i) {
+                (lists.*list)(mDatabase.links[i], index);
+            }
+            if (item.kind == Kind::kTask && item.project) {
+                const Span& folders = item.folders;
+                for (std::uint32_t i = folders.first; i < folders.first + folders.count; ++i) {
+                    (mFolderChildren.*list)(mDatabase.links[i], index);
+                }
             }
         }
     }
 
-    static bool AnyIn(const std::vector<std::string>& names,
-                      const std::unordered_set<std::string_view>& identities) {
-        return std::any_of(names.begin(), names.end(),
-                           [&](const std::string& name) { return identities.count(name) != 0; });
+    bool AnyIn(Span links, const std::vector<char>& identities) const {
+        for (std::uint32_t i = links.first; i < links.first + links.count; ++i) {
+            if (identities[mDatabase.links[i]] != 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // By rank, a missing or unreadable rank first, equal ranks in document
@@ -1032,20 +1312,15 @@ private:
         });
     }
 
-    std::vector<int> SortedChildren(const Children& children, const Item& item) const {
-        std::vector<int> sorted;
-        if (item.hasId) {
-            if (auto found = children.find(item.id); found != children.end()) {
-                sorted = found->second;
-            }
-        }
+    std::vector<int> SortedChildren(const Lists& children, const Item& item) const {
+        std::vector<int> sorted = children.Of(item.id);
         SortByRank(sorted);
         return sorted;
     }
 
     void WriteNotes(const Item& item, int level) {
-        for (const std::string& note : item.notes) {
-            mOut.TextElement(level, "note", note);
+        for (std::uint32_t i = item.notes.first; i < item.notes.first + item.notes.count; ++i) {
+            mOut.TextElement(level, "note", mDatabase.notes[i]);
         }
     }
 
@@ -1094,15 +1369,12 @@ private:
         // The first name, in document order, of the contexts it names.
         bool placed = false;
         int named = -1;
-        for (const std::string& context : task.contexts) {
-            if (auto found = mContextsById.find(context); found != mContextsById.end()) {
-                placed = true;
-                for (int candidate : found->second) {
-                    if (mItems[static_cast<std::size_t>(candidate)].hasName) {
-                        named = named < 0 ? candidate : std::min(named, candidate);
-                        break;
-                    }
-                }
+        for (std::uint32_t i = task.contexts.first; i < task.contexts.first + task.contexts.count;
+             ++i) {
+            const int context = mNamedContexts[mDatabase.links[i]];
+            placed = placed || context != kNoContext;
+            if (context >= 0) {
+                named = named < 0 ? context : std::min(named, context);
             }
         }
         if (placed) {
@@ -1137,7 +1409,7 @@ private:
         mOut.Attribute("name", context.name);
         const std::vector<int> children = SortedChildren(mContextChildren, context);
         const bool located = !std::isnan(context.latitude) && !std::isnan(context.longitude);
-        if (children.empty() && context.notes.empty() && !located) {
+        if (children.empty() && context.notes.count == 0 && !located) {
             mOut << "/>";
             return;
         }
@@ -1163,14 +1435,18 @@ private:
         mOut << "</place>";
     }
 
-    const std::vector<Item>& mItems;
+    const Database& mDatabase;
+    const Blocks<Item>& mItems;
     Writer& mOut;
-    std::unordered_set<std::string_view> mTaskIds;
-    std::unordered_set<std::string_view> mFolderIds;
-    std::unordered_map<std::string_view, std::vector<int>> mContextsById;
-    Children mTaskChildren;
-    Children mFolderChildren;
-    Children mContextChildren;
+    // By identity: whether a task or a folder has it, and the first context
+    // with it that has a name (kUnnamedContext when none has one,
+    // kNoContext when no context has it).
+    std::vector<char> mTasks;
+    std::vector<char> mFolders;
+    std::vector<int> mNamedContexts;
+    Lists mTaskChildren;
+    Lists mFolderChildren;
+    Lists mContextChildren;
 };
 
 } // namespace
@@ -1214,7 +1490,7 @@ OmniFocusConverter::Outcome OmniFocusConverter::Convert(const std::filesystem::p
     }
     Writer writer(output);
     try {
-        Outline(reader.mItems, writer).Write();
+        Outline(reader.mDatabase, writer).Write();
     } catch (const TooDeep&) {
         return Outcome::NeedsStylesheet;
     }
