@@ -38,6 +38,9 @@ constexpr char kSecondNamespace[] = "http://www.omnigroup.com/namespace/OmniFocu
 // refusal itself.
 constexpr std::size_t kMaximumTextRun = 9'000'000;
 
+// More text in one item than this is left to the stylesheet.
+constexpr std::size_t kMaximumItemText = std::size_t(1) << 30;
+
 // libxml2 indents by two spaces a level up to 30 levels, and no further.
 constexpr int kMaximumIndentLevel = 30;
 
@@ -718,7 +721,8 @@ public:
 
     void Characters(xmlParserCtxtPtr parser, const xmlChar* text, int length) {
         mRun += static_cast<std::size_t>(length);
-        if (mRun > kMaximumTextRun) {
+        // An item's text is indexed by 32 bits.
+        if (mRun > kMaximumTextRun || mText.size() + mRun > kMaximumItemText) {
             Stop(parser, OmniFocusConverter::Outcome::NeedsStylesheet);
             return;
         }
