@@ -1023,20 +1023,36 @@ ParseState& StateOf(void* context) {
     return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+// No exception may pass through libxml2's frames: one (memory running out)
+// stops the parse and fails the conversion.
+template <typename Function>
+void Guarded(void* context, Function function) {
+    ParseState& state = StateOf(context);
+    try {
+        function(state);
+    } catch (...) {
+        state.reader.Stop(static_cast<xmlParserCtxtPtr>(context),
+                          OmniFocusConverter::Outcome::Failed);
+    }
+}
+
 void OnStartElement(void* context, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
                     const xmlChar**, int attributeCount, int defaulted,
                     const xmlChar** attributes) {
-    StateOf(context).reader.StartElement(static_cast<xmlParserCtxtPtr>(context), local, uri,
-                                         attributeCount, defaulted, attributes);
+    Guarded(context, [&](ParseState& state) {
+        state.reader.StartElement(static_cast<xmlParserCtxtPtr>(context), local, uri,
+                                  attributeCount, defaulted, attributes);
+    });
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    ParseState& state = StateOf(context);
-    state.reader.EndElement(state.dueDates);
+    Guarded(context, [](ParseState& state) { state.reader.EndElement(state.dueDates); });
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length) {
-    StateOf(context).reader.Characters(static_cast<xmlParserCtxtPtr>(context), text, length);
+    Guarded(context, [&](ParseState& state) {
+        state.reader.Characters(static_cast<xmlParserCtxtPtr>(context), text, length);
+    });
 }
 
 void OnComment(void* context, const xmlChar*) {
