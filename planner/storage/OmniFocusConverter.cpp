@@ -4,6 +4,8 @@
 // has been read, since the outline's order comes from links between them.
 #include "storage/OmniFocusConverter.h"
 
+#include "Engine/RecordSlabs.h"
+#include "Engine/SlabPool.h"
 #include "storage/PrivateTemporaryFile.h"
 #include "storage/RegularFile.h"
 
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Vantrell::Merrow {
@@ -37,6 +40,9 @@ constexpr char kSecondNamespace[] = "http://www.omnigroup.com/namespace/OmniFocu
 // text anywhere near that is left to the stylesheet, which meets the
 // refusal itself.
 constexpr std::size_t kMaximumTextRun = 9'000'000;
+
+// More text in one item than this is left to the stylesheet.
+constexpr std::size_t kMaximumItemText = std::size_t(1) << 30;
 
 // libxml2 indents by two spaces a level up to 30 levels, and no further.
 constexpr int kMaximumIndentLevel = 30;
@@ -423,49 +429,103 @@ private:
 
 // --- Reading -------------------------------------------------------------
 
-// Append-only storage in blocks that never move: growing it copies
-// nothing, and memory is touched once.
+// Slabs of the process's record slab pool: mapped in huge pages where the
+// system has them and kept for the next document or conversion, so that a
+// large database is not a first touch of fresh memory page by page.
+class Slabs {
+public:
+    static constexpr std::size_t kBytes = RecordSlabs::kSlabBytes;
+
+    Slabs() = default;
+    ~Slabs() {
+        for (void* slab : mSlabs) {
+            SlabPool::Get().Give(slab);
+        }
+    }
+    Slabs(const Slabs&) = delete;
+    Slabs& operator=(const Slabs&) = delete;
+    Slabs(Slabs&& other) noexcept
+        : mSlabs(std::move(other.mSlabs)) {
+        other.mSlabs.clear();
+    }
+    // The slabs held before go to the other, which gives them back.
+    Slabs& operator=(Slabs&& other) noexcept {
+        std::swap(mSlabs, other.mSlabs);
+        return *this;
+    }
+
+    void* Take() {
+        mSlabs.reserve(mSlabs.size() + 1);
+        mSlabs.push_back(SlabPool::Get().Take());
+        return mSlabs.back();
+    }
+
+private:
+    std::vector<void*> mSlabs;
+};
+
+// Append-only storage of plain values in slabs that never move: growing it
+// copies nothing.
 template <typename T>
 class Blocks {
 public:
+    static_assert(std::is_trivially_destructible_v<T>);
+
+    Blocks() = default;
+    Blocks(std::size_t size, const T& value) {
+        for (std::size_t i = 0; i < size; ++i) {
+            push_back(value);
+        }
+    }
+
     std::size_t size() const { return mSize; }
     const T& operator[](std::size_t index) const { return mBlocks[index / kBlock][index % kBlock]; }
-    void push_back(T value) {
+    T& operator[](std::size_t index) { return mBlocks[index / kBlock][index % kBlock]; }
+    void push_back(const T& value) {
         if (mSize % kBlock == 0) {
-            mBlocks.push_back(std::make_unique<T[]>(kBlock));
+            mBlocks.reserve(mBlocks.size() + 1);
+            mBlocks.push_back(static_cast<T*>(mSlabs.Take()));
         }
-        mBlocks[mSize / kBlock][mSize % kBlock] = std::move(value);
+        new (mBlocks[mSize / kBlock] + mSize % kBlock) T(value);
         ++mSize;
     }
 
 private:
-    static constexpr std::size_t kBlock = 4096;
-    std::vector<std::unique_ptr<T[]>> mBlocks;
+    static constexpr std::size_t kBlock = Slabs::kBytes / sizeof(T);
+    Slabs mSlabs;
+    std::vector<T*> mBlocks;
     std::size_t mSize = 0;
 };
 
-// The texts the records keep, copied one after another into large blocks.
+// The texts the records keep, copied one after another into slabs; a long
+// text has a block of its own.
 class TextStore {
 public:
     std::string_view Keep(std::string_view text) {
         if (text.empty()) {
             return {};
         }
-        if (text.size() > mLeft) {
-            mLeft = std::max(kBlock, text.size());
-            mBlocks.push_back(std::make_unique_for_overwrite<char[]>(mLeft));
-            mNext = mBlocks.back().get();
+        char* kept = nullptr;
+        if (text.size() > kLong) {
+            mLong.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            kept = mLong.back().get();
+        } else {
+            if (text.size() > mLeft) {
+                mNext = static_cast<char*>(mSlabs.Take());
+                mLeft = Slabs::kBytes;
+            }
+            kept = mNext;
+            mNext += text.size();
+            mLeft -= text.size();
         }
-        std::memcpy(mNext, text.data(), text.size());
-        const std::string_view kept(mNext, text.size());
-        mNext += text.size();
-        mLeft -= text.size();
-        return kept;
+        std::memcpy(kept, text.data(), text.size());
+        return {kept, text.size()};
     }
 
 private:
-    static constexpr std::size_t kBlock = 1 << 18;
-    std::vector<std::unique_ptr<char[]>> mBlocks;
+    static constexpr std::size_t kLong = Slabs::kBytes / 4;
+    Slabs mSlabs;
+    std::vector<std::unique_ptr<char[]>> mLong;
     char* mNext = nullptr;
     std::size_t mLeft = 0;
 };
@@ -515,14 +575,24 @@ class Identities {
 public:
     explicit Identities(TextStore& texts)
         : mTexts(texts)
-        , mSlots(1024) {}
+        , mSlots(1024, Slot()) {}
 
     std::uint32_t size() const { return static_cast<std::uint32_t>(mKept.size()); }
 
     std::uint32_t Number(std::string_view text) {
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+        const std::size_t fullHash = std::hash<std::string_view>()(text);
+        // Most links name an item read shortly before (a task's project, the
+        // task above it, one of a few contexts): a small table of recent
+        // answers, whose texts are still in the cache, saves a probe of the
+        // large one.
+        Recent& recent = mRecent[fullHash % mRecent.size()];
+        if (recent.number != kEmpty && recent.hash == fullHash && mKept[recent.number] == text) {
+            return recent.number;
+        }
+        const auto hash = static_cast<std::uint32_t>(fullHash);
         Slot* slot = Find(text, hash);
         if (slot->number != kEmpty) {
+            recent = {fullHash, slot->number};
             return slot->number;
         }
         if (2 * (mKept.size() + 1) > mSlots.size()) {
@@ -531,6 +601,7 @@ public:
         }
         *slot = {size(), hash};
         mKept.push_back(mTexts.Keep(text));
+        recent = {fullHash, slot->number};
         return slot->number;
     }
 
@@ -540,6 +611,11 @@ private:
     struct Slot {
         std::uint32_t number = kEmpty;
         std::uint32_t hash = 0;
+    };
+
+    struct Recent {
+        std::size_t hash = 0;
+        std::uint32_t number = kEmpty;
     };
 
     // The slot of the text, or the empty slot where it belongs.
@@ -554,10 +630,11 @@ private:
     }
 
     void Grow() {
-        std::vector<Slot> old(2 * mSlots.size());
-        old.swap(mSlots);
+        Blocks<Slot> old(2 * mSlots.size(), Slot());
+        std::swap(old, mSlots);
         const std::size_t mask = mSlots.size() - 1;
-        for (const Slot& slot : old) {
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            const Slot& slot = old[i];
             if (slot.number != kEmpty) {
                 std::size_t i = slot.hash & mask;
                 while (mSlots[i].number != kEmpty) {
@@ -569,7 +646,8 @@ private:
     }
 
     TextStore& mTexts;
-    std::vector<Slot> mSlots;
+    Blocks<Slot> mSlots;
+    std::array<Recent, 512> mRecent{};
     Blocks<std::string_view> mKept;
 };
 
@@ -718,7 +796,8 @@ public:
 
     void Characters(xmlParserCtxtPtr parser, const xmlChar* text, int length) {
         mRun += static_cast<std::size_t>(length);
-        if (mRun > kMaximumTextRun) {
+        // An item's text is indexed by 32 bits.
+        if (mRun > kMaximumTextRun || mText.size() + mRun > kMaximumItemText) {
             Stop(parser, OmniFocusConverter::Outcome::NeedsStylesheet);
             return;
         }
@@ -944,20 +1023,36 @@ ParseState& StateOf(void* context) {
     return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
 }
 
+// No exception may pass through libxml2's frames: one (memory running out)
+// stops the parse and fails the conversion.
+template <typename Function>
+void Guarded(void* context, Function function) {
+    ParseState& state = StateOf(context);
+    try {
+        function(state);
+    } catch (...) {
+        state.reader.Stop(static_cast<xmlParserCtxtPtr>(context),
+                          OmniFocusConverter::Outcome::Failed);
+    }
+}
+
 void OnStartElement(void* context, const xmlChar* local, const xmlChar*, const xmlChar* uri, int,
                     const xmlChar**, int attributeCount, int defaulted,
                     const xmlChar** attributes) {
-    StateOf(context).reader.StartElement(static_cast<xmlParserCtxtPtr>(context), local, uri,
-                                         attributeCount, defaulted, attributes);
+    Guarded(context, [&](ParseState& state) {
+        state.reader.StartElement(static_cast<xmlParserCtxtPtr>(context), local, uri,
+                                  attributeCount, defaulted, attributes);
+    });
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    ParseState& state = StateOf(context);
-    state.reader.EndElement(state.dueDates);
+    Guarded(context, [](ParseState& state) { state.reader.EndElement(state.dueDates); });
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length) {
-    StateOf(context).reader.Characters(static_cast<xmlParserCtxtPtr>(context), text, length);
+    Guarded(context, [&](ParseState& state) {
+        state.reader.Characters(static_cast<xmlParserCtxtPtr>(context), text, length);
+    });
 }
 
 void OnComment(void* context, const xmlChar*) {
@@ -1090,7 +1185,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kChunk = 1 << 16;
 
     void Flush() {
         if (!mBuffer.empty() && !mFailed) {
@@ -1113,6 +1208,9 @@ public:
         : mOffsets(identities + 1, 0)
         , mLast(identities, -1) {}
 
+    Lists(const Lists&) = delete;
+    Lists& operator=(const Lists&) = delete;
+
     void Count(std::uint32_t identity, int item) {
         if (mLast[identity] != item) {
             mLast[identity] = item;
@@ -1124,9 +1222,11 @@ public:
         for (std::size_t i = 1; i < mOffsets.size(); ++i) {
             mOffsets[i] += mOffsets[i - 1];
         }
-        mItems.resize(mOffsets.back());
-        mNext.assign(mOffsets.begin(), mOffsets.end() - 1);
-        std::fill(mLast.begin(), mLast.end(), -1);
+        mItems = Blocks<int>(mOffsets[mOffsets.size() - 1], 0);
+        for (std::size_t i = 0; i + 1 < mOffsets.size(); ++i) {
+            mNext.push_back(mOffsets[i]);
+            mLast[i] = -1;
+        }
     }
 
     void Add(std::uint32_t identity, int item) {
@@ -1142,15 +1242,18 @@ public:
             return {};
         }
         const auto at = static_cast<std::size_t>(identity);
-        return {mItems.begin() + static_cast<std::ptrdiff_t>(mOffsets[at]),
-                mItems.begin() + static_cast<std::ptrdiff_t>(mOffsets[at + 1])};
+        std::vector<int> items;
+        for (std::uint32_t i = mOffsets[at]; i < mOffsets[at + 1]; ++i) {
+            items.push_back(mItems[i]);
+        }
+        return items;
     }
 
 private:
-    std::vector<std::uint32_t> mOffsets;
-    std::vector<std::uint32_t> mNext;
-    std::vector<int> mLast;
-    std::vector<int> mItems;
+    Blocks<std::uint32_t> mOffsets;
+    Blocks<std::uint32_t> mNext;
+    Blocks<int> mLast;
+    Blocks<int> mItems;
 };
 
 class Outline {
@@ -1290,7 +1393,7 @@ private:
         }
     }
 
-    bool AnyIn(Span links, const std::vector<char>& identities) const {
+    bool AnyIn(Span links, const Blocks<char>& identities) const {
         for (std::uint32_t i = links.first; i < links.first + links.count; ++i) {
             if (identities[mDatabase.links[i]] != 0) {
                 return true;
@@ -1441,9 +1544,9 @@ private:
     // By identity: whether a task or a folder has it, and the first context
     // with it that has a name (kUnnamedContext when none has one,
     // kNoContext when no context has it).
-    std::vector<char> mTasks;
-    std::vector<char> mFolders;
-    std::vector<int> mNamedContexts;
+    Blocks<char> mTasks;
+    Blocks<char> mFolders;
+    Blocks<int> mNamedContexts;
     Lists mTaskChildren;
     Lists mFolderChildren;
     Lists mContextChildren;

@@ -23,7 +23,8 @@ public:
         // A shape this converter leaves to the stylesheet, which decides it
         // exactly: elements of both OmniFocus namespaces in one file, an
         // outline nested deeper than kMaximumDepth (a cycle of parents
-        // among them), a text too long for a single node of libxml2.
+        // among them), a text too long for a single node of libxml2 or an
+        // item of more than a gigabyte of text.
         NeedsStylesheet,
     };
 
@@ -32,8 +33,8 @@ public:
     static constexpr int kMaximumDepth = 256;
 
     // Reads the file (a regular file only, parsed as safely as
-    // XMLDocument does) and writes the exchange file to the output. Write
-    // errors are the caller's to find when it closes the output.
+    // XMLDocument does) and writes the exchange file to the output; a
+    // failed write fails the conversion. The caller closes the output.
     static Outcome Convert(const std::filesystem::path& contents, PrivateTemporaryFile& output);
 };
 

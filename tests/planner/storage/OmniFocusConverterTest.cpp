@@ -252,6 +252,12 @@ TEST_F(StreamingOmniFocusImport, RefusesAndDefersAlike) {
                   "<!DOCTYPE omnifocus [<!ATTLIST task op CDATA 'delete'>]>"),
          Outcome::Converted, true},
         {"deep chain", Database("v2", chain), Outcome::NeedsStylesheet, true},
+        {"another encoding",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><omnifocus "
+         "xmlns='http://www.omnigroup.com/namespace/OmniFocus/v1'><context id='c'><name>Caf\xe9"
+         "</name></context><task id='a'><context idref='c'/><name>\xe0 faire</name></task>"
+         "</omnifocus>",
+         Outcome::Converted, true},
         {"missing file", "", Outcome::Failed, false},
     };
     for (const auto& c : cases) {
