@@ -435,38 +435,77 @@ bool CheckOrder(Context& context, SanityChecker& checker, const WishTable& table
     return follows;
 }
 
-// Phase 18 on the outline in the table, which the links follow.
-void CheckNextSections(SanityChecker& checker, const WishTable& table,
-                       const std::vector<std::uint32_t>& outline) {
+// What the pass over the outline in the table found besides its repairs.
+struct OutlineFacts {
+    // Every next-section link is the one the pass settled (no repair of one
+    // was declined), so each leads to a record later in the outline.
+    bool mNextSectionsSettled = true;
+    // A section of the outline may be destroyed (phase 19 then has work to
+    // do). Parents normally come before their children in the outline, so
+    // one pass gives each record its governing existence; a parent not met
+    // yet (levels left unrepaired) answers yes, leaving the question to the
+    // walk by links.
+    bool mMayHoldDestroyedSection = false;
+};
+
+// Phase 18 on the outline in the table, which the links follow, and in the
+// same pass the governing existence of each record, which no repair here
+// changes.
+OutlineFacts CheckNextSections(SanityChecker& checker, const WishTable& table,
+                               const std::vector<std::uint32_t>& outline) {
     checker.Stage("Checking next section links");
+    OutlineFacts facts;
     std::vector<std::uint32_t> stack;
     auto settle = [&](std::uint32_t index, WishID nextSection) {
-        if (table[index].GetNextSectionID() != nextSection &&
-            checker.RepairWishProblem("Incorrect next section link")) {
-            table[index].SetNextSectionID(nextSection);
+        if (table[index].GetNextSectionID() != nextSection) {
+            if (checker.RepairWishProblem("Incorrect next section link")) {
+                table[index].SetNextSectionID(nextSection);
+            } else {
+                facts.mNextSectionsSettled = false;
+            }
         }
     };
+    std::vector<RecordExistence> governing(table.Size(), kRecordExists);
+    std::vector<char> met(table.Size(), 0);
     for (std::uint32_t index : outline) {
         checker.YieldCycles();
-        const int level = table[index].GetLevel();
+        const WishRecord& wish = table[index];
+        const int level = wish.GetLevel();
         while (!stack.empty() && static_cast<int>(stack.size()) >= level) {
-            settle(stack.back(), table[index].GetWishID());
+            settle(stack.back(), wish.GetWishID());
             stack.pop_back();
         }
         stack.push_back(index);
+        if (!facts.mMayHoldDestroyedSection) {
+            const RecordExistence own = wish.GetRecordExistence();
+            const std::uint32_t parent = table.mParent[index];
+            if (own == kRecordExists && parent != kNoWish && met[parent] == 0) {
+                facts.mMayHoldDestroyedSection = true;
+            } else {
+                governing[index] =
+                    own != kRecordExists || parent == kNoWish ? own : governing[parent];
+                facts.mMayHoldDestroyedSection = governing[index] == kRecordDestroyed;
+                met[index] = 1;
+            }
+        }
     }
     while (!stack.empty()) {
         settle(stack.back(), 0);
         stack.pop_back();
     }
+    return facts;
 }
 
 // Whether the links are free of cycles, seen through the outline in the
 // table: every next and next-section link leads to a record later in it,
 // every previous and parent link to one earlier, and a link to no record
 // ends a walk. An order like that leaves no cycle for a walk to go round.
+// Called once the previous and next links follow the outline (each leads
+// to a neighbour in it) and while the table's parent positions are the
+// records' parent links, so only those, and the next-section links that a
+// declined repair left unsettled, need looking at.
 bool LinksFollowOrder(SanityChecker& checker, const WishTable& table,
-                      const std::vector<std::uint32_t>& outline) {
+                      const std::vector<std::uint32_t>& outline, const OutlineFacts& facts) {
     if (outline.size() != table.Size()) {
         return false;
     }
@@ -474,22 +513,15 @@ bool LinksFollowOrder(SanityChecker& checker, const WishTable& table,
     for (std::uint32_t at = 0; at < outline.size(); ++at) {
         position[outline[at]] = at;
     }
-    auto positionOf = [&](WishID id) {
-        const std::uint32_t index = table.IndexOf(id);
-        return index == kNoWish ? kNoWish : position[index];
-    };
     for (std::uint32_t at = 0; at < outline.size(); ++at) {
         checker.YieldCycles();
-        const WishRecord& wish = table[outline[at]];
-        for (WishID forward : {wish.GetNextWishID(), wish.GetNextSectionID()}) {
-            const std::uint32_t to = positionOf(forward);
-            if (to != kNoWish && to <= at) {
-                return false;
-            }
+        const std::uint32_t parent = table.mParent[outline[at]];
+        if (parent != kNoWish && position[parent] >= at) {
+            return false;
         }
-        for (WishID backward : {wish.GetPrevWishID(), wish.GetParentID()}) {
-            const std::uint32_t to = positionOf(backward);
-            if (to != kNoWish && to >= at) {
+        if (!facts.mNextSectionsSettled) {
+            const std::uint32_t index = table.IndexOf(table[outline[at]].GetNextSectionID());
+            if (index != kNoWish && position[index] <= at) {
                 return false;
             }
         }
@@ -507,31 +539,6 @@ void KeepLinkedRecords(const WishTable& table) {
         table[i].KeepLinkedRecords(record(table.mNext[i]), record(table.mPrev[i]),
                                    record(table.mParent[i]));
     }
-}
-
-// Whether a section of the outline in the table may be destroyed (phase 19
-// then has work to do). Parents normally come before their children in the
-// outline, so one pass gives each record its governing existence; a parent
-// not met yet (levels left unrepaired) answers yes, leaving the question to
-// the walk by links.
-bool HoldsDestroyedSection(SanityChecker& checker, const WishTable& table,
-                           const std::vector<std::uint32_t>& outline) {
-    std::vector<RecordExistence> governing(table.Size(), kRecordExists);
-    std::vector<char> met(table.Size(), 0);
-    for (std::uint32_t index : outline) {
-        checker.YieldCycles();
-        const RecordExistence own = table[index].GetRecordExistence();
-        const std::uint32_t parent = table.mParent[index];
-        if (own == kRecordExists && parent != kNoWish && met[parent] == 0) {
-            return true;
-        }
-        governing[index] = own != kRecordExists || parent == kNoWish ? own : governing[parent];
-        if (governing[index] == kRecordDestroyed) {
-            return true;
-        }
-        met[index] = 1;
-    }
-    return false;
 }
 
 // Each task's own fields, in the order of the outline in the table. False
@@ -645,19 +652,20 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     if (checker.UnrepairedWishProblems()) {
         return;
     }
+    OutlineFacts facts;
     if (linksFollowOutline) {
-        CheckNextSections(checker, table, outline);
+        facts = CheckNextSections(checker, table, outline);
     } else {
         CheckNextSections(*this, checker, table.Size());
     }
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    if (linksFollowOutline && !HoldsDestroyedSection(checker, table, outline) &&
+    if (linksFollowOutline && !facts.mMayHoldDestroyedSection &&
         CheckTasks(checker, table, outline)) {
         // The task checks leave the links alone, so the order seen here is
         // the one the data set keeps.
-        if (LinksFollowOrder(checker, table, outline)) {
+        if (LinksFollowOrder(checker, table, outline, facts)) {
             checker.SetOutlineLinksAcyclic();
             // The table's records are still the index's when no record has
             // entered or left it since: the links resolved here are then

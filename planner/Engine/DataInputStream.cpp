@@ -4,95 +4,29 @@
 #include "Platform/ConvertUTF.h"
 #include "Platform/String.h"
 
-#include <bit>
 #include <cstddef>
 
 namespace {
-template <typename Unsigned>
-Unsigned DecodeBigEndian(const unsigned char* bytes) {
-    Unsigned value = 0;
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
-        value = static_cast<Unsigned>((value << 8) | bytes[i]);
-    return value;
-}
-
 bool IsKeptUnit(std::uint32_t unit) {
     return unit >= 0x20 || unit == 0x09 || unit == 0x0A || unit == 0x0D;
 }
 } // namespace
 
 template <typename Unsigned>
-Unsigned DataInputStream::ReadBigEndian() {
-    // Straight from the stream's bytes when they are in view; otherwise
-    // through ReadData, which checks the end and refills.
-    if (mViewLimit - mViewNext >= static_cast<std::ptrdiff_t>(sizeof(Unsigned))) {
-        const Unsigned value = DecodeBigEndian<Unsigned>(mViewNext);
-        mViewNext += sizeof(Unsigned);
-        return value;
-    }
+Unsigned DataInputStream::ReadBigEndianThroughReadData() {
     unsigned char bytes[sizeof(Unsigned)];
     ReadData(bytes, sizeof bytes);
     return DecodeBigEndian<Unsigned>(bytes);
 }
 
+template std::uint8_t DataInputStream::ReadBigEndianThroughReadData<std::uint8_t>();
+template std::uint16_t DataInputStream::ReadBigEndianThroughReadData<std::uint16_t>();
+template std::uint32_t DataInputStream::ReadBigEndianThroughReadData<std::uint32_t>();
+template std::uint64_t DataInputStream::ReadBigEndianThroughReadData<std::uint64_t>();
+
 void DataInputStream::RequireRemaining(std::uint64_t count) const {
     if (count > RemainingBytes())
         throw StorableObject::DataFormatError();
-}
-
-DataInputStream& DataInputStream::operator>>(unsigned char& value) {
-    value = ReadBigEndian<std::uint8_t>();
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(char& value) {
-    value = static_cast<char>(ReadBigEndian<std::uint8_t>());
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(signed char& value) {
-    value = static_cast<signed char>(ReadBigEndian<std::uint8_t>());
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(std::int16_t& value) {
-    value = static_cast<std::int16_t>(ReadBigEndian<std::uint16_t>());
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(std::uint16_t& value) {
-    value = ReadBigEndian<std::uint16_t>();
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(std::int32_t& value) {
-    value = static_cast<std::int32_t>(ReadBigEndian<std::uint32_t>());
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(std::uint32_t& value) {
-    value = ReadBigEndian<std::uint32_t>();
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(std::uint64_t& value) {
-    value = ReadBigEndian<std::uint64_t>();
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(unsigned long long& value) {
-    value = ReadBigEndian<std::uint64_t>();
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(float& value) {
-    value = std::bit_cast<float>(ReadBigEndian<std::uint32_t>());
-    return *this;
-}
-
-DataInputStream& DataInputStream::operator>>(double& value) {
-    value = std::bit_cast<double>(ReadBigEndian<std::uint64_t>());
-    return *this;
 }
 
 DataInputStream& DataInputStream::operator>>(std::string& text) {
@@ -113,6 +47,21 @@ std::u16string DataInputStream::ReadUTF16String() {
     *this >> count;
     RequireRemaining(std::uint64_t(count) * 2);
     std::u16string units;
+    const std::uint64_t bytes = std::uint64_t(count) * 2;
+    if (mViewLimit - mViewNext >= static_cast<std::ptrdiff_t>(bytes)) {
+        // The whole text in view: decoded in one loop, without a bounds
+        // check per unit.
+        units.resize(count);
+        std::size_t kept = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto unit = static_cast<char16_t>((mViewNext[2 * i] << 8) | mViewNext[2 * i + 1]);
+            units[kept] = unit;
+            kept += IsKeptUnit(unit) ? 1 : 0;
+        }
+        mViewNext += bytes;
+        units.resize(kept);
+        return units;
+    }
     units.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint16_t unit = ReadBigEndian<std::uint16_t>();

@@ -153,6 +153,30 @@ TEST_F(FileStreams, ReadingFilesLargerThanTheStreamHolds) {
     EXPECT_TRUE(in.EndOfFile());
 }
 
+// Text read from a file drops control units alike whether its units lie
+// in the piece the stream holds or straddle the end of that piece, and a
+// number after it is read from the right place either way.
+TEST_F(FileStreams, TextWithControlUnitsInAndAcrossThePieceHeld) {
+    const std::wstring written = L"a\x01"
+                                 L"b\tc\x1F\U0001F600d";
+    VectorOutputStream text;
+    text << written << std::uint32_t(0xCAFEF00D);
+    const std::string bytes(text.GetData().begin(), text.GetData().end());
+    for (const std::size_t at : {std::size_t(0), std::size_t(256 * 1024 - 9)}) {
+        SCOPED_TRACE(at);
+        Write("text", std::string(at, 'x') + bytes + std::string(64, 'x'));
+        OpenFileHandle file(PathOf("text"), fsRdWrPerm);
+        FileInputStream in(file);
+        in.SetMarker(static_cast<std::uint32_t>(at));
+        std::wstring wide;
+        std::uint32_t after = 0;
+        in >> wide >> after;
+        EXPECT_EQ(wide, L"ab\tc\U0001F600d");
+        EXPECT_EQ(after, 0xCAFEF00Du);
+        EXPECT_EQ(in.GetMarker(), at + bytes.size());
+    }
+}
+
 TEST_F(FileStreams, FilesBeyondThirtyTwoBitMarkersAreRefused) {
     Write("huge", "");
     std::filesystem::resize_file(PathOf("huge"), 0x100000001ull); // sparse
