@@ -14,7 +14,6 @@
 #include "Engine/WishRecord.h"
 #include "Vantrell/TemporaryFile.h"
 #include "storage/DesktopContext.h"
-#include "storage/SQLiteContext.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
@@ -122,13 +121,7 @@ void ExchangeReadLevel8Siblings(benchmark::State& state) {
     FixedClock clock{kGeneratedDocumentNow};
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<Context> context;
-        if (state.range(1) == 0) {
-            context = std::make_unique<DesktopContext>(false);
-        } else {
-            std::filesystem::remove(target);
-            context = std::make_unique<SQLiteContext>(target.c_str(), false);
-        }
+        std::unique_ptr<Context> context = MakeTargetContext(state.range(1), target);
         state.ResumeTiming();
         std::vector<Place> places;
         std::vector<Wish> wishes;
