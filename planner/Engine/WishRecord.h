@@ -355,11 +355,12 @@ protected:
 
 private:
     // The outline links a record keeps the targets of (see LinkedRecord).
+    // The links a walk down the outline follows come first (see mLinked).
     enum OutlineLink : unsigned char {
         kNextLink,
+        kNextSectionLink,
         kPrevLink,
         kParentLink,
-        kNextSectionLink,
         kOutlineLinkCount
     };
     // The record the link's ID names: the one kept from the last time, when
@@ -378,27 +379,39 @@ private:
 
     Context& mContext;
     MacFramework::String mName;
-    MacFramework::String mNotes;
+    // The fields the To Do computation and the outline walks read of every
+    // record lie together here, right after the bases and the name, so that
+    // a walk over a large data set touches two or three cache lines of a
+    // record rather than all of them; the rest follow.
     WishID mWishID = 0;
-    WishID mNextWish = 0;
-    WishID mPrevWish = 0;
     double mImportance = 1.0;
-    short mLevel = 1;
-    bool mDone = false;
-    bool mStaged = false;
-    BulletType mBulletType = kBulletNoChildren;
+    Credits mCredits;
+    // What LinkedRecord keeps: the generation the kept records were found
+    // under, one bit per link whose record is known, and the records (null
+    // for none), the next and next-section links first. The ID fields stay
+    // what is stored and compared.
+    mutable std::uint64_t mLinkedGeneration = 0;
     ScheduleType mScheduleType = kScheduleNone;
     // Next to the schedule type, where an 8-byte field would leave a hole.
     DueFlag mDueFlag = kDueFlagNone;
-    PlaceID mPlace = kPlaceAnywhere;
+    RecordExistence mExistence = kRecordExists;
     Time mScheduledTime;
+    Minutes mLeadTime = 480;
+    short mLevel = 1;
+    bool mDone = false;
+    bool mStaged = false;
+    mutable std::uint8_t mLinkedKnown = 0;
+    mutable WishRecord* mLinked[kOutlineLinkCount] = {};
+    MacFramework::String mNotes;
+    WishID mNextWish = 0;
+    WishID mPrevWish = 0;
+    BulletType mBulletType = kBulletNoChildren;
+    PlaceID mPlace = kPlaceAnywhere;
     Time mLastDone;
     Time mPrevDone;
-    Minutes mLeadTime = 480;
     Minutes mPeriod = 1440;
     std::uint16_t mHue = 0;
     bool mHueIsUserDefined = false;
-    Credits mCredits;
     Credits mPrevCredits;
     double mDesiredCredits = 1.0;
     WishID mParent = 0;
@@ -406,7 +419,6 @@ private:
     double mCreditIncrement = 1.0;
     VantPlatform::FileSystemAlias mGraphicAlias;
     std::uint32_t mModificationStamp = 0;
-    RecordExistence mExistence = kRecordExists;
     std::uint32_t mCreationStamp = 0;
     std::uint32_t mDeletionStamp = 0;
     std::uint32_t mStructuralModificationStamp = 0;
@@ -414,12 +426,6 @@ private:
     double mPriority = 0.0;
     Time mPriorityTime;
     std::int32_t mPriorityOrder = 0;
-    // What LinkedRecord keeps: one bit per link whose record is known, the
-    // generation they were found under, and the records (null for none).
-    // The ID fields stay what is stored and compared.
-    mutable std::uint8_t mLinkedKnown = 0;
-    mutable std::uint64_t mLinkedGeneration = 0;
-    mutable WishRecord* mLinked[kOutlineLinkCount] = {};
 };
 
 // The record's name; nothing for null.
