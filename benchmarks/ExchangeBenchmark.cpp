@@ -14,7 +14,6 @@
 #include "Engine/WishRecord.h"
 #include "Vantrell/TemporaryFile.h"
 #include "storage/DesktopContext.h"
-#include "storage/SQLiteContext.h"
 
 #include <VantXML/FileInputStream.h>
 #include <VantXML/XMLReader.h>
@@ -25,6 +24,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,9 +70,19 @@ void ExchangeWrite(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(document.mFile));
 }
 
+// The process's minor page faults so far: each is a first touch of a page.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts, as page_faults, the faults of the import alone: the empty data
+// set made and torn down around it faults too.
 void ExchangeReadAndInsert(benchmark::State& state) {
     ExchangeDocument& document = DocumentOf(static_cast<int>(state.range(0)));
     FixedClock clock{kGeneratedDocumentNow};
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto context = std::make_unique<DesktopContext>(false);
@@ -82,12 +93,16 @@ void ExchangeReadAndInsert(benchmark::State& state) {
         VantXML::FileInputStream stream(document.mFile.c_str());
         VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
         reader.mSkipWhitespace = 1;
+        const long before = PageFaults();
         context->InsertExchangeFile(reader, places, wishes, handler);
+        faults += PageFaults() - before;
         benchmark::DoNotOptimize(wishes.size());
         state.PauseTiming();
         context.reset();
         state.ResumeTiming();
     }
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(faults) / static_cast<double>(state.iterations()));
 }
 
 // Seven nested tasks, the deepest holding the given number of subtasks.
@@ -122,13 +137,7 @@ void ExchangeReadLevel8Siblings(benchmark::State& state) {
     FixedClock clock{kGeneratedDocumentNow};
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<Context> context;
-        if (state.range(1) == 0) {
-            context = std::make_unique<DesktopContext>(false);
-        } else {
-            std::filesystem::remove(target);
-            context = std::make_unique<SQLiteContext>(target.c_str(), false);
-        }
+        std::unique_ptr<Context> context = MakeTargetContext(state.range(1), target);
         state.ResumeTiming();
         std::vector<Place> places;
         std::vector<Wish> wishes;

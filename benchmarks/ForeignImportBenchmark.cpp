@@ -8,11 +8,10 @@
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=OPML
 #include "GeneratedDocument.h"
 
+#include "Engine/Context.h"
 #include "Engine/InsertExchangeFileErrorHandler.h"
 #include "storage/ConvertToMWE.h"
-#include "storage/DesktopContext.h"
 #include "storage/InsertExchangeFileAction.h"
-#include "storage/SQLiteContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -133,12 +132,7 @@ void OPMLImport(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<Context> context;
-        if (state.range(1) == 0) {
-            context = std::make_unique<DesktopContext>(false);
-        } else {
-            context = std::make_unique<SQLiteContext>();
-        }
+        std::unique_ptr<Context> context = MakeTargetContext(state.range(1));
         IgnoreErrors handler;
         state.ResumeTiming();
         InsertExchangeFileAction(*context, path, handler).Do();

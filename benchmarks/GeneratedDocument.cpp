@@ -11,6 +11,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
+#include "storage/SQLiteContext.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -96,6 +97,18 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks) {
         }
     }
     return places;
+}
+
+std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,
+                                           const std::filesystem::path& sqliteFile) {
+    if (kind == 0) {
+        return std::make_unique<DesktopContext>(false);
+    }
+    if (sqliteFile.empty()) {
+        return std::make_unique<SQLiteContext>();
+    }
+    std::filesystem::remove(sqliteFile);
+    return std::make_unique<SQLiteContext>(sqliteFile.c_str(), false);
 }
 
 void ComputeToDoList(DesktopContext& context, PriorityList& list) {

@@ -6,9 +6,12 @@
 #include "Engine/Place.h"
 #include "Engine/Time.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+class Context;
 class DesktopContext;
 class PriorityList;
 
@@ -24,3 +27,9 @@ void ComputeToDoList(DesktopContext& context, PriorityList& list);
 // A temporary folder for the benchmarks' saved documents, made at first use
 // and removed at exit.
 const std::filesystem::path& BenchmarkScratchFolder();
+
+// An empty data set for a benchmark to insert into, by the benchmark's
+// argument: 0 the desktop's, 1 a SQLite one, in a new file at sqliteFile
+// (any file there is removed first) or, without one, in memory.
+std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,
+                                           const std::filesystem::path& sqliteFile = {});

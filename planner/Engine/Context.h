@@ -127,7 +127,9 @@ public:
     // OutlineLinksChanged whenever that index changes.
     std::uint64_t GetOutlineLinkGeneration() const { return mOutlineLinkGeneration; }
     // Makes every record look its links up again: called whenever a record
-    // enters or leaves the index, or a record's ID changes.
+    // leaves the index or replaces another under its ID, or a record's ID
+    // changes. A record entering under a new ID need not call it, as records
+    // keep no link that found nothing.
     void OutlineLinksChanged() {
         if (mOutlineLinkGeneration != 0) {
             ++mOutlineLinkGeneration;

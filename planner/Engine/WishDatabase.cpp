@@ -45,12 +45,19 @@ WishDatabase::WishDatabase(Context& context)
 WishDatabase::~WishDatabase() = default;
 
 Wish WishDatabase::Create(WishID id) {
+    // A record under an ID the index lacks changes no link a record keeps
+    // (see WishRecord::LinkedRecord): only one replacing another moves the
+    // links' generation on, so creating many records in a row keeps the
+    // walks between them free of lookups.
+    const bool replaces = id != 0 && mRecordsByID.Find(id) != nullptr;
     if (id == 0) {
         id = GetContext().NewWishID();
     }
     Wish wish = NewWishRecord(id);
     mRecordsByID.Enter(id, wish.Get());
-    GetContext().OutlineLinksChanged();
+    if (replaces) {
+        GetContext().OutlineLinksChanged();
+    }
     wish->SetWishImportance(GetContext().GetDefaultImportance());
     wish->SetPrevWish(mLastWish);
     Wish previous;

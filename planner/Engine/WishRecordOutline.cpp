@@ -21,8 +21,10 @@ Wish HandleOf(const WishRecord* record) {
 
 inline Wish WishRecord::LinkedRecord(OutlineLink link, WishID id) const {
     // A kept record is still the one FindWish gives: its link has not been
-    // stored since (that forgets it), and no record has entered or left the
-    // index since (that moves the generation on), so it is alive too.
+    // stored since (that forgets it), and no record has left the index or
+    // replaced another under its ID since (that moves the generation on), so
+    // it is alive too. A record entering under a new ID changes no kept
+    // answer, as no link is kept that found nothing under a non-zero ID.
     if ((mLinkedKnown & (1u << link)) != 0 &&
         mLinkedGeneration == mContext.GetOutlineLinkGeneration()) {
         return Wish(mLinked[link]);
@@ -35,7 +37,9 @@ Wish WishRecord::FindLinkedRecord(OutlineLink link, WishID id) const {
     // hold this one through the handle alone.
     Wish found = mContext.FindWish(id);
     const std::uint64_t generation = mContext.GetOutlineLinkGeneration();
-    if (generation == 0) {
+    // A link to an ID the index lacks is kept unknown: a record created
+    // under that ID later would not move the generation on.
+    if (generation == 0 || (!found && id != 0)) {
         return found;
     }
     if (mLinkedGeneration != generation) {
