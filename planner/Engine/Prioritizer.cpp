@@ -1,16 +1,22 @@
 #include "Engine/Prioritizer.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 Prioritizer::Prioritizer(Context& context, Client& client)
     : mContext(context)
     , mClient(client) {
     mStack.emplace_back();
 }
+
+Prioritizer::~Prioritizer() = default;
 
 void Prioritizer::PopAncestors(int depth) {
     while (mStack.size() > static_cast<std::size_t>(depth < 1 ? 1 : depth)) {
@@ -34,6 +40,7 @@ void Prioritizer::CollectOutline(Time now) {
     // the computation follows each outline link once.
     mOutline.clear();
     mSectionFactors.clear();
+    mCalendarTasks.clear();
     std::vector<double> actual;
     std::vector<double> desired;
     const Minutes halfLife = mContext.GetCreditHalfLife();
@@ -47,11 +54,17 @@ void Prioritizer::CollectOutline(Time now) {
             actual.push_back(0.0);
             desired.push_back(w->GetDesiredCredits());
         }
-        if (!actual.empty()) {
+        // Most tasks have no credits: adding their 0 changes no sum.
+        if (!actual.empty() && w->GetCredits().GetAmount() != 0.0) {
             actual.back() += w->CreditsAsOf(now, halfLife);
         }
-        mOutline.push_back(w);
-        w = w->Next();
+        if (w->GetScheduleType() == kScheduleByCalendar) {
+            mCalendarTasks.push_back(
+                CalendarTask{mOutline.size(), w->GetWishID(), &w->GetContext()});
+        }
+        Wish next = w->Next();
+        mOutline.push_back(std::move(w));
+        w = std::move(next);
     }
     double actualSum = 0.0;
     double desiredSum = 0.0;
@@ -67,17 +80,64 @@ void Prioritizer::CollectOutline(Time now) {
     }
 }
 
+void Prioritizer::GatherCalendarAppointments() {
+    mCalendarAppointments.clear();
+    // (ID, calendar task) pairs, so that sorting reads no record.
+    std::vector<std::pair<WishID, std::size_t>> byID;
+    byID.reserve(mCalendarTasks.size());
+    for (std::size_t task = 0; task < mCalendarTasks.size(); ++task) {
+        byID.emplace_back(mCalendarTasks[task].mWish, task);
+    }
+    std::sort(byID.begin(), byID.end());
+    for (const auto& [id, task] : byID) {
+        CalendarTask& calendarTask = mCalendarTasks[task];
+        calendarTask.mFirst = mCalendarAppointments.size();
+        // The task's own data set, as UpdateScheduledTime asks.
+        for (auto e = calendarTask.mContext->AppointmentsForWish(id); e->IsValid(); e->Next()) {
+            mCalendarAppointments.emplace_back(e->GetAppointment());
+        }
+        calendarTask.mLast = mCalendarAppointments.size();
+    }
+}
+
 void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset) {
     monitor.Stage(0);
     CollectOutline(now);
+    GatherCalendarAppointments();
     monitor.Stage(1);
     std::size_t section = 0;
+    std::size_t calendar = 0;
     const std::int64_t nowValue = now.GetValue();
+    // How many tasks ahead the walk asks for a record's fields: enough to
+    // cover a memory access, few enough that they are still in the cache.
+    constexpr std::size_t kAhead = 8;
 
-    for (const Wish& w : mOutline) {
+    for (std::size_t position = 0; position < mOutline.size(); ++position) {
         monitor.Step();
+        if (position + kAhead < mOutline.size()) {
+            mOutline[position + kAhead]->PrefetchWalkedFields();
+        }
+        // The entry takes over the outline's handle; it keeps the record
+        // alive from here on.
+        UpdateInfo entry;
+        entry.mWish = std::move(mOutline[position]);
+        WishRecord* const w = entry.mWish.Get();
+        const CalendarTask* gathered =
+            calendar < mCalendarTasks.size() && mCalendarTasks[calendar].mPosition == position
+                ? &mCalendarTasks[calendar]
+                : nullptr;
         if (w->GetScheduleType() == kScheduleByCalendar) {
-            w->UpdateScheduledTime();
+            if (gathered && gathered->mWish == w->GetWishID()) {
+                w->SetCalendarScheduledTime(Context::NextOccurrence(
+                    std::span(mCalendarAppointments)
+                        .subspan(gathered->mFirst, gathered->mLast - gathered->mFirst),
+                    w->GetLastDone()));
+            } else {
+                w->UpdateScheduledTime();
+            }
+        }
+        if (gathered) {
+            ++calendar;
         }
 
         const int level = w->GetLevel();
@@ -90,8 +150,6 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
 
         PopAncestors(level);
         UpdateInfo& parent = mStack.back();
-        UpdateInfo entry;
-        entry.mWish = w;
 
         // Spans are taken in 64 bits: a time near the end of the range minus
         // twice a long lead time must not wrap.
@@ -178,4 +236,5 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
     }
     PopAncestors(1);
     mOutline.clear();
+    mCalendarAppointments.clear();
 }

@@ -8,12 +8,15 @@
 // flag and, when asked, unticks routine tasks that have come due again.
 #pragma once
 
+#include "Engine/RefcountedReference.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class AppointmentRecord;
 class Context;
 class ProgressMonitor;
 
@@ -49,6 +52,7 @@ public:
     };
 
     Prioritizer(Context& context, Client& client);
+    ~Prioritizer();
 
     // One complete computation as of now. With the reset flag a routine or
     // calendar task that has come due again loses its done mark.
@@ -59,12 +63,31 @@ public:
 
 private:
     // The existing tasks in outline order (a section that does not exist is
-    // skipped whole) and the balance factor of each top-level section.
+    // skipped whole), the positions of those scheduled by calendar, and the
+    // balance factor of each top-level section.
     void CollectOutline(Time now);
+    // The appointments of each collected calendar task, looked up in the
+    // order of the tasks' IDs: consecutive lookups then share most of their
+    // path through the data set's index, where lookups in outline order
+    // would each start cold in a large data set.
+    void GatherCalendarAppointments();
 
     Context& mContext;
     std::vector<UpdateInfo> mStack;
     Client& mClient;
     std::vector<Wish> mOutline;
     std::vector<double> mSectionFactors;
+    // A task scheduled by calendar, as the outline walk found it: its
+    // outline position, ID and data set, and the stretch of
+    // mCalendarAppointments that holds its appointments.
+    struct CalendarTask {
+        std::size_t mPosition;
+        WishID mWish;
+        Context* mContext;
+        std::size_t mFirst = 0;
+        std::size_t mLast = 0;
+    };
+    // In outline order.
+    std::vector<CalendarTask> mCalendarTasks;
+    std::vector<RefcountedReference<AppointmentRecord>> mCalendarAppointments;
 };

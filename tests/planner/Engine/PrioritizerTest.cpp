@@ -10,6 +10,7 @@
 #include "Engine/ProgressMonitor.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
 
@@ -238,6 +239,39 @@ TEST_F(PrioritizerTest, ParentsDeletedSectionsAndCompletelyDoneChildren) {
     const RecordingClient client = Run(kNow);
     EXPECT_EQ(client.Order(), "B:H A:= D:= C:P E:=");
     EXPECT_EQ(outline["G"]->GetDueFlag(), 2);
+}
+
+// Each walked calendar task's next due time comes from its own existing
+// appointments, the earliest winning; a task in a section that does not
+// exist is not walked and keeps its time.
+TEST_F(PrioritizerTest, CalendarTasksTakeTheirNextOccurrence) {
+    OutlineFixture outline(mContext, "A1 B2 C2 X1 Y2 D1 E1");
+    outline["X"]->StoreRecordExistence(kRecordDeleted);
+    const auto at = [&](const char* name, Minutes offset) {
+        const Wish wish = outline[name];
+        wish->StoreScheduleType(kScheduleByCalendar);
+        wish->StoreLastDone(kNow - 60);
+        return mContext.CreateAppointment(wish->GetWishID(), kNow + offset, true, 0);
+    };
+    at("B", 30);
+    at("C", 90);
+    at("C", 50);
+    at("Y", 20);
+    at("D", 10)->Delete();
+    at("D", 70);
+    outline["E"]->StoreScheduleType(kScheduleByCalendar);
+    const Time stale = kNow + 999;
+    for (const char* name : {"B", "C", "Y", "D", "E"}) {
+        outline[name]->StoreScheduledTime(stale);
+    }
+    Run(kNow);
+    const struct {
+        const char* name;
+        Time scheduled;
+    } rows[] = {{"B", kNow + 30}, {"C", kNow + 50}, {"Y", stale}, {"D", kNow + 70}, {"E", Time()}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(outline[row.name]->GetScheduledTime(), row.scheduled) << row.name;
+    }
 }
 
 // The To Do ordering.
