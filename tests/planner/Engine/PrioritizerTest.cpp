@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -354,6 +358,53 @@ TEST_F(PriorityListTest, BuiltFromTheComputationInToDoOrder) {
     base.StoreResults(list, kNow);
     EXPECT_EQ(list.GetTime(), kNow);
     EXPECT_EQ(Names(list), "DBACE");
+}
+
+// The stored order is the one a stable sort by Prioritize gives, over keys
+// that tie, differ only in sign of zero, lack windows or are not numbers.
+TEST_F(PriorityListTest, StoredInTheOrderOfAStableSortByPrioritize) {
+    const std::vector<Key> kinds = {
+        {2.0, Time(500)},
+        {2.0, Time(300)},
+        {2.0, Time()},
+        {3.0, Time()},
+        {kNaN, Time(1)},
+        {kNaN, Time()},
+        {-kNaN, Time(-7)},
+        {1.0, Time(-5)},
+        {1.0, Time(5)},
+        {0.0, Time(2)},
+        {-0.0, Time(1)},
+        {-1.0, Time()},
+        {1e-300, Time()},
+        {std::numeric_limits<double>::infinity(), Time(9)},
+        {-std::numeric_limits<double>::infinity(), Time()},
+        {2.0, Time(std::numeric_limits<std::int32_t>::min())},
+        {2.0, Time(std::numeric_limits<std::int32_t>::max())},
+    };
+    std::vector<Key> keys;
+    std::vector<Wish> wishes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(kinds[random() % kinds.size()]);
+        wishes.push_back(mContext.CreateBlankWish(0));
+    }
+    PrioritizerBase base(mContext);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        base.SetWishPriority(wishes[i], keys[i].mPriority, keys[i].mWindowStart, Time());
+    }
+    PriorityList list(mContext);
+    base.StoreResults(list, kNow);
+
+    std::vector<std::size_t> expected(keys.size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return PrioritizerBase::Prioritize()(keys[a], keys[b]);
+    });
+    ASSERT_EQ(list.GetPairs().size(), keys.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(list.GetPairs()[i].second, wishes[expected[i]].GetWishID()) << "row " << i;
+    }
 }
 
 TEST_F(PriorityListTest, DeletedTasksAreSkippedAndNeverSaved) {
