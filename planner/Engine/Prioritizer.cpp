@@ -39,6 +39,9 @@ void Prioritizer::CollectOutline(Time now) {
     // credits of each top-level section with its existing descendants, so
     // the computation follows each outline link once.
     mOutline.clear();
+    // Room for every task at once: growing by doubling would copy the
+    // handles and touch twice the fresh memory.
+    mOutline.reserve(mContext.CountWishes());
     mSectionFactors.clear();
     mCalendarTasks.clear();
     std::vector<double> actual;
@@ -104,6 +107,7 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
     monitor.Stage(0);
     CollectOutline(now);
     GatherCalendarAppointments();
+    mClient.WillReport(mOutline.size());
     monitor.Stage(1);
     std::size_t section = 0;
     std::size_t calendar = 0;

@@ -25,6 +25,9 @@ public:
     class Client {
     public:
         virtual ~Client() = default;
+        // Called once before the first report with the number of tasks the
+        // computation will report, so that a client can make room at once.
+        virtual void WillReport(std::size_t) {}
         virtual void SetWishIsParent(Wish wish) = 0;
         virtual void SetWishIsHidden(Wish wish, double priority) = 0;
         // The window is when the task reaches full priority (its scheduled

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -30,11 +31,20 @@ bool PrioritizerBase::Prioritize::operator()(const PriorityPair& a, const Priori
 PrioritizerBase::PrioritizerBase(Context& context)
     : mContext(context) {}
 
+void PrioritizerBase::WillReport(std::size_t tasks) {
+    // Room for every task, touched only as far as results come: growing by
+    // doubling would copy them and touch about twice the fresh memory.
+    mResults.reserve(mResults.size() + tasks);
+}
+
 void PrioritizerBase::SetWishPriority(Wish wish, double priority, Time windowStart, Time) {
     mResults.push_back(Result{PriorityPair{priority, windowStart}, wish.GetWishID()});
 }
 
 namespace {
+
+// The report position takes the low bits of a key's second word.
+constexpr int kPositionBits = 31;
 
 // A result's place in the list as two integers that compare as Prioritize
 // orders the keys, with the report position in the low bits of the second,
@@ -75,13 +85,40 @@ std::uint64_t WindowKey(double priority, Time windowStart) {
     return static_cast<std::uint32_t>(windowStart.GetValue()) ^ 0x80000000u;
 }
 
+// Yields (priority, task) pairs of the results in the order of the keys.
+class SortedAdapter {
+public:
+    SortedAdapter(std::vector<SortKey>::const_iterator key, const PrioritizerBase::Results& results)
+        : mKey(key)
+        , mResults(&results) {}
+    std::pair<double, WishID> operator*() const {
+        constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
+        const PrioritizerBase::Result& result =
+            (*mResults)[mKey->mWindowAndPosition & kPositionMask];
+        return {result.mKey.mPriority, result.mWish};
+    }
+    SortedAdapter& operator++() {
+        ++mKey;
+        return *this;
+    }
+    friend bool operator==(const SortedAdapter& a, const SortedAdapter& b) {
+        return a.mKey == b.mKey;
+    }
+    friend std::ptrdiff_t operator-(const SortedAdapter& a, const SortedAdapter& b) {
+        return a.mKey - b.mKey;
+    }
+
+private:
+    std::vector<SortKey>::const_iterator mKey;
+    const PrioritizerBase::Results* mResults;
+};
+
 } // namespace
 
 void PrioritizerBase::StoreResults(PriorityList& list, Time time) const {
     // One sort of the whole list in place of a tree node per task kept in
     // order as the results came; the keys are plain integers, so the sort
     // compares without testing for not-a-number or a missing window.
-    constexpr int kPositionBits = 31;
     if (mResults.size() >= (std::size_t{1} << kPositionBits)) {
         Results sorted = mResults;
         std::stable_sort(sorted.begin(), sorted.end(), [](const Result& a, const Result& b) {
@@ -99,11 +136,8 @@ void PrioritizerBase::StoreResults(PriorityList& list, Time time) const {
                     WindowKey(key.mPriority, key.mWindowStart) << kPositionBits | position});
     }
     std::sort(keys.begin(), keys.end());
-    Results sorted;
-    sorted.reserve(mResults.size());
-    constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
-    for (const SortKey& key : keys) {
-        sorted.push_back(mResults[key.mWindowAndPosition & kPositionMask]);
-    }
-    list.SetPriorities(IteratorAdapter(sorted.begin()), IteratorAdapter(sorted.end()), time);
+    // The pairs go from the sorted keys straight into the list: a sorted
+    // copy of the results would be one more large block of fresh memory.
+    list.SetPriorities(SortedAdapter(keys.begin(), mResults), SortedAdapter(keys.end(), mResults),
+                       time);
 }
