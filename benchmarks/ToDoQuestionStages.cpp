@@ -1,6 +1,7 @@
 // Prints the time of each stage of the "what should I do next" question
 // over generated documents: open, To Do list, first 25 rows, teardown, with
-// the heap the open data set holds per task and the peak resident size.
+// the page faults of each, the heap the open data set holds per task and
+// the peak resident size.
 // The document is generated and saved in a child process, so that neither
 // figure counts the generator's memory.
 //
@@ -9,6 +10,8 @@
 #include "ToDoQuestion.h"
 
 #include "Engine/FixedClock.h"
+#include "Engine/RecordSlabs.h"
+#include "Engine/SlabPool.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,14 +30,19 @@ namespace {
 struct Clocks {
     double mWall = 0;
     double mCPU = 0;
+    // Minor page faults so far: first touches of fresh memory.
+    long mFaults = 0;
 };
 
 Clocks Now() {
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     return {std::chrono::duration<double, std::milli>(wall).count(),
-            static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6};
+            static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+            usage.ru_minflt};
 }
 
 // The file for the task count, written by a child process.
@@ -65,8 +73,8 @@ std::filesystem::path GenerateInChild(int tasks) {
 }
 
 void Report(const char* stage, const Clocks& from, const Clocks& to) {
-    std::printf("  %-10s %9.1f ms wall %9.1f ms cpu\n", stage, to.mWall - from.mWall,
-                to.mCPU - from.mCPU);
+    std::printf("  %-10s %9.1f ms wall %9.1f ms cpu %8ld page faults\n", stage,
+                to.mWall - from.mWall, to.mCPU - from.mCPU, to.mFaults - from.mFaults);
 }
 
 } // namespace
@@ -87,11 +95,12 @@ int main(int argc, char** argv) {
     if (sizes.empty()) {
         sizes.push_back(100000);
     }
-    // Large blocks (an index's table, a slab) come from mmap, which
-    // uordblks leaves out.
+    // Large blocks (an index's table) come from mmap, which uordblks
+    // leaves out; the record slabs come from their own pool.
     const auto heapInUse = [] {
         const struct mallinfo2 info = mallinfo2();
-        return info.uordblks + info.hblkhd;
+        return info.uordblks + info.hblkhd +
+               SlabPool::Get().CountSlabsInUse() * RecordSlabs::kSlabBytes;
     };
     for (int tasks : sizes) {
         const std::filesystem::path file = GenerateInChild(tasks);

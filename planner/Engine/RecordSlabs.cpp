@@ -1,7 +1,8 @@
 #include "Engine/RecordSlabs.h"
 
+#include "Engine/SlabPool.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,21 +26,26 @@ std::size_t RoundUp(std::size_t size) {
 
 struct RecordSlabs::SlabHeader {
     RecordSlabs* mOwner;
+    // The slots of this slab in use.
+    std::uint32_t mInUse;
 };
 
 namespace {
-const std::size_t kHeaderBytes = RoundUp(sizeof(void*));
+const std::size_t kHeaderBytes = RoundUp(sizeof(RecordSlabs*) + sizeof(std::uint32_t));
+
+// The slab a slot lies in: slabs are aligned to their size.
+template <typename Header>
+Header* HeaderOf(const void* slot) {
+    const auto address = reinterpret_cast<std::uintptr_t>(slot);
+    return reinterpret_cast<Header*>(address & ~(RecordSlabs::kSlabBytes - 1));
+}
 } // namespace
 
 RecordSlabs::RecordSlabs(std::size_t slotSize)
     : mSlotSize(RoundUp(slotSize < sizeof(FreeSlot) ? sizeof(FreeSlot) : slotSize)) {}
 
-RecordSlabs::~RecordSlabs() {
-    for (void* slab : mSlabs) {
-        SLOT_UNPOISON(slab, kSlabBytes);
-        std::free(slab);
-    }
-}
+// Only reached once every slab has gone back to the pool.
+RecordSlabs::~RecordSlabs() = default;
 
 void* RecordSlabs::Allocate(std::size_t size) {
     if (size > mSlotSize || mAbandoned) {
@@ -58,6 +64,7 @@ void* RecordSlabs::Allocate(std::size_t size) {
         SLOT_UNPOISON(slot, mSlotSize);
         mNext += mSlotSize;
     }
+    ++HeaderOf<SlabHeader>(slot)->mInUse;
     ++mInUse;
     return slot;
 }
@@ -66,19 +73,13 @@ void RecordSlabs::AddSlab() {
     if (kHeaderBytes + mSlotSize > kSlabBytes) {
         throw std::bad_alloc();
     }
-    // Aligned to its size, so that a slot's slab is its address rounded
-    // down.
-    void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
-    if (slab == nullptr) {
-        throw std::bad_alloc();
-    }
-    try {
-        mSlabs.push_back(slab);
-    } catch (...) {
-        std::free(slab);
-        throw;
-    }
-    static_cast<SlabHeader*>(slab)->mOwner = this;
+    mSlabs.reserve(mSlabs.size() + 1);
+    void* slab = SlabPool::Get().Take();
+    mSlabs.push_back(slab);
+    ++mSlabsHeld;
+    auto* header = static_cast<SlabHeader*>(slab);
+    header->mOwner = this;
+    header->mInUse = 0;
     mNext = static_cast<char*>(slab) + kHeaderBytes;
     mEnd = static_cast<char*>(slab) + kSlabBytes;
     SLOT_POISON(mNext, static_cast<std::size_t>(mEnd - mNext));
@@ -88,19 +89,22 @@ void RecordSlabs::Free(void* slot) noexcept {
     if (slot == nullptr) {
         return;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(slot);
-    auto* header = reinterpret_cast<SlabHeader*>(address & ~(kSlabBytes - 1));
-    header->mOwner->Release(slot);
+    HeaderOf<SlabHeader>(slot)->mOwner->Release(slot);
 }
 
 void RecordSlabs::Release(void* slot) noexcept {
     --mInUse;
     SLOT_POISON(slot, mSlotSize);
+    SlabHeader* header = HeaderOf<SlabHeader>(slot);
+    --header->mInUse;
     if (mAbandoned) {
-        // Slots are not reused once the owner has gone: the slabs only wait
-        // for their last record.
-        if (mInUse == 0) {
-            delete this;
+        // Slots are not reused once the owner has gone: a slab only waits
+        // for its last record.
+        if (header->mInUse == 0) {
+            SlabPool::Get().Give(header);
+            if (--mSlabsHeld == 0) {
+                delete this;
+            }
         }
         return;
     }
@@ -113,7 +117,15 @@ void RecordSlabs::Release(void* slot) noexcept {
 
 void RecordSlabs::Abandon() noexcept {
     mAbandoned = true;
-    if (mInUse == 0) {
+    for (void* slab : mSlabs) {
+        if (static_cast<SlabHeader*>(slab)->mInUse == 0) {
+            SlabPool::Get().Give(slab);
+            --mSlabsHeld;
+        }
+    }
+    // The slabs still in use find their way back through their headers.
+    mSlabs = {};
+    if (mSlabsHeld == 0) {
         delete this;
     }
 }

@@ -6,9 +6,13 @@
 //
 // Records are reference counted and may outlive their data set (a script's
 // object, an undo step or a view still holding one). So the data set does
-// not free the slabs itself: it abandons them, and they go, all at once,
-// when the last slot in use is freed, which at a data set's teardown is
-// when its indexes let go of their records.
+// not free the slabs itself: it abandons them, each slab goes back as soon
+// as no slot in it is in use, and the object goes with its last slab, which
+// at a data set's teardown is when its indexes let go of their records.
+//
+// Slabs come from the process's SlabPool, which keeps the slabs a data set
+// gives back for the next one: opening a document again then touches
+// memory that is already in place.
 //
 // A slot finds its slabs through the header at the start of its slab, so a
 // record needs no pointer of its own for it.
@@ -27,11 +31,13 @@ public:
     // A slot of the size given at construction; bad_alloc for a larger
     // size or when memory runs out.
     void* Allocate(std::size_t size);
-    // Puts a slot of any RecordSlabs back on its free list; frees the slabs
-    // when they are abandoned and this was the last slot in use.
+    // Puts a slot of any RecordSlabs back on its free list; once the owner
+    // has abandoned its slabs, gives the slot's slab back to the pool when
+    // this was its last slot in use.
     static void Free(void* slot) noexcept;
-    // The owner lets go: the slabs are freed now when no slot is in use,
-    // else by the Free of the last one. The object must not be used after.
+    // The owner lets go: the slabs with no slot in use go back to the pool
+    // now, the others with the Free of their last slot. The object must not
+    // be used after.
     void Abandon() noexcept;
 
     std::size_t GetSlotSize() const { return mSlotSize; }
@@ -39,9 +45,7 @@ public:
     std::size_t CountSlabs() const { return mSlabs.size(); }
 
     // 32 KiB: over a hundred records per slab, little waste for a data set
-    // of a handful of tasks, and below the size (64 KiB) whose free makes
-    // glibc consolidate its fast bins and trim the heap, which freeing a
-    // data set's slabs would do once per slab.
+    // of a handful of tasks.
     static constexpr std::size_t kSlabBytes = 32 * 1024;
 
 private:
@@ -55,7 +59,10 @@ private:
     void Release(void* slot) noexcept;
 
     std::size_t mSlotSize;
+    // Every slab taken from the pool; once abandoned, only the count of
+    // those still held matters.
     std::vector<void*> mSlabs;
+    std::size_t mSlabsHeld = 0;
     FreeSlot* mFree = nullptr;
     // The unused rest of the newest slab.
     char* mNext = nullptr;

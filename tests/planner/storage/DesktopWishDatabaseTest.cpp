@@ -6,6 +6,7 @@
 #include "Engine/ByteIOStream.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/RecordSlabs.h"
+#include "Engine/SlabPool.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
@@ -103,6 +104,41 @@ TEST(DesktopWishDatabaseTest, RecordsHeldPastTheDataSetStayReadable) {
     EXPECT_EQ(removed->GetRecordExistence(), kRecordDestroyed);
     held = Wish();
     removed = Wish();
+}
+
+// At teardown every slab with no record held goes back to the pool at once;
+// a record held past it keeps its own slab only, until it goes too. The
+// next data set takes the slabs back instead of new memory.
+TEST(DesktopWishDatabaseTest, TeardownGivesBackTheSlabsNoRecordHolds) {
+    SlabPool& pool = SlabPool::Get();
+    const std::size_t before = pool.CountSlabsInUse();
+    std::string description;
+    for (int i = 0; i < 400; ++i) {
+        description += "T" + std::to_string(i) + "x1 ";
+    }
+    Wish held;
+    std::size_t slabs = 0;
+    {
+        DesktopContext context(false);
+        OutlineFixture outline(context, description);
+        held = outline["T200x"];
+        slabs = context.GetWishDB().GetSlabs().CountSlabs();
+        ASSERT_GT(slabs, 3u);
+        EXPECT_EQ(pool.CountSlabsInUse(), before + slabs);
+    }
+    EXPECT_EQ(pool.CountSlabsInUse(), before + 1);
+    EXPECT_EQ(held->GetName().to_utf8(), "T200x");
+    held = Wish();
+    EXPECT_EQ(pool.CountSlabsInUse(), before);
+
+    const std::size_t chunks = pool.CountChunks();
+    {
+        DesktopContext context(false);
+        OutlineFixture outline(context, description);
+        EXPECT_EQ(context.GetWishDB().GetSlabs().CountSlabs(), slabs);
+        EXPECT_EQ(pool.CountChunks(), chunks);
+    }
+    EXPECT_EQ(pool.CountSlabsInUse(), before);
 }
 
 } // namespace
