@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 
 Prioritizer::Prioritizer(Context& context, Client& client)
@@ -34,40 +35,138 @@ void Prioritizer::PopAncestors(int depth) {
     }
 }
 
+namespace {
+
+// How many top-level sections the outline walk follows side by side.
+constexpr std::size_t kWalkLanes = 8;
+// How many tasks ahead a walk over the collected outline asks for a
+// record's fields: enough to cover a memory access, few enough that they
+// are still in the cache when the walk arrives.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// The walk of one stretch of the outline (a top-level section, from its
+// head up to the next head) with what the computation needs of it: the
+// existing records, the calendar tasks among them, and for each
+// top-level record its desired credits and the decayed credits of it and
+// the records after it in the stretch.
+struct OutlineWalk {
+    OutlineWalk(Wish start, Time now, Minutes halfLife)
+        : mAt(std::move(start))
+        , mNow(now)
+        , mHalfLife(halfLife) {}
+
+    // One step: a record that does not exist is skipped with its section,
+    // an existing one is kept. False once the walk has arrived at its end.
+    bool Step() {
+        WishRecord* const w = mAt.Get();
+        if (w == mEnd || w == nullptr) {
+            return false;
+        }
+        if (w->GetRecordExistence() != kRecordExists) {
+            mAt = w->NextSection();
+            return true;
+        }
+        if (w->GetLevel() == 1) {
+            mTopLevel.push_back({w->GetDesiredCredits(), 0.0});
+        }
+        // Most tasks have no credits: adding their 0 changes no sum.
+        if (w->GetCredits().GetAmount() != 0.0) {
+            if (mTopLevel.empty()) {
+                mCreditsBeforeTopLevel = true;
+            } else {
+                mTopLevel.back().second += w->CreditsAsOf(mNow, mHalfLife);
+            }
+        }
+        if (w->GetScheduleType() == kScheduleByCalendar) {
+            mCalendar.push_back({mRecords.size(), w->GetWishID(), &w->GetContext()});
+        }
+        Wish next = w->Next();
+        mRecords.push_back(std::move(mAt));
+        mAt = std::move(next);
+        return true;
+    }
+
+    Wish mAt;
+    const WishRecord* mEnd = nullptr;
+    Time mNow;
+    Minutes mHalfLife;
+    std::vector<Wish> mRecords;
+    // Positions within the stretch.
+    std::vector<Prioritizer::CalendarTask> mCalendar;
+    std::vector<std::pair<double, double>> mTopLevel;
+    // A record with credits came before the stretch's first top-level
+    // record: its credits belong to a sum of an earlier stretch.
+    bool mCreditsBeforeTopLevel = false;
+};
+
+} // namespace
+
 void Prioritizer::CollectOutline(Time now) {
-    // One walk gathers the existing tasks in outline order and the decayed
-    // credits of each top-level section with its existing descendants, so
-    // the computation follows each outline link once.
+    // In a large data set the records lie scattered in memory, and one walk
+    // down the links waits for each record in turn. The top-level sections
+    // are walked side by side instead, so that several records are on their
+    // way at once; their heads come from the next-section links. Each walk
+    // also sums the decayed credits of each top-level section with its
+    // existing descendants and notes the calendar tasks.
+    const Minutes halfLife = mContext.GetCreditHalfLife();
+    std::vector<OutlineWalk> walks;
+    const std::size_t limit = mContext.CountWishes();
+    for (Wish head = mContext.FindFirstWish(); head; head = head->NextSection()) {
+        if (walks.size() > limit) {
+            walks.clear(); // next-section links in a cycle
+            break;
+        }
+        if (!walks.empty()) {
+            walks.back().mEnd = head.Get();
+        }
+        walks.emplace_back(head, now, halfLife);
+    }
+    std::size_t next = 0;
+    std::vector<OutlineWalk*> lanes;
+    while (next < walks.size() || !lanes.empty()) {
+        while (lanes.size() < kWalkLanes && next < walks.size()) {
+            lanes.push_back(&walks[next++]);
+        }
+        for (std::size_t lane = 0; lane < lanes.size();) {
+            if (lanes[lane]->Step()) {
+                ++lane;
+            } else {
+                lanes.erase(lanes.begin() + static_cast<std::ptrdiff_t>(lane));
+            }
+        }
+    }
+    // Each walk must have arrived at the next head, and each sum must have
+    // started in its own walk, for the pieces to be what one walk down the
+    // whole outline finds, sum for sum. Else that one walk is made.
+    const bool pieces =
+        !walks.empty() && std::all_of(walks.begin(), walks.end(), [](const OutlineWalk& walk) {
+            return walk.mAt.Get() == walk.mEnd && !walk.mCreditsBeforeTopLevel;
+        });
+    if (!pieces) {
+        walks.clear();
+        walks.emplace_back(mContext.FindFirstWish(), now, halfLife);
+        while (walks.back().Step()) {
+        }
+    }
+
     mOutline.clear();
     // Room for every task at once: growing by doubling would copy the
     // handles and touch twice the fresh memory.
-    mOutline.reserve(mContext.CountWishes());
+    mOutline.reserve(limit);
     mSectionFactors.clear();
     mCalendarTasks.clear();
     std::vector<double> actual;
     std::vector<double> desired;
-    const Minutes halfLife = mContext.GetCreditHalfLife();
-    Wish w = mContext.FindFirstWish();
-    while (w) {
-        if (w->GetRecordExistence() != kRecordExists) {
-            w = w->NextSection();
-            continue;
+    for (OutlineWalk& walk : walks) {
+        for (CalendarTask task : walk.mCalendar) {
+            task.mPosition += mOutline.size();
+            mCalendarTasks.push_back(task);
         }
-        if (w->GetLevel() == 1) {
-            actual.push_back(0.0);
-            desired.push_back(w->GetDesiredCredits());
+        std::move(walk.mRecords.begin(), walk.mRecords.end(), std::back_inserter(mOutline));
+        for (const auto& [wanted, earned] : walk.mTopLevel) {
+            desired.push_back(wanted);
+            actual.push_back(earned);
         }
-        // Most tasks have no credits: adding their 0 changes no sum.
-        if (!actual.empty() && w->GetCredits().GetAmount() != 0.0) {
-            actual.back() += w->CreditsAsOf(now, halfLife);
-        }
-        if (w->GetScheduleType() == kScheduleByCalendar) {
-            mCalendarTasks.push_back(
-                CalendarTask{mOutline.size(), w->GetWishID(), &w->GetContext()});
-        }
-        Wish next = w->Next();
-        mOutline.push_back(std::move(w));
-        w = std::move(next);
     }
     double actualSum = 0.0;
     double desiredSum = 0.0;
@@ -112,14 +211,11 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
     std::size_t section = 0;
     std::size_t calendar = 0;
     const std::int64_t nowValue = now.GetValue();
-    // How many tasks ahead the walk asks for a record's fields: enough to
-    // cover a memory access, few enough that they are still in the cache.
-    constexpr std::size_t kAhead = 8;
 
     for (std::size_t position = 0; position < mOutline.size(); ++position) {
         monitor.Step();
-        if (position + kAhead < mOutline.size()) {
-            mOutline[position + kAhead]->PrefetchWalkedFields();
+        if (position + kPrefetchAhead < mOutline.size()) {
+            mOutline[position + kPrefetchAhead]->PrefetchWalkedFields();
         }
         // The entry takes over the outline's handle; it keeps the record
         // alive from here on.

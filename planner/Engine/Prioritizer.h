@@ -60,6 +60,16 @@ public:
     // One complete computation as of now. With the reset flag a routine or
     // calendar task that has come due again loses its done mark.
     void UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset);
+    // A task scheduled by calendar, as the outline walk found it: its
+    // outline position, ID and data set, and the stretch of
+    // mCalendarAppointments that holds its appointments.
+    struct CalendarTask {
+        std::size_t mPosition;
+        WishID mWish;
+        Context* mContext;
+        std::size_t mFirst = 0;
+        std::size_t mLast = 0;
+    };
     // Reports and removes the top entries until the stack holds at most
     // depth entries (the root included).
     void PopAncestors(int depth);
@@ -80,16 +90,6 @@ private:
     Client& mClient;
     std::vector<Wish> mOutline;
     std::vector<double> mSectionFactors;
-    // A task scheduled by calendar, as the outline walk found it: its
-    // outline position, ID and data set, and the stretch of
-    // mCalendarAppointments that holds its appointments.
-    struct CalendarTask {
-        std::size_t mPosition;
-        WishID mWish;
-        Context* mContext;
-        std::size_t mFirst = 0;
-        std::size_t mLast = 0;
-    };
     // In outline order.
     std::vector<CalendarTask> mCalendarTasks;
     std::vector<RefcountedReference<AppointmentRecord>> mCalendarAppointments;

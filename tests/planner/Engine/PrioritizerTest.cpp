@@ -245,6 +245,37 @@ TEST_F(PrioritizerTest, ParentsDeletedSectionsAndCompletelyDoneChildren) {
     EXPECT_EQ(outline["G"]->GetDueFlag(), 2);
 }
 
+// The outline is walked as its links stand, also where a next-section link
+// leads out of its top-level section: the walk of a section that does not
+// arrive at the next head gives way to one walk of the whole outline.
+TEST_F(PrioritizerTest, LinksThatLeaveTheirSectionAreFollowedAsTheyStand) {
+    struct Row {
+        const char* name;
+        const char* deleted;
+        const char* jumpsTo;
+        const char* order;
+    };
+    const Row rows[] = {
+        {"consistent", "", "", "B:= A:P D:= C:P F:= E:P"},
+        {"into the next section", "B", "D", "D:= A:P F:= E:P"},
+        {"past the next head", "B", "F", "F:= A:P"},
+        {"a head past the next head", "C", "F", "B:= F:= A:P"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DesktopContext context(false);
+        OutlineFixture outline(context, "A1 B2 C1 D2 E1 F2");
+        if (*row.deleted != 0) {
+            outline[row.deleted]->StoreRecordExistence(kRecordDeleted);
+            outline[row.deleted]->StoreNextSectionID(outline[row.jumpsTo]->GetWishID());
+        }
+        RecordingClient client;
+        ProgressMonitor monitor;
+        Prioritizer(context, client).UpdatePrioritiesNow(monitor, kNow, true);
+        EXPECT_EQ(client.Order(), row.order);
+    }
+}
+
 // Each walked calendar task's next due time comes from its own existing
 // appointments, the earliest winning; a task in a section that does not
 // exist is not walked and keeps its time.
