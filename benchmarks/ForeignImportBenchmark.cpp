@@ -1,8 +1,8 @@
-// The OmniFocus import: from-omnifocus.xsl on a generated contents.xml of
-// 10,000 or 100,000 tasks (folders, projects, nested tasks with notes, due
-// and start dates, contexts), parsed, transformed and written to a
-// temporary exchange file. And an OPML file of 1,000 or 4,000 top-level
-// outlines inserted into an empty document, which must grow linearly.
+// The OmniFocus import: a generated contents.xml of 10,000 or 100,000
+// tasks (folders, projects, nested tasks with notes, due and start dates,
+// contexts) converted to a temporary exchange file, by the streaming
+// converter and, for comparison, by from-omnifocus.xsl through libxslt. And an OPML file of 1,000
+// or 4,000 top-level outlines inserted into an empty document, which must grow linearly.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=OmniFocus
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=OPML
@@ -81,12 +81,12 @@ std::filesystem::path GenerateContents(int tasks) {
     return path;
 }
 
-void OmniFocusImport(benchmark::State& state) {
+template <std::filesystem::path (*Convert)(const std::filesystem::path&)>
+void ConvertContents(benchmark::State& state) {
     const std::filesystem::path contents = GenerateContents(static_cast<int>(state.range(0)));
     std::uintmax_t bytes = 0;
     for (auto _ : state) {
-        const std::filesystem::path result =
-            Vantrell::Merrow::Transform(contents, "from-omnifocus.xsl");
+        const std::filesystem::path result = Convert(contents);
         state.PauseTiming();
         if (result.empty()) {
             state.SkipWithError("the conversion failed");
@@ -98,6 +98,18 @@ void OmniFocusImport(benchmark::State& state) {
     }
     state.counters["output bytes"] = static_cast<double>(bytes);
     std::filesystem::remove(contents);
+}
+
+std::filesystem::path ByStylesheet(const std::filesystem::path& contents) {
+    return Vantrell::Merrow::Transform(contents, "from-omnifocus.xsl");
+}
+
+void OmniFocusImport(benchmark::State& state) {
+    ConvertContents<Vantrell::Merrow::ConvertOmniFocusContents>(state);
+}
+
+void OmniFocusStylesheet(benchmark::State& state) {
+    ConvertContents<ByStylesheet>(state);
 }
 
 struct IgnoreErrors : InsertExchangeFileErrorHandler {
@@ -144,3 +156,4 @@ BENCHMARK(OPMLImport)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(OmniFocusImport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(OmniFocusStylesheet)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -150,6 +150,8 @@ CFHashCode __CFString::Hash() const {
     return hash;
 }
 
+static_assert(sizeof(__CFString) <= 56, "a string object fits a 64-byte heap block");
+
 CFStringRef __CFString::Create(std::u16string units) {
     return new __CFString(std::move(units));
 }

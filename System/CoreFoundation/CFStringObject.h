@@ -11,8 +11,8 @@
 struct __CFString : CFRuntime::Object {
     explicit __CFString(std::u16string units, bool isMutable = false)
         : Object(CFRuntime::kStringTypeID)
-        , mUnits(std::move(units))
-        , mMutable(isMutable) {}
+        , mMutable(isMutable)
+        , mUnits(std::move(units)) {}
 
     bool Equal(const Object& other) const override;
     CFHashCode Hash() const override;
@@ -23,6 +23,9 @@ struct __CFString : CFRuntime::Object {
     static const __CFString* From(CFStringRef ref, const char* function);
     static __CFString* FromMutable(CFMutableStringRef ref, const char* function);
 
-    std::u16string mUnits;
+    // First, so that it takes the padding at the end of the base and the
+    // object is 56 bytes rather than 64: a data set holds a string or two
+    // per record.
     const bool mMutable;
+    std::u16string mUnits;
 };

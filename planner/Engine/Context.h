@@ -43,6 +43,7 @@ class SanityChecker;
 class SyncInfoEnumerator;
 class SyncInfoRecord;
 class WishEnumerator;
+class WishIDIndex;
 class WishMonitor;
 template <typename T>
 class DualChannel;
@@ -106,6 +107,10 @@ public:
     virtual void RemoveAnnotation(WishRecord* wish, ContextID partner) = 0;
     // The task with the ID, whatever its existence; null for 0.
     virtual Wish FindWish(WishID id) = 0;
+    // The index FindWish answers from, when the storage keeps every task in
+    // one that holds its records; null otherwise. The check at open looks
+    // tasks up in it rather than building an index of its own.
+    virtual const WishIDIndex* GetWishIDIndex() const { return nullptr; }
     // Every task change of the data set: the data part first, then the UI
     // part.
     virtual DualChannel<WishMonitor>& GetWishDualChannel() = 0;

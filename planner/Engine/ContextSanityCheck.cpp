@@ -2,9 +2,10 @@
 // outline (links, parents, levels, order, next sections, destroyed
 // sections), each task's fields and each appointment against its task.
 //
-// The outline phases work on a table of the records built once, with a hash
-// index by WishID, and resolve each record's links to table positions once,
-// so that a large outline is checked in linear time. Once the links follow
+// The outline phases work on a table of the records built once, which finds
+// a WishID through the data set's own ID index (the one every lookup uses),
+// and resolve each record's links to table positions once, so that a large
+// outline is checked in linear time. Once the links follow
 // the rebuilt outline, the later phases walk that outline in the table
 // rather than by links. Every walk is bounded by the number of records, so
 // no damage to the links can make the check loop, whatever the checker
@@ -14,6 +15,7 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/SanityChecker.h"
 #include "Engine/WishEnumerator.h"
+#include "Engine/WishIDIndex.h"
 #include "Engine/WishRecord.h"
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
@@ -28,37 +30,36 @@ namespace {
 constexpr std::uint32_t kNoWish = UINT32_MAX;
 
 // The records of the data set in ascending WishID order (the order of
-// AllWishes), each with a dense index, and the index of an ID in one hash
-// lookup. The outline phases before the destroyed-section walk add and
+// AllWishes), each with a dense index, and the dense index of an ID through
+// one lookup in the data set's own ID index, whose positions map to dense
+// indexes here. A storage without such an index gets one built from its
+// records. The outline phases before the destroyed-section walk add and
 // remove no record, so the table stays valid through them.
 class WishTable {
 public:
-    explicit WishTable(Context& context) {
-        const std::uint32_t count = context.CountWishes();
-        mWishes.reserve(count);
-        for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
-            Wish wish = wishes->GetWish();
-            // A record without an ID cannot be linked to; the reader refuses
-            // such records.
-            if (wish->GetWishID() != 0) {
-                mWishes.push_back(std::move(wish));
+    explicit WishTable(Context& context)
+        : mContext(context)
+        , mIndex(context.GetWishIDIndex())
+        , mGeneration(context.GetOutlineLinkGeneration()) {
+        // The table keeps no handles of its own: a storage's index serves
+        // only while the outline link generation tells when it changes.
+        if (mIndex == nullptr || mGeneration == 0) {
+            for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next()) {
+                const Wish wish = wishes->GetWish();
+                // A record without an ID cannot be linked to; the reader
+                // refuses such records.
+                if (wish->GetWishID() != 0) {
+                    mOwnIndex.Enter(wish->GetWishID(), wish.Get());
+                }
             }
+            mIndex = &mOwnIndex;
         }
-        // An open-addressing index at most half full: one allocation, and a
-        // lookup that mostly touches one slot.
-        std::size_t capacity = 16;
-        while (capacity < 2 * mWishes.size()) {
-            capacity *= 2;
-        }
-        mMask = capacity - 1;
-        mSlots.assign(capacity, Slot{0, kNoWish});
-        for (std::uint32_t i = 0; i < Size(); ++i) {
-            const WishID id = mWishes[i]->GetWishID();
-            std::size_t at = Hash(id);
-            while (mSlots[at].mID != 0 && mSlots[at].mID != id) {
-                at = (at + 1) & mMask;
-            }
-            mSlots[at] = Slot{id, i};
+        const std::vector<std::uint32_t> slots = mIndex->SlotsByID();
+        mWishes.reserve(slots.size());
+        mIndexOfSlot.assign(mIndex->SlotCount(), kNoWish);
+        for (std::uint32_t slot : slots) {
+            mIndexOfSlot[slot] = Size();
+            mWishes.push_back(mIndex->RecordAt(slot));
         }
     }
 
@@ -66,19 +67,16 @@ public:
     WishRecord& operator[](std::uint32_t index) const { return *mWishes[index]; }
     // kNoWish for 0 and for an ID that no record has.
     std::uint32_t IndexOf(WishID id) const {
-        if (id == 0) {
-            return kNoWish;
-        }
-        for (std::size_t at = Hash(id);; at = (at + 1) & mMask) {
-            if (mSlots[at].mID == id) {
-                return mSlots[at].mIndex;
-            }
-            if (mSlots[at].mID == 0) {
-                return kNoWish;
-            }
-        }
+        const std::size_t slot = mIndex->SlotOf(id);
+        return slot == WishIDIndex::kNoSlot ? kNoWish : mIndexOfSlot[slot];
     }
     bool Has(WishID id) const { return IndexOf(id) != kNoWish; }
+    // Whether the table's records are still the index's, alive and at their
+    // positions: no record has entered or left the storage's index since
+    // the table was made (a monitor told of a repair could make one).
+    bool IsCurrent() const {
+        return mIndex == &mOwnIndex || mContext.GetOutlineLinkGeneration() == mGeneration;
+    }
 
     // Each record's next, previous and parent links as table positions
     // (kNoWish for 0 and for a missing record), resolved by CheckLinks and
@@ -88,20 +86,13 @@ public:
     std::vector<std::uint32_t> mParent;
 
 private:
-    struct Slot {
-        WishID mID;
-        std::uint32_t mIndex;
-    };
-
-    // IDs are drawn at random, but a document may hold small ones: mix the
-    // bits so that neighbouring IDs spread out.
-    std::size_t Hash(WishID id) const {
-        return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 20) & mMask;
-    }
-
-    std::vector<Wish> mWishes;
-    std::vector<Slot> mSlots;
-    std::size_t mMask = 0;
+    const Context& mContext;
+    const WishIDIndex* mIndex;
+    std::uint64_t mGeneration;
+    // Holds the records of a storage that has no index of its own.
+    WishIDIndex mOwnIndex;
+    std::vector<WishRecord*> mWishes;
+    std::vector<std::uint32_t> mIndexOfSlot;
 };
 
 // The record's existence, or the first non-zero one of its ancestors; the
@@ -543,6 +534,22 @@ bool HoldsDestroyedSection(SanityChecker& checker, const WishTable& table,
     return false;
 }
 
+// Each task's own fields, in the order of the outline in the table. False
+// when the table stopped being current on the way: the caller then checks
+// every task by walking the links (a second check of a task repairs
+// nothing).
+bool CheckTasks(SanityChecker& checker, const WishTable& table,
+                const std::vector<std::uint32_t>& outline) {
+    for (std::uint32_t index : outline) {
+        checker.YieldCycles();
+        if (!table.IsCurrent()) {
+            return false;
+        }
+        table[index].SanityCheck(checker);
+    }
+    return table.IsCurrent();
+}
+
 // Phase 18: each next-section link names the next record of the same or a
 // lower level, walking the links.
 void CheckNextSections(Context& context, SanityChecker& checker, std::uint32_t count) {
@@ -646,11 +653,8 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    if (linksFollowOutline && !HoldsDestroyedSection(checker, table, outline)) {
-        for (std::uint32_t index : outline) {
-            checker.YieldCycles();
-            table[index].SanityCheck(checker);
-        }
+    if (linksFollowOutline && !HoldsDestroyedSection(checker, table, outline) &&
+        CheckTasks(checker, table, outline)) {
         // The task checks leave the links alone, so the order seen here is
         // the one the data set keeps.
         if (LinksFollowOrder(checker, table, outline)) {

@@ -133,8 +133,11 @@ DataInputStream& DataInputStream::operator>>(std::wstring& text) {
 
 DataInputStream& DataInputStream::operator>>(MacFramework::String& text) {
     const std::u16string units = ReadUTF16String();
-    text = MacFramework::String(reinterpret_cast<const UniChar*>(units.data()),
-                                static_cast<std::int32_t>(units.size()));
+    // Most records' notes and many other strings are empty: they share the
+    // one empty string instead of each holding a string object of its own.
+    text = units.empty() ? MacFramework::String()
+                         : MacFramework::String(reinterpret_cast<const UniChar*>(units.data()),
+                                                static_cast<std::int32_t>(units.size()));
     return *this;
 }
 

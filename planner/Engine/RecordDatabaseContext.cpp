@@ -70,6 +70,10 @@ Wish RecordDatabaseContext::FindWish(WishID id) {
     return mWishes->Find(id);
 }
 
+const WishIDIndex* RecordDatabaseContext::GetWishIDIndex() const {
+    return &mWishes->GetIDIndex();
+}
+
 DualChannel<::WishMonitor>& RecordDatabaseContext::GetWishDualChannel() {
     return *mWishes;
 }

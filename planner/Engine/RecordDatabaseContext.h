@@ -29,6 +29,7 @@ public:
     void RemoveAllAnnotationsFor(WishRecord* wish) override;
     void RemoveAnnotation(WishRecord* wish, ContextID partner) override;
     Wish FindWish(WishID id) override;
+    const WishIDIndex* GetWishIDIndex() const override;
     DualChannel<::WishMonitor>& GetWishDualChannel() override;
     void RemoveReferencesTo(WishRecord* wish) override;
     std::uint16_t CountExistingPlaces() const override;

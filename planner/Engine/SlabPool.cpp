@@ -9,13 +9,21 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 // A slab in the pool is poisoned: a record used after its data set gave the
 // slab back is reported as a use after free.
 #define SLAB_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define SLAB_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+// The leak checker looks for pointers in the heap but not in mapped memory:
+// the strings and other blocks of records still alive at exit would look
+// leaked unless it searches the chunks too.
+#define CHUNK_MAPPED(address, size) __lsan_register_root_region(address, size)
+#define CHUNK_UNMAPPED(address, size) __lsan_unregister_root_region(address, size)
 #else
 #define SLAB_POISON(address, size) ((void)(address), (void)(size))
 #define SLAB_UNPOISON(address, size) ((void)(address), (void)(size))
+#define CHUNK_MAPPED(address, size) ((void)(address), (void)(size))
+#define CHUNK_UNMAPPED(address, size) ((void)(address), (void)(size))
 #endif
 
 namespace {
@@ -25,6 +33,7 @@ static_assert(kSlabsPerChunk == 64, "a chunk's free slabs are the bits of one wo
 constexpr std::uint64_t kAllFree = ~std::uint64_t(0);
 
 void Unmap(char* chunk) noexcept {
+    CHUNK_UNMAPPED(chunk, SlabPool::kChunkBytes);
     SLAB_UNPOISON(chunk, SlabPool::kChunkBytes);
     munmap(chunk, SlabPool::kChunkBytes);
 }
@@ -69,6 +78,7 @@ std::vector<SlabPool::Chunk>::iterator SlabPool::MapChunk() {
     // chunk's pages fault in one by one as they are touched.
     madvise(base, kChunkBytes, MADV_HUGEPAGE);
     SLAB_POISON(base, kChunkBytes);
+    CHUNK_MAPPED(base, kChunkBytes);
     const auto place =
         std::upper_bound(mChunks.begin(), mChunks.end(), base,
                          [](const char* a, const Chunk& chunk) { return a < chunk.mBase; });

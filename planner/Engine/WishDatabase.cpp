@@ -258,20 +258,20 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
     // The records go out in ascending ID order, sorted from the flat
     // index; records lie scattered in memory once a data set is large, so
     // each is fetched into the cache a few steps before it is written.
-    std::vector<std::pair<WishID, WishRecord*>> records;
+    std::vector<WishRecord*> records;
     records.reserve(mRecordsByID.Size());
-    mRecordsByID.ForEach([&](WishID id, WishRecord* record) { records.emplace_back(id, record); });
-    std::sort(records.begin(), records.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::uint32_t slot : mRecordsByID.SlotsByID()) {
+        records.push_back(mRecordsByID.RecordAt(slot));
+    }
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i + kAhead < records.size()) {
-            const char* ahead = reinterpret_cast<const char*>(records[i + kAhead].second);
+            const char* ahead = reinterpret_cast<const char*>(records[i + kAhead]);
             for (std::size_t line = 0; line < sizeof(WishRecord); line += 64) {
                 __builtin_prefetch(ahead + line);
             }
         }
-        records[i].second->WriteObject(stream, kRecordSlot);
+        records[i]->WriteObject(stream, kRecordSlot);
     }
     for (auto& [id, annotation] : mAnnotations) {
         annotation->WriteObject(stream, kAnnotationSlot);
@@ -285,25 +285,22 @@ void WishDatabase::CheckOutlineLinks() const {
     // plain arrays, so the whole check is linear in the number of records.
     constexpr std::uint32_t kNoRecord = UINT32_MAX;
     const std::size_t count = mRecordsByID.Size();
-    IDHashMap<std::uint32_t> indexOf;
-    indexOf.Reserve(count);
+    // Each record's dense index by its position in the ID index, so that a
+    // link resolves through the data set's own index.
+    std::vector<std::uint32_t> indexOfSlot(mRecordsByID.SlotCount(), kNoRecord);
     std::vector<const WishRecord*> records;
     records.reserve(count);
     // In ID order, which is the order of the file and so of the records in
     // memory after an open: the hash index's own order would visit them at
     // random. The index never holds ID 0.
-    const std::vector<Wish> sorted = mRecordsByID.SortedByID();
-    for (const Wish& wish : sorted) {
-        indexOf.Set(wish->GetWishID(), static_cast<std::uint32_t>(records.size()));
-        records.push_back(wish.Get());
+    for (std::uint32_t slot : mRecordsByID.SlotsByID()) {
+        indexOfSlot[slot] = static_cast<std::uint32_t>(records.size());
+        records.push_back(mRecordsByID.RecordAt(slot));
     }
     // A missing record ends a walk just as 0 does.
-    auto resolve = [&indexOf](WishID id) {
-        if (id == 0) {
-            return kNoRecord;
-        }
-        const std::uint32_t* found = indexOf.Find(id);
-        return found == nullptr ? kNoRecord : *found;
+    auto resolve = [&](WishID id) {
+        const std::size_t slot = mRecordsByID.SlotOf(id);
+        return slot == WishIDIndex::kNoSlot ? kNoRecord : indexOfSlot[slot];
     };
     // Per record: next, next section, previous, parent.
     std::vector<std::array<std::uint32_t, 4>> links(count);

@@ -5,7 +5,6 @@
 // storage supplies the record class through the two factories.
 #pragma once
 
-#include "Engine/IDHashMap.h"
 #include "Engine/MWDatabase.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
@@ -38,6 +37,9 @@ public:
     // Sorts the records on each call: a walk over every record takes
     // AllWishes.
     Wish FindByIndex(std::uint32_t index) const;
+    // Every record by ID: the one index the checks at open look records up
+    // in.
+    const WishIDIndex& GetIDIndex() const { return mRecordsByID; }
     // Records of every existence.
     std::uint32_t Count() const { return static_cast<std::uint32_t>(mRecordsByID.Size()); }
     std::uint32_t CountRecords() const { return Count(); }

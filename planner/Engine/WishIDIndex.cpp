@@ -3,11 +3,15 @@
 #include "Engine/Wish.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
 namespace {
 constexpr std::size_t kFirstCapacity = 16;
+// Below this many records SlotsByID sorts them as they are.
+constexpr std::size_t kSortedDirectly = 64;
 } // namespace
 
 WishIDIndex::WishIDIndex(const WishIDIndex& other)
@@ -73,20 +77,73 @@ void WishIDIndex::Release(std::vector<Slot>& slots) {
 }
 
 std::vector<Wish> WishIDIndex::SortedByID() const {
-    std::vector<Slot> held;
-    held.reserve(mCount);
-    for (const Slot& slot : mSlots) {
-        if (slot.mID != 0) {
-            held.push_back(slot);
-        }
-    }
-    std::sort(held.begin(), held.end(), [](const Slot& a, const Slot& b) { return a.mID < b.mID; });
     std::vector<Wish> records;
-    records.reserve(held.size());
-    for (const Slot& slot : held) {
-        records.emplace_back(slot.mRecord);
+    records.reserve(mCount);
+    for (std::uint32_t slot : SlotsByID()) {
+        records.emplace_back(mSlots[slot].mRecord);
     }
     return records;
+}
+
+std::vector<std::uint32_t> WishIDIndex::SlotsByID() const {
+    struct Held {
+        WishID mID;
+        std::uint32_t mSlot;
+    };
+    auto byID = [](const Held& a, const Held& b) { return a.mID < b.mID; };
+    std::vector<Held> held;
+    held.reserve(mCount);
+    WishID low = UINT64_MAX;
+    WishID high = 0;
+    for (std::size_t at = 0; at < mSlots.size(); ++at) {
+        const WishID id = mSlots[at].mID;
+        if (id != 0) {
+            held.push_back(Held{id, static_cast<std::uint32_t>(at)});
+            low = std::min(low, id);
+            high = std::max(high, id);
+        }
+    }
+    std::vector<std::uint32_t> slots;
+    slots.reserve(held.size());
+    if (held.size() < kSortedDirectly) {
+        std::sort(held.begin(), held.end(), byID);
+        for (const Held& h : held) {
+            slots.push_back(h.mSlot);
+        }
+        return slots;
+    }
+    // IDs are drawn at random, or are consecutive: either way they spread
+    // over their range, so one pass that places each by its leading bits
+    // within the range leaves about one per bucket, and sorting each bucket
+    // finishes the order. IDs bunched together only make some buckets
+    // larger; their sort still puts them right.
+    const std::size_t buckets = std::bit_ceil(held.size());
+    const int bucketBits = std::countr_zero(buckets);
+    const int spanBits = std::bit_width(high - low);
+    const int shift = spanBits > bucketBits ? spanBits - bucketBits : 0;
+    std::vector<std::uint32_t> start(buckets + 1, 0);
+    for (const Held& h : held) {
+        ++start[((h.mID - low) >> shift) + 1];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        start[b + 1] += start[b];
+    }
+    std::vector<Held> placed(held.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const Held& h : held) {
+            placed[next[(h.mID - low) >> shift]++] = h;
+        }
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        if (start[b + 1] - start[b] > 1) {
+            std::sort(placed.begin() + start[b], placed.begin() + start[b + 1], byID);
+        }
+    }
+    for (const Held& h : placed) {
+        slots.push_back(h.mSlot);
+    }
+    return slots;
 }
 
 void WishIDIndex::Enter(WishID id, WishRecord* record) {
@@ -143,9 +200,22 @@ void WishIDIndex::Clear() {
     Release(mSlots);
 }
 
+void WishIDIndex::Reserve(std::size_t count) {
+    std::size_t capacity = mSlots.empty() ? kFirstCapacity : mSlots.size();
+    while (2 * count > capacity) {
+        capacity *= 2;
+    }
+    if (capacity > mSlots.size()) {
+        Rehash(capacity);
+    }
+}
+
 void WishIDIndex::Grow() {
+    Rehash(mSlots.empty() ? kFirstCapacity : 2 * mSlots.size());
+}
+
+void WishIDIndex::Rehash(std::size_t capacity) {
     std::vector<Slot> old = std::move(mSlots);
-    const std::size_t capacity = old.empty() ? kFirstCapacity : 2 * old.size();
     mSlots.assign(capacity, Slot{});
     mMask = capacity - 1;
     for (const Slot& slot : old) {

@@ -30,19 +30,34 @@ public:
     // Null for an ID the index does not hold (and for 0, which it never
     // holds).
     WishRecord* Find(WishID id) const {
+        const std::size_t slot = SlotOf(id);
+        return slot == kNoSlot ? nullptr : mSlots[slot].mRecord;
+    }
+    // Where the ID's record sits in the table: a position below
+    // SlotCount(), or kNoSlot for an ID the index does not hold. Positions
+    // stay as they are while no record enters or leaves, so that a caller
+    // may keep its own facts about the records in an array by position.
+    static constexpr std::size_t kNoSlot = SIZE_MAX;
+    std::size_t SlotOf(WishID id) const {
         if (mCount == 0 || id == 0) {
-            return nullptr;
+            return kNoSlot;
         }
         for (std::size_t at = Home(id);; at = (at + 1) & mMask) {
             const Slot& slot = mSlots[at];
             if (slot.mID == id) {
-                return slot.mRecord;
+                return at;
             }
             if (slot.mID == 0) {
-                return nullptr;
+                return kNoSlot;
             }
         }
     }
+    std::size_t SlotCount() const { return mSlots.size(); }
+    // The record at a position that SlotOf or SlotsByID gave.
+    WishRecord* RecordAt(std::size_t slot) const { return mSlots[slot].mRecord; }
+    // Makes room for this many records in all, so that entering them grows
+    // the table no more.
+    void Reserve(std::size_t count);
     // Enters the record under the ID, replacing any record held under it.
     // The ID is not 0; the record is not null.
     void Enter(WishID id, WishRecord* record);
@@ -65,6 +80,9 @@ public:
     // sorted on each call, so a caller that walks repeatedly keeps the
     // result.
     std::vector<Wish> SortedByID() const;
+    // The positions of the records held, in ascending ID order: what
+    // SortedByID gives, without a handle per record.
+    std::vector<std::uint32_t> SlotsByID() const;
 
 private:
     struct Slot {
@@ -78,6 +96,8 @@ private:
         return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 32) & mMask;
     }
     void Grow();
+    // Moves every record into a table of the capacity (a power of two).
+    void Rehash(std::size_t capacity);
     // Drops every reference the slots hold, after the slots themselves are
     // gone, so that a record destroyed by it meets a consistent index.
     static void Release(std::vector<Slot>& slots);

@@ -4,6 +4,7 @@
 #include "Platform/FileType.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "storage/DesktopContext.h"
+#include "storage/OmniFocusConverter.h"
 #include "storage/PrivateTemporaryFile.h"
 #include "storage/RegularFile.h"
 #include "storage/SQLiteContext.h"
@@ -138,7 +139,7 @@ std::filesystem::path ConvertPackageZip(const std::filesystem::path& path) {
     if (!archive.ExtractCurrentFileTo(contents) || !contents.Close()) {
         return {};
     }
-    return Transform(contents.GetPath(), "from-omnifocus.xsl");
+    return ConvertOmniFocusContents(contents.GetPath());
 }
 
 // The first zip file of the package, in name order, that converts: the
@@ -261,6 +262,24 @@ std::filesystem::path Transform(const std::filesystem::path& path,
         InitXML();
         const XMLDocument document(path);
         return document ? Transform(document.Get(), stylesheetName) : std::filesystem::path();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::filesystem::path ConvertOmniFocusContents(const std::filesystem::path& path) noexcept {
+    try {
+        InitXML();
+        PrivateTemporaryFile result("mwexml");
+        switch (OmniFocusConverter::Convert(path, result)) {
+        case OmniFocusConverter::Outcome::Converted:
+            return result.Close() ? result.Keep() : std::filesystem::path();
+        case OmniFocusConverter::Outcome::NeedsStylesheet:
+            return Transform(path, "from-omnifocus.xsl");
+        case OmniFocusConverter::Outcome::Failed:
+            break;
+        }
+        return {};
     } catch (...) {
         return {};
     }

@@ -26,6 +26,13 @@ std::filesystem::path Transform(const std::filesystem::path& path,
                                 const char* stylesheetName) noexcept;
 std::filesystem::path Transform(_xmlDoc* document, const Stylesheet& stylesheet) noexcept;
 
+// The contents.xml of an OmniFocus database as an exchange file, in a
+// temporary file: the very bytes from-omnifocus.xsl of the resources
+// writes, made in one streaming pass, or by the stylesheet itself for the
+// rare shapes the streaming pass leaves to it. The empty path when the
+// file is no OmniFocus database or the conversion fails.
+std::filesystem::path ConvertOmniFocusContents(const std::filesystem::path& path) noexcept;
+
 // Readies libxml2 and libxslt once per process; later calls do nothing. No
 // parser or transformation setting of the libraries is changed: each parse
 // and transformation carries its own.

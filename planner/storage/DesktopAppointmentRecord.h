@@ -4,11 +4,21 @@
 
 #include "STL/AppointmentRecord.h"
 
+#include <cstddef>
+
 class DesktopAppointmentDatabase;
 class DesktopContext;
+class RecordSlabs;
 
-class DesktopAppointmentRecord : public AppointmentRecord {
+// Records live in the slabs of their data set's appointment database, as
+// the task records do; the class's own delete gives the slot back.
+class DesktopAppointmentRecord final : public AppointmentRecord {
 public:
+    static void* operator new(std::size_t size, RecordSlabs& slabs);
+    // Frees the slot of a record whose constructor threw.
+    static void operator delete(void* slot, RecordSlabs& slabs) noexcept;
+    static void operator delete(void* slot) noexcept;
+
     DesktopAppointmentRecord(DesktopContext& context, AppointmentID id, WishID wish, Time start,
                              bool specificTime);
     DesktopAppointmentRecord(DesktopContext& context, AppointmentID id,

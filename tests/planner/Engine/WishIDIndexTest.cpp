@@ -97,3 +97,56 @@ TEST(WishIDIndex, AgreesWithAMapThroughEntriesAndRemovals) {
         EXPECT_EQ(index.Find(c.id(random)), nullptr);
     }
 }
+
+// The ascending walk places IDs in buckets by their leading bits within the
+// range held: IDs spread evenly, bunched at both ends of the range, or all
+// in one bucket must still come out in order, and every position found
+// must hold the record entered under its ID. Reserving room first keeps
+// every record where a lookup finds it.
+TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        WishID (*id)(std::mt19937_64&);
+    };
+    const Case cases[] = {
+        {"a few random IDs", 20, [](std::mt19937_64& r) { return WishID(r() | 1); }},
+        {"random IDs", 5000, [](std::mt19937_64& r) { return WishID(r() | 1); }},
+        {"consecutive IDs", 5000, [](std::mt19937_64& r) { return WishID(1 + r() % 6000); }},
+        {"two bunches far apart", 5000,
+         [](std::mt19937_64& r) {
+             return WishID(1 + r() % 3000) + (r() % 2 == 0 ? 0 : WishID(1) << 62);
+         }},
+        {"IDs sharing low bits", 3000,
+         [](std::mt19937_64& r) { return WishID(1 + r() % 4000) << 40; }},
+    };
+    const Records Record;
+    for (const Case& c : cases) {
+        for (const bool reserved : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reserved ? ", reserved" : ""));
+            std::mt19937_64 random(11);
+            WishIDIndex index;
+            if (reserved) {
+                index.Reserve(c.count);
+            }
+            std::map<WishID, WishRecord*> model;
+            for (std::size_t n = 0; model.size() < c.count; ++n) {
+                const WishID id = c.id(random);
+                index.Enter(id, Record(n));
+                model[id] = Record(n);
+            }
+            const std::vector<std::uint32_t> slots = index.SlotsByID();
+            const std::vector<Wish> sorted = index.SortedByID();
+            ASSERT_EQ(slots.size(), model.size());
+            ASSERT_EQ(sorted.size(), model.size());
+            std::size_t at = 0;
+            for (const auto& [id, record] : model) {
+                ASSERT_EQ(index.SlotOf(id), slots[at]) << "position " << at;
+                ASSERT_EQ(index.RecordAt(slots[at]), record) << "position " << at;
+                ASSERT_EQ(sorted[at].Get(), record) << "position " << at;
+                ++at;
+            }
+            EXPECT_EQ(index.SlotOf(0), WishIDIndex::kNoSlot);
+        }
+    }
+}

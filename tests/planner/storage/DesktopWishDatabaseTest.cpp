@@ -87,6 +87,35 @@ TEST(DesktopWishDatabaseTest, RecordsDestroyedAcrossUndoAndRedoGiveTheirSlotsBac
     EXPECT_EQ(DescribeOutline(reread), DescribeOutline(context));
 }
 
+// The notes most tasks leave empty cost no string of their own once read:
+// they are the one shared empty string, and the names still read back.
+TEST(DesktopWishDatabaseTest, EmptyTextsReadBackAsTheSharedEmptyString) {
+    DesktopContext context(false);
+    OutlineFixture outline(context, "A1 B2 C1");
+    outline["B"]->SetNotes(MacFramework::String::UTF8("some notes"));
+    const std::vector<unsigned char> saved = Saved(context.GetWishDB());
+
+    DesktopContext reread(false);
+    ByteInputStream stream(saved.data(), static_cast<std::uint32_t>(saved.size()));
+    reread.GetWishDB().Read(stream);
+    const CFStringRef empty = MacFramework::String();
+    int tasks = 0;
+    for (WishID id = reread.GetWishDB().GetFirstWishID(); id != 0;) {
+        const Wish wish = reread.GetWishDB().Find(id);
+        ASSERT_TRUE(wish);
+        const std::string name = wish->GetName().to_utf8();
+        if (name == "B") {
+            EXPECT_EQ(wish->GetNotes().to_utf8(), "some notes");
+        } else {
+            EXPECT_EQ(static_cast<CFStringRef>(wish->GetNotes()), empty) << name;
+        }
+        ++tasks;
+        id = wish->GetNextWishID();
+    }
+    EXPECT_EQ(tasks, 3);
+    EXPECT_EQ(Saved(reread.GetWishDB()), saved);
+}
+
 // A task handle kept past the data set's end keeps its record, and with it
 // the slabs, readable; the last handle frees them.
 TEST(DesktopWishDatabaseTest, RecordsHeldPastTheDataSetStayReadable) {
