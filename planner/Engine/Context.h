@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 class Action;
@@ -434,6 +435,10 @@ public:
     // times the first in enumeration order.
     Time NextOccurrence(WishID wish, Time after, Appointment& appointment);
     Time NextOccurrence(WishID wish, Time after);
+    // NextOccurrence over appointments a caller gathered itself (those of
+    // one task that do not exist or are templates count for nothing), for a
+    // caller that looks up many tasks' appointments at once.
+    static Time NextOccurrence(std::span<const Appointment> appointments, Time after);
     Time PrevOccurrence(WishID wish, Time before, Appointment& appointment);
     bool CanHappenAgain(WishID wish, Time after);
     // Appends the task's existing appointments.

@@ -166,8 +166,21 @@ Time Context::NextOccurrence(WishID wish, Time after,
 }
 
 Time Context::NextOccurrence(WishID wish, Time after) {
-    RefcountedReference<AppointmentRecord> appointment;
-    return NextOccurrence(wish, after, appointment);
+    return NextOccurrence(AllOf(*this, wish), after);
+}
+
+Time Context::NextOccurrence(std::span<const Appointment> appointments, Time after) {
+    Time earliest;
+    for (const auto& candidate : appointments) {
+        if (candidate->GetExistence() != kRecordExists || candidate->IsTemplate()) {
+            continue;
+        }
+        const Time next = candidate->NextOccurrence(after, true);
+        if (next.IsSet() && (!earliest.IsSet() || next < earliest)) {
+            earliest = next;
+        }
+    }
+    return earliest;
 }
 
 Time Context::PrevOccurrence(WishID wish, Time before,

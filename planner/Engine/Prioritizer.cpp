@@ -1,16 +1,23 @@
 #include "Engine/Prioritizer.h"
 
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/Context.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <span>
 
 Prioritizer::Prioritizer(Context& context, Client& client)
     : mContext(context)
     , mClient(client) {
     mStack.emplace_back();
 }
+
+Prioritizer::~Prioritizer() = default;
 
 void Prioritizer::PopAncestors(int depth) {
     while (mStack.size() > static_cast<std::size_t>(depth < 1 ? 1 : depth)) {
@@ -28,30 +35,138 @@ void Prioritizer::PopAncestors(int depth) {
     }
 }
 
-void Prioritizer::CollectOutline(Time now) {
-    // One walk gathers the existing tasks in outline order and the decayed
-    // credits of each top-level section with its existing descendants, so
-    // the computation follows each outline link once.
-    mOutline.clear();
-    mSectionFactors.clear();
-    std::vector<double> actual;
-    std::vector<double> desired;
-    const Minutes halfLife = mContext.GetCreditHalfLife();
-    Wish w = mContext.FindFirstWish();
-    while (w) {
+namespace {
+
+// How many top-level sections the outline walk follows side by side.
+constexpr std::size_t kWalkLanes = 8;
+// How many tasks ahead a walk over the collected outline asks for a
+// record's fields: enough to cover a memory access, few enough that they
+// are still in the cache when the walk arrives.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// The walk of one stretch of the outline (a top-level section, from its
+// head up to the next head) with what the computation needs of it: the
+// existing records, the calendar tasks among them, and for each
+// top-level record its desired credits and the decayed credits of it and
+// the records after it in the stretch.
+struct OutlineWalk {
+    OutlineWalk(Wish start, Time now, Minutes halfLife)
+        : mAt(std::move(start))
+        , mNow(now)
+        , mHalfLife(halfLife) {}
+
+    // One step: a record that does not exist is skipped with its section,
+    // an existing one is kept. False once the walk has arrived at its end.
+    bool Step() {
+        WishRecord* const w = mAt.Get();
+        if (w == mEnd || w == nullptr) {
+            return false;
+        }
         if (w->GetRecordExistence() != kRecordExists) {
-            w = w->NextSection();
-            continue;
+            mAt = w->NextSection();
+            return true;
         }
         if (w->GetLevel() == 1) {
-            actual.push_back(0.0);
-            desired.push_back(w->GetDesiredCredits());
+            mTopLevel.push_back({w->GetDesiredCredits(), 0.0});
         }
-        if (!actual.empty()) {
-            actual.back() += w->CreditsAsOf(now, halfLife);
+        // Most tasks have no credits: adding their 0 changes no sum.
+        if (w->GetCredits().GetAmount() != 0.0) {
+            if (mTopLevel.empty()) {
+                mCreditsBeforeTopLevel = true;
+            } else {
+                mTopLevel.back().second += w->CreditsAsOf(mNow, mHalfLife);
+            }
         }
-        mOutline.push_back(w);
-        w = w->Next();
+        if (w->GetScheduleType() == kScheduleByCalendar) {
+            mCalendar.push_back({mRecords.size(), w->GetWishID(), &w->GetContext()});
+        }
+        Wish next = w->Next();
+        mRecords.push_back(std::move(mAt));
+        mAt = std::move(next);
+        return true;
+    }
+
+    Wish mAt;
+    const WishRecord* mEnd = nullptr;
+    Time mNow;
+    Minutes mHalfLife;
+    std::vector<Wish> mRecords;
+    // Positions within the stretch.
+    std::vector<Prioritizer::CalendarTask> mCalendar;
+    std::vector<std::pair<double, double>> mTopLevel;
+    // A record with credits came before the stretch's first top-level
+    // record: its credits belong to a sum of an earlier stretch.
+    bool mCreditsBeforeTopLevel = false;
+};
+
+} // namespace
+
+void Prioritizer::CollectOutline(Time now) {
+    // In a large data set the records lie scattered in memory, and one walk
+    // down the links waits for each record in turn. The top-level sections
+    // are walked side by side instead, so that several records are on their
+    // way at once; their heads come from the next-section links. Each walk
+    // also sums the decayed credits of each top-level section with its
+    // existing descendants and notes the calendar tasks.
+    const Minutes halfLife = mContext.GetCreditHalfLife();
+    std::vector<OutlineWalk> walks;
+    const std::size_t limit = mContext.CountWishes();
+    for (Wish head = mContext.FindFirstWish(); head; head = head->NextSection()) {
+        if (walks.size() > limit) {
+            walks.clear(); // next-section links in a cycle
+            break;
+        }
+        if (!walks.empty()) {
+            walks.back().mEnd = head.Get();
+        }
+        walks.emplace_back(head, now, halfLife);
+    }
+    std::size_t next = 0;
+    std::vector<OutlineWalk*> lanes;
+    while (next < walks.size() || !lanes.empty()) {
+        while (lanes.size() < kWalkLanes && next < walks.size()) {
+            lanes.push_back(&walks[next++]);
+        }
+        for (std::size_t lane = 0; lane < lanes.size();) {
+            if (lanes[lane]->Step()) {
+                ++lane;
+            } else {
+                lanes.erase(lanes.begin() + static_cast<std::ptrdiff_t>(lane));
+            }
+        }
+    }
+    // Each walk must have arrived at the next head, and each sum must have
+    // started in its own walk, for the pieces to be what one walk down the
+    // whole outline finds, sum for sum. Else that one walk is made.
+    const bool pieces =
+        !walks.empty() && std::all_of(walks.begin(), walks.end(), [](const OutlineWalk& walk) {
+            return walk.mAt.Get() == walk.mEnd && !walk.mCreditsBeforeTopLevel;
+        });
+    if (!pieces) {
+        walks.clear();
+        walks.emplace_back(mContext.FindFirstWish(), now, halfLife);
+        while (walks.back().Step()) {
+        }
+    }
+
+    mOutline.clear();
+    // Room for every task at once: growing by doubling would copy the
+    // handles and touch twice the fresh memory.
+    mOutline.reserve(limit);
+    mSectionFactors.clear();
+    mCalendarTasks.clear();
+    std::vector<double> actual;
+    std::vector<double> desired;
+    for (OutlineWalk& walk : walks) {
+        for (CalendarTask task : walk.mCalendar) {
+            task.mPosition += mOutline.size();
+            mCalendarTasks.push_back(task);
+        }
+        std::move(walk.mRecords.begin(), walk.mRecords.end(), std::back_inserter(mOutline));
+        for (const auto& [wanted, earned] : walk.mTopLevel) {
+            desired.push_back(wanted);
+            actual.push_back(earned);
+        }
     }
     double actualSum = 0.0;
     double desiredSum = 0.0;
@@ -67,17 +182,62 @@ void Prioritizer::CollectOutline(Time now) {
     }
 }
 
+void Prioritizer::GatherCalendarAppointments() {
+    mCalendarAppointments.clear();
+    // (ID, calendar task) pairs, so that sorting reads no record.
+    std::vector<std::pair<WishID, std::size_t>> byID;
+    byID.reserve(mCalendarTasks.size());
+    for (std::size_t task = 0; task < mCalendarTasks.size(); ++task) {
+        byID.emplace_back(mCalendarTasks[task].mWish, task);
+    }
+    std::sort(byID.begin(), byID.end());
+    for (const auto& [id, task] : byID) {
+        CalendarTask& calendarTask = mCalendarTasks[task];
+        calendarTask.mFirst = mCalendarAppointments.size();
+        // The task's own data set, as UpdateScheduledTime asks.
+        for (auto e = calendarTask.mContext->AppointmentsForWish(id); e->IsValid(); e->Next()) {
+            mCalendarAppointments.emplace_back(e->GetAppointment());
+        }
+        calendarTask.mLast = mCalendarAppointments.size();
+    }
+}
+
 void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset) {
     monitor.Stage(0);
     CollectOutline(now);
+    GatherCalendarAppointments();
+    mClient.WillReport(mOutline.size());
     monitor.Stage(1);
     std::size_t section = 0;
+    std::size_t calendar = 0;
     const std::int64_t nowValue = now.GetValue();
 
-    for (const Wish& w : mOutline) {
+    for (std::size_t position = 0; position < mOutline.size(); ++position) {
         monitor.Step();
+        if (position + kPrefetchAhead < mOutline.size()) {
+            mOutline[position + kPrefetchAhead]->PrefetchWalkedFields();
+        }
+        // The entry takes over the outline's handle; it keeps the record
+        // alive from here on.
+        UpdateInfo entry;
+        entry.mWish = std::move(mOutline[position]);
+        WishRecord* const w = entry.mWish.Get();
+        const CalendarTask* gathered =
+            calendar < mCalendarTasks.size() && mCalendarTasks[calendar].mPosition == position
+                ? &mCalendarTasks[calendar]
+                : nullptr;
         if (w->GetScheduleType() == kScheduleByCalendar) {
-            w->UpdateScheduledTime();
+            if (gathered && gathered->mWish == w->GetWishID()) {
+                w->SetCalendarScheduledTime(Context::NextOccurrence(
+                    std::span(mCalendarAppointments)
+                        .subspan(gathered->mFirst, gathered->mLast - gathered->mFirst),
+                    w->GetLastDone()));
+            } else {
+                w->UpdateScheduledTime();
+            }
+        }
+        if (gathered) {
+            ++calendar;
         }
 
         const int level = w->GetLevel();
@@ -90,8 +250,6 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
 
         PopAncestors(level);
         UpdateInfo& parent = mStack.back();
-        UpdateInfo entry;
-        entry.mWish = w;
 
         // Spans are taken in 64 bits: a time near the end of the range minus
         // twice a long lead time must not wrap.
@@ -178,4 +336,5 @@ void Prioritizer::UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool r
     }
     PopAncestors(1);
     mOutline.clear();
+    mCalendarAppointments.clear();
 }

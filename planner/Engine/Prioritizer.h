@@ -8,12 +8,15 @@
 // flag and, when asked, unticks routine tasks that have come due again.
 #pragma once
 
+#include "Engine/RefcountedReference.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+class AppointmentRecord;
 class Context;
 class ProgressMonitor;
 
@@ -22,6 +25,9 @@ public:
     class Client {
     public:
         virtual ~Client() = default;
+        // Called once before the first report with the number of tasks the
+        // computation will report, so that a client can make room at once.
+        virtual void WillReport(std::size_t) {}
         virtual void SetWishIsParent(Wish wish) = 0;
         virtual void SetWishIsHidden(Wish wish, double priority) = 0;
         // The window is when the task reaches full priority (its scheduled
@@ -49,22 +55,42 @@ public:
     };
 
     Prioritizer(Context& context, Client& client);
+    ~Prioritizer();
 
     // One complete computation as of now. With the reset flag a routine or
     // calendar task that has come due again loses its done mark.
     void UpdatePrioritiesNow(ProgressMonitor& monitor, Time now, bool reset);
+    // A task scheduled by calendar, as the outline walk found it: its
+    // outline position, ID and data set, and the stretch of
+    // mCalendarAppointments that holds its appointments.
+    struct CalendarTask {
+        std::size_t mPosition;
+        WishID mWish;
+        Context* mContext;
+        std::size_t mFirst = 0;
+        std::size_t mLast = 0;
+    };
     // Reports and removes the top entries until the stack holds at most
     // depth entries (the root included).
     void PopAncestors(int depth);
 
 private:
     // The existing tasks in outline order (a section that does not exist is
-    // skipped whole) and the balance factor of each top-level section.
+    // skipped whole), the positions of those scheduled by calendar, and the
+    // balance factor of each top-level section.
     void CollectOutline(Time now);
+    // The appointments of each collected calendar task, looked up in the
+    // order of the tasks' IDs: consecutive lookups then share most of their
+    // path through the data set's index, where lookups in outline order
+    // would each start cold in a large data set.
+    void GatherCalendarAppointments();
 
     Context& mContext;
     std::vector<UpdateInfo> mStack;
     Client& mClient;
     std::vector<Wish> mOutline;
     std::vector<double> mSectionFactors;
+    // In outline order.
+    std::vector<CalendarTask> mCalendarTasks;
+    std::vector<RefcountedReference<AppointmentRecord>> mCalendarAppointments;
 };

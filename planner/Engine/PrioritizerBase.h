@@ -6,6 +6,7 @@
 #include "Engine/RecordTypes.h"
 #include "Engine/Time.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
 
     explicit PrioritizerBase(Context& context);
 
+    void WillReport(std::size_t tasks) override;
     void SetWishIsParent(Wish) override {}
     void SetWishIsHidden(Wish, double) override {}
     void SetWishPriority(Wish wish, double priority, Time windowStart, Time windowEnd) override;

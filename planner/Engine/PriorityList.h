@@ -71,6 +71,9 @@ public:
     template <typename Iterator>
     void SetPriorities(Iterator first, Iterator last, Time time) {
         mPairs.clear();
+        if constexpr (requires { last - first; }) {
+            mPairs.reserve(static_cast<std::size_t>(last - first));
+        }
         for (; !(first == last); ++first) {
             mPairs.push_back(*first);
         }

@@ -296,6 +296,17 @@ public:
     // context's FindWish gives for the link now; a link is kept only when
     // the record's ID is the link's (or, for null, the link is 0).
     void KeepLinkedRecords(WishRecord* next, WishRecord* prev, WishRecord* parent);
+    // Asks the processor for the fields a walk reads (they lie together at
+    // the start of the record), for a walk that reaches the record a few
+    // steps later: records of a large data set are scattered in memory.
+    void PrefetchWalkedFields() const {
+        const char* first = reinterpret_cast<const char*>(this);
+        const char* last = reinterpret_cast<const char*>(&mLinked[kNextSectionLink + 1]) - 1;
+        for (const char* line = first; line < last; line += 64) {
+            __builtin_prefetch(line);
+        }
+        __builtin_prefetch(last);
+    }
     // Copies the placement links of the other record, without splicing.
     void CopyRawPlacementFrom(Wish other);
     // Copies the existing part of the section after it; returns the copy of
@@ -335,6 +346,10 @@ public:
     // included.
     double TotalActualCredits(Time now) const;
     void UpdateScheduledTime();
+    // What UpdateScheduledTime does for a task scheduled by calendar, with
+    // the next occurrence its caller found among the task's appointments
+    // (Context::NextOccurrence over them); nothing for another task.
+    void SetCalendarScheduledTime(Time next);
     // Moves a routine or calendar task's next due time past the present
     // without checking it off.
     void CatchUp();
@@ -374,6 +389,9 @@ private:
 
     void ReadDataSlot(DataInputStream& stream, std::uint32_t end);
     void ChangeSectionExistence(RecordExistence to, bool transferCredits);
+    // Stores a recomputed scheduled time that differs, recording the old one
+    // for undo, and broadcasts the change.
+    void ChangeScheduledTime(Time next);
     // The existing descendants' and this record's decayed credits.
     double SectionCredits(Time now, Minutes halfLife) const;
 

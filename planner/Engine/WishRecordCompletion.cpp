@@ -98,6 +98,16 @@ void WishRecord::UpdateScheduledTime() {
     default:
         return;
     }
+    ChangeScheduledTime(next);
+}
+
+void WishRecord::SetCalendarScheduledTime(Time next) {
+    if (mScheduleType == kScheduleByCalendar) {
+        ChangeScheduledTime(next);
+    }
+}
+
+void WishRecord::ChangeScheduledTime(Time next) {
     if (next == mScheduledTime) {
         return;
     }

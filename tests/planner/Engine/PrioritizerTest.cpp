@@ -10,14 +10,19 @@
 #include "Engine/ProgressMonitor.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
+#include "STL/AppointmentRecord.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,6 +245,70 @@ TEST_F(PrioritizerTest, ParentsDeletedSectionsAndCompletelyDoneChildren) {
     EXPECT_EQ(outline["G"]->GetDueFlag(), 2);
 }
 
+// The outline is walked as its links stand, also where a next-section link
+// leads out of its top-level section: the walk of a section that does not
+// arrive at the next head gives way to one walk of the whole outline.
+TEST_F(PrioritizerTest, LinksThatLeaveTheirSectionAreFollowedAsTheyStand) {
+    struct Row {
+        const char* name;
+        const char* deleted;
+        const char* jumpsTo;
+        const char* order;
+    };
+    const Row rows[] = {
+        {"consistent", "", "", "B:= A:P D:= C:P F:= E:P"},
+        {"into the next section", "B", "D", "D:= A:P F:= E:P"},
+        {"past the next head", "B", "F", "F:= A:P"},
+        {"a head past the next head", "C", "F", "B:= F:= A:P"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DesktopContext context(false);
+        OutlineFixture outline(context, "A1 B2 C1 D2 E1 F2");
+        if (*row.deleted != 0) {
+            outline[row.deleted]->StoreRecordExistence(kRecordDeleted);
+            outline[row.deleted]->StoreNextSectionID(outline[row.jumpsTo]->GetWishID());
+        }
+        RecordingClient client;
+        ProgressMonitor monitor;
+        Prioritizer(context, client).UpdatePrioritiesNow(monitor, kNow, true);
+        EXPECT_EQ(client.Order(), row.order);
+    }
+}
+
+// Each walked calendar task's next due time comes from its own existing
+// appointments, the earliest winning; a task in a section that does not
+// exist is not walked and keeps its time.
+TEST_F(PrioritizerTest, CalendarTasksTakeTheirNextOccurrence) {
+    OutlineFixture outline(mContext, "A1 B2 C2 X1 Y2 D1 E1");
+    outline["X"]->StoreRecordExistence(kRecordDeleted);
+    const auto at = [&](const char* name, Minutes offset) {
+        const Wish wish = outline[name];
+        wish->StoreScheduleType(kScheduleByCalendar);
+        wish->StoreLastDone(kNow - 60);
+        return mContext.CreateAppointment(wish->GetWishID(), kNow + offset, true, 0);
+    };
+    at("B", 30);
+    at("C", 90);
+    at("C", 50);
+    at("Y", 20);
+    at("D", 10)->Delete();
+    at("D", 70);
+    outline["E"]->StoreScheduleType(kScheduleByCalendar);
+    const Time stale = kNow + 999;
+    for (const char* name : {"B", "C", "Y", "D", "E"}) {
+        outline[name]->StoreScheduledTime(stale);
+    }
+    Run(kNow);
+    const struct {
+        const char* name;
+        Time scheduled;
+    } rows[] = {{"B", kNow + 30}, {"C", kNow + 50}, {"Y", stale}, {"D", kNow + 70}, {"E", Time()}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(outline[row.name]->GetScheduledTime(), row.scheduled) << row.name;
+    }
+}
+
 // The To Do ordering.
 
 using Key = PrioritizerBase::PriorityPair;
@@ -320,6 +389,53 @@ TEST_F(PriorityListTest, BuiltFromTheComputationInToDoOrder) {
     base.StoreResults(list, kNow);
     EXPECT_EQ(list.GetTime(), kNow);
     EXPECT_EQ(Names(list), "DBACE");
+}
+
+// The stored order is the one a stable sort by Prioritize gives, over keys
+// that tie, differ only in sign of zero, lack windows or are not numbers.
+TEST_F(PriorityListTest, StoredInTheOrderOfAStableSortByPrioritize) {
+    const std::vector<Key> kinds = {
+        {2.0, Time(500)},
+        {2.0, Time(300)},
+        {2.0, Time()},
+        {3.0, Time()},
+        {kNaN, Time(1)},
+        {kNaN, Time()},
+        {-kNaN, Time(-7)},
+        {1.0, Time(-5)},
+        {1.0, Time(5)},
+        {0.0, Time(2)},
+        {-0.0, Time(1)},
+        {-1.0, Time()},
+        {1e-300, Time()},
+        {std::numeric_limits<double>::infinity(), Time(9)},
+        {-std::numeric_limits<double>::infinity(), Time()},
+        {2.0, Time(std::numeric_limits<std::int32_t>::min())},
+        {2.0, Time(std::numeric_limits<std::int32_t>::max())},
+    };
+    std::vector<Key> keys;
+    std::vector<Wish> wishes;
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i) {
+        keys.push_back(kinds[random() % kinds.size()]);
+        wishes.push_back(mContext.CreateBlankWish(0));
+    }
+    PrioritizerBase base(mContext);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        base.SetWishPriority(wishes[i], keys[i].mPriority, keys[i].mWindowStart, Time());
+    }
+    PriorityList list(mContext);
+    base.StoreResults(list, kNow);
+
+    std::vector<std::size_t> expected(keys.size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return PrioritizerBase::Prioritize()(keys[a], keys[b]);
+    });
+    ASSERT_EQ(list.GetPairs().size(), keys.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(list.GetPairs()[i].second, wishes[expected[i]].GetWishID()) << "row " << i;
+    }
 }
 
 TEST_F(PriorityListTest, DeletedTasksAreSkippedAndNeverSaved) {
