@@ -1103,45 +1103,17 @@ public:
         return *this;
     }
 
-    // A new line indented for the level.
-    void Line(int level) {
-        mBuffer += '\n';
-        mBuffer.append(static_cast<std::size_t>(2 * std::min(level, kMaximumIndentLevel)), ' ');
-    }
-
-    void Text(std::string_view text) {
-        const std::size_t plain = text.find_first_of("<>&\r");
+    // Appends the text with each character of special written as a
+    // reference, as libxslt's serializer writes it (text keeps quotes, new
+    // lines and tabs as they are; attribute values do not).
+    void Escaped(std::string_view text, std::string_view special) {
+        const std::size_t plain = text.find_first_of(special);
         mBuffer.append(text.substr(0, plain));
-        if (plain == std::string_view::npos) {
-            return;
-        }
-        for (char c : text.substr(plain)) {
-            switch (c) {
-            case '<':
-                mBuffer += "&lt;";
-                break;
-            case '>':
-                mBuffer += "&gt;";
-                break;
-            case '&':
-                mBuffer += "&amp;";
-                break;
-            case '\r':
-                mBuffer += "&#13;";
-                break;
-            default:
+        for (char c : text.substr(std::min(plain, text.size()))) {
+            if (special.find(c) == std::string_view::npos) {
                 mBuffer += c;
+                continue;
             }
-        }
-    }
-
-    void Attribute(std::string_view name, std::string_view value) {
-        mBuffer += ' ';
-        mBuffer += name;
-        mBuffer += "=\"";
-        const std::size_t plain = value.find_first_of("<>&\"\n\r\t");
-        mBuffer.append(value.substr(0, plain));
-        for (char c : value.substr(std::min(plain, value.size()))) {
             switch (c) {
             case '<':
                 mBuffer += "&lt;";
@@ -1161,13 +1133,25 @@ public:
             case '\r':
                 mBuffer += "&#13;";
                 break;
-            case '\t':
+            default: // '\t'
                 mBuffer += "&#9;";
-                break;
-            default:
-                mBuffer += c;
             }
         }
+    }
+
+    // A new line indented for the level.
+    void Line(int level) {
+        mBuffer += '\n';
+        mBuffer.append(static_cast<std::size_t>(2 * std::min(level, kMaximumIndentLevel)), ' ');
+    }
+
+    void Text(std::string_view text) { Escaped(text, "<>&\r"); }
+
+    void Attribute(std::string_view name, std::string_view value) {
+        mBuffer += ' ';
+        mBuffer += name;
+        mBuffer += "=\"";
+        Escaped(value, "<>&\"\n\r\t");
         mBuffer += '"';
     }
 

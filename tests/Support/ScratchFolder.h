@@ -85,3 +85,20 @@ private:
     std::string mName;
     std::optional<std::string> mOld;
 };
+
+// A scratch folder that is also the temporary folder (TMPDIR) for one test,
+// so what the code under test leaves there is seen and removed with it.
+class ScratchTemporaryFolder : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        mTemporary.emplace("TMPDIR", mFolder.c_str());
+    }
+    void TearDown() override {
+        mTemporary.reset();
+        ScratchFolder::TearDown();
+    }
+
+private:
+    std::optional<ScopedEnvironment> mTemporary;
+};

@@ -51,17 +51,8 @@ struct IgnoreErrors : InsertExchangeFileErrorHandler {
                    const MacFramework::String&, const MacFramework::String&) override {}
 };
 
-class ForeignImport : public ScratchFolder {
+class ForeignImport : public ScratchTemporaryFolder {
 protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        mTemporary.emplace("TMPDIR", mFolder.c_str());
-    }
-    void TearDown() override {
-        mTemporary.reset();
-        ScratchFolder::TearDown();
-    }
-
     // What the import leaves in the private temporary folder.
     std::string Leftovers() const {
         const std::filesystem::path folder = mFolder / ("merrow-" + std::to_string(getuid()));
@@ -193,7 +184,6 @@ protected:
     // The time zone and clock the reviewed dumps were made in.
     ScopedTimeZone mZone{"Europe/Berlin"};
     FixedClock mClock{Date(2008, 1, 10, 12, 0)};
-    std::optional<ScopedEnvironment> mTemporary;
 };
 
 // The application's resources folder, where the stylesheets lie.

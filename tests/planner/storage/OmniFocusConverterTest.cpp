@@ -31,17 +31,8 @@ struct Conversion {
     std::string transformed;
 };
 
-class StreamingOmniFocusImport : public ScratchFolder {
+class StreamingOmniFocusImport : public ScratchTemporaryFolder {
 protected:
-    void SetUp() override {
-        ScratchFolder::SetUp();
-        mTemporary.emplace("TMPDIR", mFolder.c_str());
-    }
-    void TearDown() override {
-        mTemporary.reset();
-        ScratchFolder::TearDown();
-    }
-
     Conversion BothWays(const std::filesystem::path& contents) {
         Outcome outcome;
         {
@@ -66,8 +57,6 @@ protected:
         const std::filesystem::path folder = mFolder / ("merrow-" + std::to_string(getuid()));
         return std::filesystem::exists(folder) ? Listing(folder) : std::string();
     }
-
-    std::optional<ScopedEnvironment> mTemporary;
 };
 
 std::string Database(const std::string& space, const std::string& items,
