@@ -8,6 +8,7 @@
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/Menus.h>
 #include <CoreFoundation/CFBundle.h>
 
 #include <cstdio>
@@ -57,6 +58,9 @@ int main(int argc, char* argv[]) {
     }
     Carbon::EnsureGuiApplication();
     Carbon::StartPresenter();
+    // The menus are reached through a bar across the top of the screen, as
+    // the windows below it expect.
+    Carbon::ShowMenuBar(true);
     // Errors show in alerts, not only on standard error.
     DebuggingHooks::InterfaceHooks hooks;
     {
@@ -64,5 +68,6 @@ int main(int argc, char* argv[]) {
         application.SetMissingLaunchFiles(std::move(missing));
         application.Main(static_cast<int>(arguments.size()), arguments.data());
     }
+    Carbon::ShowMenuBar(false);
     return 0;
 }
