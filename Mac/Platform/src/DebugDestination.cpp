@@ -9,10 +9,31 @@ std::atomic<DebugDestination*> DebugDestination::sFirstDebugDestination{nullptr}
 namespace {
 std::atomic<std::uint64_t> sNextSerialNumber{1};
 
+using ThreadDataTable = std::unordered_map<std::uint64_t, DebugDestination::ThreadData>;
+
+// Set when this thread's table has been destroyed. exit() destroys the
+// thread's objects before the statics, whose destructors may still open
+// blocks (a setting detaching its channel): they get a table of their own.
+thread_local bool tTableGone = false;
+
+struct OwnedThreadDataTable {
+    ThreadDataTable mTable;
+    ~OwnedThreadDataTable() { tTableGone = true; }
+};
+
 // Each thread's data for every destination it has used, by serial number.
-std::unordered_map<std::uint64_t, DebugDestination::ThreadData>& ThreadDataMap() {
-    thread_local std::unordered_map<std::uint64_t, DebugDestination::ThreadData> map;
-    return map;
+ThreadDataTable& ThreadDataMap() {
+    if (tTableGone) {
+        // Never destroyed: this thread is ending and nothing after it
+        // destroys objects.
+        thread_local ThreadDataTable* late = nullptr;
+        if (late == nullptr) {
+            late = new ThreadDataTable;
+        }
+        return *late;
+    }
+    thread_local OwnedThreadDataTable table;
+    return table.mTable;
 }
 } // namespace
 

@@ -105,6 +105,26 @@ TEST(DebugDestination, BlocksOpenedBeforeTheDestinationWriteNoCloseLine) {
     EXPECT_EQ(all.GetText(), "\n}\n");
 }
 
+// exit() destroys the thread's objects before the statics; a static whose
+// destructor opens a block (as a setting detaching its channel does when
+// the display goes and the toolkit calls exit) must not reach the thread's
+// destroyed data.
+TEST(DebugDestinationDeathTest, BlocksOpenedByStaticsAtExitAreSafe) {
+    EXPECT_EXIT(
+        {
+            static StringDestination* const destination = new StringDestination(kAllMessages);
+            DebugBlock early('test', "early");
+            static struct Late {
+                ~Late() {
+                    DebugBlock late('test', "late");
+                    DebugBlock::WriteContext();
+                }
+            } late;
+            std::exit(destination != nullptr ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(DebugDestination, LinesFromManyThreadsAreAllPresentAndWhole) {
     StringDestination all(kAllMessages);
     constexpr int kThreads = 8, kLines = 500;
