@@ -542,7 +542,10 @@ private:
     std::vector<WindowRef> mOrder;
 };
 
-std::unique_ptr<Presenter> gPresenter;
+// Deleted by StopPresenter only, never at exit: Qt's X11 platform ends the
+// process with exit() when the display goes, after Qt's per-thread data is
+// gone, and destroying the windows then would read it.
+Presenter* gPresenter = nullptr;
 // With windows on the screen a person answers the alerts, drawn as dialogs,
 // unless a presenter of the program's own (a test's) is already set.
 Carbon::DialogAlertPresenter gAlertPresenter;
@@ -561,8 +564,8 @@ void Carbon::StartPresenter() {
             SetScreenSize(static_cast<short>(size.width()), static_cast<short>(size.height()));
         }
     }
-    gPresenter = std::make_unique<Presenter>();
-    SetEventLoopHooks(gPresenter.get());
+    gPresenter = new Presenter();
+    SetEventLoopHooks(gPresenter);
     if (!GetAlertPresenter()) {
         SetAlertPresenter(&gAlertPresenter);
     }
@@ -573,7 +576,8 @@ void Carbon::StopPresenter() {
         SetAlertPresenter(nullptr);
     }
     SetEventLoopHooks(nullptr);
-    gPresenter.reset();
+    delete gPresenter;
+    gPresenter = nullptr;
 }
 
 bool Carbon::PresenterShowsLatest() {
