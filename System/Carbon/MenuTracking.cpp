@@ -64,7 +64,9 @@ void DrawText(const std::string& text, CGRect box, ThemeDrawState state,
     CFRelease(s);
 }
 
-// The key equivalent as the menu shows it.
+// The key equivalent as the menu shows it, in the names the keyboard has:
+// the command key is Control here ("Ctrl+Shift+K"), the option key Alt and
+// the control key Meta, in the order the desktop's other programs use.
 std::string KeyText(MenuRef menu, MenuItemIndex item) {
     UInt16 key = 0;
     UInt8 modifiers = 0;
@@ -73,20 +75,20 @@ std::string KeyText(MenuRef menu, MenuItemIndex item) {
     }
     GetMenuItemModifiers(menu, item, &modifiers);
     std::string text;
-    if (modifiers & kMenuControlModifier) {
-        text += "\u2303";
+    if (!(modifiers & kMenuNoCommandModifier)) {
+        text += "Ctrl+";
     }
     if (modifiers & kMenuOptionModifier) {
-        text += "\u2325";
+        text += "Alt+";
     }
     if (modifiers & kMenuShiftModifier) {
-        text += "\u21E7";
+        text += "Shift+";
     }
-    if (!(modifiers & kMenuNoCommandModifier)) {
-        text += "\u2318";
+    if (modifiers & kMenuControlModifier) {
+        text += "Meta+";
     }
     if (key < 0x80) {
-        text += static_cast<char>(key);
+        text += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
     }
     return text;
 }
