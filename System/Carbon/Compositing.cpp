@@ -163,6 +163,7 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             }
             if (!(view->features & kHIViewFeatureDoesNotDraw)) {
                 Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);
+                Carbon::Internal::PutParam(event, kEventParamDirectObject, typeControlRef, view);
                 Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
                                            ControlPartCode{kControlNoPart});
                 Carbon::Internal::PutParam(event, kEventParamCGContextRef, typeCGContextRef,
