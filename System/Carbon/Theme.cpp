@@ -62,8 +62,10 @@ struct Palette {
 };
 const Palette kPalette;
 
-constexpr CGFloat kArrowMinimumThumb = 18;
-constexpr CGFloat kSmallMinimumThumb = 14;
+// The shortest thumbs, however long the content: long enough to see and to
+// take with the mouse (drawn 4 points shorter).
+constexpr CGFloat kArrowMinimumThumb = 32;
+constexpr CGFloat kSmallMinimumThumb = 28;
 constexpr CGFloat kGrowBox = 15;
 
 CGFloat MidX(CGRect r) {
