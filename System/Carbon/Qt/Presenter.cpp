@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -243,17 +244,15 @@ protected:
     }
 
     void wheelEvent(QWheelEvent* event) override {
-        QPoint steps = event->angleDelta() / 120;
-        bool horizontal = steps.x() != 0 && steps.y() == 0;
-        SInt32 delta = horizontal ? steps.x() : steps.y();
-        if (delta == 0) {
+        SInt32 lines = WheelLines(*event);
+        if (lines == 0) {
             return;
         }
         EventRef carbon =
             NewMouseEvent(kEventMouseWheelMoved, event->position(), event->modifiers());
-        UInt16 axis = horizontal ? 0 : 1;
+        UInt16 axis = mWheelHorizontal ? 0 : 1;
         SetEventParameter(carbon, kEventParamMouseWheelAxis, 'mwax', sizeof(axis), &axis);
-        SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(delta), &delta);
+        SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(lines), &lines);
         Post(carbon);
     }
 
@@ -348,6 +347,31 @@ private:
         return files;
     }
 
+    // The lines the wheel turned, at the platform's step: a notch (120
+    // eighths of a degree) scrolls as many lines as the desktop says (three
+    // unless set otherwise). Finer wheels and touchpads turn by parts of a
+    // notch, and touchpads that measure in pixels give pixels: what does
+    // not yet make a line is kept for the next turn the same way. A turn
+    // along the other axis starts afresh.
+    SInt32 WheelLines(const QWheelEvent& event) {
+        constexpr int kNotch = 120;
+        constexpr int kPixelsPerLine = 16;
+        bool fine = !event.pixelDelta().isNull();
+        QPoint turn = fine ? event.pixelDelta() : event.angleDelta();
+        bool horizontal = turn.x() != 0 && turn.y() == 0;
+        if (horizontal != mWheelHorizontal || fine != mWheelFine) {
+            mWheelHorizontal = horizontal;
+            mWheelFine = fine;
+            mWheelRest = 0;
+        }
+        int step = horizontal ? turn.x() : turn.y();
+        int unit = fine ? kPixelsPerLine : kNotch;
+        mWheelRest += fine ? step : step * QGuiApplication::styleHints()->wheelScrollLines();
+        SInt32 lines = mWheelRest / unit;
+        mWheelRest -= lines * unit;
+        return lines;
+    }
+
     EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
         Rect structure{};
         GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
@@ -407,6 +431,9 @@ private:
     QImage mImage;
     bool mGrabWanted = false;
     bool mPainted = false;
+    bool mWheelHorizontal = false;
+    bool mWheelFine = false;
+    int mWheelRest = 0;
 };
 
 // The application's activation as the windowing system reports it becomes
