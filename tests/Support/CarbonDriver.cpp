@@ -322,6 +322,11 @@ bool CarbonDriver::Snapshot(WindowRef window, const char* path) {
 }
 
 void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
+    QueueKey(keyCode, character, modifiers);
+    Pump();
+}
+
+void CarbonDriver::QueueKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent,
                 &event);
@@ -334,7 +339,6 @@ void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers)
         SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
     }
     PostInput(event);
-    Pump();
 }
 
 bool CarbonDriver::AnswerSheet(WindowRef parent, DialogItemIndex button) {
