@@ -11,6 +11,7 @@
 #include <Carbon/Drag.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/HIGeometry.h>
+#include <Carbon/MacHelp.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreGraphics/CGContextBackEnd.h>
@@ -18,6 +19,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -146,15 +149,49 @@ void Post(EventRef event) {
     ReleaseEvent(event);
 }
 
+// What a toolbox window is to the window manager, which decides how it is
+// stacked and whether it takes the keys.
+enum class Role {
+    kDocument, // a window of its own
+    kFloating, // floats above the program's document windows
+    kDialog,   // an alert or sheet: above its parent, taking the input
+    kTag,      // a help tag: shown over everything, never managed or focused
+    kMenu,     // the menu bar and open menus: on top, never taking the keys
+};
+
+::Qt::WindowFlags FlagsOf(Role role) {
+    const ::Qt::WindowFlags frameless = ::Qt::FramelessWindowHint;
+    switch (role) {
+    case Role::kFloating:
+        return ::Qt::Tool | frameless;
+    case Role::kDialog:
+        return ::Qt::Dialog | frameless;
+    case Role::kTag:
+        return ::Qt::ToolTip | frameless | ::Qt::WindowDoesNotAcceptFocus;
+    case Role::kMenu:
+        return ::Qt::Window | frameless | ::Qt::WindowStaysOnTopHint |
+               ::Qt::WindowDoesNotAcceptFocus;
+    case Role::kDocument:
+        break;
+    }
+    return ::Qt::Window | frameless;
+}
+
+// Set when the window manager may have changed the stacking of the
+// program's windows behind the toolbox's back.
+bool gManagerMayHaveRestacked = false;
+
 class PresenterWindow : public QRasterWindow {
 public:
-    PresenterWindow(WindowRef window, bool onTop)
+    PresenterWindow(WindowRef window, Role role, QWindow* parent)
         : mWindow(window) {
-        // The menu bar and open menus stay above the program's windows and
-        // never take the keys.
-        setFlags(onTop ? ::Qt::Window | ::Qt::FramelessWindowHint | ::Qt::WindowStaysOnTopHint |
-                             ::Qt::WindowDoesNotAcceptFocus
-                       : ::Qt::Window | ::Qt::FramelessWindowHint);
+        setFlags(FlagsOf(role));
+        // Alerts and sheets stay above the window they belong to; floating
+        // windows, made transient for the program as a whole, above all of
+        // its document windows.
+        if (parent) {
+            setTransientParent(parent);
+        }
     }
 
     // Places the window at its structure bounds, gives it the window's title,
@@ -386,6 +423,10 @@ private:
     }
 
     void Mouse(UInt32 kind, const QMouseEvent& qt) {
+        if (kind == kEventMouseDown) {
+            // A window manager raises the window it is pressed in.
+            gManagerMayHaveRestacked = true;
+        }
         EventRef event = NewMouseEvent(kind, qt.position(), qt.modifiers());
         UInt16 button = qt.button() == ::Qt::RightButton    ? 2
                         : qt.button() == ::Qt::MiddleButton ? 3
@@ -451,13 +492,65 @@ void PostApplicationState(::Qt::ApplicationState state) {
     Post(event);
 }
 
+// What the toolbox window is to the window manager: alerts, modal windows
+// and sheets are dialogs, windows in the floating and utility layers float,
+// a help tag is a tag.
+Role RoleOf(WindowRef window) {
+    Carbon::ShownHelpTag tag;
+    if (Carbon::GetShownHelpTag(&tag) && tag.window == window) {
+        return Role::kTag;
+    }
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(window, &windowClass);
+    switch (windowClass) {
+    case kSheetWindowClass:
+    case kAlertWindowClass:
+    case kMovableAlertWindowClass:
+    case kModalWindowClass:
+    case kMovableModalWindowClass:
+        return Role::kDialog;
+    default:
+        break;
+    }
+    WindowGroupRef group = GetWindowGroup(window);
+    if (group == GetWindowGroupOfClass(kFloatingWindowClass) ||
+        group == GetWindowGroupOfClass(kUtilityWindowClass)) {
+        return Role::kFloating;
+    }
+    return Role::kDocument;
+}
+
+// The toolbox window a dialog belongs to: a sheet's parent, a window-modal
+// window's, else the frontmost other visible document window.
+WindowRef DialogParent(WindowRef dialog) {
+    WindowRef parent = nullptr;
+    if (GetSheetWindowParent(dialog, &parent) == noErr && parent) {
+        return parent;
+    }
+    WindowModality modality = kWindowModalityNone;
+    if (GetWindowModality(dialog, &modality, &parent) == noErr && parent) {
+        return parent;
+    }
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        if (window != dialog && IsWindowVisible(window) && RoleOf(window) == Role::kDocument) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 class Presenter : public Carbon::EventLoopHooks {
 public:
     Presenter()
         : mThread(QThread::currentThread())
         , mStateChanges(QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                         PostApplicationState)) {}
-    ~Presenter() override { QObject::disconnect(mStateChanges); }
+                                         PostApplicationState))
+        , mFocusChanges(QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                                         [this](QWindow* focus) { FocusChanged(focus); })) {}
+    ~Presenter() override {
+        QObject::disconnect(mStateChanges);
+        QObject::disconnect(mFocusChanges);
+    }
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
@@ -477,39 +570,49 @@ public:
             if (!kept && it->second.get() == mGrabbing) {
                 mGrabbing = nullptr; // its grab ends with it
             }
+            if (!kept && it->first == mActivated) {
+                mActivated = nullptr;
+            }
             it = kept ? std::next(it) : mWindows.erase(it); // disposed of or hidden
         }
+        TakeWindowManagerActivation();
         // The theme cursor shows over every window of the program.
         ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
-        auto present = [&](WindowRef window, bool onTop) -> PresenterWindow& {
+        auto present = [&](WindowRef window, Role role) {
             auto& presented = mWindows[window];
             if (!presented) {
-                presented = std::make_unique<PresenterWindow>(window, onTop);
+                presented =
+                    std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
             }
             presented->Refresh();
             if (presented->cursor().shape() != shape) {
                 presented->setCursor(shape);
             }
-            return *presented;
         };
-        for (WindowRef window : shown) {
-            present(window, false);
+        // Back to front, so that a sheet's or an alert's parent is there
+        // before it.
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            present(*it, RoleOf(*it));
         }
         for (WindowRef window : screen) {
-            present(window, true);
+            present(window, Role::kMenu);
         }
         // The windowing system stacks the windows as the toolbox does: when
         // the order changed (a click or a zoom brought a window forward, a
-        // window came or went), each is raised from the back, so the front
-        // window ends on top, under the menu bar and open menus.
+        // window came or went), or a window manager may have stacked them
+        // its own way (it raises the window pressed in or activated, even
+        // above the program's floating windows), each is raised from the
+        // back, so the front window ends on top, under the menu bar and open
+        // menus.
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
-        if (order != mOrder) {
+        if (order != mOrder || std::exchange(gManagerMayHaveRestacked, false)) {
             for (WindowRef window : order) {
                 mWindows[window]->raise();
             }
             mOrder = std::move(order);
         }
+        ActivateFocusWindow();
         GrabMouseForMenus();
     }
 
@@ -556,6 +659,73 @@ public:
         }
     }
 
+    // The window that takes the keys in the toolbox (the active window, or
+    // the sheet on it) is the one the window manager shows active: raised
+    // and given the input focus through it, whenever that window changes.
+    void ActivateFocusWindow() {
+        WindowRef focus = GetUserFocusWindow();
+        auto found = focus ? mWindows.find(focus) : mWindows.end();
+        if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus)) {
+            return;
+        }
+        mActivated = focus;
+        mRequested.start();
+        found->second->raise();
+        found->second->requestActivate();
+    }
+
+    // The window manager activated one of the windows (a click, Alt-Tab, a
+    // taskbar): taken into the toolbox when the loop idles next.
+    void FocusChanged(QWindow* focus) {
+        gManagerMayHaveRestacked = true;
+        for (const auto& [window, presented] : mWindows) {
+            if (presented.get() == focus) {
+                mManagerActivated = window;
+                return;
+            }
+        }
+    }
+
+    // The toolbox's window order follows what the window manager did: the
+    // window it activated comes forward (a sheet's parent with the sheet),
+    // unless a modal window or a sheet holds the input elsewhere, in which
+    // case that one is activated again. The windows it activates just after
+    // the presenter asked for another one are the old state, passing.
+    void TakeWindowManagerActivation() {
+        WindowRef window = std::exchange(mManagerActivated, nullptr);
+        if (!window || mWindows.find(window) == mWindows.end() || !IsWindowVisible(window)) {
+            return;
+        }
+        if (window == mActivated) {
+            mRequested.invalidate();
+            return;
+        }
+        constexpr qint64 kPassingMilliseconds = 500;
+        if (mRequested.isValid() && mRequested.elapsed() < kPassingMilliseconds) {
+            return;
+        }
+        WindowRef parent = nullptr;
+        WindowRef owner =
+            GetSheetWindowParent(window, &parent) == noErr && parent ? parent : window;
+        if (RoleOf(owner) == Role::kDocument || RoleOf(owner) == Role::kDialog ||
+            RoleOf(owner) == Role::kFloating) {
+            WindowActivationScope scope = kWindowActivationScopeAll;
+            GetWindowActivationScope(owner, &scope);
+            if (scope == kWindowActivationScopeAll && Carbon::WindowAcceptsInput(window) &&
+                !IsWindowActive(owner)) {
+                SelectWindow(owner);
+            }
+        }
+        // When the toolbox's focus is elsewhere (a modal window holds the
+        // input), the manager is asked to activate that one again.
+        mActivated = GetUserFocusWindow() == window ? window : nullptr;
+    }
+
+    // The Qt window a new one stays above: a dialog's parent's.
+    QWindow* TransientParent(WindowRef window, Role role) const {
+        return role == Role::kDialog ? Find(DialogParent(window)) : nullptr;
+    }
+
     QWindow* Find(WindowRef window) const {
         auto found = mWindows.find(window);
         return found != mWindows.end() ? found->second.get() : nullptr;
@@ -564,9 +734,15 @@ public:
 private:
     QThread* mThread;
     QMetaObject::Connection mStateChanges;
+    QMetaObject::Connection mFocusChanges;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
     std::vector<WindowRef> mOrder;
+    // The window the presenter last asked the window manager to activate,
+    // and when; the one the window manager activated since the last idle.
+    WindowRef mActivated = nullptr;
+    QElapsedTimer mRequested;
+    WindowRef mManagerActivated = nullptr;
 };
 
 // Deleted by StopPresenter only, never at exit: Qt's X11 platform ends the
