@@ -235,6 +235,8 @@ void Carbon::Internal::SendActivation(ControlRef view, bool wasActive) {
         if (before == after) {
             continue;
         }
+        // The view looks different active and inactive: it redraws.
+        HIViewSetNeedsDisplay(v, true);
         ScopedEvent event(kEventClassControl,
                           after ? kEventControlActivate : kEventControlDeactivate);
         PutParam(event, kEventParamDirectObject, typeControlRef, v);
