@@ -171,7 +171,28 @@ void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
     } else {
         ChooseUntitledWindowName();
     }
+    // A window that would open exactly over another document window (two
+    // documents saved with the same frame, or both at the default one) is
+    // stepped down and to the right of the front one, so that both show.
+    if (positionMethod == 0 && OpensOverAnotherWindow()) {
+        positionMethod = kWindowCascadeOnMainScreen;
+    }
     Window::InitialDisplay(positionMethod, resizeToIdeal);
+}
+
+bool DocumentWindow::OpensOverAnotherWindow() {
+    WindowRef window = GetWindowRef();
+    Rect mine{};
+    ::GetWindowBounds(window, kWindowStructureRgn, &mine);
+    for (WindowRef other = GetFrontWindowOfClass(kDocumentWindowClass, true); other != nullptr;
+         other = GetNextWindowOfClass(other, kDocumentWindowClass, true)) {
+        Rect bounds{};
+        if (other != window && ::GetWindowBounds(other, kWindowStructureRgn, &bounds) == noErr &&
+            bounds.left == mine.left && bounds.top == mine.top) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void DocumentWindow::WindowActivated() {
