@@ -32,13 +32,17 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <qguiapplication_platform.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -492,6 +496,32 @@ void PostApplicationState(::Qt::ApplicationState state) {
     Post(event);
 }
 
+// Whether a window manager runs on the X display (it names its window in
+// the root's _NET_SUPPORTING_WM_CHECK). Without one, the focus moves only
+// where the program asks.
+bool WindowManagerRuns() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return false;
+    }
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof(kCheck) - 1, kCheck), nullptr);
+    if (!atom) {
+        return false;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    bool runs = atom->atom != XCB_ATOM_NONE && property &&
+                xcb_get_property_value_length(property) >= static_cast<int>(sizeof(xcb_window_t));
+    std::free(property);
+    std::free(atom);
+    return runs;
+}
+
 // What the toolbox window is to the window manager: alerts, modal windows
 // and sheets are dialogs, windows in the floating and utility layers float,
 // a help tag is a tag.
@@ -546,7 +576,8 @@ public:
         , mStateChanges(QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
                                          PostApplicationState))
         , mFocusChanges(QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
-                                         [this](QWindow* focus) { FocusChanged(focus); })) {}
+                                         [this](QWindow* focus) { FocusChanged(focus); }))
+        , mWindowManager(WindowManagerRuns()) {}
     ~Presenter() override {
         QObject::disconnect(mStateChanges);
         QObject::disconnect(mFocusChanges);
@@ -583,6 +614,11 @@ public:
             if (!presented) {
                 presented =
                     std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
+                if (role != Role::kMenu && role != Role::kTag) {
+                    // The windowing system may give a new window the focus
+                    // as it maps it: that is no choice of the person's.
+                    mRequested.start();
+                }
             }
             presented->Refresh();
             if (presented->cursor().shape() != shape) {
@@ -677,6 +713,9 @@ public:
     // The window manager activated one of the windows (a click, Alt-Tab, a
     // taskbar): taken into the toolbox when the loop idles next.
     void FocusChanged(QWindow* focus) {
+        if (!mWindowManager) {
+            return; // the focus went where the program asked
+        }
         gManagerMayHaveRestacked = true;
         for (const auto& [window, presented] : mWindows) {
             if (presented.get() == focus) {
@@ -735,6 +774,7 @@ private:
     QThread* mThread;
     QMetaObject::Connection mStateChanges;
     QMetaObject::Connection mFocusChanges;
+    bool mWindowManager;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
     std::vector<WindowRef> mOrder;
