@@ -186,6 +186,13 @@ bool DocumentWindow::OpensOverAnotherWindow() {
     ::GetWindowBounds(window, kWindowStructureRgn, &mine);
     for (WindowRef other = GetFrontWindowOfClass(kDocumentWindowClass, true); other != nullptr;
          other = GetNextWindowOfClass(other, kDocumentWindowClass, true)) {
+        // The window of the same file (a revert reopens the file in a new
+        // window that takes the old one's place) is not in the way.
+        auto* same = dynamic_cast<DocumentWindow*>(GetWindowObject(other));
+        if (same != nullptr && mDocument->HasFile() && same->GetDocument() != nullptr &&
+            same->GetDocument()->IsForFile(mDocument->GetFile())) {
+            continue;
+        }
         Rect bounds{};
         if (other != window && ::GetWindowBounds(other, kWindowStructureRgn, &bounds) == noErr &&
             bounds.left == mine.left && bounds.top == mine.top) {
