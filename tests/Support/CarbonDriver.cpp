@@ -465,7 +465,8 @@ bool CarbonDriver::ChooseNavFormat(SInt32 item) {
     // points apart.
     HIPoint start = Centre(popup);
     CGFloat offset = 20.0 * (item - GetControl32BitValue(popup));
-    Drag(popup, {start, CGPointMake(start.x, start.y + offset / 2),
+    // Through a point aside: a drag, also onto the item shown.
+    Drag(popup, {start, CGPointMake(start.x + 10, start.y + offset / 2),
                  CGPointMake(start.x, start.y + offset)});
     return true;
 }
