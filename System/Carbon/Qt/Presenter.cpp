@@ -481,15 +481,10 @@ private:
     int mWheelRest = 0;
 };
 
-// The application's activation as the windowing system reports it becomes
-// 'appl' 1 (activated) or 2 (deactivated) for the application.
-void PostApplicationState(::Qt::ApplicationState state) {
-    if (state != ::Qt::ApplicationActive && state != ::Qt::ApplicationInactive) {
-        return;
-    }
+// Posts 'appl' 1 (activated) or 2 (deactivated) to the application.
+void PostApplicationActivation(bool active) {
     EventRef event = nullptr;
-    CreateEvent(nullptr, kEventClassApplication,
-                state == ::Qt::ApplicationActive ? kEventAppActivated : kEventAppDeactivated,
+    CreateEvent(nullptr, kEventClassApplication, active ? kEventAppActivated : kEventAppDeactivated,
                 GetCurrentEventTime(), kEventAttributeNone, &event);
     EventTargetRef target = GetApplicationEventTarget();
     SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
@@ -573,11 +568,19 @@ class Presenter : public Carbon::EventLoopHooks {
 public:
     Presenter()
         : mThread(QThread::currentThread())
-        , mStateChanges(QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                         PostApplicationState))
+        , mStateChanges(QObject::connect(
+              qGuiApp, &QGuiApplication::applicationStateChanged,
+              [this](::Qt::ApplicationState state) { ApplicationStateChanged(state); }))
         , mFocusChanges(QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
                                          [this](QWindow* focus) { FocusChanged(focus); }))
-        , mWindowManager(WindowManagerRuns()) {}
+        , mWindowManager(WindowManagerRuns()) {
+        // A program is brought forward as it starts, before it opens its
+        // documents: its first window taking the focus later is no return
+        // to it, and must not select another window than the one the
+        // program chose (a document opened behind a modeless window of a
+        // higher layer would go inactive under the person's first click).
+        PostApplicationActivation(true);
+    }
     ~Presenter() override {
         QObject::disconnect(mStateChanges);
         QObject::disconnect(mFocusChanges);
@@ -652,6 +655,10 @@ public:
         GrabMouseForMenus();
     }
 
+    // Whether the program is the one the person works in, as last reported
+    // to the application.
+    bool IsActive() const { return mActive; }
+
     // Whether every presented window shows its latest composite.
     bool ShowsLatest() const {
         return std::all_of(mWindows.begin(), mWindows.end(), [](const auto& entry) {
@@ -708,6 +715,21 @@ public:
         mRequested.start();
         found->second->raise();
         found->second->requestActivate();
+    }
+
+    // The windowing system took the activation to another program, or gave
+    // it back: the application hears it as 'appl' 2 or 1. What it reports
+    // while the program keeps it (the program's own windows taking the
+    // focus) changes nothing.
+    void ApplicationStateChanged(::Qt::ApplicationState state) {
+        if (state != ::Qt::ApplicationActive && state != ::Qt::ApplicationInactive) {
+            return;
+        }
+        bool active = state == ::Qt::ApplicationActive;
+        if (active != mActive) {
+            mActive = active;
+            PostApplicationActivation(active);
+        }
     }
 
     // The window manager activated one of the windows (a click, Alt-Tab, a
@@ -775,6 +797,7 @@ private:
     QMetaObject::Connection mStateChanges;
     QMetaObject::Connection mFocusChanges;
     bool mWindowManager;
+    bool mActive = true;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
     std::vector<WindowRef> mOrder;
@@ -840,8 +863,10 @@ OSErr GetFrontProcess(ProcessSerialNumber* PSN) {
     if (!PSN) {
         return paramErr;
     }
-    if (QGuiApplication::instance() &&
-        QGuiApplication::applicationState() == ::Qt::ApplicationActive) {
+    bool front = gPresenter ? gPresenter->IsActive()
+                            : QGuiApplication::instance() &&
+                                  QGuiApplication::applicationState() == ::Qt::ApplicationActive;
+    if (front) {
         return GetCurrentProcess(PSN);
     }
     *PSN = {0, kNoProcess};
