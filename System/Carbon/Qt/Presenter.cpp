@@ -642,16 +642,18 @@ public:
         // its own way (it raises the window pressed in or activated, even
         // above the program's floating windows), each is raised from the
         // back, so the front window ends on top, under the menu bar and open
-        // menus.
+        // menus. A window given the focus is raised that way too: above the
+        // rest of its layer, never above the floating windows or the
+        // program's windows of higher layers.
+        bool activated = ActivateFocusWindow();
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
-        if (order != mOrder || std::exchange(gManagerMayHaveRestacked, false)) {
+        if (order != mOrder || std::exchange(gManagerMayHaveRestacked, false) || activated) {
             for (WindowRef window : order) {
                 mWindows[window]->raise();
             }
             mOrder = std::move(order);
         }
-        ActivateFocusWindow();
         GrabMouseForMenus();
     }
 
@@ -703,18 +705,18 @@ public:
     }
 
     // The window that takes the keys in the toolbox (the active window, or
-    // the sheet on it) is the one the window manager shows active: raised
-    // and given the input focus through it, whenever that window changes.
-    void ActivateFocusWindow() {
+    // the sheet on it) is the one the window manager shows active: given the
+    // input focus through it whenever that window changes. Whether it asked.
+    bool ActivateFocusWindow() {
         WindowRef focus = GetUserFocusWindow();
         auto found = focus ? mWindows.find(focus) : mWindows.end();
         if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus)) {
-            return;
+            return false;
         }
         mActivated = focus;
         mRequested.start();
-        found->second->raise();
         found->second->requestActivate();
+        return true;
     }
 
     // The windowing system took the activation to another program, or gave

@@ -302,3 +302,28 @@ TEST_F(DesktopRealInput, AnAlertOpensAboveItsWindowAndTakesAClick) {
     EXPECT_EQ(run.answer, kAlertStdAlertOKButton);
     RemoveEventLoopTimer(timer);
 }
+
+// The same main windows with or without a window manager (the program runs
+// without one there).
+using WindowOrderRealInput = DesktopRealInput;
+
+TEST_F(WindowOrderRealInput, AFloatingWindowStaysAboveTheWindowThatTakesTheFocus) {
+    mSecond = Open(Rect{120, 160, 700, 1000}, 0);
+    WindowRef back = mWindow->GetWindowRef();
+    WindowRef front = mSecond->GetWindowRef();
+    // A floating window over both document windows.
+    const Rect content{300, 300, 420, 560};
+    WindowRef floating = nullptr;
+    ASSERT_EQ(
+        CreateNewWindow(kFloatingWindowClass, kWindowCompositingAttribute, &content, &floating),
+        noErr);
+    ShowWindow(floating);
+    ASSERT_TRUE(Drive({}, [&] { return FrontNonFloatingWindow() == front; }));
+    // The front window closes: the back one takes the focus without a
+    // click, and comes forward under the floating window.
+    mSecond->Close();
+    mSecond = nullptr;
+    EXPECT_TRUE(Drive({}, [&] { return FrontNonFloatingWindow() == back; }));
+    EXPECT_EQ(Keep(floating, "floating-window-above-focused-window"), 0);
+    DisposeWindow(floating);
+}
