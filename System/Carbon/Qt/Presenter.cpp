@@ -646,9 +646,10 @@ public:
         // rest of its layer, never above the floating windows or the
         // program's windows of higher layers.
         bool activated = ActivateFocusWindow();
+        bool restacked = std::exchange(gManagerMayHaveRestacked, false);
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
-        if (order != mOrder || std::exchange(gManagerMayHaveRestacked, false) || activated) {
+        if (order != mOrder || restacked || activated) {
             for (WindowRef window : order) {
                 mWindows[window]->raise();
             }
