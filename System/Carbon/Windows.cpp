@@ -332,7 +332,10 @@ UInt32 CountClick(EventRef event, HIPoint global) {
 }
 
 // The click in a window's content: the deepest visible view under the point
-// that takes clicks is asked for its part, and a part gets the click.
+// that takes clicks is asked for its part, and a part gets the click. Where
+// that view has no part, the views around it are asked in turn, so a view
+// can take clicks along the edges of its subviews (a divider's band
+// reaching over the panes beside it).
 OSStatus StandardContentClick(WindowRef window, EventRef event) {
     HIPoint where{0, 0};
     UInt32 modifiers = 0;
@@ -343,12 +346,18 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
     const HIPoint windowWhere = where;
     HIViewRef view = nullptr;
     HIViewGetSubviewHit(window->root, &where, true, &view);
-    if (!view || !IsControlEnabled(view) || !IsControlActive(view)) {
-        return noErr;
-    }
-    HIViewConvertPoint(&where, window->root, view);
     ControlPartCode part = kControlNoPart;
-    HIViewGetPartHit(view, &where, &part);
+    for (; view && view != window->root; view = HIViewGetSuperview(view)) {
+        if (!IsControlEnabled(view) || !IsControlActive(view)) {
+            return noErr;
+        }
+        where = windowWhere;
+        HIViewConvertPoint(&where, window->root, view);
+        HIViewGetPartHit(view, &where, &part);
+        if (part != kControlNoPart) {
+            break;
+        }
+    }
     if (part == kControlNoPart) {
         return noErr;
     }
