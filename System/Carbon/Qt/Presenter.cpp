@@ -25,8 +25,10 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QRegion>
 #include <QScreen>
 #include <QStyleHints>
 #include <QThread>
@@ -266,9 +268,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // The composite, and the window's background past its edges: the
+    // window can be larger than the composite for a while (a window that
+    // shrinks, until the window manager has applied the new size), and a
+    // place left unpainted would go on showing whatever was on the screen
+    // there before.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.drawImage(0, 0, mImage);
+        const QRegion rest = event->region().subtracted(QRect(QPoint(0, 0), mImage.size()));
+        for (const QRect& piece : rest) {
+            painter.fillRect(piece, QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        }
         mPainted = true;
     }
 
