@@ -196,7 +196,26 @@ void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
     if (!mTabsRestored) {
         mOutlinePanel.Shown();
     }
-    HIViewAdvanceFocus(GetContentView(), 0);
+    FocusShownList();
+}
+
+void MerrowWindow::FocusShownList() {
+    // The keyboard goes to the list of the left page on view (the outline
+    // for a new document), so that the Task menu and its keys act at once.
+    switch (GetShownPage(mLeftTabs)) {
+    case kToDoListPage:
+        mToDoListPanel.UserSelectedThisTab();
+        return;
+    case kPlacesPage:
+        mPlacesPanel.UserSelectedThisTab();
+        return;
+    case kBalancePage:
+        mBalancePanel.UserSelectedThisTab();
+        return;
+    default:
+        mOutlinePanel.UserSelectedThisTab();
+        return;
+    }
 }
 
 void MerrowWindow::UpdatedContext() {

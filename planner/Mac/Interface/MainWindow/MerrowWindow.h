@@ -234,6 +234,9 @@ private:
     void MovedWishSection(Wish wish) override;
     void ChangedWishes() override;
 
+    // Gives the keyboard focus to the list of the left page on view.
+    void FocusShownList();
+
     // ---- Saved state ----
 
     void ReadTabs(DataInputStream& stream, std::uint32_t length);
