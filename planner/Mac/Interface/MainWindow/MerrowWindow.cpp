@@ -55,6 +55,7 @@
 #include <Carbon/Navigation.h>
 #include <Carbon/Sound.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -491,6 +492,9 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kExportXMLCommand:
     case kImportExchangeCommand:
     case kSyncLaunchBarCommand:
+    case kPrintCommand:
+    case kPageSetupCommand:
+    case kShowRemindersCommand:
     case 'ByDB':
     case 'DueD':
     case 'Once':
@@ -539,6 +543,14 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
                                                      synchronizer->ShouldSyncWithICal());
         return noErr;
     }
+    case kLockToDoListCommand:
+        // The check mark follows the padlock.
+        MacFramework::EnableCommandItem(command, true);
+        if ((command.attributes & kHICommandFromMenu) != 0 && command.menu.menuRef != nullptr) {
+            CheckMenuItem(command.menu.menuRef, command.menu.menuItemIndex,
+                          mToDoListPanel.IsLocked());
+        }
+        return noErr;
     case kOpenAutomaticallyCommand:
         UpdateOpenAutomaticallyItem(command);
         return noErr;
@@ -600,6 +612,20 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     case kSetupDayCommand:
         mOKDelegate.clear();
         mDayPanel.PageSetup();
+        return noErr;
+    case kPrintCommand:
+    case kPageSetupCommand: {
+        HICommand panelCommand = command;
+        panelCommand.commandID = FrontPanelCommand(command.commandID == kPrintCommand);
+        return ProcessCommand(panelCommand, modifiers);
+    }
+    case kLockToDoListCommand:
+        mToDoListPanel.ToggleLock();
+        return noErr;
+    case kImportExchangeCommand:
+        // The outline handles it when it has the focus; from elsewhere the
+        // files go in after the selected task, or at the top level.
+        mOutlinePanel.GetOutline().InsertFileDialog();
         return noErr;
     case kCalendarLookCommand: {
         const Time time = mDocument->GetEffectiveSelectedAppointmentTime();
@@ -738,6 +764,46 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     default:
         return DocumentWindow::ProcessCommand(command, modifiers);
     }
+}
+
+UInt32 MerrowWindow::FrontPanelCommand(bool print) {
+    struct Panel {
+        PrintingPanel& panel;
+        UInt32 print;
+        UInt32 setup;
+    };
+    const Panel panels[] = {
+        {mOutlinePanel, kPrintOutlineCommand, kSetupOutlineCommand},
+        {mToDoListPanel, kPrintToDoListCommand, kSetupToDoListCommand},
+        {mBalancePanel, kPrintBalanceCommand, kSetupBalanceCommand},
+        {mMonthPanel, kPrintMonthCommand, kSetupMonthCommand},
+        {mWeekPanel, kPrintWeekCommand, kSetupWeekCommand},
+        {mDayPanel, kPrintDayCommand, kSetupDayCommand},
+    };
+    const Panel* front = nullptr;
+    for (const Panel& panel : panels) {
+        if (panel.panel.ContainsKeyboardFocus()) {
+            front = &panel;
+        }
+    }
+    if (front == nullptr) {
+        switch (GetShownPage(mLeftTabs)) {
+        case kOutlinePage:
+            front = &panels[0];
+            break;
+        case kToDoListPage:
+            front = &panels[1];
+            break;
+        case kBalancePage:
+            front = &panels[2];
+            break;
+        default:
+            // The places do not print: the calendar beside them does.
+            front = &panels[3 + std::clamp(GetShownPage(mCalendarTabs), 0, 2)];
+            break;
+        }
+    }
+    return print ? front->print : front->setup;
 }
 
 Context::Appointment MerrowWindow::GetSelectedAppointment() const {

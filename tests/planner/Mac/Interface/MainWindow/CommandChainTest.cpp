@@ -2,31 +2,48 @@
 // bar, from the focused control up through its panels, the window, the
 // document and the application. The keyboard focus where a window opens,
 // which decides what the Task menu acts on.
+#include "Engine/AppointmentEnumerator.h"
 #include "Engine/WishRecord.h"
+#include "Interface/ClockControl.h"
 #include "Interface/DocumentWindow.h"
+#include "Interface/EditText.h"
+#include "Interface/SheetWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Mac/Sources/ReminderWindow.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/FileSpecification.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/ProcessFolders.h"
 
+#include <Carbon/AppleHelp.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/Printing.h>
 #include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +151,241 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
             EXPECT_TRUE(MakeTaskByKeys(document, "Oil the hinges"));
         }
     }
+}
+
+// Where the keys are while a command is chosen: a list of the left tabs
+// with something selected in it, or a field of the details pane.
+enum Focus {
+    kOutline,
+    kToDoList,
+    kPlaces,
+    kBalance,
+    kTaskDetails,
+    kPlaceDetails,
+    kEventDetails,
+    kFocusCount
+};
+constexpr const char* kFocusNames[] = {"outline",      "To Do list",    "places",       "balance",
+                                       "task details", "place details", "event details"};
+
+using Focuses = std::set<Focus>;
+const Focuses kEverywhere{kOutline,     kToDoList,     kPlaces,      kBalance,
+                          kTaskDetails, kPlaceDetails, kEventDetails};
+const Focuses kWithTask{kOutline, kToDoList, kTaskDetails};
+const Focuses kNowhere{};
+
+class MenuCommandsTest : public CommandChainTest {
+protected:
+    void SetUp() override {
+        CommandChainTest::SetUp();
+        Carbon::SetHelpPageViewer(
+            [](void* shown, const char*) {
+                ++*static_cast<int*>(shown);
+                return true;
+            },
+            &mHelpPagesShown);
+    }
+    void TearDown() override {
+        Carbon::SetHelpPageViewer(nullptr, nullptr);
+        CommandChainTest::TearDown();
+    }
+
+    // A window of the sample data in front, nothing else open.
+    void OpenFreshWindow() {
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        mDriver.Pump();
+        mWindow = dynamic_cast<MerrowWindow*>(mApplication->MakeNewDocument(true)->GetWindow());
+        ASSERT_NE(mWindow, nullptr);
+        mDocument = &mWindow->GetMerrowDocument();
+        mDriver.Pump();
+        mSerial = mDocument->GetActionQueue().GetCurrentSerialNumber();
+    }
+
+    // Selects what the focus works on and puts the keys there.
+    void PutFocus(Focus focus) {
+        const Wish task = mDocument->FindWishByName("Keep the house clean");
+        ASSERT_TRUE(task);
+        SelectWindow(mWindow->GetWindowRef());
+        switch (focus) {
+        case kOutline:
+            ShowLeftPage(MerrowWindow::kOutlinePage);
+            mDocument->Select(task);
+            mWindow->GetOutlinePanel().GetOutline().GrabKeyboardFocus();
+            break;
+        case kToDoList: {
+            ShowLeftPage(MerrowWindow::kToDoListPage);
+            WishList& list = mWindow->GetToDoListPanel().GetWishList();
+            CGRect row{};
+            mDocument->Select(mDocument->FindWish(list.FindWish(CGPoint{4, 4}, row)));
+            list.GrabKeyboardFocus();
+            break;
+        }
+        case kPlaces:
+            ShowLeftPage(MerrowWindow::kPlacesPage);
+            mDocument->Select(mDocument->FindPlace(MacFramework::String::UTF8("Home")));
+            mWindow->GetPlacesPanel().GetPlaceList().GrabKeyboardFocus();
+            break;
+        case kBalance:
+            ShowLeftPage(MerrowWindow::kBalancePage);
+            mDocument->Deselect();
+            mWindow->GetBalancePanel().GetWishList().GrabKeyboardFocus();
+            break;
+        case kTaskDetails:
+            ShowLeftPage(MerrowWindow::kOutlinePage);
+            mDocument->Select(task);
+            mDriver.Pump();
+            mWindow->GetDetailsPanel().GetTaskDetails().GetNameView().GrabKeyboardFocus();
+            break;
+        case kPlaceDetails:
+            ShowLeftPage(MerrowWindow::kPlacesPage);
+            mDocument->Select(mDocument->FindPlace(MacFramework::String::UTF8("Home")));
+            mDriver.Pump();
+            mWindow->GetDetailsPanel().GetPlaceDetails().GetNameField().GrabKeyboardFocus();
+            break;
+        case kEventDetails: {
+            ShowLeftPage(MerrowWindow::kOutlinePage);
+            const Wish meetings = mDocument->FindWishByName("Attend weekly project meetings");
+            ASSERT_TRUE(meetings);
+            const std::unique_ptr<AppointmentEnumerator> events =
+                mDocument->AppointmentsForWish(meetings.GetWishID());
+            ASSERT_TRUE(events->IsValid());
+            const Context::Appointment event(events->GetAppointment());
+            mDocument->Select(event, event->GetStartTime(), false);
+            mDriver.Pump();
+            mWindow->GetDetailsPanel().GetAppointmentDetails().GetDateClock().GrabKeyboardFocus();
+            mDriver.Pump();
+            // The event repeats: its date field asks first which occurrences
+            // an edit changes. All of them.
+            if (WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef())) {
+                HICommand ok{};
+                ok.commandID = kHICommandOK;
+                MacFramework::Window::GetWindowObject(sheet)->ProcessCommand(ok, 0);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        mDriver.Pump();
+    }
+
+    void ShowLeftPage(int page) {
+        mWindow->GetLeftTabs().ShowPage(page);
+        mWindow->GetLeftTabs().Shown();
+    }
+
+    // Answers (cancels) what the command opened over the window and closes
+    // the other windows it opened.
+    void DismissWhatOpened() {
+        mDriver.Pump();
+        if (!WindowIsOpen()) {
+            mWindow = nullptr; // closed by the command
+        }
+        for (int round = 0; mWindow != nullptr && round < 8; ++round) {
+            mDriver.Pump();
+            WindowRef main = mWindow->GetWindowRef();
+            WindowRef sheet = Carbon::GetWindowSheet(main);
+            if (sheet == nullptr || !IsWindowVisible(sheet)) {
+                break;
+            }
+            if (Carbon::GetPrintDialogWindow(main) != nullptr) {
+                Carbon::PrintDialogAnswer cancel;
+                cancel.accept = false;
+                mDriver.AnswerPrintDialog(main, cancel);
+            } else if (Carbon::GetNavDialogOfWindow(sheet) != nullptr) {
+                mDriver.AnswerNav(kNavUserActionCancel);
+            } else if (!mDriver.AnswerSheet(main, kAlertStdAlertCancelButton) &&
+                       !mDriver.AnswerSheet(main, kAlertStdAlertOKButton)) {
+                if (auto* framework = dynamic_cast<MacFramework::SheetWindow*>(
+                        MacFramework::Window::GetWindowObject(sheet))) {
+                    framework->ParentClosing();
+                }
+            }
+        }
+        std::vector<MacFramework::Window*> others;
+        for (WindowRef window = GetFrontWindowOfClass(kAllWindowClasses, true); window;
+             window = GetNextWindowOfClass(window, kAllWindowClasses, true)) {
+            MacFramework::Window* object = MacFramework::Window::GetWindowObject(window);
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (object != nullptr && object != mWindow && windowClass != kSheetWindowClass) {
+                others.push_back(object);
+            }
+        }
+        for (MacFramework::Window* other : others) {
+            other->Close();
+        }
+        mDriver.Pump();
+    }
+
+    // Whether the window is gone or its document changed: the next command
+    // then starts from a fresh window.
+    bool WindowIsOpen() const {
+        const auto& open = MacFramework::DocumentWindow::GetOpenDocumentWindows();
+        return std::find(open.begin(), open.end(), mWindow) != open.end();
+    }
+
+    bool NeedsFreshWindow() {
+        if (mWindow == nullptr || !WindowIsOpen()) {
+            return true;
+        }
+        // What the command did is undone, which is quicker than a window.
+        ActionQueue& queue = mDocument->GetActionQueue();
+        queue.FinishPendingAction(nullptr);
+        MacFramework::String undoName;
+        while (queue.GetCurrentSerialNumber() != mSerial && queue.CurrentUndoActionName(undoName)) {
+            queue.Undo();
+        }
+        mDriver.Pump();
+        return mDocument->GetActionQueue().GetCurrentSerialNumber() != mSerial ||
+               mDocument->IsModified();
+    }
+
+    MerrowWindow* mWindow = nullptr;
+    MerrowDocument* mDocument = nullptr;
+    std::uint32_t mSerial = 0;
+    int mHelpPagesShown = 0;
+};
+
+// The window's own commands act from any focus: Lock To Do List closes and
+// opens the padlock with its check mark following, Show Reminders shows
+// them, and Import with nothing selected puts the file's tasks at the top
+// level.
+TEST_F(MenuCommandsTest, LockRemindersAndImportActFromAnyFocus) {
+    OpenFreshWindow();
+    PutFocus(kPlaces);
+    ToDoListPanel& toDo = mWindow->GetToDoListPanel();
+    MenuRef menu = nullptr;
+    MenuItemIndex item = 0;
+    ASSERT_EQ(
+        GetIndMenuItemWithCommandID(nullptr, MerrowWindow::kLockToDoListCommand, 1, &menu, &item),
+        noErr);
+    const bool locked = toDo.IsLocked();
+    for (bool expected : {!locked, locked}) {
+        ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kLockToDoListCommand));
+        EXPECT_EQ(toDo.IsLocked(), expected);
+        Carbon::UpdateMenuItemsStatus(menu);
+        CharParameter mark = 0;
+        GetItemMark(menu, item, &mark);
+        EXPECT_EQ(mark != 0, expected);
+    }
+
+    ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kShowRemindersCommand));
+    ASSERT_NE(mDocument->GetReminderWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(mDocument->GetReminderWindow()->GetWindowRef()));
+    DismissWhatOpened();
+
+    const std::filesystem::path errands = Write(
+        "Errands.mwe", "<?xml version=\"1.0\"?><merrow-exchange "
+                       "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
+                       "<task><name>Renew the passport</name></task></outline></merrow-exchange>");
+    mDocument->Deselect();
+    mDriver.Pump();
+    mDriver.AnswerNextNav(kNavUserActionChoose, errands.string());
+    ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kImportExchangeCommand));
+    const Wish imported = mDocument->FindWishByName("Renew the passport");
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->GetLevel(), 1);
 }
 
 } // namespace
