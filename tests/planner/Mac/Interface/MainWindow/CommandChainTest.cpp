@@ -49,6 +49,56 @@ namespace {
 
 constexpr UInt32 kKeyK = 0x28;
 
+std::string CodeText(UInt32 code) {
+    return {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
+            static_cast<char>(code >> 8), static_cast<char>(code)};
+}
+
+// A command event of the kind from the item of the menu, sent as the menu
+// sends it: to the menu, which hands it to the focus; from there it goes
+// out through the views, the window and the document to the application.
+OSStatus SendFromMenu(UInt32 kind, MenuRef menu, MenuItemIndex item) {
+    HICommand command{};
+    command.attributes = kHICommandFromMenu;
+    GetMenuItemCommandID(menu, item, &command.commandID);
+    command.menu.menuRef = menu;
+    command.menu.menuItemIndex = item;
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kind, GetCurrentEventTime(), kEventAttributeUserEvent,
+                &event);
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof command, &command);
+    const OSStatus status = SendEventToEventTarget(event, GetMenuEventTarget(menu));
+    ReleaseEvent(event);
+    return status;
+}
+
+// Every item of the menu bar that carries a command, submenus included.
+struct MenuItem {
+    MenuRef menu;
+    MenuItemIndex item;
+    UInt32 command;
+};
+std::vector<MenuItem> MenuBarItems() {
+    Carbon::PopulateAllMenus(kMenuContextMenuBar | kMenuContextPullDown);
+    std::vector<MenuItem> items;
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menus[m]); ++i) {
+            MenuRef submenu = nullptr;
+            if (GetMenuItemHierarchicalMenu(menus[m], i, &submenu) == noErr && submenu) {
+                menus.push_back(submenu);
+                continue;
+            }
+            MenuCommand command = 0;
+            GetMenuItemCommandID(menus[m], i, &command);
+            if (command != 0) {
+                items.push_back({menus[m], i, command});
+            }
+        }
+    }
+    return items;
+}
+
 class CommandChainTest : public ScratchFolder {
 protected:
     void SetUp() override {
@@ -346,6 +396,134 @@ protected:
     std::uint32_t mSerial = 0;
     int mHelpPagesShown = 0;
 };
+
+// Every command of the menu bar, with the keys in each list and in the
+// details pane: an item the chain enables is handled by some level of it,
+// and one that the window can act on there is enabled.
+TEST_F(MenuCommandsTest, EnabledItemsAreHandledAndWhatCanActIsEnabled) {
+    // Where each command must be enabled with the sample data and the
+    // selections PutFocus makes; kNowhere leaves it to the document's state
+    // (an untitled, unchanged document, a find string, the clipboard...).
+    const std::map<UInt32, Focuses> mustEnable{
+        // Merrow
+        {'abou', kEverywhere},
+        {'pref', kEverywhere},
+        {'BSet', kEverywhere},
+        {'ASet', kEverywhere},
+        {'ISet', kNowhere},
+        {'iPss', kEverywhere},
+        {'CkUp', kEverywhere},
+        {'InsP', kEverywhere},
+        {'quit', kEverywhere},
+        // File
+        {'new ', kEverywhere},
+        {'NSmp', kEverywhere},
+        {'NiCl', kNowhere},
+        {'open', kEverywhere},
+        {'ORFi', kNowhere},
+        {'CRFi', kEverywhere},
+        {'OpAu', kNowhere},
+        {'clos', kEverywhere},
+        {'save', kEverywhere},
+        {'svas', kEverywhere},
+        {'rvrt', kNowhere},
+        {'ImEx', kEverywhere},
+        {'ExEx', kEverywhere},
+        {'ExSQ', kEverywhere},
+        {'Sxml', kEverywhere},
+        {'SyCh', kEverywhere},
+        {'Sync', kNowhere},
+        {'page', kEverywhere},
+        {'prnt', kEverywhere},
+        {'PrTD', kEverywhere},
+        {'PrOl', kEverywhere},
+        {'PrAc', kEverywhere},
+        {'PrDa', kEverywhere},
+        {'PrWe', kEverywhere},
+        {'PrMo', kEverywhere},
+        {'SuTD', kEverywhere},
+        {'SuOl', kEverywhere},
+        {'SuAc', kEverywhere},
+        {'SuDa', kEverywhere},
+        {'SuWe', kEverywhere},
+        {'SuMo', kEverywhere},
+        // Edit
+        {'undo', kNowhere},
+        {'redo', kNowhere},
+        {'cut ', kNowhere},
+        {'copy', kNowhere},
+        {'past', kNowhere},
+        {'clea', kNowhere},
+        {'sall', {kTaskDetails, kPlaceDetails}},
+        {'Find', kEverywhere},
+        {'FndN', kNowhere},
+        {'FntD', kEverywhere},
+        // Task
+        {'NewT', {kOutline, kToDoList, kPlaces, kBalance, kPlaceDetails}},
+        {'NewS', {kOutline, kToDoList, kBalance}},
+        {'Dupl', {kOutline}},
+        {'Dele', {kOutline, kToDoList, kEventDetails}},
+        {'Comp', kWithTask},
+        {'Skip', kNowhere},
+        {'CatU', kNowhere},
+        {'Post', kNowhere},
+        {'MvUp', {kOutline}},
+        {'MvDn', {kOutline}},
+        {'MvLf', {kOutline}},
+        {'MvRt', {kOutline}},
+        {'Expa', kNowhere},
+        {'Coll', {kOutline}},
+        {'ExAl', {kOutline}},
+        {'ClAl', {kOutline}},
+        {'SelP', {kOutline}},
+        {'SelN', {kOutline, kToDoList}},
+        {'Purg', kEverywhere},
+        {'SRem', kEverywhere},
+        // View
+        {'LToo', kEverywhere},
+        {'RsPi', {kBalance}},
+        // HotSync
+        {'HSed', kEverywhere},
+        {'Husr', kNowhere},
+        // Help
+        {'ahlp', kEverywhere},
+    };
+    // Quit ends the run: the quit test below chooses it from every focus.
+    const std::set<UInt32> notChosenHere{'quit'};
+    // The application's commands that make a document act the same from
+    // every focus, and each takes a new window: chosen with the first only.
+    const std::set<UInt32> chosenOnce{'new ', 'NSmp', 'NiCl'};
+
+    OpenFreshWindow();
+    for (int f = 0; f < kFocusCount; ++f) {
+        const auto focus = static_cast<Focus>(f);
+        for (const MenuItem& item : MenuBarItems()) {
+            const std::string name =
+                CodeText(item.command) + " with the keys in the " + kFocusNames[focus];
+            SCOPED_TRACE(name);
+            const auto expected = mustEnable.find(item.command);
+            ASSERT_NE(expected, mustEnable.end()) << "a menu item the table does not know";
+            if (NeedsFreshWindow()) {
+                OpenFreshWindow();
+            }
+            PutFocus(focus);
+            // An item no level speaks for keeps the state it had: enabled.
+            EnableMenuItem(item.menu, item.item);
+            SendFromMenu(kEventCommandUpdateStatus, item.menu, item.item);
+            const bool enabled = IsMenuItemEnabled(item.menu, item.item);
+            if (expected->second.count(focus) != 0) {
+                EXPECT_TRUE(enabled) << "disabled where it can act";
+            }
+            if (!enabled || notChosenHere.count(item.command) != 0 ||
+                (focus != kOutline && chosenOnce.count(item.command) != 0)) {
+                continue;
+            }
+            EXPECT_NE(SendFromMenu(kEventCommandProcess, item.menu, item.item), eventNotHandledErr)
+                << "enabled, and nothing handles it";
+            DismissWhatOpened();
+        }
+    }
+}
 
 // The window's own commands act from any focus: Lock To Do List closes and
 // opens the padlock with its check mark following, Show Reminders shows
