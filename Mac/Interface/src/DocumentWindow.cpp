@@ -5,6 +5,7 @@
 
 #include "Interface/AEObjectCodes.h"
 #include "Interface/Application.h"
+#include "Interface/Control.h"
 #include "Interface/Document.h"
 #include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
@@ -108,9 +109,14 @@ OSStatus DocumentWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event
 
 OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
-    case kSaveCommand:
-        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile());
+    case kSaveCommand: {
+        // A date typed into a field counts before it is applied: saving
+        // applies it.
+        Control* field = GetControlWithKeyboardFocus();
+        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile() ||
+                                       (field != nullptr && field->HasUncommittedEdit()));
         return noErr;
+    }
     case kSaveAsCommand:
         EnableCommandItem(command, true);
         return noErr;
@@ -185,6 +191,9 @@ void DocumentWindow::WindowActivated() {
 
 void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     const AppleEventWrappers::ObjectReference hold(this);
+    if (saving != kAENo) {
+        CommitFieldBeingEdited();
+    }
     if (mDocument->IsModified()) {
         if (saving == kAEYes) {
             if (mDocument->HasFile()) {
@@ -209,6 +218,18 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
         }
     }
     Close();
+}
+
+void DocumentWindow::CommitFieldBeingEdited() {
+    Control* field = GetControlWithKeyboardFocus();
+    if (field == nullptr) {
+        return;
+    }
+    try {
+        field->CommitFieldChanges(field);
+    } catch (...) {
+        ReportUnhandledException();
+    }
 }
 
 void DocumentWindow::Close() {

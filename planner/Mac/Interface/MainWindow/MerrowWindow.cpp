@@ -403,9 +403,11 @@ OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) 
         case kEventWindowClickContentRgn:
             // A pending edit is committed before the click acts elsewhere.
             if (MacFramework::Control* focused = GetControlWithKeyboardFocus()) {
-                Point where{};
-                if (GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
-                                      sizeof where, nullptr, &where) == noErr) {
+                // The toolbox gives the click's place as a float point.
+                HIPoint global{};
+                if (GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr,
+                                      sizeof global, nullptr, &global) == noErr) {
+                    Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
                     GlobalToLocal(&where);
                     HIPoint point = CGPointMake(where.h, where.v);
                     HIViewRef hit = nullptr;

@@ -3,6 +3,7 @@
 // document and the application. The keyboard focus where a window opens,
 // which decides what the Task menu acts on.
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/Date.h"
 #include "Engine/WishRecord.h"
 #include "Interface/ClockControl.h"
 #include "Interface/DocumentWindow.h"
@@ -24,6 +25,7 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/FileSpecification.h"
 #include "STL/AppointmentRecord.h"
+#include "STL/AppointmentRepeatRule.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "planner/support/ProcessFolders.h"
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +51,10 @@
 namespace {
 
 constexpr UInt32 kKeyK = 0x28;
+constexpr UInt32 kKeyQ = 0x0C;
+constexpr UInt32 kKeyA = 0x00;
+constexpr UInt32 kKeyS = 0x01;
+constexpr UInt32 kKeyW = 0x0D;
 
 std::string CodeText(UInt32 code) {
     return {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
@@ -203,6 +210,15 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
     }
 }
 
+// Whether the sample's weekly meetings start in April (typed into the
+// month, the date field's first part).
+bool MeetingsInApril(MerrowDocument& document) {
+    const Wish meetings = document.FindWishByName("Attend weekly project meetings");
+    const std::unique_ptr<AppointmentEnumerator> events =
+        document.AppointmentsForWish(meetings.GetWishID());
+    return events->IsValid() && Date(events->GetAppointment()->GetStartTime()).mMonth == 4;
+}
+
 // Where the keys are while a command is chosen: a list of the left tabs
 // with something selected in it, or a field of the details pane.
 enum Focus {
@@ -238,6 +254,29 @@ protected:
     void TearDown() override {
         Carbon::SetHelpPageViewer(nullptr, nullptr);
         CommandChainTest::TearDown();
+    }
+
+    // Whether the event loop was told to end: a loop run now returns at
+    // once, without taking the event queued before it.
+    bool LoopEnded() {
+        struct Probe {
+            bool ran = false;
+            void Run() {
+                if (!ran) {
+                    ran = true;
+                    QuitApplicationEventLoop();
+                }
+            }
+        };
+        static Probe sProbe;
+        sProbe.ran = false;
+        MacFramework::Application::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(&sProbe, &Probe::Run));
+        RunApplicationEventLoop();
+        const bool ended = !sProbe.ran;
+        sProbe.ran = true; // the probe left in the queue does nothing
+        mDriver.Pump();
+        return ended;
     }
 
     // A window of the sample data in front, nothing else open.
@@ -521,6 +560,124 @@ TEST_F(MenuCommandsTest, EnabledItemsAreHandledAndWhatCanActIsEnabled) {
             EXPECT_NE(SendFromMenu(kEventCommandProcess, item.menu, item.item), eventNotHandledErr)
                 << "enabled, and nothing handles it";
             DismissWhatOpened();
+        }
+    }
+}
+
+// A field's edit reaches the document when the keys leave it by Tab, when
+// a click lands elsewhere (also where nothing takes the keys), and when the
+// document is saved or its window closed; the edit is one undo step.
+TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
+    struct Case {
+        Focus focus;
+        const char* typed;
+        std::function<bool(MerrowDocument&)> applied;
+    };
+    const Case cases[] = {
+        {kTaskDetails, "Keep the house clean now",
+         [](MerrowDocument& d) { return bool(d.FindWishByName("Keep the house clean now")); }},
+        {kPlaceDetails, "Home office",
+         [](MerrowDocument& d) {
+             return bool(d.FindPlace(MacFramework::String::UTF8("Home office")));
+         }},
+        {kEventDetails, "4", MeetingsInApril},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kFocusNames[c.focus]);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        const std::filesystem::path file =
+            SaveSample(std::string(kFocusNames[c.focus]) + ".mwd", MerrowWindow::kOutlinePage);
+        mApplication->OpenFile(file, false, MacFramework::String());
+        mDriver.Pump();
+        mWindow = FrontMainWindow();
+        ASSERT_NE(mWindow, nullptr);
+        mDocument = &mWindow->GetMerrowDocument();
+        auto type = [&] {
+            PutFocus(c.focus);
+            if (c.focus != kEventDetails) {
+                mDriver.PressKey(kKeyA, 'a', cmdKey); // Select All
+            }
+            mDriver.Type(c.typed);
+            return mWindow->GetControlWithKeyboardFocus();
+        };
+        auto appliedOnceThenUndone = [&](const char* way) {
+            SCOPED_TRACE(way);
+            EXPECT_TRUE(c.applied(*mDocument));
+            ASSERT_TRUE(mDriver.ChooseMenuCommand('undo'));
+            EXPECT_FALSE(c.applied(*mDocument));
+        };
+
+        // A click on the month, which takes no keys: the keys stay.
+        MacFramework::Control* field = type();
+        mDriver.Click(mWindow->GetMonthPanel().GetControlRef(), CGPointMake(4, 4));
+        EXPECT_EQ(mWindow->GetControlWithKeyboardFocus(), field);
+        appliedOnceThenUndone("click");
+
+        field = type();
+        for (int tabs = 0; tabs < 4 && mWindow->GetControlWithKeyboardFocus() == field; ++tabs) {
+            mDriver.PressKey(kVK_Tab, '\t');
+        }
+        EXPECT_NE(mWindow->GetControlWithKeyboardFocus(), field);
+        appliedOnceThenUndone("Tab");
+
+        for (const UInt32 key : {kKeyS, kKeyW}) {
+            type();
+            mDriver.PressKey(key, key == kKeyS ? 's' : 'w', cmdKey);
+            auto* reread = new MerrowDocument(false);
+            reread->Open(VantPlatform::FileSpecification(file));
+            EXPECT_TRUE(c.applied(*reread)) << (key == kKeyS ? "saved" : "closed");
+            reread->Close();
+            if (key == kKeyS) {
+                ASSERT_TRUE(mDriver.ChooseMenuCommand('undo'));
+            }
+        }
+    }
+}
+
+// Ctrl-Q from every focus ends the run; what is being typed in a field is
+// kept with the document, which saves itself on quitting.
+TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
+    struct Case {
+        Focus focus;
+        const char* typed;
+        std::function<bool(MerrowDocument&)> kept;
+    };
+    const Case cases[] = {
+        {kOutline, "", nullptr},
+        {kToDoList, "", nullptr},
+        {kPlaces, "", nullptr},
+        {kBalance, "", nullptr},
+        {kTaskDetails, "Keep the house clean now",
+         [](MerrowDocument& d) { return bool(d.FindWishByName("Keep the house clean now")); }},
+        {kPlaceDetails, "Home office",
+         [](MerrowDocument& d) {
+             return bool(d.FindPlace(MacFramework::String::UTF8("Home office")));
+         }},
+        {kEventDetails, "4", MeetingsInApril},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kFocusNames[c.focus]);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        const std::filesystem::path file =
+            SaveSample(std::string(kFocusNames[c.focus]) + ".mwd", MerrowWindow::kOutlinePage);
+        mApplication->OpenFile(file, false, MacFramework::String());
+        mDriver.Pump();
+        mWindow = FrontMainWindow();
+        ASSERT_NE(mWindow, nullptr);
+        mDocument = &mWindow->GetMerrowDocument();
+        PutFocus(c.focus);
+        if (c.focus != kEventDetails) {
+            mDriver.PressKey(kKeyA, 'a', cmdKey); // Select All
+        }
+        mDriver.Type(c.typed);
+        mDriver.PressKey(kKeyQ, 'q', cmdKey);
+        EXPECT_TRUE(LoopEnded());
+        MacFramework::Application::CancelQuit();
+        if (c.kept) {
+            auto* reread = new MerrowDocument(false);
+            reread->Open(VantPlatform::FileSpecification(file));
+            EXPECT_TRUE(c.kept(*reread));
+            reread->Close();
         }
     }
 }
