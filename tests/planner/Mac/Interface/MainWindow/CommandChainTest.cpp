@@ -634,6 +634,22 @@ TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
     }
 }
 
+// Tab while a task's name is edited in the outline ends the edit and keeps
+// the keys in the outline: the Task menu goes on acting on it.
+TEST_F(MenuCommandsTest, TabEndsANamesEditAndKeepsTheKeysInTheOutline) {
+    OpenFreshWindow();
+    PutFocus(kOutline);
+    WishList& outline = mWindow->GetOutlinePanel().GetOutline();
+    mDriver.PressKey(kVK_Return, '\r');
+    ASSERT_EQ(mWindow->GetControlWithKeyboardFocus(), &outline.GetTextField());
+    mDriver.PressKey(kKeyA, 'a', cmdKey); // Select All
+    mDriver.Type("Keep the house tidy");
+    mDriver.PressKey(kVK_Tab, '\t');
+    EXPECT_TRUE(mDocument->FindWishByName("Keep the house tidy"));
+    EXPECT_EQ(mWindow->GetControlWithKeyboardFocus(), &outline);
+    EXPECT_TRUE(MakeTaskByKeys(*mDocument, "Sweep the porch"));
+}
+
 // Ctrl-Q from every focus ends the run; what is being typed in a field is
 // kept with the document, which saves itself on quitting.
 TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
