@@ -698,6 +698,57 @@ TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
     }
 }
 
+// With the reminders showing, and in front, quitting an untitled changed
+// document asks on a sheet that nothing covers and that takes Escape and
+// clicks: Cancel by key and by click keeps the run going, Don't Save ends
+// it.
+TEST_F(MenuCommandsTest, TheQuitSheetAnswersWhileTheRemindersShow) {
+    OpenFreshWindow();
+    PutFocus(kOutline);
+    ASSERT_TRUE(MakeTaskByKeys(*mDocument, "Sweep the porch"));
+    ASSERT_TRUE(mDriver.ChooseMenuCommand(MerrowWindow::kShowRemindersCommand));
+    ASSERT_NE(mDocument->GetReminderWindow(), nullptr);
+    WindowRef reminders = mDocument->GetReminderWindow()->GetWindowRef();
+    // Over the top of the main window, where its sheets hang, and in front.
+    Rect main{};
+    GetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &main);
+    const Rect over{static_cast<short>(main.top + 10), static_cast<short>(main.left + 100),
+                    static_cast<short>(main.top + 260), static_cast<short>(main.right - 100)};
+    ASSERT_EQ(SetWindowBounds(reminders, kWindowStructureRgn, &over), noErr);
+    SelectWindow(reminders);
+    mDriver.Pump();
+
+    auto quit = [&] {
+        mDriver.PressKey(kKeyQ, 'q', cmdKey);
+        WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef());
+        EXPECT_NE(sheet, nullptr);
+        Rect sheetFrame{}, remindersFrame{}, overlap{};
+        GetWindowBounds(sheet, kWindowStructureRgn, &sheetFrame);
+        GetWindowBounds(reminders, kWindowStructureRgn, &remindersFrame);
+        EXPECT_FALSE(SectRect(&sheetFrame, &remindersFrame, &overlap)) << "covered";
+        return sheet;
+    };
+    auto click = [&](WindowRef sheet, const char* title) {
+        HIViewRef button = CarbonDriver::FindViewByTitle(sheet, title);
+        ASSERT_NE(button, nullptr) << title;
+        HIRect frame{};
+        HIViewGetFrame(button, &frame);
+        mDriver.ClickAt(CarbonDriver::ToGlobal(
+            button, CGPointMake(frame.size.width / 2, frame.size.height / 2)));
+    };
+
+    quit();
+    mDriver.PressKey(kVK_Escape, 27);
+    EXPECT_EQ(Carbon::GetWindowSheet(mWindow->GetWindowRef()), nullptr) << "Escape";
+    ASSERT_TRUE(WindowIsOpen());
+    click(quit(), "Cancel");
+    EXPECT_EQ(Carbon::GetWindowSheet(mWindow->GetWindowRef()), nullptr) << "Cancel";
+    ASSERT_TRUE(WindowIsOpen());
+    click(quit(), "Don't Save");
+    EXPECT_TRUE(LoopEnded());
+    MacFramework::Application::CancelQuit();
+}
+
 // The window's own commands act from any focus: Lock To Do List closes and
 // opens the padlock with its check mark following, Show Reminders shows
 // them, and Import with nothing selected puts the file's tasks at the top
