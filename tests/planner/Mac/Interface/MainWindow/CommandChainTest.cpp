@@ -688,7 +688,7 @@ TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
         mDriver.Type(c.typed);
         mDriver.PressKey(kKeyQ, 'q', cmdKey);
         EXPECT_TRUE(LoopEnded());
-        MacFramework::Application::CancelQuit();
+        MacFramework::DocumentWindow::CancelReview(); // the run goes on here
         if (c.kept) {
             auto* reread = new MerrowDocument(false);
             reread->Open(VantPlatform::FileSpecification(file));
@@ -746,7 +746,7 @@ TEST_F(MenuCommandsTest, TheQuitSheetAnswersWhileTheRemindersShow) {
     ASSERT_TRUE(WindowIsOpen());
     click(quit(), "Don't Save");
     EXPECT_TRUE(LoopEnded());
-    MacFramework::Application::CancelQuit();
+    MacFramework::DocumentWindow::CancelReview(); // the run goes on here
 }
 
 // The window's own commands act from any focus: Lock To Do List closes and
