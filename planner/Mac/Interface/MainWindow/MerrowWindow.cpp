@@ -569,10 +569,12 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     switch (command.commandID) {
     case kPrintOutlineCommand:
         mOKDelegate.clear();
+        NamePrintJob(mOutlinePanel, String::Localized("Outline", "Outline panel name"));
         mOutlinePanel.GetOutline().DoPrint(String());
         return noErr;
     case kPrintToDoListCommand:
         mOKDelegate.clear();
+        NamePrintJob(mToDoListPanel, String::Localized("To Do List", "To Do List panel name"));
         mToDoListPanel.Print();
         return noErr;
     case kSetupOutlineCommand:
@@ -581,6 +583,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         return noErr;
     case kPrintBalanceCommand:
         mOKDelegate.clear();
+        NamePrintJob(mBalancePanel, String::Localized("Balance", "Balance panel name"));
         mBalancePanel.GetWishList().DoPrint(mBalancePanel.GetSectionLabel().GetText());
         return noErr;
     case kSetupBalanceCommand:
@@ -593,14 +596,17 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         return noErr;
     case kPrintMonthCommand:
         mOKDelegate.clear();
+        NamePrintJob(mMonthPanel, String::Localized("Month", "Month panel name"));
         mMonthPanel.Print();
         return noErr;
     case kPrintWeekCommand:
         mOKDelegate.clear();
+        NamePrintJob(mWeekPanel, String::Localized("Week", "Week panel name"));
         mWeekPanel.Print();
         return noErr;
     case kPrintDayCommand:
         mOKDelegate.clear();
+        NamePrintJob(mDayPanel, String::Localized("Day", "Day panel name"));
         mDayPanel.Print();
         return noErr;
     case kSetupMonthCommand:
@@ -766,6 +772,17 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     default:
         return DocumentWindow::ProcessCommand(command, modifiers);
     }
+}
+
+void MerrowWindow::NamePrintJob(PrintingPanel& panel, const String& listName) {
+    // The document's name without its extension and the list's: the PDFs
+    // of two lists of one document do not take each other's name.
+    std::string document = GetTitle().to_utf8();
+    if (mDocument->HasFile()) {
+        document =
+            VantPlatform::FileSpecification(mDocument->GetFile()).AsBoostPath().stem().string();
+    }
+    panel.SetPrintJobName(String::UTF8(document + " - " + listName.to_utf8()));
 }
 
 UInt32 MerrowWindow::FrontPanelCommand(bool print) {

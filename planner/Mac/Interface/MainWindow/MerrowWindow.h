@@ -254,6 +254,8 @@ private:
     // shows in front: the one holding the keyboard focus, else the left
     // page on view, else the calendar page on view.
     UInt32 FrontPanelCommand(bool print);
+    // Names the panel's print job after the document and the list.
+    void NamePrintJob(PrintingPanel& panel, const MacFramework::String& listName);
     void FindNext();
     void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -747,6 +748,54 @@ TEST_F(MenuCommandsTest, TheQuitSheetAnswersWhileTheRemindersShow) {
     click(quit(), "Don't Save");
     EXPECT_TRUE(LoopEnded());
     MacFramework::DocumentWindow::CancelReview(); // the run goes on here
+}
+
+// Print proposes a PDF named after the document and the list printed, so
+// two lists do not take each other's file; Print acts on the panel in
+// front. A file that exists is replaced only when the person says so.
+TEST_F(MenuCommandsTest, PrintsProposeTheDocumentAndTheListAndAskBeforeReplacing) {
+    // The Documents folder of a home of the test's own.
+    const ScopedEnvironment home("HOME", mFolder.c_str());
+    const std::filesystem::path documents = PathOf("Documents");
+    mApplication->OpenFile(SaveSample("MyPlan.mwd", MerrowWindow::kOutlinePage), false,
+                           MacFramework::String());
+    mDriver.Pump();
+    mWindow = FrontMainWindow();
+    ASSERT_NE(mWindow, nullptr);
+    mDocument = &mWindow->GetMerrowDocument();
+    auto print = [&](Focus focus, UInt32 command) {
+        PutFocus(focus);
+        EXPECT_TRUE(mDriver.ChooseMenuCommand(command));
+        return mDriver.AnswerPrintDialog(mWindow->GetWindowRef(), Carbon::PrintDialogAnswer());
+    };
+    struct Case {
+        Focus focus;
+        UInt32 command;
+        const char* file;
+    };
+    for (const Case& c : {Case{kOutline, 'PrTD', "MyPlan - To Do List.pdf"},
+                          Case{kToDoList, 'PrOl', "MyPlan - Outline.pdf"},
+                          Case{kBalance, 'prnt', "MyPlan - Balance.pdf"},
+                          Case{kPlaces, 'prnt', "MyPlan - Month.pdf"},
+                          Case{kEventDetails, 'prnt', "MyPlan - Outline.pdf"}}) {
+        SCOPED_TRACE(CodeText(c.command) + " with the keys in the " + kFocusNames[c.focus]);
+        std::filesystem::remove(documents / c.file);
+        ASSERT_TRUE(print(c.focus, c.command));
+        EXPECT_TRUE(std::filesystem::exists(documents / c.file)) << Listing(documents);
+    }
+
+    const std::filesystem::path toDo = documents / "MyPlan - To Do List.pdf";
+    std::ofstream(toDo) << "kept";
+    mDriver.AnswerNextAlert(kAlertStdAlertCancelButton);
+    ASSERT_TRUE(print(kToDoList, 'prnt'));
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.message.find("already exists"),
+              std::string::npos);
+    EXPECT_EQ(Read(toDo), "kept");
+    ASSERT_NE(Carbon::GetPrintDialogWindow(mWindow->GetWindowRef()), nullptr) << "still asking";
+    mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
+    ASSERT_TRUE(mDriver.AnswerPrintDialog(mWindow->GetWindowRef(), Carbon::PrintDialogAnswer()));
+    EXPECT_NE(Read(toDo), "kept");
 }
 
 // The window's own commands act from any focus: Lock To Do List closes and
