@@ -182,7 +182,12 @@ void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
 
 void DocumentWindow::WindowActivated() {
     Window::WindowActivated();
-    if (sReviewingBeforeQuit && mDocument->IsModified() && GetDialogKind() == kNoDialog) {
+    // A window already closing is out of the list and is not asked again:
+    // its document, going with it, may bring it forward once more as the
+    // windows the document owns close (the reminders).
+    if (sReviewingBeforeQuit &&
+        std::ranges::find(sOpenDocumentWindows, this) != sOpenDocumentWindows.end() &&
+        mDocument->IsModified() && GetDialogKind() == kNoDialog) {
         HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
     }
 }
