@@ -159,7 +159,7 @@ namespace {
 // In the table's own order: ordering by the key would walk the key index
 // and seek every row from it. The rows are sorted in memory instead.
 constexpr char kAllTaskLinks[] = "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0";
-constexpr char kLastRowID[] = "SELECT max(rowid) FROM wishes";
+constexpr char kCountAllTaskRows[] = "SELECT count(*) FROM wishes";
 constexpr char kStoreTaskLinks[] =
     "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
 constexpr char kStoreTaskTexts[] =
@@ -169,12 +169,14 @@ constexpr char kStoreTaskTexts[] =
 
 void SQLiteContext::LoadTasks() {
     const std::int64_t version = ReadDataVersion();
-    // Room for every row, annotations included, without rehashing.
+    // Room for every row, annotations included, without rehashing. Counted,
+    // not taken from the largest rowid: another program may have given a row
+    // any rowid, and the room must stay in proportion to the file.
     {
-        PreparedStatement statement(mDatabase, kLastRowID);
+        PreparedStatement statement(mDatabase, kCountAllTaskRows);
         if (statement->Step()) {
-            const std::int64_t last = sqlite3_column_int64(statement.GetHandle(), 0);
-            mWishes.mRecords.Reserve(last > 0 ? static_cast<std::size_t>(last) : 0);
+            const std::int64_t rows = sqlite3_column_int64(statement.GetHandle(), 0);
+            mWishes.mRecords.Reserve(rows > 0 ? static_cast<std::size_t>(rows) : 0);
         }
     }
     std::vector<Wish> tasks;

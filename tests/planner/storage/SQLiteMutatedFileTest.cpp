@@ -8,6 +8,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
 #include "SQLiteDocumentFixture.h"
+#include "Support/AllocatedBytes.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,24 @@ TEST_F(SQLiteMutatedFileTest, ADeletedRowAndABadNameFromOutsideLoseNothing) {
     context.SanityCheck(checker);
     EXPECT_EQ(checker.mProblems, std::vector<std::string>{});
     EXPECT_EQ(Rows(file, "SELECT prevID FROM wishes WHERE wishID = 3")[0]["prevID"], "1");
+}
+
+// Another program moved the last task's row to a huge rowid: the file
+// stays small, and so does what opening it holds.
+TEST_F(SQLiteMutatedFileTest, AHugeRowidCostsNoMoreThanTheFile) {
+    const auto file = PathOf("far.mwsql");
+    {
+        SQLiteContext context(file.c_str(), false);
+        for (WishID id = 1; id <= 5; ++id) {
+            context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
+    }
+    ASSERT_EQ(Sql(file, "UPDATE wishes SET rowid = 100000000 WHERE wishID = 5;\n"), "");
+    ASSERT_LT(std::filesystem::file_size(file), 100'000u);
+    const std::size_t before = AllocatedBytes();
+    SQLiteContext context(file.c_str(), false);
+    EXPECT_LT(AllocatedBytes() - before, std::size_t{16} << 20);
+    EXPECT_EQ(Chain(context), (std::vector<WishID>{1, 2, 3, 4, 5}));
 }
 
 } // namespace
