@@ -11,6 +11,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestData.h"
 #include "planner/support/OutlineFixture.h"
@@ -732,11 +733,12 @@ struct ForeignRuleRow {
 };
 
 const std::vector<ForeignRuleRow> kForeignRules = {
-    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=SU",
+    // Another program's weeks begin on Monday unless it says otherwise.
+    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=MO",
      ""},
     // Mondays 15, 22, 29 January, 5 and 12 February.
     {"CountBecomesTheLastDate", "<xcal:rrule>FREQ=WEEKLY;COUNT=5;BYDAY=MO</xcal:rrule>",
-     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=SU", ""},
+     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=MO", ""},
     {"SeveralMonthlyWeekdays", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO,WE</xcal:rrule>", "(none)",
      "xcal:rrule=FREQ=MONTHLY;BYDAY=MO,WE"},
     {"SecondToLastFriday", "<xcal:rrule>FREQ=MONTHLY;BYDAY=-2FR</xcal:rrule>", "(none)",
@@ -785,7 +787,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
                          });
 
 // One rule the planner cannot follow no longer refuses the whole file, and
-// every date of an EXDATE list is kept.
+// every occurrence an EXDATE list names is excluded.
 TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
     std::vector<Place> places;
     std::vector<Wish> wishes;
@@ -794,7 +796,7 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
            ExchangeWithEvents({"<xcal:rrule>FREQ=DAILY</xcal:rrule>",
                                "<xcal:rrule>FREQ=HOURLY</xcal:rrule>",
                                std::string("<xcal:rrule>FREQ=DAILY</xcal:rrule>") +
-                                   "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
+                                   "<xcal:exdate>20240116T090000,20240118T090000</xcal:exdate>",
                                "", "<xcal:rrule>FREQ=WEEKLY</xcal:rrule>"}),
            places, wishes, handler);
     EXPECT_EQ(wishes.size(), 5u);
@@ -811,6 +813,8 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
 // a "recur" element) come in as the same appointment; parameters and alarm
 // components are passed over.
 TEST_F(ExchangeFile, EventsOfEitherXCalNamespaceAreRead) {
+    // The standard form's start is Berlin time.
+    ScopedTimeZone zone("Europe/Berlin");
     const std::string own = "<task><name>Own</name><anywhere/><byCalendar><xcal:vevent>"
                             "<xcal:dtstart>20240115T090000</xcal:dtstart>"
                             "<xcal:duration>PT1H30M</xcal:duration>"
@@ -874,8 +878,9 @@ TEST_F(ExchangeFile, EventsOfEitherXCalNamespaceAreRead) {
         "</xcal:vevent>";
     EXPECT_EQ(vevent(wishes[0]), expected);
     EXPECT_EQ(vevent(wishes[1]), expected);
+    // Every other day up to the 24th ends on the 23rd.
     EXPECT_EQ(vevent(wishes[2]), "<xcal:vevent><xcal:dtstart>20240115</xcal:dtstart>"
-                                 "<xcal:rrule>FREQ=DAILY;UNTIL=20240124;INTERVAL=2;WKST=SU"
+                                 "<xcal:rrule>FREQ=DAILY;UNTIL=20240123;INTERVAL=2;WKST=MO"
                                  "</xcal:rrule></xcal:vevent>");
     for (const Wish& wish : wishes) {
         for (const auto& appointment : appointmentsOf(wish)) {
