@@ -264,3 +264,46 @@ TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
     EXPECT_EQ(Post("/open/8", "phone"), kNoDocument);
     EXPECT_EQ(TemporaryListing(), "");
 }
+
+// A peer that asks to hear "100 Continue" before it sends its body hears it
+// at once, and then its request is served; an HTTP/1.0 peer, which cannot
+// ask, never gets one.
+TEST_F(PhoneProtocol, AnExpectedContinueIsSentBeforeTheBody) {
+    const std::string body = "new file";
+    const int fd = Connect();
+    SendAll(fd, "POST /open/ HTTP/1.1\r\nHost: phone\r\nExpect: 100-Continue\r\n"
+                "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+    std::string heard;
+    char c = 0;
+    while (heard.find("\r\n\r\n") == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << heard;
+        ASSERT_EQ(::recv(fd, &c, 1, 0), 1) << heard;
+        heard += c;
+    }
+    EXPECT_EQ(heard, "HTTP/1.1 100 Continue\r\n\r\n");
+    SendAll(fd, body);
+    EXPECT_EQ(ReadAll(fd), TextReply("200 OK", ""));
+    ::close(fd);
+    EXPECT_EQ(mDelegate->received, std::vector<std::string>{body});
+
+    // curl, which otherwise waits a second before each upload, and an
+    // HTTP/1.0 peer.
+    Write("upload.mwsql", body);
+    const std::string command =
+        "curl -sS -i --http1.1 --expect100-timeout 60 -H 'Expect: 100-continue' --data-binary @'" +
+        PathOf("upload.mwsql").string() + "' 'http://127.0.0.1:" + std::to_string(mServer->port()) +
+        "/open/'";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char block[4096];
+    for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) > 0;) {
+        output.append(block, count);
+    }
+    ::pclose(pipe);
+    EXPECT_EQ(output, "HTTP/1.1 100 Continue\r\n\r\n" + TextReply("200 OK", ""));
+    EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body),
+              TextReply("200 OK", ""));
+}
