@@ -115,12 +115,14 @@ TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBu
     http::server::server_limits limits;
     limits.max_connections = 2;
     limits.max_waiting_connections = 0;
-    limits.max_held_body_bytes = 10;
+    limits.max_held_body_bytes = 150;
     StartServer(limits);
+    // A SQLite file's header, and then 8 bytes.
+    const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
     const int first = Connect();
-    SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\nabc");
+    SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n" + header + "abc");
     const int second = Connect();
-    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\n");
+    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n");
     EXPECT_EQ(ReadAll(second), TextReply("503 Service Unavailable", "Service Unavailable"));
     // The first and the third fill the two places; with no place to wait
     // in, the fourth is told to come again.
@@ -237,19 +239,22 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
     StartServer(limits);
     mDelegate->documents[7] = {"Large", std::string(200'000, 'L')};
     mDelegate->documents[8] = {"Small", "small"};
-    const std::string large(300'000, 'B');
+    // Bodies begin as SQLite files do.
+    const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
+    const std::string large = header + std::string(300'000, 'B');
+    const std::string tiny = header + "tiny";
 
     EXPECT_EQ(Post("/open/", large), TextReply("200 OK", ""));
-    EXPECT_EQ(Post("/open/", "tiny"), TextReply("200 OK", ""));
-    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, "tiny"}));
+    EXPECT_EQ(Post("/open/", tiny), TextReply("200 OK", ""));
+    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, tiny}));
 
     EXPECT_EQ(Get("/open/7"), FileReply(mDelegate->documents[7].bytes));
     EXPECT_EQ(Get("/open/8"), FileReply("small"));
-    EXPECT_EQ(Post("/open/8", "phone+"), FileReply("phone+small"));
+    EXPECT_EQ(Post("/open/8", header + "phone+"), FileReply(header + "phone+small"));
 
     EXPECT_EQ(Post("/open/", std::string((1 << 20) + 1, 'x')),
               TextReply("400 Bad Request", "The request is too large."));
-    EXPECT_EQ(Post("/open/8", ""), FileReply("small"));
+    EXPECT_EQ(Post("/open/8", header), FileReply(header + "small"));
 }
 
 TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {
