@@ -724,6 +724,10 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             until = repeat.zone.For(untilTime).ToLocal(untilDate, untilTime);
         }
         last = PrevOccurrence(until + Minutes(1));
+    } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
+        // More than any calendar holds; walking to its end would take ages.
+        single(inexact);
+        return;
     } else if (count >= 1) {
         last = first;
         for (std::int32_t i = 1; i < count; ++i) {

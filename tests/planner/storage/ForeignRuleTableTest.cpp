@@ -229,6 +229,8 @@ const Row kRows[] = {
      "",
      {}},
     {"NoFrequency", kBoth, "20240115T090000", "", "INTERVAL=2;BYDAY=MO", "", {}},
+    // Two billion days, past the end of the planner's time.
+    {"CountBeyondAnyCalendar", kBoth, "20240115T090000", "", "FREQ=DAILY;COUNT=2000000000", "", {}},
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
