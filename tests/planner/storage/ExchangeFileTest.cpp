@@ -786,6 +786,40 @@ INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
                              return info.param.name;
                          });
 
+// Line breaks of every kind in a note come back as they were written, here
+// and for a reader nobody here wrote (libxml2's), which turns a carriage
+// return written as it is into a line feed.
+TEST_F(ExchangeFile, NotesKeepTheirLineBreaksThroughAFile) {
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    const std::string note = "one\rtwo\r\nthree\nfour\tfive";
+    outline["Task"]->SetNotes(String::UTF8(note));
+    const std::string text = Export(mContext);
+    DesktopContext other(false);
+    Import(other, text);
+    const Wish read = other.FindFirstWish();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetNotes().to_utf8(), note);
+
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    }
+    Write("notes.mwe", text);
+    const std::string command = "xmllint --xpath 'string(//*[local-name()=\"note\"])' '" +
+                                PathOf("notes.mwe").string() + "'";
+    std::string seen;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char block[256];
+    for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) > 0;) {
+        seen.append(block, count);
+    }
+    ::pclose(pipe);
+    // xmllint ends what it prints with a line feed of its own.
+    if (!seen.empty() && seen.back() == '\n') {
+        seen.pop_back();
+    }
+    EXPECT_EQ(seen, note);
+}
+
 // One rule the planner cannot follow no longer refuses the whole file, and
 // every occurrence an EXDATE list names is excluded.
 TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
