@@ -60,7 +60,16 @@ void ExerciseOmniFocusConversion(const std::uint8_t* data, std::size_t size) {
     case OmniFocusConverter::Outcome::Converted:
         // The stylesheet may fail where libxslt runs out of a limit of its
         // own; where it writes, it writes the same.
-        Require(sheet.empty() || sheet == stream, "the stream and the stylesheet differ");
+        if (!sheet.empty() && sheet != stream) {
+            std::size_t at = 0;
+            while (at < sheet.size() && at < stream.size() && sheet[at] == stream[at]) {
+                ++at;
+            }
+            const std::size_t from = at < 80 ? 0 : at - 80;
+            std::fprintf(stderr, "at byte %zu\nstylesheet: %s\nstream:     %s\n", at,
+                         sheet.substr(from, 160).c_str(), stream.substr(from, 160).c_str());
+            Require(false, "the stream and the stylesheet differ");
+        }
         break;
     case OmniFocusConverter::Outcome::Failed:
         Require(sheet.empty(), "the stream failed where the stylesheet converts");
