@@ -1174,7 +1174,7 @@ public:
     // A new line indented for the level.
     void Line(int level) {
         mBuffer += '\n';
-        mBuffer.append(static_cast<std::size_t>(2 * std::min(level, kMaximumIndentLevel)), ' ');
+        mBuffer.append(2 * static_cast<std::size_t>(std::min(level, kMaximumIndentLevel)), ' ');
     }
 
     void Text(std::string_view text) { Escaped(text, "<>&\r"); }
