@@ -750,6 +750,14 @@ const std::vector<ForeignRuleRow> kForeignRules = {
     {"OtherMonth", "<xcal:rrule>FREQ=YEARLY;BYMONTH=3</xcal:rrule>", "(none)",
      "xcal:rrule=FREQ=YEARLY;BYMONTH=3"},
     {"Hourly", "<xcal:rrule>FREQ=HOURLY</xcal:rrule>", "(none)", "xcal:rrule=FREQ=HOURLY"},
+    // More than one series: each of these is reported by itself.
+    {"SecondRule", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rrule>FREQ=WEEKLY</xcal:rrule>",
+     "(none)", "xcal:rrule=FREQ=WEEKLY"},
+    {"ExcludingRule",
+     "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:exrule>FREQ=WEEKLY;BYDAY=SU</xcal:exrule>", "(none)",
+     "xcal:exrule=FREQ=WEEKLY;BYDAY=SU"},
+    {"AddedDates", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rdate>20240120T100000</xcal:rdate>",
+     "(none)", "xcal:rdate=20240120T100000"},
 };
 
 class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
