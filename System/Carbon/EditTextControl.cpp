@@ -276,11 +276,16 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target,
     if (eventClass == kEventClassCommand && focused) {
         HICommand command{};
         GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        OSStatus status = eventNotHandledErr;
         if (kind == kEventCommandProcess) {
-            return Carbon::Internal::ProcessTextCommand(view, state, command);
+            status = Carbon::Internal::ProcessTextCommand(view, state, command);
+        } else if (kind == kEventCommandUpdateStatus) {
+            status = Carbon::Internal::UpdateTextCommandStatus(state, command);
         }
-        if (kind == kEventCommandUpdateStatus) {
-            return Carbon::Internal::UpdateTextCommandStatus(state, command);
+        // The field's own commands stop here; the others (Quit, Save, the
+        // window's) go on outward to the window and the application.
+        if (status != eventNotHandledErr) {
+            return status;
         }
     }
     if (eventClass == kEventClassControl) {

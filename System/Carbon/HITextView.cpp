@@ -165,16 +165,23 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
     if (eventClass == kEventClassCommand && focused) {
         HICommand command{};
         GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        // The view's own edit commands stop here; the others (Quit, Save,
+        // the window's) go on outward to the window and the application.
         if (kind == kEventCommandProcess && (state.commands & kTXNSupportEditCommandProcessing)) {
-            OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
+            const OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
             if (status == noErr) {
                 TellScroller(view);
             }
-            return status;
+            if (status != eventNotHandledErr) {
+                return status;
+            }
         }
         if (kind == kEventCommandUpdateStatus &&
             (state.commands & kTXNSupportEditCommandUpdating)) {
-            return Carbon::Internal::UpdateTextCommandStatus(state, command);
+            const OSStatus status = Carbon::Internal::UpdateTextCommandStatus(state, command);
+            if (status != eventNotHandledErr) {
+                return status;
+            }
         }
     }
     if (eventClass == kEventClassScrollable) {

@@ -284,8 +284,10 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         DisableMenuItem(menu, item);
         return noErr;
     }
+    // A main window prints its panel in front; without one (or with a sheet
+    // or another window in front) there is nothing to print.
     if (command.commandID == 'page' || command.commandID == 'prnt') {
-        EnableMenuItem(menu, item);
+        DisableMenuItem(menu, item);
         return noErr;
     }
     if (IsIn(kApplicationCommands, command.commandID)) {

@@ -110,6 +110,10 @@ public:
     static constexpr UInt32 kExportSQLiteCommand = 'ExSQ';
     static constexpr UInt32 kExportXMLCommand = 'Sxml';
     static constexpr UInt32 kImportExchangeCommand = 'ImEx';
+    // Print and Page Setup of the panel shown in front.
+    static constexpr UInt32 kPrintCommand = 'prnt';
+    static constexpr UInt32 kPageSetupCommand = 'page';
+    static constexpr UInt32 kLockToDoListCommand = 'LToo';
     static constexpr UInt32 kSyncLaunchBarCommand = 'SyLB';
     static constexpr UInt32 kOKCommand = 'ok  ';
     static constexpr UInt32 kCancelCommand = 'not!';
@@ -234,6 +238,9 @@ private:
     void MovedWishSection(Wish wish) override;
     void ChangedWishes() override;
 
+    // Gives the keyboard focus to the list of the left page on view.
+    void FocusShownList();
+
     // ---- Saved state ----
 
     void ReadTabs(DataInputStream& stream, std::uint32_t length);
@@ -243,6 +250,12 @@ private:
     // ---- Commands ----
 
     RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
+    // The print (or page setup) command of the printable panel the window
+    // shows in front: the one holding the keyboard focus, else the left
+    // page on view, else the calendar page on view.
+    UInt32 FrontPanelCommand(bool print);
+    // Names the panel's print job after the document and the list.
+    void NamePrintJob(PrintingPanel& panel, const MacFramework::String& listName);
     void FindNext();
     void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();

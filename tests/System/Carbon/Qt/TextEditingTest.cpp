@@ -241,6 +241,54 @@ TEST_F(TextEditingTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
     EXPECT_EQ(Command('quit'), eventNotHandledErr);
 }
 
+// A focused field or text view stops only its own edit commands: Quit, Save
+// and the window's commands go on to the window, for status and to act.
+TEST_F(TextEditingTest, CommandsAFieldDoesNotKnowReachItsWindow) {
+    HIRect frame = CGRectMake(10, 50, 200, 100);
+    HIViewRef view = nullptr;
+    ASSERT_EQ(HITextViewCreate(&frame, 0, 0, &view), noErr);
+    HIViewAddSubview(mContent, view);
+    Carbon::ReleaseView(view);
+    TXNSetCommandEventSupport(HITextViewGetTXNObject(view),
+                              kTXNSupportEditCommandProcessing | kTXNSupportEditCommandUpdating);
+    std::vector<UInt32> reached;
+    const EventTypeSpec commands[] = {{kEventClassCommand, kEventCommandProcess},
+                                      {kEventClassCommand, kEventCommandUpdateStatus}};
+    EventHandlerRef handler = nullptr;
+    ASSERT_EQ(InstallEventHandler(
+                  GetWindowEventTarget(mWindow),
+                  [](EventHandlerCallRef, EventRef event, void* data) -> OSStatus {
+                      HICommand command{};
+                      GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                                        sizeof command, nullptr, &command);
+                      static_cast<std::vector<UInt32>*>(data)->push_back(command.commandID);
+                      return noErr;
+                  },
+                  2, commands, &reached, &handler),
+              noErr);
+    for (ControlRef text : {mField, static_cast<ControlRef>(view)}) {
+        SCOPED_TRACE(text == mField ? "field" : "text view");
+        ClearKeyboardFocus(mWindow);
+        SetKeyboardFocus(mWindow, text, kControlFocusNextPart);
+        reached.clear();
+        for (UInt32 kind : {kEventCommandProcess, kEventCommandUpdateStatus}) {
+            for (MenuCommand id : {MenuCommand('quit'), MenuCommand('sall')}) {
+                HICommand command{};
+                command.commandID = id;
+                command.attributes = kHICommandFromMenu;
+                EventRef event = nullptr;
+                CreateEvent(nullptr, kEventClassCommand, kind, 0, 0, &event);
+                SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(command),
+                                  &command);
+                EXPECT_EQ(SendEventToEventTarget(event, GetControlEventTarget(text)), noErr);
+                ReleaseEvent(event);
+            }
+        }
+        EXPECT_EQ(reached, (std::vector<UInt32>{'quit', 'quit'}));
+    }
+    RemoveEventHandler(handler);
+}
+
 std::string FlavorText(PasteboardRef pasteboard, CFStringRef flavor) {
     PasteboardItemID item = nullptr;
     if (PasteboardGetItemIdentifier(pasteboard, 1, &item) != noErr) {
