@@ -80,7 +80,7 @@ constexpr MenuCommand kDocumentCommands[] = {
     'SuAc', 'SuDa', 'SuMo', 'SuOl', 'SuTD', 'SuWe', 'Sxml', 'Sync', 'clea', 'clos', 'copy', 'cut ',
     'past', 'pref', 'redo', 'sall', 'save', 'svas', 'undo',
     // Also the window's own commands that have no meaning without it.
-    'Comp', 'SyCh', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
+    'Comp', 'SyCh', 'SyWD', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
 
 // The commands the application carries out itself; all are enabled here
 // except the two that depend on what the system offers.
