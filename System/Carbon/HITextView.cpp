@@ -4,15 +4,21 @@
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HIShape.h>
 #include <Carbon/HITextView.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Spelling.h>
 
 #include <CoreGraphics/CGContext.h>
 
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 #include "TextEditingInternal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
@@ -31,7 +37,10 @@ struct TextViewState final : Carbon::Internal::TextKindState {
         multiline = true;
     }
 
-    void TextChanged(ControlRef) override { ++changes; }
+    void TextChanged(ControlRef) override {
+        ++changes;
+        spellingStale = true;
+    }
     void SelectionMoved(ControlRef view) override { HIViewSetNeedsDisplay(view, true); }
 
     OpaqueTXNObject object;
@@ -42,6 +51,14 @@ struct TextViewState final : Carbon::Internal::TextKindState {
     TXNCommandEventSupportOptions commands =
         kTXNSupportEditCommandProcessing | kTXNSupportEditCommandUpdating;
     bool spelling = false;
+    // The misspelt words as the text stood when last looked at; stale once
+    // it changed, or once the checker took other words as correct.
+    std::vector<Carbon::TextRange> misspelled;
+    bool spellingStale = true;
+    UInt32 spellingGeneration = 0;
+    // The person is typing the word before the caret: it is not marked
+    // until they leave it.
+    bool typingWord = false;
 };
 
 TextViewState* StateOf(TXNObject object) {
@@ -72,6 +89,64 @@ void Resized(ControlRef view) {
     TellScroller(view);
 }
 
+// The checker, while the view checks spelling and a dictionary is there.
+Carbon::SpellChecker* CheckerFor(const TextViewState& state) {
+    return state.spelling ? Carbon::GetSpellChecker() : nullptr;
+}
+
+// The misspelt words, checked again when the text or the checker changed.
+const std::vector<Carbon::TextRange>& Misspellings(TextViewState& state) {
+    Carbon::SpellChecker* checker = CheckerFor(state);
+    if (!checker) {
+        state.misspelled.clear();
+        state.spellingStale = true;
+        return state.misspelled;
+    }
+    const UInt32 generation = Carbon::GetSpellingGeneration();
+    if (state.spellingStale || state.spellingGeneration != generation) {
+        state.misspelled = Carbon::FindMisspelledWords(*checker, state.text->GetText());
+        state.spellingStale = false;
+        state.spellingGeneration = generation;
+    }
+    return state.misspelled;
+}
+
+// A red zigzag along the bottom of each misspelt word's boxes, leaving out
+// the word the person is still typing.
+void DrawMisspellings(ControlRef view, TextViewState& state, CGContextRef context, CGRect visible) {
+    const std::vector<Carbon::TextRange>& misspelled = Misspellings(state);
+    if (misspelled.empty()) {
+        return;
+    }
+    UInt32 caret = 0, end = 0;
+    state.text->GetSelection(caret, end);
+    const bool typing = state.typingWord && view->focusPart != kControlFocusNoPart && caret == end;
+    constexpr CGFloat kStep = 2;
+    CGContextSetRGBStrokeColor(context, 0.9, 0, 0, 1);
+    CGContextSetLineWidth(context, 1);
+    for (const Carbon::TextRange& word : misspelled) {
+        if (typing && word.start < caret && caret <= word.start + word.length) {
+            continue;
+        }
+        for (const CGRect& box : state.text->GetRangeBoxes(word.start, word.start + word.length)) {
+            if (!CGRectIntersectsRect(box, visible)) {
+                continue;
+            }
+            // On pixel centres, so that the line stays sharp and red.
+            const CGFloat bottom = std::floor(CGRectGetMaxY(box)) - 1.5, top = bottom - kStep;
+            CGContextBeginPath(context);
+            CGContextMoveToPoint(context, box.origin.x, bottom);
+            bool up = true;
+            for (CGFloat x = box.origin.x + kStep; x < CGRectGetMaxX(box) + kStep; x += kStep) {
+                CGContextAddLineToPoint(context, std::min(x, CGRectGetMaxX(box)),
+                                        up ? top : bottom);
+                up = !up;
+            }
+            CGContextStrokePath(context);
+        }
+    }
+}
+
 // Draws the part of the view that needs it (the dirty shape's bounds).
 void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     TextViewState& state = StateOf(view);
@@ -95,6 +170,7 @@ void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     bool showSelection = active || !(state.frameOptions & kTXNDontDrawSelectionWhenInactiveMask);
     state.text->Draw(context, CGPointMake(0, 0), visible, state.color,
                      showSelection && (focused || !active), focused && active);
+    DrawMisspellings(view, state, context, visible);
     CGContextRestoreGState(context);
 }
 
@@ -118,6 +194,10 @@ OSStatus Key(ControlRef view, EventRef event) {
     if (!edit.handled) {
         return eventNotHandledErr;
     }
+    // A letter typed goes on with a word; anything else leaves it.
+    const Carbon::SpellChecker* checker = CheckerFor(state);
+    state.typingWord = checker && edit.changed && !typed.empty() &&
+                       checker->IsWordCharacter(typed.back(), Carbon::SpellChecker::Place::kEnd);
     if (edit.changed) {
         state.TextChanged(view);
     }
@@ -154,6 +234,135 @@ OSStatus ScrollableInfo(ControlRef view, EventRef event) {
     return noErr;
 }
 
+constexpr MenuCommand kToggleSpellingCommand = 'aspc';
+constexpr MenuID kSpellingMenuID = 32700;
+constexpr std::size_t kMostSuggestions = 5;
+
+std::string UTF8(std::u16string_view text) {
+    CFStringRef string = CFStringCreateWithCharacters(
+        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
+    std::string bytes = Carbon::Internal::UTF8(string);
+    if (string) {
+        CFRelease(string);
+    }
+    return bytes;
+}
+
+// Text that replaces a range ('text' 1: an input method's, or a correction
+// chosen from the spelling menu): the change is typing, as a key's is.
+OSStatus ReplaceRange(ControlRef view, TextViewState& state, EventRef event) {
+    ByteCount size = 0;
+    if (GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, 0, &size,
+                          nullptr) != noErr) {
+        return eventNotHandledErr;
+    }
+    std::u16string text(size / sizeof(UniChar), u'\0');
+    GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, size, nullptr,
+                      text.data());
+    CFRange range{};
+    if (GetParam(event, kEventParamTextInputSendReplaceRange, typeCFRange, range) &&
+        range.location >= 0 && range.length >= 0) {
+        state.text->SetSelection(static_cast<UInt32>(range.location),
+                                 static_cast<UInt32>(range.location + range.length));
+    }
+    state.text->ReplaceSelection(text);
+    state.typingWord = false;
+    state.TextChanged(view);
+    TellScroller(view);
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
+// The contextual menu of a misspelt word: up to five suggestions, Ignore and
+// Learn. The word is selected first; a suggestion replaces it through the
+// view's handlers, as typing would. A click elsewhere has no menu here.
+OSStatus SpellingMenu(ControlRef view, TextViewState& state, EventRef event) {
+    Carbon::SpellChecker* checker = CheckerFor(state);
+    HIPoint where{0, 0}, windowWhere{0, 0};
+    WindowRef window = HIViewGetWindow(view);
+    if (!checker || !window || !IsControlEnabled(view) ||
+        !GetParam(event, kEventParamMouseLocation, typeHIPoint, where) ||
+        !GetParam(event, kEventParamWindowMouseLocation, typeHIPoint, windowWhere)) {
+        return eventNotHandledErr;
+    }
+    const UInt32 offset = state.text->GetOffsetAt(where);
+    const Carbon::TextRange* word = nullptr;
+    for (const Carbon::TextRange& misspelled : Misspellings(state)) {
+        if (misspelled.start <= offset && offset <= misspelled.start + misspelled.length) {
+            word = &misspelled;
+            break;
+        }
+    }
+    if (!word) {
+        return eventNotHandledErr;
+    }
+    // The mouse must be on the word itself, not beyond its line's end.
+    bool onWord = false;
+    for (const CGRect& box : state.text->GetRangeBoxes(word->start, word->start + word->length)) {
+        onWord = onWord || CGRectContainsPoint(CGRectInset(box, -2, 0), where);
+    }
+    if (!onWord) {
+        return eventNotHandledErr;
+    }
+    const Carbon::TextRange chosenWord = *word;
+    const std::u16string spelling =
+        state.text->GetText().substr(chosenWord.start, chosenWord.length);
+    if (view->focusPart == kControlFocusNoPart) {
+        SetKeyboardFocus(window, view, kControlFocusNextPart);
+    }
+    state.typingWord = false;
+    state.text->SetSelection(chosenWord.start, chosenWord.start + chosenWord.length);
+    state.SelectionMoved(view);
+
+    std::vector<std::u16string> suggestions = checker->Suggest(spelling);
+    if (suggestions.size() > kMostSuggestions) {
+        suggestions.resize(kMostSuggestions);
+    }
+    MenuRef menu = nullptr;
+    if (CreateNewMenu(kSpellingMenuID, 0, &menu) != noErr) {
+        return eventNotHandledErr;
+    }
+    for (const std::u16string& suggestion : suggestions) {
+        Carbon::AppendMenuItemText(menu, UTF8(suggestion), 0, 0, nullptr);
+    }
+    if (suggestions.empty()) {
+        Carbon::AppendMenuItemText(menu, "No Guesses Found", kMenuItemAttrDisabled, 0, nullptr);
+    }
+    Carbon::AppendMenuItemText(menu, "", kMenuItemAttrSeparator, 0, nullptr);
+    MenuItemIndex ignore = 0, learn = 0;
+    Carbon::AppendMenuItemText(menu, "Ignore Spelling", 0, 0, &ignore);
+    Carbon::AppendMenuItemText(menu, "Learn Spelling", 0, 0, &learn);
+    Rect structure{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    const SInt32 chosen = PopUpMenuSelect(menu, static_cast<short>(structure.top + windowWhere.y),
+                                          static_cast<short>(structure.left + windowWhere.x), 0);
+    ReleaseMenu(menu);
+    const auto item = static_cast<MenuItemIndex>(chosen & 0xFFFF);
+    if (chosen == 0 || item == 0) {
+        return noErr;
+    }
+    if (item <= suggestions.size()) {
+        const std::u16string& replacement = suggestions[item - 1];
+        EventRef replace = nullptr;
+        CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea,
+                    GetCurrentEventTime(), kEventAttributeUserEvent, &replace);
+        SetEventParameter(replace, kEventParamTextInputSendText, typeUnicodeText,
+                          static_cast<ByteCount>(replacement.size() * sizeof(UniChar)),
+                          replacement.data());
+        const CFRange range = CFRangeMake(chosenWord.start, chosenWord.length);
+        SetEventParameter(replace, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
+                          &range);
+        SendEventToEventTarget(replace, view->target);
+        ReleaseEvent(replace);
+    } else if (item == ignore) {
+        checker->Ignore(spelling);
+    } else if (item == learn) {
+        checker->Learn(spelling);
+    }
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
 OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
                                  EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
@@ -162,9 +371,28 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
     if (eventClass == kEventClassTextInput && kind == kEventTextInputUnicodeForKeyEvent) {
         return IsControlEnabled(view) ? Key(view, event) : eventNotHandledErr;
     }
+    if (eventClass == kEventClassTextInput && kind == kEventTextInputUpdateActiveInputArea) {
+        return IsControlEnabled(view) ? ReplaceRange(view, state, event) : eventNotHandledErr;
+    }
     if (eventClass == kEventClassCommand && focused) {
         HICommand command{};
         GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        if (command.commandID == kToggleSpellingCommand) {
+            if (kind == kEventCommandProcess &&
+                (state.commands & kTXNSupportSpellCheckCommandProcessing)) {
+                TXNSetSpellCheckAsYouType(&state.object, !state.spelling);
+                return noErr;
+            }
+            if (kind == kEventCommandUpdateStatus &&
+                (state.commands & kTXNSupportSpellCheckCommandUpdating)) {
+                if (command.menu.menuRef) {
+                    EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+                    CheckMenuItem(command.menu.menuRef, command.menu.menuItemIndex, state.spelling);
+                }
+                return noErr;
+            }
+            return eventNotHandledErr;
+        }
         if (kind == kEventCommandProcess && (state.commands & kTXNSupportEditCommandProcessing)) {
             OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
             if (status == noErr) {
@@ -204,9 +432,13 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
             PutParam(event, kEventParamControlPart, typeControlPartCode, ControlPartCode{1});
             return noErr;
         case kEventControlTrack:
+            state.typingWord = false;
             return Carbon::Internal::TrackTextClick(view, state, event);
+        case kEventControlContextualMenuClick:
+            return SpellingMenu(view, state, event);
         case kEventControlSetFocusPart: {
             OSStatus status = Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+            state.typingWord = false;
             HIViewSetNeedsDisplay(view, true);
             return status;
         }
@@ -483,7 +715,11 @@ OSStatus TXNSetSpellCheckAsYouType(TXNObject object, Boolean checkSpelling) {
     if (!state) {
         return paramErr;
     }
-    state->spelling = checkSpelling;
+    if (state->spelling != static_cast<bool>(checkSpelling)) {
+        state->spelling = checkSpelling;
+        state->spellingStale = true;
+        HIViewSetNeedsDisplay(object->view, true);
+    }
     return noErr;
 }
 

@@ -131,6 +131,26 @@ public:
         }
         return Snap(at);
     }
+    std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) override {
+        std::vector<CGRect> boxes;
+        CGFloat x = 0, y = 0;
+        end = std::min(end, GetLength());
+        for (UInt32 i = 0; i < end; ++i) {
+            if (IsLineEnd(mText[i])) {
+                x = 0;
+                y += mLineHeight;
+                continue;
+            }
+            if (i >= start) {
+                if (boxes.empty() || boxes.back().origin.y != y) {
+                    boxes.push_back(CGRectMake(x, y, 0, mLineHeight));
+                }
+                boxes.back().size.width += kPlainAdvance;
+            }
+            x += kPlainAdvance;
+        }
+        return boxes;
+    }
     void Draw(CGContextRef, CGPoint, CGRect, const RGBColor&, bool, bool) override {}
 
 private:
@@ -182,6 +202,9 @@ public:
     CGFloat GetLineHeight() override { return mShown->GetLineHeight(); }
     CGRect GetCaretRect() override { return mShown->GetCaretRect(); }
     UInt32 GetOffsetAt(CGPoint point) override { return ToUnits(mShown->GetOffsetAt(point)); }
+    std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) override {
+        return mShown->GetRangeBoxes(ToCharacters(start), ToCharacters(end));
+    }
     void Draw(CGContextRef context, CGPoint origin, CGRect clip, const RGBColor& color,
               bool showSelection, bool showCaret) override {
         mShown->Draw(context, origin, clip, color, showSelection, showCaret);
