@@ -88,6 +88,9 @@ constexpr MenuCommand kApplicationCommands[] = {'new ', 'open', 'ORFi', 'CRFi', 
                                                 'ahlp', 'iPss', 'InsP', 'CkUp', 'NSmp',
                                                 'NiCl', 'RSUT', 'RAUT'};
 
+// Check Spelling While Typing.
+constexpr MenuCommand kCheckSpellingCommand = 'aspc';
+
 // The Option keys, left and right.
 constexpr UInt32 kOptionKeys = 0x4800;
 
@@ -287,6 +290,13 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         EnableMenuItem(menu, item);
         return noErr;
     }
+    // The spelling switch is the user's, so it works with any focus; a
+    // focused text view answers for it first, the same way.
+    if (command.commandID == kCheckSpellingCommand) {
+        EnableMenuItem(menu, item);
+        CheckMenuItem(menu, item, MWUserPrefs::Get().GetCheckSpellingAsYouType());
+        return noErr;
+    }
     if (IsIn(kApplicationCommands, command.commandID)) {
         bool enabled = true;
         if (command.commandID == 'NiCl') {
@@ -322,6 +332,11 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
     case 'CRFi':
         MWUserPrefs::Get().ClearRecentFiles();
         return noErr;
+    case kCheckSpellingCommand: {
+        MWUserPrefs& prefs = MWUserPrefs::Get();
+        prefs.SetCheckSpellingAsYouType(!prefs.GetCheckSpellingAsYouType());
+        return noErr;
+    }
     case 'abou':
         ShowAboutWindow();
         return noErr;
