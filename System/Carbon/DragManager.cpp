@@ -81,6 +81,8 @@ constexpr OSType kTrackingTag = 'trak';
 // How often the view under a resting mouse hears that the drag is within.
 constexpr EventTimeout kWithinInterval = 0.1;
 
+Carbon::DesktopDragHandler gDesktopDragHandler = nullptr;
+
 bool ViewTracks(ControlRef view) {
     Boolean enabled = false;
     IsControlDragTrackingEnabled(view, &enabled);
@@ -120,6 +122,14 @@ ControlRef TrackingViewAt(HIPoint global) {
         }
     }
     return nullptr;
+}
+
+// Whether a window of the program (not the desktop, nor another
+// program's) lies under the global point.
+bool ProgramWindowAt(HIPoint global) {
+    WindowRef window = nullptr;
+    const WindowPartCode part = FindWindow(QDPoint(global), &window);
+    return window != nullptr || part == inMenuBar;
 }
 
 // Sends a drag event to the view; for enter, whether it would take the drop.
@@ -435,6 +445,30 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
             over.MoveTo(TrackingViewAt(global), drag);
             return over.Drop(drag);
         }
+        if (result == kMouseTrackingMouseDragged && gDesktopDragHandler &&
+            !ProgramWindowAt(global)) {
+            // Out of the program's windows: the windowing system carries the
+            // drag on, to other programs or back here.
+            over.MoveTo(nullptr, drag);
+            const Carbon::DesktopDragEnd end = gDesktopDragHandler(drag, [&](HIPoint at) {
+                NoteMouse(drag, at, drag->modifiers);
+                over.MoveTo(TrackingViewAt(at), drag);
+            });
+            switch (end.kind) {
+            case Carbon::DesktopDragEnd::Kind::kDroppedHere:
+                NoteMouse(drag, end.global, drag->modifiers);
+                drag->upModifiers = drag->modifiers;
+                over.MoveTo(TrackingViewAt(end.global), drag);
+                return over.Drop(drag);
+            case Carbon::DesktopDragEnd::Kind::kTaken:
+                over.MoveTo(nullptr, drag);
+                drag->dropLocation = kDragStandardDropLocationUnknown;
+                return noErr;
+            case Carbon::DesktopDragEnd::Kind::kCancelled:
+                over.MoveTo(nullptr, drag);
+                return userCanceledErr;
+            }
+        }
         over.MoveTo(TrackingViewAt(global), drag);
     }
 }
@@ -554,6 +588,51 @@ OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolea
     return noErr;
 }
 
+namespace {
+
+// Delivers a drag made for a drop from outside to the view under the point.
+OSErr DropFromOutside(WindowRef window, HIPoint global, DragRef drag) {
+    OSErr result = userCanceledErr;
+    if (!drag->items.empty()) {
+        NoteMouse(drag, global, 0);
+        Over over;
+        ControlRef view = TrackingViewAt(global);
+        if (view && HIViewGetWindow(view) == window) {
+            over.MoveTo(view, drag);
+            over.MoveTo(view, drag);
+        }
+        result = over.Drop(drag);
+    }
+    DisposeDrag(drag);
+    return result;
+}
+
+} // namespace
+
+void Carbon::SetDesktopDragHandler(DesktopDragHandler handler) {
+    gDesktopDragHandler = handler;
+}
+
+std::vector<Carbon::DragFlavorData> Carbon::GetDragItemFlavors(DragRef drag, UInt16 index) {
+    std::vector<DragFlavorData> flavors;
+    if (drag && index >= 1 && index <= drag->items.size()) {
+        for (const OpaqueDragRef::Flavor& flavor : drag->items[index - 1].flavors) {
+            flavors.push_back({flavor.type, flavor.flags, flavor.data});
+        }
+    }
+    return flavors;
+}
+
+OSErr Carbon::DropText(WindowRef window, HIPoint global, const std::u16string& text) {
+    if (!window) {
+        return paramErr;
+    }
+    DragRef drag = nullptr;
+    NewDrag(&drag);
+    AddDragItemFlavor(drag, 1, 'utxt', text.data(), static_cast<Size>(text.size() * 2), 0);
+    return DropFromOutside(window, global, drag);
+}
+
 OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths) {
     if (!window || paths.empty()) {
         return paramErr;
@@ -570,17 +649,5 @@ OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std:
         }
         AddDragItemFlavor(drag, reference++, kDragFlavorTypeHFS, &file, sizeof(file), 0);
     }
-    OSErr result = userCanceledErr;
-    if (!drag->items.empty()) {
-        NoteMouse(drag, global, 0);
-        Over over;
-        ControlRef view = TrackingViewAt(global);
-        if (view && HIViewGetWindow(view) == window) {
-            over.MoveTo(view, drag);
-            over.MoveTo(view, drag);
-        }
-        result = over.Drop(drag);
-    }
-    DisposeDrag(drag);
-    return result;
+    return DropFromOutside(window, global, drag);
 }

@@ -1,6 +1,7 @@
 // The text view kind: a text object of the text editor inside a view. The
 // text wraps at the view's width, scrolls through the scrollable protocol
 // and counts its changes.
+#include <Carbon/Drag.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HIShape.h>
 #include <Carbon/HITextView.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,9 @@ struct TextViewState final : Carbon::Internal::TextKindState {
     // The person is typing the word before the caret: it is not marked
     // until they leave it.
     bool typingWord = false;
+    // Where text dragged over the view would go, while a drag that it takes
+    // is over it.
+    std::optional<UInt32> dropOffset;
 };
 
 TextViewState* StateOf(TXNObject object) {
@@ -109,6 +114,23 @@ const std::vector<Carbon::TextRange>& Misspellings(TextViewState& state) {
         state.spellingGeneration = generation;
     }
     return state.misspelled;
+}
+
+// Where dragged text would go: a caret before the character at the offset,
+// or after the one before it (at a line's end).
+CGRect DropCaret(TextViewState& state, UInt32 offset) {
+    const std::vector<CGRect> after = state.text->GetRangeBoxes(offset, offset + 1);
+    if (!after.empty()) {
+        return CGRectMake(after.front().origin.x, after.front().origin.y, 2,
+                          after.front().size.height);
+    }
+    const std::vector<CGRect> before =
+        offset > 0 ? state.text->GetRangeBoxes(offset - 1, offset) : std::vector<CGRect>();
+    if (!before.empty()) {
+        return CGRectMake(CGRectGetMaxX(before.back()), before.back().origin.y, 2,
+                          before.back().size.height);
+    }
+    return CGRectMake(0, 0, 2, state.text->GetLineHeight());
 }
 
 // A red zigzag along the bottom of each misspelt word's boxes, leaving out
@@ -171,6 +193,10 @@ void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     state.text->Draw(context, CGPointMake(0, 0), visible, state.color,
                      showSelection && (focused || !active), focused && active);
     DrawMisspellings(view, state, context, visible);
+    if (state.dropOffset) {
+        CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+        CGContextFillRect(context, DropCaret(state, *state.dropOffset));
+    }
     CGContextRestoreGState(context);
 }
 
@@ -363,6 +389,81 @@ OSStatus SpellingMenu(ControlRef view, TextViewState& state, EventRef event) {
     return noErr;
 }
 
+// The text of the drag's first item ('utxt'), or nothing.
+std::optional<std::u16string> DraggedText(DragRef drag) {
+    DragItemRef item = 0;
+    Size size = 0;
+    if (GetDragItemReferenceNumber(drag, 1, &item) != noErr ||
+        GetFlavorDataSize(drag, item, 'utxt', &size) != noErr || size % 2 != 0) {
+        return std::nullopt;
+    }
+    std::u16string text(static_cast<std::size_t>(size) / 2, u'\0');
+    if (size > 0 && GetFlavorData(drag, item, 'utxt', text.data(), &size, 0) != noErr) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The text offset under the drag's mouse.
+UInt32 DropOffsetOf(ControlRef view, TextViewState& state, DragRef drag) {
+    Point mouse{0, 0};
+    GetDragMouse(drag, &mouse, nullptr);
+    HIPoint where = CGPointMake(mouse.h, mouse.v);
+    Carbon::Internal::GlobalToView(view, where);
+    return state.text->GetOffsetAt(where);
+}
+
+// Text dragged onto the view, with its drag and drop on: a caret shows
+// where it would go, and the drop inserts it there through the view's
+// handlers ('text' 1), as typing does.
+OSStatus DragEvent(ControlRef view, TextViewState& state, UInt32 kind, EventRef event) {
+    DragRef drag = nullptr;
+    if (!state.dragEnabled || !GetParam(event, kEventParamDragRef, typeDragRef, drag) || !drag) {
+        return eventNotHandledErr;
+    }
+    switch (kind) {
+    case kEventControlDragEnter: {
+        const Boolean takes = IsControlEnabled(view) && DraggedText(drag).has_value();
+        PutParam(event, kEventParamControlWouldAcceptDrop, typeBoolean, takes);
+        if (takes) {
+            state.dropOffset = DropOffsetOf(view, state, drag);
+            HIViewSetNeedsDisplay(view, true);
+        }
+        return noErr;
+    }
+    case kEventControlDragWithin:
+        state.dropOffset = DropOffsetOf(view, state, drag);
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    case kEventControlDragLeave:
+        state.dropOffset.reset();
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    case kEventControlDragReceive: {
+        state.dropOffset.reset();
+        HIViewSetNeedsDisplay(view, true);
+        const std::optional<std::u16string> text = DraggedText(drag);
+        if (!text) {
+            return dragNotAcceptedErr;
+        }
+        const UInt32 offset = DropOffsetOf(view, state, drag);
+        EventRef insert = nullptr;
+        CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea,
+                    GetCurrentEventTime(), kEventAttributeUserEvent, &insert);
+        SetEventParameter(insert, kEventParamTextInputSendText, typeUnicodeText,
+                          static_cast<ByteCount>(text->size() * sizeof(UniChar)), text->data());
+        const CFRange range = CFRangeMake(offset, 0);
+        SetEventParameter(insert, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
+                          &range);
+        const OSStatus status = SendEventToEventTarget(insert, view->target);
+        ReleaseEvent(insert);
+        return status;
+    }
+    default:
+        return eventNotHandledErr;
+    }
+}
+
 OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
                                  EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
@@ -436,6 +537,11 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
             return Carbon::Internal::TrackTextClick(view, state, event);
         case kEventControlContextualMenuClick:
             return SpellingMenu(view, state, event);
+        case kEventControlDragEnter:
+        case kEventControlDragWithin:
+        case kEventControlDragLeave:
+        case kEventControlDragReceive:
+            return DragEvent(view, state, kind, event);
         case kEventControlSetFocusPart: {
             OSStatus status = Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
             state.typingWord = false;
@@ -691,6 +797,8 @@ OSStatus TXNSetTXNObjectControls(TXNObject object, Boolean, ItemCount count,
     for (ItemCount i = 0; i < count; ++i) {
         if (tags[i] == kTXNDisableDragAndDropTag) {
             state->dragEnabled = data[i].uValue == 0;
+            // Text dragged in lands where it is dropped.
+            SetControlDragTrackingEnabled(object->view, state->dragEnabled);
         }
     }
     return noErr;

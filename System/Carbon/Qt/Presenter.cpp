@@ -2,6 +2,7 @@
 // its composited view tree, and the event loop's wait, wake and idle hooks
 // over Qt's event dispatcher, so Qt input and posts from other threads both
 // wake the loop.
+#include "DesktopDrag.h"
 #include "RasterBackEnd.h"
 #include "ThemeCursorShape.h"
 
@@ -313,21 +314,29 @@ protected:
             return true;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            // The program's own drag, come back, goes on over the views;
+            // files and text from other programs are offered to them.
             auto* drag = static_cast<QDropEvent*>(event);
-            if (!LocalFiles(*drag->mimeData()).empty()) {
+            if (Carbon::Internal::IsOwnDrag(*drag->mimeData())) {
+                Carbon::Internal::OwnDragMoved(Global(drag->position()));
+                drag->acceptProposedAction();
+            } else if (Carbon::Internal::CanDropFromOutside(*drag->mimeData())) {
                 drag->acceptProposedAction();
             }
             return true;
         }
+        if (event->type() == QEvent::DragLeave) {
+            Carbon::Internal::OwnDragLeft();
+            return true;
+        }
         if (event->type() == QEvent::Drop) {
-            // Files from the desktop arrive as a drag of 'hfs ' items.
             auto* drop = static_cast<QDropEvent*>(event);
-            std::vector<std::string> files = LocalFiles(*drop->mimeData());
-            Rect structure{};
-            GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
-            HIPoint global = CGPointMake(structure.left + drop->position().x(),
-                                         structure.top + drop->position().y());
-            if (!files.empty() && Carbon::DropFiles(mWindow, global, files) == noErr) {
+            const HIPoint global = Global(drop->position());
+            if (Carbon::Internal::IsOwnDrag(*drop->mimeData())) {
+                Carbon::Internal::OwnDragDropped(global);
+                drop->acceptProposedAction();
+            } else if (Carbon::Internal::DropFromOutside(mWindow, global, *drop->mimeData()) ==
+                       noErr) {
                 drop->acceptProposedAction();
             } else {
                 drop->ignore();
@@ -338,14 +347,11 @@ protected:
     }
 
 private:
-    static std::vector<std::string> LocalFiles(const QMimeData& data) {
-        std::vector<std::string> files;
-        for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile()) {
-                files.push_back(url.toLocalFile().toStdString());
-            }
-        }
-        return files;
+    // A point of the window in global coordinates.
+    HIPoint Global(QPointF local) const {
+        Rect structure{};
+        GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+        return CGPointMake(structure.left + local.x(), structure.top + local.y());
     }
 
     EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
@@ -566,12 +572,14 @@ void Carbon::StartPresenter() {
     }
     gPresenter = new Presenter();
     SetEventLoopHooks(gPresenter);
+    Carbon::Internal::InstallDesktopDrags();
     if (!GetAlertPresenter()) {
         SetAlertPresenter(&gAlertPresenter);
     }
 }
 
 void Carbon::StopPresenter() {
+    Carbon::Internal::RemoveDesktopDrags();
     if (GetAlertPresenter() == &gAlertPresenter) {
         SetAlertPresenter(nullptr);
     }
