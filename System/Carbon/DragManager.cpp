@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 using Carbon::Internal::GetParam;
@@ -180,6 +181,11 @@ public:
         }
         return static_cast<OSErr>(status);
     }
+
+    bool Accepts() const { return mView && mAccepts; }
+    ControlRef View() const { return mView; }
+    // Lets go of the view without telling it anything.
+    void Forget() { Set(nullptr, nullptr); }
 
 private:
     void Set(ControlRef view, DragRef drag) {
@@ -590,24 +596,99 @@ OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolea
 
 namespace {
 
-// Delivers a drag made for a drop from outside to the view under the point.
-OSErr DropFromOutside(WindowRef window, HIPoint global, DragRef drag) {
-    OSErr result = userCanceledErr;
-    if (!drag->items.empty()) {
-        NoteMouse(drag, global, 0);
-        Over over;
-        ControlRef view = TrackingViewAt(global);
-        if (view && HIViewGetWindow(view) == window) {
-            over.MoveTo(view, drag);
-            over.MoveTo(view, drag);
+// The drag from another program being followed over the windows.
+struct OutsideDrag {
+    DragRef drag = nullptr;
+    std::unique_ptr<Over> over;
+};
+OutsideDrag gOutside;
+
+// A drag of one 'hfs ' item per file that still exists, else of the text.
+DragRef NewOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text) {
+    DragRef drag = nullptr;
+    NewDrag(&drag);
+    DragItemRef reference = 1;
+    for (const std::string& path : paths) {
+        FSRef ref{};
+        HFSFlavor file{};
+        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr ||
+            FSGetCatalogInfo(&ref, 0, nullptr, nullptr, &file.fileSpec, nullptr) != noErr) {
+            continue; // gone before it arrived
         }
-        result = over.Drop(drag);
+        AddDragItemFlavor(drag, reference++, kDragFlavorTypeHFS, &file, sizeof(file), 0);
     }
-    DisposeDrag(drag);
-    return result;
+    if (drag->items.empty() && text) {
+        AddDragItemFlavor(drag, 1, 'utxt', text->data(), static_cast<Size>(text->size() * 2), 0);
+    }
+    return drag;
+}
+
+// One drop from outside, at once, on the window's view under the point.
+OSErr DropAtOnce(WindowRef window, HIPoint global, const std::vector<std::string>& paths,
+                 const std::u16string* text) {
+    if (!window) {
+        return paramErr;
+    }
+    ControlRef view = TrackingViewAt(global);
+    if (!Carbon::BeginOutsideDrag(paths, text)) {
+        return userCanceledErr;
+    }
+    if (!view || HIViewGetWindow(view) != window) {
+        Carbon::EndOutsideDrag();
+        return userCanceledErr;
+    }
+    Carbon::MoveOutsideDrag(global);
+    return Carbon::DropOutsideDrag(global);
 }
 
 } // namespace
+
+bool Carbon::BeginOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text) {
+    EndOutsideDrag();
+    DragRef drag = NewOutsideDrag(paths, text);
+    if (drag->items.empty()) {
+        DisposeDrag(drag);
+        return false;
+    }
+    gOutside.drag = drag;
+    gOutside.over = std::make_unique<Over>();
+    return true;
+}
+
+bool Carbon::MoveOutsideDrag(HIPoint global) {
+    if (!gOutside.drag) {
+        return false;
+    }
+    NoteMouse(gOutside.drag, global, 0);
+    gOutside.over->MoveTo(TrackingViewAt(global), gOutside.drag);
+    return gOutside.over->Accepts();
+}
+
+OSErr Carbon::DropOutsideDrag(HIPoint global) {
+    if (!gOutside.drag) {
+        return userCanceledErr;
+    }
+    MoveOutsideDrag(global);
+    const OSErr result = gOutside.over->Drop(gOutside.drag);
+    // The view took the drop (or refused it): nothing more to leave.
+    gOutside.over->Forget();
+    EndOutsideDrag();
+    return result;
+}
+
+void Carbon::EndOutsideDrag() {
+    if (!gOutside.drag) {
+        return;
+    }
+    gOutside.over->MoveTo(nullptr, gOutside.drag);
+    gOutside.over.reset();
+    DisposeDrag(gOutside.drag);
+    gOutside.drag = nullptr;
+}
+
+ControlRef Carbon::GetOutsideDragView() {
+    return gOutside.over && gOutside.over->Accepts() ? gOutside.over->View() : nullptr;
+}
 
 void Carbon::SetDesktopDragHandler(DesktopDragHandler handler) {
     gDesktopDragHandler = handler;
@@ -624,30 +705,12 @@ std::vector<Carbon::DragFlavorData> Carbon::GetDragItemFlavors(DragRef drag, UIn
 }
 
 OSErr Carbon::DropText(WindowRef window, HIPoint global, const std::u16string& text) {
-    if (!window) {
-        return paramErr;
-    }
-    DragRef drag = nullptr;
-    NewDrag(&drag);
-    AddDragItemFlavor(drag, 1, 'utxt', text.data(), static_cast<Size>(text.size() * 2), 0);
-    return DropFromOutside(window, global, drag);
+    return DropAtOnce(window, global, {}, &text);
 }
 
 OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths) {
-    if (!window || paths.empty()) {
+    if (paths.empty()) {
         return paramErr;
     }
-    DragRef drag = nullptr;
-    NewDrag(&drag);
-    DragItemRef reference = 1;
-    for (const std::string& path : paths) {
-        FSRef ref{};
-        HFSFlavor file{};
-        if (FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr) != noErr ||
-            FSGetCatalogInfo(&ref, 0, nullptr, nullptr, &file.fileSpec, nullptr) != noErr) {
-            continue; // gone before it arrived
-        }
-        AddDragItemFlavor(drag, reference++, kDragFlavorTypeHFS, &file, sizeof(file), 0);
-    }
-    return DropFromOutside(window, global, drag);
+    return DropAtOnce(window, global, paths, nullptr);
 }

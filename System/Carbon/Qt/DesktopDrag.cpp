@@ -143,20 +143,13 @@ void Carbon::Internal::OwnDragDropped(HIPoint global) {
     }
 }
 
-bool Carbon::Internal::CanDropFromOutside(const QMimeData& data) {
-    return !LocalFiles(data).empty() || data.hasText();
-}
-
-OSErr Carbon::Internal::DropFromOutside(WindowRef window, HIPoint global, const QMimeData& data) {
+bool Carbon::Internal::BeginDragFromOutside(const QMimeData& data) {
     const std::vector<std::string> files = LocalFiles(data);
-    if (!files.empty()) {
-        return Carbon::DropFiles(window, global, files);
-    }
+    std::u16string text;
     if (data.hasText()) {
-        const QString text = data.text();
-        return Carbon::DropText(window, global,
-                                std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                                               static_cast<std::size_t>(text.size())));
+        const QString string = data.text();
+        text.assign(reinterpret_cast<const char16_t*>(string.utf16()),
+                    static_cast<std::size_t>(string.size()));
     }
-    return userCanceledErr;
+    return Carbon::BeginOutsideDrag(files, data.hasText() ? &text : nullptr);
 }

@@ -27,11 +27,8 @@ void OwnDragLeft();
 // the view there once the windowing system's drag has ended.
 void OwnDragDropped(HIPoint global);
 
-// Whether a drop of the data from another program can be offered to the
-// views: local files, or text.
-bool CanDropFromOutside(const QMimeData& data);
-// Delivers it to the view with drag tracking under the point: files as
-// 'hfs ' items, else the text as 'utxt'; noErr when a view took it.
-OSErr DropFromOutside(WindowRef window, HIPoint global, const QMimeData& data);
+// A drag of another program's entering a window: the views follow it when
+// it carries local files or text (false when it carries neither).
+bool BeginDragFromOutside(const QMimeData& data);
 
 } // namespace Carbon::Internal

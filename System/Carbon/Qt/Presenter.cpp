@@ -314,19 +314,34 @@ protected:
             return true;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            // The program's own drag, come back, goes on over the views;
-            // files and text from other programs are offered to them.
+            // The program's own drag, come back, goes on over the views; a
+            // drag of another program's is followed by them too, and taken
+            // where a view would take it.
             auto* drag = static_cast<QDropEvent*>(event);
+            const HIPoint global = Global(drag->position());
             if (Carbon::Internal::IsOwnDrag(*drag->mimeData())) {
-                Carbon::Internal::OwnDragMoved(Global(drag->position()));
+                Carbon::Internal::OwnDragMoved(global);
                 drag->acceptProposedAction();
-            } else if (Carbon::Internal::CanDropFromOutside(*drag->mimeData())) {
+                return true;
+            }
+            if (event->type() == QEvent::DragEnter) {
+                // Taken in, the window hears the moves that follow; each
+                // says whether the view under the mouse would take it.
+                if (Carbon::Internal::BeginDragFromOutside(*drag->mimeData())) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+            } else if (Carbon::MoveOutsideDrag(global)) {
                 drag->acceptProposedAction();
+            } else {
+                drag->ignore();
             }
             return true;
         }
         if (event->type() == QEvent::DragLeave) {
             Carbon::Internal::OwnDragLeft();
+            Carbon::EndOutsideDrag();
             return true;
         }
         if (event->type() == QEvent::Drop) {
@@ -335,8 +350,7 @@ protected:
             if (Carbon::Internal::IsOwnDrag(*drop->mimeData())) {
                 Carbon::Internal::OwnDragDropped(global);
                 drop->acceptProposedAction();
-            } else if (Carbon::Internal::DropFromOutside(mWindow, global, *drop->mimeData()) ==
-                       noErr) {
+            } else if (Carbon::DropOutsideDrag(global) == noErr) {
                 drop->acceptProposedAction();
             } else {
                 drop->ignore();

@@ -149,6 +149,20 @@ OSErr DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>
 // with the text as 'utxt' (UTF-16), delivered as DropFiles delivers files.
 OSErr DropText(WindowRef window, HIPoint global, const std::u16string& text);
 
+// A drag of another program's over the program's windows, as the presenter
+// follows it: it begins with the files (one 'hfs ' item each) or else the
+// text (one 'utxt' item) it carries, false when it carries neither; as it
+// moves, the views with drag tracking under it hear enter, within and
+// leave as for any drag, and the answer says whether the one under it
+// would take it; it ends with a drop (the receiving view's answer) or
+// without one (the view under it hears it leave).
+bool BeginOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text);
+bool MoveOutsideDrag(HIPoint global);
+OSErr DropOutsideDrag(HIPoint global);
+void EndOutsideDrag();
+// The view that such a drag is over and that would take it; null when none.
+ControlRef GetOutsideDragView();
+
 // How a drag handed to the windowing system ended.
 struct DesktopDragEnd {
     enum class Kind {
