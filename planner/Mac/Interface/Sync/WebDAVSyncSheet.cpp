@@ -134,7 +134,7 @@ WebDAVSyncSheet::WebDAVSyncSheet(MerrowWindow& window)
                      kRightJustified)
     , mPassword(mGrid, mTypingQueue, FieldStyle(), kNameColumns,
                 MacFramework::EditText::Entry::kHidden)
-    , mStatus(mLayout, 2, SystemStyle(), 0)
+    , mStatus(mLayout, 4, SystemStyle(), 0)
     , mButtons(mLayout)
     , mCancel(mButtons, Text("Cancel", "Cancel button"), kHICommandCancel, false)
     , mSynchronize(mButtons, Text("Synchronize", "button that starts a WebDAV sync"), kHICommandOK,
@@ -159,6 +159,7 @@ WebDAVSyncSheet::WebDAVSyncSheet(MerrowWindow& window)
     settings.Get(kAddressKey, address);
     settings.Get(kUserKey, user);
     mAddress.SetText(address);
+    mAddress.SetSelection(0, 0); // shows the address from its start
     mUser.SetText(user);
     const auto given = GivenPasswords().find(document.GetContextID());
     if (given != GivenPasswords().end() && given->second.address == address.to_utf8() &&
@@ -187,6 +188,17 @@ OSStatus WebDAVSyncSheet::ProcessCommand(const HICommand& command, UInt32 modifi
     default:
         return MacFramework::Window::ProcessCommand(command, modifiers);
     }
+}
+
+bool WebDAVSyncSheet::FilterKey(MacFramework::Control& control, std::u16string& text,
+                                UInt32& modifiers) {
+    if (text.find_first_of(u"\r\x03") != std::u16string::npos) {
+        HICommand command{};
+        command.commandID = kHICommandOK;
+        ProcessCommand(command, modifiers);
+        return false;
+    }
+    return MacFramework::Window::FilterKey(control, text, modifiers);
 }
 
 MacFramework::String WebDAVSyncSheet::RefuseAddress(const std::string& address) {

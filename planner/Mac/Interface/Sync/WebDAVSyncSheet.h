@@ -40,6 +40,9 @@ public:
     // and starts nothing); 'not!' cancels a sync under way and closes the
     // sheet.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Return or Enter in a field presses Synchronize.
+    bool FilterKey(MacFramework::Control& control, std::u16string& text,
+                   UInt32& modifiers) override;
 
     // Why the address cannot be synced with, or empty when it can: it must
     // be https, or http to this computer only, and name a file.

@@ -280,12 +280,13 @@ TEST_F(WebDAVSyncSheetTest, ACancelledOrRefusedSheetSendsNothing) {
                      .GetUserPrefsForContextID(mDocument->GetContextID())
                      .Get(WebDAVSyncSheet::kAddressKey, stored));
 
-    // An address the sheet refuses: it says why, keeps the sheet up and
-    // sends nothing.
+    // An address the sheet refuses (Return in a field presses Synchronize):
+    // it says why, keeps the sheet up and sends nothing.
     sheet = OpenSheet();
     ASSERT_NE(sheet, nullptr);
     TypeInto(sheet->GetAddressField(), "http://example.org/dav/plans.mwsql");
-    Press(sheet, "Synchronize");
+    mDriver.PressKey(kVK_Return, '\r');
+    mDriver.Pump();
     EXPECT_FALSE(sheet->IsSyncing());
     EXPECT_NE(sheet->GetStatus().to_utf8().find("https://"), std::string::npos);
     EXPECT_TRUE(sheet->GetAddressField().HasKeyboardFocus());
