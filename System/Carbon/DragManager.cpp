@@ -7,6 +7,7 @@
 #include <Carbon/MacWindows.h>
 #include <CoreGraphics/CGImage.h>
 
+#include "EventInternal.h"
 #include "HIObjectInternal.h"
 
 #include <algorithm>
@@ -455,10 +456,14 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
             !ProgramWindowAt(global)) {
             // Out of the program's windows: the windowing system carries the
             // drag on, to other programs or back here.
+            // The views show the drag gone before the windowing system's
+            // loop takes over, and show it again as it comes back.
             over.MoveTo(nullptr, drag);
+            Carbon::Internal::RunIdleHooks();
             const Carbon::DesktopDragEnd end = gDesktopDragHandler(drag, [&](HIPoint at) {
                 NoteMouse(drag, at, drag->modifiers);
                 over.MoveTo(TrackingViewAt(at), drag);
+                Carbon::Internal::RunIdleHooks();
             });
             switch (end.kind) {
             case Carbon::DesktopDragEnd::Kind::kDroppedHere:
@@ -661,6 +666,8 @@ bool Carbon::MoveOutsideDrag(HIPoint global) {
     }
     NoteMouse(gOutside.drag, global, 0);
     gOutside.over->MoveTo(TrackingViewAt(global), gOutside.drag);
+    // The view shows at once where the drag would go.
+    Carbon::Internal::RunIdleHooks();
     return gOutside.over->Accepts();
 }
 
