@@ -375,7 +375,8 @@ OSStatus SpellingMenu(ControlRef view, TextViewState& state, EventRef event) {
         SetEventParameter(replace, kEventParamTextInputSendText, typeUnicodeText,
                           static_cast<ByteCount>(replacement.size() * sizeof(UniChar)),
                           replacement.data());
-        const CFRange range = CFRangeMake(chosenWord.start, chosenWord.length);
+        const CFRange range = CFRangeMake(static_cast<CFIndex>(chosenWord.start),
+                                          static_cast<CFIndex>(chosenWord.length));
         SetEventParameter(replace, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
                           &range);
         SendEventToEventTarget(replace, view->target);
@@ -452,7 +453,7 @@ OSStatus DragEvent(ControlRef view, TextViewState& state, UInt32 kind, EventRef 
                     GetCurrentEventTime(), kEventAttributeUserEvent, &insert);
         SetEventParameter(insert, kEventParamTextInputSendText, typeUnicodeText,
                           static_cast<ByteCount>(text->size() * sizeof(UniChar)), text->data());
-        const CFRange range = CFRangeMake(offset, 0);
+        const CFRange range = CFRangeMake(static_cast<CFIndex>(offset), 0);
         SetEventParameter(insert, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
                           &range);
         const OSStatus status = SendEventToEventTarget(insert, view->target);
