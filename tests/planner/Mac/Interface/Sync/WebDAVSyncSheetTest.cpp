@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -292,4 +293,54 @@ TEST_F(WebDAVSyncSheetTest, ACancelledOrRefusedSheetSendsNothing) {
     EXPECT_TRUE(sheet->GetAddressField().HasKeyboardFocus());
     Press(sheet, "Cancel");
     EXPECT_TRUE(Requests("/dav/plans.mwsql").empty());
+}
+
+// Cancel while the sync waits for the server, and closing the window in the
+// middle of one: the request under way is cancelled, nothing is uploaded,
+// the lock is given back and the sync ends (its temporary file goes).
+TEST_F(WebDAVSyncSheetTest, CancellingASyncUnderWayStopsIt) {
+    for (const bool closeWindow : {false, true}) {
+        SCOPED_TRACE(closeWindow ? "the window closed" : "Cancel pressed");
+        OpenWith("Home1");
+        WebDAVSyncSheet* sheet = OpenSheet();
+        ASSERT_NE(sheet, nullptr);
+        const std::size_t before = mServer->AccessLog().size();
+        TypeInto(sheet->GetAddressField(), mServer->URL("/dav/plans.mwsql"));
+        TypeInto(sheet->GetUserField(), ApacheServer::kUser);
+        TypeInto(sheet->GetPasswordField(), ApacheServer::kPassword);
+        Press(sheet, "Synchronize");
+        ASSERT_TRUE(sheet->IsSyncing());
+        // Locked, and fetching: the next request is under way.
+        ASSERT_TRUE(PumpUntil(mDriver, [&] {
+            for (const std::string& request : Requests("/dav/plans.mwsql", before)) {
+                if (request.rfind("GET", 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        if (closeWindow) {
+            CloseWindow();
+        } else {
+            Press(sheet, "Cancel");
+            EXPECT_EQ(Carbon::GetWindowSheet(mWindow->GetWindowRef()), nullptr);
+        }
+        const auto temporaryFiles = [&] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
+                count += entry.path().filename().string().rfind("mw-sync-", 0) == 0 ? 1 : 0;
+            }
+            return count;
+        };
+        EXPECT_TRUE(PumpUntil(mDriver, [&] { return temporaryFiles() == 0; }))
+            << "the sync never ended";
+        const std::vector<std::string> requests = Requests("/dav/plans.mwsql", before);
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.rfind("UNLOCK", 0) == 0;
+        })) << ::testing::PrintToString(requests);
+        for (const std::string& request : requests) {
+            EXPECT_NE(request.rfind("PUT", 0), 0U) << request;
+        }
+        EXPECT_FALSE(std::filesystem::exists(mServer->DAVFolder() / "plans.mwsql"));
+    }
 }
