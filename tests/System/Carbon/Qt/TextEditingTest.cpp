@@ -172,7 +172,9 @@ ControlKeyFilterResult UpperCaseA(ControlRef, SInt16*, std::u16string* text, UIn
         return kControlKeyFilterBlockKey;
     }
     if (*text == u"a") {
-        *text = u"A";
+        // In place: GCC 12 at -O2 warns wrongly of an overlapping copy for
+        // an assignment here.
+        (*text)[0] = u'A';
     }
     return kControlKeyFilterPassKey;
 }
