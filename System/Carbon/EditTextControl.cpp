@@ -343,14 +343,17 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target,
 OSStatus CreateEditUnicodeTextControl(WindowRef, const Rect* bounds, CFStringRef text,
                                       Boolean isPassword, const ControlFontStyleRec* style,
                                       ControlRef* outControl) {
-    // Hidden entry is not offered: a field would show what it should hide.
-    if (!bounds || !outControl || isPassword) {
+    if (!bounds || !outControl) {
         return paramErr;
     }
     ControlRef view = Carbon::CreateView();
     view->kind = ViewKind::kEditText;
     auto state = std::make_unique<EditTextState>(view);
     EditTextState* raw = state.get();
+    if (isPassword) {
+        raw->text = Carbon::Internal::NewMaskedText(std::move(raw->text));
+        raw->masked = true;
+    }
     view->kindState = std::move(state);
     view->features |= kControlSupportsFocus | kControlGetsFocusOnClick;
     Carbon::SetEventTargetStandardHandler(

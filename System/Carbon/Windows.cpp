@@ -347,6 +347,20 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
         return noErr;
     }
     HIViewConvertPoint(&where, window->root, view);
+    // The secondary button, or the control key with the primary one, asks
+    // for the view's contextual menu; a view without one takes the click.
+    UInt16 button = kEventMouseButtonPrimary;
+    GetParam(event, kEventParamMouseButton, typeMouseButton, button);
+    if (button == kEventMouseButtonSecondary || (modifiers & controlKey)) {
+        ScopedEvent contextual(kEventClassControl, kEventControlContextualMenuClick);
+        PutParam(contextual, kEventParamDirectObject, typeControlRef, view);
+        PutParam(contextual, kEventParamMouseLocation, typeHIPoint, where);
+        PutParam(contextual, kEventParamWindowMouseLocation, typeHIPoint, windowWhere);
+        PutParam(contextual, kEventParamKeyModifiers, typeUInt32, modifiers);
+        if (SendEventToEventTarget(contextual, view->target) == noErr) {
+            return noErr;
+        }
+    }
     ControlPartCode part = kControlNoPart;
     HIViewGetPartHit(view, &where, &part);
     if (part == kControlNoPart) {
@@ -786,6 +800,9 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
         PutParam(click, kEventParamClickCount, typeUInt32, clicks);
+        UInt16 button = kEventMouseButtonPrimary;
+        GetParam(event, kEventParamMouseButton, typeMouseButton, button);
+        PutParam(click, kEventParamMouseButton, typeMouseButton, button);
         return SendEventToEventTarget(click, window->target);
     }
     if (eventClass == kEventClassMouse &&

@@ -30,6 +30,7 @@
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 #include "Mac/Interface/Sheets/PurgeSheet.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
+#include "Mac/Interface/Sync/WebDAVSyncSheet.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
@@ -44,6 +45,7 @@
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
 #include "Vantrell/SyncServices/SyncClient.h"
+#include "network/CocoaConnector.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
@@ -489,6 +491,7 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kFontCommand:
     case kHotSyncHistoryCommand:
     case kSyncWithFileCommand:
+    case kSyncWithWebDAVCommand:
     case kExportExchangeCommand:
     case kExportSQLiteCommand:
     case kExportXMLCommand:
@@ -740,6 +743,9 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(), kSyncWithFileCommand);
         return noErr;
     }
+    case kSyncWithWebDAVCommand:
+        new WebDAVSyncSheet(*this);
+        return noErr;
     case kExportExchangeCommand:
         ShowSaveDialog(kExportExchangeCommand,
                        String::Localized("Untitled.mwe", "default name for exported exchange file"),
@@ -1293,6 +1299,21 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
         throw;
     }
     other->Close();
+}
+
+Vantrell::WebDAV::CocoaConnector& MerrowWindow::GetWebDAVConnector(const std::string& user,
+                                                                   const std::string& password) {
+    if (!mWebDAVConnector || mWebDAVConnector->mUser != user ||
+        mWebDAVConnector->mPassword != password) {
+        mWebDAVConnector =
+            std::make_unique<Vantrell::WebDAV::CocoaConnector>(user.c_str(), password.c_str());
+    }
+    return *mWebDAVConnector;
+}
+
+void MerrowWindow::CancelWebDAVSync() {
+    // The connector's end cancels its request; the next sync makes another.
+    mWebDAVConnector.reset();
 }
 
 void MerrowWindow::SyncContexts(MerrowDocument& other, const std::string& otherName) {

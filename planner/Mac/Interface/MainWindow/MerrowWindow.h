@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ class FindSheet;
 class FindString;
 class MerrowDocument;
 class OpenDocumentInfo;
+
+namespace Vantrell::WebDAV {
+class CocoaConnector;
+}
 
 namespace VantPlatform {
 class FileSpecification;
@@ -106,6 +111,7 @@ public:
     static constexpr UInt32 kHotSyncUserCommand = 'Husr';
     static constexpr UInt32 kOpenAutomaticallyCommand = 'OpAu';
     static constexpr UInt32 kSyncWithFileCommand = 'SyCh';
+    static constexpr UInt32 kSyncWithWebDAVCommand = 'SyWD';
     static constexpr UInt32 kExportExchangeCommand = 'ExEx';
     static constexpr UInt32 kExportSQLiteCommand = 'ExSQ';
     static constexpr UInt32 kExportXMLCommand = 'Sxml';
@@ -198,6 +204,14 @@ public:
     // file): a document open in a window is synced in memory, any other is
     // read and written back safely. Failures throw.
     void SyncWithFile(const VantPlatform::FileSpecification& file);
+
+    // The connector of the window's WebDAV syncs, answering the server with
+    // the user name and password; made anew when they changed.
+    Vantrell::WebDAV::CocoaConnector& GetWebDAVConnector(const std::string& user,
+                                                         const std::string& password);
+    // Cancels the WebDAV request under way, if any: its sync ends there,
+    // releasing its lock.
+    void CancelWebDAVSync();
 
     // Asks whether to reset the calendar sync's history; Reset does it.
     void DisplayICalSyncResetAlert() override;
@@ -324,4 +338,5 @@ private:
     fastdelegate::FastDelegate0<void> mOKDelegate;
     // The user whose settings the OK of the pairing warning opens.
     Vantrell::Palm::User mHotSyncUser;
+    std::unique_ptr<Vantrell::WebDAV::CocoaConnector> mWebDAVConnector;
 };
