@@ -43,6 +43,7 @@
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <Carbon/Controls.h>
 #include <Carbon/Menus.h>
@@ -80,13 +81,16 @@ constexpr MenuCommand kDocumentCommands[] = {
     'SuAc', 'SuDa', 'SuMo', 'SuOl', 'SuTD', 'SuWe', 'Sxml', 'Sync', 'clea', 'clos', 'copy', 'cut ',
     'past', 'pref', 'redo', 'sall', 'save', 'svas', 'undo',
     // Also the window's own commands that have no meaning without it.
-    'Comp', 'SyCh', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
+    'Comp', 'SyCh', 'SyWD', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
 
 // The commands the application carries out itself; all are enabled here
 // except the two that depend on what the system offers.
 constexpr MenuCommand kApplicationCommands[] = {'new ', 'open', 'ORFi', 'CRFi', 'abou',
                                                 'ahlp', 'iPss', 'InsP', 'CkUp', 'NSmp',
                                                 'NiCl', 'RSUT', 'RAUT'};
+
+// Check Spelling While Typing.
+constexpr MenuCommand kCheckSpellingCommand = 'aspc';
 
 // The Option keys, left and right.
 constexpr UInt32 kOptionKeys = 0x4800;
@@ -283,8 +287,17 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         DisableMenuItem(menu, item);
         return noErr;
     }
+    // A main window prints its panel in front; without one (or with a sheet
+    // or another window in front) there is nothing to print.
     if (command.commandID == 'page' || command.commandID == 'prnt') {
+        DisableMenuItem(menu, item);
+        return noErr;
+    }
+    // The spelling switch is the user's, so it works with any focus; a
+    // focused text view answers for it first, the same way.
+    if (command.commandID == kCheckSpellingCommand) {
         EnableMenuItem(menu, item);
+        CheckMenuItem(menu, item, MWUserPrefs::Get().GetCheckSpellingAsYouType());
         return noErr;
     }
     if (IsIn(kApplicationCommands, command.commandID)) {
@@ -322,6 +335,11 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
     case 'CRFi':
         MWUserPrefs::Get().ClearRecentFiles();
         return noErr;
+    case kCheckSpellingCommand: {
+        MWUserPrefs& prefs = MWUserPrefs::Get();
+        prefs.SetCheckSpellingAsYouType(!prefs.GetCheckSpellingAsYouType());
+        return noErr;
+    }
     case 'abou':
         ShowAboutWindow();
         return noErr;
@@ -711,15 +729,15 @@ MerrowDocument* MerrowApplication::OpenExchangeFile(const FileSpecification& fil
 }
 
 MerrowDocument* MerrowApplication::OpenSQLiteFile(const std::filesystem::path& path) {
-    // Opening a SQLite document that is not there would create it.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, fnfErr);
-    }
+    // Read from a private copy: opening and copying write the data set's
+    // identity, stamps and partner record, and the check its repairs, into
+    // the file read, and the user's file stays as it was. The document is
+    // not bound to the file, so nothing meets that partner record again.
+    const Vantrell::Merrow::SQLiteDocumentCopy copy(path);
     auto* document = new MerrowDocument(false);
     try {
         {
-            SQLiteContext source(path.c_str(), false);
+            SQLiteContext source(copy.GetPath().c_str(), false);
             document->CopyFrom(source);
         }
         MakeNewWindow(document);
