@@ -115,6 +115,28 @@ function(merrow_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MERROW_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data")
 endfunction()
 
+# Registers a test that runs the command on a virtual screen (xvfb-run) with
+# a window manager, openbox, as a person's desktop has one
+# (tests/Support/with-window-manager); only where xvfb-run and openbox are
+# found. LABELS, TIMEOUT and ENVIRONMENT are the test's properties.
+function(merrow_add_window_manager_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  merrow_reject_unparsed(merrow_add_window_manager_test)
+  find_program(MERROW_XVFB_RUN xvfb-run)
+  find_program(MERROW_OPENBOX openbox)
+  if(NOT (MERROW_XVFB_RUN AND MERROW_OPENBOX))
+    return()
+  endif()
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN 1280x800x24)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${MERROW_XVFB_RUN} -a -s "-screen 0 ${ARG_SCREEN}"
+            ${PROJECT_SOURCE_DIR}/tests/Support/with-window-manager ${ARG_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+                                          ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
 # Runs the test program's cases that match the GoogleTest filter pattern as a
 # CTest entry of their own, Name<Suffix>, labelled slow, and leaves them out
 # of the program's main entry: every case still runs exactly once, and

@@ -31,7 +31,10 @@ void GatherDirty(ControlRef view, ControlRef root, Rects& dirty) {
             r = CGRectUnion(r, Structure(view));
         }
         HIViewConvertRect(&r, view, root);
-        dirty.push_back(r);
+        // Whole pixels: a redraw held to a part of a pixel blends the
+        // background painted again into what the pixel showed, leaving a
+        // faint line along the edge of a view placed between pixels.
+        dirty.push_back(CGRectIntegral(r));
     }
     for (ControlRef child : view->children) {
         GatherDirty(child, root, dirty);
@@ -163,6 +166,7 @@ void Draw(ControlRef view, ControlRef root, CGRect ancestorsClip, const Rects& d
             }
             if (!(view->features & kHIViewFeatureDoesNotDraw)) {
                 Carbon::Internal::ScopedEvent event(kEventClassControl, kEventControlDraw);
+                Carbon::Internal::PutParam(event, kEventParamDirectObject, typeControlRef, view);
                 Carbon::Internal::PutParam(event, kEventParamControlPart, typeControlPartCode,
                                            ControlPartCode{kControlNoPart});
                 Carbon::Internal::PutParam(event, kEventParamCGContextRef, typeCGContextRef,

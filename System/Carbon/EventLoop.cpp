@@ -42,8 +42,21 @@ struct Frame {
     bool quit = false;
 };
 
-// Everything the loop shares with other threads, under one lock.
+// Everything the loop shares with other threads, under one lock. Events
+// still queued when the program ends (one that hands its work to another
+// copy and ends before its loop runs) go with it.
 struct LoopState {
+    LoopState() = default;
+    LoopState(const LoopState&) = delete;
+    LoopState& operator=(const LoopState&) = delete;
+    ~LoopState() {
+        for (auto& queue : queues) {
+            for (EventRef event : queue) {
+                ReleaseEvent(event);
+            }
+        }
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     unsigned long wakeups = 0;

@@ -240,6 +240,14 @@ std::vector<CGRect> ShapeRects(HIShapeRef shape);
 // Waits for the next mouse movement, drag or release and takes it from the
 // queue: its kind and its global location and modifiers.
 MouseTrackingResult TrackMouse(EventTimeout timeout, HIPoint& global, UInt32& modifiers);
+// The next input while a menu is open: the mouse's movements and release
+// while the button is held (held), else its movements and next press; and
+// the keys, which never reach the windows behind an open menu: a key taken
+// from the queue answers kMouseTrackingUserCancelled and is handed over in
+// key (one reference for the caller). With a clock only a test moves and
+// nothing queued, a held button went up where the mouse is, and a menu
+// waiting for a press answers kMouseTrackingTimedOut.
+MouseTrackingResult TrackMenuMouse(bool held, HIPoint& global, EventRef& key);
 
 } // namespace Carbon::Internal
 

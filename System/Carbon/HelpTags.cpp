@@ -1,6 +1,7 @@
 // Help tags: when the mouse rests over a view with a content callback, the
 // view is asked for its tag, which shows in a small window until the mouse
 // leaves the tag's hot rectangle (or the view when there is none).
+#include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
 
 #include "HIObjectInternal.h"
@@ -8,6 +9,7 @@
 #include "StringInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -171,10 +173,14 @@ void ShowTag(ControlRef view, HMControlContentUPP callback, const HMHelpContentR
         tag->shown.text = Carbon::Internal::UTF8(text.u.tagCFString);
     }
     gTag = tag;
-    // A box a little larger than the text.
-    short width = static_cast<short>(std::min<std::size_t>(tag->shown.text.size() * 7, 400) +
-                                     2 * kTagPadding);
-    short height = 18;
+    // A box a little larger than the text in the small system font, at
+    // most 400 points wide (a longer text ends in an ellipsis).
+    CFStringRef measured = Carbon::Internal::NewCFString(tag->shown.text);
+    CGSize size = Carbon::MeasureThemeText(measured, kThemeSmallSystemFont);
+    CFRelease(measured);
+    auto width =
+        static_cast<short>(std::min<CGFloat>(std::ceil(size.width), 400) + 2 * kTagPadding);
+    auto height = static_cast<short>(std::max<CGFloat>(std::ceil(size.height), 14) + kTagPadding);
     Point corner = TagCorner(record.absHotRect, record.tagSide, width, height);
     Rect bounds{corner.v, corner.h, static_cast<short>(corner.v + height),
                 static_cast<short>(corner.h + width)};

@@ -64,7 +64,9 @@ void DrawText(const std::string& text, CGRect box, ThemeDrawState state,
     CFRelease(s);
 }
 
-// The key equivalent as the menu shows it.
+// The key equivalent as the menu shows it, in the names the keyboard has:
+// the command key is Control here ("Ctrl+Shift+K"), the option key Alt and
+// the control key Meta, in the order the desktop's other programs use.
 std::string KeyText(MenuRef menu, MenuItemIndex item) {
     UInt16 key = 0;
     UInt8 modifiers = 0;
@@ -73,20 +75,20 @@ std::string KeyText(MenuRef menu, MenuItemIndex item) {
     }
     GetMenuItemModifiers(menu, item, &modifiers);
     std::string text;
-    if (modifiers & kMenuControlModifier) {
-        text += "\u2303";
+    if (!(modifiers & kMenuNoCommandModifier)) {
+        text += "Ctrl+";
     }
     if (modifiers & kMenuOptionModifier) {
-        text += "\u2325";
+        text += "Alt+";
     }
     if (modifiers & kMenuShiftModifier) {
-        text += "\u21E7";
+        text += "Shift+";
     }
-    if (!(modifiers & kMenuNoCommandModifier)) {
-        text += "\u2318";
+    if (modifiers & kMenuControlModifier) {
+        text += "Meta+";
     }
     if (key < 0x80) {
-        text += static_cast<char>(key);
+        text += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
     }
     return text;
 }
@@ -449,54 +451,80 @@ Choice ChoiceOf(OpenMenu& open, HIPoint where) {
     return {menu->menu, menu->hot, open.hot};
 }
 
-// Follows the mouse through the open menus (and, from the menu bar, across
-// the bar's titles) until it goes up; what it chose.
-Choice Track(OpenMenu& open, bool fromBar, HIPoint& release) {
-    for (;;) {
-        UInt32 modifiers = 0;
-        MouseTrackingResult result = Carbon::Internal::TrackMouse(-1, release, modifiers);
-        Follow(open, release, fromBar);
-        if (result == kMouseTrackingMouseUp) {
-            return ChoiceOf(open, release);
-        }
-    }
+// How far the mouse may wander from its press and still make a click: a
+// click opens a menu and leaves it open, a drag chooses where it ends.
+constexpr CGFloat kClickSlop = 4;
+
+bool Wandered(HIPoint from, HIPoint to) {
+    return std::abs(to.x - from.x) > kClickSlop || std::abs(to.y - from.y) > kClickSlop;
 }
 
-// After a click on a title its menu stays open: the mouse moves freely until
-// the next press, which goes on tracking when it lands in the menu or on
-// another title. False when the menu closes (a press elsewhere or on the open
-// title, or no more input under a clock that only a test moves).
-bool WaitForPress(OpenMenu& open, HIPoint& where) {
-    static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseDown},
-                                           {kEventClassMouse, kEventMouseUp},
-                                           {kEventClassMouse, kEventMouseDragged},
-                                           {kEventClassMouse, kEventMouseMoved},
-                                           {kEventClassMouse, kEventMouseWheelMoved}};
-    bool manualClock =
-        !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
+// A key pressed while a menu is open, which it takes: Escape and
+// command-period dismiss the menu; a key with the command key dismisses it
+// too and goes back to the queue, so that its key equivalent (Quit) runs
+// once the menu is closed. Other keys are dropped. True when the menu
+// closes.
+bool MenuKey(EventRef key) {
+    UInt32 code = 0, modifiers = 0;
+    GetParam(key, kEventParamKeyCode, typeUInt32, code);
+    GetParam(key, kEventParamKeyModifiers, typeUInt32, modifiers);
+    UniChar character = 0;
+    GetEventParameter(key, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof(character),
+                      nullptr, &character);
+    bool dismisses = code == kVK_Escape || (modifiers & cmdKey);
+    if ((modifiers & cmdKey) && character != '.') {
+        PostEventToQueue(GetMainEventQueue(), key, kEventPriorityHigh);
+    }
+    ReleaseEvent(key);
+    return dismisses;
+}
+
+// Follows the mouse through the open menus (and, from the menu bar, across
+// the bar's titles) from the press that opened them at the point; what it
+// chose. A release over an item chooses it. A click, a press and release
+// that stayed where it was pressed (on a title of the bar, or on the popup
+// the menu covers), leaves the menu open: the mouse moves freely until the
+// next press, which goes on tracking when it lands in the menu or on
+// another title, and closes the menu anywhere else or on the open title.
+// Escape closes the menu.
+Choice Track(OpenMenu& open, bool fromBar, HIPoint press) {
+    bool held = true;
+    bool wandered = false;
+    HIPoint where = press;
     for (;;) {
-        Carbon::Internal::RunIdleHooks();
-        EventRef event = nullptr;
-        if (ReceiveNextEvent(std::size(kMouse), kMouse,
-                             manualClock ? kEventDurationNoWait : kEventDurationForever, true,
-                             &event) != noErr) {
-            return false;
-        }
-        UInt32 kind = GetEventKind(event);
-        if (kind == kEventMouseWheelMoved) {
-            // The wheel turned while the menu is open is the menu's: left
-            // in the queue, it would scroll a window once the menu closes.
-            ReleaseEvent(event);
+        EventRef key = nullptr;
+        MouseTrackingResult result = Carbon::Internal::TrackMenuMouse(held, where, key);
+        if (result == kMouseTrackingUserCancelled) {
+            if (MenuKey(key)) {
+                return {};
+            }
             continue;
         }
-        GetParam(event, kEventParamMouseLocation, typeHIPoint, where);
-        ReleaseEvent(event);
-        if (kind != kEventMouseDown) {
-            Follow(open, where, true);
+        if (result == kMouseTrackingTimedOut) {
+            return {}; // no more input under a clock that only a test moves
+        }
+        if (result == kMouseTrackingMouseDown) {
+            int title = fromBar ? TitleAt(where) : -1;
+            if (!((title >= 0 && title != gBarHot) || MenuAt(open, where))) {
+                return {};
+            }
+            held = true;
+            wandered = true; // a second press chooses where it goes up
+            press = where;
+            Follow(open, where, fromBar);
             continue;
         }
-        int title = TitleAt(where);
-        return (title >= 0 && title != gBarHot) || MenuAt(open, where) != nullptr;
+        wandered = wandered || Wandered(press, where);
+        Follow(open, where, fromBar);
+        if (result != kMouseTrackingMouseUp) {
+            continue;
+        }
+        held = false;
+        Choice chosen = ChoiceOf(open, where);
+        bool click = fromBar ? TitleAt(where) >= 0 : !wandered;
+        if (!click || (chosen.menu && wandered)) {
+            return chosen;
+        }
     }
 }
 
@@ -558,13 +586,7 @@ bool Carbon::Internal::TrackMenuBar(HIPoint global) {
     SetBarHot(title);
     Open(open, menus[static_cast<std::size_t>(title)],
          titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
-    HIPoint release = global;
-    Choice chosen = Track(open, true, release);
-    // A click on a title leaves its menu open until the next press.
-    while (!chosen.menu && TitleAt(release) >= 0 && WaitForPress(open, release)) {
-        Follow(open, release, true);
-        chosen = Track(open, true, release);
-    }
+    Choice chosen = Track(open, true, global);
     if (chosen.menu) {
         RetainMenu(chosen.menu);
     }
@@ -586,8 +608,9 @@ Carbon::Internal::MenuChoice Carbon::Internal::PopUpMenuChoose(MenuRef menu, sho
     OpenMenu open;
     gOpenMenu = &open;
     Open(open, menu, left, top, popUpItem, kMenuContextPopUp);
-    HIPoint release{0, 0};
-    Choice chosen = Track(open, false, release);
+    Point mouse{0, 0};
+    GetGlobalMouse(&mouse);
+    Choice chosen = Track(open, false, CGPointMake(mouse.h, mouse.v));
     Close(open);
     gOpenMenu = nullptr;
     return chosen;

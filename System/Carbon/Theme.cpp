@@ -21,7 +21,7 @@ constexpr std::pair<ThemeMetric, SInt32> kMetrics[] = {
     {kThemeMetricImageWellThickness, 3},  {kThemeMetricLargeTabCapsWidth, 12},
     {kThemeMetricSmallTabCapsWidth, 10},  {kThemeMetricListHeaderHeight, 16},
     {kThemeMetricLittleArrowsHeight, 23}, {kThemeMetricLittleArrowsWidth, 13},
-    {kThemeMetricHSliderHeight, 15},
+    {kThemeMetricHSliderHeight, 15},      {kThemeMetricPaneSplitterHeight, 8},
 };
 
 struct Colour {
@@ -62,8 +62,10 @@ struct Palette {
 };
 const Palette kPalette;
 
-constexpr CGFloat kArrowMinimumThumb = 18;
-constexpr CGFloat kSmallMinimumThumb = 14;
+// The shortest thumbs, however long the content: long enough to see and to
+// take with the mouse (drawn 4 points shorter).
+constexpr CGFloat kArrowMinimumThumb = 32;
+constexpr CGFloat kSmallMinimumThumb = 28;
 constexpr CGFloat kGrowBox = 15;
 
 CGFloat MidX(CGRect r) {
@@ -268,6 +270,39 @@ OSStatus HIThemeDrawFrame(const CGRect* rect, const HIThemeFrameDrawInfo* info,
         CGRect ring = CGRectInset(*rect, -outset, -outset);
         return HIThemeDrawFocusRect(&ring, true, context, orientation);
     }
+    return noErr;
+}
+
+OSStatus HIThemeDrawPaneSplitter(const HIRect* rect, const HIThemeSplitterDrawInfo* info,
+                                 CGContextRef context, HIThemeOrientation) {
+    if (!rect || !info || !context) {
+        return paramErr;
+    }
+    CGRect r = CGRectStandardize(*rect);
+    if (r.size.width <= 0 || r.size.height <= 0) {
+        return noErr;
+    }
+    bool active = info->state == kThemeStateActive || info->state == kThemeStatePressed;
+    // Across a wide rectangle, down a tall one.
+    bool across = r.size.width >= r.size.height;
+    CGContextSaveGState(context);
+    // The groove: a dark line with a light one beside it, in the middle.
+    CGFloat middle = std::floor(across ? MidY(r) : MidX(r));
+    Fill(context, active ? kPalette.frame : kPalette.frameInactive);
+    CGContextFillRect(context, across ? CGRectMake(r.origin.x, middle - 1, r.size.width, 1)
+                                      : CGRectMake(middle - 1, r.origin.y, 1, r.size.height));
+    Fill(context, kPalette.white);
+    CGContextFillRect(context, across ? CGRectMake(r.origin.x, middle, r.size.width, 1)
+                                      : CGRectMake(middle, r.origin.y, 1, r.size.height));
+    // The grip: three dots along the groove at its centre.
+    Fill(context, active ? kPalette.arrow : kPalette.arrowDisabled);
+    CGFloat centre = std::floor(across ? MidX(r) : MidY(r));
+    for (int dot = -1; dot <= 1; ++dot) {
+        CGFloat along = centre + dot * 5 - 1;
+        CGContextFillEllipseInRect(context, across ? CGRectMake(along, middle - 1.5, 3, 3)
+                                                   : CGRectMake(middle - 1.5, along, 3, 3));
+    }
+    CGContextRestoreGState(context);
     return noErr;
 }
 

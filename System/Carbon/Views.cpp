@@ -52,6 +52,8 @@ HIPoint FromTop(ControlRef view, HIPoint p) {
     return p;
 }
 
+void UncoverArea(ControlRef view, const HIRect& frame);
+
 template <class Flag>
 bool Effective(ControlRef view, Flag flag) {
     for (; view; view = view->parent) {
@@ -86,6 +88,7 @@ OSStatus SetVisible(ControlRef view, bool visible) {
         return noErr;
     }
     if (!visible) {
+        UncoverArea(view, view->frame);
         HIViewSetNeedsDisplay(view, false);
     }
     view->visible = visible;
@@ -138,6 +141,22 @@ void MarkDirty(ControlRef view, const std::vector<CGRect>& rects, bool needsDisp
             view->dirty.push_back(CGRectStandardize(r));
         }
     }
+}
+
+// The place a visible view leaves (its frame, and its structure, where it
+// may have drawn, at the frame and bounds origin given) shows what is under
+// it again: its superview redraws there.
+void UncoverArea(ControlRef view, const HIRect& frame) {
+    if (!view->parent || !HIViewIsVisible(view)) {
+        return;
+    }
+    HIRect left = frame;
+    if (view->structure) {
+        left =
+            CGRectUnion(left, CGRectOffset(*view->structure, frame.origin.x - view->boundsOrigin.x,
+                                           frame.origin.y - view->boundsOrigin.y));
+    }
+    MarkDirty(view->parent, {left}, true);
 }
 
 ControlRef Hit(ControlRef view, HIPoint p, bool deep) {
@@ -216,6 +235,8 @@ void Carbon::Internal::SendActivation(ControlRef view, bool wasActive) {
         if (before == after) {
             continue;
         }
+        // The view looks different active and inactive: it redraws.
+        HIViewSetNeedsDisplay(v, true);
         ScopedEvent event(kEventClassControl,
                           after ? kEventControlActivate : kEventControlDeactivate);
         PutParam(event, kEventParamDirectObject, typeControlRef, v);
@@ -304,6 +325,7 @@ OSStatus HIViewRemoveFromSuperview(HIViewRef view) {
     if (WindowRef window = HIViewGetWindow(view)) {
         Carbon::Internal::ForgetFocusIn(window, view);
     }
+    UncoverArea(view, view->frame);
     ScopedEvent removing(kEventClassControl, kEventControlRemovingSubControl);
     PutParam(removing, kEventParamDirectObject, typeControlRef, view->parent);
     PutParam(removing, kEventParamControlSubControl, typeControlRef, view);
@@ -443,17 +465,7 @@ OSStatus HIViewSetFrame(HIViewRef view, const HIRect* frame) {
     if (SameRect(previous, current)) {
         return noErr;
     }
-    // The place the view leaves (its structure, where it may have drawn)
-    // shows what is under it again.
-    if (view->parent && HIViewIsVisible(view)) {
-        HIRect left = previous;
-        if (view->structure) {
-            left = CGRectUnion(left, CGRectOffset(*view->structure,
-                                                  previous.origin.x - view->boundsOrigin.x,
-                                                  previous.origin.y - view->boundsOrigin.y));
-        }
-        MarkDirty(view->parent, {left}, true);
-    }
+    UncoverArea(view, previous);
     HIViewSetNeedsDisplay(view, false);
     view->frame = current;
     view->structure.reset();

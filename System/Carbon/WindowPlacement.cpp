@@ -79,6 +79,19 @@ Rect StandardState(WindowRef window, Point ideal) {
                 static_cast<short>(left + width)};
 }
 
+// Whether another visible window of the class has its structure's top-left
+// corner at the point.
+bool OtherWindowAt(WindowRef window, WindowClass windowClass, long left, long top) {
+    for (WindowRef w = GetFrontWindowOfClass(windowClass, true); w;
+         w = GetNextWindowOfClass(w, windowClass, true)) {
+        Rect r = Bounds(w, kWindowStructureRgn);
+        if (w != window && r.left == left && r.top == top) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Boolean IsWindowInStandardState(WindowRef window, Point* inIdealSize, Rect* outIdealStandardState) {
@@ -234,6 +247,15 @@ OSStatus RepositionWindow(WindowRef window, WindowRef parentWindow, WindowPositi
         if (left + width > screen.right || top + height > screen.bottom) {
             left = screen.left + kCascadeStep;
             top = screen.top + kCascadeStep;
+        }
+        // Never exactly over another window of the class (after going back
+        // to the corner): a step further, as long as it fits.
+        for (int step = 0; step < 32 && OtherWindowAt(window, windowClass, left, top) &&
+                           left + kCascadeStep + width <= screen.right &&
+                           top + kCascadeStep + height <= screen.bottom;
+             ++step) {
+            left += kCascadeStep;
+            top += kCascadeStep;
         }
         placed = MoveTo(structure, left, top);
         break;

@@ -332,7 +332,10 @@ UInt32 CountClick(EventRef event, HIPoint global) {
 }
 
 // The click in a window's content: the deepest visible view under the point
-// that takes clicks is asked for its part, and a part gets the click.
+// that takes clicks is asked for its part, and a part gets the click. Where
+// that view has no part, the views around it are asked in turn, so a view
+// can take clicks along the edges of its subviews (a divider's band
+// reaching over the panes beside it).
 OSStatus StandardContentClick(WindowRef window, EventRef event) {
     HIPoint where{0, 0};
     UInt32 modifiers = 0;
@@ -362,7 +365,17 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
         }
     }
     ControlPartCode part = kControlNoPart;
-    HIViewGetPartHit(view, &where, &part);
+    for (; view && view != window->root; view = HIViewGetSuperview(view)) {
+        if (!IsControlEnabled(view) || !IsControlActive(view)) {
+            return noErr;
+        }
+        where = windowWhere;
+        HIViewConvertPoint(&where, window->root, view);
+        HIViewGetPartHit(view, &where, &part);
+        if (part != kControlNoPart) {
+            break;
+        }
+    }
     if (part == kControlNoPart) {
         return noErr;
     }
@@ -875,12 +888,27 @@ void Carbon::Internal::ForgetFocusIn(WindowRef window, ControlRef subtree) {
     }
 }
 
-MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& global,
-                                                 UInt32& modifiers) {
-    static const EventTypeSpec kMouse[] = {{kEventClassMouse, kEventMouseUp},
-                                           {kEventClassMouse, kEventMouseDragged},
-                                           {kEventClassMouse, kEventMouseMoved},
-                                           {Carbon::kEventClassClock, Carbon::kEventClockAdvance}};
+namespace {
+
+// Waits for the next mouse event the kinds ask for and takes it from the
+// queue. With keys, a key pressed meanwhile ends the wait too: it is handed
+// over (one reference for the caller) as kMouseTrackingUserCancelled. The
+// wheel turned meanwhile is dropped where keys are asked for: it belongs to
+// the menu that is open, not to the window behind it.
+MouseTrackingResult WaitForMouse(EventTimeout timeout, bool presses, HIPoint& global,
+                                 UInt32& modifiers, EventRef* key) {
+    std::vector<EventTypeSpec> kinds{{kEventClassMouse, kEventMouseUp},
+                                     {kEventClassMouse, kEventMouseDragged},
+                                     {kEventClassMouse, kEventMouseMoved},
+                                     {Carbon::kEventClassClock, Carbon::kEventClockAdvance}};
+    if (presses) {
+        kinds.push_back({kEventClassMouse, kEventMouseDown});
+    }
+    if (key) {
+        kinds.push_back({kEventClassMouse, kEventMouseWheelMoved});
+        kinds.push_back({kEventClassKeyboard, kEventRawKeyDown});
+        kinds.push_back({kEventClassKeyboard, kEventRawKeyRepeat});
+    }
     // A clock that only its owner moves cannot bring more input while this
     // thread waits: take what is queued (queued clock advances move the
     // clock and fire the timers due), and when nothing is, the time is up:
@@ -889,26 +917,37 @@ MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& 
     bool manualClock =
         !Carbon::GetEventClock().RealSecondsUntil(GetCurrentEventTime() + 1).has_value();
     // What tracking changed (a window moved, a menu opened) shows now.
-    RunIdleHooks();
+    Carbon::Internal::RunIdleHooks();
     for (;;) {
         EventRef event = nullptr;
-        OSStatus status = ReceiveNextEvent(
-            std::size(kMouse), kMouse, manualClock ? kEventDurationNoWait : timeout, true, &event);
+        OSStatus status =
+            ReceiveNextEvent(static_cast<ItemCount>(kinds.size()), kinds.data(),
+                             manualClock ? kEventDurationNoWait : timeout, true, &event);
         if (status != noErr) {
             global = gMouse;
             if (manualClock && timeout >= 0) {
                 Carbon::GetEventClock().Advance(timeout);
-                FireDueTimers();
+                Carbon::Internal::FireDueTimers();
             }
-            return manualClock && timeout < 0 ? kMouseTrackingMouseUp : kMouseTrackingTimedOut;
+            return manualClock && timeout < 0 && !presses ? kMouseTrackingMouseUp
+                                                          : kMouseTrackingTimedOut;
         }
-        UInt32 kind = GetEventKind(event);
-        if (GetEventClass(event) == Carbon::kEventClassClock) {
+        UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
+        if (eventClass == Carbon::kEventClassClock) {
             EventTime seconds = 0;
             GetParam(event, Carbon::kEventParamClockSeconds, typeIEEE64BitFloatingPoint, seconds);
             ReleaseEvent(event);
             Carbon::GetEventClock().Advance(seconds);
-            FireDueTimers();
+            Carbon::Internal::FireDueTimers();
+            continue;
+        }
+        if (eventClass == kEventClassKeyboard) {
+            global = gMouse;
+            *key = event;
+            return kMouseTrackingUserCancelled;
+        }
+        if (kind == kEventMouseWheelMoved) {
+            ReleaseEvent(event);
             continue;
         }
         if (GetParam(event, kEventParamMouseLocation, typeHIPoint, global)) {
@@ -922,9 +961,23 @@ MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& 
         }
         ReleaseEvent(event);
         return kind == kEventMouseUp        ? kMouseTrackingMouseUp
+               : kind == kEventMouseDown    ? kMouseTrackingMouseDown
                : kind == kEventMouseDragged ? kMouseTrackingMouseDragged
                                             : kMouseTrackingMouseMoved;
     }
+}
+
+} // namespace
+
+MouseTrackingResult Carbon::Internal::TrackMouse(EventTimeout timeout, HIPoint& global,
+                                                 UInt32& modifiers) {
+    return WaitForMouse(timeout, false, global, modifiers, nullptr);
+}
+
+MouseTrackingResult Carbon::Internal::TrackMenuMouse(bool held, HIPoint& global, EventRef& key) {
+    UInt32 modifiers = 0;
+    key = nullptr;
+    return WaitForMouse(kEventDurationForever, !held, global, modifiers, &key);
 }
 
 // Creation and attributes.

@@ -322,6 +322,11 @@ bool CarbonDriver::Snapshot(WindowRef window, const char* path) {
 }
 
 void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
+    QueueKey(keyCode, character, modifiers);
+    Pump();
+}
+
+void CarbonDriver::QueueKey(UInt32 keyCode, UniChar character, UInt32 modifiers) {
     EventRef event = nullptr;
     CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, 0, kEventAttributeUserEvent,
                 &event);
@@ -334,7 +339,6 @@ void CarbonDriver::PressKey(UInt32 keyCode, UniChar character, UInt32 modifiers)
         SetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, sizeof(mac), &mac);
     }
     PostInput(event);
-    Pump();
 }
 
 bool CarbonDriver::AnswerSheet(WindowRef parent, DialogItemIndex button) {
@@ -461,7 +465,8 @@ bool CarbonDriver::ChooseNavFormat(SInt32 item) {
     // points apart.
     HIPoint start = Centre(popup);
     CGFloat offset = 20.0 * (item - GetControl32BitValue(popup));
-    Drag(popup, {start, CGPointMake(start.x, start.y + offset / 2),
+    // Through a point aside: a drag, also onto the item shown.
+    Drag(popup, {start, CGPointMake(start.x + 10, start.y + offset / 2),
                  CGPointMake(start.x, start.y + offset)});
     return true;
 }

@@ -81,6 +81,9 @@ public:
     // A key press: a raw key-down with the key code, its character and the
     // modifiers, for the window that takes the keys.
     void PressKey(UInt32 keyCode, UniChar character = 0, UInt32 modifiers = 0);
+    // Queues a key press without running it, so that a loop that is open
+    // then (a menu's) reads it.
+    void QueueKey(UInt32 keyCode, UniChar character = 0, UInt32 modifiers = 0);
 
     // Presses a button of the standard sheet shown on the window. False when
     // the window shows no standard sheet or the sheet has no such button.

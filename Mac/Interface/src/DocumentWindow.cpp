@@ -177,7 +177,35 @@ void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
     } else {
         ChooseUntitledWindowName();
     }
+    // A window that would open exactly over another document window (two
+    // documents saved with the same frame, or both at the default one) is
+    // stepped down and to the right of the front one, so that both show.
+    if (positionMethod == 0 && OpensOverAnotherWindow()) {
+        positionMethod = kWindowCascadeOnMainScreen;
+    }
     Window::InitialDisplay(positionMethod, resizeToIdeal);
+}
+
+bool DocumentWindow::OpensOverAnotherWindow() {
+    WindowRef window = GetWindowRef();
+    Rect mine{};
+    ::GetWindowBounds(window, kWindowStructureRgn, &mine);
+    for (WindowRef other = GetFrontWindowOfClass(kDocumentWindowClass, true); other != nullptr;
+         other = GetNextWindowOfClass(other, kDocumentWindowClass, true)) {
+        // The window of the same file (a revert reopens the file in a new
+        // window that takes the old one's place) is not in the way.
+        auto* same = dynamic_cast<DocumentWindow*>(GetWindowObject(other));
+        if (same != nullptr && mDocument->HasFile() && same->GetDocument() != nullptr &&
+            same->GetDocument()->IsForFile(mDocument->GetFile())) {
+            continue;
+        }
+        Rect bounds{};
+        if (other != window && ::GetWindowBounds(other, kWindowStructureRgn, &bounds) == noErr &&
+            bounds.left == mine.left && bounds.top == mine.top) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void DocumentWindow::WindowActivated() {

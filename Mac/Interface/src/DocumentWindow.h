@@ -143,6 +143,9 @@ protected:
     ~DocumentWindow() override;
 
 private:
+    // Whether another visible document window has its top-left corner
+    // where this one's is.
+    bool OpensOverAnotherWindow();
     // Whether the window needs saving in a review.
     bool NeedsSavingForReview() const;
     // Disposes of the navigation sheet shown on this window, unanswered.

@@ -1,5 +1,6 @@
 #include "Interface/Splitter.h"
 
+#include <Carbon/HITheme.h>
 #include <Carbon/ThemeCursors.h>
 
 #include <algorithm>
@@ -189,18 +190,44 @@ void Splitter::GetActiveArea(CGRect& area) {
     }
 }
 
+void Splitter::GetGrabArea(CGRect& area) {
+    GetActiveArea(area);
+    if (!GetFirstPane() || GetFirstPane() == GetSecondPane()) {
+        return;
+    }
+    SInt32 thickness = 0;
+    GetThemeMetric(kThemeMetricPaneSplitterHeight, &thickness);
+    float grow = std::max(0.0f, (static_cast<float>(thickness) - Length(area, mAxis)) / 2);
+    CGRect whole;
+    GetSelfRelativeBounds(whole);
+    area = CGRectIntersection(
+        CGRectInset(area, mAxis == kHorizontalAxis ? -grow : 0, mAxis == kVerticalAxis ? -grow : 0),
+        whole);
+}
+
+void Splitter::DrawCustomControl(const CGRect&, CGContextRef context, short, RedrawRegion&) {
+    if (!GetFirstPane() || GetFirstPane() == GetSecondPane()) {
+        return;
+    }
+    CGRect divider;
+    GetActiveArea(divider);
+    HIThemeSplitterDrawInfo info{};
+    info.state = IsControlActive(GetControlRef()) ? kThemeStateActive : kThemeStateInactive;
+    HIThemeDrawPaneSplitter(&divider, &info, context, kHIThemeOrientationNormal);
+}
+
 bool Splitter::GetMouseTrackingBounds(CGRect& bounds) {
     if (CountSubControls() == 0) {
         return Layout::GetMouseTrackingBounds(bounds);
     }
-    GetActiveArea(bounds);
+    GetGrabArea(bounds);
     return true;
 }
 
 void Splitter::MouseEntered(const CGPoint& where, UInt32) {
     ControlRef view = GetControlRef();
     CGRect area;
-    GetActiveArea(area);
+    GetGrabArea(area);
     if (IsControlVisible(view) && IsControlActive(view) && CGRectContainsPoint(area, where)) {
         SetThemeCursor(mAxis == kHorizontalAxis ? kThemeResizeLeftRightCursor
                                                 : kThemeResizeUpDownCursor);
@@ -209,7 +236,7 @@ void Splitter::MouseEntered(const CGPoint& where, UInt32) {
 
 ControlPartCode Splitter::GetPartCodeAtLocation(Point where) {
     CGRect area;
-    GetActiveArea(area);
+    GetGrabArea(area);
     return CGRectContainsPoint(area, CGPointMake(where.h, where.v)) ? 1 : 0;
 }
 

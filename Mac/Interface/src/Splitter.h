@@ -1,6 +1,7 @@
 // MacFramework::Splitter: two panes along one axis with a divider that the
 // user drags. The divider is the gap between the panes, at least
-// kMinimumGapSize long; its place is kept as the share of the available
+// kMinimumGapSize long, drawn as a groove; the mouse takes it anywhere in a
+// band of the theme's divider thickness around it. Its place is kept as the share of the available
 // length that goes to the first pane, so the panes keep their ratio as the
 // splitter is resized. LeftRightSplitter and TopBottomSplitter name the two
 // axes' panes.
@@ -31,6 +32,9 @@ public:
     void SetFirstPaneLength(float length);
     // The divider: between the panes, across the whole splitter.
     void GetActiveArea(CGRect& area);
+    // Where the mouse takes the divider: the active area grown along the
+    // axis to the theme's divider thickness, within the splitter.
+    void GetGrabArea(CGRect& area);
 
     // The request of a horizontal or vertical layout along the axis, so the
     // divider takes no room beyond what the panes' margins ask for.
@@ -39,6 +43,8 @@ public:
     void PositionSubControlsVertically(float min, float max) override;
     bool GetMouseTrackingBounds(CGRect& bounds) override;
     void MouseEntered(const CGPoint& where, UInt32 modifiers) override;
+    void DrawCustomControl(const CGRect& bounds, CGContextRef context, short part,
+                           RedrawRegion& region) override;
     ControlPartCode GetPartCodeAtLocation(Point where) override;
     OSStatus TrackMouse(const CGPoint& start, UInt32 modifiers) override;
 

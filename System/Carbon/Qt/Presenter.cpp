@@ -12,6 +12,7 @@
 #include <Carbon/Drag.h>
 #include <Carbon/EventLoopHooks.h>
 #include <Carbon/HIGeometry.h>
+#include <Carbon/MacHelp.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <CoreGraphics/CGContextBackEnd.h>
@@ -19,23 +20,32 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRasterWindow>
+#include <QRegion>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <qguiapplication_platform.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -146,15 +156,49 @@ void Post(EventRef event) {
     ReleaseEvent(event);
 }
 
+// What a toolbox window is to the window manager, which decides how it is
+// stacked and whether it takes the keys.
+enum class Role {
+    kDocument, // a window of its own
+    kFloating, // floats above the program's document windows
+    kDialog,   // an alert or sheet: above its parent, taking the input
+    kTag,      // a help tag: shown over everything, never managed or focused
+    kMenu,     // the menu bar and open menus: on top, never taking the keys
+};
+
+::Qt::WindowFlags FlagsOf(Role role) {
+    const ::Qt::WindowFlags frameless = ::Qt::FramelessWindowHint;
+    switch (role) {
+    case Role::kFloating:
+        return ::Qt::Tool | frameless;
+    case Role::kDialog:
+        return ::Qt::Dialog | frameless;
+    case Role::kTag:
+        return ::Qt::ToolTip | frameless | ::Qt::WindowDoesNotAcceptFocus;
+    case Role::kMenu:
+        return ::Qt::Window | frameless | ::Qt::WindowStaysOnTopHint |
+               ::Qt::WindowDoesNotAcceptFocus;
+    case Role::kDocument:
+        break;
+    }
+    return ::Qt::Window | frameless;
+}
+
+// Set when the window manager may have changed the stacking of the
+// program's windows behind the toolbox's back.
+bool gManagerMayHaveRestacked = false;
+
 class PresenterWindow : public QRasterWindow {
 public:
-    PresenterWindow(WindowRef window, bool onTop)
+    PresenterWindow(WindowRef window, Role role, QWindow* parent)
         : mWindow(window) {
-        // The menu bar and open menus stay above the program's windows and
-        // never take the keys.
-        setFlags(onTop ? ::Qt::Window | ::Qt::FramelessWindowHint | ::Qt::WindowStaysOnTopHint |
-                             ::Qt::WindowDoesNotAcceptFocus
-                       : ::Qt::Window | ::Qt::FramelessWindowHint);
+        setFlags(FlagsOf(role));
+        // Alerts and sheets stay above the window they belong to; floating
+        // windows, made transient for the program as a whole, above all of
+        // its document windows.
+        if (parent) {
+            setTransientParent(parent);
+        }
     }
 
     // Places the window at its structure bounds, gives it the window's title,
@@ -225,9 +269,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // The composite, and the window's background past its edges: the
+    // window can be larger than the composite for a while (a window that
+    // shrinks, until the window manager has applied the new size), and a
+    // place left unpainted would go on showing whatever was on the screen
+    // there before.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.drawImage(0, 0, mImage);
+        const QRegion rest = event->region().subtracted(QRect(QPoint(0, 0), mImage.size()));
+        for (const QRect& piece : rest) {
+            painter.fillRect(piece, QColor::fromRgbF(0.93f, 0.93f, 0.93f));
+        }
         mPainted = true;
     }
 
@@ -244,17 +297,15 @@ protected:
     }
 
     void wheelEvent(QWheelEvent* event) override {
-        QPoint steps = event->angleDelta() / 120;
-        bool horizontal = steps.x() != 0 && steps.y() == 0;
-        SInt32 delta = horizontal ? steps.x() : steps.y();
-        if (delta == 0) {
+        SInt32 lines = WheelLines(*event);
+        if (lines == 0) {
             return;
         }
         EventRef carbon =
             NewMouseEvent(kEventMouseWheelMoved, event->position(), event->modifiers());
-        UInt16 axis = horizontal ? 0 : 1;
+        UInt16 axis = mWheelHorizontal ? 0 : 1;
         SetEventParameter(carbon, kEventParamMouseWheelAxis, 'mwax', sizeof(axis), &axis);
-        SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(delta), &delta);
+        SetEventParameter(carbon, kEventParamMouseWheelDelta, 'long', sizeof(lines), &lines);
         Post(carbon);
     }
 
@@ -368,6 +419,31 @@ private:
         return CGPointMake(structure.left + local.x(), structure.top + local.y());
     }
 
+    // The lines the wheel turned, at the platform's step: a notch (120
+    // eighths of a degree) scrolls as many lines as the desktop says (three
+    // unless set otherwise). Finer wheels and touchpads turn by parts of a
+    // notch, and touchpads that measure in pixels give pixels: what does
+    // not yet make a line is kept for the next turn the same way. A turn
+    // along the other axis starts afresh.
+    SInt32 WheelLines(const QWheelEvent& event) {
+        constexpr int kNotch = 120;
+        constexpr int kPixelsPerLine = 16;
+        bool fine = !event.pixelDelta().isNull();
+        QPoint turn = fine ? event.pixelDelta() : event.angleDelta();
+        bool horizontal = turn.x() != 0 && turn.y() == 0;
+        if (horizontal != mWheelHorizontal || fine != mWheelFine) {
+            mWheelHorizontal = horizontal;
+            mWheelFine = fine;
+            mWheelRest = 0;
+        }
+        int step = horizontal ? turn.x() : turn.y();
+        int unit = fine ? kPixelsPerLine : kNotch;
+        mWheelRest += fine ? step : step * QGuiApplication::styleHints()->wheelScrollLines();
+        SInt32 lines = mWheelRest / unit;
+        mWheelRest -= lines * unit;
+        return lines;
+    }
+
     EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
         Rect structure{};
         GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
@@ -382,6 +458,10 @@ private:
     }
 
     void Mouse(UInt32 kind, const QMouseEvent& qt) {
+        if (kind == kEventMouseDown) {
+            // A window manager raises the window it is pressed in.
+            gManagerMayHaveRestacked = true;
+        }
         EventRef event = NewMouseEvent(kind, qt.position(), qt.modifiers());
         UInt16 button = qt.button() == ::Qt::RightButton    ? 2
                         : qt.button() == ::Qt::MiddleButton ? 3
@@ -427,30 +507,115 @@ private:
     QImage mImage;
     bool mGrabWanted = false;
     bool mPainted = false;
+    bool mWheelHorizontal = false;
+    bool mWheelFine = false;
+    int mWheelRest = 0;
 };
 
-// The application's activation as the windowing system reports it becomes
-// 'appl' 1 (activated) or 2 (deactivated) for the application.
-void PostApplicationState(::Qt::ApplicationState state) {
-    if (state != ::Qt::ApplicationActive && state != ::Qt::ApplicationInactive) {
-        return;
-    }
+// Posts 'appl' 1 (activated) or 2 (deactivated) to the application.
+void PostApplicationActivation(bool active) {
     EventRef event = nullptr;
-    CreateEvent(nullptr, kEventClassApplication,
-                state == ::Qt::ApplicationActive ? kEventAppActivated : kEventAppDeactivated,
+    CreateEvent(nullptr, kEventClassApplication, active ? kEventAppActivated : kEventAppDeactivated,
                 GetCurrentEventTime(), kEventAttributeNone, &event);
     EventTargetRef target = GetApplicationEventTarget();
     SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
     Post(event);
 }
 
+// Whether a window manager runs on the X display (it names its window in
+// the root's _NET_SUPPORTING_WM_CHECK). Without one, the focus moves only
+// where the program asks.
+bool WindowManagerRuns() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return false;
+    }
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof(kCheck) - 1, kCheck), nullptr);
+    if (!atom) {
+        return false;
+    }
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    bool runs = atom->atom != XCB_ATOM_NONE && property &&
+                xcb_get_property_value_length(property) >= static_cast<int>(sizeof(xcb_window_t));
+    std::free(property);
+    std::free(atom);
+    return runs;
+}
+
+// What the toolbox window is to the window manager: alerts, modal windows
+// and sheets are dialogs, windows in the floating and utility layers float,
+// a help tag is a tag.
+Role RoleOf(WindowRef window) {
+    Carbon::ShownHelpTag tag;
+    if (Carbon::GetShownHelpTag(&tag) && tag.window == window) {
+        return Role::kTag;
+    }
+    WindowClass windowClass = kDocumentWindowClass;
+    GetWindowClass(window, &windowClass);
+    switch (windowClass) {
+    case kSheetWindowClass:
+    case kAlertWindowClass:
+    case kMovableAlertWindowClass:
+    case kModalWindowClass:
+    case kMovableModalWindowClass:
+        return Role::kDialog;
+    default:
+        break;
+    }
+    WindowGroupRef group = GetWindowGroup(window);
+    if (group == GetWindowGroupOfClass(kFloatingWindowClass) ||
+        group == GetWindowGroupOfClass(kUtilityWindowClass)) {
+        return Role::kFloating;
+    }
+    return Role::kDocument;
+}
+
+// The toolbox window a dialog belongs to: a sheet's parent, a window-modal
+// window's, else the frontmost other visible document window.
+WindowRef DialogParent(WindowRef dialog) {
+    WindowRef parent = nullptr;
+    if (GetSheetWindowParent(dialog, &parent) == noErr && parent) {
+        return parent;
+    }
+    WindowModality modality = kWindowModalityNone;
+    if (GetWindowModality(dialog, &modality, &parent) == noErr && parent) {
+        return parent;
+    }
+    for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+        if (window != dialog && IsWindowVisible(window) && RoleOf(window) == Role::kDocument) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
 class Presenter : public Carbon::EventLoopHooks {
 public:
     Presenter()
         : mThread(QThread::currentThread())
-        , mStateChanges(QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                         PostApplicationState)) {}
-    ~Presenter() override { QObject::disconnect(mStateChanges); }
+        , mStateChanges(QObject::connect(
+              qGuiApp, &QGuiApplication::applicationStateChanged,
+              [this](::Qt::ApplicationState state) { ApplicationStateChanged(state); }))
+        , mFocusChanges(QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                                         [this](QWindow* focus) { FocusChanged(focus); }))
+        , mWindowManager(WindowManagerRuns()) {
+        // A program is brought forward as it starts, before it opens its
+        // documents: its first window taking the focus later is no return
+        // to it, and must not select another window than the one the
+        // program chose (a document opened behind a modeless window of a
+        // higher layer would go inactive under the person's first click).
+        PostApplicationActivation(true);
+    }
+    ~Presenter() override {
+        QObject::disconnect(mStateChanges);
+        QObject::disconnect(mFocusChanges);
+    }
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
@@ -470,34 +635,52 @@ public:
             if (!kept && it->second.get() == mGrabbing) {
                 mGrabbing = nullptr; // its grab ends with it
             }
+            if (!kept && it->first == mActivated) {
+                mActivated = nullptr;
+            }
             it = kept ? std::next(it) : mWindows.erase(it); // disposed of or hidden
         }
+        TakeWindowManagerActivation();
         // The theme cursor shows over every window of the program.
         ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
-        auto present = [&](WindowRef window, bool onTop) -> PresenterWindow& {
+        auto present = [&](WindowRef window, Role role) {
             auto& presented = mWindows[window];
             if (!presented) {
-                presented = std::make_unique<PresenterWindow>(window, onTop);
+                presented =
+                    std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
+                if (role != Role::kMenu && role != Role::kTag) {
+                    // The windowing system may give a new window the focus
+                    // as it maps it: that is no choice of the person's.
+                    mRequested.start();
+                }
             }
             presented->Refresh();
             if (presented->cursor().shape() != shape) {
                 presented->setCursor(shape);
             }
-            return *presented;
         };
-        for (WindowRef window : shown) {
-            present(window, false);
+        // Back to front, so that a sheet's or an alert's parent is there
+        // before it.
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            present(*it, RoleOf(*it));
         }
         for (WindowRef window : screen) {
-            present(window, true);
+            present(window, Role::kMenu);
         }
         // The windowing system stacks the windows as the toolbox does: when
         // the order changed (a click or a zoom brought a window forward, a
-        // window came or went), each is raised from the back, so the front
-        // window ends on top, under the menu bar and open menus.
+        // window came or went), or a window manager may have stacked them
+        // its own way (it raises the window pressed in or activated, even
+        // above the program's floating windows), each is raised from the
+        // back, so the front window ends on top, under the menu bar and open
+        // menus. A window given the focus is raised that way too: above the
+        // rest of its layer, never above the floating windows or the
+        // program's windows of higher layers.
+        bool activated = ActivateFocusWindow();
+        bool restacked = std::exchange(gManagerMayHaveRestacked, false);
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
-        if (order != mOrder) {
+        if (order != mOrder || restacked || activated) {
             for (WindowRef window : order) {
                 mWindows[window]->raise();
             }
@@ -505,6 +688,10 @@ public:
         }
         GrabMouseForMenus();
     }
+
+    // Whether the program is the one the person works in, as last reported
+    // to the application.
+    bool IsActive() const { return mActive; }
 
     // Whether every presented window shows its latest composite.
     bool ShowsLatest() const {
@@ -549,6 +736,91 @@ public:
         }
     }
 
+    // The window that takes the keys in the toolbox (the active window, or
+    // the sheet on it) is the one the window manager shows active: given the
+    // input focus through it whenever that window changes. Whether it asked.
+    bool ActivateFocusWindow() {
+        WindowRef focus = GetUserFocusWindow();
+        auto found = focus ? mWindows.find(focus) : mWindows.end();
+        if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus)) {
+            return false;
+        }
+        mActivated = focus;
+        mRequested.start();
+        found->second->requestActivate();
+        return true;
+    }
+
+    // The windowing system took the activation to another program, or gave
+    // it back: the application hears it as 'appl' 2 or 1. What it reports
+    // while the program keeps it (the program's own windows taking the
+    // focus) changes nothing.
+    void ApplicationStateChanged(::Qt::ApplicationState state) {
+        if (state != ::Qt::ApplicationActive && state != ::Qt::ApplicationInactive) {
+            return;
+        }
+        bool active = state == ::Qt::ApplicationActive;
+        if (active != mActive) {
+            mActive = active;
+            PostApplicationActivation(active);
+        }
+    }
+
+    // The window manager activated one of the windows (a click, Alt-Tab, a
+    // taskbar): taken into the toolbox when the loop idles next.
+    void FocusChanged(QWindow* focus) {
+        if (!mWindowManager) {
+            return; // the focus went where the program asked
+        }
+        gManagerMayHaveRestacked = true;
+        for (const auto& [window, presented] : mWindows) {
+            if (presented.get() == focus) {
+                mManagerActivated = window;
+                return;
+            }
+        }
+    }
+
+    // The toolbox's window order follows what the window manager did: the
+    // window it activated comes forward (a sheet's parent with the sheet),
+    // unless a modal window or a sheet holds the input elsewhere, in which
+    // case that one is activated again. The windows it activates just after
+    // the presenter asked for another one are the old state, passing.
+    void TakeWindowManagerActivation() {
+        WindowRef window = std::exchange(mManagerActivated, nullptr);
+        if (!window || mWindows.find(window) == mWindows.end() || !IsWindowVisible(window)) {
+            return;
+        }
+        if (window == mActivated) {
+            mRequested.invalidate();
+            return;
+        }
+        constexpr qint64 kPassingMilliseconds = 500;
+        if (mRequested.isValid() && mRequested.elapsed() < kPassingMilliseconds) {
+            return;
+        }
+        WindowRef parent = nullptr;
+        WindowRef owner =
+            GetSheetWindowParent(window, &parent) == noErr && parent ? parent : window;
+        if (RoleOf(owner) == Role::kDocument || RoleOf(owner) == Role::kDialog ||
+            RoleOf(owner) == Role::kFloating) {
+            WindowActivationScope scope = kWindowActivationScopeAll;
+            GetWindowActivationScope(owner, &scope);
+            if (scope == kWindowActivationScopeAll && Carbon::WindowAcceptsInput(window) &&
+                !IsWindowActive(owner)) {
+                SelectWindow(owner);
+            }
+        }
+        // When the toolbox's focus is elsewhere (a modal window holds the
+        // input), the manager is asked to activate that one again.
+        mActivated = GetUserFocusWindow() == window ? window : nullptr;
+    }
+
+    // The Qt window a new one stays above: a dialog's parent's.
+    QWindow* TransientParent(WindowRef window, Role role) const {
+        return role == Role::kDialog ? Find(DialogParent(window)) : nullptr;
+    }
+
     QWindow* Find(WindowRef window) const {
         auto found = mWindows.find(window);
         return found != mWindows.end() ? found->second.get() : nullptr;
@@ -557,9 +829,17 @@ public:
 private:
     QThread* mThread;
     QMetaObject::Connection mStateChanges;
+    QMetaObject::Connection mFocusChanges;
+    bool mWindowManager;
+    bool mActive = true;
     std::map<WindowRef, std::unique_ptr<PresenterWindow>> mWindows;
     PresenterWindow* mGrabbing = nullptr;
     std::vector<WindowRef> mOrder;
+    // The window the presenter last asked the window manager to activate,
+    // and when; the one the window manager activated since the last idle.
+    WindowRef mActivated = nullptr;
+    QElapsedTimer mRequested;
+    WindowRef mManagerActivated = nullptr;
 };
 
 // Deleted by StopPresenter only, never at exit: Qt's X11 platform ends the
@@ -619,8 +899,10 @@ OSErr GetFrontProcess(ProcessSerialNumber* PSN) {
     if (!PSN) {
         return paramErr;
     }
-    if (QGuiApplication::instance() &&
-        QGuiApplication::applicationState() == ::Qt::ApplicationActive) {
+    bool front = gPresenter ? gPresenter->IsActive()
+                            : QGuiApplication::instance() &&
+                                  QGuiApplication::applicationState() == ::Qt::ApplicationActive;
+    if (front) {
         return GetCurrentProcess(PSN);
     }
     *PSN = {0, kNoProcess};

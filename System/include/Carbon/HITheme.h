@@ -167,6 +167,8 @@ enum : ThemeMetric {
     kThemeMetricLittleArrowsHeight = 27,
     kThemeMetricLittleArrowsWidth = 28,
     kThemeMetricHSliderHeight = 41,
+    // The thickness of a pane divider a person can take with the mouse.
+    kThemeMetricPaneSplitterHeight = 94,
 };
 OSStatus GetThemeMetric(ThemeMetric metric, SInt32* outMetric);
 
@@ -226,6 +228,17 @@ OSStatus HIThemeDrawFrame(const CGRect* rect, const HIThemeFrameDrawInfo* info,
                           CGContextRef context, HIThemeOrientation orientation);
 OSStatus HIThemeDrawFocusRect(const CGRect* rect, Boolean hasFocus, CGContextRef context,
                               HIThemeOrientation orientation);
+
+// A divider between two panes: a groove along the middle of the rectangle
+// with a grip at its centre, across a horizontal rectangle (a divider
+// between a top and a bottom pane) or down a vertical one; lighter when
+// inactive.
+struct HIThemeSplitterDrawInfo {
+    UInt32 version;
+    ThemeDrawState state;
+};
+OSStatus HIThemeDrawPaneSplitter(const HIRect* inRect, const HIThemeSplitterDrawInfo* inDrawInfo,
+                                 CGContextRef inContext, HIThemeOrientation inOrientation);
 
 // Buttons' drawing record, as wells take it.
 typedef UInt16 ThemeButtonKind;

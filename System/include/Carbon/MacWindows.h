@@ -179,6 +179,7 @@ enum : MouseTrackingResult {
     kMouseTrackingMouseDown = 1,
     kMouseTrackingMouseUp = 2,
     kMouseTrackingMouseDragged = 6,
+    kMouseTrackingUserCancelled = 7,
     kMouseTrackingTimedOut = 8,
     kMouseTrackingMouseMoved = 9,
 };

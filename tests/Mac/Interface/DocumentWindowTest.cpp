@@ -667,3 +667,26 @@ TEST_F(DocumentWindowTest, ScriptedSaveAndCloseOfADocumentInAWindow) {
 }
 
 } // namespace
+
+// Documents that open at the same frame (saved with it, or both at the
+// default one) do not hide each other: the second steps down and to the
+// right of the first; a window whose frame is free stays where it is.
+TEST_F(DocumentWindowTest, AWindowOpeningOverAnotherIsStepped) {
+    const Rect frame{100, 80, 400, 480};
+    Rect placed[3]{};
+    const Rect frames[3] = {frame, frame, Rect{300, 600, 500, 900}};
+    for (int i = 0; i < 3; ++i) {
+        Opened& opened = mOpened.emplace_back();
+        opened.document = new TestDocument(&opened.documentGone);
+        opened.window = new TestWindow(opened.document, false, &opened.windowGone);
+        SetWindowBounds(opened.window->GetWindowRef(), kWindowContentRgn, &frames[i]);
+        opened.window->InitialDisplay(0, false);
+        GetWindowBounds(opened.window->GetWindowRef(), kWindowContentRgn, &placed[i]);
+    }
+    EXPECT_EQ(placed[0].left, frame.left);
+    EXPECT_EQ(placed[0].top, frame.top);
+    EXPECT_EQ(placed[1].left, frame.left + 20);
+    EXPECT_EQ(placed[1].top, frame.top + 20);
+    EXPECT_EQ(placed[2].left, 600);
+    EXPECT_EQ(placed[2].top, 300);
+}

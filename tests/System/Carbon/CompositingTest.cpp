@@ -294,3 +294,16 @@ TEST_F(CompositingTest, ASheetsEdgeIsDrawnOverItsContent) {
     HideSheetWindow(sheet);
     DisposeWindow(sheet);
 }
+
+TEST_F(CompositingTest, ADirtyAreaBetweenPixelsIsRedrawnInWholePixels) {
+    // A view placed between pixels: redrawing what lies under it in only a
+    // part of its edge pixels would blend the background painted again
+    // into what they showed, leaving a faint line.
+    Painter under(mContent, "under", CGRectMake(0, 0, 200, 150), mLog);
+    Painter between(under.view, "between", CGRectMake(10.5, 10.5, 40, 30), mLog);
+    Carbon::RenderWholeWindow(mWindow, mContext);
+    mLog.clear();
+    HIViewSetNeedsDisplay(between.view, true);
+    Carbon::RenderWindow(mWindow, mContext);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"under 10,10,41,31", "between 0,0,40,30"}));
+}

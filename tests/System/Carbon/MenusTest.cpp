@@ -491,8 +491,84 @@ TEST_F(MenuTest, TheWheelTurnedWhileAMenuIsOpenDoesNotScrollAWindowAfterwards) {
     DisposeWindow(window);
 }
 
-// The Edit menu spans 58..178 across; its "Font" item (76..96 down) opens
-// menu 131 to its right, item 1 level with it: "Bold" at 178..298, 76..96.
+// A menu open after a click takes the keys: they never reach the window
+// behind it. Escape closes it; a key with the command key closes it and runs
+// its key equivalent; other keys leave it open for the next click. A pop-up menu opened with a
+// click stays open in the same way until a second click chooses.
+TEST_F(MenuTest, AMenuOpenedWithAClickTakesTheKeysAndTheNextClick) {
+    CarbonDriver driver;
+    InstallMenuBar();
+    CommandRecorder app(GetApplicationEventTarget());
+    Rect bounds{100, 100, 300, 400};
+    WindowRef window = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, 0, &bounds, &window), noErr);
+    ShowWindow(window);
+    SelectWindow(window);
+    int keys = 0;
+    const EventTypeSpec key{kEventClassKeyboard, kEventRawKeyDown};
+    EventHandlerRef keyHandler = nullptr;
+    InstallEventHandler(
+        GetWindowEventTarget(window),
+        [](EventHandlerCallRef, EventRef, void* count) -> OSStatus {
+            ++*static_cast<int*>(count);
+            return eventNotHandledErr;
+        },
+        1, &key, &keys, &keyHandler);
+
+    struct Row {
+        const char* name;
+        UInt32 code;
+        UniChar character;
+        UInt32 modifiers;
+        MenuCommand chosen; // 0: none
+        int keysAtWindow;
+    };
+    const Row rows[] = {
+        {"Escape closes it", kVK_Escape, 0x1B, 0, 0, 0},
+        {"command-period closes it", 47, '.', cmdKey, 0, 0},
+        {"a key equivalent closes it and runs", 6, 'z', cmdKey, 'undo', 1},
+        {"a plain key leaves it open for the click", 0, 'a', 0, 'undo', 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        keys = 0;
+        driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+        driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+        driver.QueueKey(row.code, row.character, row.modifiers);
+        // A click on "Undo": it chooses the item only in a menu still open.
+        driver.QueueMouse(kEventMouseDown, CGPointMake(82, 36));
+        driver.QueueMouse(kEventMouseUp, CGPointMake(82, 36));
+        driver.Pump();
+        ASSERT_EQ(app.processed.size(), row.chosen ? 1u : 0u);
+        if (row.chosen) {
+            EXPECT_EQ(app.processed[0].commandID, row.chosen);
+        }
+        EXPECT_EQ(keys, row.keysAtWindow);
+        EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+    }
+
+    // A pop-up: a click where it opens (item 1 at 100..120 down) leaves it
+    // open; the next click chooses item 2, or Escape closes it.
+    driver.MoveMouseTo(CGPointMake(150, 110));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 110));
+    driver.QueueMouse(kEventMouseMoved, CGPointMake(150, 130));
+    driver.QueueMouse(kEventMouseDown, CGPointMake(150, 130));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 130));
+    EXPECT_EQ(PopUpMenuSelect(GetMenuHandle(128), 100, 100, 1), (128 << 16) | 2);
+    driver.MoveMouseTo(CGPointMake(150, 110));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(150, 110));
+    driver.QueueKey(kVK_Escape, 0x1B);
+    driver.QueueMouse(kEventMouseDown, CGPointMake(150, 130));
+    EXPECT_EQ(PopUpMenuSelect(GetMenuHandle(128), 100, 100, 1), 0);
+    driver.Pump();
+    EXPECT_EQ(keys, 0);
+    RemoveEventHandler(keyHandler);
+    DisposeWindow(window);
+}
+
+// The Edit menu spans 58..234 across; its "Font" item (76..96 down) opens
+// menu 131 to its right, item 1 level with it: "Bold" at 234..354, 76..96.
 TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
     CarbonDriver driver;
     InstallMenuBarWithFontSubmenu();
@@ -504,13 +580,13 @@ TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
         MenuCommand chosen; // 0: none
     };
     const std::vector<Row> rows = {
-        {"chosen in the submenu", {{82, 11}, {82, 86}, {200, 86}}, 'bold'},
+        {"chosen in the submenu", {{82, 11}, {82, 86}, {260, 86}}, 'bold'},
         {"down the submenu and back",
-         {{82, 11}, {82, 86}, {200, 86}, {120, 86}, {250, 90}},
+         {{82, 11}, {82, 86}, {260, 86}, {120, 86}, {300, 90}},
          'bold'},
         {"released on the item that opens it", {{82, 11}, {82, 86}}, 0},
-        {"another item closes it", {{82, 11}, {82, 86}, {82, 36}, {200, 86}}, 0},
-        {"another title closes it", {{82, 11}, {82, 86}, {34, 11}, {200, 86}}, 0},
+        {"another item closes it", {{82, 11}, {82, 86}, {82, 36}, {260, 86}}, 0},
+        {"another title closes it", {{82, 11}, {82, 86}, {34, 11}, {260, 86}}, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -534,8 +610,8 @@ TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
     // A pop-up menu's submenu answers with its own ID. Item 1 of Edit opens
     // at 100 down, so "Font" lies at 150..170 and "Bold" beside it.
     driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 160));
-    driver.QueueMouse(kEventMouseDragged, CGPointMake(250, 160));
-    driver.QueueMouse(kEventMouseUp, CGPointMake(250, 160));
+    driver.QueueMouse(kEventMouseDragged, CGPointMake(300, 160));
+    driver.QueueMouse(kEventMouseUp, CGPointMake(300, 160));
     EXPECT_EQ(PopUpMenuSelect(GetMenuHandle(129), 100, 100, 1), (131 << 16) | 1);
 }
 
@@ -616,7 +692,7 @@ TEST_F(MenuTest, PopulatingFillsAMenuBeforeItOpensOrMatchesAKey) {
     const std::vector<Row> rows = {
         {"from the menu bar", {{34, 11}, {40, 106}}, 'rcnt', &recent, kMenuContextMenuBar},
         {"a submenu",
-         {{82, 11}, {82, 86}, {200, 86}, {200, 106}},
+         {{82, 11}, {82, 86}, {260, 86}, {260, 106}},
          'ital',
          &styles,
          kMenuContextSubmenu},

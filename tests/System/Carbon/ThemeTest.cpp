@@ -178,7 +178,7 @@ TEST(Theme, ScrollBarPartsAndThumbValue) {
     const Row rows[] = {
         {"half the content shown, at the top", 0, 100, 100, "0+84", "0+0", "84+84"},
         {"at the end", 100, 100, 100, "84+84", "0+84", "168+0"},
-        {"a long document: the smallest thumb", 5000, 10000, 1, "75+18", "0+75", "93+75"},
+        {"a long document: the smallest thumb", 5000, 10000, 1, "68+32", "0+68", "100+68"},
         {"a value past the end", 300, 100, 100, "84+84", "0+84", "168+0"},
         {"nothing to scroll: no thumb", 0, 0, 100, "none", "none", "none"},
     };

@@ -375,6 +375,13 @@ TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
     SelectWindow(other);
     ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCascadeOnMainScreen), noErr);
     EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "20,42 300x200");
+    // Never exactly over a window already there: a step further.
+    WindowRef cornered = NewWindow(0, 0, 300, 178);
+    Rect corner{42, 20, 242, 320};
+    SetWindowBounds(cornered, kWindowStructureRgn, &corner);
+    SelectWindow(other);
+    ASSERT_EQ(RepositionWindow(window, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "40,62 300x200");
 
     ASSERT_EQ(RepositionWindow(window, other, kWindowCenterOnParentWindow), noErr);
     EXPECT_EQ(Describe(Bounds(window, kWindowStructureRgn)), "900,590 300x200");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -147,6 +148,23 @@ TEST_F(RealInputTest, AWindowIsMinimisedAndRestored) {
     Click(box.center());
     ASSERT_TRUE(Demo().WaitForState(
         [](const DemoState& now) { return now.windows.at("layout").collapsed; }));
+    // With a window manager, it minimised the window; activating it, as a
+    // taskbar does, restores it and expands the collapsed window.
+    if (std::getenv("MERROW_WINDOW_MANAGER") != nullptr) {
+        bool expanded = false;
+        for (int attempt = 0; attempt < 10 && !expanded; ++attempt) {
+            DemoSession::Xdotool({"search", "--name", "Merrow layout demo", "windowactivate"});
+            for (int look = 0; look < 40 && !expanded; ++look) {
+                expanded = !Demo().State().windows.at("layout").collapsed;
+                if (!expanded) {
+                    DemoSession::Pause();
+                }
+            }
+        }
+        EXPECT_TRUE(expanded);
+        EXPECT_TRUE(Demo().ScreenShows("layout", "restored"));
+        return;
+    }
     // The virtual screen has no window manager: the test does what one does
     // when it minimises the window and when a person restores it. Restoring
     // expands the collapsed window.

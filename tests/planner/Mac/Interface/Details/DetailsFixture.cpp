@@ -69,7 +69,9 @@ std::string DetailsFixture::UndoName() {
 void DetailsFixture::ChoosePopupItem(HIViewRef popup, MenuItemIndex item) {
     const auto shown = static_cast<int>(GetControl32BitValue(popup));
     const float y = 10.0f + 20.0f * (static_cast<int>(item) - shown);
-    mDriver.Drag(popup, {{10, 10}, {10, y}});
+    // Through a point aside, so that the press is a drag even onto the item
+    // shown (a press and release in place opens the menu and leaves it open).
+    mDriver.Drag(popup, {{10, 10}, {20, (10 + y) / 2}, {10, y}});
 }
 
 void DetailsFixture::Layout(MacFramework::Control& view) {

@@ -78,7 +78,9 @@ protected:
     // the button, one item every 20 points.
     void ChooseUnits(MenuItemIndex item) {
         const float y = 10.0f + 20.0f * (static_cast<int>(item) - static_cast<int>(Units()));
-        mDriver.Drag(mPicker->GetUnitsPopup().GetControlRef(), {{10, 10}, {10, y}});
+        // Through a point aside: a drag, also onto the unit shown.
+        mDriver.Drag(mPicker->GetUnitsPopup().GetControlRef(),
+                     {{10, 10}, {20, (10 + y) / 2}, {10, y}});
     }
 
     CarbonDriver mDriver;

@@ -29,6 +29,7 @@
 
 #include <Carbon/Controls.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -312,4 +313,58 @@ TEST_F(MainWindowPictures, XInputSwitchesTabsDragsTheDividerAndTicksATask) {
           CGPointMake(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
     EXPECT_TRUE(WaitFor([&] { return task->IsDone() != wasDone; }));
     Compare("xinput-ticked");
+}
+
+TEST_F(MainWindowPictures, XInputDragsTheDividerAboveTheCalendarFromAnywhereInItsBand) {
+    if (std::system("command -v xdotool >/dev/null") != 0) {
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    ASSERT_TRUE(WaitFor([] {
+        return std::system("xdotool search --onlyvisible --name '^Untitled 1$' >/dev/null") == 0;
+    }));
+    ASSERT_TRUE(WaitFor([] { return Carbon::PresenterShowsLatest(); }));
+    Rect structure{};
+    GetWindowBounds(mWindow->GetWindowRef(), kWindowStructureRgn, &structure);
+    Xdotool("mousemove --sync " + std::to_string(structure.left + 300) + " " +
+            std::to_string(structure.top + 8) + " click 1");
+    WaitFor([&] { return IsWindowActive(mWindow->GetWindowRef()); });
+
+    // Pressed near either edge of the band the mouse takes, or on the
+    // groove, at its left, middle and right, and dragged up or down: each
+    // drag moves the divider its way.
+    MacFramework::TopBottomSplitter& splitter = mWindow->GetRightSplitter();
+    const struct {
+        double across;
+        float fromMiddle;
+        int dy;
+    } drags[] = {{0.1, -3, -40}, {0.5, 0, 50}, {0.9, 3, -30}, {0.5, -3, 30}, {0.3, 3, -50}};
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(std::to_string(drag.across) + " " + std::to_string(drag.fromMiddle) + " " +
+                     std::to_string(drag.dy));
+        CGRect band{};
+        splitter.GetGrabArea(band);
+        ASSERT_GE(band.size.height, 7);
+        CGRect top{};
+        splitter.GetTopPane()->GetLayoutBounds(top);
+        const float before = static_cast<float>(top.size.height);
+        const Point at = OnScreen(
+            splitter.GetControlRef(),
+            CGPointMake(band.origin.x + band.size.width * drag.across,
+                        std::floor(band.origin.y + band.size.height / 2) + drag.fromMiddle));
+        std::string path = "mousemove --sync " + std::to_string(at.h) + " " + std::to_string(at.v) +
+                           " mousedown 1";
+        for (int step = 1; step <= 4; ++step) {
+            path += " mousemove " + std::to_string(at.h) + " " +
+                    std::to_string(at.v + drag.dy * step / 4);
+        }
+        Xdotool(path + " mouseup 1");
+        EXPECT_TRUE(WaitFor([&] {
+            CGRect now{};
+            splitter.GetTopPane()->GetLayoutBounds(now);
+            return std::abs(static_cast<float>(now.size.height) - (before + drag.dy)) <= 1;
+        }));
+    }
+    // What the drags uncovered is drawn again: the screen shows what the
+    // compositor draws.
+    EXPECT_EQ(Compare("xinput-divider-dragged"), 0);
 }

@@ -37,7 +37,9 @@ inline void ChoosePopupItem(CarbonDriver& driver, MacFramework::PopupButton& pop
     HIRect frame;
     HIViewGetBounds(popup.GetControlRef(), &frame);
     const HIPoint start = CGPointMake(frame.size.width / 2, frame.size.height / 2);
-    driver.Drag(popup.GetControlRef(), {start, CGPointMake(start.x, start.y + offset / 2),
+    // Through a point aside: a drag, also onto the item shown (a press and
+    // release in place opens the menu and leaves it open).
+    driver.Drag(popup.GetControlRef(), {start, CGPointMake(start.x + 10, start.y + offset / 2),
                                         CGPointMake(start.x, start.y + offset)});
 }
 

@@ -14,6 +14,8 @@
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/TestMainWindow.h"
 
+#include <Carbon/MacHelp.h>
+
 namespace {
 
 using namespace RealInput;
@@ -107,6 +109,10 @@ TEST_F(PlacesRealInput, AClickSelectsAPlaceAndADragPaintsItsHours) {
                   }
                   return true;
               }));
+    // The mouse rested over the grid, whose help tag shows over it: the
+    // mouse leaves the window and the tag goes with it.
+    EXPECT_TRUE(Drive(
+        {Step(MoveTo(CGPointMake(4, 796)), [] { return !Carbon::GetShownHelpTag(nullptr); })}));
     EXPECT_EQ(Keep(mWindow->GetWindowRef(), "places-hours-painted"), 0);
 }
 

@@ -178,8 +178,11 @@ protected:
                     // A button left down would keep a tracking loop waiting;
                     // should the windowing system's release be lost too, one
                     // posted here ends the loop, so the test fails, not hangs.
+                    // A menu left open waits for a key or a press: Escape
+                    // closes it.
                     RunXdotool({"mouseup", "1"});
                     PostMouseUp();
+                    RunXdotool({"key", "Escape"});
                 }
             }
             finished = true;
