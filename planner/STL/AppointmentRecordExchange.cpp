@@ -510,7 +510,8 @@ void AppointmentRecord::ReadForeignRule(const MacFramework::String& name,
     try {
         SetRecurrence(recur);
     } catch (const ErrorCodeException& error) {
-        report(MacFramework::String::UTF8(error.what()));
+        // The raiser's sentence alone: what() adds its source file and line.
+        report(MacFramework::String::UTF8(error.GetMessage()));
         return;
     }
     if (recur.untilDate.day < 1 && recur.count >= 1) {

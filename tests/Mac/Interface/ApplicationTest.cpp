@@ -225,7 +225,7 @@ TEST_F(ApplicationTest, ADelegatesExceptionShowsOneAlert) {
     application.Main();
     const std::vector<RecordedAlert> shown = alerts.Alerts();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, "Unhandled exception");
+    EXPECT_EQ(shown[0].message, "Merrow error");
     EXPECT_NE(shown[0].explanation.find("the work broke"), std::string::npos);
 }
 

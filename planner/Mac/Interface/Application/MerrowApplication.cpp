@@ -113,8 +113,8 @@ void ReportOpenFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "Merrow: %s: %s\n", path.c_str(), reason.c_str());
 }
 
-void ReportOpenFailure(const std::string& path, const String& action, const std::exception& error) {
-    ReportOpenFailure(path, Vantrell::CreateErrorMessage(action, error).to_utf8());
+void ReportOpenFailure(const std::string& path, const String&, const std::exception& error) {
+    ReportOpenFailure(path, Vantrell::DescribeErrorForLog(error));
 }
 
 const FileType& MakeXMLFileType() {

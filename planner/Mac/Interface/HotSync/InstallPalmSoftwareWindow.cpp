@@ -12,6 +12,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/HotSync/ConduitPlugIns.h"
 #include "Platform/Bundle.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Platform/URL.h"
@@ -255,7 +256,8 @@ std::vector<std::string> InstallPalmSoftwareWindow::InstallPalmApplication() {
             ReplaceFile(source, folder / kHandheldApplication);
         } catch (const std::exception& e) {
             failures.push_back(Failure("INSTALL_FAILED_FOR_USER",
-                                       "installer failure for a handheld", box.mName, e.what()));
+                                       "installer failure for a handheld", box.mName,
+                                       Vantrell::DescribeErrorCause(e).to_utf8()));
         }
     }
     return failures;
@@ -275,7 +277,7 @@ std::vector<std::string> InstallPalmSoftwareWindow::InstallConduit() {
         return {};
     } catch (const std::exception& e) {
         return {Failure("INSTALL_FAILED_CONDUIT", "installer failure for the conduit",
-                        std::string(name), e.what())};
+                        std::string(name), Vantrell::DescribeErrorCause(e).to_utf8())};
     }
 }
 
