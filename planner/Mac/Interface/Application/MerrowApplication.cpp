@@ -222,7 +222,7 @@ bool MerrowApplication::IsHotSyncLibraryAvailable() {
 }
 
 void MerrowApplication::CheckConduitVersion() {
-    ConduitVersionCheck().CheckConduitVersion();
+    ConduitVersionCheck(mHotSyncAvailable).CheckConduitVersion();
 }
 
 void MerrowApplication::RestartSyncServer() {
@@ -329,6 +329,20 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
         GotoHelpPage(nullptr, nullptr);
         return noErr;
     case 'InsP':
+        if (!mHotSyncAvailable) {
+            // The window lists the HotSync users: without their library
+            // there is nothing to install for.
+            MacFramework::StdAlert alert;
+            alert.DisplayAlert(
+                kAlertNoteAlert,
+                String::Localized("The HotSync software is not installed.",
+                                  "handheld software without the HotSync library"),
+                String::Localized("Merrow installs its handheld software through the HotSync "
+                                  "software, which this computer does not have. Install it, "
+                                  "then start Merrow again.",
+                                  "handheld software without the HotSync library"));
+            return noErr;
+        }
         Vantrell::InstallPalmSoftwareWindow::Open(false);
         return noErr;
     case 'NSmp':
