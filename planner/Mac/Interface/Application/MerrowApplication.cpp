@@ -389,10 +389,57 @@ void MerrowApplication::SetMissingLaunchFiles(std::vector<std::string> files) {
 }
 
 void MerrowApplication::ReportMissingLaunchFiles() {
-    for (const std::string& path : std::exchange(mMissingLaunchFiles, {})) {
-        const ErrorCodeException notFound(ErrorCodeException::kUnknown, fnfErr, __FILE__, __LINE__);
-        Vantrell::DisplayErrorAlert(OpenActionText(std::filesystem::path(path)), notFound);
+    // One alert for them all, however many: the first few by name and the
+    // count. Each one's reason is already on standard error.
+    const std::vector<std::string> missing = std::exchange(mMissingLaunchFiles, {});
+    if (missing.empty()) {
+        return;
     }
+    constexpr std::size_t kNamed = 5;
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    if (missing.size() == 1) {
+        alert->DisplayAlert(
+            kAlertStopAlert,
+            String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
+                                             "one file named at start is missing"),
+                           String::UTF8(std::filesystem::path(missing[0]).filename().string())),
+            String::Localized("It may have been moved, renamed or deleted, or its name may be "
+                              "mistyped.",
+                              "why a file named at start is missing"));
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < std::min(kNamed, missing.size()); ++i) {
+        names += String::Format(String::Localized("\u201C%@\u201D\n", "a missing file in the list"),
+                                String::UTF8(std::filesystem::path(missing[i]).filename().string()))
+                     .to_utf8();
+    }
+    if (missing.size() > kNamed) {
+        names += String::Format(String::Localized("and %d more", "the missing files not named"),
+                                static_cast<std::int32_t>(missing.size() - kNamed))
+                     .to_utf8();
+    }
+    alert->DisplayAlert(
+        kAlertStopAlert,
+        String::Format(String::Localized("%d files could not be found.",
+                                         "files named at start are missing: their count"),
+                       static_cast<std::int32_t>(missing.size())),
+        String::Format(String::Localized("They may have been moved, renamed or deleted, or their "
+                                         "names may be mistyped.\n\n%@",
+                                         "why files named at start are missing, and their names"),
+                       String::UTF8(names)));
+}
+
+void MerrowApplication::ShowUnreadableFileAlert(const std::filesystem::path& path) {
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(
+        kAlertStopAlert, String::Localized("Merrow error"),
+        String::Format(String::Localized("Merrow was unable to %@ because it is not a Merrow "
+                                         "document or exchange file, nor a file of another "
+                                         "planner that Merrow can convert (OmniFocus, OPML, "
+                                         "ShadowPlan, MyLifeOrganized).",
+                                         "a file that is no document and cannot be converted"),
+                       OpenActionText(path)));
 }
 
 OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
@@ -524,6 +571,7 @@ void MerrowApplication::OpenFile(const std::filesystem::path& path, bool recordR
         const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(path);
         if (converted.empty()) {
             ReportOpenFailure(path.string(), "Conversion failed. No exchange file was generated.");
+            ShowUnreadableFileAlert(path);
             return;
         }
         // The temporary exchange file goes whether or not it could be read.
