@@ -496,7 +496,14 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
     ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
-        RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
+        // A record whose files are gone must not keep the files named now
+        // from opening.
+        try {
+            RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Merrow: changes of the last session not recovered: %s\n",
+                         Vantrell::DescribeErrorForLog(error).c_str());
+        }
     }
     prefs.FreeAllPreviousOpenDocumentInfo();
 
@@ -630,7 +637,14 @@ MerrowDocument* MerrowApplication::OpenMerrowDocument(const FileSpecification& f
     }
     bool partial = false;
     try {
-        document->Open(file);
+        if (fromAutoSave && bindTo == nullptr) {
+            // The changes of a document never saved come back untitled:
+            // Save then asks where they go, rather than writing into the
+            // auto-save file out of the user's sight.
+            document->LoadMWDFile(file.AsBoostPath());
+        } else {
+            document->Open(file);
+        }
     } catch (const std::exception& error) {
         if (document->CountExistingWishes() > 0) {
             const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
@@ -800,6 +814,13 @@ void MerrowApplication::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     }
     FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
         info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
+    // An empty file holds no changes (an auto-save cut off by a crash in an
+    // earlier version): nothing to offer, and nothing to keep.
+    std::error_code error;
+    if (std::filesystem::file_size(autoSaveFile.AsBoostPath(), error) == 0 && !error) {
+        autoSaveFile.Delete();
+        return;
+    }
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
     const String title = String::Localized("Recover auto-save file?", "title of recovery alert");

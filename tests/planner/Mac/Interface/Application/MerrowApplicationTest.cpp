@@ -316,7 +316,7 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
         bool titled;
         DialogItemIndex answer;
         bool opens;
-        bool bound;        // to the document's own file
+        bool bound;        // to the document's own file, else untitled
         bool modified;     // the document
         bool autoSaveKept; // the auto-save file afterwards
     };
@@ -344,14 +344,37 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
         const std::vector<MerrowDocument*> documents = Documents();
         ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
         if (c.opens) {
-            const std::filesystem::path bound =
-                FileSpecification(documents[0]->GetFile()).AsBoostPath();
-            EXPECT_EQ(bound, c.bound ? document : autoSave);
+            // A document never saved comes back untitled: its Save asks
+            // where, rather than writing into the auto-save file.
+            ASSERT_EQ(documents[0]->HasFile(), c.bound);
+            if (c.bound) {
+                EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), document);
+            }
             EXPECT_EQ(documents[0]->IsModified(), c.modified);
         }
         EXPECT_EQ(std::filesystem::exists(autoSave), c.autoSaveKept);
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         std::filesystem::remove(autoSave);
+    }
+}
+
+// An empty auto-save file, which a crash in the first auto-save of an
+// earlier version left, holds nothing to recover: it goes unasked, for a
+// document never saved and for a saved one alike.
+TEST_F(MerrowApplicationTest, AnEmptyAutoSaveFileIsRemovedUnasked) {
+    const std::filesystem::path document = SaveSample("Plans.mwd");
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled);
+        const std::filesystem::path autoSave = Write("Plans-1.mwd", "");
+        OpenDocumentInfo info;
+        info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(autoSave)));
+        if (titled) {
+            info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(document)));
+        }
+        mApplication->RecoverAutoSaveFile(info);
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        EXPECT_TRUE(Documents().empty());
+        EXPECT_FALSE(std::filesystem::exists(autoSave));
     }
 }
 
