@@ -23,7 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -416,6 +423,48 @@ TEST_F(ApplicationTest, HelpPagesOpenFromTheBundlesHelpBookOnly) {
     EXPECT_NE(viewer.urls[0].find("/resources/Help/index.html#menus"), std::string::npos);
     EXPECT_NE(viewer.urls[1].find("/resources/Help/index.html"), std::string::npos);
     EXPECT_EQ(viewer.urls[1].find('#'), std::string::npos);
+}
+
+// Help opens through the desktop's launcher, xdg-open found on the PATH
+// (here a stub that notes what it was given); without one, an alert says so
+// in words and names the page's file, for the user to open by hand.
+TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
+    char pattern[] = "/tmp/merrow-help-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "with");
+    std::filesystem::create_directories(folder / "without");
+    const std::filesystem::path opened = folder / "opened";
+    {
+        std::ofstream stub(folder / "with" / "xdg-open");
+        stub << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".part'\n"
+             << "/bin/mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
+    }
+    std::filesystem::permissions(folder / "with" / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    Application::RegisterHelpBook();
+    AlertRecorder recorder;
+
+    ::setenv("PATH", (folder / "with").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(opened); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(opened);
+    const std::string url{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
+    EXPECT_NE(url.find("/resources/Help/index.html"), std::string::npos) << url;
+    EXPECT_TRUE(recorder.Alerts().empty());
+
+    ::setenv("PATH", (folder / "without").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    const std::vector<RecordedAlert> alerts = recorder.Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Merrow could not open its help.");
+    EXPECT_NE(alerts[0].explanation.find("xdg-utils"), std::string::npos) << alerts[0].explanation;
+    EXPECT_NE(alerts[0].explanation.find("/resources/Help/index.html"), std::string::npos)
+        << alerts[0].explanation;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ApplicationTest, ThePendingRelaunchRunsOnceAndACancelledQuitDropsIt) {
