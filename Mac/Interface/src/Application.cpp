@@ -219,6 +219,7 @@ bool Application::Initialize() {
     for (OSType to : kFromFileURL) {
         InstallAECoercionHandler(typeFileURL, to, FURLCoerceFURLPtrToDesc);
     }
+    WatchForLinksWithoutLauncher();
     return true;
 }
 

@@ -12,4 +12,8 @@ class String;
 // target: the link or the file's path, for the user to open by hand.
 void ShowNoLauncherAlert(const String& message, const String& target);
 
+// From now on, a link or page that the launcher, once started, found nothing
+// to open with is told by the same alert, on the main thread.
+void WatchForLinksWithoutLauncher();
+
 } // namespace MacFramework

@@ -7,6 +7,7 @@
 #include "Interface/AppleEventException.h"
 #include "Interface/Application.h"
 #include "Interface/MenuBar.h"
+#include "Interface/NoLauncherAlert.h"
 #include "Interface/Window.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
@@ -20,6 +21,7 @@
 #include <CoreServices/AEInteraction.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/AppleEvents.h>
+#include <CoreServices/InternetConfig.h>
 
 #include <gtest/gtest.h>
 
@@ -427,7 +429,8 @@ TEST_F(ApplicationTest, HelpPagesOpenFromTheBundlesHelpBookOnly) {
 
 // Help opens through the desktop's launcher, xdg-open found on the PATH
 // (here a stub that notes what it was given); without one, an alert says so
-// in words and names the page's file, for the user to open by hand.
+// in words and names the page's file, for the user to open by hand; so it
+// does when the launcher finds nothing to open the page with.
 TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
     char pattern[] = "/tmp/merrow-help-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
@@ -440,6 +443,14 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
              << "/bin/mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
     }
     std::filesystem::permissions(folder / "with" / "xdg-open", std::filesystem::perms::owner_all);
+    // A launcher that finds no browser, as xdg-open on a minimal install.
+    std::filesystem::create_directories(folder / "nothing");
+    {
+        std::ofstream stub(folder / "nothing" / "xdg-open");
+        stub << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(folder / "nothing" / "xdg-open",
+                                 std::filesystem::perms::owner_all);
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     Application::RegisterHelpBook();
     AlertRecorder recorder;
@@ -464,6 +475,22 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
     EXPECT_NE(alerts[0].explanation.find("xdg-utils"), std::string::npos) << alerts[0].explanation;
     EXPECT_NE(alerts[0].explanation.find("/resources/Help/index.html"), std::string::npos)
         << alerts[0].explanation;
+
+    // Told once the launcher has ended, on the main thread.
+    MacFramework::WatchForLinksWithoutLauncher();
+    ::setenv("PATH", (folder / "nothing").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    for (int wait = 0; wait < 500 && recorder.Alerts().size() < 2; ++wait) {
+        RunCurrentEventLoop(0.02);
+    }
+    ICSetLaunchFailedProc(nullptr, nullptr);
+    ASSERT_EQ(recorder.Alerts().size(), 2u);
+    const RecordedAlert nothing = recorder.Alerts()[1];
+    EXPECT_EQ(nothing.message, "Merrow could not open the page.");
+    EXPECT_NE(nothing.explanation.find("/resources/Help/index.html"), std::string::npos)
+        << nothing.explanation;
+    EXPECT_EQ(nothing.explanation.find("file:"), std::string::npos) << nothing.explanation;
     std::filesystem::remove_all(folder);
 }
 
