@@ -7,11 +7,13 @@
 #include <Carbon/MacWindows.h>
 #include <CoreGraphics/CGImage.h>
 
+#include "EventInternal.h"
 #include "HIObjectInternal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 using Carbon::Internal::GetParam;
@@ -81,6 +83,8 @@ constexpr OSType kTrackingTag = 'trak';
 // How often the view under a resting mouse hears that the drag is within.
 constexpr EventTimeout kWithinInterval = 0.1;
 
+Carbon::DesktopDragHandler gDesktopDragHandler = nullptr;
+
 bool ViewTracks(ControlRef view) {
     Boolean enabled = false;
     IsControlDragTrackingEnabled(view, &enabled);
@@ -120,6 +124,14 @@ ControlRef TrackingViewAt(HIPoint global) {
         }
     }
     return nullptr;
+}
+
+// Whether a window of the program (not the desktop, nor another
+// program's) lies under the global point.
+bool ProgramWindowAt(HIPoint global) {
+    WindowRef window = nullptr;
+    const WindowPartCode part = FindWindow(QDPoint(global), &window);
+    return window != nullptr || part == inMenuBar;
 }
 
 // Sends a drag event to the view; for enter, whether it would take the drop.
@@ -170,6 +182,11 @@ public:
         }
         return static_cast<OSErr>(status);
     }
+
+    bool Accepts() const { return mView && mAccepts; }
+    ControlRef View() const { return mView; }
+    // Lets go of the view without telling it anything.
+    void Forget() { Set(nullptr, nullptr); }
 
 private:
     void Set(ControlRef view, DragRef drag) {
@@ -435,6 +452,34 @@ OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle) {
             over.MoveTo(TrackingViewAt(global), drag);
             return over.Drop(drag);
         }
+        if (result == kMouseTrackingMouseDragged && gDesktopDragHandler &&
+            !ProgramWindowAt(global)) {
+            // Out of the program's windows: the windowing system carries the
+            // drag on, to other programs or back here.
+            // The views show the drag gone before the windowing system's
+            // loop takes over, and show it again as it comes back.
+            over.MoveTo(nullptr, drag);
+            Carbon::Internal::RunIdleHooks();
+            const Carbon::DesktopDragEnd end = gDesktopDragHandler(drag, [&](HIPoint at) {
+                NoteMouse(drag, at, drag->modifiers);
+                over.MoveTo(TrackingViewAt(at), drag);
+                Carbon::Internal::RunIdleHooks();
+            });
+            switch (end.kind) {
+            case Carbon::DesktopDragEnd::Kind::kDroppedHere:
+                NoteMouse(drag, end.global, drag->modifiers);
+                drag->upModifiers = drag->modifiers;
+                over.MoveTo(TrackingViewAt(end.global), drag);
+                return over.Drop(drag);
+            case Carbon::DesktopDragEnd::Kind::kTaken:
+                over.MoveTo(nullptr, drag);
+                drag->dropLocation = kDragStandardDropLocationUnknown;
+                return noErr;
+            case Carbon::DesktopDragEnd::Kind::kCancelled:
+                over.MoveTo(nullptr, drag);
+                return userCanceledErr;
+            }
+        }
         over.MoveTo(TrackingViewAt(global), drag);
     }
 }
@@ -554,10 +599,17 @@ OSStatus IsAutomaticControlDragTrackingEnabledForWindow(WindowRef window, Boolea
     return noErr;
 }
 
-OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths) {
-    if (!window || paths.empty()) {
-        return paramErr;
-    }
+namespace {
+
+// The drag from another program being followed over the windows.
+struct OutsideDrag {
+    DragRef drag = nullptr;
+    std::unique_ptr<Over> over;
+};
+OutsideDrag gOutside;
+
+// A drag of one 'hfs ' item per file that still exists, else of the text.
+DragRef NewOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text) {
     DragRef drag = nullptr;
     NewDrag(&drag);
     DragItemRef reference = 1;
@@ -570,17 +622,102 @@ OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std:
         }
         AddDragItemFlavor(drag, reference++, kDragFlavorTypeHFS, &file, sizeof(file), 0);
     }
-    OSErr result = userCanceledErr;
-    if (!drag->items.empty()) {
-        NoteMouse(drag, global, 0);
-        Over over;
-        ControlRef view = TrackingViewAt(global);
-        if (view && HIViewGetWindow(view) == window) {
-            over.MoveTo(view, drag);
-            over.MoveTo(view, drag);
-        }
-        result = over.Drop(drag);
+    if (drag->items.empty() && text) {
+        AddDragItemFlavor(drag, 1, 'utxt', text->data(), static_cast<Size>(text->size() * 2), 0);
     }
-    DisposeDrag(drag);
+    return drag;
+}
+
+// One drop from outside, at once, on the window's view under the point.
+OSErr DropAtOnce(WindowRef window, HIPoint global, const std::vector<std::string>& paths,
+                 const std::u16string* text) {
+    if (!window) {
+        return paramErr;
+    }
+    ControlRef view = TrackingViewAt(global);
+    if (!Carbon::BeginOutsideDrag(paths, text)) {
+        return userCanceledErr;
+    }
+    if (!view || HIViewGetWindow(view) != window) {
+        Carbon::EndOutsideDrag();
+        return userCanceledErr;
+    }
+    Carbon::MoveOutsideDrag(global);
+    return Carbon::DropOutsideDrag(global);
+}
+
+} // namespace
+
+bool Carbon::BeginOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text) {
+    EndOutsideDrag();
+    DragRef drag = NewOutsideDrag(paths, text);
+    if (drag->items.empty()) {
+        DisposeDrag(drag);
+        return false;
+    }
+    gOutside.drag = drag;
+    gOutside.over = std::make_unique<Over>();
+    return true;
+}
+
+bool Carbon::MoveOutsideDrag(HIPoint global) {
+    if (!gOutside.drag) {
+        return false;
+    }
+    NoteMouse(gOutside.drag, global, 0);
+    gOutside.over->MoveTo(TrackingViewAt(global), gOutside.drag);
+    // The view shows at once where the drag would go.
+    Carbon::Internal::RunIdleHooks();
+    return gOutside.over->Accepts();
+}
+
+OSErr Carbon::DropOutsideDrag(HIPoint global) {
+    if (!gOutside.drag) {
+        return userCanceledErr;
+    }
+    MoveOutsideDrag(global);
+    const OSErr result = gOutside.over->Drop(gOutside.drag);
+    // The view took the drop (or refused it): nothing more to leave.
+    gOutside.over->Forget();
+    EndOutsideDrag();
     return result;
+}
+
+void Carbon::EndOutsideDrag() {
+    if (!gOutside.drag) {
+        return;
+    }
+    gOutside.over->MoveTo(nullptr, gOutside.drag);
+    gOutside.over.reset();
+    DisposeDrag(gOutside.drag);
+    gOutside.drag = nullptr;
+}
+
+ControlRef Carbon::GetOutsideDragView() {
+    return gOutside.over && gOutside.over->Accepts() ? gOutside.over->View() : nullptr;
+}
+
+void Carbon::SetDesktopDragHandler(DesktopDragHandler handler) {
+    gDesktopDragHandler = handler;
+}
+
+std::vector<Carbon::DragFlavorData> Carbon::GetDragItemFlavors(DragRef drag, UInt16 index) {
+    std::vector<DragFlavorData> flavors;
+    if (drag && index >= 1 && index <= drag->items.size()) {
+        for (const OpaqueDragRef::Flavor& flavor : drag->items[index - 1].flavors) {
+            flavors.push_back({flavor.type, flavor.flags, flavor.data});
+        }
+    }
+    return flavors;
+}
+
+OSErr Carbon::DropText(WindowRef window, HIPoint global, const std::u16string& text) {
+    return DropAtOnce(window, global, {}, &text);
+}
+
+OSErr Carbon::DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+        return paramErr;
+    }
+    return DropAtOnce(window, global, paths, nullptr);
 }

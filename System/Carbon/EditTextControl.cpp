@@ -276,11 +276,16 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target,
     if (eventClass == kEventClassCommand && focused) {
         HICommand command{};
         GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        OSStatus status = eventNotHandledErr;
         if (kind == kEventCommandProcess) {
-            return Carbon::Internal::ProcessTextCommand(view, state, command);
+            status = Carbon::Internal::ProcessTextCommand(view, state, command);
+        } else if (kind == kEventCommandUpdateStatus) {
+            status = Carbon::Internal::UpdateTextCommandStatus(state, command);
         }
-        if (kind == kEventCommandUpdateStatus) {
-            return Carbon::Internal::UpdateTextCommandStatus(state, command);
+        // The field's own commands stop here; the others (Quit, Save, the
+        // window's) go on outward to the window and the application.
+        if (status != eventNotHandledErr) {
+            return status;
         }
     }
     if (eventClass == kEventClassControl) {
@@ -338,14 +343,17 @@ OSStatus EditTextStandardHandler(ControlRef view, EventTargetRef target,
 OSStatus CreateEditUnicodeTextControl(WindowRef, const Rect* bounds, CFStringRef text,
                                       Boolean isPassword, const ControlFontStyleRec* style,
                                       ControlRef* outControl) {
-    // Hidden entry is not offered: a field would show what it should hide.
-    if (!bounds || !outControl || isPassword) {
+    if (!bounds || !outControl) {
         return paramErr;
     }
     ControlRef view = Carbon::CreateView();
     view->kind = ViewKind::kEditText;
     auto state = std::make_unique<EditTextState>(view);
     EditTextState* raw = state.get();
+    if (isPassword) {
+        raw->text = Carbon::Internal::NewMaskedText(std::move(raw->text));
+        raw->masked = true;
+    }
     view->kindState = std::move(state);
     view->features |= kControlSupportsFocus | kControlGetsFocusOnClick;
     Carbon::SetEventTargetStandardHandler(

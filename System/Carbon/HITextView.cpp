@@ -1,18 +1,26 @@
 // The text view kind: a text object of the text editor inside a view. The
 // text wraps at the view's width, scrolls through the scrollable protocol
 // and counts its changes.
+#include <Carbon/Drag.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HIShape.h>
 #include <Carbon/HITextView.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Spelling.h>
 
 #include <CoreGraphics/CGContext.h>
 
 #include "HIObjectInternal.h"
+#include "StringInternal.h"
 #include "TextEditingInternal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 using Carbon::Internal::GetParam;
 using Carbon::Internal::PutParam;
@@ -31,7 +39,10 @@ struct TextViewState final : Carbon::Internal::TextKindState {
         multiline = true;
     }
 
-    void TextChanged(ControlRef) override { ++changes; }
+    void TextChanged(ControlRef) override {
+        ++changes;
+        spellingStale = true;
+    }
     void SelectionMoved(ControlRef view) override { HIViewSetNeedsDisplay(view, true); }
 
     OpaqueTXNObject object;
@@ -42,6 +53,17 @@ struct TextViewState final : Carbon::Internal::TextKindState {
     TXNCommandEventSupportOptions commands =
         kTXNSupportEditCommandProcessing | kTXNSupportEditCommandUpdating;
     bool spelling = false;
+    // The misspelt words as the text stood when last looked at; stale once
+    // it changed, or once the checker took other words as correct.
+    std::vector<Carbon::TextRange> misspelled;
+    bool spellingStale = true;
+    UInt32 spellingGeneration = 0;
+    // The person is typing the word before the caret: it is not marked
+    // until they leave it.
+    bool typingWord = false;
+    // Where text dragged over the view would go, while a drag that it takes
+    // is over it.
+    std::optional<UInt32> dropOffset;
 };
 
 TextViewState* StateOf(TXNObject object) {
@@ -72,6 +94,81 @@ void Resized(ControlRef view) {
     TellScroller(view);
 }
 
+// The checker, while the view checks spelling and a dictionary is there.
+Carbon::SpellChecker* CheckerFor(const TextViewState& state) {
+    return state.spelling ? Carbon::GetSpellChecker() : nullptr;
+}
+
+// The misspelt words, checked again when the text or the checker changed.
+const std::vector<Carbon::TextRange>& Misspellings(TextViewState& state) {
+    Carbon::SpellChecker* checker = CheckerFor(state);
+    if (!checker) {
+        state.misspelled.clear();
+        state.spellingStale = true;
+        return state.misspelled;
+    }
+    const UInt32 generation = Carbon::GetSpellingGeneration();
+    if (state.spellingStale || state.spellingGeneration != generation) {
+        state.misspelled = Carbon::FindMisspelledWords(*checker, state.text->GetText());
+        state.spellingStale = false;
+        state.spellingGeneration = generation;
+    }
+    return state.misspelled;
+}
+
+// Where dragged text would go: a caret before the character at the offset,
+// or after the one before it (at a line's end).
+CGRect DropCaret(TextViewState& state, UInt32 offset) {
+    const std::vector<CGRect> after = state.text->GetRangeBoxes(offset, offset + 1);
+    if (!after.empty()) {
+        return CGRectMake(after.front().origin.x, after.front().origin.y, 2,
+                          after.front().size.height);
+    }
+    const std::vector<CGRect> before =
+        offset > 0 ? state.text->GetRangeBoxes(offset - 1, offset) : std::vector<CGRect>();
+    if (!before.empty()) {
+        return CGRectMake(CGRectGetMaxX(before.back()), before.back().origin.y, 2,
+                          before.back().size.height);
+    }
+    return CGRectMake(0, 0, 2, state.text->GetLineHeight());
+}
+
+// A red zigzag along the bottom of each misspelt word's boxes, leaving out
+// the word the person is still typing.
+void DrawMisspellings(ControlRef view, TextViewState& state, CGContextRef context, CGRect visible) {
+    const std::vector<Carbon::TextRange>& misspelled = Misspellings(state);
+    if (misspelled.empty()) {
+        return;
+    }
+    UInt32 caret = 0, end = 0;
+    state.text->GetSelection(caret, end);
+    const bool typing = state.typingWord && view->focusPart != kControlFocusNoPart && caret == end;
+    constexpr CGFloat kStep = 2;
+    CGContextSetRGBStrokeColor(context, 0.9, 0, 0, 1);
+    CGContextSetLineWidth(context, 1);
+    for (const Carbon::TextRange& word : misspelled) {
+        if (typing && word.start < caret && caret <= word.start + word.length) {
+            continue;
+        }
+        for (const CGRect& box : state.text->GetRangeBoxes(word.start, word.start + word.length)) {
+            if (!CGRectIntersectsRect(box, visible)) {
+                continue;
+            }
+            // On pixel centres, so that the line stays sharp and red.
+            const CGFloat bottom = std::floor(CGRectGetMaxY(box)) - 1.5, top = bottom - kStep;
+            CGContextBeginPath(context);
+            CGContextMoveToPoint(context, box.origin.x, bottom);
+            bool up = true;
+            for (CGFloat x = box.origin.x + kStep; x < CGRectGetMaxX(box) + kStep; x += kStep) {
+                CGContextAddLineToPoint(context, std::min(x, CGRectGetMaxX(box)),
+                                        up ? top : bottom);
+                up = !up;
+            }
+            CGContextStrokePath(context);
+        }
+    }
+}
+
 // Draws the part of the view that needs it (the dirty shape's bounds).
 void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     TextViewState& state = StateOf(view);
@@ -95,6 +192,11 @@ void Draw(ControlRef view, CGContextRef context, HIShapeRef dirty) {
     bool showSelection = active || !(state.frameOptions & kTXNDontDrawSelectionWhenInactiveMask);
     state.text->Draw(context, CGPointMake(0, 0), visible, state.color,
                      showSelection && (focused || !active), focused && active);
+    DrawMisspellings(view, state, context, visible);
+    if (state.dropOffset) {
+        CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+        CGContextFillRect(context, DropCaret(state, *state.dropOffset));
+    }
     CGContextRestoreGState(context);
 }
 
@@ -118,6 +220,10 @@ OSStatus Key(ControlRef view, EventRef event) {
     if (!edit.handled) {
         return eventNotHandledErr;
     }
+    // A letter typed goes on with a word; anything else leaves it.
+    const Carbon::SpellChecker* checker = CheckerFor(state);
+    state.typingWord = checker && edit.changed && !typed.empty() &&
+                       checker->IsWordCharacter(typed.back(), Carbon::SpellChecker::Place::kEnd);
     if (edit.changed) {
         state.TextChanged(view);
     }
@@ -154,6 +260,211 @@ OSStatus ScrollableInfo(ControlRef view, EventRef event) {
     return noErr;
 }
 
+constexpr MenuCommand kToggleSpellingCommand = 'aspc';
+constexpr MenuID kSpellingMenuID = 32700;
+constexpr std::size_t kMostSuggestions = 5;
+
+std::string UTF8(std::u16string_view text) {
+    CFStringRef string = CFStringCreateWithCharacters(
+        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
+    std::string bytes = Carbon::Internal::UTF8(string);
+    if (string) {
+        CFRelease(string);
+    }
+    return bytes;
+}
+
+// Text that replaces a range ('text' 1: an input method's, or a correction
+// chosen from the spelling menu): the change is typing, as a key's is.
+OSStatus ReplaceRange(ControlRef view, TextViewState& state, EventRef event) {
+    ByteCount size = 0;
+    if (GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, 0, &size,
+                          nullptr) != noErr) {
+        return eventNotHandledErr;
+    }
+    std::u16string text(size / sizeof(UniChar), u'\0');
+    GetEventParameter(event, kEventParamTextInputSendText, typeUnicodeText, nullptr, size, nullptr,
+                      text.data());
+    CFRange range{};
+    if (GetParam(event, kEventParamTextInputSendReplaceRange, typeCFRange, range) &&
+        range.location >= 0 && range.length >= 0) {
+        state.text->SetSelection(static_cast<UInt32>(range.location),
+                                 static_cast<UInt32>(range.location + range.length));
+    }
+    state.text->ReplaceSelection(text);
+    state.typingWord = false;
+    state.TextChanged(view);
+    TellScroller(view);
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
+// The contextual menu of a misspelt word: up to five suggestions, Ignore and
+// Learn. The word is selected first; a suggestion replaces it through the
+// view's handlers, as typing would. A click elsewhere has no menu here.
+OSStatus SpellingMenu(ControlRef view, TextViewState& state, EventRef event) {
+    Carbon::SpellChecker* checker = CheckerFor(state);
+    HIPoint where{0, 0}, windowWhere{0, 0};
+    WindowRef window = HIViewGetWindow(view);
+    if (!checker || !window || !IsControlEnabled(view) ||
+        !GetParam(event, kEventParamMouseLocation, typeHIPoint, where) ||
+        !GetParam(event, kEventParamWindowMouseLocation, typeHIPoint, windowWhere)) {
+        return eventNotHandledErr;
+    }
+    const UInt32 offset = state.text->GetOffsetAt(where);
+    const Carbon::TextRange* word = nullptr;
+    for (const Carbon::TextRange& misspelled : Misspellings(state)) {
+        if (misspelled.start <= offset && offset <= misspelled.start + misspelled.length) {
+            word = &misspelled;
+            break;
+        }
+    }
+    if (!word) {
+        return eventNotHandledErr;
+    }
+    // The mouse must be on the word itself, not beyond its line's end.
+    bool onWord = false;
+    for (const CGRect& box : state.text->GetRangeBoxes(word->start, word->start + word->length)) {
+        onWord = onWord || CGRectContainsPoint(CGRectInset(box, -2, 0), where);
+    }
+    if (!onWord) {
+        return eventNotHandledErr;
+    }
+    const Carbon::TextRange chosenWord = *word;
+    const std::u16string spelling =
+        state.text->GetText().substr(chosenWord.start, chosenWord.length);
+    if (view->focusPart == kControlFocusNoPart) {
+        SetKeyboardFocus(window, view, kControlFocusNextPart);
+    }
+    state.typingWord = false;
+    state.text->SetSelection(chosenWord.start, chosenWord.start + chosenWord.length);
+    state.SelectionMoved(view);
+
+    std::vector<std::u16string> suggestions = checker->Suggest(spelling);
+    if (suggestions.size() > kMostSuggestions) {
+        suggestions.resize(kMostSuggestions);
+    }
+    MenuRef menu = nullptr;
+    if (CreateNewMenu(kSpellingMenuID, 0, &menu) != noErr) {
+        return eventNotHandledErr;
+    }
+    for (const std::u16string& suggestion : suggestions) {
+        Carbon::AppendMenuItemText(menu, UTF8(suggestion), 0, 0, nullptr);
+    }
+    if (suggestions.empty()) {
+        Carbon::AppendMenuItemText(menu, "No Guesses Found", kMenuItemAttrDisabled, 0, nullptr);
+    }
+    Carbon::AppendMenuItemText(menu, "", kMenuItemAttrSeparator, 0, nullptr);
+    MenuItemIndex ignore = 0, learn = 0;
+    Carbon::AppendMenuItemText(menu, "Ignore Spelling", 0, 0, &ignore);
+    Carbon::AppendMenuItemText(menu, "Learn Spelling", 0, 0, &learn);
+    Rect structure{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    const SInt32 chosen = PopUpMenuSelect(menu, static_cast<short>(structure.top + windowWhere.y),
+                                          static_cast<short>(structure.left + windowWhere.x), 0);
+    ReleaseMenu(menu);
+    const auto item = static_cast<MenuItemIndex>(chosen & 0xFFFF);
+    if (chosen == 0 || item == 0) {
+        return noErr;
+    }
+    if (item <= suggestions.size()) {
+        const std::u16string& replacement = suggestions[item - 1];
+        EventRef replace = nullptr;
+        CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea,
+                    GetCurrentEventTime(), kEventAttributeUserEvent, &replace);
+        SetEventParameter(replace, kEventParamTextInputSendText, typeUnicodeText,
+                          static_cast<ByteCount>(replacement.size() * sizeof(UniChar)),
+                          replacement.data());
+        const CFRange range = CFRangeMake(static_cast<CFIndex>(chosenWord.start),
+                                          static_cast<CFIndex>(chosenWord.length));
+        SetEventParameter(replace, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
+                          &range);
+        SendEventToEventTarget(replace, view->target);
+        ReleaseEvent(replace);
+    } else if (item == ignore) {
+        checker->Ignore(spelling);
+    } else if (item == learn) {
+        checker->Learn(spelling);
+    }
+    HIViewSetNeedsDisplay(view, true);
+    return noErr;
+}
+
+// The text of the drag's first item ('utxt'), or nothing.
+std::optional<std::u16string> DraggedText(DragRef drag) {
+    DragItemRef item = 0;
+    Size size = 0;
+    if (GetDragItemReferenceNumber(drag, 1, &item) != noErr ||
+        GetFlavorDataSize(drag, item, 'utxt', &size) != noErr || size % 2 != 0) {
+        return std::nullopt;
+    }
+    std::u16string text(static_cast<std::size_t>(size) / 2, u'\0');
+    if (size > 0 && GetFlavorData(drag, item, 'utxt', text.data(), &size, 0) != noErr) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// The text offset under the drag's mouse.
+UInt32 DropOffsetOf(ControlRef view, TextViewState& state, DragRef drag) {
+    Point mouse{0, 0};
+    GetDragMouse(drag, &mouse, nullptr);
+    HIPoint where = CGPointMake(mouse.h, mouse.v);
+    Carbon::Internal::GlobalToView(view, where);
+    return state.text->GetOffsetAt(where);
+}
+
+// Text dragged onto the view, with its drag and drop on: a caret shows
+// where it would go, and the drop inserts it there through the view's
+// handlers ('text' 1), as typing does.
+OSStatus DragEvent(ControlRef view, TextViewState& state, UInt32 kind, EventRef event) {
+    DragRef drag = nullptr;
+    if (!state.dragEnabled || !GetParam(event, kEventParamDragRef, typeDragRef, drag) || !drag) {
+        return eventNotHandledErr;
+    }
+    switch (kind) {
+    case kEventControlDragEnter: {
+        const Boolean takes = IsControlEnabled(view) && DraggedText(drag).has_value();
+        PutParam(event, kEventParamControlWouldAcceptDrop, typeBoolean, takes);
+        if (takes) {
+            state.dropOffset = DropOffsetOf(view, state, drag);
+            HIViewSetNeedsDisplay(view, true);
+        }
+        return noErr;
+    }
+    case kEventControlDragWithin:
+        state.dropOffset = DropOffsetOf(view, state, drag);
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    case kEventControlDragLeave:
+        state.dropOffset.reset();
+        HIViewSetNeedsDisplay(view, true);
+        return noErr;
+    case kEventControlDragReceive: {
+        state.dropOffset.reset();
+        HIViewSetNeedsDisplay(view, true);
+        const std::optional<std::u16string> text = DraggedText(drag);
+        if (!text) {
+            return dragNotAcceptedErr;
+        }
+        const UInt32 offset = DropOffsetOf(view, state, drag);
+        EventRef insert = nullptr;
+        CreateEvent(nullptr, kEventClassTextInput, kEventTextInputUpdateActiveInputArea,
+                    GetCurrentEventTime(), kEventAttributeUserEvent, &insert);
+        SetEventParameter(insert, kEventParamTextInputSendText, typeUnicodeText,
+                          static_cast<ByteCount>(text->size() * sizeof(UniChar)), text->data());
+        const CFRange range = CFRangeMake(static_cast<CFIndex>(offset), 0);
+        SetEventParameter(insert, kEventParamTextInputSendReplaceRange, typeCFRange, sizeof(range),
+                          &range);
+        const OSStatus status = SendEventToEventTarget(insert, view->target);
+        ReleaseEvent(insert);
+        return status;
+    }
+    default:
+        return eventNotHandledErr;
+    }
+}
+
 OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
                                  EventHandlerCallRef callRef, EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
@@ -162,19 +473,45 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
     if (eventClass == kEventClassTextInput && kind == kEventTextInputUnicodeForKeyEvent) {
         return IsControlEnabled(view) ? Key(view, event) : eventNotHandledErr;
     }
+    if (eventClass == kEventClassTextInput && kind == kEventTextInputUpdateActiveInputArea) {
+        return IsControlEnabled(view) ? ReplaceRange(view, state, event) : eventNotHandledErr;
+    }
     if (eventClass == kEventClassCommand && focused) {
         HICommand command{};
         GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        // The view's own edit commands stop here; the others (Quit, Save,
+        // the window's) go on outward to the window and the application.
+        if (command.commandID == kToggleSpellingCommand) {
+            if (kind == kEventCommandProcess &&
+                (state.commands & kTXNSupportSpellCheckCommandProcessing)) {
+                TXNSetSpellCheckAsYouType(&state.object, !state.spelling);
+                return noErr;
+            }
+            if (kind == kEventCommandUpdateStatus &&
+                (state.commands & kTXNSupportSpellCheckCommandUpdating)) {
+                if (command.menu.menuRef) {
+                    EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+                    CheckMenuItem(command.menu.menuRef, command.menu.menuItemIndex, state.spelling);
+                }
+                return noErr;
+            }
+            return eventNotHandledErr;
+        }
         if (kind == kEventCommandProcess && (state.commands & kTXNSupportEditCommandProcessing)) {
-            OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
+            const OSStatus status = Carbon::Internal::ProcessTextCommand(view, state, command);
             if (status == noErr) {
                 TellScroller(view);
             }
-            return status;
+            if (status != eventNotHandledErr) {
+                return status;
+            }
         }
         if (kind == kEventCommandUpdateStatus &&
             (state.commands & kTXNSupportEditCommandUpdating)) {
-            return Carbon::Internal::UpdateTextCommandStatus(state, command);
+            const OSStatus status = Carbon::Internal::UpdateTextCommandStatus(state, command);
+            if (status != eventNotHandledErr) {
+                return status;
+            }
         }
     }
     if (eventClass == kEventClassScrollable) {
@@ -204,9 +541,18 @@ OSStatus TextViewStandardHandler(ControlRef view, EventTargetRef target,
             PutParam(event, kEventParamControlPart, typeControlPartCode, ControlPartCode{1});
             return noErr;
         case kEventControlTrack:
+            state.typingWord = false;
             return Carbon::Internal::TrackTextClick(view, state, event);
+        case kEventControlContextualMenuClick:
+            return SpellingMenu(view, state, event);
+        case kEventControlDragEnter:
+        case kEventControlDragWithin:
+        case kEventControlDragLeave:
+        case kEventControlDragReceive:
+            return DragEvent(view, state, kind, event);
         case kEventControlSetFocusPart: {
             OSStatus status = Carbon::Internal::ViewStandardHandler(view, target, callRef, event);
+            state.typingWord = false;
             HIViewSetNeedsDisplay(view, true);
             return status;
         }
@@ -459,6 +805,8 @@ OSStatus TXNSetTXNObjectControls(TXNObject object, Boolean, ItemCount count,
     for (ItemCount i = 0; i < count; ++i) {
         if (tags[i] == kTXNDisableDragAndDropTag) {
             state->dragEnabled = data[i].uValue == 0;
+            // Text dragged in lands where it is dropped.
+            SetControlDragTrackingEnabled(object->view, state->dragEnabled);
         }
     }
     return noErr;
@@ -483,7 +831,11 @@ OSStatus TXNSetSpellCheckAsYouType(TXNObject object, Boolean checkSpelling) {
     if (!state) {
         return paramErr;
     }
-    state->spelling = checkSpelling;
+    if (state->spelling != static_cast<bool>(checkSpelling)) {
+        state->spelling = checkSpelling;
+        state->spellingStale = true;
+        HIViewSetNeedsDisplay(object->view, true);
+    }
     return noErr;
 }
 

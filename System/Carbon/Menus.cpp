@@ -941,7 +941,10 @@ bool Carbon::ChooseMenuItem(MenuRef menu, MenuItemIndex index) {
     EventRef event = NewCommandEvent(kEventCommandProcess, menu, index, *item);
     EventTargetRef target = menu->target;
     SetEventParameter(event, kEventParamPostTarget, typeEventTargetRef, sizeof(target), &target);
-    OSStatus status = PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    // The command goes ahead of input already queued: keys typed right after
+    // a key equivalent (Ctrl-K and then a name) belong to what the command
+    // opens, not to what had the focus before it.
+    OSStatus status = PostEventToQueue(GetMainEventQueue(), event, kEventPriorityHigh);
     ReleaseEvent(event);
     return status == noErr;
 }

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -248,6 +249,58 @@ void BuildPrint(PrintDialogState& dialog) {
                            AddButton(window, Rect{126, 362, 146, 444}, "Print", kHICommandOK));
 }
 
+// The PDF file the path field names: a path typed without its folder goes
+// into the Documents folder; "~/" is the home folder. Empty when the field
+// is blank.
+std::string TypedPath(WindowRef window) {
+    std::string path = FieldText(window, kPathID);
+    std::size_t start = path.find_first_not_of(' ');
+    path = start == std::string::npos ? std::string() : path.substr(start);
+    const char* home = std::getenv("HOME");
+    if (path.rfind("~/", 0) == 0 && home && *home) {
+        path = std::string(home) + path.substr(1);
+    } else if (!path.empty() && path[0] != '/') {
+        path = Carbon::Internal::DocumentsFolder() + "/" + path;
+    }
+    return path;
+}
+
+// Whether the print may write its file: one that exists already is
+// replaced only when the person says so; Cancel, the default, leaves the
+// dialog open for another name.
+bool MayWriteFile(const PrintDialogState& dialog) {
+    std::string path = TypedPath(dialog.window);
+    if (path.empty()) {
+        path = Carbon::Internal::DefaultPrintPath(dialog.settings->jobName);
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return true;
+    }
+    const std::filesystem::path file(path);
+    CFStringRef message = NewCFString("\u201C" + file.filename().string() +
+                                      "\u201D already exists. Do you want to replace it?");
+    CFStringRef explanation = NewCFString("A file with that name is already in \u201C" +
+                                          file.parent_path().filename().string() +
+                                          "\u201D. Replacing it writes over what it holds.");
+    CFStringRef replace = NewCFString(std::string("Replace"));
+    AlertStdCFStringAlertParamRec params{};
+    GetStandardAlertDefaultParams(&params, kStdCFStringAlertVersionOne);
+    params.defaultText = replace;
+    params.cancelText = kAlertDefaultCancelText;
+    params.defaultButton = kAlertStdAlertCancelButton;
+    params.cancelButton = kAlertStdAlertCancelButton;
+    DialogRef alert = nullptr;
+    DialogItemIndex hit = kAlertStdAlertCancelButton;
+    if (CreateStandardAlert(kAlertCautionAlert, message, explanation, &params, &alert) == noErr) {
+        RunStandardAlert(alert, nullptr, &hit);
+    }
+    CFRelease(replace);
+    CFRelease(explanation);
+    CFRelease(message);
+    return hit == kAlertStdAlertOKButton;
+}
+
 // What the person chose goes into the format or the settings.
 void TakeAnswer(PrintDialogState& dialog) {
     WindowRef window = dialog.window;
@@ -273,17 +326,7 @@ void TakeAnswer(PrintDialogState& dialog) {
     }
     settings->firstPage = first;
     settings->lastPage = last;
-    // A path typed without its folder goes into the Documents folder; "~/"
-    // is the home folder.
-    std::string path = FieldText(window, kPathID);
-    std::size_t start = path.find_first_not_of(' ');
-    path = start == std::string::npos ? std::string() : path.substr(start);
-    const char* home = std::getenv("HOME");
-    if (path.rfind("~/", 0) == 0 && home && *home) {
-        path = std::string(home) + path.substr(1);
-    } else if (!path.empty() && path[0] != '/') {
-        path = Carbon::Internal::DocumentsFolder() + "/" + path;
-    }
+    const std::string path = TypedPath(window);
     settings->path =
         path == Carbon::Internal::DefaultPrintPath(settings->jobName) ? std::string() : path;
     settings->openWhenDone = GetControl32BitValue(Find(window, kOpenWhenDoneID)) != 0;
@@ -355,6 +398,9 @@ OSStatus HandleCommand(EventHandlerCallRef, EventRef event, void* data) {
         return eventNotHandledErr;
     }
     if (dialog->answered || dialog->finishing) {
+        return noErr;
+    }
+    if (command.commandID == kHICommandOK && dialog->settings && !MayWriteFile(*dialog)) {
         return noErr;
     }
     if (!dialog->parent) {

@@ -131,6 +131,26 @@ public:
         }
         return Snap(at);
     }
+    std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) override {
+        std::vector<CGRect> boxes;
+        CGFloat x = 0, y = 0;
+        end = std::min(end, GetLength());
+        for (UInt32 i = 0; i < end; ++i) {
+            if (IsLineEnd(mText[i])) {
+                x = 0;
+                y += mLineHeight;
+                continue;
+            }
+            if (i >= start) {
+                if (boxes.empty() || boxes.back().origin.y != y) {
+                    boxes.push_back(CGRectMake(x, y, 0, mLineHeight));
+                }
+                boxes.back().size.width += kPlainAdvance;
+            }
+            x += kPlainAdvance;
+        }
+        return boxes;
+    }
     void Draw(CGContextRef, CGPoint, CGRect, const RGBColor&, bool, bool) override {}
 
 private:
@@ -145,6 +165,81 @@ private:
     std::u16string mText;
     UInt32 mAnchor = 0, mActive = 0;
     CGFloat mLineHeight = 16;
+};
+
+// Hidden entry: the characters stay here, and the engine under it holds one
+// bullet for each, so a click, a caret move or a selection never splits a
+// character and the bullets' offsets map to the text's by counting.
+class MaskedText final : public Carbon::EditableText {
+public:
+    static constexpr char16_t kBullet = 0x2022;
+
+    explicit MaskedText(std::unique_ptr<Carbon::EditableText> shown)
+        : mShown(std::move(shown)) {}
+
+    std::u16string GetText() const override { return mText; }
+    UInt32 GetLength() const override { return static_cast<UInt32>(mText.size()); }
+    void GetSelection(UInt32& start, UInt32& end) const override {
+        UInt32 shownStart = 0, shownEnd = 0;
+        mShown->GetSelection(shownStart, shownEnd);
+        start = ToUnits(shownStart);
+        end = ToUnits(shownEnd);
+    }
+    void SetSelection(UInt32 anchor, UInt32 active) override {
+        mShown->SetSelection(ToCharacters(anchor), ToCharacters(active));
+    }
+    void ReplaceSelection(std::u16string_view text) override {
+        UInt32 start = 0, end = 0;
+        GetSelection(start, end);
+        mText.replace(start, end - start, text);
+        mShown->ReplaceSelection(std::u16string(Characters(text), kBullet));
+    }
+    void MoveCaret(Move move, bool extend) override { mShown->MoveCaret(move, extend); }
+
+    void SetFont(const Carbon::EditableTextFont& font) override { mShown->SetFont(font); }
+    void SetWrapWidth(CGFloat width) override { mShown->SetWrapWidth(width); }
+    CGSize GetTextSize() override { return mShown->GetTextSize(); }
+    CGFloat GetLineHeight() override { return mShown->GetLineHeight(); }
+    CGRect GetCaretRect() override { return mShown->GetCaretRect(); }
+    UInt32 GetOffsetAt(CGPoint point) override { return ToUnits(mShown->GetOffsetAt(point)); }
+    std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) override {
+        return mShown->GetRangeBoxes(ToCharacters(start), ToCharacters(end));
+    }
+    void Draw(CGContextRef context, CGPoint origin, CGRect clip, const RGBColor& color,
+              bool showSelection, bool showCaret) override {
+        mShown->Draw(context, origin, clip, color, showSelection, showCaret);
+    }
+
+private:
+    static std::size_t Characters(std::u16string_view text) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < text.size(); ++i, ++count) {
+            if (i + 1 < text.size() && IsHighSurrogate(text[i]) && IsLowSurrogate(text[i + 1])) {
+                ++i;
+            }
+        }
+        return count;
+    }
+    // The text's offset after the first characters.
+    UInt32 ToUnits(UInt32 characters) const {
+        std::size_t at = 0;
+        for (UInt32 counted = 0; counted < characters && at < mText.size(); ++counted) {
+            at +=
+                at + 1 < mText.size() && IsHighSurrogate(mText[at]) && IsLowSurrogate(mText[at + 1])
+                    ? 2
+                    : 1;
+        }
+        return static_cast<UInt32>(at);
+    }
+    // The characters before the offset; an offset inside a pair counts the
+    // pair's character as after it.
+    UInt32 ToCharacters(UInt32 units) const {
+        return static_cast<UInt32>(Characters(
+            std::u16string_view(mText).substr(0, std::min<std::size_t>(units, mText.size()))));
+    }
+
+    std::unique_ptr<Carbon::EditableText> mShown;
+    std::u16string mText;
 };
 
 std::unique_ptr<Carbon::EditableText> NewPlainText() {
@@ -310,6 +405,11 @@ Carbon::Internal::KeyEdit Carbon::Internal::ApplyEditingKey(EditableText& text,
 
 // The text kinds' shared behaviour.
 
+std::unique_ptr<Carbon::EditableText>
+Carbon::Internal::NewMaskedText(std::unique_ptr<EditableText> shown) {
+    return std::make_unique<MaskedText>(std::move(shown));
+}
+
 Carbon::Internal::TextKindState* Carbon::Internal::TextStateOf(ControlRef view) {
     return view ? dynamic_cast<TextKindState*>(view->kindState.get()) : nullptr;
 }
@@ -349,7 +449,7 @@ OSStatus Carbon::Internal::TrackTextClick(ControlRef view, TextKindState& state,
 bool Carbon::Internal::CopyText(TextKindState& state) {
     UInt32 start = 0, end = 0;
     state.text->GetSelection(start, end);
-    if (start == end) {
+    if (start == end || state.masked) {
         return false;
     }
     SetClipboardText(state.text->GetText().substr(start, end - start));
@@ -357,6 +457,9 @@ bool Carbon::Internal::CopyText(TextKindState& state) {
 }
 
 bool Carbon::Internal::CutText(ControlRef view, TextKindState& state) {
+    if (state.masked) {
+        return false;
+    }
     ClearClipboard();
     if (!CopyText(state)) {
         return false;
@@ -418,6 +521,8 @@ OSStatus Carbon::Internal::UpdateTextCommandStatus(TextKindState& state, const H
     switch (command.commandID) {
     case 'cut ':
     case 'copy':
+        enable = start != end && !state.masked;
+        break;
     case 'clea':
         enable = start != end;
         break;

@@ -42,11 +42,19 @@ struct TextKindState : KindState {
 
     std::unique_ptr<EditableText> text;
     bool multiline = false;
+    // Hidden entry (a password): the text shows as bullets and never leaves
+    // through the clipboard.
+    bool masked = false;
     // Drag and drop of the text is off; kept for the callers that ask.
     bool dragEnabled = false;
 };
 
 TextKindState* TextStateOf(ControlRef view);
+
+// Text for hidden entry over the engine's text: it keeps the characters
+// itself and has the engine show one bullet for each, so that layout, caret
+// and clicks follow the bullets while offsets count the text's UTF-16 units.
+std::unique_ptr<EditableText> NewMaskedText(std::unique_ptr<EditableText> shown);
 
 // A click puts the caret under the mouse (shift extends the selection) and
 // a drag selects; the view takes the focus first.

@@ -359,6 +359,20 @@ OSStatus StandardContentClick(WindowRef window, EventRef event) {
         return noErr;
     }
     HIViewConvertPoint(&where, window->root, view);
+    // The secondary button, or the control key with the primary one, asks
+    // for the view's contextual menu; a view without one takes the click.
+    UInt16 button = kEventMouseButtonPrimary;
+    GetParam(event, kEventParamMouseButton, typeMouseButton, button);
+    if (button == kEventMouseButtonSecondary || (modifiers & controlKey)) {
+        ScopedEvent contextual(kEventClassControl, kEventControlContextualMenuClick);
+        PutParam(contextual, kEventParamDirectObject, typeControlRef, view);
+        PutParam(contextual, kEventParamMouseLocation, typeHIPoint, where);
+        PutParam(contextual, kEventParamWindowMouseLocation, typeHIPoint, windowWhere);
+        PutParam(contextual, kEventParamKeyModifiers, typeUInt32, modifiers);
+        if (SendEventToEventTarget(contextual, view->target) == noErr) {
+            return noErr;
+        }
+    }
     ControlPartCode part = kControlNoPart;
     HIViewGetPartHit(view, &where, &part);
     if (part == kControlNoPart) {
@@ -798,6 +812,9 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         PutParam(click, kEventParamWindowMouseLocation, typeHIPoint, local);
         PutParam(click, kEventParamKeyModifiers, typeUInt32, modifiers);
         PutParam(click, kEventParamClickCount, typeUInt32, clicks);
+        UInt16 button = kEventMouseButtonPrimary;
+        GetParam(event, kEventParamMouseButton, typeMouseButton, button);
+        PutParam(click, kEventParamMouseButton, typeMouseButton, button);
         return SendEventToEventTarget(click, window->target);
     }
     if (eventClass == kEventClassMouse &&
@@ -1591,6 +1608,47 @@ OSStatus QuitAppModalLoopForWindow(WindowRef window) {
     return paramErr;
 }
 
+namespace {
+
+// Floating and utility windows stay in front of the document windows and
+// their sheets: one that would cover a sheet just shown (its buttons among
+// it) moves aside, below the sheet where the screen has room, else beside
+// it. With no room anywhere it stays.
+void MoveFloatersOffSheet(WindowRef sheet) {
+    constexpr short kGap = 8;
+    const Rect covered = Structure(sheet);
+    const Rect screen = Carbon::GetAvailableScreenBounds();
+    for (WindowRef window : std::vector<WindowRef>(Windows())) {
+        const int layer = Layer(window);
+        if (window == sheet || !OnScreen(window) || layer < 1 || layer > 2) {
+            continue;
+        }
+        Rect frame = Structure(window);
+        Rect overlap{};
+        if (!SectRect(&frame, &covered, &overlap)) {
+            continue;
+        }
+        const short width = static_cast<short>(frame.right - frame.left);
+        const short height = static_cast<short>(frame.bottom - frame.top);
+        short top = frame.top;
+        short left = frame.left;
+        if (covered.bottom + kGap + height <= screen.bottom) {
+            top = static_cast<short>(covered.bottom + kGap);
+        } else if (covered.right + kGap + width <= screen.right) {
+            left = static_cast<short>(covered.right + kGap);
+        } else if (covered.left - kGap - width >= screen.left) {
+            left = static_cast<short>(covered.left - kGap - width);
+        } else {
+            continue;
+        }
+        const Rect moved{top, left, static_cast<short>(top + height),
+                         static_cast<short>(left + width)};
+        SetWindowBounds(window, kWindowStructureRgn, &moved);
+    }
+}
+
+} // namespace
+
 OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
     if (!sheet || !parent || sheet == parent || sheet->windowClass != kSheetWindowClass ||
         sheet->sheetParent || parent->sheet) {
@@ -1617,6 +1675,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
     placed.right = static_cast<short>(placed.left + width);
     SetWindowBounds(sheet, kWindowContentRgn, &placed);
     KeepSheetsOnParents();
+    MoveFloatersOffSheet(sheet);
     sheet->visible = true;
     HIViewSetNeedsDisplay(sheet->root, true);
     UpdateActivation();

@@ -232,6 +232,12 @@ void Application::Run() {
 void Application::Quit(OSType saveOption) {
     sQuitInProgress = true;
     sQuitSaveOption = saveOption;
+    // What is being typed counts among the changes to save.
+    if (saveOption != kAENo) {
+        for (DocumentWindow* window : std::vector(DocumentWindow::GetOpenDocumentWindows())) {
+            window->CommitFieldBeingEdited();
+        }
+    }
     if (saveOption == kAENo) {
         DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         QuitApplication();

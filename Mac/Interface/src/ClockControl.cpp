@@ -115,6 +115,19 @@ void ClockControl::LostKeyboardFocus(Control* focused) {
     }
 }
 
+void ClockControl::CommitFieldChanges(Control* field) {
+    if (field == this) {
+        SendCommandIfValueChanged();
+    }
+    Control::CommitFieldChanges(field);
+}
+
+bool ClockControl::HasUncommittedEdit() {
+    LongDateRec value{};
+    GetDate(value);
+    return !Equal(value, mLastValue);
+}
+
 void ClockControl::ComputeGeometry() {
     Control::ComputeGeometry();
     mGeometry.IncreaseFullMargins(8, 8, 8, 8);

@@ -1,8 +1,10 @@
 // MacFramework::ClockControl: a date or time field (the clock control) that
 // converts between the control's LongDateRec and Time or Minutes, keeps the
 // year within 1601 to 5000, and tells its owner of a changed value only when
-// the user ends an edit: on Return and when the field loses the keyboard
-// focus, never on each keystroke and never for values the program set.
+// the user ends an edit: on Return, when the field loses the keyboard focus
+// and when the window commits its field (a click elsewhere, saving,
+// closing, quitting), never on each keystroke and never for values the
+// program set.
 #pragma once
 
 #include "Interface/Control.h"
@@ -44,6 +46,8 @@ public:
     OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
                            UInt32 modifiers) override;
     void LostKeyboardFocus(Control* focused) override;
+    void CommitFieldChanges(Control* field) override;
+    bool HasUncommittedEdit() override;
     float AdjustBaseline(float baseline) override;
     void GetOptimalBounds(CGRect* bounds, float* baselineOffset) override;
 

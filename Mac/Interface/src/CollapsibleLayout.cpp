@@ -5,10 +5,14 @@
 
 #include <Carbon/MacWindows.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Vantrell::Interface {
 
 CollapsibleLayout::CollapsibleLayout(MacFramework::Control& parent)
-    : Layout(parent, 0) {
+    : Layout(parent, 0)
+    , mResizeTimer(fastdelegate::FastDelegate0<void>(this, &CollapsibleLayout::ResizeStep)) {
     Hide();
 }
 
@@ -43,31 +47,58 @@ void CollapsibleLayout::Expand() {
     Show();
     InvalidateGeometry();
     const short height = IdealWindowHeight();
+    // While the window grows the layout stays hidden and takes what the
+    // window gives it.
     mState = kExpanding;
     Hide();
     InvalidateGeometry();
+    mEndState = kExpanded;
     ResizeWindow(height);
-    mState = kExpanded;
-    InvalidateGeometry();
-    Show();
-    if (MacFramework::Window* window = GetWindow()) {
-        window->GetRootControl().RepositionSubControls();
-    }
 }
 
 void CollapsibleLayout::Collapse() {
     mState = kCollapsing;
     Hide();
     InvalidateGeometry();
-    mState = kCollapsed;
-    InvalidateGeometry();
+    mEndState = kCollapsed;
     ResizeWindow(IdealWindowHeight());
-    if (MacFramework::Window* window = GetWindow()) {
-        window->GetRootControl().RepositionSubControls();
-    }
 }
 
 void CollapsibleLayout::ResizeWindow(short height) {
+    mResizeTimer.StopTimer();
+    MacFramework::Window* window = GetWindow();
+    if (window == nullptr) {
+        FinishResize();
+        return;
+    }
+    Rect content{};
+    window->GetWindowBounds(kWindowContentRgn, &content);
+    mFromHeight = static_cast<short>(content.bottom - content.top);
+    mToHeight = height;
+    mFrame = 0;
+    if (mFromHeight == mToHeight) {
+        FinishResize();
+        return;
+    }
+    mResizeTimer.StartTimer(kResizeDuration / kResizeFrames, kResizeDuration / kResizeFrames);
+}
+
+void CollapsibleLayout::ResizeStep() {
+    ++mFrame;
+    const bool last = mFrame >= kResizeFrames;
+    // Fast at first, slowing into place; every frame nearer than the last.
+    const double done = 1.0 - std::pow(1.0 - static_cast<double>(mFrame) / kResizeFrames, 2);
+    const short height =
+        last ? mToHeight
+             : static_cast<short>(std::lround(mFromHeight + (mToHeight - mFromHeight) * done));
+    SetContentHeight(height);
+    if (last) {
+        mResizeTimer.StopTimer();
+        FinishResize();
+    }
+}
+
+void CollapsibleLayout::SetContentHeight(short height) {
     MacFramework::Window* window = GetWindow();
     if (window == nullptr) {
         return;
@@ -76,6 +107,18 @@ void CollapsibleLayout::ResizeWindow(short height) {
     window->GetWindowBounds(kWindowContentRgn, &content);
     content.bottom = static_cast<short>(content.top + height);
     window->SetWindowBounds(kWindowContentRgn, &content);
+    window->GetRootControl().RepositionSubControls();
+}
+
+void CollapsibleLayout::FinishResize() {
+    mState = mEndState;
+    InvalidateGeometry();
+    if (mState == kExpanded) {
+        Show();
+    }
+    if (MacFramework::Window* window = GetWindow()) {
+        window->GetRootControl().RepositionSubControls();
+    }
 }
 
 } // namespace Vantrell::Interface

@@ -107,6 +107,10 @@ public:
     virtual bool SetCursor(Point where, UInt32 modifiers);
     virtual void UserSelectedThisTab() {}
     virtual void CommitFieldChanges(Control* field);
+    // Whether the control holds an edit that CommitFieldChanges would apply
+    // and that the undo queue does not know of yet (a field whose typing
+    // is not recorded as it happens).
+    virtual bool HasUncommittedEdit() { return false; }
     virtual void PositionSubControlsHorizontally(float min, float max);
     virtual void PositionSubControlsVertically(float min, float max);
     virtual void AddDragFlavors(DragTask& task);

@@ -5,6 +5,7 @@
 
 #include "Interface/AEObjectCodes.h"
 #include "Interface/Application.h"
+#include "Interface/Control.h"
 #include "Interface/Document.h"
 #include "Interface/Menu.h"
 #include "Interface/ObjectReference.h"
@@ -108,9 +109,14 @@ OSStatus DocumentWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event
 
 OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
-    case kSaveCommand:
-        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile());
+    case kSaveCommand: {
+        // A date typed into a field counts before it is applied: saving
+        // applies it.
+        Control* field = GetControlWithKeyboardFocus();
+        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile() ||
+                                       (field != nullptr && field->HasUncommittedEdit()));
         return noErr;
+    }
     case kSaveAsCommand:
         EnableCommandItem(command, true);
         return noErr;
@@ -176,7 +182,12 @@ void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
 
 void DocumentWindow::WindowActivated() {
     Window::WindowActivated();
-    if (sReviewingBeforeQuit && mDocument->IsModified() && GetDialogKind() == kNoDialog) {
+    // A window already closing is out of the list and is not asked again:
+    // its document, going with it, may bring it forward once more as the
+    // windows the document owns close (the reminders).
+    if (sReviewingBeforeQuit &&
+        std::ranges::find(sOpenDocumentWindows, this) != sOpenDocumentWindows.end() &&
+        mDocument->IsModified() && GetDialogKind() == kNoDialog) {
         HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
     }
 }
@@ -185,6 +196,9 @@ void DocumentWindow::WindowActivated() {
 
 void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     const AppleEventWrappers::ObjectReference hold(this);
+    if (saving != kAENo) {
+        CommitFieldBeingEdited();
+    }
     if (mDocument->IsModified()) {
         if (saving == kAEYes) {
             if (mDocument->HasFile()) {
@@ -209,6 +223,18 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
         }
     }
     Close();
+}
+
+void DocumentWindow::CommitFieldBeingEdited() {
+    Control* field = GetControlWithKeyboardFocus();
+    if (field == nullptr) {
+        return;
+    }
+    try {
+        field->CommitFieldChanges(field);
+    } catch (...) {
+        ReportUnhandledException();
+    }
 }
 
 void DocumentWindow::Close() {

@@ -41,10 +41,15 @@ public:
     // The proxy icon and the title (the file's name, else "Untitled n"),
     // then shown.
     void InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) override;
-    // A modified document is saved ('yes '), asked about ('ask ', unless it
-    // saves itself on closing), or dropped ('no  '); an unmodified one
-    // closes. The URL is not used.
+    // The edit in the focused field is committed first. Then a modified
+    // document is saved ('yes '), asked about ('ask ', unless it saves
+    // itself on closing), or dropped ('no  '); an unmodified one closes.
+    // The URL is not used.
     void HandleCloseRequest(OSType saving, CFURLRef saveIn) override;
+    // Commits the edit in the field that has the keyboard focus, as a click
+    // elsewhere does. A field that refuses its edit says why in an alert,
+    // and what asked for the commit (closing, quitting) goes on.
+    void CommitFieldBeingEdited();
     // 'docu': the document's specifier, or the missing value.
     void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                      std::uint32_t requestedType) override;

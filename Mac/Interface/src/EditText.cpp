@@ -123,7 +123,7 @@ bool EditText::TypingActionFilter::operator()(Action* action) const {
 
 // The field.
 
-ControlRef EditText::MakeEditText(Control& parent, const TextFontStyle& style) {
+ControlRef EditText::MakeEditText(Control& parent, const TextFontStyle& style, Entry entry) {
     Rect bounds{0, 0, 100, 100};
     ControlFontStyleRec font{};
     font.flags = kControlUseFontMask | kControlUseFaceMask | kControlUseSizeMask;
@@ -131,14 +131,14 @@ ControlRef EditText::MakeEditText(Control& parent, const TextFontStyle& style) {
     font.style = style.GetFontStyle();
     font.size = style.GetFontSize();
     ControlRef control = nullptr;
-    ThrowIfError(CreateEditUnicodeTextControl(parent.GetControlWindowRef(), &bounds, nullptr, false,
-                                              &font, &control));
+    ThrowIfError(CreateEditUnicodeTextControl(parent.GetControlWindowRef(), &bounds, nullptr,
+                                              entry == Entry::kHidden, &font, &control));
     return control;
 }
 
 EditText::EditText(Control& parent, ActionQueue& undoQueue, const TextFontStyle& style,
-                   short widthInCharacters)
-    : Control(parent, MakeEditText(parent, style))
+                   short widthInCharacters, Entry entry)
+    : Control(parent, MakeEditText(parent, style, entry))
     , mStyle(style)
     , mWidthInCharacters(widthInCharacters)
     , mUndoQueue(undoQueue)

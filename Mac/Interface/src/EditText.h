@@ -58,8 +58,12 @@ public:
         EditText* mField;
     };
 
+    // Hidden entry shows a bullet for each character and keeps the text off
+    // the clipboard: for passwords.
+    enum class Entry { kVisible, kHidden };
+
     EditText(Control& parent, ActionQueue& undoQueue, const TextFontStyle& style,
-             short widthInCharacters);
+             short widthInCharacters, Entry entry = Entry::kVisible);
     ~EditText() override;
 
     void UseNumericKeyFilter() { mNumeric = true; }
@@ -106,7 +110,7 @@ public:
     bool FilterText(Control& target, std::u16string& text, UInt32& modifiers);
 
 private:
-    static ControlRef MakeEditText(Control& parent, const TextFontStyle& style);
+    static ControlRef MakeEditText(Control& parent, const TextFontStyle& style, Entry entry);
     void PutText(const String& text);
     // Whether the typed text fits the maximum length in place of the
     // selection.

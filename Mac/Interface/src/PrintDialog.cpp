@@ -79,13 +79,17 @@ void PrintDialog::Do() {
     Boolean accepted = false;
     try {
         SetupPageFormatForPrinting();
-        CFStringRef title = nullptr;
-        if (window != nullptr) {
-            status = CopyWindowTitleAsCFString(window, &title);
-        }
-        if (status == noErr && title != nullptr) {
-            status = PMSetJobNameCFString(mSettings, title);
-            CFRelease(title);
+        if (CFStringGetLength(mPrintable.GetJobName()) > 0) {
+            status = PMSetJobNameCFString(mSettings, mPrintable.GetJobName());
+        } else {
+            CFStringRef title = nullptr;
+            if (window != nullptr) {
+                status = CopyWindowTitleAsCFString(window, &title);
+            }
+            if (status == noErr && title != nullptr) {
+                status = PMSetJobNameCFString(mSettings, title);
+                CFRelease(title);
+            }
         }
         if (status == noErr) {
             status = PMSessionDefaultPrintSettings(mSession, mSettings);

@@ -70,6 +70,11 @@ public:
     void PrintFooter(PMPrintSettings settings, CGContextRef context, UInt32 page, UInt32 lastPage,
                      CFAbsoluteTime printTime);
 
+    // The job's name, which names the file a print to PDF proposes and
+    // stands in the footer; the window's title when none is set.
+    void SetJobName(const String& name) { mJobName = name; }
+    const String& GetJobName() const { return mJobName; }
+
     WindowRef GetWindow() const { return mWindow; }
     PageFormat& GetPageFormat() { return mPageFormat; }
     const String& GetTitle() const { return mTitle; }
@@ -82,6 +87,7 @@ protected:
     WindowRef mWindow;
     PageFormat mPageFormat;
     String mTitle;
+    String mJobName;
     Document& mDocument;
     bool mIsModified = false;
     double mScale = 0.8;

@@ -7,11 +7,13 @@
 #include "Interface/CarbonEvent.h"
 #include "Interface/EventParameter.h"
 #include "Interface/Menu.h"
+#include "Interface/Window.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ThrowIfError.h"
 
+#include <Carbon/Drag.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/Menus.h>
 #include <Carbon/TextEditing.h>
@@ -29,6 +31,8 @@ const EventTypeSpec kTextViewEventTypes[] = {
     {kEventClassTextInput, 1}, // the inline input area was updated
     {kEventClassCommand, kEventCommandProcess},
     {kEventClassCommand, kEventCommandUpdateStatus},
+    // Text dragged over the view: the window may refuse it.
+    {kEventClassControl, kEventControlDragEnter},
 };
 
 constexpr TXNFrameOptions kFrameOptions =
@@ -173,6 +177,20 @@ OSStatus TextView::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
         BroadcastIfDestinationRectChanged();
         ShowSelection();
         return status;
+    }
+    if (GetEventClass(event) == kEventClassControl &&
+        GetEventKind(event) == kEventControlDragEnter) {
+        DragRef drag = nullptr;
+        GetEventParameter(event, kEventParamDragRef, typeDragRef, nullptr, sizeof(drag), nullptr,
+                          &drag);
+        Window* window = GetWindow();
+        if (drag != nullptr && window != nullptr && !window->AcceptDragToTextView(drag, *this)) {
+            const Boolean refused = false;
+            SetEventParameter(event, kEventParamControlWouldAcceptDrop, typeBoolean,
+                              sizeof(refused), &refused);
+            return noErr;
+        }
+        return CallNextEventHandler(callRef, event);
     }
     return Control::HandleEvent(callRef, event);
 }

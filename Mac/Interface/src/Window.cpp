@@ -731,6 +731,9 @@ void Window::CheckForChangedFocus() {
         Carbon::ReleaseView(previous);
     }
     if (last != nullptr) {
+        // The edit in the field the keys left is applied, however they left
+        // it (Tab, a click, a tab of the window switched).
+        last->CommitFieldChanges(last);
         last->CommitControlChanges();
     }
 }

@@ -156,6 +156,31 @@ public:
         return static_cast<UInt32>(std::clamp(at, 0, static_cast<int>(GetLength())));
     }
 
+    std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) override {
+        std::vector<CGRect> boxes;
+        const int from = static_cast<int>(std::min(start, GetLength()));
+        const int to = static_cast<int>(std::min(end, GetLength()));
+        for (QTextBlock block = mDocument.findBlock(from);
+             block.isValid() && block.position() <= to; block = block.next()) {
+            QTextLayout* layout = LaidOut(block);
+            const QPointF at = layout->position();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const int lineStart = block.position() + line.textStart();
+                const int lineEnd = lineStart + line.textLength();
+                const int first = std::max(from, lineStart), last = std::min(to, lineEnd);
+                if (first >= last) {
+                    continue;
+                }
+                const qreal x0 = line.cursorToX(first - block.position());
+                const qreal x1 = line.cursorToX(last - block.position());
+                boxes.push_back(CGRectMake(at.x() + std::min(x0, x1), at.y() + line.y(),
+                                           std::abs(x1 - x0), line.height()));
+            }
+        }
+        return boxes;
+    }
+
     void Draw(CGContextRef context, CGPoint origin, CGRect clip, const RGBColor& color,
               bool showSelection, bool showCaret) override {
         int selectionStart = mCursor.selectionStart(), selectionEnd = mCursor.selectionEnd();

@@ -5,6 +5,7 @@
 #include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
 #include <Carbon/Printing.h>
+#include <Carbon/Spelling.h>
 #include <CoreFoundation/CFString.h>
 
 #include <QGuiApplication>
@@ -50,6 +51,7 @@ void Carbon::EnsureGuiApplication() {
     InstallQtPrinting();
     InstallQtContentTypes();
     InstallQtIconReader();
+    InstallEnchantSpelling();
     if (QGuiApplication::instance()) {
         InstallQtTextEditing();
         InstallQtHTMLPages();

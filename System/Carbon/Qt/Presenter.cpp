@@ -2,6 +2,7 @@
 // its composited view tree, and the event loop's wait, wake and idle hooks
 // over Qt's event dispatcher, so Qt input and posts from other threads both
 // wake the loop.
+#include "DesktopDrag.h"
 #include "RasterBackEnd.h"
 #include "ThemeCursorShape.h"
 
@@ -313,21 +314,43 @@ protected:
             return true;
         }
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            // The program's own drag, come back, goes on over the views; a
+            // drag of another program's is followed by them too, and taken
+            // where a view would take it.
             auto* drag = static_cast<QDropEvent*>(event);
-            if (!LocalFiles(*drag->mimeData()).empty()) {
+            const HIPoint global = Global(drag->position());
+            if (Carbon::Internal::IsOwnDrag(*drag->mimeData())) {
+                Carbon::Internal::OwnDragMoved(global);
                 drag->acceptProposedAction();
+                return true;
+            }
+            if (event->type() == QEvent::DragEnter) {
+                // Taken in, the window hears the moves that follow; each
+                // says whether the view under the mouse would take it.
+                if (Carbon::Internal::BeginDragFromOutside(*drag->mimeData())) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+            } else if (Carbon::MoveOutsideDrag(global)) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
             }
             return true;
         }
+        if (event->type() == QEvent::DragLeave) {
+            Carbon::Internal::OwnDragLeft();
+            Carbon::EndOutsideDrag();
+            return true;
+        }
         if (event->type() == QEvent::Drop) {
-            // Files from the desktop arrive as a drag of 'hfs ' items.
             auto* drop = static_cast<QDropEvent*>(event);
-            std::vector<std::string> files = LocalFiles(*drop->mimeData());
-            Rect structure{};
-            GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
-            HIPoint global = CGPointMake(structure.left + drop->position().x(),
-                                         structure.top + drop->position().y());
-            if (!files.empty() && Carbon::DropFiles(mWindow, global, files) == noErr) {
+            const HIPoint global = Global(drop->position());
+            if (Carbon::Internal::IsOwnDrag(*drop->mimeData())) {
+                Carbon::Internal::OwnDragDropped(global);
+                drop->acceptProposedAction();
+            } else if (Carbon::DropOutsideDrag(global) == noErr) {
                 drop->acceptProposedAction();
             } else {
                 drop->ignore();
@@ -338,14 +361,11 @@ protected:
     }
 
 private:
-    static std::vector<std::string> LocalFiles(const QMimeData& data) {
-        std::vector<std::string> files;
-        for (const QUrl& url : data.urls()) {
-            if (url.isLocalFile()) {
-                files.push_back(url.toLocalFile().toStdString());
-            }
-        }
-        return files;
+    // A point of the window in global coordinates.
+    HIPoint Global(QPointF local) const {
+        Rect structure{};
+        GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+        return CGPointMake(structure.left + local.x(), structure.top + local.y());
     }
 
     EventRef NewMouseEvent(UInt32 kind, QPointF local, ::Qt::KeyboardModifiers modifiers) {
@@ -566,12 +586,14 @@ void Carbon::StartPresenter() {
     }
     gPresenter = new Presenter();
     SetEventLoopHooks(gPresenter);
+    Carbon::Internal::InstallDesktopDrags();
     if (!GetAlertPresenter()) {
         SetAlertPresenter(&gAlertPresenter);
     }
 }
 
 void Carbon::StopPresenter() {
+    Carbon::Internal::RemoveDesktopDrags();
     if (GetAlertPresenter() == &gAlertPresenter) {
         SetAlertPresenter(nullptr);
     }

@@ -78,7 +78,11 @@ enum : UInt32 {
     kEventRawKeyRepeat = 2,
     kEventRawKeyUp = 3,
 };
-enum : UInt32 { kEventTextInputUnicodeForKeyEvent = 2 };
+enum : UInt32 {
+    // Text that replaces a range: an input method's, or a correction.
+    kEventTextInputUpdateActiveInputArea = 1,
+    kEventTextInputUnicodeForKeyEvent = 2,
+};
 enum : UInt32 { kEventHIObjectInitialize = 2 };
 enum : UInt32 {
     kEventWindowActivated = 5,
@@ -97,6 +101,9 @@ enum : UInt32 {
     kEventControlSetFocusPart = 7,
     kEventControlActivate = 9,
     kEventControlDeactivate = 10,
+    // A click that asks for the view's contextual menu: the secondary
+    // button, or the primary one with the control key.
+    kEventControlContextualMenuClick = 12,
     kEventControlClick = 13,
     kEventControlTrack = 51,
     kEventControlGetPartRegion = 101,
@@ -152,6 +159,8 @@ enum : OSType {
     kEventParamKeyUnicodes = 'kuni',
     kEventParamTextInputSendText = 'tstx',
     kEventParamTextInputSendKeyboardEvent = 'tske',
+    // The range (a CFRange of UTF-16 units) that the text replaces.
+    kEventParamTextInputSendReplaceRange = 'trng',
     kEventParamControlPart = 'cprt',
     kEventParamAttributes = 'attr',
     kEventParamOriginalBounds = 'orct',
@@ -184,6 +193,14 @@ enum : OSType {
     typeDragRef = 'drag',
     typeControlPartCode = 'cprt',
     typeHIShapeRef = 'shap',
+    typeCFRange = 'cfrg',
+    // The mouse button (UInt16): 1 primary, 2 secondary, 3 middle.
+    typeMouseButton = 'mbtn',
+};
+enum : UInt16 {
+    kEventMouseButtonPrimary = 1,
+    kEventMouseButtonSecondary = 2,
+    kEventMouseButtonTertiary = 3,
 };
 
 // A command: from a menu item, a control or the program itself.

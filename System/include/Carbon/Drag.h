@@ -14,6 +14,7 @@
 #include <CoreServices/MacMemory.h>
 #include <MacTypes.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ OSStatus SetDragImageWithCGImage(DragRef drag, CGImageRef image, const HIPoint* 
 OSErr TrackDrag(DragRef drag, const EventRecord* event, RgnHandle outline);
 // Where the drop went, as the view that took it told (SetStandardDropLocation
 // while receiving it: a view standing for the Trash says 'trsh'); 'unkn'
-// when nobody told, since drags stay inside the program.
+// when nobody told (also for a drop another program took).
 OSErr GetStandardDropLocation(DragRef drag, StandardDropLocation* outLocation);
 OSErr SetStandardDropLocation(DragRef drag, StandardDropLocation location);
 // The mouse and the modifiers during the drag (global), for the views. The
@@ -144,5 +145,51 @@ OSStatus GetDragImageBounds(DragRef drag, CGRect* outBounds);
 // the view with drag tracking under the global point as enter, within and
 // receive. The answer is TrackDrag's.
 OSErr DropFiles(WindowRef window, HIPoint global, const std::vector<std::string>& paths);
+// Text dropped on the window from outside the program: a drag of one item
+// with the text as 'utxt' (UTF-16), delivered as DropFiles delivers files.
+OSErr DropText(WindowRef window, HIPoint global, const std::u16string& text);
+
+// A drag of another program's over the program's windows, as the presenter
+// follows it: it begins with the files (one 'hfs ' item each) or else the
+// text (one 'utxt' item) it carries, false when it carries neither; as it
+// moves, the views with drag tracking under it hear enter, within and
+// leave as for any drag, and the answer says whether the one under it
+// would take it; it ends with a drop (the receiving view's answer) or
+// without one (the view under it hears it leave).
+bool BeginOutsideDrag(const std::vector<std::string>& paths, const std::u16string* text);
+bool MoveOutsideDrag(HIPoint global);
+OSErr DropOutsideDrag(HIPoint global);
+void EndOutsideDrag();
+// The view that such a drag is over and that would take it; null when none.
+ControlRef GetOutsideDragView();
+
+// How a drag handed to the windowing system ended.
+struct DesktopDragEnd {
+    enum class Kind {
+        kCancelled,   // dropped where nobody took it, or Escape
+        kTaken,       // another program took the drop
+        kDroppedHere, // it came back and was dropped on one of our windows
+    };
+    Kind kind = Kind::kCancelled;
+    // For kDroppedHere: where, in global coordinates.
+    HIPoint global{0, 0};
+};
+// The presenter's part: carries on a drag whose pointer left the program's
+// windows as a drag of the windowing system, so that other programs can
+// take it (its 'utxt' as text), until it is dropped. While it is over one
+// of the program's windows again, moved(global) lets the views there
+// follow it. Returns when the drag ended.
+using DesktopDragHandler = DesktopDragEnd (*)(DragRef drag,
+                                              const std::function<void(HIPoint)>& moved);
+// Installed, TrackDrag hands a drag over when the pointer leaves the
+// program's windows; without one drags stay inside the program.
+void SetDesktopDragHandler(DesktopDragHandler handler);
+// Each flavour of the drag's item, for the handler: type, flags and data.
+struct DragFlavorData {
+    FlavorType type;
+    FlavorFlags flags;
+    std::vector<unsigned char> data;
+};
+std::vector<DragFlavorData> GetDragItemFlavors(DragRef drag, UInt16 index);
 
 } // namespace Carbon

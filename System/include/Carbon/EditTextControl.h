@@ -63,7 +63,8 @@ NewControlEditTextValidationUPP(ControlEditTextValidationProcPtr proc) {
 }
 
 // A new field (outside any tree) showing the text (null: empty), in the
-// style's font; a password field shows bullets.
+// style's font; a password field shows a bullet for each character, and its
+// text never goes to the clipboard (Copy and Cut are off).
 OSStatus CreateEditUnicodeTextControl(WindowRef window, const Rect* bounds, CFStringRef text,
                                       Boolean isPassword, const ControlFontStyleRec* style,
                                       ControlRef* outControl);

@@ -118,9 +118,15 @@ Boolean TXNIsScrapPastable(TXNObject object);
 OSStatus TXNSetTXNObjectControls(TXNObject object, Boolean clearAll, ItemCount count,
                                  const TXNControlTag tags[], const TXNControlData data[]);
 // Which commands the view handles itself: the edit commands with the edit
-// flags (processing, status updating). The spelling flags are kept.
+// flags (processing, status updating), and the spelling switch 'aspc' with
+// the spelling flags (toggling it; enabling its item, checked when on).
 OSStatus TXNSetCommandEventSupport(TXNObject object, TXNCommandEventSupportOptions options);
 TXNCommandEventSupportOptions TXNGetCommandEventSupport(TXNObject object);
-// The switch is kept; no word is marked.
+// With the switch on, the words the spell checker (Carbon/Spelling.h) finds
+// misspelt are underlined in red, but for the word the person is still
+// typing, and a contextual click on one offers up to five suggestions,
+// "Ignore Spelling" and "Learn Spelling". The checker never changes the
+// text: a suggestion chosen replaces the word as typed text does ('text' 1
+// to the view). Off, or without a dictionary, nothing is marked.
 OSStatus TXNSetSpellCheckAsYouType(TXNObject object, Boolean checkSpelling);
 Boolean TXNGetSpellCheckAsYouType(TXNObject object);

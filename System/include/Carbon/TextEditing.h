@@ -15,6 +15,7 @@ struct RGBColor;
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Carbon {
 
@@ -65,6 +66,9 @@ public:
     // The caret (the selection's active end) in the text's coordinates.
     virtual CGRect GetCaretRect() = 0;
     virtual UInt32 GetOffsetAt(CGPoint point) = 0;
+    // The boxes the range's characters take, one per line it spans, in the
+    // text's coordinates; each as tall as its line.
+    virtual std::vector<CGRect> GetRangeBoxes(UInt32 start, UInt32 end) = 0;
     // Draws the lines that meet the clip (text coordinates) with the text's
     // top-left corner at the origin of a y-down user space.
     virtual void Draw(CGContextRef context, CGPoint origin, CGRect clip, const RGBColor& color,

@@ -81,6 +81,7 @@ TEST(DisclosureTriangle, OpensAndClosesThePanelAndTheWindowFollows) {
 
     driver.Click(window->mTriangle.GetControlRef(), CGPointMake(6, 6));
     driver.Pump();
+    driver.AdvanceClock(Vantrell::Interface::CollapsibleLayout::kResizeDuration);
     EXPECT_EQ(window->mCommands, 1) << "the triangle leaves its command to the window";
     EXPECT_TRUE(window->mTriangle.IsOpen());
     EXPECT_EQ(window->mTriangle.GetTitle().to_utf8(), "Hide details");
@@ -89,6 +90,7 @@ TEST(DisclosureTriangle, OpensAndClosesThePanelAndTheWindowFollows) {
 
     driver.Click(window->mTriangle.GetControlRef(), CGPointMake(6, 6));
     driver.Pump();
+    driver.AdvanceClock(Vantrell::Interface::CollapsibleLayout::kResizeDuration);
     EXPECT_EQ(window->mTriangle.GetTitle().to_utf8(), "Show details");
     EXPECT_EQ(window->mPanel.GetState(), Vantrell::Interface::CollapsibleLayout::kCollapsed);
     EXPECT_EQ(window->ContentHeight(), closed);

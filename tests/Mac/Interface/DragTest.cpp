@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,6 +373,91 @@ TEST(DragTest, AViewWithTrackingHearsTheDragWhileTimersFire) {
     }
 }
 
+// What the desktop's handler saw and how it answers.
+struct Desktop {
+    Carbon::DesktopDragEnd end;
+    // Where the drag comes back over the program's window, for an end there.
+    std::vector<HIPoint> backOver;
+    int calls = 0;
+    std::string text;
+};
+Desktop* gDesktop = nullptr;
+
+Carbon::DesktopDragEnd FakeDesktop(DragRef drag, const std::function<void(HIPoint)>& moved) {
+    ++gDesktop->calls;
+    for (const Carbon::DragFlavorData& flavor : Carbon::GetDragItemFlavors(drag, 1)) {
+        if (flavor.type == kText) {
+            gDesktop->text.assign(flavor.data.begin(), flavor.data.end());
+        }
+    }
+    for (HIPoint at : gDesktop->backOver) {
+        moved(at);
+    }
+    return gDesktop->end;
+}
+
+// A drag whose pointer leaves the program's windows goes on as the
+// desktop's drag: taken by another program, dropped nowhere, or brought
+// back and dropped on a view, which then hears it as any drag.
+TEST(DragTest, ADragLeavingTheWindowsGoesOnOnTheDesktop) {
+    using Kind = Carbon::DesktopDragEnd::Kind;
+    struct Row {
+        const char* name;
+        Kind kind;
+        bool back;
+        OSErr result;
+        std::vector<UInt32> events;
+    };
+    const Row rows[] = {
+        {"taken by another program",
+         Kind::kTaken,
+         false,
+         noErr,
+         {kEventControlDragEnter, kEventControlDragLeave}},
+        {"dropped nowhere",
+         Kind::kCancelled,
+         false,
+         userCanceledErr,
+         {kEventControlDragEnter, kEventControlDragLeave}},
+        {"brought back and dropped",
+         Kind::kDroppedHere,
+         true,
+         noErr,
+         {kEventControlDragEnter, kEventControlDragLeave, kEventControlDragEnter,
+          kEventControlDragWithin, kEventControlDragReceive}},
+    };
+    for (const Row& row : rows) {
+        ControlFixture fixture;
+        SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+        Source source(fixture.Root());
+        source.SetBounds(CGRectMake(0, 0, 100, 100));
+        Target target(fixture.Root());
+        target.SetBounds(CGRectMake(200, 0, 100, 100));
+        const HIPoint back = fixture.Global(target.GetControlRef(), {40, 40});
+        Desktop desktop;
+        desktop.end = {row.kind, back};
+        if (row.back) {
+            desktop.backOver = {back, back};
+        }
+        gDesktop = &desktop;
+        Carbon::SetDesktopDragHandler(FakeDesktop);
+        CarbonDriver& driver = fixture.Driver();
+        driver.QueueMouse(kEventMouseDown, fixture.Global(source.GetControlRef(), {15, 30}));
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(target.GetControlRef(), {20, 20}));
+        // Off every window of the program.
+        driver.QueueMouse(kEventMouseDragged, fixture.Global(target.GetControlRef(), {20, 900}));
+        driver.Pump();
+        Carbon::SetDesktopDragHandler(nullptr);
+        gDesktop = nullptr;
+        ASSERT_TRUE(source.mTask) << row.name;
+        EXPECT_EQ(desktop.calls, 1) << row.name;
+        EXPECT_EQ(desktop.text, "fig") << row.name;
+        EXPECT_EQ(source.mTask->GetTrackingResult(), row.result) << row.name;
+        EXPECT_EQ(target.mEvents, row.events) << row.name;
+        EXPECT_EQ(source.mTask->GetStandardDropLocation(), kDragStandardDropLocationUnknown);
+    }
+}
+
 class DropTest : public ScratchFolder {};
 
 TEST_F(DropTest, AFileDroppedFromOutsideArrivesAsOneHFSItem) {
@@ -391,6 +477,17 @@ TEST_F(DropTest, AFileDroppedFromOutsideArrivesAsOneHFSItem) {
     // Dropped beside the view: nobody takes it.
     HIPoint beside = fixture.Global(target.GetControlRef(), {300, 50});
     EXPECT_EQ(Carbon::DropFiles(fixture.Window(), beside, {path}), userCanceledErr);
+}
+
+TEST_F(DropTest, TextDroppedFromOutsideArrivesAsOneUnicodeTextItem) {
+    ControlFixture fixture;
+    SetAutomaticControlDragTrackingEnabledForWindow(fixture.Window(), true);
+    Target target(fixture.Root());
+    target.SetBounds(CGRectMake(0, 0, 200, 200));
+    HIPoint where = fixture.Global(target.GetControlRef(), {50, 50});
+    EXPECT_EQ(Carbon::DropText(fixture.Window(), where, u"fig\u00E9"), noErr);
+    EXPECT_EQ(target.mItems, 1);
+    EXPECT_EQ(target.mEvents.back(), kEventControlDragReceive);
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/Drag.h>
 #include <Carbon/GuiApplication.h>
+#include <Carbon/HITextView.h>
 #include <Carbon/Menus.h>
 #include <Carbon/TextEditing.h>
 
@@ -320,6 +322,28 @@ TEST_F(TextControlsTest, TextViewTypingThenCutUndoesInTwoSteps) {
     EXPECT_EQ(Text(*view), "hello");
     mQueue.Undo();
     EXPECT_EQ(Text(*view), "");
+}
+
+// Text dropped from another program lands where it is dropped, as one
+// undoable step of typing; a view with its drag and drop off takes none.
+TEST_F(TextControlsTest, TextDroppedOnATextViewIsInsertedThereAsTyping) {
+    SetAutomaticControlDragTrackingEnabledForWindow(mFixture.Window(), true);
+    auto view = NewTextView(0);
+    view->SetText(CFSTR("the door"));
+    // At the start of the text.
+    const HIPoint global = mFixture.Global(view->GetControlRef(), CGPointMake(1, 5));
+    EXPECT_EQ(Carbon::DropText(mFixture.Window(), global, u"Paint\r"), noErr);
+    EXPECT_EQ(Text(*view), "Paint\rthe door");
+    EXPECT_EQ(UndoName(mQueue), "Typing");
+    mQueue.Undo();
+    EXPECT_EQ(Text(*view), "the door");
+
+    TXNControlTag tag = kTXNDisableDragAndDropTag;
+    TXNControlData off{};
+    off.uValue = 1;
+    TXNSetTXNObjectControls(view->GetTXNObject(), false, 1, &tag, &off);
+    EXPECT_EQ(Carbon::DropText(mFixture.Window(), global, u"Paint\r"), userCanceledErr);
+    EXPECT_EQ(Text(*view), "the door");
 }
 
 TEST_F(TextControlsTest, TextViewSetTextIsNotUndoableAndNotReported) {

@@ -81,13 +81,16 @@ constexpr MenuCommand kDocumentCommands[] = {
     'SuAc', 'SuDa', 'SuMo', 'SuOl', 'SuTD', 'SuWe', 'Sxml', 'Sync', 'clea', 'clos', 'copy', 'cut ',
     'past', 'pref', 'redo', 'sall', 'save', 'svas', 'undo',
     // Also the window's own commands that have no meaning without it.
-    'Comp', 'SyCh', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
+    'Comp', 'SyCh', 'SyWD', 'SyLB', 'rvrt', 'ExSQ', 'CatU', 'HSed'};
 
 // The commands the application carries out itself; all are enabled here
 // except the two that depend on what the system offers.
 constexpr MenuCommand kApplicationCommands[] = {'new ', 'open', 'ORFi', 'CRFi', 'abou',
                                                 'ahlp', 'iPss', 'InsP', 'CkUp', 'NSmp',
                                                 'NiCl', 'RSUT', 'RAUT'};
+
+// Check Spelling While Typing.
+constexpr MenuCommand kCheckSpellingCommand = 'aspc';
 
 // The Option keys, left and right.
 constexpr UInt32 kOptionKeys = 0x4800;
@@ -284,8 +287,17 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
         DisableMenuItem(menu, item);
         return noErr;
     }
+    // A main window prints its panel in front; without one (or with a sheet
+    // or another window in front) there is nothing to print.
     if (command.commandID == 'page' || command.commandID == 'prnt') {
+        DisableMenuItem(menu, item);
+        return noErr;
+    }
+    // The spelling switch is the user's, so it works with any focus; a
+    // focused text view answers for it first, the same way.
+    if (command.commandID == kCheckSpellingCommand) {
         EnableMenuItem(menu, item);
+        CheckMenuItem(menu, item, MWUserPrefs::Get().GetCheckSpellingAsYouType());
         return noErr;
     }
     if (IsIn(kApplicationCommands, command.commandID)) {
@@ -323,6 +335,11 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
     case 'CRFi':
         MWUserPrefs::Get().ClearRecentFiles();
         return noErr;
+    case kCheckSpellingCommand: {
+        MWUserPrefs& prefs = MWUserPrefs::Get();
+        prefs.SetCheckSpellingAsYouType(!prefs.GetCheckSpellingAsYouType());
+        return noErr;
+    }
     case 'abou':
         ShowAboutWindow();
         return noErr;

@@ -30,6 +30,7 @@
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 #include "Mac/Interface/Sheets/PurgeSheet.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
+#include "Mac/Interface/Sync/WebDAVSyncSheet.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
@@ -45,6 +46,7 @@
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
 #include "Vantrell/SyncServices/SyncClient.h"
+#include "network/CocoaConnector.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
@@ -57,6 +59,7 @@
 #include <Carbon/Navigation.h>
 #include <Carbon/Sound.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -201,7 +204,26 @@ void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
     if (!mTabsRestored) {
         mOutlinePanel.Shown();
     }
-    HIViewAdvanceFocus(GetContentView(), 0);
+    FocusShownList();
+}
+
+void MerrowWindow::FocusShownList() {
+    // The keyboard goes to the list of the left page on view (the outline
+    // for a new document), so that the Task menu and its keys act at once.
+    switch (GetShownPage(mLeftTabs)) {
+    case kToDoListPage:
+        mToDoListPanel.UserSelectedThisTab();
+        return;
+    case kPlacesPage:
+        mPlacesPanel.UserSelectedThisTab();
+        return;
+    case kBalancePage:
+        mBalancePanel.UserSelectedThisTab();
+        return;
+    default:
+        mOutlinePanel.UserSelectedThisTab();
+        return;
+    }
 }
 
 void MerrowWindow::UpdatedContext() {
@@ -388,9 +410,11 @@ OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) 
         case kEventWindowClickContentRgn:
             // A pending edit is committed before the click acts elsewhere.
             if (MacFramework::Control* focused = GetControlWithKeyboardFocus()) {
-                Point where{};
-                if (GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr,
-                                      sizeof where, nullptr, &where) == noErr) {
+                // The toolbox gives the click's place as a float point.
+                HIPoint global{};
+                if (GetEventParameter(event, kEventParamMouseLocation, typeHIPoint, nullptr,
+                                      sizeof global, nullptr, &global) == noErr) {
+                    Point where{static_cast<short>(global.y), static_cast<short>(global.x)};
                     GlobalToLocal(&where);
                     HIPoint point = CGPointMake(where.h, where.v);
                     HIViewRef hit = nullptr;
@@ -472,11 +496,15 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kFontCommand:
     case kHotSyncHistoryCommand:
     case kSyncWithFileCommand:
+    case kSyncWithWebDAVCommand:
     case kExportExchangeCommand:
     case kExportSQLiteCommand:
     case kExportXMLCommand:
     case kImportExchangeCommand:
     case kSyncLaunchBarCommand:
+    case kPrintCommand:
+    case kPageSetupCommand:
+    case kShowRemindersCommand:
     case 'ByDB':
     case 'DueD':
     case 'Once':
@@ -525,6 +553,14 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
                                                      synchronizer->ShouldSyncWithICal());
         return noErr;
     }
+    case kLockToDoListCommand:
+        // The check mark follows the padlock.
+        MacFramework::EnableCommandItem(command, true);
+        if ((command.attributes & kHICommandFromMenu) != 0 && command.menu.menuRef != nullptr) {
+            CheckMenuItem(command.menu.menuRef, command.menu.menuItemIndex,
+                          mToDoListPanel.IsLocked());
+        }
+        return noErr;
     case kOpenAutomaticallyCommand:
         UpdateOpenAutomaticallyItem(command);
         return noErr;
@@ -541,10 +577,12 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     switch (command.commandID) {
     case kPrintOutlineCommand:
         mOKDelegate.clear();
+        NamePrintJob(mOutlinePanel, String::Localized("Outline", "Outline panel name"));
         mOutlinePanel.GetOutline().DoPrint(String());
         return noErr;
     case kPrintToDoListCommand:
         mOKDelegate.clear();
+        NamePrintJob(mToDoListPanel, String::Localized("To Do List", "To Do List panel name"));
         mToDoListPanel.Print();
         return noErr;
     case kSetupOutlineCommand:
@@ -553,6 +591,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         return noErr;
     case kPrintBalanceCommand:
         mOKDelegate.clear();
+        NamePrintJob(mBalancePanel, String::Localized("Balance", "Balance panel name"));
         mBalancePanel.GetWishList().DoPrint(mBalancePanel.GetSectionLabel().GetText());
         return noErr;
     case kSetupBalanceCommand:
@@ -565,14 +604,17 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         return noErr;
     case kPrintMonthCommand:
         mOKDelegate.clear();
+        NamePrintJob(mMonthPanel, String::Localized("Month", "Month panel name"));
         mMonthPanel.Print();
         return noErr;
     case kPrintWeekCommand:
         mOKDelegate.clear();
+        NamePrintJob(mWeekPanel, String::Localized("Week", "Week panel name"));
         mWeekPanel.Print();
         return noErr;
     case kPrintDayCommand:
         mOKDelegate.clear();
+        NamePrintJob(mDayPanel, String::Localized("Day", "Day panel name"));
         mDayPanel.Print();
         return noErr;
     case kSetupMonthCommand:
@@ -586,6 +628,20 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     case kSetupDayCommand:
         mOKDelegate.clear();
         mDayPanel.PageSetup();
+        return noErr;
+    case kPrintCommand:
+    case kPageSetupCommand: {
+        HICommand panelCommand = command;
+        panelCommand.commandID = FrontPanelCommand(command.commandID == kPrintCommand);
+        return ProcessCommand(panelCommand, modifiers);
+    }
+    case kLockToDoListCommand:
+        mToDoListPanel.ToggleLock();
+        return noErr;
+    case kImportExchangeCommand:
+        // The outline handles it when it has the focus; from elsewhere the
+        // files go in after the selected task, or at the top level.
+        mOutlinePanel.GetOutline().InsertFileDialog();
         return noErr;
     case kCalendarLookCommand: {
         const Time time = mDocument->GetEffectiveSelectedAppointmentTime();
@@ -692,6 +748,9 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(), kSyncWithFileCommand);
         return noErr;
     }
+    case kSyncWithWebDAVCommand:
+        new WebDAVSyncSheet(*this);
+        return noErr;
     case kExportExchangeCommand:
         ShowSaveDialog(kExportExchangeCommand,
                        String::Localized("Untitled.mwe", "default name for exported exchange file"),
@@ -726,6 +785,57 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     default:
         return DocumentWindow::ProcessCommand(command, modifiers);
     }
+}
+
+void MerrowWindow::NamePrintJob(PrintingPanel& panel, const String& listName) {
+    // The document's name without its extension and the list's: the PDFs
+    // of two lists of one document do not take each other's name.
+    std::string document = GetTitle().to_utf8();
+    if (mDocument->HasFile()) {
+        document =
+            VantPlatform::FileSpecification(mDocument->GetFile()).AsBoostPath().stem().string();
+    }
+    panel.SetPrintJobName(String::UTF8(document + " - " + listName.to_utf8()));
+}
+
+UInt32 MerrowWindow::FrontPanelCommand(bool print) {
+    struct Panel {
+        PrintingPanel& panel;
+        UInt32 print;
+        UInt32 setup;
+    };
+    const Panel panels[] = {
+        {mOutlinePanel, kPrintOutlineCommand, kSetupOutlineCommand},
+        {mToDoListPanel, kPrintToDoListCommand, kSetupToDoListCommand},
+        {mBalancePanel, kPrintBalanceCommand, kSetupBalanceCommand},
+        {mMonthPanel, kPrintMonthCommand, kSetupMonthCommand},
+        {mWeekPanel, kPrintWeekCommand, kSetupWeekCommand},
+        {mDayPanel, kPrintDayCommand, kSetupDayCommand},
+    };
+    const Panel* front = nullptr;
+    for (const Panel& panel : panels) {
+        if (panel.panel.ContainsKeyboardFocus()) {
+            front = &panel;
+        }
+    }
+    if (front == nullptr) {
+        switch (GetShownPage(mLeftTabs)) {
+        case kOutlinePage:
+            front = &panels[0];
+            break;
+        case kToDoListPage:
+            front = &panels[1];
+            break;
+        case kBalancePage:
+            front = &panels[2];
+            break;
+        default:
+            // The places do not print: the calendar beside them does.
+            front = &panels[3 + std::clamp(GetShownPage(mCalendarTabs), 0, 2)];
+            break;
+        }
+    }
+    return print ? front->print : front->setup;
 }
 
 Context::Appointment MerrowWindow::GetSelectedAppointment() const {
@@ -1279,6 +1389,21 @@ void MerrowWindow::SyncWithFile(const VantPlatform::FileSpecification& file) {
         throw;
     }
     other->Close();
+}
+
+Vantrell::WebDAV::CocoaConnector& MerrowWindow::GetWebDAVConnector(const std::string& user,
+                                                                   const std::string& password) {
+    if (!mWebDAVConnector || mWebDAVConnector->mUser != user ||
+        mWebDAVConnector->mPassword != password) {
+        mWebDAVConnector =
+            std::make_unique<Vantrell::WebDAV::CocoaConnector>(user.c_str(), password.c_str());
+    }
+    return *mWebDAVConnector;
+}
+
+void MerrowWindow::CancelWebDAVSync() {
+    // The connector's end cancels its request; the next sync makes another.
+    mWebDAVConnector.reset();
 }
 
 void MerrowWindow::SyncContexts(MerrowDocument& other, const std::string& otherName) {

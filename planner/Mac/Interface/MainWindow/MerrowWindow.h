@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,10 @@ class FindSheet;
 class FindString;
 class MerrowDocument;
 class OpenDocumentInfo;
+
+namespace Vantrell::WebDAV {
+class CocoaConnector;
+}
 
 namespace VantPlatform {
 class FileNameGenerator;
@@ -108,10 +113,15 @@ public:
     static constexpr UInt32 kHotSyncUserCommand = 'Husr';
     static constexpr UInt32 kOpenAutomaticallyCommand = 'OpAu';
     static constexpr UInt32 kSyncWithFileCommand = 'SyCh';
+    static constexpr UInt32 kSyncWithWebDAVCommand = 'SyWD';
     static constexpr UInt32 kExportExchangeCommand = 'ExEx';
     static constexpr UInt32 kExportSQLiteCommand = 'ExSQ';
     static constexpr UInt32 kExportXMLCommand = 'Sxml';
     static constexpr UInt32 kImportExchangeCommand = 'ImEx';
+    // Print and Page Setup of the panel shown in front.
+    static constexpr UInt32 kPrintCommand = 'prnt';
+    static constexpr UInt32 kPageSetupCommand = 'page';
+    static constexpr UInt32 kLockToDoListCommand = 'LToo';
     static constexpr UInt32 kSyncLaunchBarCommand = 'SyLB';
     static constexpr UInt32 kOKCommand = 'ok  ';
     static constexpr UInt32 kCancelCommand = 'not!';
@@ -200,6 +210,14 @@ public:
     // read and written back safely. Failures throw.
     void SyncWithFile(const VantPlatform::FileSpecification& file);
 
+    // The connector of the window's WebDAV syncs, answering the server with
+    // the user name and password; made anew when they changed.
+    Vantrell::WebDAV::CocoaConnector& GetWebDAVConnector(const std::string& user,
+                                                         const std::string& password);
+    // Cancels the WebDAV request under way, if any: its sync ends there,
+    // releasing its lock.
+    void CancelWebDAVSync();
+
     // Asks whether to reset the calendar sync's history; Reset does it.
     void DisplayICalSyncResetAlert() override;
     void ResetICalSyncClient();
@@ -239,6 +257,9 @@ private:
     void MovedWishSection(Wish wish) override;
     void ChangedWishes() override;
 
+    // Gives the keyboard focus to the list of the left page on view.
+    void FocusShownList();
+
     // ---- Saved state ----
 
     void ReadTabs(DataInputStream& stream, std::uint32_t length);
@@ -248,6 +269,12 @@ private:
     // ---- Commands ----
 
     RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
+    // The print (or page setup) command of the printable panel the window
+    // shows in front: the one holding the keyboard focus, else the left
+    // page on view, else the calendar page on view.
+    UInt32 FrontPanelCommand(bool print);
+    // Names the panel's print job after the document and the list.
+    void NamePrintJob(PrintingPanel& panel, const MacFramework::String& listName);
     void FindNext();
     void UpdateOpenAutomaticallyItem(const HICommand& command);
     void ToggleFavorite();
@@ -330,4 +357,5 @@ private:
     fastdelegate::FastDelegate0<void> mOKDelegate;
     // The user whose settings the OK of the pairing warning opens.
     Vantrell::Palm::User mHotSyncUser;
+    std::unique_ptr<Vantrell::WebDAV::CocoaConnector> mWebDAVConnector;
 };

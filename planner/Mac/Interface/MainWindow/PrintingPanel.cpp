@@ -25,6 +25,10 @@ void PrintingPanel::PageSetup() {
     mPrintable->DoPageSetup();
 }
 
+void PrintingPanel::SetPrintJobName(const MacFramework::String& name) {
+    mPrintable->SetJobName(name);
+}
+
 void PrintingPanel::Print() {
     mPrintable->DoPrint(MacFramework::String());
 }

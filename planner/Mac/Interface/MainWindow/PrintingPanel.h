@@ -10,6 +10,7 @@
 
 namespace MacFramework {
 class Printable;
+class String;
 } // namespace MacFramework
 
 class PrintingPanel : public MacFramework::VerticalLayout, public StorableObject {
@@ -21,6 +22,8 @@ public:
     virtual bool IsModified() const;
     virtual void SetIsModified(bool modified);
     void PageSetup();
+    // Names the print job (and so the PDF file a print proposes).
+    void SetPrintJobName(const MacFramework::String& name);
     // Prints the view without a title.
     virtual void Print();
 

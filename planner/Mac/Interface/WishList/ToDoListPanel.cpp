@@ -225,8 +225,8 @@ OSStatus ToDoListPanel::ProcessCommand(const HICommand& command, UInt32 modifier
         SetIsModified(true);
         return noErr;
     case LockToggle::kCommand:
-        UpdateIfUnlocked();
-        SetIsModified(true);
+        // The padlock has switched itself already.
+        LockChanged();
         return noErr;
     case kUpdateCommand:
         Update();
@@ -234,6 +234,16 @@ OSStatus ToDoListPanel::ProcessCommand(const HICommand& command, UInt32 modifier
     default:
         return VerticalLayout::ProcessCommand(command, modifiers);
     }
+}
+
+void ToDoListPanel::ToggleLock() {
+    mLockToggle.SetIsLocked(!mLockToggle.IsLocked());
+    LockChanged();
+}
+
+void ToDoListPanel::LockChanged() {
+    UpdateIfUnlocked();
+    SetIsModified(true);
 }
 
 void ToDoListPanel::UserSelectedThisTab() {

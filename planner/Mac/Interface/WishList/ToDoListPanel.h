@@ -81,6 +81,9 @@ public:
     void Print() override;
 
     bool IsLocked() const { return mLockToggle.IsLocked(); }
+    // Closes the lock when it is open and opens it when it is closed, as a
+    // click on the padlock does.
+    void ToggleLock();
     PlaceID GetPlaceID() const { return mPlaceID; }
     bool IncludesClosedPlaces() const { return mIncludeClosedPlaces; }
     bool IsUpdatePending() const { return mUpdatePending; }
@@ -135,6 +138,9 @@ private:
     void DeletedPlace(PlaceID deleted, PlaceID substitute) override;
     void ChangedPlaces() override;
 
+    // The lock was opened or closed: an open lock queues an update, and the
+    // lock is part of the saved state.
+    void LockChanged();
     WishCursor* NewCursor();
     void ReplaceCursor();
     Context& GetContext() const;

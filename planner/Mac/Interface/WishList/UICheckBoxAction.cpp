@@ -12,19 +12,19 @@ WishList::UICheckBoxAction::~UICheckBoxAction() = default;
 
 void WishList::UICheckBoxAction::Do() {
     mCheckBoxAction.Do();
-    RunAppleScript();
+    RunCompletedTaskScript();
 }
 
 void WishList::UICheckBoxAction::Redo() {
     mCheckBoxAction.Redo();
-    RunAppleScript();
+    RunCompletedTaskScript();
 }
 
 void WishList::UICheckBoxAction::Undo() {
     mCheckBoxAction.Undo();
 }
 
-void WishList::UICheckBoxAction::RunAppleScript() {
+void WishList::UICheckBoxAction::RunCompletedTaskScript() {
     const std::shared_ptr<WishList*> list = mList.lock();
     if (!list || *list == nullptr) {
         return;

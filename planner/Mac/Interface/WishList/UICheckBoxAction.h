@@ -21,10 +21,11 @@ public:
     void Redo() override;
     void Undo() override;
 
-    // Runs the user's script for the task, its error sheet on the list's
-    // window. The action holds the list weakly: once the list is gone (its
-    // window closed while the step stays in the undo queue), nothing runs.
-    void RunAppleScript();
+    // Runs the user's completed-task script (Actions.scpt: any executable
+    // program) for the task, its error sheet on the list's window. The
+    // action holds the list weakly: once the list is gone (its window closed
+    // while the step stays in the undo queue), nothing runs.
+    void RunCompletedTaskScript();
 
 private:
     Wish mWish;

@@ -71,6 +71,7 @@ constexpr UInt32 kLineBreakModifiers =
 constexpr char16_t kEnterKey = 3;
 constexpr char16_t kBackspaceKey = 8;
 constexpr char16_t kReturnKey = 13;
+constexpr char16_t kTabKey = 9;
 constexpr char16_t kEscapeKey = 27;
 constexpr char16_t kUpArrowKey = 30;
 constexpr char16_t kDownArrowKey = 31;
@@ -1424,7 +1425,14 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
     std::u16string left;
     for (char16_t key : keys) {
         if (&target == &mTextField) {
-            if (key != kReturnKey && key != kEnterKey) {
+            if (key == kTabKey) {
+                // Tab means nothing in the list: it ends the edit as Return
+                // does and the keys stay in the list, so that the Task
+                // menu goes on acting on it.
+                if (FieldHasFocus()) {
+                    HideField();
+                }
+            } else if (key != kReturnKey && key != kEnterKey) {
                 left.push_back(key);
             } else if ((modifiers & kAnyShift) != 0) {
                 NewTask();

@@ -268,6 +268,13 @@ TEST(Presenter, FilesDroppedFromTheDesktopArriveAsADrag) {
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QString::fromUtf8(path))});
+    // As the windowing system sends a drag: it enters, moves, then drops.
+    QDragEnterEvent enter(QPoint(50, 60), ::Qt::CopyAction, &files, ::Qt::LeftButton, {});
+    QCoreApplication::sendEvent(shown, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(50, 60), ::Qt::CopyAction, &files, ::Qt::LeftButton, {});
+    QCoreApplication::sendEvent(shown, &move);
+    EXPECT_TRUE(move.isAccepted()) << "the view under the mouse takes files";
     QDropEvent drop(QPointF(50, 60), ::Qt::CopyAction, &files, ::Qt::LeftButton, {});
     QCoreApplication::sendEvent(shown, &drop);
     EXPECT_TRUE(drop.isAccepted());

@@ -172,7 +172,9 @@ ControlKeyFilterResult UpperCaseA(ControlRef, SInt16*, std::u16string* text, UIn
         return kControlKeyFilterBlockKey;
     }
     if (*text == u"a") {
-        *text = u"A";
+        // In place: GCC 12 at -O2 warns wrongly of an overlapping copy for
+        // an assignment here.
+        (*text)[0] = u'A';
     }
     return kControlKeyFilterPassKey;
 }
@@ -241,6 +243,54 @@ TEST_F(TextEditingTest, CutCopyAndPasteGoThroughTheSystemClipboard) {
     EXPECT_EQ(Command('quit'), eventNotHandledErr);
 }
 
+// A focused field or text view stops only its own edit commands: Quit, Save
+// and the window's commands go on to the window, for status and to act.
+TEST_F(TextEditingTest, CommandsAFieldDoesNotKnowReachItsWindow) {
+    HIRect frame = CGRectMake(10, 50, 200, 100);
+    HIViewRef view = nullptr;
+    ASSERT_EQ(HITextViewCreate(&frame, 0, 0, &view), noErr);
+    HIViewAddSubview(mContent, view);
+    Carbon::ReleaseView(view);
+    TXNSetCommandEventSupport(HITextViewGetTXNObject(view),
+                              kTXNSupportEditCommandProcessing | kTXNSupportEditCommandUpdating);
+    std::vector<UInt32> reached;
+    const EventTypeSpec commands[] = {{kEventClassCommand, kEventCommandProcess},
+                                      {kEventClassCommand, kEventCommandUpdateStatus}};
+    EventHandlerRef handler = nullptr;
+    ASSERT_EQ(InstallEventHandler(
+                  GetWindowEventTarget(mWindow),
+                  [](EventHandlerCallRef, EventRef event, void* data) -> OSStatus {
+                      HICommand command{};
+                      GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr,
+                                        sizeof command, nullptr, &command);
+                      static_cast<std::vector<UInt32>*>(data)->push_back(command.commandID);
+                      return noErr;
+                  },
+                  2, commands, &reached, &handler),
+              noErr);
+    for (ControlRef text : {mField, static_cast<ControlRef>(view)}) {
+        SCOPED_TRACE(text == mField ? "field" : "text view");
+        ClearKeyboardFocus(mWindow);
+        SetKeyboardFocus(mWindow, text, kControlFocusNextPart);
+        reached.clear();
+        for (UInt32 kind : {kEventCommandProcess, kEventCommandUpdateStatus}) {
+            for (MenuCommand id : {MenuCommand('quit'), MenuCommand('sall')}) {
+                HICommand command{};
+                command.commandID = id;
+                command.attributes = kHICommandFromMenu;
+                EventRef event = nullptr;
+                CreateEvent(nullptr, kEventClassCommand, kind, 0, 0, &event);
+                SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(command),
+                                  &command);
+                EXPECT_EQ(SendEventToEventTarget(event, GetControlEventTarget(text)), noErr);
+                ReleaseEvent(event);
+            }
+        }
+        EXPECT_EQ(reached, (std::vector<UInt32>{'quit', 'quit'}));
+    }
+    RemoveEventHandler(handler);
+}
+
 std::string FlavorText(PasteboardRef pasteboard, CFStringRef flavor) {
     PasteboardItemID item = nullptr;
     if (PasteboardGetItemIdentifier(pasteboard, 1, &item) != noErr) {
@@ -283,11 +333,67 @@ TEST_F(TextEditingTest, TheClipboardPasteboardIsTheSystemClipboardsText) {
     CFRelease(other);
 }
 
-TEST_F(TextEditingTest, HiddenEntryIsRefused) {
-    Rect bounds{0, 0, 20, 100};
-    ControlRef field = nullptr;
-    EXPECT_EQ(CreateEditUnicodeTextControl(mWindow, &bounds, nullptr, true, nullptr, &field),
-              paramErr);
+// A password field keeps what is typed, with characters beyond 16 bits
+// whole, shows only bullets (drawn as a plain field holding the same bullets
+// draws them) and never hands its text to the clipboard.
+TEST_F(TextEditingTest, HiddenEntryKeepsItsTextAndShowsBullets) {
+    Rect hiddenBounds{50, 10, 70, 210}, bulletsBounds{90, 10, 110, 210};
+    ControlRef hidden = nullptr, bullets = nullptr;
+    ASSERT_EQ(CreateEditUnicodeTextControl(mWindow, &hiddenBounds, nullptr, true, nullptr, &hidden),
+              noErr);
+    CreateEditUnicodeTextControl(mWindow, &bulletsBounds, nullptr, false, nullptr, &bullets);
+    for (ControlRef control : {hidden, bullets}) {
+        HIViewAddSubview(mContent, control);
+        Carbon::ReleaseView(control);
+    }
+    SetKeyboardFocus(mWindow, hidden, kControlFocusNextPart);
+    mDriver.Type("s\xC3\xA9"
+                 "c\xF0\x9D\x84\x9E"
+                 "x");
+    mDriver.PressKey(0x7B, kLeftArrowCharCode);
+    mDriver.PressKey(0x33, kBackspaceCharCode); // the character beyond 16 bits, whole
+    EXPECT_EQ(FieldText(hidden), u"s\u00E9cx");
+    EXPECT_EQ(Selection(hidden).selStart, 3);
+    Select(hidden, 1, 2);
+    mDriver.Type("e");
+    EXPECT_EQ(FieldText(hidden), u"secx");
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    Select(hidden, 0, 4);
+    HICommand copy{};
+    copy.commandID = 'copy';
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, 0, &event);
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(copy), &copy);
+    SendEventToEventTarget(event, GetControlEventTarget(hidden));
+    copy.commandID = 'cut ';
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof(copy), &copy);
+    SendEventToEventTarget(event, GetControlEventTarget(hidden));
+    ReleaseEvent(event);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(FieldText(hidden), u"secx");
+
+    ClearKeyboardFocus(mWindow);
+    SetFieldText(bullets, u"\u2022\u2022\u2022\u2022");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("merrow-hidden-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(mDriver.Snapshot(mWindow, path.c_str()));
+    QImage image = QImageReader(QString::fromStdString(path.string())).read();
+    std::filesystem::remove(path);
+    Rect structure{}, content{};
+    GetWindowBounds(mWindow, kWindowStructureRgn, &structure);
+    GetWindowBounds(mWindow, kWindowContentRgn, &content);
+    const int left = content.left - structure.left, top = content.top - structure.top;
+    int differing = 0, dark = 0;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            QColor shown = image.pixelColor(left + 10 + x, top + 50 + y);
+            differing += shown != image.pixelColor(left + 10 + x, top + 90 + y) ? 1 : 0;
+            dark += shown.lightness() < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 10);
 }
 
 std::u16string ViewText(TXNObject object) {

@@ -1,16 +1,34 @@
 // The Merrow program as a person meets it. Its options and a missing file
 // are checked without a display; under xvfb-run with xdotool the program is
-// started on a document in scratch folders, a second start hands its file to
-// the first, and Ctrl-Q ends it.
+// started on a document in scratch folders and driven with real clicks and
+// keys: New Task at once in a new window, edits applied when the keys leave
+// a field or the program quits, the quit's sheet beside the reminders, a
+// second start handing its file to the first, and Ctrl-Q ending it.
+#include "Engine/AppointmentEnumerator.h"
+#include "Engine/Date.h"
+#include "Engine/ModifyAppointmentAction.h"
+#include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
+#include "Interface/ClockControl.h"
 #include "Interface/DocumentWindow.h"
+#include "Interface/EditText.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Calendar/AppointmentList.h"
+#include "Mac/Interface/Calendar/MonthPanel.h"
+#include "Mac/Interface/Calendar/MonthView.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/Places/PlaceDetails.h"
+#include "Mac/Interface/Places/PlaceList.h"
+#include "Mac/Interface/Places/PlacesPanel.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
@@ -18,6 +36,8 @@
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <CoreFoundation/CFPreferences.h>
 #include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
@@ -125,6 +145,41 @@ TEST_F(MerrowProgramTest, AMissingFileIsNamedWithItsReason) {
         << run.errors;
 }
 
+// Runs xdotool with the arguments; true when it succeeded.
+bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+// Where the X window is on the screen.
+HIPoint WindowOrigin(const std::string& window) {
+    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        const std::size_t at = shell.find(key + "=");
+        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
+    };
+    return HIPoint{value("X"), value("Y")};
+}
+
+// A point of a view, from the window's top left corner (its frame
+// included), so that a click finds it wherever the window is shown.
+HIPoint InWindow(WindowRef window, HIViewRef view, CGPoint point) {
+    const HIPoint global = CarbonDriver::ToGlobal(view, point);
+    Rect frame{};
+    GetWindowBounds(window, kWindowStructureRgn, &frame);
+    return HIPoint{global.x - frame.left, global.y - frame.top};
+}
+
+HIPoint Middle(const CGRect& rect) {
+    return CGPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+}
+
+// A click at a point from the X window's top left corner.
+bool ClickIn(const std::string& window, HIPoint offset) {
+    const HIPoint origin = WindowOrigin(window);
+    return Xdotool("mousemove " + std::to_string(static_cast<int>(origin.x + offset.x)) + " " +
+                   std::to_string(static_cast<int>(origin.y + offset.y)) + " click 1");
+}
+
 // The program on the virtual screen this test runs under, in folders of
 // its own.
 class MerrowGuiTest : public ScratchFolder {
@@ -145,6 +200,7 @@ protected:
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         // The programs started here write down every alert they show.
         ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
+        AnswerTheConduitOffer();
     }
     // What a person read in them is in words: no source file, exception
     // class or bare error code.
@@ -157,6 +213,22 @@ protected:
         }
         ::unsetenv("MERROW_RECORD_ALERTS");
         ScratchFolder::TearDown();
+    }
+
+    // The program offers its conduit's installer at a first start, in a
+    // window over the middle of the screen that takes the first click; the
+    // offer is marked as answered, as after a first start.
+    static void AnswerTheConduitOffer() {
+        const MacFramework::String carried = ConduitVersionCheck().GetBundledConduitVersion();
+        if (carried.empty()) {
+            return;
+        }
+        const CFStringRef program = CFSTR("com.vantrell.Merrow");
+        const CFStringRef key = CFStringCreateWithCString(
+            nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
+        CFPreferencesSetAppValue(key, static_cast<CFStringRef>(carried), program);
+        CFRelease(key);
+        ASSERT_TRUE(CFPreferencesAppSynchronize(program));
     }
 
     // A document of the sample data saved under the name.
@@ -172,6 +244,15 @@ protected:
         return path;
     }
 
+    // Saves the document under the path, a new file.
+    void SaveInto(MerrowDocument& document, const fs::path& path) {
+        Write(path.filename().string(), "");
+        FSRef ref{};
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        document.SaveAs(ref, false);
+    }
+
     // Where a picture goes: $MERROW_PICTURES, when set, for a person to
     // look at; else the scratch folder.
     fs::path Picture(const std::string& name) const {
@@ -183,9 +264,38 @@ protected:
         return fs::path(pictures) / (name + ".png");
     }
 
+    // The program's first X window, named and placed as the shell test
+    // over $name and $Y asks, waited for (bounded). The menu bar and the
+    // menus are named "merrow" (in the window manager's name only, which
+    // xdotool's search by name does not find); sheets and alerts "Merrow".
+    static std::string WaitForProgramWindow(const std::string& test, int attempts = 400) {
+        const std::string command =
+            "for w in $(xdotool search --onlyvisible --class merrow 2>/dev/null); do "
+            "name=$(xdotool getwindowname $w); eval $(xdotool getwindowgeometry --shell $w); "
+            "if " +
+            test + "; then echo $w; fi; done";
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const std::string found = CommandOutput(command);
+            if (!found.empty()) {
+                return found.substr(0, found.find('\n'));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
+    static std::string WaitForMenuBar() {
+        return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -eq 0 ]");
+    }
+    static std::string WaitForMenu() {
+        return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ]");
+    }
+    static std::string WaitForAlert(int attempts = 400) {
+        return WaitForProgramWindow("[ \"$name\" = Merrow ]", attempts);
+    }
+
     // The X window whose title contains the text, waited for (bounded).
-    static std::string WaitForWindow(const std::string& title) {
-        for (int attempt = 0; attempt < 400; ++attempt) {
+    static std::string WaitForWindow(const std::string& title, int attempts = 400) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
             const std::string found =
                 CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
             if (!found.empty()) {
@@ -283,6 +393,260 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
         EXPECT_EQ(task->IsDone(), firstTask == name) << name;
     }
     reread->Close();
+}
+
+// A new document takes Ctrl-K at once: the task is named as typed and saved
+// with the document.
+TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
+    SpawnedProgram program({Merrow()}, PathOf("program.out"), PathOf("program.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string first = WaitForWindow("Untitled 1");
+    ASSERT_FALSE(first.empty()) << program.Errors();
+    ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("key --window " + first + " ctrl+n"));
+    const std::string window = WaitForWindow("Untitled 2");
+    ASSERT_FALSE(window.empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+k"));
+    ASSERT_TRUE(Xdotool("type --window " + window + " 'Water the plants'"));
+    ASSERT_TRUE(Xdotool("key --window " + window + " Return ctrl+s"));
+    // The save sheet's name field takes a whole path.
+    const std::string sheet = WaitForWindow("^Save$");
+    ASSERT_FALSE(sheet.empty()) << program.Errors();
+    const fs::path saved = PathOf("Garden.mwd");
+    ASSERT_TRUE(Xdotool("key --window " + sheet + " ctrl+a"));
+    ASSERT_TRUE(Xdotool("type --window " + sheet + " '" + saved.string() + "'"));
+    ASSERT_TRUE(Xdotool("key --window " + sheet + " Return"));
+    ASSERT_FALSE(WaitForWindow("Garden.mwd").empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(saved));
+    EXPECT_TRUE(reread->FindWishByName("Water the plants"));
+    reread->Close();
+}
+
+// An event's date typed into its field and left with Tab moves the event.
+TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
+    Carbon::EnsureGuiApplication();
+    const fs::path events = PathOf("Events.mwd");
+    const Rect frame{60, 40, 740, 1000};
+    HIPoint eventBox{}, monthField{};
+    int month = 0;
+    {
+        CarbonDriver driver;
+        MerrowApplication application;
+        // A document of one task with an event today, not repeating.
+        MerrowDocument* document = application.MakeNewDocument(false);
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        document->Perform(MacFramework::String::UTF8("New task"),
+                          std::make_unique<NewWishAction>(
+                              *document, Wish(), MacFramework::String::UTF8("Dentist"), 0));
+        const Wish dentist = document->FindWishByName("Dentist");
+        ASSERT_TRUE(dentist);
+        document->Perform(
+            std::make_unique<CreateAppointmentAction>(*document, dentist, Time::Now(), false));
+        const std::unique_ptr<AppointmentEnumerator> found =
+            document->AppointmentsForWish(dentist.GetWishID());
+        ASSERT_TRUE(found->IsValid());
+        const Context::Appointment event(found->GetAppointment());
+        month = Date(event->GetStartTime()).mMonth == 5 ? 7 : 5;
+        document->Deselect();
+        SaveInto(*document, events);
+
+        // Where the event's box is in today's list of the month, and the
+        // month part of the date field once the event is selected.
+        driver.Pump();
+        ASSERT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), PathOf("events.png").c_str()));
+        AppointmentList& today =
+            window->GetMonthPanel().GetMonthView().GetDayList(Date(Time::Now()).mDay);
+        ASSERT_FALSE(today.GetLayoutInfos().empty());
+        eventBox = InWindow(window->GetWindowRef(), today.GetControlRef(),
+                            Middle(today.GetLayoutInfos()[0].mFrame));
+        document->Select(event, event->GetStartTime(), false);
+        driver.Pump();
+        MacFramework::ClockControl& clock =
+            window->GetDetailsPanel().GetAppointmentDetails().GetDateClock();
+        HIRect clockFrame{};
+        HIViewGetFrame(clock.GetControlRef(), &clockFrame);
+        monthField = InWindow(window->GetWindowRef(), clock.GetControlRef(),
+                              CGPointMake(8, clockFrame.size.height / 2));
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+
+    {
+        SpawnedProgram program({Merrow(), events.string()}, PathOf("events.out"),
+                               PathOf("events.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow("Events.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+        ASSERT_TRUE(ClickIn(window, eventBox));
+        ASSERT_TRUE(ClickIn(window, monthField));
+        ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(month)));
+        // Tab through the day and the year, and out of the field.
+        ASSERT_TRUE(Xdotool("key --window " + window + " Tab Tab Tab ctrl+s ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+    }
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(events));
+    const Wish dentist = reread->FindWishByName("Dentist");
+    ASSERT_TRUE(dentist);
+    const std::unique_ptr<AppointmentEnumerator> moved =
+        reread->AppointmentsForWish(dentist.GetWishID());
+    ASSERT_TRUE(moved->IsValid());
+    EXPECT_EQ(Date(moved->GetAppointment()->GetStartTime()).mMonth, month);
+    reread->Close();
+}
+
+// A place's name typed into its field is kept when Ctrl-Q ends the run with
+// the keys still there: the quit applies it, and saves it with the document.
+TEST_F(MerrowGuiTest, QuitWithAPlacesNameFocusedKeepsTheName) {
+    Carbon::EnsureGuiApplication();
+    const fs::path places = PathOf("Places.mwd");
+    const Rect frame{60, 40, 740, 1000};
+    HIPoint homeRow{}, nameField{};
+    {
+        CarbonDriver driver;
+        MerrowApplication application;
+        // The sample with the places in front; where Home's row and the
+        // name field of the place details are.
+        MerrowDocument* document = application.MakeNewDocument(true);
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        window->GetLeftTabs().ShowPage(MerrowWindow::kPlacesPage);
+        SaveInto(*document, places);
+        driver.Pump();
+        PlaceList& list = window->GetPlacesPanel().GetPlaceList();
+        const Place home = document->FindPlace(MacFramework::String::UTF8("Home"));
+        ASSERT_TRUE(home);
+        homeRow = InWindow(window->GetWindowRef(), list.GetControlRef(),
+                           Middle(list.GetPlaceBounds(home)));
+        document->Select(home);
+        driver.Pump();
+        MacFramework::EditText& name = window->GetDetailsPanel().GetPlaceDetails().GetNameField();
+        HIRect nameFrame{};
+        HIViewGetFrame(name.GetControlRef(), &nameFrame);
+        nameField = InWindow(window->GetWindowRef(), name.GetControlRef(),
+                             CGPointMake(nameFrame.size.width / 2, nameFrame.size.height / 2));
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+
+    {
+        SpawnedProgram program({Merrow(), places.string()}, PathOf("places.out"),
+                               PathOf("places.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow("Places.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+        ASSERT_TRUE(ClickIn(window, homeRow));
+        ASSERT_TRUE(ClickIn(window, nameField));
+        // The name typed after "Home".
+        ASSERT_TRUE(Xdotool("key --window " + window + " End"));
+        ASSERT_TRUE(Xdotool("type --window " + window + " ' office'"));
+        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+    }
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(places));
+    EXPECT_TRUE(reread->FindPlace(MacFramework::String::UTF8("Home office")));
+    reread->Close();
+}
+
+// With the reminders showing, Quit asks about the untitled document's
+// changes on a sheet that Cancel answers (the run goes on) and Don't Save
+// ends.
+TEST_F(MerrowGuiTest, TheQuitSheetAnswersWithTheRemindersShowing) {
+    Carbon::EnsureGuiApplication();
+    const fs::path reminders = PathOf("Reminders.mwsql");
+    HIPoint cancel{}, dontSave{}, taskMenu{};
+    {
+        CarbonDriver driver;
+        MerrowApplication application;
+        ASSERT_TRUE(application.Initialize()); // its menu bar
+        // The sample, whose overdue tasks are due, with reminders on and
+        // silent: opened, a copy of it is an untitled document.
+        MerrowDocument* sample = application.MakeNewDocument(true);
+        sample->SetRemindersOn(true);
+        sample->SetPlaySound(false);
+        dynamic_cast<MerrowWindow*>(sample->GetWindow())->ExportSQLiteFile(reminders.string());
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        driver.Pump();
+
+        // Where the Task menu's title is in the menu bar.
+        MenuRef menu = nullptr;
+        MenuItemIndex item = 0;
+        ASSERT_EQ(GetIndMenuItemWithCommandID(nullptr, 'SRem', 1, &menu, &item), noErr);
+        const std::vector<MenuRef> menus = GetMenuBarMenus();
+        const std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        for (std::size_t i = 0; i < menus.size() && i < titles.size(); ++i) {
+            if (menus[i] == menu) {
+                taskMenu = Middle(titles[i]);
+            }
+        }
+        ASSERT_GT(taskMenu.x, 0);
+
+        // Where the save sheet's buttons are when the copy's window asks.
+        application.OpenFile(reminders, false, MacFramework::String());
+        driver.Pump();
+        auto* window = dynamic_cast<MerrowWindow*>(
+            MacFramework::Window::GetWindowObject(FrontNonFloatingWindow()));
+        ASSERT_NE(window, nullptr);
+        MerrowDocument* copy = &window->GetMerrowDocument();
+        copy->Perform(MacFramework::String::UTF8("New task"),
+                      std::make_unique<NewWishAction>(
+                          *copy, Wish(), MacFramework::String::UTF8("Oil the gate"), 0));
+        window->HandleCloseRequest('ask ', nullptr); // as closing asks
+        driver.Pump();
+        WindowRef sheet = Carbon::GetWindowSheet(window->GetWindowRef());
+        ASSERT_NE(sheet, nullptr);
+        for (auto [title, point] : {std::pair{"Cancel", &cancel}, {"Don't Save", &dontSave}}) {
+            HIViewRef button = CarbonDriver::FindViewByTitle(sheet, title);
+            ASSERT_NE(button, nullptr) << title;
+            HIRect buttonFrame{};
+            HIViewGetFrame(button, &buttonFrame);
+            *point = InWindow(sheet, button,
+                              CGPointMake(buttonFrame.size.width / 2, buttonFrame.size.height / 2));
+        }
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        driver.Pump();
+    }
+
+    SpawnedProgram program({Merrow(), reminders.string()}, PathOf("program.out"),
+                           PathOf("program.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string window = WaitForWindow("Untitled 1");
+    ASSERT_FALSE(window.empty()) << program.Errors();
+    // A change, then Task > Show Reminders, its last item, chosen with the
+    // mouse once the menu bar shows.
+    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+k"));
+    ASSERT_TRUE(Xdotool("type --window " + window + " 'Oil the gate'"));
+    ASSERT_TRUE(Xdotool("key --window " + window + " Return"));
+    ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(static_cast<int>(taskMenu.x)) + " " +
+                        std::to_string(static_cast<int>(taskMenu.y)) + " click 1"));
+    const std::string menu = WaitForMenu();
+    ASSERT_FALSE(menu.empty()) << program.Errors();
+    const std::string size = CommandOutput("xdotool getwindowgeometry --shell " + menu);
+    const int width = std::atoi(size.c_str() + size.find("WIDTH=") + 6);
+    const int height = std::atoi(size.c_str() + size.find("HEIGHT=") + 7);
+    ASSERT_TRUE(ClickIn(menu, HIPoint{width / 2.0, height - 12.0}));
+    ASSERT_FALSE(WaitForWindow("Merrow reminders").empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    // The sheet shows, then goes with Cancel: the run goes on.
+    std::string sheet = WaitForAlert();
+    ASSERT_FALSE(sheet.empty()) << program.Errors();
+    ASSERT_TRUE(ClickIn(sheet, cancel));
+    EXPECT_FALSE(program.WaitForExit(std::chrono::seconds(1))) << program.Errors();
+    EXPECT_TRUE(WaitForAlert(1).empty());
+    ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+q"));
+    sheet = WaitForAlert();
+    ASSERT_FALSE(sheet.empty()) << program.Errors();
+    ASSERT_TRUE(ClickIn(sheet, dontSave));
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
 }
 
 TEST_F(MerrowGuiTest, ASecondStartHandsItsFileToTheFirstAndCtrlQEndsIt) {

@@ -466,7 +466,7 @@ TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {
     const Case cases[] = {{'save', false}, {'clos', false}, {'undo', false}, {'PrTD', false},
                           {'Comp', false}, {'new ', true},  {'open', true},  {'ORFi', true},
                           {'CRFi', true},  {'abou', true},  {'ahlp', true},  {'CkUp', true},
-                          {'NSmp', true},  {'prnt', true},  {'page', true},  {'iPss', true}};
+                          {'NSmp', true},  {'prnt', false}, {'page', false}, {'iPss', true}};
     for (const Case& c : cases) {
         AppendMenuItemTextWithCFString(menu, CFSTR("item"), 0, c.command, nullptr);
     }

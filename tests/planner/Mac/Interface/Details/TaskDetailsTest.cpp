@@ -30,8 +30,13 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "storage/MWUserPrefs.h"
 
+#include <Carbon/Compositing.h>
+#include <Carbon/Spelling.h>
 #include <Carbon/TextEditing.h>
+#include <CoreGraphics/CGBitmapContext.h>
+#include <CoreGraphics/CGColorSpace.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +95,61 @@ TEST_F(TaskDetailsTest, PicturesOfTheGeneralAndTimeTabs) {
     mDetails.DisplayWishTimePanel();
     Layout(mDetails);
     Picture("MERROW_TASK_TIME_PNG", "task-details-time.png");
+}
+
+// The red pixels the window shows inside the view, composited as the screen
+// shows it.
+int RedPixelsIn(WindowRef window, HIViewRef view) {
+    Rect structure{};
+    GetWindowBounds(window, kWindowStructureRgn, &structure);
+    const int width = structure.right - structure.left, height = structure.bottom - structure.top;
+    std::vector<unsigned char> pixels(std::size_t(width) * std::size_t(height) * 4);
+    CGColorSpaceRef rgb = CGColorSpaceCreateDeviceRGB();
+    CGContextRef context =
+        CGBitmapContextCreate(pixels.data(), std::size_t(width), std::size_t(height), 8,
+                              std::size_t(width) * 4, rgb, kCGImageAlphaPremultipliedFirst);
+    CGColorSpaceRelease(rgb);
+    CGContextTranslateCTM(context, 0, height);
+    CGContextScaleCTM(context, 1, -1);
+    Carbon::RenderWholeWindow(window, context);
+    CGContextRelease(context);
+    HIRect frame{};
+    HIViewGetBounds(view, &frame);
+    HIViewConvertRect(&frame, view, HIViewGetRoot(window));
+    int red = 0;
+    for (int y = std::max(0, int(frame.origin.y)); y < std::min(height, int(CGRectGetMaxY(frame)));
+         ++y) {
+        for (int x = std::max(0, int(frame.origin.x));
+             x < std::min(width, int(CGRectGetMaxX(frame))); ++x) {
+            const unsigned char* pixel = &pixels[(std::size_t(y) * width + x) * 4];
+            red += pixel[1] > pixel[2] + 60 && pixel[1] > pixel[3] + 60;
+        }
+    }
+    return red;
+}
+
+// A note checked as it is typed: its misspelt word is underlined in red,
+// and with the user's setting off nothing is; the note itself stays.
+TEST_F(TaskDetailsTest, TheNoteUnderlinesMisspeltWordsWhileTheSettingIsOn) {
+    if (!Carbon::GetSpellChecker()) {
+        GTEST_SKIP() << "no dictionary for the locale's language";
+    }
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    ASSERT_TRUE(prefs.GetCheckSpellingAsYouType()) << "on by default";
+    Select("Attend weekly project meetings");
+    mDetails.DisplayWishNotesPanel();
+    MacFramework::TextView& notes = mDetails.GetNotesView();
+    notes.SetText(CFSTR("Bring the agnda and the minutes."));
+    Layout(mDetails);
+    Driver().Pump();
+    EXPECT_GT(RedPixelsIn(Window().GetWindowRef(), notes.GetControlRef()), 4);
+    Picture("MERROW_TASK_NOTE_PNG", "task-details-note.png");
+
+    prefs.SetCheckSpellingAsYouType(false);
+    Driver().Pump();
+    EXPECT_EQ(RedPixelsIn(Window().GetWindowRef(), notes.GetControlRef()), 0);
+    prefs.SetCheckSpellingAsYouType(true);
+    EXPECT_EQ(notes.GetText().to_utf8(), "Bring the agnda and the minutes.");
 }
 
 // Which controls the Time page shows for each Happens item, chosen with the

@@ -7,6 +7,9 @@
 
 #include <Carbon/StaticControls.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using Vantrell::Merrow::Interface::ICalSyncChoices;
@@ -47,6 +50,11 @@ protected:
     void Click(MacFramework::Control& control) {
         mDriver.Click(control.GetControlRef(), CGPointMake(8, 8));
         mDriver.Pump();
+    }
+    // Opens or closes the triangle and lets the window's resize run out.
+    void Toggle(ICalSyncChoicesDialog& dialog) {
+        Click(dialog.GetTriangle());
+        mDriver.AdvanceClock(Vantrell::Interface::CollapsibleLayout::kResizeDuration);
     }
     static std::string Text(MacFramework::Control& text) {
         CFStringRef copied = HIViewCopyText(text.GetControlRef());
@@ -119,16 +127,69 @@ TEST_F(ICalSyncChoicesDialogTest, TheTriangleGrowsTheWindowByTheListThatFollowsT
     ICalSyncChoicesDialog& dialog = Show();
     const short closed = ContentHeight(dialog);
     EXPECT_EQ(Text(dialog.GetAffectedText()), "• Report\n");
-    Click(dialog.GetTriangle());
+    Toggle(dialog);
     EXPECT_TRUE(dialog.GetTriangle().IsOpen());
     EXPECT_EQ(Title(dialog.GetTriangle()), "Hide affected records");
     EXPECT_GE(ContentHeight(dialog), closed + 150);
     Click(*dialog.GetPage(0).GetAnswers()[0]);
     Click(dialog.GetNextButton());
     EXPECT_EQ(Text(dialog.GetAffectedText()), "• Garden\n• Chores\n");
-    Click(dialog.GetTriangle());
+    Toggle(dialog);
     EXPECT_EQ(Title(dialog.GetTriangle()), "Show affected records");
     EXPECT_EQ(ContentHeight(dialog), closed);
+    dialog.Close();
+}
+
+// The window grows and shrinks over a few frames of the timer, each nearer
+// the new height than the last, and ends exactly there; the list shows once
+// the window has its room. Opening again while it shrinks turns it round
+// from where it is.
+TEST_F(ICalSyncChoicesDialogTest, TheWindowResizesInFramesThatRunToTheNewHeight) {
+    using Vantrell::Interface::CollapsibleLayout;
+    ICalSyncChoicesDialog& dialog = Show();
+    CollapsibleLayout& panel = dialog.GetAffectedPanel();
+    const short closed = ContentHeight(dialog);
+    // Runs the resize frame by frame; the heights it went through.
+    auto frames = [&] {
+        std::vector<short> heights{ContentHeight(dialog)};
+        for (int frame = 0; panel.IsResizing() && frame < 100; ++frame) {
+            mDriver.AdvanceClock(CollapsibleLayout::kResizeDuration /
+                                 CollapsibleLayout::kResizeFrames);
+            heights.push_back(ContentHeight(dialog));
+        }
+        return heights;
+    };
+    Click(dialog.GetTriangle());
+    EXPECT_EQ(ContentHeight(dialog), closed) << "not at once";
+    EXPECT_EQ(panel.GetState(), CollapsibleLayout::kExpanding);
+    const std::vector<short> growing = frames();
+    EXPECT_EQ(panel.GetState(), CollapsibleLayout::kExpanded);
+    const short open = growing.back();
+    EXPECT_GE(open, closed + 150);
+    EXPECT_GE(growing.size(), 4U);
+    EXPECT_TRUE(std::is_sorted(growing.begin(), growing.end()))
+        << ::testing::PrintToString(growing);
+    EXPECT_EQ(std::adjacent_find(growing.begin(), growing.end()), growing.end())
+        << "every frame moves";
+
+    Click(dialog.GetTriangle());
+    const std::vector<short> shrinking = frames();
+    EXPECT_EQ(shrinking.back(), closed);
+    EXPECT_TRUE(std::is_sorted(shrinking.rbegin(), shrinking.rend()));
+    EXPECT_EQ(panel.GetState(), CollapsibleLayout::kCollapsed);
+
+    Click(dialog.GetTriangle());
+    mDriver.AdvanceClock(CollapsibleLayout::kResizeDuration / 2);
+    const short halfway = ContentHeight(dialog);
+    Click(dialog.GetTriangle());
+    EXPECT_EQ(ContentHeight(dialog), halfway);
+    const std::vector<short> back = frames();
+    EXPECT_EQ(back.back(), closed);
+    EXPECT_TRUE(std::is_sorted(back.rbegin(), back.rend()));
+
+    // A resize to the height the window has is no animation.
+    panel.ResizeWindow(closed);
+    EXPECT_FALSE(panel.IsResizing());
     dialog.Close();
 }
 

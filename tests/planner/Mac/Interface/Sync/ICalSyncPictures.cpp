@@ -83,6 +83,7 @@ TEST_F(ICalSyncPicturesTest, TheSheetAndADialogPage) {
     mDriver.Pump();
     mDriver.Click(dialog->GetPage(0).GetAnswers().front()->GetControlRef(), CGPointMake(10, 10));
     mDriver.Click(dialog->GetTriangle().GetControlRef(), CGPointMake(6, 6));
+    mDriver.AdvanceClock(Vantrell::Interface::CollapsibleLayout::kResizeDuration);
     Keep(dialog->GetWindowRef(), "ical-sync-choices-dialog");
     dialog->Close();
     sheet->ProcessCommand(HICommand{0, kHICommandCancel, {}}, 0);

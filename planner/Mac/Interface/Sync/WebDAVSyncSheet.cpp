@@ -1,0 +1,311 @@
+#include "Mac/Interface/Sync/WebDAVSyncSheet.h"
+
+#include "Engine/RecordTypes.h"
+#include "Interface/RootControl.h"
+#include "Interface/TextFontStyle.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/Dictionary.h"
+#include "Platform/String.h"
+#include "network/CocoaConnector.h"
+#include "network/WebDAVSync.h"
+#include "storage/ICalSyncAggregator.h"
+#include "storage/MWUserPrefs.h"
+
+#include <Carbon/MacWindows.h>
+
+#include <boost/ref.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string_view>
+
+namespace {
+
+using MacFramework::String;
+using MacFramework::TextFontStyle;
+
+constexpr Rect kInitialBounds{0, 0, 200, 300};
+constexpr float kTextWidth = 420;
+constexpr short kLayoutGap = 12;
+constexpr short kRightJustified = -1;
+constexpr short kAddressColumns = 40;
+constexpr short kNameColumns = 20;
+constexpr int kUnauthorized = 401;
+
+TextFontStyle SystemStyle() {
+    return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
+}
+
+TextFontStyle FieldStyle() {
+    return TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack);
+}
+
+// The password given for a document in this run, with the address and the
+// user it was given for. Kept in memory only.
+struct GivenPassword {
+    std::string address;
+    std::string user;
+    std::string password;
+};
+
+std::map<ContextID, GivenPassword>& GivenPasswords() {
+    static std::map<ContextID, GivenPassword> passwords;
+    return passwords;
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto begin = std::find_if_not(text.begin(), text.end(), isSpace);
+    auto end =
+        std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
+    return std::string(begin, end);
+}
+
+std::string Lowercase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The host of an absolute URL, without brackets, user or port, and the
+// path after it.
+void SplitAddress(std::string_view url, std::string& host, std::string& path) {
+    const std::size_t scheme = url.find("://");
+    std::string_view rest = url.substr(scheme + 3);
+    const std::size_t pathStart = rest.find_first_of("/?#");
+    path =
+        pathStart == std::string_view::npos ? std::string() : std::string(rest.substr(pathStart));
+    rest = rest.substr(0, pathStart);
+    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+        rest = rest.substr(at + 1);
+    }
+    if (!rest.empty() && rest.front() == '[') {
+        const std::size_t close = rest.find(']');
+        host = close == std::string_view::npos ? std::string()
+                                               : std::string(rest.substr(1, close - 1));
+        return;
+    }
+    host = Lowercase(rest.substr(0, rest.find(':')));
+}
+
+// localhost, ::1 or an address 127.x.y.z written out (not a name that
+// merely begins so).
+bool IsLoopback(const std::string& host) {
+    if (host == "localhost" || host == "::1") {
+        return true;
+    }
+    if (host.rfind("127.", 0) != 0) {
+        return false;
+    }
+    int dots = 0;
+    for (char c : host) {
+        if (c == '.') {
+            ++dots;
+        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return dots == 3;
+}
+
+String Text(const char* key, const char* comment) {
+    return String::Localized(key, comment);
+}
+
+} // namespace
+
+WebDAVSyncSheet::WebDAVSyncSheet(MerrowWindow& window)
+    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    , mWindow(window)
+    , mLayout(GetRootControl(), kLayoutGap)
+    , mIntroduction(mLayout, Text("WEBDAV_SYNC_INTRO", "introduction of the WebDAV sync sheet"),
+                    SystemStyle(), 0)
+    , mGrid(mLayout, 3, 2)
+    , mAddressLabel(mGrid, Text("Address:", "label of the WebDAV address"), SystemStyle(),
+                    kRightJustified)
+    , mAddress(mGrid, mTypingQueue, FieldStyle(), kAddressColumns)
+    , mUserLabel(mGrid, Text("User name:", "label of the WebDAV user name"), SystemStyle(),
+                 kRightJustified)
+    , mUser(mGrid, mTypingQueue, FieldStyle(), kNameColumns)
+    , mPasswordLabel(mGrid, Text("Password:", "label of the WebDAV password"), SystemStyle(),
+                     kRightJustified)
+    , mPassword(mGrid, mTypingQueue, FieldStyle(), kNameColumns,
+                MacFramework::EditText::Entry::kHidden)
+    , mStatus(mLayout, 4, SystemStyle(), 0)
+    , mButtons(mLayout)
+    , mCancel(mButtons, Text("Cancel", "Cancel button"), kHICommandCancel, false)
+    , mSynchronize(mButtons, Text("Synchronize", "button that starts a WebDAV sync"), kHICommandOK,
+                   true)
+    , mLifetime(std::make_shared<WebDAVSyncSheet*>(this)) {
+    mLayout.SetMinimumMargins(20, 14, 20, 20);
+    mIntroduction.SetIdealWrappingWidth(kTextWidth);
+    mStatus.SetIdealWrappingWidth(kTextWidth);
+    MacFramework::StaticText* labels[] = {&mAddressLabel, &mUserLabel, &mPasswordLabel};
+    MacFramework::EditText* fields[] = {&mAddress, &mUser, &mPassword};
+    for (short row = 0; row < 3; ++row) {
+        mGrid.PlaceSubControl(*labels[row], row, 0);
+        mGrid.PlaceSubControl(*fields[row], row, 1);
+        labels[row]->mAlignment = MacFramework::Control::kAlignControlRight;
+        fields[row]->UseOneLine();
+    }
+
+    MerrowDocument& document = mWindow.GetMerrowDocument();
+    const MacFramework::Dictionary settings =
+        MWUserPrefs::Get().GetUserPrefsForContextID(document.GetContextID());
+    String address, user;
+    settings.Get(kAddressKey, address);
+    settings.Get(kUserKey, user);
+    mAddress.SetText(address);
+    mAddress.SetSelection(0, 0); // shows the address from its start
+    mUser.SetText(user);
+    const auto given = GivenPasswords().find(document.GetContextID());
+    if (given != GivenPasswords().end() && given->second.address == address.to_utf8() &&
+        given->second.user == user.to_utf8()) {
+        mPassword.SetText(String::UTF8(given->second.password));
+    }
+    ResizeToIdealSize();
+    ShowSheet(mWindow);
+    MacFramework::EditText& first = address.empty() ? mAddress : user.empty() ? mUser : mPassword;
+    first.GrabKeyboardFocus();
+    first.SelectAll();
+}
+
+WebDAVSyncSheet::~WebDAVSyncSheet() = default;
+
+OSStatus WebDAVSyncSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kHICommandOK:
+        if (!mSyncing) {
+            Start();
+        }
+        return noErr;
+    case kHICommandCancel:
+        Finish();
+        return noErr;
+    default:
+        return MacFramework::Window::ProcessCommand(command, modifiers);
+    }
+}
+
+bool WebDAVSyncSheet::FilterKey(MacFramework::Control& control, std::u16string& text,
+                                UInt32& modifiers) {
+    if (text.find_first_of(u"\r\x03") != std::u16string::npos) {
+        HICommand command{};
+        command.commandID = kHICommandOK;
+        ProcessCommand(command, modifiers);
+        return false;
+    }
+    return MacFramework::Window::FilterKey(control, text, modifiers);
+}
+
+MacFramework::String WebDAVSyncSheet::RefuseAddress(const std::string& address) {
+    const std::string lower =
+        Lowercase(address.substr(0, std::min<std::size_t>(address.size(), 8)));
+    const bool secure = lower.rfind("https://", 0) == 0;
+    if (!secure && lower.rfind("http://", 0) != 0) {
+        return Text("WEBDAV_ADDRESS_NOT_HTTPS", "WebDAV address without https");
+    }
+    std::string host, path;
+    SplitAddress(address, host, path);
+    if (host.empty()) {
+        return Text("WEBDAV_ADDRESS_NO_HOST", "WebDAV address without a server");
+    }
+    if (!secure && !IsLoopback(host)) {
+        return Text("WEBDAV_ADDRESS_NOT_HTTPS", "WebDAV address without https");
+    }
+    const std::string file = path.substr(0, path.find_first_of("?#"));
+    if (file.empty() || file.back() == '/') {
+        return Text("WEBDAV_ADDRESS_NO_FILE", "WebDAV address of a folder");
+    }
+    return String();
+}
+
+void WebDAVSyncSheet::ForgetPasswords() {
+    GivenPasswords().clear();
+}
+
+void WebDAVSyncSheet::Start() {
+    const std::string address = Trimmed(mAddress.GetText().to_utf8());
+    const String refusal = RefuseAddress(address);
+    if (!refusal.empty()) {
+        mStatus.SetText(refusal);
+        mAddress.GrabKeyboardFocus();
+        mAddress.SelectAll();
+        return;
+    }
+    const std::string user = Trimmed(mUser.GetText().to_utf8());
+    const std::string password = mPassword.GetText().to_utf8();
+    MerrowDocument& document = mWindow.GetMerrowDocument();
+    MWUserPrefs& prefs = MWUserPrefs::Get();
+    MacFramework::MutableDictionary settings(
+        static_cast<CFDictionaryRef>(prefs.GetUserPrefsForContextID(document.GetContextID())));
+    settings.Set(kAddressKey, static_cast<CFTypeRef>(String::UTF8(address)));
+    settings.Set(kUserKey, static_cast<CFTypeRef>(String::UTF8(user)));
+    prefs.SetUserPrefsForContextID(document.GetContextID(), settings);
+    prefs.Save();
+    GivenPasswords()[document.GetContextID()] = GivenPassword{address, user, password};
+
+    document.GetActionQueue().FinishPendingAction(nullptr);
+    ShowSyncing(true);
+    mStatus.SetText(Text("Synchronizing with the server…", "status of a WebDAV sync under way"));
+    std::weak_ptr<WebDAVSyncSheet*> sheet = mLifetime;
+    auto* sync = new Vantrell::Merrow::WebDAVSync(
+        boost::ref(mWindow.GetWebDAVConnector(user, password)), document, address,
+        [sheet](Vantrell::Merrow::WebDAVSync& ended) {
+            if (const std::shared_ptr<WebDAVSyncSheet*> alive = sheet.lock()) {
+                (*alive)->Ended(ended);
+            }
+        },
+        [&document](Context&) {
+            return std::make_unique<Vantrell::Merrow::ICalSyncAggregator>(document);
+        });
+    sync->Start(); // may end at once, inside the call
+}
+
+void WebDAVSyncSheet::Ended(Vantrell::Merrow::WebDAVSync& sync) {
+    ShowSyncing(false);
+    if (mClosing) {
+        return;
+    }
+    if (sync.Succeeded()) {
+        mStatus.SetText(Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded"));
+        mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet"));
+        return;
+    }
+    mStatus.SetText(String::UTF8(sync.GetMessage()));
+    if (sync.GetStatus() == kUnauthorized) {
+        // A refused password is not offered again: the user types it anew.
+        GivenPasswords().erase(mWindow.GetMerrowDocument().GetContextID());
+        mPassword.SetText(String());
+        mPassword.GrabKeyboardFocus();
+    }
+}
+
+void WebDAVSyncSheet::ShowSyncing(bool syncing) {
+    mSyncing = syncing;
+    for (MacFramework::Control* control : {static_cast<MacFramework::Control*>(&mAddress),
+                                           static_cast<MacFramework::Control*>(&mUser),
+                                           static_cast<MacFramework::Control*>(&mPassword),
+                                           static_cast<MacFramework::Control*>(&mSynchronize)}) {
+        if (syncing) {
+            control->Disable();
+        } else {
+            control->Enable();
+        }
+    }
+}
+
+void WebDAVSyncSheet::Finish() {
+    mClosing = true;
+    if (mSyncing) {
+        // The request under way is cancelled: the sync ends there and
+        // releases its lock.
+        mWindow.CancelWebDAVSync();
+    }
+    mLifetime.reset();
+    Hide();
+    Close(); // deletes this
+}
