@@ -9,8 +9,11 @@
 #include "HIObjectInternal.h"
 #include "StringInternal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -94,12 +97,33 @@ bool AskStandardAlertResponder(DialogRef alert, DialogItemIndex& answer) {
     return true;
 }
 
+// A test hook: with $MERROW_RECORD_ALERTS naming a file, every alert and
+// sheet made appends its message and explanation to it, one line each, so
+// that a test of a whole program can read what a person was shown.
+void RecordAlertText(const Carbon::AlertDescription& description) {
+    static const char* const sFile = std::getenv("MERROW_RECORD_ALERTS");
+    if (sFile == nullptr || *sFile == '\0') {
+        return;
+    }
+    std::string line = description.message + " | " + description.explanation;
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    line += '\n';
+    static std::mutex sMutex;
+    const std::lock_guard lock(sMutex);
+    if (std::FILE* file = std::fopen(sFile, "a")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    }
+}
+
 } // namespace
 
 OSStatus Carbon::CreateAlert(const AlertDescription& description, DialogRef* outAlert) {
     if (!outAlert || description.defaultButton > 3 || description.cancelButton > 3) {
         return paramErr;
     }
+    RecordAlertText(description);
     auto* alert = new OpaqueDialogPtr;
     alert->description = description;
     alert->target = CreateEventTarget(nullptr);

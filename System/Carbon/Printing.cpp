@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,21 @@ constexpr double kUnprintableEdge = 18.0;
 constexpr UInt32 kFlatFormatMagic = 'PMfm';
 constexpr UInt8 kFlatFormatVersion = 1;
 constexpr std::size_t kFlatFormatSize = 16;
+
+// Why the PDF could not be written to the path: its folder is missing, may
+// not be written to, or the disk failed.
+OSStatus WriteFailure(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return dirNFErr;
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        return afpAccessDenied;
+    }
+    return ioErr;
+}
 
 Carbon::PrintDocumentWriterMaker gWriterMaker = nullptr;
 Carbon::PrintedFileOpener gOpener = nullptr;
@@ -592,7 +609,7 @@ OSStatus PMSessionEndDocument(PMPrintSession session) {
     if (s->pages > 0 && s->error == noErr) {
         if (!s->writer->Finish(path)) {
             std::fprintf(stderr, "printing: the PDF could not be written to %s\n", path.c_str());
-            status = s->error = ioErr;
+            status = s->error = WriteFailure(path);
         } else if (open && gOpener) {
             gOpener(path);
         }

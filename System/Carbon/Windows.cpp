@@ -213,6 +213,15 @@ void SendWindowEvent(WindowRef window, UInt32 kind) {
     SendEventToEventTarget(event, window->target);
 }
 
+// A control's look follows its window's activation (a default button is
+// coloured only in an active window): the whole content is drawn again, or
+// a control last drawn while the window was inactive keeps that look.
+void RedrawForActivation(WindowRef window) {
+    if (window->root) {
+        HIViewSetNeedsDisplay(window->root, true);
+    }
+}
+
 // Tells windows whose activation or key focus changed: deactivations and
 // relinquished focus first, then activations and the acquired focus.
 // Handlers may change the order again; the loop settles it.
@@ -246,6 +255,8 @@ void UpdateActivation() {
         for (WindowRef w : windows) {
             if (Listed(w) && w->active && !should(w)) {
                 w->active = false;
+                // Its controls draw by its activation: all of them again.
+                RedrawForActivation(w);
                 SendWindowEvent(w, kEventWindowDeactivated);
                 // A window that answers this keeps its active look.
                 if (Listed(w)) {
@@ -262,6 +273,7 @@ void UpdateActivation() {
         for (WindowRef w : shouldBeActive) {
             if (Listed(w) && !w->active) {
                 w->active = true;
+                RedrawForActivation(w);
                 SendWindowEvent(w, kEventWindowActivated);
                 if (Listed(w)) {
                     SendWindowEvent(w, kEventWindowHandleActivate);

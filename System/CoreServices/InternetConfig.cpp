@@ -1,6 +1,6 @@
 // Internet Config's URL launching through xdg-open, started without a shell
 // and reaped on a thread of its own so that the caller never waits for the
-// browser.
+// browser; that thread tells when xdg-open found nothing to open with.
 #include <CoreServices/InternetConfig.h>
 
 #include <cstring>
@@ -47,14 +47,28 @@ struct LaunchHook {
     void* context = nullptr;
 };
 
+struct FailureHook {
+    ICLaunchFailedProc proc = nullptr;
+    void* context = nullptr;
+};
+
 std::mutex sLaunchHookMutex;
 LaunchHook sLaunchHook;
+FailureHook sFailureHook;
+
+// xdg-open's status when no method is available for the URL.
+constexpr int kNothingToOpenWith = 3;
 
 } // namespace
 
 void ICSetLaunchURLProc(ICLaunchURLProc proc, void* context) {
     const std::lock_guard lock(sLaunchHookMutex);
     sLaunchHook = {proc, context};
+}
+
+void ICSetLaunchFailedProc(ICLaunchFailedProc proc, void* context) {
+    const std::lock_guard lock(sLaunchHookMutex);
+    sFailureHook = {proc, context};
 }
 
 OSStatus ICStart(ICInstance* inst, OSType signature) {
@@ -100,9 +114,20 @@ OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32
     if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) {
         return icConfigNotFoundErr;
     }
-    std::thread([child] {
+    std::thread([child, url] {
         int status = 0;
-        ::waitpid(child, &status, 0);
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != kNothingToOpenWith) {
+            return;
+        }
+        FailureHook hook;
+        {
+            const std::lock_guard lock(sLaunchHookMutex);
+            hook = sFailureHook;
+        }
+        if (hook.proc != nullptr) {
+            hook.proc(hook.context, url.c_str());
+        }
     }).detach();
     return noErr;
 }

@@ -82,7 +82,7 @@ void CreateSampleData(Context& context) {
     household->SetWishPlaceID(home->GetPlaceID());
     Wish organized = add("Get organized with Merrow", household);
     add("Install Merrow", organized)->ToggleWishDone(context);
-    add("Look over the online help in the Help menu", organized);
+    add("Look over Merrow Help in the Help menu", organized);
     add("Customize the outline to fit my life", organized);
     add("Visit the Merrow user forums", organized)
         ->SetNotes(String::UTF8("https://forums.merrow.example/"));

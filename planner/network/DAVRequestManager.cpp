@@ -176,11 +176,16 @@ void DAVRequestManager::connectionDidReceiveAuthenticationChallenge(
                      space.host().c_str(), space.port());
     }
     if (challenge.previousFailureCount() > 0) {
-        // The credential failed here: later requests wait to be asked again.
+        // The credential failed here: later requests wait to be asked again,
+        // and this one ends refused. The same password sent again would
+        // only be refused again, and count against the account on servers
+        // that lock it after a few failures.
         mChallengedSpace.reset();
         mChallengedFolder.clear();
+        sender.continueWithoutCredentialForAuthenticationChallenge(challenge);
+        return;
     }
-    if (challenge.previousFailureCount() == 0 && !challenge.proposedCredential()) {
+    if (!challenge.proposedCredential()) {
         // Kept in memory only, by this manager: nothing is stored.
         sender.useCredential(NSURLCredential(mCocoaConnector->mUser, mCocoaConnector->mPassword,
                                              NSURLCredentialPersistenceNone),
@@ -191,10 +196,8 @@ void DAVRequestManager::connectionDidReceiveAuthenticationChallenge(
             mChallengedSpace = space;
             mChallengedFolder = FolderOf(challenge.failureResponse().URL());
         }
-    } else if (challenge.previousFailureCount() <= 2 && challenge.proposedCredential()) {
-        sender.useCredential(*challenge.proposedCredential(), challenge);
     } else {
-        sender.continueWithoutCredentialForAuthenticationChallenge(challenge);
+        sender.useCredential(*challenge.proposedCredential(), challenge);
     }
 }
 

@@ -43,6 +43,35 @@ void MakeEmpty(const std::filesystem::path& path) {
         std::filesystem::perm_options::replace);
 }
 
+// Why the server refused the lock, in words a person can act on: the
+// first request of a sync is the one that meets a wrong password or a
+// folder that is not there.
+std::string LockRefusal(int status, const std::string& url) {
+    const std::string prefix = "Unable to lock remote file: ";
+    switch (status) {
+    case 401:
+        return prefix + "the server refused the name or password";
+    case 403:
+        return prefix + "the server does not allow this account to change it";
+    case 404:
+    case 409: {
+        // The file itself need not exist yet: its folder must.
+        const std::string folder = url.substr(0, url.rfind('/') + 1);
+        return prefix + "the folder " + folder + " does not exist on the server";
+    }
+    case 405:
+    case 501:
+        return prefix + "the server does not support locking (WebDAV LOCK) at this location";
+    case 423:
+        return prefix + "another program has locked it; try again later";
+    default:
+        if (status < 0) {
+            return prefix + "the server could not be reached";
+        }
+        return "Unable to lock remote file";
+    }
+}
+
 } // namespace
 
 WebDAVSync::WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
@@ -88,16 +117,11 @@ void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
     DebugBlock block(kCategory, "LockedFile");
     if (!response.Succeeded() || response.mLock.mLockToken.empty()) {
         // A lock without a token could neither guard the upload nor be
-        // released: it counts as refused. A location without locking at
-        // all (405, or 501) is named as such, since trying again will not
-        // help.
-        if (response.mStatus == 405 || response.mStatus == 501) {
-            Fail(Step::kLock, response.mStatus,
-                 "Unable to lock remote file: the server does not support locking (WebDAV LOCK) "
-                 "at this location");
-        } else {
-            Fail(Step::kLock, response.mStatus, "Unable to lock remote file");
-        }
+        // released: it counts as refused. A refusal says why, where the
+        // server's answer tells.
+        Fail(Step::kLock, response.mStatus,
+             response.Succeeded() ? std::string("Unable to lock remote file")
+                                  : LockRefusal(response.mStatus, mURL));
         End();
         return;
     }

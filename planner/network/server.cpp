@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace http::server {
 
@@ -99,10 +100,14 @@ void server::handle_accept(const boost::system::error_code& error) {
             });
             return;
         }
-        char message[128];
-        std::snprintf(message, sizeof message, "iPhone sync server exited with error code %d",
-                      error.value());
-        DebuggingHooks::DisplayAlert("Merrow", message, DebuggingHooks::kStopAlert);
+        // The code goes to the log; the person reads what it means and what
+        // to do.
+        std::fprintf(stderr, "iPhone sync server exited with error code %d (%s)\n", error.value(),
+                     error.message().c_str());
+        const std::string message = "The iPhone sync server stopped: " + error.message() +
+                                    ". Turn iPhone Sync off and on again in Phone Sync Settings "
+                                    "to start it again.";
+        DebuggingHooks::DisplayAlert("Merrow", message.c_str(), DebuggingHooks::kStopAlert);
         return;
     }
     boost::system::error_code peerError;

@@ -7,10 +7,25 @@
 #include <Carbon/Sound.h>
 #include <CoreFoundation/CFString.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 namespace {
+
+// Every alert and sheet a test brings up is read as a person reads it: its
+// texts say in words what happened, and never name a source file, an
+// exception class or a bare error code.
+void ExpectWords(const Carbon::AlertDescription& alert) {
+    static const std::regex kInsides(R"(\.cpp|\.h\b|Exception|error (code )?-?\d)");
+    for (const std::string* text : {&alert.message, &alert.explanation}) {
+        EXPECT_FALSE(std::regex_search(*text, kInsides))
+            << "an alert names the program's insides: " << alert.message << " / "
+            << alert.explanation;
+    }
+}
 
 void PostInput(EventRef event) {
     PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
@@ -147,6 +162,7 @@ bool CarbonDriver::PresentAlert(DialogRef alert) {
         std::fprintf(stderr, "CarbonDriver: the alert has no button %d\n", answer);
         answer = Carbon::GetAlertFallbackButton(alert);
     }
+    ExpectWords(Carbon::GetAlertDescription(alert));
     mShown.push_back({Carbon::GetAlertDescription(alert), answer});
     PressButton(Carbon::GetAlertEventTarget(alert), answer);
     return true;
@@ -352,6 +368,7 @@ bool CarbonDriver::AnswerSheet(WindowRef parent, DialogItemIndex button) {
 }
 
 bool CarbonDriver::PresentSheet(DialogRef sheet) {
+    ExpectWords(Carbon::GetAlertDescription(sheet));
     mShownSheets.push_back(Carbon::GetAlertDescription(sheet));
     return true;
 }

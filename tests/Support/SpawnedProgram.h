@@ -53,6 +53,12 @@ public:
     SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool Started() const { return mPid > 0; }
+    // Sends the signal, while the program runs.
+    void Signal(int number) {
+        if (mPid > 0 && !mStatus) {
+            ::kill(mPid, number);
+        }
+    }
     // The exit status once the program ended within the time; nothing when
     // it still runs then (or was ended by a signal).
     std::optional<int> WaitForExit(std::chrono::seconds limit) {

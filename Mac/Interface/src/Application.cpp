@@ -4,6 +4,7 @@
 #include "Interface/DocumentWindow.h"
 #include "Interface/FrontProcess.h"
 #include "Interface/MenuBar.h"
+#include "Interface/NoLauncherAlert.h"
 #include "Interface/Window.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
@@ -24,10 +25,12 @@
 #include <CoreServices/AEInteraction.h>
 #include <CoreServices/AETransport.h>
 #include <CoreServices/Files.h>
+#include <CoreServices/InternetConfig.h>
 #include <CoreServices/Processes.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 namespace MacFramework {
@@ -216,6 +219,7 @@ bool Application::Initialize() {
     for (OSType to : kFromFileURL) {
         InstallAECoercionHandler(typeFileURL, to, FURLCoerceFURLPtrToDesc);
     }
+    WatchForLinksWithoutLauncher();
     return true;
 }
 
@@ -375,9 +379,29 @@ void Application::RegisterHelpBook() {
 }
 
 void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
-    if (CFStringRef book = InfoString(CFSTR("CFBundleHelpBookName"))) {
-        AHGotoPage(book, page, anchor);
+    CFStringRef book = InfoString(CFSTR("CFBundleHelpBookName"));
+    if (!book) {
+        return;
     }
+    if (AHGotoPage(book, page, anchor) != icConfigNotFoundErr) {
+        return;
+    }
+    // Nothing on this computer opens pages: the user is told which file to
+    // open by hand.
+    std::filesystem::path file;
+    if (CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle())) {
+        UInt8 path[4096];
+        if (CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) {
+            file = std::filesystem::path(reinterpret_cast<const char*>(path));
+        }
+        CFRelease(url);
+    }
+    if (CFStringRef folder = InfoString(CFSTR("CFBundleHelpBookFolder"))) {
+        file /= String::Retain(folder).to_utf8();
+    }
+    file /= page ? String::Retain(page).to_utf8() : std::string("index.html");
+    ShowNoLauncherAlert(String::Localized("Merrow could not open its help.", "no launcher"),
+                        String::UTF8(file.lexically_normal().string()));
 }
 
 String Application::GetInfoPlistString(CFStringRef key) {

@@ -72,6 +72,8 @@ public:
     // Registers the main bundle's help book; failures are ignored.
     static void RegisterHelpBook();
     // Shows the page of the main bundle's help book; nothing without one.
+    // When this computer has no program to open it, an alert says so and
+    // names the page's file.
     static void GotoHelpPage(CFStringRef page, CFStringRef anchor);
     // The main bundle's Info value for the key when it is a string, else "".
     static String GetInfoPlistString(CFStringRef key);

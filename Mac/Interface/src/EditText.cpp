@@ -3,15 +3,20 @@
 #include "Interface/EditText.h"
 
 #include "Interface/CarbonEvent.h"
+#include "Interface/StdAlert.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/NumericFormat.h"
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/EditTextControl.h>
 #include <Carbon/HITheme.h>
+#include <Carbon/Sound.h>
 #include <Carbon/TextEditing.h>
 #include <Carbon/ThemeCursors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -251,6 +256,10 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     if (modifiers & cmdKey) {
         return true;
     }
+    if (mMaximumLength > 0 && !FitsMaximumLength(text)) {
+        SysBeep(1);
+        return false;
+    }
     if (!mNumeric && !mOneLine) {
         StartTyping();
         return true;
@@ -285,6 +294,46 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     }
     StartTyping();
     return true;
+}
+
+bool EditText::FitsMaximumLength(const std::u16string& typed) {
+    const auto printable = std::count_if(
+        typed.begin(), typed.end(), [](char16_t c) { return c >= 0x20 && c != kDeleteCharCode; });
+    if (printable == 0) {
+        return true; // moving, deleting, ending the edit
+    }
+    short start = 0;
+    short end = 0;
+    GetSelection(start, end);
+    const auto length = static_cast<std::ptrdiff_t>(GetText().size());
+    return length - (end - start) + printable <= mMaximumLength;
+}
+
+std::optional<double> EditText::ReadNumber(const NumericFormat& format, double minimum,
+                                           double maximum, const String& refusal) {
+    const String text = GetText();
+    double number = 0;
+    bool readable = !text.empty();
+    if (readable) {
+        try {
+            number = std::trunc(text.ToDouble(format));
+        } catch (const ErrorCodeException&) {
+            readable = false;
+        }
+    }
+    if (readable && number >= minimum && number <= maximum) {
+        return number;
+    }
+    StdAlert alert;
+    alert.DisplayAlert(kAlertCautionAlert, refusal,
+                       text.empty() ? String::Localized("The field is empty.", "number refused")
+                                    : String::Format(String::Localized("\u201C%@\u201D cannot be "
+                                                                       "used here.",
+                                                                       "number refused"),
+                                                     text));
+    GrabKeyboardFocus();
+    SelectAll();
+    return std::nullopt;
 }
 
 bool EditText::FilterKey(Control& target, std::u16string& text, UInt32& modifiers) {

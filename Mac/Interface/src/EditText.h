@@ -12,11 +12,14 @@
 #include "Platform/String.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class ActionQueue;
 
 namespace MacFramework {
+
+class NumericFormat;
 
 class EditText : public Control {
 public:
@@ -65,6 +68,9 @@ public:
 
     void UseNumericKeyFilter() { mNumeric = true; }
     void UseOneLine() { mOneLine = true; }
+    // Typing beyond this many characters is refused with a beep (0: no
+    // limit). Pasted text is not cut: whoever reads the field checks it.
+    void SetMaximumLength(short characters) { mMaximumLength = characters; }
 
     virtual String GetText();
     void SetText(const String& text);
@@ -80,6 +86,14 @@ public:
     // After the text changed: a numeric field keeps its digits, a one-line
     // field its first line.
     virtual void Validate();
+
+    // The field read as a number in the format, truncated toward zero. Text
+    // the format cannot read, and a number outside minimum to maximum, are
+    // refused: a caution alert shows the refusal (what to enter, in words),
+    // then the field takes the keyboard focus with its text selected, and
+    // the answer is empty. The caller stays as it was, its window open.
+    std::optional<double> ReadNumber(const NumericFormat& format, double minimum, double maximum,
+                                     const String& refusal);
 
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
@@ -98,12 +112,16 @@ public:
 private:
     static ControlRef MakeEditText(Control& parent, const TextFontStyle& style, Entry entry);
     void PutText(const String& text);
+    // Whether the typed text fits the maximum length in place of the
+    // selection.
+    bool FitsMaximumLength(const std::u16string& typed);
     void PerformTyping(const char* name, const char* comment);
 
     TextFontStyle mStyle;
     short mWidthInCharacters;
     bool mNumeric = false;
     bool mOneLine = false;
+    short mMaximumLength = 0;
     ActionQueue& mUndoQueue;
     String mLastText;
     // What the field's actions hold on to; it goes with the field.

@@ -5,6 +5,7 @@
 #include "Interface/EventParameter.h"
 #include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
@@ -15,13 +16,16 @@
 
 namespace MacFramework {
 
-void ShowUnhandledException(const String& explanation) {
+void ShowUnhandledException(const std::exception& error) {
+    const String action =
+        String::Localized("finish what you asked", "the action of an unexpected failure");
+    Vantrell::LogError(action, error);
+    const String explanation = Vantrell::CreateErrorMessage(action, error);
     try {
         StdAlert alert;
-        alert.DisplayAlert(kAlertStopAlert, String::Localized("Unhandled exception", ""),
-                           explanation);
+        alert.DisplayAlert(kAlertStopAlert, String::Localized("Merrow error"), explanation);
     } catch (...) {
-        std::fprintf(stderr, "Unhandled exception: %s\n", explanation.to_utf8().c_str());
+        std::fprintf(stderr, "Merrow: %s\n", explanation.to_utf8().c_str());
     }
 }
 
@@ -89,26 +93,19 @@ OSStatus EventHandler::ReportUnhandledException() {
     try {
         throw;
     } catch (const ErrorCodeException& e) {
-        ShowUnhandledException(e.GetCompleteDescription());
+        ShowUnhandledException(e);
         return e.GetErrorCode();
     } catch (const std::exception& e) {
-        ShowUnhandledException(String::Format(
-            String::Localized("An uncaught exception was thrown while handling an event: %s", ""),
-            e.what()));
+        ShowUnhandledException(e);
         return eventInternalErr;
     } catch (OSErr code) {
-        ShowUnhandledException(String::Format(
-            String::Localized("An uncaught errror %d was thrown while handling an event.", ""),
-            static_cast<std::int32_t>(code)));
+        ShowUnhandledException(ErrorCodeException(ErrorCodeException::kOSStatus, code, nullptr, 0));
         return code;
     } catch (OSStatus code) {
-        ShowUnhandledException(String::Format(
-            String::Localized("An uncaught errror %d was thrown while handling an event.", ""),
-            code));
+        ShowUnhandledException(ErrorCodeException(ErrorCodeException::kOSStatus, code, nullptr, 0));
         return code;
     } catch (...) {
-        ShowUnhandledException(
-            String::Localized("An unknown error was thrown while handling an event.", ""));
+        ShowUnhandledException(ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0));
         return eventInternalErr;
     }
 }

@@ -10,13 +10,16 @@
 #include <Carbon/HIObject.h>
 #include <Carbon/MacWindows.h>
 
+#include <exception>
+
 namespace MacFramework {
 
 class String;
 
-// Shows what escaped a handler in the "Unhandled exception" stop alert; when
-// even the alert fails, it goes to standard error.
-void ShowUnhandledException(const String& explanation);
+// Shows a failure that escaped a handler in a stop alert that says in words
+// what failed and what to do; the exception's source, line and code go to
+// standard error. When even the alert fails, its text goes there too.
+void ShowUnhandledException(const std::exception& error);
 
 class EventHandler {
 public:
@@ -66,15 +69,16 @@ public:
 
     EventTargetRef GetEventTarget() const { return mTarget; }
 
-    // Inside a catch block: shows the exception being handled in the
-    // "Unhandled exception" alert and answers the status it stands for (its
-    // code, else eventInternalErr).
+    // Inside a catch block: shows the exception being handled as
+    // ShowUnhandledException does (a thrown status counts as an
+    // ErrorCodeException of that code) and answers the status it stands for
+    // (its code, else eventInternalErr).
     static OSStatus ReportUnhandledException();
     EventHandlerRef GetEventHandlerRef() const { return mHandler; }
 
 private:
     // The one toolbox entry of every EventHandler. Exceptions end here: they
-    // are shown in an "Unhandled exception" alert and become the status.
+    // are shown in an alert (ReportUnhandledException) and become the status.
     static OSStatus HandleEventCallback(EventHandlerCallRef callRef, EventRef event,
                                         void* userData);
 

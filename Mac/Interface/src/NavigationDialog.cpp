@@ -271,31 +271,8 @@ void NavigationDialog::HandleNavEvent(NavEventCallbackMessage selector, NavCBRec
         default:
             break;
         }
-    } catch (const ErrorCodeException& e) {
-        ShowUnhandledException(
-            String::Format(String::Localized("An uncaught ErrorCodeException was thrown from file "
-                                             "%s, line %d while handling a navigation event. The "
-                                             "error code was %d.",
-                                             ""),
-                           e.GetFile(), e.GetLine(), e.GetErrorCode()));
-    } catch (const std::exception& e) {
-        ShowUnhandledException(String::Format(
-            String::Localized(
-                "An uncaught exception was thrown while handling a navigation event: %s", ""),
-            e.what()));
-    } catch (OSErr code) {
-        ShowUnhandledException(String::Format(
-            String::Localized("An uncaught errror %d was thrown while handling a navigation event.",
-                              ""),
-            static_cast<std::int32_t>(code)));
-    } catch (OSStatus code) {
-        ShowUnhandledException(String::Format(
-            String::Localized("An uncaught errror %d was thrown while handling a navigation event.",
-                              ""),
-            code));
     } catch (...) {
-        ShowUnhandledException(String::Localized(
-            "An unknown error was thrown while handling a navigation event.", ""));
+        EventHandler::ReportUnhandledException();
     }
 }
 

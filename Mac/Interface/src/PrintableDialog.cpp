@@ -3,6 +3,7 @@
 #include "Interface/Printable.h"
 #include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
@@ -14,9 +15,13 @@ namespace {
 constexpr OSType kPropertyCreator = 'Dara';
 constexpr OSType kDialogTag = 'Pdwp';
 
-void ShowPrintingError(const String& explanation) {
+// The failure in words; its code and source go to standard error.
+void ShowPrintingError(const ErrorCodeException& error) {
+    const String action = String::Localized("print", "the action of a failed print");
+    Vantrell::LogError(action, error);
     StdAlert alert;
-    alert.DisplayAlert(kAlertStopAlert, String::Localized("Printing Error", ""), explanation);
+    alert.DisplayAlert(kAlertStopAlert, String::Localized("Printing Error", ""),
+                       Vantrell::CreateErrorMessage(action, error));
 }
 
 } // namespace
@@ -69,7 +74,7 @@ void PrintableDialog::PostPrintingError(OSStatus status) {
     if (status == noErr || status == kPMCancel) {
         return;
     }
-    ShowPrintingError(String::Format(String::Localized("Print error: %d", ""), status));
+    ShowPrintingError(ErrorCodeException(ErrorCodeException::kOSStatus, status, nullptr, 0));
 }
 
 void PrintableDialog::PostPrintingError(const ErrorCodeException& exception) {
@@ -77,8 +82,7 @@ void PrintableDialog::PostPrintingError(const ErrorCodeException& exception) {
     if (code == noErr || code == kPMCancel) {
         return;
     }
-    ShowPrintingError(String::Format(String::Localized("Print error: %d, file %s, line %d", ""),
-                                     code, exception.GetFile(), exception.GetLine()));
+    ShowPrintingError(exception);
 }
 
 } // namespace MacFramework

@@ -1,7 +1,9 @@
 #include "Interface/VantWebView.h"
 
+#include "Interface/NoLauncherAlert.h"
 #include "Interface/RedrawRegion.h"
 #include "Platform/InternetConfiguration.h"
+#include "Platform/String.h"
 
 #include <Carbon/HTMLPage.h>
 #include <Carbon/Sound.h>
@@ -161,8 +163,15 @@ void VantWebView::FollowLink(const std::string& href) {
 }
 
 void VantWebView::LoadURLInDefaultBrowser(const std::string& url) {
-    if (ClassifyLink(url) != LinkKind::kBrowser ||
-        mInternetConfig->LaunchURL(url.c_str()) != noErr) {
+    if (ClassifyLink(url) != LinkKind::kBrowser) {
+        SysBeep(1);
+        return;
+    }
+    const OSStatus status = mInternetConfig->LaunchURL(url.c_str());
+    if (status == icConfigNotFoundErr) {
+        ShowNoLauncherAlert(String::Localized("Merrow could not open the link.", "no launcher"),
+                            String::UTF8(url));
+    } else if (status != noErr) {
         SysBeep(1);
     }
 }

@@ -5,27 +5,94 @@
 #include "Platform/String.h"
 
 #include <MacErrors.h>
+#include <VantXML/XMLException.h>
 
+#include <cstdio>
 #include <new>
 
 namespace Vantrell {
-MacFramework::String CreateErrorMessage(MacFramework::String action, const std::exception& error) {
-    using MacFramework::String;
+
+namespace {
+
+using MacFramework::String;
+
+// The cause of a failure with this code, in words that continue "because";
+// null when the code tells a person nothing they could act on.
+const char* CauseOfCode(std::int32_t code) {
+    switch (code) {
+    case fnfErr:
+        return "the file or folder could not be found. It may have been moved, renamed or deleted";
+    case dirNFErr:
+        return "a folder it needs could not be found";
+    case dskFulErr:
+        return "the disk is full. Make room on it and try again";
+    case eofErr:
+        return "the file ended sooner than expected. It may be damaged, or it may not be a Merrow "
+               "document";
+    case ioErr:
+        return "the disk could not be read or written";
+    case tmfoErr:
+        return "too many files are open. Close some documents and try again";
+    case dupFNErr:
+        return "a file of that name already exists";
+    case bdNamErr:
+    case errFSNameTooLong:
+        return "the file name is not valid or is too long";
+    case nsvErr:
+        return "the disk could not be found";
+    case notAFileErr:
+        return "a folder stands where a file was expected";
+    case errFSNotAFolder:
+        return "a file stands where a folder was expected";
+    default:
+        return nullptr;
+    }
+}
+
+// The cause of an XML reader's failure: what is wrong with the document and
+// where, when it says so.
+String CauseOfXML(const VantXML::XMLException& error) {
+    if (error.GetMessage() != nullptr && error.GetColumn() > 0) {
+        return String::Format(
+            String::Localized("the file is not well-formed XML (%s, on line %d, column %d)"),
+            error.GetMessage(), error.GetLine(), error.GetColumn());
+    }
+    if (error.GetMessage() != nullptr && error.GetFile() == nullptr) {
+        return String::Format(String::Localized("the file could not be read as XML (%s)"),
+                              error.GetMessage());
+    }
+    return String::Localized("the file could not be read as XML");
+}
+
+} // namespace
+
+String CreateErrorMessage(String action, const std::exception& error) {
+    if (const auto* xml = dynamic_cast<const VantXML::XMLException*>(&error)) {
+        return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
+                              CauseOfXML(*xml));
+    }
     if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
-        std::int32_t code = exception->GetErrorCode();
-        if (code == afpAccessDenied || code == permErr) {
+        const std::int32_t code = exception->GetErrorCode();
+        if (code == afpAccessDenied || code == permErr || code == wrPermErr) {
             return String::Format(
-                String::Localized(
-                    "Merrow was unable to %@ because a file permission error occurred. You may be "
-                    "able to fix this problem by going to the Finder and using the Get Info "
-                    "command to make sure that the document is unlocked and you have read/write "
-                    "access to it.\r\r[%s line %d, error code %d]"),
-                action, exception->GetFile(), exception->GetLine(), code);
+                String::Localized("Merrow was unable to %@ because a file permission error "
+                                  "occurred. Make sure that the file is not locked and that you "
+                                  "may read and change it and the folder it is in."),
+                action);
+        }
+        if (code == memFullErr) {
+            return String::Format(
+                String::Localized("Merrow was unable to %@ because it ran out of memory."), action);
+        }
+        if (const char* cause = CauseOfCode(code)) {
+            return String::Format(String::Localized("Merrow was unable to %@ because %@."), action,
+                                  String::Localized(cause));
         }
         return String::Format(
-            String::Localized("Merrow was unable to %@ because an error occurred.\r\r[%s line %d, "
-                              "error code %d]"),
-            action, exception->GetFile(), exception->GetLine(), code);
+            String::Localized("Merrow was unable to %@ because an unexpected error occurred. If "
+                              "it happens again, start Merrow from a terminal to read the "
+                              "details it writes there."),
+            action);
     }
     if (dynamic_cast<const std::bad_alloc*>(&error)) {
         return String::Format(
@@ -36,9 +103,49 @@ MacFramework::String CreateErrorMessage(MacFramework::String action, const std::
                           action, error.what());
 }
 
-void DisplayErrorAlert(MacFramework::String action, const std::exception& error) {
-    MacFramework::String message = CreateErrorMessage(action, error);
-    DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
+String DescribeErrorCause(const std::exception& error) {
+    if (const auto* xml = dynamic_cast<const VantXML::XMLException*>(&error)) {
+        return CauseOfXML(*xml);
+    }
+    if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
+        const std::int32_t code = exception->GetErrorCode();
+        if (code == afpAccessDenied || code == permErr || code == wrPermErr) {
+            return String::Localized("you may not change the file or the folder it is in");
+        }
+        if (code == memFullErr) {
+            return String::Localized("it ran out of memory");
+        }
+        if (const char* cause = CauseOfCode(code)) {
+            return String::Localized(cause);
+        }
+        return String::Localized("an unexpected error occurred");
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
+        return String::Localized("it ran out of memory");
+    }
+    return String::UTF8(error.what());
+}
+
+std::string DescribeErrorForLog(const std::exception& error) {
+    std::string text = error.what();
+    if (const auto* exception = dynamic_cast<const ErrorCodeException*>(&error)) {
+        const std::string context = exception->GetContextMessage().to_utf8();
+        if (!context.empty()) {
+            text += " (while: " + context + ")";
+        }
+    }
+    return text;
+}
+
+void LogError(const MacFramework::String& action, const std::exception& error) {
+    std::fprintf(stderr, "Merrow: could not %s: %s\n", action.to_utf8().c_str(),
+                 DescribeErrorForLog(error).c_str());
+}
+
+void DisplayErrorAlert(String action, const std::exception& error) {
+    LogError(action, error);
+    String message = CreateErrorMessage(action, error);
+    DebuggingHooks::DisplayAlert(String::Localized("Merrow error").to_utf8().c_str(),
                                  message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
 }
 

@@ -201,7 +201,8 @@ FileSpecification FileSpecification::UserTrashFolder(std::int16_t volume) {
 }
 
 FileSpecification FileSpecification::UserDocumentsFolder() {
-    return Folder(kOnAppropriateDisk, kDocumentsFolderType, false);
+    // A new account may have none yet: what the program saves there makes it.
+    return Folder(kOnAppropriateDisk, kDocumentsFolderType, true);
 }
 
 FileSpecification FileSpecification::TemporaryItemsFolder(std::int16_t volume) {
@@ -229,6 +230,8 @@ FileSpecification FileSpecification::UserApplicationSupportFolder() {
 }
 
 FileSpecification FileSpecification::UserPreferencesFolder() {
+    // Read from, never written to directly: the preferences' own writers
+    // make it when they first store something.
     return Folder(kUserDomain, kPreferencesFolderType, false);
 }
 

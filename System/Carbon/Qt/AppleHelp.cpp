@@ -1,14 +1,13 @@
 // Help books: registered from a bundle's Info keys, their pages shown by the
-// desktop's viewer for the page's file URL.
+// desktop's launcher (xdg-open) for the page's file URL.
 #include <Carbon/AppleHelp.h>
 
-#include <Carbon/GuiApplication.h>
 #include <CoreFoundation/CFBundle.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreFoundation/CFURL.h>
 #include <CoreServices/Files.h>
+#include <CoreServices/InternetConfig.h>
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <algorithm>
@@ -114,14 +113,22 @@ OSStatus AHGotoPage(CFStringRef bookName, CFStringRef path, CFStringRef anchor) 
         url.setFragment(QString::fromStdString(fragment));
     }
     const QByteArray encoded = url.toEncoded();
-    bool shown = false;
     if (gViewer) {
-        shown = gViewer(gViewerContext, encoded.constData());
-    } else {
-        Carbon::EnsureGuiApplication();
-        shown = QDesktopServices::openUrl(url);
+        return gViewer(gViewerContext, encoded.constData()) ? OSStatus{noErr}
+                                                            : OSStatus{kAHInternalErr};
     }
-    return shown ? OSStatus{noErr} : OSStatus{kAHInternalErr};
+    // The desktop's launcher, as every link opens: without one, its
+    // status (icConfigNotFoundErr) tells the caller why nothing shows.
+    ICInstance launcher = nullptr;
+    if (ICStart(&launcher, 'Dara') != noErr) {
+        return kAHInternalErr;
+    }
+    SInt32 start = 0;
+    SInt32 end = static_cast<SInt32>(encoded.size());
+    const OSStatus launched = ICLaunchURL(launcher, reinterpret_cast<ConstStr255Param>(""),
+                                          encoded.constData(), end, &start, &end);
+    ICStop(launcher);
+    return launched;
 }
 
 void Carbon::SetHelpPageViewer(HelpPageViewer viewer, void* context) {

@@ -1,8 +1,8 @@
 // Apple Help: a program's help book is a folder of HTML pages in its bundle,
 // named by the bundle's Info keys CFBundleHelpBookFolder (the folder, inside
 // the bundle) and CFBundleHelpBookName (the name pages are asked by). A page
-// is shown by the desktop's viewer for its file URL (Qt's QDesktopServices),
-// never through a shell.
+// is shown by the desktop's launcher for its file URL (ICLaunchURL, which
+// starts xdg-open), never through a shell.
 #pragma once
 
 #include <CoreFoundation/CFBase.h>
@@ -20,7 +20,8 @@ OSStatus AHRegisterHelpBook(const FSRef* appBundleRef);
 // Shows the page (a path inside the book's folder; null: index.html) of the
 // registered book, at the anchor when one is given. kAHInternalErr for a
 // book that is not registered or a page the viewer could not show, fnfErr
-// for a page that is not a file inside the book's folder.
+// for a page that is not a file inside the book's folder, and
+// icConfigNotFoundErr when this computer has no launcher (xdg-open).
 OSStatus AHGotoPage(CFStringRef bookName, CFStringRef path, CFStringRef anchor);
 
 namespace Carbon {

@@ -17,6 +17,13 @@ OSStatus ICStop(ICInstance inst);
 OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, SInt32 len,
                      SInt32* selStart, SInt32* selEnd);
 
+// Told when xdg-open, once started, found nothing on this computer to open
+// the URL with (no web browser or file viewer set up). It is called on a
+// thread of its own, after ICLaunchURL has returned noErr; null tells no
+// one.
+using ICLaunchFailedProc = void (*)(void* context, const char* url);
+void ICSetLaunchFailedProc(ICLaunchFailedProc proc, void* context);
+
 // ---- Test seam ----
 
 // Takes the URLs that ICLaunchURL checked, in place of xdg-open, so that a

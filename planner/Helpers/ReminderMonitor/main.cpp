@@ -1,6 +1,8 @@
 // The reminder monitor program: no options; it ends with 1 when a document
-// could not be saved at quit, else 0. When its display goes away it saves
-// what changed and ends the same way, as at quit.
+// could not be saved at quit, else 0. When its display goes away, or it is
+// sent SIGTERM or SIGINT (a session ending, a service manager, Ctrl-C), it
+// saves what changed and ends the same way, as at quit; a second such
+// signal ends it at once.
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/StdErrDestination.h"
@@ -10,9 +12,13 @@
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AETransport.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -36,9 +42,50 @@ void EndWithTheDisplay() {
     std::_Exit(monitor->GetExitStatus());
 }
 
+// On the main thread, for the first SIGTERM or SIGINT: the quit event's
+// work, then the loop ends.
+void QuitForSignal() {
+    MerrowReminderMonitor* const monitor = sRunning;
+    if (monitor == nullptr) {
+        return;
+    }
+    Vantrell::Debugging::DebugDestination::Write(1, "Asked to end: saving what changed");
+    monitor->ShutDown();
+    MacFramework::Application::QuitApplication();
+}
+
+// The signals that end the monitor are blocked in every thread (the mask is
+// set before any thread starts) and taken by a thread of their own, which
+// hands the quit to the main thread: a handler could not save safely.
+void TakeEndingSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) {
+        return;
+    }
+    std::thread([signals] {
+        int number = 0;
+        if (sigwait(&signals, &number) != 0) {
+            return;
+        }
+        MacFramework::Application::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(&QuitForSignal));
+        // A second one is not waited on: the default action ends the
+        // program, as its sender insists.
+        if (sigwait(&signals, &number) == 0) {
+            ::signal(number, SIG_DFL);
+            pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+            raise(number);
+        }
+    }).detach();
+}
+
 } // namespace
 
 int main(int, char* argv[]) {
+    TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
     if (!Carbon::CanMakeGuiApplication()) {
         // Reminders are kept and saved, but no window can show them: without

@@ -66,7 +66,15 @@ void CreateLink(const VantPlatform::FileSpecification& folder, const std::string
 
 MWFavoriteDocumentsList::MWFavoriteDocumentsList()
     : mFolder(VantPlatform::FileSpecification::UserApplicationSupportFolder()) {
+    // The program's data folder keeps the user's documents and changes:
+    // made here, it is the user's alone.
+    std::error_code error;
+    const bool existed = std::filesystem::exists(mFolder.AsBoostPath() / "Merrow", error);
     mFolder.CreateFolder(MacFramework::String::Constant("Merrow"));
+    if (!existed) {
+        std::filesystem::permissions(mFolder.AsBoostPath(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    }
     mFolder.CreateFolder(MacFramework::String::Constant("Favorites"));
 }
 

@@ -5,6 +5,7 @@
 #include "Interface/MainThreadHandOff.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalSyncAggregator.h"
@@ -19,16 +20,16 @@ namespace http::server {
 
 namespace {
 
-// Shows on the main thread what failed, as a failure that escapes an event
-// handler is shown; the phone gets the same text in its reply.
-void ShowFailure(const char* text) {
-    const MacFramework::String title = MacFramework::String::Localized("Unhandled exception", "");
-    const MacFramework::String message = MacFramework::String::Format(
-        MacFramework::String::Localized(
-            "An uncaught exception was thrown while handling an event: %s", ""),
-        text);
-    DebuggingHooks::DisplayAlert(title.to_utf8().c_str(), message.to_utf8().c_str(),
-                                 DebuggingHooks::kStopAlert);
+// Shows on the main thread, in words, what failed while the phone's
+// request was carried out; the details go to standard error. The phone gets
+// the exception's own text in its reply.
+void ShowFailure(const std::exception& error) {
+    const MacFramework::String action =
+        MacFramework::String::Localized("carry out what the phone asked", "phone request failure");
+    Vantrell::LogError(action, error);
+    const MacFramework::String message = Vantrell::CreateErrorMessage(action, error);
+    DebuggingHooks::DisplayAlert(MacFramework::String::Localized("Merrow error").to_utf8().c_str(),
+                                 message.to_utf8().c_str(), DebuggingHooks::kStopAlert);
 }
 
 } // namespace
@@ -84,10 +85,10 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         // user to see.
         throw;
     } catch (const std::exception& error) {
-        ShowFailure(error.what());
+        ShowFailure(error);
         throw;
     } catch (...) {
-        ShowFailure("unknown");
+        ShowFailure(ErrorCodeException(ErrorCodeException::kUnknown, 0, nullptr, 0));
         throw;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Interface/StdAlert.h"
 #include "Mac/Sources/SyncServer.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/Preferences.h"
 #include "Platform/String.h"
 #include "storage/SQLite.h"
@@ -47,7 +48,10 @@ void PhoneSyncControl::RestartSyncServer() {
             mServer = std::make_unique<SyncServer>("0.0.0.0", port, delegate);
         }
     } catch (const std::exception& e) {
-        mFailure = e.what();
+        // Shown to the user: in words, the details in the log.
+        std::fprintf(stderr, "Merrow: the phone sync server did not start: %s\n",
+                     Vantrell::DescribeErrorForLog(e).c_str());
+        mFailure = Vantrell::DescribeErrorCause(e).to_utf8();
         if (mFailure.empty()) {
             mFailure = "unknown error";
         }

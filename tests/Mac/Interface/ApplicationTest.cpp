@@ -7,6 +7,7 @@
 #include "Interface/AppleEventException.h"
 #include "Interface/Application.h"
 #include "Interface/MenuBar.h"
+#include "Interface/NoLauncherAlert.h"
 #include "Interface/Window.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
@@ -20,10 +21,18 @@
 #include <CoreServices/AEInteraction.h>
 #include <CoreServices/AEObjects.h>
 #include <CoreServices/AppleEvents.h>
+#include <CoreServices/InternetConfig.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -225,7 +234,7 @@ TEST_F(ApplicationTest, ADelegatesExceptionShowsOneAlert) {
     application.Main();
     const std::vector<RecordedAlert> shown = alerts.Alerts();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].message, "Unhandled exception");
+    EXPECT_EQ(shown[0].message, "Merrow error");
     EXPECT_NE(shown[0].explanation.find("the work broke"), std::string::npos);
 }
 
@@ -416,6 +425,73 @@ TEST_F(ApplicationTest, HelpPagesOpenFromTheBundlesHelpBookOnly) {
     EXPECT_NE(viewer.urls[0].find("/resources/Help/index.html#menus"), std::string::npos);
     EXPECT_NE(viewer.urls[1].find("/resources/Help/index.html"), std::string::npos);
     EXPECT_EQ(viewer.urls[1].find('#'), std::string::npos);
+}
+
+// Help opens through the desktop's launcher, xdg-open found on the PATH
+// (here a stub that notes what it was given); without one, an alert says so
+// in words and names the page's file, for the user to open by hand; so it
+// does when the launcher finds nothing to open the page with.
+TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
+    char pattern[] = "/tmp/merrow-help-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    std::filesystem::create_directories(folder / "with");
+    std::filesystem::create_directories(folder / "without");
+    const std::filesystem::path opened = folder / "opened";
+    {
+        std::ofstream stub(folder / "with" / "xdg-open");
+        stub << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".part'\n"
+             << "/bin/mv '" << opened.string() << ".part' '" << opened.string() << "'\n";
+    }
+    std::filesystem::permissions(folder / "with" / "xdg-open", std::filesystem::perms::owner_all);
+    // A launcher that finds no browser, as xdg-open on a minimal install.
+    std::filesystem::create_directories(folder / "nothing");
+    {
+        std::ofstream stub(folder / "nothing" / "xdg-open");
+        stub << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(folder / "nothing" / "xdg-open",
+                                 std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    Application::RegisterHelpBook();
+    AlertRecorder recorder;
+
+    ::setenv("PATH", (folder / "with").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(opened); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(opened);
+    const std::string url{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
+    EXPECT_NE(url.find("/resources/Help/index.html"), std::string::npos) << url;
+    EXPECT_TRUE(recorder.Alerts().empty());
+
+    ::setenv("PATH", (folder / "without").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    const std::vector<RecordedAlert> alerts = recorder.Alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Merrow could not open its help.");
+    EXPECT_NE(alerts[0].explanation.find("xdg-utils"), std::string::npos) << alerts[0].explanation;
+    EXPECT_NE(alerts[0].explanation.find("/resources/Help/index.html"), std::string::npos)
+        << alerts[0].explanation;
+
+    // Told once the launcher has ended, on the main thread.
+    MacFramework::WatchForLinksWithoutLauncher();
+    ::setenv("PATH", (folder / "nothing").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    for (int wait = 0; wait < 500 && recorder.Alerts().size() < 2; ++wait) {
+        RunCurrentEventLoop(0.02);
+    }
+    ICSetLaunchFailedProc(nullptr, nullptr);
+    ASSERT_EQ(recorder.Alerts().size(), 2u);
+    const RecordedAlert nothing = recorder.Alerts()[1];
+    EXPECT_EQ(nothing.message, "Merrow could not open the page.");
+    EXPECT_NE(nothing.explanation.find("/resources/Help/index.html"), std::string::npos)
+        << nothing.explanation;
+    EXPECT_EQ(nothing.explanation.find("file:"), std::string::npos) << nothing.explanation;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ApplicationTest, ThePendingRelaunchRunsOnceAndACancelledQuitDropsIt) {

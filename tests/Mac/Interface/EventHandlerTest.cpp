@@ -150,36 +150,47 @@ OSStatus SendTest() {
 
 } // namespace
 
+// What escapes a handler is told in words: the cause when its code names
+// one, else an unexpected error; its source, line and code go to the log.
 TEST(UnhandledExceptions, AreShownInOneStopAlertAndBecomeTheStatus) {
+    const std::string unexpected = "Merrow was unable to finish what you asked because an "
+                                   "unexpected error occurred. If it happens again, start Merrow "
+                                   "from a terminal to read the details it writes there.";
+    const std::string notFound = "Merrow was unable to finish what you asked because the file "
+                                 "or folder could not be found. It may have been moved, renamed "
+                                 "or deleted.";
     struct Row {
         const char* name;
         std::function<void()> body;
         OSStatus status;
         std::string explanation;
+        std::string logged;
     };
     const Row rows[] = {
         {"error code exception",
          [] { ThrowErrorCodeException(ErrorCodeException::kUnknown, -43, "/src/File.cpp", 12); },
-         -43, "ErrorCodeException -43, file File.cpp, line 12"},
+         -43, notFound, "File.cpp line 12, type unknown, error -43"},
         {"standard exception", [] { throw std::runtime_error("boom"); }, eventInternalErr,
-         "An uncaught exception was thrown while handling an event: boom"},
-        {"OSErr", [] { throw OSErr(-43); }, -43,
-         "An uncaught errror -43 was thrown while handling an event."},
-        {"OSStatus", [] { throw OSStatus(-9876); }, -9876,
-         "An uncaught errror -9876 was thrown while handling an event."},
-        {"anything else", [] { throw "a C string"; }, eventInternalErr,
-         "An unknown error was thrown while handling an event."},
+         "Merrow was unable to finish what you asked because an error occurred.\r\rThe error "
+         "message was: boom",
+         "boom"},
+        {"OSErr", [] { throw OSErr(-43); }, -43, notFound, "error -43"},
+        {"OSStatus", [] { throw OSStatus(-9876); }, -9876, unexpected, "error -9876"},
+        {"anything else", [] { throw "a C string"; }, eventInternalErr, unexpected, "error 0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CarbonDriver driver;
         Thrower thrower(row.body);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(SendTest(), row.status);
+        const std::string logged = testing::internal::GetCapturedStderr();
         ASSERT_EQ(driver.GetShownAlerts().size(), 1u);
         const Carbon::AlertDescription& alert = driver.GetShownAlerts()[0].description;
         EXPECT_EQ(alert.type, kAlertStopAlert);
-        EXPECT_EQ(alert.message, "Unhandled exception");
+        EXPECT_EQ(alert.message, "Merrow error");
         EXPECT_EQ(alert.explanation, row.explanation);
+        EXPECT_NE(logged.find(row.logged), std::string::npos) << logged;
     }
 }
 

@@ -537,11 +537,9 @@ TEST_F(NavigationDialogTest, AThrowingClientIsReportedAndTheProgramRunsOn) {
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
     EXPECT_EQ(alert.type, kAlertStopAlert);
-    EXPECT_EQ(alert.message, "Unhandled exception");
-    EXPECT_NE(alert.explanation.find("NavigationDialogTest.cpp"), std::string::npos)
-        << alert.explanation;
-    EXPECT_NE(alert.explanation.find("line "), std::string::npos) << alert.explanation;
-    EXPECT_NE(alert.explanation.find("was -36."), std::string::npos) << alert.explanation;
+    EXPECT_EQ(alert.message, "Merrow error");
+    EXPECT_EQ(alert.explanation, "Merrow was unable to finish what you asked because the disk "
+                                 "could not be read or written.");
     EXPECT_EQ(Carbon::GetWindowSheet(mWindow), nullptr);
 
     // The dialog is gone and the next one works.

@@ -397,10 +397,8 @@ TEST_F(PrintingTest, AFileThatCannotBeWrittenIsReported) {
     Print(answer);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Printing Error");
-    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation.rfind(
-                  "Print error: -36, file PrintDialog.cpp, line ", 0),
-              0u)
-        << mDriver.GetShownAlerts()[0].description.explanation;
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation,
+              "Merrow was unable to print because a folder it needs could not be found.");
     EXPECT_FALSE(fs::exists(answer.path));
 }
 

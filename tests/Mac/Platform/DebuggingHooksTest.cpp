@@ -49,6 +49,7 @@ TEST(DebuggingHooks, WithoutWindowsAlertsGoToStandardError) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Merrow: iPhone sync server exited with error code 5\n"
               ": \n"
+              "Merrow: could not save the document: no space left\n"
               "Merrow error: Merrow was unable to save the document because an error "
               "occurred.\r\rThe error message was: no space left\n");
 }

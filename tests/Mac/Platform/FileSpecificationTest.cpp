@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 using MacFramework::String;
 using VantPlatform::FileNameGenerator;
 using VantPlatform::FileSpecification;
@@ -203,10 +205,21 @@ TEST_F(FileSpecifications, SpecialFoldersAndBundleResources) {
     ScopedEnvironment tmp("TMPDIR", mFolder.c_str());
     ScopedEnvironment home("HOME", mFolder.c_str());
 
-    EXPECT_EQ(FileSpecification::UserApplicationSupportFolder().AsBoostPath(), PathOf("data"));
-    EXPECT_EQ(CodeOf([] { FileSpecification::UserPreferencesFolder(); }), -43); // not created
+    // The folders the program writes into are made when missing, private to
+    // the user, as a new account has none of them; the preferences folder
+    // is made by the preferences' writers.
+    EXPECT_EQ(CodeOf([] { FileSpecification::UserPreferencesFolder(); }), -43);
     std::filesystem::create_directories(PathOf("config/Merrow"));
     EXPECT_EQ(FileSpecification::UserPreferencesFolder().AsBoostPath(), PathOf("config/Merrow"));
+    for (const auto& [folder, path] :
+         {std::pair{&FileSpecification::UserApplicationSupportFolder, "data"},
+          std::pair{&FileSpecification::UserDocumentsFolder, "Documents"}}) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(std::filesystem::exists(PathOf(path)));
+        EXPECT_EQ(folder().AsBoostPath(), PathOf(path));
+        EXPECT_EQ(std::filesystem::status(PathOf(path)).permissions(),
+                  std::filesystem::perms::owner_all);
+    }
     EXPECT_EQ(CodeOf([] { FileSpecification::UserDesktopFolder(); }), -43);
     std::filesystem::create_directories(PathOf("Schreibtisch"));
     Write("config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"

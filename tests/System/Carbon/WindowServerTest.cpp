@@ -475,6 +475,22 @@ TEST_F(WindowServerTest, WindowAnsweringHandleDeactivateKeepsItsActiveLook) {
     EXPECT_FALSE(IsControlActive(HIViewGetRoot(plain)));
 }
 
+// A control draws by its window's activation (a default button is coloured
+// only in an active window): a window that loses or regains the activation
+// is drawn again whole, or a control last drawn the other way keeps that
+// look, as the default button of a sheet did after an alert.
+TEST_F(WindowServerTest, AWindowIsDrawnAgainWhenItsActivationChanges) {
+    WindowRef first = NewWindow(100, 100, 200, 100);
+    WindowRef second = NewWindow(400, 100, 200, 100);
+    for (WindowRef selected : {first, second, first}) {
+        HIViewSetNeedsDisplay(HIViewGetRoot(first), false);
+        HIViewSetNeedsDisplay(HIViewGetRoot(second), false);
+        SelectWindow(selected);
+        EXPECT_TRUE(HIViewGetNeedsDisplay(HIViewGetRoot(first)));
+        EXPECT_TRUE(HIViewGetNeedsDisplay(HIViewGetRoot(second)));
+    }
+}
+
 // Records what the window hears of commands, and lets its focus take Return
 // when told to.
 struct KeyProbe {

@@ -216,16 +216,17 @@ TEST_F(WebDAVApacheTest, TheChallengeIsAnsweredAndOnlyTheSecondReplyIsKept) {
     EXPECT_EQ(Read(path), "alpha");
 }
 
-TEST_F(WebDAVApacheTest, AWrongPasswordEndsInUnauthorizedAfterFewTries) {
+// The password is sent once: refused, the request ends there, rather than
+// counting against the account on a server that locks it after a few
+// failures.
+TEST_F(WebDAVApacheTest, AWrongPasswordIsSentOnce) {
     CocoaConnector wrong(ApacheServer::kUser, "wrong");
     const Outcome got = Run([&](auto cb) { Get(boost::ref(wrong), mServer->URL("/dav/"), cb); });
     EXPECT_EQ(got.status, 401);
     const auto lines = LoggedOf("/dav/", 2);
-    EXPECT_GE(lines.size(), 2u);
-    EXPECT_LE(lines.size(), 4u);
-    for (const std::string& line : lines) {
-        EXPECT_NE(line.find(" 401 "), std::string::npos) << line;
-    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "GET /dav/ 401 - -");
+    EXPECT_NE(lines[1].find(" 401 merrow "), std::string::npos) << lines[1];
 }
 
 TEST_F(WebDAVApacheTest, RedirectsKeepTheCredentialOnTheirOwnHostOnly) {

@@ -166,9 +166,33 @@ TEST_F(WebDAVSyncApacheTest, AForeignLockEndsTheSyncAtTheLock) {
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.step, WebDAVSync::Step::kLock);
     EXPECT_EQ(outcome.status, 423);
-    EXPECT_EQ(outcome.message, "Unable to lock remote file");
+    EXPECT_EQ(outcome.message,
+              "Unable to lock remote file: another program has locked it; try again later");
     EXPECT_EQ(Requests("/dav/plan.mwsql", before, 1), std::vector<std::string>{"LOCK 423"});
     EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+}
+
+// The two mistakes a person makes setting a sync up, told apart: a wrong
+// password (sent once, refused) and a folder that is not on the server.
+// Nothing is sent after the refused lock.
+TEST_F(WebDAVSyncApacheTest, AWrongPasswordAndAMissingFolderAreToldApart) {
+    CocoaConnector wrong(ApacheServer::kUser, "wrong");
+    const SyncOutcome refused = RunSync(boost::ref(wrong), mLocal, mServer->URL("/dav/plan.mwsql"));
+    EXPECT_EQ(refused.step, WebDAVSync::Step::kLock);
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.message,
+              "Unable to lock remote file: the server refused the name or password");
+    // The challenge, then the one request with the password.
+    EXPECT_EQ(RequestsIn(mServer->AccessLogOnce([](const std::vector<std::string>& log) {
+                  return RequestsIn(log, "/dav/plan.mwsql", 0, true).size() >= 2;
+              }),
+                         "/dav/plan.mwsql", 0, true),
+              (std::vector<std::string>{"LOCK 401", "LOCK 401"}));
+
+    const SyncOutcome missing = Sync(mLocal, "/dav/nowhere/plan.mwsql");
+    EXPECT_EQ(missing.step, WebDAVSync::Step::kLock);
+    EXPECT_EQ(missing.message, "Unable to lock remote file: the folder " +
+                                   mServer->URL("/dav/nowhere/") + " does not exist on the server");
 }
 
 // The server keeps the old file, the local data set has merged: the next

@@ -56,13 +56,16 @@ std::string Bytes(DesktopContext& context) {
 
 struct Handler : InsertExchangeFileErrorHandler {
     void XCalError(const String&, const String& element, const String& text,
-                   const String&) override {
+                   const String& message) override {
         errors.push_back(element.to_utf8() + "=" + text.to_utf8());
+        messages.push_back(message.to_utf8());
         if (throwAt != 0 && errors.size() == throwAt) {
             throw std::runtime_error("stopped");
         }
     }
     std::vector<std::string> errors;
+    // What a person reads of each problem.
+    std::vector<std::string> messages;
     std::size_t throwAt = 0;
 };
 
@@ -843,6 +846,9 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
            places, wishes, handler);
     EXPECT_EQ(wishes.size(), 5u);
     EXPECT_EQ(handler.errors, std::vector<std::string>{"xcal:rrule=FREQ=HOURLY"});
+    // The sentence alone, without where in the program it was raised.
+    EXPECT_EQ(handler.messages, std::vector<std::string>{"The recurrence rule does not have a "
+                                                         "frequency which Merrow supports."});
     const std::string text = Export(mContext);
     EXPECT_NE(text.find("<xcal:exdate>20240116T090000</xcal:exdate>\n"
                         "          <xcal:exdate>20240118T090000</xcal:exdate>"),

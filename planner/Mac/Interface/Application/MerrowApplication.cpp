@@ -117,8 +117,8 @@ void ReportOpenFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "Merrow: %s: %s\n", path.c_str(), reason.c_str());
 }
 
-void ReportOpenFailure(const std::string& path, const String& action, const std::exception& error) {
-    ReportOpenFailure(path, Vantrell::CreateErrorMessage(action, error).to_utf8());
+void ReportOpenFailure(const std::string& path, const String&, const std::exception& error) {
+    ReportOpenFailure(path, Vantrell::DescribeErrorForLog(error));
 }
 
 const FileType& MakeXMLFileType() {
@@ -226,7 +226,7 @@ bool MerrowApplication::IsHotSyncLibraryAvailable() {
 }
 
 void MerrowApplication::CheckConduitVersion() {
-    ConduitVersionCheck().CheckConduitVersion();
+    ConduitVersionCheck(mHotSyncAvailable).CheckConduitVersion();
 }
 
 void MerrowApplication::RestartSyncServer() {
@@ -347,6 +347,20 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
         GotoHelpPage(nullptr, nullptr);
         return noErr;
     case 'InsP':
+        if (!mHotSyncAvailable) {
+            // The window lists the HotSync users: without their library
+            // there is nothing to install for.
+            MacFramework::StdAlert alert;
+            alert.DisplayAlert(
+                kAlertNoteAlert,
+                String::Localized("The HotSync software is not installed.",
+                                  "handheld software without the HotSync library"),
+                String::Localized("Merrow installs its handheld software through the HotSync "
+                                  "software, which this computer does not have. Install it, "
+                                  "then start Merrow again.",
+                                  "handheld software without the HotSync library"));
+            return noErr;
+        }
         Vantrell::InstallPalmSoftwareWindow::Open(false);
         return noErr;
     case 'NSmp':
@@ -393,10 +407,57 @@ void MerrowApplication::SetMissingLaunchFiles(std::vector<std::string> files) {
 }
 
 void MerrowApplication::ReportMissingLaunchFiles() {
-    for (const std::string& path : std::exchange(mMissingLaunchFiles, {})) {
-        const ErrorCodeException notFound(ErrorCodeException::kUnknown, fnfErr, __FILE__, __LINE__);
-        Vantrell::DisplayErrorAlert(OpenActionText(std::filesystem::path(path)), notFound);
+    // One alert for them all, however many: the first few by name and the
+    // count. Each one's reason is already on standard error.
+    const std::vector<std::string> missing = std::exchange(mMissingLaunchFiles, {});
+    if (missing.empty()) {
+        return;
     }
+    constexpr std::size_t kNamed = 5;
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    if (missing.size() == 1) {
+        alert->DisplayAlert(
+            kAlertStopAlert,
+            String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
+                                             "one file named at start is missing"),
+                           String::UTF8(std::filesystem::path(missing[0]).filename().string())),
+            String::Localized("It may have been moved, renamed or deleted, or its name may be "
+                              "mistyped.",
+                              "why a file named at start is missing"));
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < std::min(kNamed, missing.size()); ++i) {
+        names += String::Format(String::Localized("\u201C%@\u201D\n", "a missing file in the list"),
+                                String::UTF8(std::filesystem::path(missing[i]).filename().string()))
+                     .to_utf8();
+    }
+    if (missing.size() > kNamed) {
+        names += String::Format(String::Localized("and %d more", "the missing files not named"),
+                                static_cast<std::int32_t>(missing.size() - kNamed))
+                     .to_utf8();
+    }
+    alert->DisplayAlert(
+        kAlertStopAlert,
+        String::Format(String::Localized("%d files could not be found.",
+                                         "files named at start are missing: their count"),
+                       static_cast<std::int32_t>(missing.size())),
+        String::Format(String::Localized("They may have been moved, renamed or deleted, or their "
+                                         "names may be mistyped.\n\n%@",
+                                         "why files named at start are missing, and their names"),
+                       String::UTF8(names)));
+}
+
+void MerrowApplication::ShowUnreadableFileAlert(const std::filesystem::path& path) {
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(
+        kAlertStopAlert, String::Localized("Merrow error"),
+        String::Format(String::Localized("Merrow was unable to %@ because it is not a Merrow "
+                                         "document or exchange file, nor a file of another "
+                                         "planner that Merrow can convert (OmniFocus, OPML, "
+                                         "ShadowPlan, MyLifeOrganized).",
+                                         "a file that is no document and cannot be converted"),
+                       OpenActionText(path)));
 }
 
 OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
@@ -453,7 +514,14 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
     ReportMissingLaunchFiles();
     MWUserPrefs& prefs = MWUserPrefs::Get();
     for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
-        RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
+        // A record whose files are gone must not keep the files named now
+        // from opening.
+        try {
+            RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Merrow: changes of the last session not recovered: %s\n",
+                         Vantrell::DescribeErrorForLog(error).c_str());
+        }
     }
     prefs.FreeAllPreviousOpenDocumentInfo();
 
@@ -528,6 +596,7 @@ void MerrowApplication::OpenFile(const std::filesystem::path& path, bool recordR
         const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(path);
         if (converted.empty()) {
             ReportOpenFailure(path.string(), "Conversion failed. No exchange file was generated.");
+            ShowUnreadableFileAlert(path);
             return;
         }
         // The temporary exchange file goes whether or not it could be read.
@@ -586,7 +655,14 @@ MerrowDocument* MerrowApplication::OpenMerrowDocument(const FileSpecification& f
     }
     bool partial = false;
     try {
-        document->Open(file);
+        if (fromAutoSave && bindTo == nullptr) {
+            // The changes of a document never saved come back untitled:
+            // Save then asks where they go, rather than writing into the
+            // auto-save file out of the user's sight.
+            document->LoadMWDFile(file.AsBoostPath());
+        } else {
+            document->Open(file);
+        }
     } catch (const std::exception& error) {
         if (document->CountExistingWishes() > 0) {
             const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
@@ -756,6 +832,13 @@ void MerrowApplication::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     }
     FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
         info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
+    // An empty file holds no changes (an auto-save cut off by a crash in an
+    // earlier version): nothing to offer, and nothing to keep.
+    std::error_code error;
+    if (std::filesystem::file_size(autoSaveFile.AsBoostPath(), error) == 0 && !error) {
+        autoSaveFile.Delete();
+        return;
+    }
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
     const String title = String::Localized("Recover auto-save file?", "title of recovery alert");

@@ -99,8 +99,8 @@ public:
     // ---- Opening documents ----
 
     // Files named at start that do not exist: the first open event shows
-    // an error alert for each, so that a person who double-clicked a
-    // document learns why it did not open.
+    // one alert that names the first few and counts them, so that a person
+    // who double-clicked a document learns why it did not open.
     void SetMissingLaunchFiles(std::vector<std::string> files);
 
     OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
@@ -188,8 +188,11 @@ protected:
 private:
     static MerrowApplication* sApplication;
 
-    // Runs the steps after the read; closes the window on any failure.
     void ReportMissingLaunchFiles();
+    // The open-error alert for a file that is no document and that no
+    // conversion takes.
+    static void ShowUnreadableFileAlert(const std::filesystem::path& path);
+    // Runs the steps after the read; closes the window on any failure.
     MerrowDocument* FinishOpening(MerrowDocument* document, MacFramework::DocumentWindow* window,
                                   const VantPlatform::FileSpecification& file,
                                   const VantPlatform::FileSpecification* bindTo);

@@ -11,6 +11,7 @@
 
 #include <MacErrors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,10 @@ constexpr DurationPicker::Units kPreferredUnits[] = {
     DurationPicker::kDays,  DurationPicker::kHours,
 };
 
+// Counts of four digits at most: the field is three characters wide.
+constexpr short kLongestCount = 4;
+constexpr std::int32_t kLargestCount = 9999;
+
 [[noreturn]] void ThrowUnreadable() {
     ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
 }
@@ -35,6 +40,7 @@ DurationPicker::DurationPicker(MacFramework::Control& parent, ActionQueue& undoQ
     mNumber = std::make_unique<MacFramework::EditText>(
         *this, undoQueue, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 3);
     mNumber->UseNumericKeyFilter();
+    mNumber->SetMaximumLength(kLongestCount);
     mUnits = std::make_unique<MacFramework::PopupButton>(*this, GetTimeUnitsMenu(), true, nullptr,
                                                          0, 0, 0, false);
     // Its size request follows the item shown: with one of the longest
@@ -101,6 +107,30 @@ Minutes DurationPicker::GetDuration() {
         ThrowUnreadable();
     }
     return Minutes(static_cast<std::int32_t>(product));
+}
+
+std::int32_t DurationPicker::MaximumCount(MenuItemIndex units) {
+    return std::min(kLargestCount,
+                    std::numeric_limits<std::int32_t>::max() / UnitsToMinutes(units));
+}
+
+std::optional<Minutes> DurationPicker::ReadDuration() {
+    const MenuItemIndex units = mUnits->SelectedMenuItemIndex();
+    CFStringRef name = nullptr;
+    String unitName;
+    if (CopyMenuItemTextAsCFString(GetTimeUnitsMenu(), units, &name) == noErr && name != nullptr) {
+        unitName = String::AlreadyRetained(name);
+    }
+    const std::int32_t largest = MaximumCount(units);
+    const std::optional<double> count = mNumber->ReadNumber(
+        Format(), 0, largest,
+        String::Format(String::Localized("Enter a number of %@ from 0 to %d.",
+                                         "a duration refused: the unit, the largest count"),
+                       unitName, largest));
+    if (!count) {
+        return std::nullopt;
+    }
+    return Minutes(static_cast<std::int32_t>(*count) * UnitsToMinutes(units));
 }
 
 void DurationPicker::SetDuration(Minutes minutes) {

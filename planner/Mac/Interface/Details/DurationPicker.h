@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ActionQueue;
 
@@ -43,6 +44,13 @@ public:
     // An empty or unreadable field, or a product beyond 32 bits, throws
     // ErrorCodeException (OSStatus -50).
     Minutes GetDuration();
+    // The duration a sheet takes when OK is pressed: a count from 0 to
+    // MaximumCount of the chosen unit. Anything else is refused in words
+    // (the field's EditText::ReadNumber), and the answer is empty.
+    std::optional<Minutes> ReadDuration();
+    // The largest count of the unit a duration may hold: four digits, as
+    // many years as fit 32 bits of minutes.
+    static std::int32_t MaximumCount(MenuItemIndex units);
     // Shows the duration in the largest unit that divides it exactly.
     void SetDuration(Minutes minutes);
 

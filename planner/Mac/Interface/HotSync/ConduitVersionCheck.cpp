@@ -41,11 +41,15 @@ std::filesystem::path MainSharedSupportFolder() {
 
 // Earlier builds kept the answer in a preferences file named after the
 // constant itself rather than the program. Its version, read from that file;
-// empty when there is none.
+// empty when there is none, or no preferences folder.
 String LegacyQueriedVersion() {
-    const std::filesystem::path file =
-        VantPlatform::FileSpecification::UserPreferencesFolder().AsBoostPath() /
-        "kCFPreferencesCurrentApplication.plist";
+    std::filesystem::path file;
+    try {
+        file = VantPlatform::FileSpecification::UserPreferencesFolder().AsBoostPath() /
+               "kCFPreferencesCurrentApplication.plist";
+    } catch (const std::exception&) {
+        return String();
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return String();
@@ -81,14 +85,16 @@ String LegacyQueriedVersion() {
 
 } // namespace
 
-ConduitVersionCheck::ConduitVersionCheck()
-    : ConduitVersionCheck(std::filesystem::path(),
-                          [] { Vantrell::InstallPalmSoftwareWindow::Open(true); }) {}
+ConduitVersionCheck::ConduitVersionCheck(bool libraryAvailable)
+    : ConduitVersionCheck(
+          std::filesystem::path(), [] { Vantrell::InstallPalmSoftwareWindow::Open(true); },
+          libraryAvailable) {}
 
 ConduitVersionCheck::ConduitVersionCheck(std::filesystem::path sharedSupport,
-                                         std::function<void()> openInstaller)
+                                         std::function<void()> openInstaller, bool libraryAvailable)
     : mSharedSupport(std::move(sharedSupport))
-    , mOpenInstaller(std::move(openInstaller)) {}
+    , mOpenInstaller(std::move(openInstaller))
+    , mLibraryAvailable(libraryAvailable) {}
 
 String ConduitVersionCheck::GetBundledConduitVersion() const {
     try {
@@ -138,6 +144,9 @@ String ConduitVersionCheck::GetCurrentConduitVersion() {
 
 void ConduitVersionCheck::CheckConduitVersion() noexcept {
     try {
+        if (!mLibraryAvailable) {
+            return; // no HotSync software to install for
+        }
         const String offered = GetBundledConduitVersion();
         if (offered.empty()) {
             return;
@@ -161,9 +170,10 @@ void ConduitVersionCheck::CheckConduitVersion() noexcept {
         if (!installed.empty() && CompareVersions(installed.to_utf8(), offered.to_utf8()) >= 0) {
             return;
         }
-        mOpenInstaller();
+        // Asked once, whatever becomes of the window.
         preferences.Set(kQueriedVersionKey, static_cast<CFStringRef>(offered));
         preferences.Synchronize();
+        mOpenInstaller();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ConduitVersionCheck: %s\n", e.what());
     }

@@ -12,6 +12,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/HotSync/ConduitPlugIns.h"
 #include "Platform/Bundle.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Platform/URL.h"
@@ -142,51 +143,47 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
     : Window(kMovableModalWindowClass, kWindowStandardHandlerAttribute, &kInitialBounds)
     , mSharedSupport(std::move(sharedSupport)) {
     using namespace MacFramework;
-    try {
-        SetWindowTitleWithCFString(
-            GetWindowRef(), String::Localized("Install Palm Software", "installer window title"));
-        GetRootControl().SetStandardMargins(true);
-        mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
-        mMessage = std::make_unique<StaticText>(
-            *mLayout,
-            outOfDate ? String::Localized(
-                            "You are not running the most recent version of the Merrow conduit.",
-                            "installer message, conduit out of date")
-                      : String::Localized(
-                            "Re-install the Merrow conduit and the mobile edition for Palm OS.",
-                            "installer message"),
-            TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
-        mInstallConduit = std::make_unique<CheckBox>(
-            *mLayout,
-            String::Localized("Install the Merrow conduit", "installer check box for the conduit"),
-            1, true);
-        mHandhelds = std::make_unique<IndentedLayout>(*mLayout, 0.0f);
-        mHandheldsTitle = std::make_unique<StaticText>(
-            *mHandhelds,
-            String::Localized("Install the mobile edition of Merrow onto these handhelds:",
-                              "installer title of the handheld list"),
-            TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
-        // Long texts wrap rather than run past the window's edge.
-        mMessage->SetIdealWrappingWidth(kTextWidth);
-        mHandheldsTitle->SetIdealWrappingWidth(kTextWidth);
-        const std::uint16_t count = Palm::User::Count();
-        for (std::uint16_t index = 0; index < count; ++index) {
-            const Palm::User user(index);
-            const String name = user.Name();
-            mUserBoxes.push_back({std::make_unique<CheckBox>(*mHandhelds, name, 1, true),
-                                  user.GetID(), name.to_utf8()});
-        }
-        mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
-        mCancelButton = std::make_unique<PushButton>(
-            *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
-        mInstallButton = std::make_unique<PushButton>(
-            *mButtons, String::Localized("Install", "installer Install button"), kHICommandOK,
-            true);
-    } catch (...) {
-        // Not shown and not current: the creator's reference goes with it.
-        Close();
-        throw;
+    // A failure here (the user library cannot list its users) unwinds the
+    // members and the window as any constructor does: the object is not
+    // deleted here, or its members would be destroyed twice.
+    SetWindowTitleWithCFString(
+        GetWindowRef(), String::Localized("Install Palm Software", "installer window title"));
+    GetRootControl().SetStandardMargins(true);
+    mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
+    mMessage = std::make_unique<StaticText>(
+        *mLayout,
+        outOfDate
+            ? String::Localized(
+                  "You are not running the most recent version of the Merrow conduit.",
+                  "installer message, conduit out of date")
+            : String::Localized("Re-install the Merrow conduit and the mobile edition for Palm OS.",
+                                "installer message"),
+        TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
+    mInstallConduit = std::make_unique<CheckBox>(
+        *mLayout,
+        String::Localized("Install the Merrow conduit", "installer check box for the conduit"), 1,
+        true);
+    mHandhelds = std::make_unique<IndentedLayout>(*mLayout, 0.0f);
+    mHandheldsTitle = std::make_unique<StaticText>(
+        *mHandhelds,
+        String::Localized("Install the mobile edition of Merrow onto these handhelds:",
+                          "installer title of the handheld list"),
+        TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
+    // Long texts wrap rather than run past the window's edge.
+    mMessage->SetIdealWrappingWidth(kTextWidth);
+    mHandheldsTitle->SetIdealWrappingWidth(kTextWidth);
+    const std::uint16_t count = Palm::User::Count();
+    for (std::uint16_t index = 0; index < count; ++index) {
+        const Palm::User user(index);
+        const String name = user.Name();
+        mUserBoxes.push_back(
+            {std::make_unique<CheckBox>(*mHandhelds, name, 1, true), user.GetID(), name.to_utf8()});
     }
+    mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
+    mCancelButton = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
+    mInstallButton = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Install", "installer Install button"), kHICommandOK, true);
     sCurrentWindow = this;
 }
 
@@ -255,7 +252,8 @@ std::vector<std::string> InstallPalmSoftwareWindow::InstallPalmApplication() {
             ReplaceFile(source, folder / kHandheldApplication);
         } catch (const std::exception& e) {
             failures.push_back(Failure("INSTALL_FAILED_FOR_USER",
-                                       "installer failure for a handheld", box.mName, e.what()));
+                                       "installer failure for a handheld", box.mName,
+                                       Vantrell::DescribeErrorCause(e).to_utf8()));
         }
     }
     return failures;
@@ -275,7 +273,7 @@ std::vector<std::string> InstallPalmSoftwareWindow::InstallConduit() {
         return {};
     } catch (const std::exception& e) {
         return {Failure("INSTALL_FAILED_CONDUIT", "installer failure for the conduit",
-                        std::string(name), e.what())};
+                        std::string(name), Vantrell::DescribeErrorCause(e).to_utf8())};
     }
 }
 

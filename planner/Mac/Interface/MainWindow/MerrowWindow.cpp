@@ -36,6 +36,7 @@
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/OpenFileHandle.h"
@@ -52,6 +53,7 @@
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
+#include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
 #include <Carbon/Navigation.h>
@@ -60,8 +62,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using MacFramework::String;
 
@@ -763,6 +768,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
     case kSyncLaunchBarCommand:
         return noErr;
     case kOKCommand: {
+        mAutoSaveAlertShowing = false;
         // The action answers this one OK only: a later OK from an alert
         // without an action of its own must not run it again.
         const fastdelegate::FastDelegate0<void> action = mOKDelegate;
@@ -773,6 +779,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
         return DocumentWindow::ProcessCommand(command, modifiers);
     }
     case kCancelCommand:
+        mAutoSaveAlertShowing = false;
         mOKDelegate.clear();
         return DocumentWindow::ProcessCommand(command, modifiers);
     default:
@@ -996,6 +1003,7 @@ void MerrowWindow::ResetICalSyncClient() {
 // ---- Saving ----
 
 void MerrowWindow::HandleSaveAs() {
+    DismissAutoSaveAlert();
     MacFramework::NavigationDialog dialog(*this, 0);
     dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), MerrowDocument::GetDocumentFileType(),
                                VantPlatform::FileType::MerrowExchangeFile(),
@@ -1078,94 +1086,173 @@ void MerrowWindow::AutoSave() {
         return;
     }
     mLastAutoSaveSerial = serial;
+    // The timer's callback must not throw, and no failure of it may stand
+    // in the way of a save or a quit: it is told once, in words.
     try {
-        bool isNew = false;
-        const VantPlatform::FileSpecification target = AutoSaveTarget(isNew);
-        try {
-            VantPlatform::SaveFileSafely save(target, MerrowDocument::GetDocumentFileType());
-            {
-                VantPlatform::OpenFileHandle handle(save.GetNewFile(), fsRdWrPerm);
-                FileOutputStream stream(handle);
-                // Room for what the last auto-save wrote and a little growth,
-                // so the buffer is not copied as it fills.
-                stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
-                mDocument->GetDataSet().Write(stream);
-                stream.Commit();
-                mLastAutoSaveSize = stream.size();
-            }
-            save.SaveWasSuccessful();
-        } catch (...) {
-            // A file made for this save and never filled is not left behind.
-            if (isNew) {
-                VantPlatform::FileSpecification made = target;
-                try {
-                    made.Delete();
-                } catch (...) {
-                }
-            }
-            throw;
-        }
-        if (isNew) {
-            mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(target.GetFSRef()));
-            MWUserPrefs::Get().Save();
-        }
+        WriteAutoSaveFile();
         mLastAutoSaveError.reset();
-    } catch (const ErrorCodeException& e) {
-        ShowAutoSaveError(
-            String::Format(String::Localized("AUTO_SAVE_EXCEPTION", "Auto-save error message"),
-                           static_cast<int>(e.GetErrorCode()), String::UTF8(e.GetFile()),
-                           static_cast<int>(e.GetLine())));
     } catch (const std::exception& e) {
-        ShowAutoSaveError(String::UTF8(e.what()));
+        ShowAutoSaveError(e);
     }
 }
 
-VantPlatform::FileSpecification MerrowWindow::AutoSaveTarget(bool& isNew) {
-    const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
-    if (alias.HasAlias()) {
-        // A file someone removed since is replaced by a new one, rather than
-        // failing every five minutes.
+void MerrowWindow::WriteAutoSaveFile() {
+    const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
+    if (const std::optional<VantPlatform::FileSpecification> file = ExistingAutoSaveFile()) {
+        VantPlatform::SaveFileSafely save(*file, type);
+        WriteAutoSaveData(save.GetNewFile());
+        save.SaveWasSuccessful();
+        return;
+    }
+    // The first auto-save since the last save goes beside the document,
+    // named after it, when its folder takes it; else, as for a document
+    // never saved, into the program's own data folder. Either way it is
+    // written as a save is, so that a crash on the way leaves no part-file
+    // under the auto-save's name.
+    String baseName = String::Localized("Merrow auto", "filename prefix for autosave file");
+    std::vector<std::function<VantPlatform::FileSpecification()>> folders;
+    if (mDocument->HasFile()) {
         try {
-            VantPlatform::FileSpecification file(
-                alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
-            if (file.IsFile() || file.IsDirectory()) {
-                isNew = false;
-                return file;
-            }
-        } catch (const ErrorCodeException&) {
+            const VantPlatform::FileSpecification document(mDocument->GetFile());
+            baseName = document.GetName();
+            folders.emplace_back([document] {
+                VantPlatform::FileSpecification folder(document);
+                folder.Parent();
+                return folder;
+            });
+        } catch (const std::exception&) {
+            // The file is gone (its disk taken out): the data folder keeps
+            // the changes.
         }
     }
-    isNew = true;
-    const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
-    if (mDocument->HasFile()) {
-        VantPlatform::FileSpecification file(mDocument->GetFile());
-        VantPlatform::FileNameGenerator name(file.GetName(), type);
-        file.Parent();
-        file.CreateFile(name);
-        return file;
+    folders.emplace_back(&DataFolder);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        try {
+            const VantPlatform::FileSpecification folder = folders[i]();
+            VantPlatform::FileNameGenerator name(baseName, type);
+            VantPlatform::SaveFileSafely save(folder, FreeName(folder, name), type);
+            WriteAutoSaveData(save.GetNewFile());
+            const VantPlatform::FileSpecification written = save.SaveWasSuccessful();
+            mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(written.GetFSRef()));
+            MWUserPrefs::Get().Save();
+            return;
+        } catch (const std::exception& e) {
+            if (i + 1 == folders.size()) {
+                throw;
+            }
+            std::fprintf(stderr,
+                         "Merrow: the changes could not be saved aside beside the document (%s); "
+                         "they go to Merrow's data folder\n",
+                         Vantrell::DescribeErrorForLog(e).c_str());
+        }
     }
-    VantPlatform::FileNameGenerator name(
-        String::Localized("Merrow auto", "filename prefix for autosave file"), type);
-    VantPlatform::FileSpecification folder = VantPlatform::FileSpecification::UserDocumentsFolder();
-    folder.CreateFile(name);
+}
+
+void MerrowWindow::WriteAutoSaveData(const VantPlatform::FileSpecification& file) {
+    VantPlatform::OpenFileHandle handle(file, fsRdWrPerm);
+    FileOutputStream stream(handle);
+    // Room for what the last auto-save wrote and a little growth, so the
+    // buffer is not copied as it fills.
+    stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
+    mDocument->GetDataSet().Write(stream);
+    stream.Commit();
+    mLastAutoSaveSize = stream.size();
+}
+
+std::optional<VantPlatform::FileSpecification> MerrowWindow::ExistingAutoSaveFile() {
+    const VantPlatform::FileSystemAlias& alias = mOpenDocumentInfo->GetAutoSaveAlias();
+    if (!alias.HasAlias()) {
+        return std::nullopt;
+    }
+    // A file someone removed since is replaced by a new one, rather than
+    // failing every five minutes.
+    try {
+        VantPlatform::FileSpecification file(alias.GetAlias(),
+                                             VantPlatform::FileSpecification::kAllowUserInterface);
+        if (file.IsFile()) {
+            return file;
+        }
+    } catch (const ErrorCodeException&) {
+    }
+    return std::nullopt;
+}
+
+VantPlatform::FileSpecification MerrowWindow::DataFolder() {
+    VantPlatform::FileSpecification folder =
+        VantPlatform::FileSpecification::UserApplicationSupportFolder();
+    const String name = String::Constant("Merrow");
+    std::error_code error;
+    const bool existed = std::filesystem::exists(folder.AsBoostPath() / name.to_utf8(), error);
+    folder.CreateFolder(name);
+    if (!existed) {
+        // It keeps the user's changes: only the user may read them.
+        std::filesystem::permissions(folder.AsBoostPath(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    }
     return folder;
 }
 
-void MerrowWindow::ShowAutoSaveError(const String& message) {
+String MerrowWindow::FreeName(const VantPlatform::FileSpecification& folder,
+                              VantPlatform::FileNameGenerator& generator) {
+    constexpr int kAttempts = 1000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const String name = generator.GetProposedFileName();
+        VantPlatform::FileSpecification item(folder);
+        try {
+            item.Child(name);
+        } catch (const ErrorCodeException& e) {
+            if (e.GetErrorCode() == fnfErr) {
+                return name;
+            }
+            throw;
+        }
+        generator.ChangeFileName();
+    }
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, dupFNErr);
+}
+
+void MerrowWindow::ShowAutoSaveError(const std::exception& error) {
+    const String action =
+        String::Localized("save a copy of your changes", "the action of a failed auto-save");
+    Vantrell::LogError(action, error);
+    const String message = String::Format(
+        String::Localized("AUTO_SAVE_FAILED", "Auto-save error message: the failure in words"),
+        Vantrell::CreateErrorMessage(action, error));
     // The same failure every five minutes would bury the window in sheets.
     const std::string text = message.to_utf8();
     if (mLastAutoSaveError == text) {
         return;
     }
     mLastAutoSaveError = text;
-    // The timer's callback must not throw: a sheet that cannot show (another
-    // one is up) leaves the failure on standard error.
+    // Another sheet (a save dialog, a settings sheet) is the user's work:
+    // the failure waits in the log rather than in its way.
+    if (Carbon::GetWindowSheet(GetWindowRef()) != nullptr) {
+        return;
+    }
     try {
         ShowAlert(String::Localized("Auto-save error", "Title of auto-save error sheet"), message,
                   fastdelegate::FastDelegate0<void>());
+        mAutoSaveAlertShowing = true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "MerrowWindow: auto-save failed: %s (%s)\n", text.c_str(), e.what());
+        std::fprintf(stderr, "Merrow: the auto-save alert could not be shown: %s\n", e.what());
     }
+}
+
+void MerrowWindow::DismissAutoSaveAlert() {
+    if (!mAutoSaveAlertShowing) {
+        return;
+    }
+    mAutoSaveAlertShowing = false;
+    if (DialogRef alert = GetDialogFromWindow(Carbon::GetWindowSheet(GetWindowRef()))) {
+        Carbon::AnswerAlert(alert, kAlertStdAlertOKButton);
+    }
+}
+
+void MerrowWindow::HandleCloseRequest(OSType saving, CFURLRef saveIn) {
+    // A failed auto-save's notice never stands between the user and the
+    // question about saving, nor a quit.
+    DismissAutoSaveAlert();
+    DocumentWindow::HandleCloseRequest(saving, saveIn);
 }
 
 void MerrowWindow::DeleteAutoSaveFile() {
@@ -1177,7 +1264,10 @@ void MerrowWindow::DeleteAutoSaveFile() {
         try {
             VantPlatform::FileSpecification file(
                 alias.GetAlias(), VantPlatform::FileSpecification::kAllowUserInterface);
-            file.Delete();
+            // Never the document's own file, whatever bound it there.
+            if (!mDocument->HasFile() || !mDocument->IsForFile(file.GetFSRef())) {
+                file.Delete();
+            }
         } catch (...) {
             // Gone already, or not ours to delete: nothing to keep.
         }

@@ -33,6 +33,7 @@
 #include "Platform/FastDelegate.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,7 @@ class CocoaConnector;
 }
 
 namespace VantPlatform {
+class FileNameGenerator;
 class FileSpecification;
 class FileType;
 } // namespace VantPlatform
@@ -180,6 +182,9 @@ public:
     void PlaceAt(const Rect& frame);
 
     bool AutoSaveOnClose() const override { return true; }
+    // An auto-save failure's sheet is answered first: it never stands in
+    // the way of the question about saving, or of a quit.
+    void HandleCloseRequest(OSType saving, CFURLRef saveIn) override;
     bool UIStateIsModified() const override;
     void ClearUIStateModifications() override;
     void SavedDocument() override;
@@ -295,10 +300,22 @@ private:
     void SaveAsSQLiteFile(NavReplyRecord& reply);
     void ChooseFile(NavReplyRecord& reply) override;
     void SyncContexts(MerrowDocument& other, const std::string& otherName);
-    void ShowAutoSaveError(const MacFramework::String& message);
-    // The file the next auto-save writes: the remembered one, else a new one
-    // beside the document or in Documents.
-    VantPlatform::FileSpecification AutoSaveTarget(bool& isNew);
+    // Writes the changes into the remembered auto-save file, or into a new
+    // one (beside the document, else in the data folder) that it remembers.
+    void WriteAutoSaveFile();
+    void WriteAutoSaveData(const VantPlatform::FileSpecification& file);
+    // The remembered auto-save file while it is there.
+    std::optional<VantPlatform::FileSpecification> ExistingAutoSaveFile();
+    // $XDG_DATA_HOME/Merrow, made when missing, private to the user.
+    static VantPlatform::FileSpecification DataFolder();
+    // The generator's first name that nothing in the folder has.
+    static MacFramework::String FreeName(const VantPlatform::FileSpecification& folder,
+                                         VantPlatform::FileNameGenerator& generator);
+    // Logs the failure and shows it in words in a sheet, unless it was the
+    // last one shown or the window already shows a sheet.
+    void ShowAutoSaveError(const std::exception& error);
+    // Answers the auto-save failure's sheet when it shows.
+    void DismissAutoSaveAlert();
     void RecordDocumentFile();
     void SavePreferences();
 
@@ -334,6 +351,8 @@ private:
     // The message of the last auto-save failure shown; a failure with the
     // same message is not shown again.
     std::optional<std::string> mLastAutoSaveError;
+    // That failure's sheet shows.
+    bool mAutoSaveAlertShowing = false;
     bool mSheetOpening = false;
     fastdelegate::FastDelegate0<void> mOKDelegate;
     // The user whose settings the OK of the pairing warning opens.

@@ -5,6 +5,7 @@
 #include "Interface/Timer.h"
 #include "Mac/Interface/MainWindow/UpdateAvailableWindow.h"
 #include "Mac/Sources/VersionComparison.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/Preferences.h"
 #include "Platform/String.h"
 
@@ -21,12 +22,29 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 using MacFramework::String;
 
 namespace Vantrell {
 
 namespace {
+
+// A refused request, in words: the status alone tells a person nothing.
+std::string StatusInWords(int status) {
+    const std::string code = " (HTTP status " + std::to_string(status) + ")";
+    switch (status) {
+    case 401:
+    case 403:
+        return "the server refused access to the feed" + code;
+    case 404:
+    case 410:
+        return "the server has no feed at that address" + code;
+    default:
+        return status >= 500 ? "the server failed to answer" + code
+                             : "the server refused the request" + code;
+    }
+}
 
 std::string Lowercase(std::string_view text) {
     std::string lower(text);
@@ -200,14 +218,15 @@ void SoftwareUpdate::Fail(const std::string& reason) {
 void SoftwareUpdate::Finish() {
     Cancel();
     if (mStatus != 200) {
-        Fail("the server answered " + std::to_string(mStatus));
+        Fail(StatusInWords(mStatus));
         return;
     }
     std::optional<Release> newest;
     try {
         newest = ParseFeed(mFeed);
     } catch (const std::exception& e) {
-        Fail(std::string("the feed cannot be read: ") + e.what());
+        std::fprintf(stderr, "SoftwareUpdate: %s\n", Vantrell::DescribeErrorForLog(e).c_str());
+        Fail("the feed cannot be read: " + Vantrell::DescribeErrorCause(e).to_utf8());
         return;
     }
     mChecking = false;

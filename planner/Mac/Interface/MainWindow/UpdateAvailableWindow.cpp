@@ -1,5 +1,6 @@
 #include "Mac/Interface/MainWindow/UpdateAvailableWindow.h"
 
+#include "Interface/NoLauncherAlert.h"
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/RootControl.h"
@@ -113,14 +114,23 @@ UpdateAvailableWindow::~UpdateAvailableWindow() {
 
 OSStatus UpdateAvailableWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
-    case kOpenPageCommand:
-        if (!IsWebPage(mRelease.page) ||
-            InternetConfiguration('Dara').LaunchURL(mRelease.page.c_str()) != noErr) {
+    case kOpenPageCommand: {
+        const OSStatus status = IsWebPage(mRelease.page)
+                                    ? InternetConfiguration('Dara').LaunchURL(mRelease.page.c_str())
+                                    : OSStatus{icNoURLErr};
+        if (status == icConfigNotFoundErr) {
+            MacFramework::ShowNoLauncherAlert(
+                String::Localized("Merrow could not open the release\u2019s page.", "no launcher"),
+                String::UTF8(mRelease.page));
+            return noErr;
+        }
+        if (status != noErr) {
             SysBeep(1);
             return noErr;
         }
         Close(); // may delete this
         return noErr;
+    }
     case kLaterCommand:
         Close();
         return noErr;

@@ -4,18 +4,17 @@
 #include "Interface/SingleSoundPlayer.h"
 #include "Interface/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/NumericFormat.h"
 #include "Platform/String.h"
 
 #include <CoreServices/Files.h>
-#include <MacErrors.h>
 
 #include <Carbon/MacWindows.h>
 
-#include <cmath>
+#include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -108,6 +107,7 @@ AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
     mNotification.SetLeftIndent(kNotificationIndent);
     mSound.SetCommandID(kSoundChosenCommand);
     mRepeat.UseNumericKeyFilter();
+    mRepeat.SetMaximumLength(4);
     ResizeToIdealSize();
 }
 
@@ -160,20 +160,29 @@ bool AlarmSettingsSheet::HasSounds() const {
     return CountMenuItems(mSoundMenu.GetMenuRef()) > 0;
 }
 
-void AlarmSettingsSheet::SavePreferences() {
-    // Everything that can fail is read before anything is stored.
-    double repeat = 0;
-    try {
-        repeat = std::trunc(mRepeat.GetText().ToDouble(GetNumericFormat()));
-    } catch (const ErrorCodeException&) {
-        repeat = 0;
+bool AlarmSettingsSheet::SavePreferences() {
+    // Everything that can be refused is read, in the order the sheet shows
+    // it, before anything is stored.
+    const std::optional<Minutes> lookBack = mLookBack.ReadDuration();
+    if (!lookBack) {
+        return false;
     }
-    if (!(repeat >= kMinimumRepeat && repeat <= kMaximumRepeat)) {
-        ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
+    const std::optional<Minutes> lookAhead = mLookAhead.ReadDuration();
+    if (!lookAhead) {
+        return false;
     }
-    const Minutes lookBack = mLookBack.GetDuration();
-    const Minutes lookAhead = mLookAhead.GetDuration();
-    const Minutes redisplay = mRedisplay.GetDuration();
+    const std::optional<Minutes> redisplay = mRedisplay.ReadDuration();
+    if (!redisplay) {
+        return false;
+    }
+    const std::optional<double> repeat = mRepeat.ReadNumber(
+        GetNumericFormat(), kMinimumRepeat, kMaximumRepeat,
+        String::Format(String::Localized("Enter a number of minutes from %d to %d.",
+                                         "a repeat count refused: the smallest, the largest"),
+                       kMinimumRepeat, kMaximumRepeat));
+    if (!repeat) {
+        return false;
+    }
     VantPlatform::FileSystemAlias sound = mDocument.GetSoundAlias();
     if (HasSounds()) {
         const std::string path = mSoundMenu.GetSoundPath(mSound.SelectedMenuItemIndex()).to_utf8();
@@ -187,15 +196,15 @@ void AlarmSettingsSheet::SavePreferences() {
     // The setters tell a reminder window that shows, so that it stops or
     // reschedules its sound at once.
     mDocument.SetRemindersOn(mRemindersBox.GetValue() != 0);
-    mDocument.SetLookBack(lookBack);
-    mDocument.SetLookAhead(lookAhead);
-    mDocument.SetRedisplayInterval(redisplay);
+    mDocument.SetLookBack(*lookBack);
+    mDocument.SetLookAhead(*lookAhead);
+    mDocument.SetRedisplayInterval(*redisplay);
     mDocument.SetQuietHoursOn(mQuietHours.GetValue() != 0);
     mDocument.SetNoSoundsBefore(mQuietStart.GetTime());
     mDocument.SetNoSoundsAfter(mQuietEnd.GetTime());
     mDocument.SetMinimumReminderPriority(mPriority.GetFuzzyNumber());
     mDocument.SetReminderPlace(mPlace.GetPlaceID());
-    mDocument.SetSoundRepeatInterval(Minutes(static_cast<std::int32_t>(repeat)));
+    mDocument.SetSoundRepeatInterval(Minutes(static_cast<std::int32_t>(*repeat)));
     mDocument.SetSoundAlias(sound);
     mDocument.SetPlaySound(mPlaySound.GetValue() != 0);
     if (mDocument.GetRemindersOn()) {
@@ -203,6 +212,7 @@ void AlarmSettingsSheet::SavePreferences() {
     } else {
         mDocument.DisableReminders();
     }
+    return true;
 }
 
 OSStatus AlarmSettingsSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
@@ -217,7 +227,9 @@ OSStatus AlarmSettingsSheet::ProcessCommand(const HICommand& command, UInt32 mod
         return eventNotHandledErr;
     }
     case kHICommandOK:
-        SavePreferences();
+        if (!SavePreferences()) {
+            return noErr; // refused: the sheet stays for the user to correct
+        }
         // The settings have no undo: the document's history ends here and
         // the document counts as modified.
         mDocument.GetActionQueue().Unimplemented();

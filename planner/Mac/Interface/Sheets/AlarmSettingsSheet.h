@@ -43,10 +43,10 @@ public:
     // Fills the controls from the settings and shows the sheet.
     void ShowSheet(MacFramework::Window& parent) override;
     // Copies the controls into the settings (a window showing reminders
-    // hears of it) and switches the document's reminders. A repeat count
-    // outside 1...1440, or unreadable, throws paramErr before anything is
-    // stored.
-    void SavePreferences();
+    // hears of it) and switches the document's reminders. A duration or a
+    // repeat count (1...1440) that its field refuses, in words, stores
+    // nothing and answers false.
+    bool SavePreferences();
     // 'Ascg' plays the chosen sound, 'ok  ' saves, 'not!' cancels.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 

@@ -7,6 +7,8 @@
 
 #include <Carbon/MacWindows.h>
 
+#include <optional>
+
 namespace {
 
 using MacFramework::String;
@@ -62,18 +64,25 @@ void PreferencesSheet::ShowSheet(MacFramework::Window& parent) {
     SheetWindow::ShowSheet(parent);
 }
 
-void PreferencesSheet::SavePreferences() {
+bool PreferencesSheet::SavePreferences() {
+    const std::optional<Minutes> halfLife = mHalfLife.ReadDuration();
+    if (!halfLife) {
+        return false;
+    }
     const std::uint32_t stamp = mDocument.GetCurrentModificationStamp();
-    mDocument.SetCreditHalfLife(mHalfLife.GetDuration(), stamp);
+    mDocument.SetCreditHalfLife(*halfLife, stamp);
     if (mWeight.UserChanged()) {
         mDocument.SetRebalanceWeight(mWeight.GetFuzzyNumber(), stamp);
     }
+    return true;
 }
 
 OSStatus PreferencesSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kHICommandOK:
-        SavePreferences();
+        if (!SavePreferences()) {
+            return noErr; // refused: the sheet stays for the user to correct
+        }
         // The preferences have no undo: the document's history ends here
         // and the document counts as modified.
         mDocument.GetActionQueue().Unimplemented();

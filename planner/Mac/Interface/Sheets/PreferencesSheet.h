@@ -26,7 +26,9 @@ public:
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     // Always rewrites the half-life; the weight only when the user moved
     // the slider, so an untouched slider keeps the stored weight exactly.
-    void SavePreferences();
+    // A half-life the picker refuses (in words, ReadDuration) stores
+    // nothing and answers false.
+    bool SavePreferences();
 
     DurationPicker& GetHalfLifePicker() { return mHalfLife; }
     MacFramework::RangeSlider& GetWeightSlider() { return mWeight; }

@@ -3,16 +3,13 @@
 #include "Interface/RootControl.h"
 #include "Interface/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ErrorCodeException.h"
 #include "Platform/NumericFormat.h"
 #include "Platform/String.h"
-
-#include <MacErrors.h>
 
 #include <Carbon/MacWindows.h>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -58,6 +55,7 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     mMessage.SetText(message);
     const std::int32_t days = mDocument.GetPurgeHorizon().GetValue() / kMinutesPerDay;
     mDays.SetText(String(static_cast<double>(days), GetNumericFormat()));
+    mDays.SetMaximumLength(4);
     ResizeToIdealSize();
     ShowSheet(parent);
     mDays.GrabKeyboardFocus();
@@ -74,19 +72,17 @@ const MacFramework::NumericFormat& PurgeSheet::GetNumericFormat() {
 OSStatus PurgeSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kHICommandOK: {
-        double days = 0;
-        try {
-            days = std::trunc(mDays.GetText().ToDouble(GetNumericFormat()));
-        } catch (const ErrorCodeException&) {
-            days = -1;
+        // A negative count would purge tasks completed in the future: it is
+        // refused as letters are, before anything changes.
+        const std::optional<double> days = mDays.ReadNumber(
+            GetNumericFormat(), 0, kMaximumDays,
+            String::Format(String::Localized("Enter a number of days from 0 to %d.",
+                                             "a purge day count refused: the largest"),
+                           static_cast<std::int32_t>(kMaximumDays)));
+        if (!days) {
+            return noErr; // refused: the sheet stays for the user to correct
         }
-        // A negative count would purge tasks completed in the future, and
-        // one beyond 32 bits of minutes would wrap: both are refused as
-        // letters are, before anything changes.
-        if (!(days >= 0 && days <= kMaximumDays)) {
-            ThrowErrorCodeException(ErrorCodeException::kOSStatus, paramErr);
-        }
-        mDocument.SetPurgeHorizon(Minutes(static_cast<std::int32_t>(days) * kMinutesPerDay));
+        mDocument.SetPurgeHorizon(Minutes(static_cast<std::int32_t>(*days) * kMinutesPerDay));
         mDocument.PurgeCompletedTasks(*this, kRecordArchived);
         mDocument.GetActionQueue().CantUndo();
         Finish();

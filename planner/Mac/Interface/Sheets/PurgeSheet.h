@@ -22,16 +22,16 @@ class NumericFormat;
 
 class PurgeSheet : public MacFramework::SheetWindow, public ProgressMonitor {
 public:
-    // The largest day count whose minutes fit a signed 32-bit Minutes.
-    static constexpr double kMaximumDays = 1491308;
+    // The largest day count taken: ten years, in four digits.
+    static constexpr double kMaximumDays = 3650;
 
     // Builds, fills and shows the sheet on the parent with the focus in the
     // day field. Made on the heap; the sheet deletes itself when answered.
     PurgeSheet(MacFramework::Window& parent, MerrowDocument& document);
 
     // 'ok  ' purges, 'not!' cancels; both close the sheet. A day count that
-    // is unreadable, negative or too large throws (paramErr) before
-    // anything changes, and the sheet stays open.
+    // is unreadable, negative or too large is refused in words before
+    // anything changes, and the sheet stays open with the count selected.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     // The purge runs without progress display or cancellation.

@@ -208,7 +208,8 @@ OSStatus PhoneSyncWindow::ProcessCommand(const HICommand& command, UInt32 modifi
         CommitPort();
         return noErr;
     case kHelpCommand:
-        MacFramework::Application::GotoHelpPage(nullptr, CFSTR("SectiPhoneSyncSettings"));
+        MacFramework::Application::GotoHelpPage(CFSTR("sync.html"),
+                                                CFSTR("SectiPhoneSyncSettings"));
         return noErr;
     default:
         return Window::ProcessCommand(command, modifiers);

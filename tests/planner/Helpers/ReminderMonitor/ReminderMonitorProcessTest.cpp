@@ -11,6 +11,7 @@
 #include "Platform/FileSystemAlias.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
+#include "storage/SQLiteContext.h"
 
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AppleEvents.h>
@@ -314,6 +315,47 @@ TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScree
     EXPECT_TRUE(saved->FindWishByName("Fold laundry"));
     EXPECT_FALSE(saved->FindWishByName("Do laundry"));
     saved->Close();
+}
+
+// Sent SIGTERM (a session ending, a service manager) or SIGINT (Ctrl-C),
+// the monitor ends as at quit: a document the phone sent is saved into the
+// Documents folder, made for it on a new account, and becomes a favourite;
+// the program ends with 0.
+TEST_F(ReminderMonitorProcessTest, AnEndingSignalSavesWhatThePhoneSent) {
+    if (CommandOutput("command -v curl").empty()) {
+        GTEST_SKIP() << "needs curl";
+    }
+    {
+        Vantrell::Merrow::PhoneSyncControl settings(MWApplicationPrefs::GetPreferencesDomain(),
+                                                    nullptr, nullptr);
+        settings.SetEnabled(true);
+        settings.SetPortSetting("");
+    }
+    Carbon::EnsureGuiApplication();
+    const fs::path sent = PathOf("sent.mwsql");
+    { SQLiteContext phone(sent.c_str(), true); }
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(PathOf("Documents"));
+        fs::remove_all(PathOf("data/Merrow/Favorites"));
+        Monitor monitor(PathOf("monitor.log"));
+        const std::optional<std::string> port =
+            monitor.WaitForLog(std::regex("listening on port ([0-9]+)"), std::chrono::seconds(20));
+        ASSERT_TRUE(port) << monitor.Errors();
+        ASSERT_EQ(CommandOutput("curl -sS --http1.0 --max-time 30 --data-binary '@" +
+                                sent.string() + "' -o /dev/null -w '%{http_code}' " +
+                                "'http://127.0.0.1:" + *port + "/open/'"),
+                  "200");
+        monitor.Signal(signal);
+        EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
+        const fs::path saved = PathOf("Documents/From phone.mwd");
+        ASSERT_TRUE(fs::is_regular_file(saved)) << monitor.Errors();
+        EXPECT_TRUE(fs::exists(PathOf("data/Merrow/Favorites/From phone.mwd")));
+        auto* document = new MerrowDocument(false);
+        document->Open(VantPlatform::FileSpecification(saved));
+        EXPECT_GT(document->CountExistingWishes(), 0U);
+        document->Close();
+    }
 }
 
 TEST_F(ReminderMonitorProcessTest, RunsWithoutAServerWhenSyncIsOff) {

@@ -51,6 +51,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -197,7 +198,21 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
         ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The programs started here write down every alert they show.
+        ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
         AnswerTheConduitOffer();
+    }
+    // What a person read in them is in words: no source file, exception
+    // class or bare error code.
+    void TearDown() override {
+        std::ifstream alerts(PathOf("alerts.txt"));
+        std::string line;
+        while (std::getline(alerts, line)) {
+            EXPECT_FALSE(std::regex_search(line, std::regex(R"(\.cpp|Exception|error -?\d)")))
+                << line;
+        }
+        ::unsetenv("MERROW_RECORD_ALERTS");
+        ScratchFolder::TearDown();
     }
 
     // The program offers its conduit's installer at a first start, in a

@@ -248,7 +248,8 @@ TEST_F(PhoneSync, RefusedFilesChangeNothing) {
 }
 
 // The merge fails inside the synchronisation (the file claims to be the
-// document itself): 500 with the error, shown on the desktop; the document,
+// document itself): 500 with the error, shown on the desktop in words; the
+// document,
 // its undo history, its channels and its timers are as before.
 TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
     Fetch("phone.mwsql");
@@ -264,10 +265,12 @@ TEST_F(PhoneSync, AFailedMergeRestoresTheDocument) {
 
     const std::string reply = Curl(PostFile(PathOf("phone.mwsql")), DocumentPath());
     EXPECT_EQ(reply.substr(0, kInternalError.size()), kInternalError) << reply;
+    // The desktop says it in words; the phone's reply keeps the details.
     ASSERT_EQ(mAlerts.Messages().size(), 1u);
-    EXPECT_NE(reply.find(mAlerts.Messages()[0].substr(mAlerts.Messages()[0].find(": ") + 2)),
+    EXPECT_NE(mAlerts.Messages()[0].find("Merrow was unable to carry out what the phone asked"),
               std::string::npos)
         << mAlerts.Messages()[0];
+    EXPECT_NE(reply.find("error -50"), std::string::npos) << reply;
     EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
     EXPECT_TRUE(CanUndo(*mDocument));
     EXPECT_EQ(mDocument->mSuspended, 1);

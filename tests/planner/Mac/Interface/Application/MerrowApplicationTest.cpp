@@ -339,7 +339,7 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
         bool titled;
         DialogItemIndex answer;
         bool opens;
-        bool bound;        // to the document's own file
+        bool bound;        // to the document's own file, else untitled
         bool modified;     // the document
         bool autoSaveKept; // the auto-save file afterwards
     };
@@ -367,9 +367,12 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
         const std::vector<MerrowDocument*> documents = Documents();
         ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
         if (c.opens) {
-            const std::filesystem::path bound =
-                FileSpecification(documents[0]->GetFile()).AsBoostPath();
-            EXPECT_EQ(bound, c.bound ? document : autoSave);
+            // A document never saved comes back untitled: its Save asks
+            // where, rather than writing into the auto-save file.
+            ASSERT_EQ(documents[0]->HasFile(), c.bound);
+            if (c.bound) {
+                EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), document);
+            }
             EXPECT_EQ(documents[0]->IsModified(), c.modified);
         }
         EXPECT_EQ(std::filesystem::exists(autoSave), c.autoSaveKept);
@@ -378,17 +381,78 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
     }
 }
 
+// An empty auto-save file, which a crash in the first auto-save of an
+// earlier version left, holds nothing to recover: it goes unasked, for a
+// document never saved and for a saved one alike.
+TEST_F(MerrowApplicationTest, AnEmptyAutoSaveFileIsRemovedUnasked) {
+    const std::filesystem::path document = SaveSample("Plans.mwd");
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled);
+        const std::filesystem::path autoSave = Write("Plans-1.mwd", "");
+        OpenDocumentInfo info;
+        info.SetAutoSaveAlias(VantPlatform::FileSystemAlias(RefOf(autoSave)));
+        if (titled) {
+            info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(document)));
+        }
+        mApplication->RecoverAutoSaveFile(info);
+        EXPECT_TRUE(mDriver.GetShownAlerts().empty());
+        EXPECT_TRUE(Documents().empty());
+        EXPECT_FALSE(std::filesystem::exists(autoSave));
+    }
+}
+
 TEST_F(MerrowApplicationTest, WithNothingToOpenTheSampleOpens) {
     // A file named at start that is not there is told about, once.
     mApplication->SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
     mApplication->OpenApplication(nullptr, nullptr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
-    EXPECT_NE(mDriver.GetShownAlerts()[0].description.explanation.find("Gone.mwd"),
-              std::string::npos);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
+              "The file \u201CGone.mwd\u201D could not be found.");
     EXPECT_TRUE(MWUserPrefs::Get().GetTransferred3xOpenFiles());
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_FALSE(Documents()[0]->HasFile());
     EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
+}
+
+// Thousands of files named at start that are not there make one alert: the
+// first few by name, and how many more.
+TEST_F(MerrowApplicationTest, ManyMissingFilesMakeOneAlert) {
+    std::vector<std::string> missing;
+    for (int i = 1; i <= 10000; ++i) {
+        missing.push_back(PathOf("Gone" + std::to_string(i) + ".mwd").string());
+    }
+    mApplication->SetMissingLaunchFiles(missing);
+    mApplication->OpenApplication(nullptr, nullptr);
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+    EXPECT_EQ(alert.message, "10000 files could not be found.");
+    EXPECT_EQ(alert.explanation,
+              "They may have been moved, renamed or deleted, or their names "
+              "may be mistyped.\n\n\u201CGone1.mwd\u201D\n\u201CGone2.mwd\u201D\n"
+              "\u201CGone3.mwd\u201D\n\u201CGone4.mwd\u201D\n\u201CGone5.mwd\u201D\n"
+              "and 9995 more");
+}
+
+// A file that is no document and that no conversion takes is told about as
+// any file that cannot be opened.
+TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
+    for (const std::filesystem::path& path :
+         {Write("Notes.txt", "not a planner file"), std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        mDriver.ForgetShownAlerts();
+        mApplication->OpenFile(path, true, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation.rfind("Merrow was unable to open the document \u201C" +
+                                              path.filename().string() +
+                                              "\u201D because it is "
+                                              "not a Merrow document",
+                                          0),
+                  0u)
+            << alert.explanation;
+    }
 }
 
 TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {

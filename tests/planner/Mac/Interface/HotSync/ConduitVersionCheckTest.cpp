@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 
@@ -174,6 +175,24 @@ TEST_F(ConduitVersionCheckTest, AnAnswerKeptUnderTheOldDomainIsNotAskedAgain) {
     EXPECT_FALSE(Check()) << "read from the program's domain now";
     Offer("5.4.0");
     EXPECT_TRUE(Check()) << "a newer carried version is still offered";
+}
+
+// The answer is kept before the installer opens: an installer that fails,
+// or a program that ends while it shows, is not offered at every start.
+// Without the HotSync user library nothing is offered or kept.
+TEST_F(ConduitVersionCheckTest, TheAnswerIsKeptBeforeTheInstallerOpens) {
+    Offer("5.3.0");
+    ConduitVersionCheck(
+        PathOf("app/bin"), [] { throw std::runtime_error("no window"); }, false)
+        .CheckConduitVersion();
+    EXPECT_EQ(Queried(), "") << "no library";
+    std::string keptWhenOpened;
+    ConduitVersionCheck(PathOf("app/bin"), [&] {
+        keptWhenOpened = Queried();
+        throw std::runtime_error("no window");
+    }).CheckConduitVersion();
+    EXPECT_EQ(keptWhenOpened, "5.3.0");
+    EXPECT_FALSE(Check());
 }
 
 TEST_F(ConduitVersionCheckTest, NothingCarriedEndsTheCheck) {

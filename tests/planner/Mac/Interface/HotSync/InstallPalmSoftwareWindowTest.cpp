@@ -160,6 +160,24 @@ TEST_F(InstallPalmSoftwareWindowTest, FailuresAreListedAfterTheWindowClosesAndKe
     EXPECT_EQ(Listing(Installed("ann").parent_path()), "Merrow.prc");
 }
 
+// A user library that cannot list its users makes the window fail as it is
+// built: the failure goes to the caller, and nothing of the window stays
+// (under the address sanitizer, nothing of it is freed twice).
+TEST_F(InstallPalmSoftwareWindowTest, AFailingUserLibraryLeavesNoWindow) {
+    Write("root/Users", "not a list of users\n");
+    int windows = 0;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+        ++windows;
+    }
+    EXPECT_ANY_THROW(InstallPalmSoftwareWindow::Open(true, PathOf("app/bin")));
+    EXPECT_EQ(InstallPalmSoftwareWindow::GetCurrentWindow(), nullptr);
+    int left = 0;
+    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+        ++left;
+    }
+    EXPECT_EQ(left, windows);
+}
+
 TEST_F(InstallPalmSoftwareWindowTest, OneWindowAtATime) {
     InstallPalmSoftwareWindow& first = Open(true);
     EXPECT_EQ(&Open(false), &first);

@@ -1,6 +1,7 @@
-// Auto-save: where the file goes, when it is written, what a save and
-// closing do to it, and failures shown once each; then syncing with
-// another document file.
+// Auto-save: where the file goes (beside the document, else in the
+// program's data folder), when it is written, what a save and closing do
+// to it, and failures shown once each, in words, never in the way of a
+// close; then syncing with another document file.
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
 #include "Engine/CheckBoxAction.h"
@@ -9,13 +10,19 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 #include "storage/OpenDocumentInfo.h"
 
+#include <Carbon/Dialogs.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,13 +62,29 @@ protected:
         return mWindow->GetOpenDocumentInfo()->GetAutoSaveAlias().HasAlias();
     }
 
+    // The program's own data folder, where a document never saved is saved
+    // aside.
+    static fs::path DataFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Merrow"; }
+
+    // What the folder holds, hidden files too, in name order.
+    static std::vector<std::string> Listing(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     fs::path mFolder;
 };
 
-TEST_F(MerrowWindowAutoSaveTest, AnUntitledDocumentGoesToDocumentsUntilSaved) {
+TEST_F(MerrowWindowAutoSaveTest, AnUntitledDocumentGoesToTheDataFolderUntilSaved) {
     Open();
     Show();
-    const fs::path autoSaved = mFolder / "Documents" / "Merrow auto-1.mwd";
+    // A new account's data folder may not be there yet.
+    fs::remove_all(DataFolder());
+    const fs::path autoSaved = DataFolder() / "Merrow auto-1.mwd";
     mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
     EXPECT_FALSE(fs::exists(autoSaved)) << "the new sample is not modified";
 
@@ -70,6 +93,9 @@ TEST_F(MerrowWindowAutoSaveTest, AnUntitledDocumentGoesToDocumentsUntilSaved) {
     EXPECT_FALSE(fs::exists(autoSaved));
     mDriver.AdvanceClock(1);
     ASSERT_TRUE(fs::exists(autoSaved));
+    EXPECT_EQ(fs::status(DataFolder()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(Listing(DataFolder()), std::vector<std::string>{"Merrow auto-1.mwd"})
+        << "written through a temporary that is gone";
     EXPECT_TRUE(HasAutoSaveAlias());
     EXPECT_TRUE(mDocument->IsModified()) << "the document itself is not saved";
 
@@ -85,7 +111,8 @@ TEST_F(MerrowWindowAutoSaveTest, AnUntitledDocumentGoesToDocumentsUntilSaved) {
     SaveAs(mFolder / "Plans.mwd");
     EXPECT_FALSE(HasAutoSaveAlias());
     EXPECT_FALSE(fs::exists(autoSaved));
-    EXPECT_FALSE(fs::exists(mFolder / "Documents" / "Merrow auto-2.mwd"));
+    EXPECT_FALSE(fs::exists(DataFolder() / "Merrow auto-2.mwd"));
+    EXPECT_TRUE(fs::is_empty(mFolder / "Documents"));
 }
 
 TEST_F(MerrowWindowAutoSaveTest, AnOpenedDocumentIsSavedAsideBesideItsFile) {
@@ -114,44 +141,98 @@ TEST_F(MerrowWindowAutoSaveTest, AnOpenedDocumentIsSavedAsideBesideItsFile) {
 TEST_F(MerrowWindowAutoSaveTest, AnAdoptedFileIsRewrittenThenDeletedBySaving) {
     Open();
     Show();
-    const fs::path recovered = mFolder / "Documents" / "Merrow auto-7.mwd";
+    fs::create_directories(DataFolder());
+    const fs::path recovered = DataFolder() / "Merrow auto-7.mwd";
     std::ofstream(recovered) << "old";
     mWindow->AdoptAutoSaveFile(VantPlatform::FileSpecification(recovered));
     Change();
     mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
     EXPECT_GT(fs::file_size(recovered), 3u);
-    EXPECT_FALSE(fs::exists(mFolder / "Documents" / "Merrow auto-1.mwd"));
+    EXPECT_FALSE(fs::exists(DataFolder() / "Merrow auto-1.mwd"));
     SaveAs(mFolder / "Plans.mwd");
     EXPECT_FALSE(fs::exists(recovered));
 }
 
-// The same failure every five minutes is shown once; another one is shown.
-TEST_F(MerrowWindowAutoSaveTest, AFailureIsShownOnce) {
+// A save forgets the auto-save file but never deletes the document's own
+// file, even when the two are one (a document once opened from its
+// auto-save file).
+TEST_F(MerrowWindowAutoSaveTest, SavingNeverDeletesTheDocumentsOwnFile) {
     Open();
     Show();
-    const fs::path documents = mFolder / "Documents";
-    // A file where the Documents folder should be.
-    fs::remove_all(documents);
-    std::ofstream(documents).close();
+    const fs::path plans = SaveAs(mFolder / "Plans.mwd");
+    mWindow->AdoptAutoSaveFile(VantPlatform::FileSpecification(plans));
+    Change();
+    mDocument->Save();
+    mDriver.Pump();
+    EXPECT_TRUE(fs::exists(plans));
+    EXPECT_FALSE(HasAutoSaveAlias());
+    CloseWindow();
+    EXPECT_TRUE(fs::exists(plans));
+}
+
+// A document whose folder takes no new file (one the user may not write
+// to, or, here, one where every name the file could take is taken) is
+// saved aside in the data folder instead.
+TEST_F(MerrowWindowAutoSaveTest, AFolderThatTakesNoFileSendsItToTheDataFolder) {
+    Open();
+    Show();
+    fs::create_directories(mFolder / "Shared");
+    SaveAs(mFolder / "Shared" / "Plans.mwd");
+    for (int n = 1; n <= 1000; ++n) {
+        std::ofstream(mFolder / "Shared" / ("Plans-" + std::to_string(n) + ".mwd")).close();
+    }
+    Change();
+    mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+    EXPECT_TRUE(fs::exists(DataFolder() / "Plans-1.mwd"));
+    EXPECT_TRUE(mDriver.GetShownSheets().empty());
+    CloseWindow();
+    EXPECT_FALSE(fs::exists(DataFolder() / "Plans-1.mwd"));
+}
+
+// The same failure every five minutes is shown once, in words; another one
+// is shown. A failure's sheet never stands in the way of a quit: closing
+// the window answers it, and the save-changes question follows.
+TEST_F(MerrowWindowAutoSaveTest, AFailureIsShownOnceAndLeavesClosingFree) {
+    Open();
+    Show();
+    // A file where the data folder should be; the other tests' data folder
+    // comes back when this test ends.
+    fs::remove_all(DataFolder());
+    fs::create_directories(DataFolder().parent_path());
+    std::ofstream(DataFolder()).close();
+    struct RemoveAtEnd {
+        ~RemoveAtEnd() { fs::remove(DataFolder()); }
+    } removeAtEnd;
     Change();
     mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
     ASSERT_EQ(mDriver.GetShownSheets().size(), 1u);
     EXPECT_EQ(mDriver.GetShownSheets().back().message, "Your changes could not be saved aside");
+    EXPECT_EQ(mDriver.GetShownSheets().back().explanation,
+              "Merrow was unable to save a copy of your changes because a file stands where a "
+              "folder was expected. Merrow saves a copy of your changes every five minutes and "
+              "tries again then; save the document to keep your changes.");
     mDriver.AnswerSheet(mWindow->GetWindowRef(), kAlertStdAlertOKButton);
     Change();
     mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
     EXPECT_EQ(mDriver.GetShownSheets().size(), 1u) << "the same failure again";
 
-    // Another failure: every name the file could take is taken.
-    fs::remove(documents);
-    fs::create_directories(documents);
-    for (int n = 1; n <= 100; ++n) {
-        std::ofstream(documents / ("Merrow auto-" + std::to_string(n) + ".mwd")).close();
-    }
+    // Another failure: the folder of the program's data folder is a file.
+    std::ofstream(mFolder / "Not a folder").close();
+    const ScopedEnvironment data("XDG_DATA_HOME", (mFolder / "Not a folder" / "data").c_str());
     Change();
     mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
     EXPECT_EQ(mDriver.GetShownSheets().size(), 2u);
     EXPECT_FALSE(HasAutoSaveAlias());
+
+    // The window is asked to close with the sheet up: the sheet goes, and
+    // the question whether to save takes its place.
+    ASSERT_NE(Carbon::GetWindowSheet(mWindow->GetWindowRef()), nullptr);
+    mWindow->HandleUserCloseRequest();
+    mDriver.Pump();
+    EXPECT_NE(CarbonDriver::GetFrontNavDialog(), nullptr);
+    EXPECT_TRUE(mDriver.AnswerNav(kNavUserActionDontSaveChanges));
+    mDriver.Pump();
+    mWindow = nullptr; // closed without saving
 }
 
 // Revert drops the changes and their auto-save file, and shows the file

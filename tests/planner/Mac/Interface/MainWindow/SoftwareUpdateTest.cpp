@@ -160,7 +160,8 @@ TEST_F(SoftwareUpdateTest, ACheckTheUserAskedForAlwaysAnswers) {
                           Feed(Release("4.1", std::string(SoftwareUpdate::kMaximumFeedSize, 'x'))));
          },
          "Could not check for updates", "larger than 256 KiB"},
-        {"not found", [](CannedHTTPServer&) {}, "Could not check for updates", "answered 404"},
+        {"not found", [](CannedHTTPServer&) {}, "Could not check for updates",
+         "the server has no feed at that address (HTTP status 404)"},
         {"redirect to plain http",
          [&redirect](CannedHTTPServer& s) {
              s.Answer("/feed.xml", redirect);

@@ -1,7 +1,7 @@
 // The reminder settings sheet: a new document's settings, OK switching the
-// reminder timer and ending undo, a sound played when picked, repeat
-// counts taken and refused, a machine without sounds, and the window
-// closed under it.
+// reminder timer and ending undo, a sound played when picked, a repeat
+// count truncated, a machine without sounds, and the window closed under
+// it.
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
@@ -130,19 +130,10 @@ TEST_F(AlarmSettingsSheetTest, PickingASoundPlaysItAndOKKeepsIt) {
     Press(sheet->GetWindowRef(), "Cancel");
 }
 
-// The field takes digits only from the keyboard; other texts come pasted.
-TEST_F(AlarmSettingsSheetTest, RepeatCountsOutsideAMinuteToADayAreRefused) {
+// A count typed with a fraction is truncated; the counts refused are in
+// NumberFieldRefusalTest.
+TEST_F(AlarmSettingsSheetTest, ARepeatCountIsTruncated) {
     AlarmSettingsSheet* sheet = Open();
-    for (const char* text : {"0", "x", "1441", ""}) {
-        SCOPED_TRACE(text);
-        mDriver.ForgetShownAlerts();
-        sheet->GetRepeatField().SetText(String::UTF8(text));
-        Press(sheet->GetWindowRef(), "OK");
-        EXPECT_EQ(mDriver.GetShownAlerts().size(), 1U);
-        EXPECT_TRUE(SheetShows());
-        EXPECT_EQ(DataSet().GetSoundRepeatInterval().GetValue(), 5);
-        EXPECT_FALSE(mDocument->IsModified());
-    }
     sheet->GetRepeatField().SetText(String::Constant("7.8"));
     Press(sheet->GetWindowRef(), "OK");
     EXPECT_FALSE(SheetShows());

@@ -1,5 +1,6 @@
 // The purge sheet: the day count it opens with, Purge storing the horizon
-// and archiving without undo, day counts it refuses, and Return cancelling.
+// and archiving without undo, and Return cancelling. The day counts it
+// refuses are in NumberFieldRefusalTest.
 #include "Mac/Interface/Sheets/PurgeSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
@@ -58,30 +59,6 @@ TEST_F(PurgeSheetTest, PurgeStoresWholeDaysArchivesAndEndsUndo) {
     EXPECT_EQ(task->GetRecordExistence(), kRecordArchived);
     EXPECT_EQ(UndoName(), "");
     EXPECT_TRUE(mDocument->IsModified());
-}
-
-// Letters, a negative count (tasks finished in the future) and a count
-// whose minutes overflow 32 bits are refused alike: one alert, the sheet
-// stays, nothing is stored or purged.
-TEST_F(PurgeSheetTest, UnusableDayCountsAreRefused) {
-    const Wish task = FinishedLongAgo();
-    DataSet().SetPurgeHorizon(Minutes(43200));
-    PurgeSheet* sheet = Open();
-    for (const char* text : {"abc", "-3", "1491309", ""}) {
-        SCOPED_TRACE(text);
-        mDriver.ForgetShownAlerts();
-        TypeDays(sheet, text);
-        Press(sheet->GetWindowRef(), "Purge");
-        EXPECT_EQ(mDriver.GetShownAlerts().size(), 1U);
-        EXPECT_TRUE(SheetShows());
-        EXPECT_EQ(DataSet().GetPurgeHorizon().GetValue(), 43200);
-        EXPECT_EQ(task->GetRecordExistence(), kRecordExists);
-    }
-    // The largest count that fits is taken.
-    TypeDays(sheet, "1491308");
-    Press(sheet->GetWindowRef(), "Purge");
-    EXPECT_FALSE(SheetShows());
-    EXPECT_EQ(DataSet().GetPurgeHorizon().GetValue(), 1491308 * 1440);
 }
 
 TEST_F(PurgeSheetTest, ReturnCancels) {

@@ -347,6 +347,5 @@ TEST_F(PhoneSyncWindowTest, HelpOpensTheSectionOfTheHelpBook) {
         CGPointMake(5, 5));
     Carbon::SetHelpPageViewer(nullptr, nullptr);
     ASSERT_EQ(urls.size(), 1u);
-    EXPECT_NE(urls[0].find("/Help/index.html#SectiPhoneSyncSettings"), std::string::npos)
-        << urls[0];
+    EXPECT_NE(urls[0].find("/Help/sync.html#SectiPhoneSyncSettings"), std::string::npos) << urls[0];
 }
