@@ -39,6 +39,10 @@ void ToDoQuestion::Open(const std::filesystem::path& file) {
     mData->LoadMWDFile(file);
 }
 
+std::uint32_t ToDoQuestion::CountTasks() const {
+    return mData->CountWishes();
+}
+
 void ToDoQuestion::ComputeToDoList() {
     mList = std::make_unique<PriorityList>(*mData);
     ::ComputeToDoList(*mData, *mList);
