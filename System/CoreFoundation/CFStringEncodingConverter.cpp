@@ -362,6 +362,14 @@ bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
     Kind kind = KindOf(encoding);
     if (kind.form == Form::kUTF16 || kind.form == Form::kUTF32)
         return DecodeUnicodeForm(bytes, count, kind, units);
+    // Text in plain ASCII, nearly every constant and most names, is the
+    // same characters in UTF-8 and in ASCII: widened in place, without a
+    // converter (and so without opening ICU's data for it).
+    if ((kind.form == Form::kUTF8 || encoding == kCFStringEncodingASCII) &&
+        std::all_of(bytes, bytes + count, [](UInt8 byte) { return byte < 0x80; })) {
+        units.assign(bytes, bytes + count);
+        return true;
+    }
     return DecodeWithICU(bytes, count, encoding, units);
 }
 
