@@ -2,6 +2,7 @@
 
 #include "Engine/SlabPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -73,7 +74,12 @@ void RecordSlabs::AddSlab() {
     if (kHeaderBytes + mSlotSize > kSlabBytes) {
         throw std::bad_alloc();
     }
-    mSlabs.reserve(mSlabs.size() + 1);
+    // Room first, so that the slab taken is never lost to a failed
+    // push_back; grown geometrically, since a large data set takes
+    // hundreds of slabs one by one.
+    if (mSlabs.size() == mSlabs.capacity()) {
+        mSlabs.reserve(std::max<std::size_t>(16, 2 * mSlabs.capacity()));
+    }
     void* slab = SlabPool::Get().Take();
     mSlabs.push_back(slab);
     ++mSlabsHeld;
@@ -83,6 +89,13 @@ void RecordSlabs::AddSlab() {
     mNext = static_cast<char*>(slab) + kHeaderBytes;
     mEnd = static_cast<char*>(slab) + kSlabBytes;
     SLOT_POISON(mNext, static_cast<std::size_t>(mEnd - mNext));
+}
+
+void RecordSlabs::Reserve(std::size_t records) {
+    const std::size_t slotsPerSlab = (kSlabBytes - kHeaderBytes) / mSlotSize;
+    if (slotsPerSlab > 0 && records > mInUse) {
+        mSlabs.reserve(mSlabs.size() + (records - mInUse) / slotsPerSlab + 1);
+    }
 }
 
 void RecordSlabs::Free(void* slot) noexcept {

@@ -31,6 +31,9 @@ public:
     // A slot of the size given at construction; bad_alloc for a larger
     // size or when memory runs out.
     void* Allocate(std::size_t size);
+    // Tells how many records of the class the owner is about to hold in
+    // all, so that the slabs' list is sized once.
+    void Reserve(std::size_t records);
     // Puts a slot of any RecordSlabs back on its free list; once the owner
     // has abandoned its slabs, gives the slot's slab back to the pool when
     // this was its last slot in use.

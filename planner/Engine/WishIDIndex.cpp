@@ -201,6 +201,9 @@ void WishIDIndex::Clear() {
 }
 
 void WishIDIndex::Reserve(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
     std::size_t capacity = mSlots.empty() ? kFirstCapacity : mSlots.size();
     while (2 * count > capacity) {
         capacity *= 2;

@@ -272,7 +272,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         break;
     }
     case kWishDatabaseSlot:
-        mWishDB->Read(stream);
+        mWishDB->ReadBody(stream, length);
         break;
     case kSyncDatabaseSlot:
         mSyncDB->Read(stream);
