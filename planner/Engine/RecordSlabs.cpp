@@ -80,7 +80,14 @@ void RecordSlabs::AddSlab() {
     if (mSlabs.size() == mSlabs.capacity()) {
         mSlabs.reserve(std::max<std::size_t>(16, 2 * mSlabs.capacity()));
     }
-    void* slab = SlabPool::Get().Take();
+    // Huge pages only for a data set that fills chunks: one of a few
+    // hundred records would have a whole 2 MiB page cleared for a few
+    // dozen kilobytes.
+    const std::size_t slotsPerSlab = (kSlabBytes - kHeaderBytes) / mSlotSize;
+    const std::size_t expectedSlabs =
+        mExpected > mInUse ? mSlabs.size() + (mExpected - mInUse) / slotsPerSlab : 0;
+    const bool large = std::max(mSlabs.size(), expectedSlabs) >= SlabPool::kSlabsPerChunk / 2;
+    void* slab = SlabPool::Get().Take(large);
     mSlabs.push_back(slab);
     ++mSlabsHeld;
     auto* header = static_cast<SlabHeader*>(slab);
@@ -92,6 +99,7 @@ void RecordSlabs::AddSlab() {
 }
 
 void RecordSlabs::Reserve(std::size_t records) {
+    mExpected = records;
     const std::size_t slotsPerSlab = (kSlabBytes - kHeaderBytes) / mSlotSize;
     if (slotsPerSlab > 0 && records > mInUse) {
         mSlabs.reserve(mSlabs.size() + (records - mInUse) / slotsPerSlab + 1);
