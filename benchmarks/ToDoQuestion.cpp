@@ -57,6 +57,10 @@ std::vector<std::string> ToDoQuestion::FirstRows() {
     return rows;
 }
 
+void ToDoQuestion::Save(const std::filesystem::path& file) {
+    mData->WriteMWDFile(file);
+}
+
 void ToDoQuestion::TearDown() {
     // The list refers to the data set: it goes first.
     mList.reset();

@@ -35,6 +35,8 @@ public:
     void ComputeToDoList();
     // The names of the first kRows rows of the To Do list for anywhere.
     std::vector<std::string> FirstRows();
+    // Saves the open document, as the Save command does, to the file.
+    void Save(const std::filesystem::path& file);
     void TearDown();
 
 private:
