@@ -37,13 +37,7 @@ bool Carbon::HasGuiApplication() {
 }
 
 bool Carbon::CanMakeGuiApplication() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return true;
-        }
-    }
-    return HasGuiApplication();
+    return HasGuiApplication() || DisplayProblem().empty();
 }
 
 void Carbon::EnsureGuiApplication() {

@@ -1,6 +1,8 @@
 // The windowing system's application object, which fonts and text need.
 #pragma once
 
+#include <string>
+
 namespace Carbon {
 
 // Creates the Qt application object unless one exists; it lives until the
@@ -8,10 +10,14 @@ namespace Carbon {
 void EnsureGuiApplication();
 // Whether the process has the Qt application object.
 bool HasGuiApplication();
-// Whether the application object can be made: a platform is named
-// (QT_QPA_PLATFORM) or a display is there. Without one, making it would end
-// the process.
+// Whether the application object can be made: it exists, or the platform
+// named (QT_QPA_PLATFORM) needs no display, or the display it needs answers.
+// Without one, making it would end the process.
 bool CanMakeGuiApplication();
+// Why the application object cannot be made, as a sentence without its
+// full stop ("No display is set", "The display :1 cannot be reached");
+// empty when it can.
+std::string DisplayProblem();
 // Makes Qt Multimedia the sound engine unless another is installed; done by
 // EnsureGuiApplication.
 void InstallQtSoundEngine();

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -40,10 +41,13 @@ void EndWithTheDisplay() {
 int main(int, char* argv[]) {
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
     if (!Carbon::CanMakeGuiApplication()) {
-        // Reminders are kept and saved, but no window can show them.
+        // Reminders are kept and saved, but no window can show them: without
+        // a display, or with one that no longer answers (a virtual screen
+        // that went away before the monitor started).
+        const std::string problem = Carbon::DisplayProblem();
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         Vantrell::Debugging::DebugDestination::Write(
-            1, "No display: reminders cannot be shown, only kept");
+            1, problem + ": reminders cannot be shown, only kept");
     }
     Carbon::EnsureGuiApplication();
     Carbon::StartPresenter();

@@ -53,7 +53,9 @@ int main(int argc, char* argv[]) {
         }
     }
     if (!Carbon::CanMakeGuiApplication()) {
-        std::fputs("Merrow: no display (set DISPLAY, or QT_QPA_PLATFORM)\n", stderr);
+        std::fprintf(stderr,
+                     "Merrow: %s: no window can be shown (set DISPLAY, or QT_QPA_PLATFORM)\n",
+                     Carbon::DisplayProblem().c_str());
         return 1;
     }
     Carbon::EnsureGuiApplication();

@@ -1,7 +1,8 @@
 // ScreenGrab WINDOW FILE: writes what the X screen shows of the window (an
-// X window ID, decimal) as a PNG file, for tests that drive another program
-// on a real display and keep a picture of it. A window maps before it first
-// paints, so it waits (bounded) until the window shows more than one colour.
+// X window ID, decimal; 0 for the whole screen) as a PNG file, for tests and
+// tools that drive another program on a real display and keep a picture of
+// it. A window maps before it first paints, so it waits (bounded) until the
+// window shows more than one colour.
 // Exit status 0 when the file is written.
 #include <QGuiApplication>
 #include <QImage>

@@ -122,10 +122,11 @@ void SoftwareUpdate::CheckForUpdates() {
         return;
     }
     if (FeedAddress().empty()) {
-        ShowNote(String::Localized("Merrow is updated through the system's packages.",
+        ShowNote(String::Localized("Merrow cannot look for a newer version.",
                                    "update check without a feed"),
-                 String::Localized("Use your system's package manager to look for a newer "
-                                   "Merrow.",
+                 String::Localized("No update feed is set for this copy of Merrow. To update "
+                                   "it, install a newer Merrow package, or build Merrow again "
+                                   "from newer sources.",
                                    "update check without a feed, explanation"));
         return;
     }

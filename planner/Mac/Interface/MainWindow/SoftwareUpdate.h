@@ -1,6 +1,7 @@
 // Vantrell::SoftwareUpdate: asks the update feed whether a newer Merrow has
-// been released, and tells the user. It only checks and tells: Merrow comes
-// from the system's packages, so nothing is downloaded, installed or run.
+// been released, and tells the user. It only checks and tells: a newer
+// Merrow comes as a newer package or build, so nothing is downloaded,
+// installed or run.
 //
 // The feed's address is the preference "UpdateFeedURL", else the bundle's
 // Info key "MerrowUpdateFeedURL"; we ship none. It must be https (plain http

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -350,6 +351,53 @@ TEST_F(ReminderMonitorProcessTest, AHotSyncTakesTheDesktopFileFromTheMonitor) {
     ASSERT_NO_THROW(Quit());
     EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), 0) << monitor.Errors();
     EXPECT_TRUE(Read(desktop) == Read(handheld));
+}
+
+// Started without a display, or on one that no longer answers (the virtual
+// screen of a session that has ended), the monitor says so in one line and
+// keeps reminders without windows, as it does with none set; the windowing
+// library never gets to end it with its own messages.
+TEST_F(ReminderMonitorProcessTest, RunsWithoutWindowsWhenItsDisplayCannotBeReached) {
+    if (CommandOutput("command -v Xvfb").empty()) {
+        GTEST_SKIP() << "needs Xvfb";
+    }
+    XServer gone;
+    ASSERT_FALSE(gone.Display().empty());
+    gone.End();
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* platform;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"none set", nullptr, nullptr, "No display is set: reminders cannot be shown, only kept"},
+        {"gone, platform named", gone.Display().c_str(), "xcb",
+         "The display " + gone.Display() +
+             " cannot be reached: reminders cannot be shown, only "
+             "kept"},
+        {"gone, platform chosen by Qt", gone.Display().c_str(), nullptr,
+         "The display " + gone.Display() +
+             " cannot be reached: reminders cannot be shown, only "
+             "kept"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::optional<Monitor> monitor;
+        {
+            const ScopedEnvironment display("DISPLAY", row.display);
+            const ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+            const ScopedEnvironment platform("QT_QPA_PLATFORM", row.platform);
+            monitor.emplace(PathOf(std::string(row.name) + ".log"));
+        }
+        ASSERT_TRUE(WaitForSocket(std::chrono::seconds(20))) << monitor->Errors();
+        ASSERT_NO_THROW(Quit());
+        EXPECT_EQ(monitor->WaitForExit(std::chrono::seconds(20)), 0) << monitor->Errors();
+        const std::string errors = monitor->Errors();
+        EXPECT_NE(errors.find(row.line), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_EQ(errors.find("qt."), std::string::npos) << errors;
+    }
 }
 
 } // namespace

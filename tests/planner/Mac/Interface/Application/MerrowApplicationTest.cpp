@@ -419,14 +419,14 @@ TEST_F(MerrowApplicationTest, PhoneSyncAndCheckForUpdatesOpenTheirWindows) {
     EXPECT_TRUE(IsWindowVisible(window->GetWindowRef()));
     window->Close();
 
-    // The program ships no feed: the check points to the packages and
+    // The program ships no feed: the check says it cannot look, and
     // connects nowhere.
     mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
     command.commandID = 'CkUp';
     EXPECT_EQ(mApplication->ProcessCommand(command, 0), noErr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
-              "Merrow is updated through the system's packages.");
+              "Merrow cannot look for a newer version.");
 }
 
 TEST_F(MerrowApplicationTest, TheRecentFilesMenuListsTheFilesAboveItsFixedItems) {

@@ -210,11 +210,11 @@ TEST_F(SoftwareUpdateTest, PlainHTTPToAnotherHostIsRefusedBeforeConnecting) {
     EXPECT_NE(alerts[0].description.explanation.find("not https"), std::string::npos);
 }
 
-TEST_F(SoftwareUpdateTest, WithoutAFeedTheCheckPointsToThePackagesAndAsksNoOne) {
+TEST_F(SoftwareUpdateTest, WithoutAFeedTheCheckSaysItCannotLookAndAsksNoOne) {
     Preferences().Set(SoftwareUpdate::kFeedKey, "");
     const auto alerts = CheckNow();
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].description.message, "Merrow is updated through the system's packages.");
+    EXPECT_EQ(alerts[0].description.message, "Merrow cannot look for a newer version.");
     EXPECT_EQ(mServer.Requests(), 0);
 
     // The bundle's address serves when no preference names one.
