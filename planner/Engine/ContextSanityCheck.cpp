@@ -61,9 +61,17 @@ public:
             }
             mIndex = &mOwnIndex;
         }
+        mIndexOfSlot.assign(mIndex->SlotCount(), kNoWish);
+        // Records read from a file were entered in ID order, which the
+        // index has kept: no sort, and no copy of the index to sort.
+        if (mIndex->TakeInIDOrder(mWishes)) {
+            for (std::uint32_t i = 0; i < Size(); ++i) {
+                mIndexOfSlot[mIndex->SlotOf(mWishes[i]->GetWishID())] = i;
+            }
+            return;
+        }
         const std::vector<std::uint32_t> slots = mIndex->SlotsByID();
         mWishes.reserve(slots.size());
-        mIndexOfSlot.assign(mIndex->SlotCount(), kNoWish);
         for (std::uint32_t slot : slots) {
             mIndexOfSlot[slot] = Size();
             mWishes.push_back(mIndex->RecordAt(slot));
