@@ -129,7 +129,7 @@ std::vector<std::uint32_t> WishIDIndex::SlotsByID() const {
     // larger; their sort still puts them right.
     const std::size_t buckets = std::bit_ceil(held.size());
     const int bucketBits = std::countr_zero(buckets);
-    const int spanBits = std::bit_width(high - low);
+    const int spanBits = static_cast<int>(std::bit_width(high - low));
     const int shift = spanBits > bucketBits ? spanBits - bucketBits : 0;
     std::vector<std::uint32_t> start(buckets + 1, 0);
     for (const Held& h : held) {
