@@ -44,7 +44,10 @@ endif()
 if(MERROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' tables make every test program large; compressing the
+  # debug sections at link time keeps a whole build tree within a small disk
+  # (the sanitizers' reports still name files and lines).
+  add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
 endif()
 
 if(MERROW_FUZZ)
