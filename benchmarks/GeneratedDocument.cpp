@@ -7,6 +7,8 @@
 #include "Engine/PrioritizerBase.h"
 #include "Engine/PriorityList.h"
 #include "Engine/ProgressMonitor.h"
+#include "Engine/SanityChecker.h"
+#include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -46,7 +49,10 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks) {
     }
 
     const int perSection = tasks / kSections;
-    static const short kLevels[] = {2, 3, 3, 4, 2, 3, 2, 2, 3, 4, 4, 2};
+    // Each level at most one below the task before it (the section's head
+    // is at level 1, and the pattern starts over after its last entry), so
+    // that the outline is one the check at open accepts as it stands.
+    static const short kLevels[] = {2, 2, 3, 3, 4, 2, 3, 2, 2, 3, 4, 4};
     Wish previous;
     for (int s = 0; s < kSections; ++s) {
         Wish section = context.CreateBlankWish(0);
@@ -60,7 +66,7 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks) {
             wish->StoreName(MacFramework::String::UTF8("Task"));
             wish->PlaceAfter(previous, kLevels[i % 12]);
             previous = wish;
-            wish->StoreImportance(0.5 + (random() % 100) / 50.0);
+            wish->StoreImportance((random() % 100) / 99.0);
             wish->StorePlaceID(i % 12 < kPlaces ? places[i % 12].GetPlaceID() : kPlaceAnywhere);
             const int offset = static_cast<int>(random() % 20000) - 10000;
             switch (i % 10) {
@@ -96,7 +102,47 @@ std::vector<Place> GenerateDocument(DesktopContext& context, int tasks) {
             }
         }
     }
+    RequireNoRepairs(context);
     return places;
+}
+
+void RequireNoRepairs(Context& context) {
+    // Declines every repair, so that looking changes nothing.
+    class Declining : public SanityChecker {
+    public:
+        bool RepairProblem(const char* message) override { return Note(message); }
+        bool RepairWishProblem(const char* message) override { return Note(message); }
+        const std::string& First() const { return mFirst; }
+
+    private:
+        bool Note(const char* message) {
+            if (mFirst.empty()) {
+                mFirst = message;
+            }
+            return false;
+        }
+        std::string mFirst;
+    };
+    Declining checker;
+    context.SanityCheck(checker);
+    if (!checker.First().empty()) {
+        throw std::logic_error("the generated document needs repairs: " + checker.First());
+    }
+}
+
+void DamageGeneratedDocument(DesktopContext& context) {
+    // Raw stores, which neither check nor announce anything: the damage
+    // reaches the file as it is.
+    int index = 0;
+    for (auto wishes = context.AllWishes(); wishes->IsValid(); wishes->Next(), ++index) {
+        const Wish wish = wishes->GetWish();
+        if (index % 4 != 0) {
+            wish->StoreImportance(1.0 + (index % 50) / 33.0);
+        }
+        if (wish->GetLevel() > 1 && index % 12 == 5) {
+            wish->StoreLevel(static_cast<short>(wish->GetLevel() + 1));
+        }
+    }
 }
 
 std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,

@@ -19,7 +19,18 @@ class PriorityList;
 extern const Time kGeneratedDocumentNow;
 
 // Fills an empty data set with about `tasks` tasks and returns its places.
+// The result is a document the check at open accepts without a repair, so
+// that what an open times is the normal path.
 std::vector<Place> GenerateDocument(DesktopContext& context, int tasks);
+
+// Throws std::logic_error naming the first problem when the consistency
+// check would repair anything in the data set.
+void RequireNoRepairs(Context& context);
+
+// Damages a generated document the way the check at open repairs: three
+// tasks in four get an importance above 1 and every twelfth task below a
+// section's head a level too deep, so that opening it times the repairs.
+void DamageGeneratedDocument(DesktopContext& context);
 
 // Computes the priorities at kGeneratedDocumentNow and stores them in list.
 void ComputeToDoList(DesktopContext& context, PriorityList& list);

@@ -1,7 +1,8 @@
 // Opening and saving a document: a generated document of 1,000 to 100,000
 // tasks is saved once to a temporary folder, then opened from that file (the
 // page cache warm) up to a ready data set with its To Do list computed, and
-// saved again through the safe save (one write, sync and rename).
+// saved again through the safe save (one write, sync and rename). The open
+// of a damaged copy, which the check at open repairs, is timed on its own.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=Document
 #include "GeneratedDocument.h"
@@ -19,13 +20,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
 struct Generated {
-    explicit Generated(int tasks)
-        : mPath(BenchmarkScratchFolder() / ("tasks-" + std::to_string(tasks) + ".mwd")) {
+    Generated(int tasks, bool damaged)
+        : mPath(BenchmarkScratchFolder() /
+                ((damaged ? "damaged-" : "tasks-") + std::to_string(tasks) + ".mwd")) {
         GenerateDocument(mContext, tasks);
+        if (damaged) {
+            DamageGeneratedDocument(mContext);
+        }
         mContext.WriteMWDFile(mPath);
     }
 
@@ -34,17 +40,17 @@ struct Generated {
     std::filesystem::path mPath;
 };
 
-Generated& GeneratedOf(int tasks) {
-    static std::map<int, std::unique_ptr<Generated>> documents;
-    auto& document = documents[tasks];
+Generated& GeneratedOf(int tasks, bool damaged = false) {
+    static std::map<std::pair<int, bool>, std::unique_ptr<Generated>> documents;
+    auto& document = documents[{tasks, damaged}];
     if (!document) {
-        document = std::make_unique<Generated>(tasks);
+        document = std::make_unique<Generated>(tasks, damaged);
     }
     return *document;
 }
 
-void DocumentOpen(benchmark::State& state) {
-    Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
+void OpenWithToDoList(benchmark::State& state, bool damaged) {
+    Generated& generated = GeneratedOf(static_cast<int>(state.range(0)), damaged);
     FixedClock clock(kGeneratedDocumentNow);
     for (auto _ : state) {
         auto context = std::make_unique<DesktopContext>(false);
@@ -62,6 +68,15 @@ void DocumentOpen(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void DocumentOpen(benchmark::State& state) {
+    OpenWithToDoList(state, false);
+}
+
+// Three tasks in four with their importance repaired, and some levels.
+void DocumentOpenRepairing(benchmark::State& state) {
+    OpenWithToDoList(state, true);
+}
+
 void DocumentSave(benchmark::State& state) {
     Generated& generated = GeneratedOf(static_cast<int>(state.range(0)));
     const std::filesystem::path path = BenchmarkScratchFolder() / "saved.mwd";
@@ -72,6 +87,12 @@ void DocumentSave(benchmark::State& state) {
 }
 
 BENCHMARK(DocumentOpen)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(DocumentOpenRepairing)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -4,10 +4,6 @@
 // recompute; the SQLite To Do update and read on their own; and the copy of
 // the generated data set into a new SQLite document, which is also how the
 // SQLite file is filled: `CopyFrom` runs in one transaction of the file.
-// Both files are written from a copy of the generated data set: the
-// generator places some tasks two levels below the one before them, which
-// a copy makes into an ordinary outline, so a file written straight from
-// the generated data set would hold another outline than the SQLite file.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=SQLite
 #include "GeneratedDocument.h"
@@ -36,16 +32,13 @@ struct Generated {
                        ("sqlite-tasks-" + std::to_string(tasks) + ".mwd"))
         , mSQLitePath(BenchmarkScratchFolder() /
                       ("sqlite-tasks-" + std::to_string(tasks) + ".mwsql")) {
-        mPlaces = GenerateDocument(mGenerated, tasks);
-        mContext.CopyFrom(mGenerated);
+        mPlaces = GenerateDocument(mContext, tasks);
         mContext.WriteMWDFile(mDesktopPath);
         SQLiteContext target(mSQLitePath.c_str(), false);
         target.CopyFrom(mContext);
     }
 
     FixedClock mClock{kGeneratedDocumentNow};
-    DesktopContext mGenerated{false};
-    // The copy both files are written from.
     DesktopContext mContext{false};
     std::vector<Place> mPlaces;
     std::filesystem::path mDesktopPath;

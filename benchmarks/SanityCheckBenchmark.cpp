@@ -22,14 +22,9 @@
 
 namespace {
 
-// A generated document after one check: the generator draws importances
-// above 1, which the first check brings back to 1.
+// A generated document, which the check accepts as it stands.
 struct Document {
-    explicit Document(int tasks) {
-        GenerateDocument(mContext, tasks);
-        SanityChecker checker;
-        mContext.SanityCheck(checker);
-    }
+    explicit Document(int tasks) { GenerateDocument(mContext, tasks); }
 
     FixedClock mClock{kGeneratedDocumentNow};
     DesktopContext mContext{false};

@@ -39,6 +39,10 @@ void ToDoQuestion::Open(const std::filesystem::path& file) {
     mData->LoadMWDFile(file);
 }
 
+std::uint32_t ToDoQuestion::CountTasks() const {
+    return mData->CountWishes();
+}
+
 void ToDoQuestion::ComputeToDoList() {
     mList = std::make_unique<PriorityList>(*mData);
     ::ComputeToDoList(*mData, *mList);
@@ -51,6 +55,10 @@ std::vector<std::string> ToDoQuestion::FirstRows() {
         rows.push_back(cursor.GetWish()->GetName().to_utf8());
     }
     return rows;
+}
+
+void ToDoQuestion::Save(const std::filesystem::path& file) {
+    mData->WriteMWDFile(file);
 }
 
 void ToDoQuestion::TearDown() {

@@ -4,6 +4,7 @@
 // benchmark and the command that prints each stage's time.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,9 +30,13 @@ public:
     ~ToDoQuestion();
 
     void Open(const std::filesystem::path& file);
+    // The tasks of the open document, annotations left out.
+    std::uint32_t CountTasks() const;
     void ComputeToDoList();
     // The names of the first kRows rows of the To Do list for anywhere.
     std::vector<std::string> FirstRows();
+    // Saves the open document, as the Save command does, to the file.
+    void Save(const std::filesystem::path& file);
     void TearDown();
 
 private:

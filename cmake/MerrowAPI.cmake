@@ -1,9 +1,9 @@
 # One way to declare every library and test of the tree, so that warnings,
 # visibility, position-independent code and sanitizers are applied alike.
 #
-#   merrow_add_library(Name [SHARED] SOURCES a.cpp ... [DEPENDS lib ...]
-#                      [PRIVATE_DEPENDS lib ...] [INCLUDES dir ...]
-#                      [HEADER_FOLDER dir HEADER_PREFIX Prefix])
+#   merrow_add_library(Name [SHARED EXPORTS file.map] SOURCES a.cpp ...
+#                      [DEPENDS lib ...] [PRIVATE_DEPENDS lib ...]
+#                      [INCLUDES dir ...] [HEADER_FOLDER dir HEADER_PREFIX Prefix])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
 #   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...])
 #   merrow_add_slow_cases(Name SUFFIX Suffix FILTER pattern)
@@ -14,9 +14,11 @@
 # its prefix with HEADER_FOLDER and HEADER_PREFIX: the build tree holds a link
 # include/<Name>/<Prefix> to the folder, and only that include root is public.
 # Sources are globbed (CONFIGURE_DEPENDS) by the caller in every library.
-# Libraries are static; SHARED makes one shared library that exports all its
-# symbols, for code of which a process must hold exactly one copy (the
-# CoreFoundation stand-in, whose objects cross into loaded libraries).
+# Libraries are static; SHARED makes one shared library, for code of which a
+# process must hold exactly one copy (the CoreFoundation stand-in, whose
+# objects cross into loaded libraries). It exports only the interface its
+# EXPORTS version script names; everything else binds inside the library,
+# so that the loader resolves and relocates no more than the interface.
 #
 # An argument the wrappers do not know stops the configuration, so that a
 # misspelt keyword cannot be ignored.
@@ -27,6 +29,17 @@ add_library(merrow_compile_options INTERFACE)
 target_compile_options(merrow_compile_options INTERFACE
   -Wall -Wextra -Wno-multichar -Wnon-virtual-dtor -Woverloaded-virtual
   $<$<BOOL:${MERROW_WERROR}>:-Werror>)
+
+# Every program and shared library: hash tables built for fast lookup, no
+# dependency on a library none of its symbols come from, and relative
+# relocations packed where the linker can (fewer bytes for the loader to
+# walk at every start).
+include(CheckLinkerFlag)
+add_link_options(-Wl,-O1 -Wl,--as-needed)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MERROW_LINKER_PACKS_RELOCATIONS)
+if(MERROW_LINKER_PACKS_RELOCATIONS)
+  add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
 
 if(MERROW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
@@ -55,13 +68,21 @@ function(merrow_reject_unparsed function_name)
 endfunction()
 
 function(merrow_add_library name)
-  cmake_parse_arguments(ARG "SHARED" "HEADER_FOLDER;HEADER_PREFIX" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "HEADER_FOLDER;HEADER_PREFIX;EXPORTS" "SOURCES;DEPENDS;PRIVATE_DEPENDS;INCLUDES" ${ARGN})
   merrow_reject_unparsed(merrow_add_library)
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "merrow_add_library(${name}): no SOURCES")
   endif()
+  if(ARG_SHARED AND NOT ARG_EXPORTS)
+    message(FATAL_ERROR "merrow_add_library(${name}): a SHARED library names its EXPORTS")
+  endif()
   if(ARG_SHARED)
     add_library(${name} SHARED ${ARG_SOURCES})
+    set(exports ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXPORTS})
+    target_link_options(${name} PRIVATE -Wl,--version-script=${exports})
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${exports})
+    # Calls between the library's own functions go straight to them.
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES

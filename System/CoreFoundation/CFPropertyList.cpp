@@ -1,6 +1,8 @@
 // XML property lists: read with libxml2 (no network, no document type
 // loading, entity declarations refused, size and depth capped), written by
-// hand as UTF-8 without a document type declaration.
+// hand as UTF-8 without a document type declaration. libxml2 is opened when
+// the first property list is read, so that a program that never reads one
+// does not map and relocate it at every start.
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFUTF16.h"
@@ -17,6 +19,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <dlfcn.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +32,49 @@
 namespace {
 
 constexpr std::size_t kMaximumBytes = 16 * 1024 * 1024;
+
+// The libxml2 calls the reader makes, from the library opened at first use.
+struct LibXml2 {
+    decltype(&::xmlNewParserCtxt) newParserCtxt = nullptr;
+    decltype(&::xmlFreeParserCtxt) freeParserCtxt = nullptr;
+    decltype(&::xmlCtxtReadMemory) ctxtReadMemory = nullptr;
+    decltype(&::xmlFreeDoc) freeDoc = nullptr;
+    decltype(&::xmlDocGetRootElement) docGetRootElement = nullptr;
+    decltype(&::xmlNodeGetContent) nodeGetContent = nullptr;
+    decltype(&::xmlGetLineNo) getLineNo = nullptr;
+    decltype(&::xmlStopParser) stopParser = nullptr;
+    // The library's deallocator is a variable it exports.
+    xmlFreeFunc* free = nullptr;
+};
+
+template <typename Pointer>
+bool Resolve(void* library, const char* name, Pointer& pointer) {
+    pointer = reinterpret_cast<Pointer>(dlsym(library, name));
+    return pointer != nullptr;
+}
+
+// Null when the library or one of its calls cannot be found. Opened once
+// and never closed: its documents and parsers may be in use on any thread.
+const LibXml2* OpenLibXml2() {
+    static const LibXml2* const opened = []() -> const LibXml2* {
+        void* library = dlopen(MERROW_LIBXML2_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return nullptr;
+        }
+        static LibXml2 calls;
+        const bool found = Resolve(library, "xmlNewParserCtxt", calls.newParserCtxt) &&
+                           Resolve(library, "xmlFreeParserCtxt", calls.freeParserCtxt) &&
+                           Resolve(library, "xmlCtxtReadMemory", calls.ctxtReadMemory) &&
+                           Resolve(library, "xmlFreeDoc", calls.freeDoc) &&
+                           Resolve(library, "xmlDocGetRootElement", calls.docGetRootElement) &&
+                           Resolve(library, "xmlNodeGetContent", calls.nodeGetContent) &&
+                           Resolve(library, "xmlGetLineNo", calls.getLineNo) &&
+                           Resolve(library, "xmlStopParser", calls.stopParser) &&
+                           Resolve(library, "xmlFree", calls.free);
+        return found ? &calls : nullptr;
+    }();
+    return opened;
+}
 constexpr int kMaximumDepth = 128;
 
 // ---- Dates: "2001-01-01T00:00:00Z", whole seconds in GMT ----
@@ -109,20 +156,21 @@ bool DecodeBase64(const std::string& text, std::vector<UInt8>& bytes) {
 // ---- Reading ----
 
 struct Reader {
+    const LibXml2& xml;
     CFOptionFlags mutability;
     std::string error;
 
     CFTypeRef Fail(const std::string& problem, const xmlNode* node) {
         if (error.empty()) {
-            error = problem + (node ? " (line " + std::to_string(xmlGetLineNo(node)) + ")" : "");
+            error = problem + (node ? " (line " + std::to_string(xml.getLineNo(node)) + ")" : "");
         }
         return nullptr;
     }
 
-    static std::string Content(const xmlNode* node) {
-        xmlChar* content = xmlNodeGetContent(node);
+    std::string Content(const xmlNode* node) const {
+        xmlChar* content = xml.nodeGetContent(node);
         std::string text = content ? reinterpret_cast<const char*>(content) : "";
-        xmlFree(content);
+        (*xml.free)(content);
         return text;
     }
 
@@ -277,7 +325,7 @@ struct Reader {
 void RefuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
     *static_cast<bool*>(parser->_private) = true;
-    xmlStopParser(parser);
+    OpenLibXml2()->stopParser(parser);
 }
 
 void IgnoreMessage(void*, const char*, ...) {}
@@ -427,9 +475,13 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
         return fail("the property list is larger than 16 MiB");
     }
 
+    const LibXml2* const xml = OpenLibXml2();
+    if (xml == nullptr) {
+        return fail("the XML library (" MERROW_LIBXML2_SONAME ") could not be loaded");
+    }
     // Per-parse settings only: no global libxml2 state is changed.
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xmlNewParserCtxt(),
-                                                                        xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(xml->newParserCtxt(),
+                                                                        xml->freeParserCtxt);
     if (!parser) {
         return fail("out of memory");
     }
@@ -439,21 +491,21 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xmlD
     parser->sax->error = IgnoreMessage;
     parser->sax->warning = IgnoreMessage;
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlCtxtReadMemory(parser.get(), reinterpret_cast<const char*>(CFDataGetBytePtr(xmlData)),
-                          static_cast<int>(length), "plist", nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-        xmlFreeDoc);
+        xml->ctxtReadMemory(parser.get(), reinterpret_cast<const char*>(CFDataGetBytePtr(xmlData)),
+                            static_cast<int>(length), "plist", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xml->freeDoc);
     if (declaredEntity) {
         return fail("the property list declares an entity");
     }
     if (!document || !parser->wellFormed) {
         return fail("the property list is not well-formed XML");
     }
-    const xmlNode* root = xmlDocGetRootElement(document.get());
+    const xmlNode* root = xml->docGetRootElement(document.get());
     if (!root || std::strcmp(reinterpret_cast<const char*>(root->name), "plist") != 0) {
         return fail("the document is not a property list");
     }
-    Reader reader{mutabilityOption, {}};
+    Reader reader{*xml, mutabilityOption, {}};
     std::vector<const xmlNode*> children;
     if (!reader.Children(root, children)) {
         return fail(reader.error);

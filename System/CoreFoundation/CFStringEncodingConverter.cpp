@@ -46,8 +46,9 @@ Kind KindOf(CFStringEncoding encoding) {
 }
 
 bool IsBigEndian(Order order) {
-    if (order == Order::kHost)
+    if (order == Order::kHost) {
         return std::endian::native == std::endian::big;
+    }
     return order == Order::kBig;
 }
 
@@ -60,18 +61,21 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 // way; null when ICU lacks the encoding.
 Converter OpenConverter(CFStringEncoding encoding) {
     const char* name = CFStringEncodingTable::ICUConverterName(encoding);
-    if (!name)
+    if (!name) {
         return nullptr;
+    }
     UErrorCode status = U_ZERO_ERROR;
     Converter converter(ucnv_open(name, &status));
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &status);
     ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                           &status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return nullptr;
+    }
     return converter;
 }
 
@@ -100,10 +104,12 @@ public:
     }
 
     void Give(CFStringEncoding encoding, Converter converter) {
-        if (!converter)
+        if (!converter) {
             return;
-        if (mIdle.size() == kMostIdle)
+        }
+        if (mIdle.size() == kMostIdle) {
             mIdle.erase(mIdle.begin());
+        }
         mIdle.emplace_back(encoding, std::move(converter));
     }
 
@@ -122,8 +128,9 @@ ConverterCache::~ConverterCache() {
 }
 
 ConverterCache* ThreadConverters() {
-    if (tCacheGone)
+    if (tCacheGone) {
         return nullptr;
+    }
     thread_local ConverterCache cache;
     return &cache;
 }
@@ -135,8 +142,9 @@ public:
         : mEncoding(encoding)
         , mConverter(Take(encoding)) {}
     ~CachedConverter() {
-        if (ConverterCache* cache = ThreadConverters())
+        if (ConverterCache* cache = ThreadConverters()) {
             cache->Give(mEncoding, std::move(mConverter));
+        }
     }
     CachedConverter(const CachedConverter&) = delete;
     CachedConverter& operator=(const CachedConverter&) = delete;
@@ -158,8 +166,9 @@ private:
 // forms, taken from a leading byte-order mark (which is dropped).
 bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u16string& units) {
     std::size_t width = kind.form == Form::kUTF16 ? 2 : 4;
-    if (count % width != 0)
+    if (count % width != 0) {
         return false;
+    }
     bool big = IsBigEndian(kind.order);
     if (kind.order == Order::kHost && count >= width) {
         bool markBig = width == 2
@@ -178,10 +187,12 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
     units.reserve(count / 2);
     for (std::size_t i = 0; i < count; i += width) {
         char32_t value = 0;
-        for (std::size_t k = 0; k < width; ++k)
+        for (std::size_t k = 0; k < width; ++k) {
             value |= static_cast<char32_t>(bytes[i + k]) << (8 * (big ? width - 1 - k : k));
-        if (width == 4 && (value > CFUTF16::kMaximumCharacter || CFUTF16::IsSurrogate(value)))
+        }
+        if (width == 4 && (value > CFUTF16::kMaximumCharacter || CFUTF16::IsSurrogate(value))) {
             return false;
+        }
         CFUTF16::Append(units, value);
     }
     return true;
@@ -190,8 +201,9 @@ bool DecodeUnicodeForm(const UInt8* bytes, std::size_t count, Kind kind, std::u1
 bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
                    std::u16string& units) {
     const CachedConverter converter(encoding);
-    if (!converter)
+    if (!converter) {
         return false;
+    }
     UErrorCode status = U_ZERO_ERROR;
     // Every byte gives at most one character, and so at most two units.
     units.assign(2 * count + 2, u'\0');
@@ -199,8 +211,9 @@ bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encod
     UChar* target = reinterpret_cast<UChar*>(units.data());
     ucnv_toUnicode(converter.get(), &target, target + units.size(), &source, source + count,
                    nullptr, true, &status);
-    if (U_FAILURE(status))
+    if (U_FAILURE(status)) {
         return false;
+    }
     units.resize(target - reinterpret_cast<UChar*>(units.data()));
     return true;
 }
@@ -222,10 +235,11 @@ class UTF8Encoder : public Encoder {
 public:
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
         char32_t c = units[0];
-        if (count == 2)
+        if (count == 2) {
             c = CFUTF16::Combine(c, units[1]);
-        else if (CFUTF16::IsSurrogate(c))
+        } else if (CFUTF16::IsSurrogate(c)) {
             return false;
+        }
         bytes.clear();
         CFRuntime::AppendUTF8(bytes, c);
         return true;
@@ -243,30 +257,34 @@ public:
         bytes.clear();
         if (mWidth == 2) {
             // UTF-16 carries every unit, lone surrogates included.
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
                 Put(units[i], bytes);
+            }
             return true;
         }
         char32_t c = units[0];
-        if (count == 2)
+        if (count == 2) {
             c = CFUTF16::Combine(c, units[1]);
-        else if (CFUTF16::IsSurrogate(c))
+        } else if (CFUTF16::IsSurrogate(c)) {
             return false;
+        }
         Put(c, bytes);
         return true;
     }
 
     std::string ByteOrderMark() override {
         std::string bytes;
-        if (mMark)
+        if (mMark) {
             Put(0xFEFF, bytes);
+        }
         return bytes;
     }
 
 private:
     void Put(char32_t value, std::string& bytes) const {
-        for (int k = 0; k < mWidth; ++k)
+        for (int k = 0; k < mWidth; ++k) {
             bytes += static_cast<char>(value >> (8 * (mBig ? mWidth - 1 - k : k)));
+        }
     }
 
     const int mWidth;
@@ -278,8 +296,9 @@ class ICUEncoder : public Encoder {
 public:
     explicit ICUEncoder(CFStringEncoding encoding)
         : mConverter(encoding) {
-        if (!mConverter)
+        if (!mConverter) {
             return;
+        }
         switch (ucnv_getType(mConverter.get())) {
         case UCNV_ISO_2022:
         case UCNV_HZ:
@@ -296,8 +315,9 @@ public:
     }
 
     bool Convert(const char16_t* units, int count, std::string& bytes) override {
-        if (count == 1 && CFUTF16::IsSurrogate(units[0]))
+        if (count == 1 && CFUTF16::IsSurrogate(units[0])) {
             return false;
+        }
         char buffer[64];
         char* target = buffer;
         const UChar* source = reinterpret_cast<const UChar*>(units);
@@ -313,12 +333,14 @@ public:
     }
 
     std::string Closing() override {
-        if (!mStateful)
+        if (!mStateful) {
             return {};
+        }
         UErrorCode status = U_ZERO_ERROR;
         Converter clone(ucnv_clone(mConverter.get(), &status));
-        if (U_FAILURE(status))
+        if (U_FAILURE(status)) {
             return {};
+        }
         char buffer[16];
         char* target = buffer;
         const UChar* source = nullptr;
@@ -346,8 +368,9 @@ std::unique_ptr<Encoder> MakeEncoder(CFStringEncoding encoding, bool externalRep
         break;
     }
     auto encoder = std::make_unique<ICUEncoder>(encoding);
-    if (!encoder->IsOpen())
+    if (!encoder->IsOpen()) {
         return nullptr;
+    }
     return encoder;
 }
 
@@ -360,8 +383,17 @@ bool IsAvailable(CFStringEncoding encoding) {
 bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
             std::u16string& units) {
     Kind kind = KindOf(encoding);
-    if (kind.form == Form::kUTF16 || kind.form == Form::kUTF32)
+    if (kind.form == Form::kUTF16 || kind.form == Form::kUTF32) {
         return DecodeUnicodeForm(bytes, count, kind, units);
+    }
+    // Text in plain ASCII, nearly every constant and most names, is the
+    // same characters in UTF-8 and in ASCII: widened in place, without a
+    // converter (and so without opening ICU's data for it).
+    if ((kind.form == Form::kUTF8 || encoding == kCFStringEncodingASCII) &&
+        std::all_of(bytes, bytes + count, [](UInt8 byte) { return byte < 0x80; })) {
+        units.assign(bytes, bytes + count);
+        return true;
+    }
     return DecodeWithICU(bytes, count, encoding, units);
 }
 
@@ -369,22 +401,25 @@ EncodeResult Encode(const char16_t* units, CFIndex count, CFStringEncoding encod
                     bool externalRepresentation, UInt8* buffer, CFIndex maxBufLen) {
     EncodeResult result;
     std::unique_ptr<Encoder> encoder = MakeEncoder(encoding, externalRepresentation);
-    if (!encoder)
+    if (!encoder) {
         return result;
+    }
     bool measuring = buffer == nullptr;
     auto fits = [&](std::size_t more) {
         return measuring || static_cast<std::size_t>(result.bytesUsed) + more <=
                                 static_cast<std::size_t>(maxBufLen);
     };
     auto put = [&](const std::string& bytes) {
-        if (!measuring)
+        if (!measuring) {
             std::copy(bytes.begin(), bytes.end(), buffer + result.bytesUsed);
+        }
         result.bytesUsed += static_cast<CFIndex>(bytes.size());
     };
 
     std::string mark = encoder->ByteOrderMark();
-    if (!fits(mark.size()))
+    if (!fits(mark.size())) {
         return result;
+    }
     put(mark);
 
     // The bytes that end the state reached after the last character taken.
@@ -395,19 +430,22 @@ EncodeResult Encode(const char16_t* units, CFIndex count, CFStringEncoding encod
     while (i < count) {
         const auto length = static_cast<int>(CFUTF16::LengthAt(text, static_cast<std::size_t>(i)));
         if (!encoder->Convert(units + i, length, piece)) {
-            if (lossByte == 0)
+            if (lossByte == 0) {
                 break;
+            }
             // The encoder is back in its initial state: end the current one
             // in the output too, then write the loss character.
             std::string loss;
             char16_t lossUnit = lossByte;
-            if (!encoder->Convert(&lossUnit, 1, loss))
+            if (!encoder->Convert(&lossUnit, 1, loss)) {
                 loss.assign(1, static_cast<char>(lossByte));
+            }
             piece = closing + loss;
         }
         std::string nextClosing = encoder->Closing();
-        if (!fits(piece.size() + nextClosing.size()))
+        if (!fits(piece.size() + nextClosing.size())) {
             break;
+        }
         put(piece);
         closing = std::move(nextClosing);
         i += length;

@@ -10,6 +10,13 @@
 // rather than by links. Every walk is bounded by the number of records, so
 // no damage to the links can make the check loop, whatever the checker
 // answers.
+//
+// A document that needs no repair is the usual case, so the first pass over
+// the records, in ID order (the order records read from a file lie in
+// memory), also gathers what shows the later per-record phases have nothing
+// to do: levels one below each parent's, and each task's own fields sound.
+// Where it shows that, those phases are left out; anything else runs them as
+// before, in their order, so every repair is made as it was.
 #include "Engine/Context.h"
 
 #include "Engine/AppointmentEnumerator.h"
@@ -54,9 +61,17 @@ public:
             }
             mIndex = &mOwnIndex;
         }
+        mIndexOfSlot.assign(mIndex->SlotCount(), kNoWish);
+        // Records read from a file were entered in ID order, which the
+        // index has kept: no sort, and no copy of the index to sort.
+        if (mIndex->TakeInIDOrder(mWishes)) {
+            for (std::uint32_t i = 0; i < Size(); ++i) {
+                mIndexOfSlot[mIndex->SlotOf(mWishes[i]->GetWishID())] = i;
+            }
+            return;
+        }
         const std::vector<std::uint32_t> slots = mIndex->SlotsByID();
         mWishes.reserve(slots.size());
-        mIndexOfSlot.assign(mIndex->SlotCount(), kNoWish);
         for (std::uint32_t slot : slots) {
             mIndexOfSlot[slot] = Size();
             mWishes.push_back(mIndex->RecordAt(slot));
@@ -77,6 +92,9 @@ public:
     bool IsCurrent() const {
         return mIndex == &mOwnIndex || mContext.GetOutlineLinkGeneration() == mGeneration;
     }
+    // Whether the records are the storage's own, held by its index: only
+    // then may a record keep pointers to the records its links lead to.
+    bool UsesStorageIndex() const { return mIndex != &mOwnIndex; }
 
     // Each record's next, previous and parent links as table positions
     // (kNoWish for 0 and for a missing record), resolved by CheckLinks and
@@ -84,6 +102,8 @@ public:
     std::vector<std::uint32_t> mNext;
     std::vector<std::uint32_t> mPrev;
     std::vector<std::uint32_t> mParent;
+    // Each record's level as CheckLinks saw it.
+    std::vector<short> mLevel;
 
 private:
     const Context& mContext;
@@ -116,8 +136,59 @@ RecordExistence GoverningExistence(Context& context, const WishRecord& wish) {
     return kRecordExists;
 }
 
-// Phases 1 to 7: every link names a record.
-void CheckLinks(Context& context, SanityChecker& checker, WishTable& table) {
+// Passes every call on to the checker, and counts the problems reported:
+// while none is, the check has changed nothing.
+class ReportCounter : public SanityChecker {
+public:
+    explicit ReportCounter(SanityChecker& target)
+        : mTarget(target) {}
+
+    bool RepairProblem(const char* message) override {
+        ++mReports;
+        return mTarget.RepairProblem(message);
+    }
+    bool RepairWishProblem(const char* message) override {
+        ++mReports;
+        return mTarget.RepairWishProblem(message);
+    }
+    void Stage(const char* description) override { mTarget.Stage(description); }
+    void YieldCycles() override { mTarget.YieldCycles(); }
+    bool UnrepairedWishProblems() const override { return mTarget.UnrepairedWishProblems(); }
+    bool PerformRepairs() const override { return mTarget.PerformRepairs(); }
+
+    std::uint32_t Reports() const { return mReports; }
+
+private:
+    SanityChecker& mTarget;
+    std::uint32_t mReports = 0;
+};
+
+// Declines every repair and notes whether any problem was found: a task
+// checked with it is left as it was. Only a task whose check looks at
+// nothing but its own fields is probed: the outline may still be damaged.
+class Probe : public SanityChecker {
+public:
+    bool RepairProblem(const char*) override { return Found(); }
+    bool RepairWishProblem(const char*) override { return Found(); }
+    void Stage(const char*) override {}
+    bool Clean() const { return mClean; }
+    // For a task the probe must not look at: the per-task phase then runs.
+    void GiveUp() { mClean = false; }
+
+private:
+    bool Found() {
+        mClean = false;
+        return false;
+    }
+    bool mClean = true;
+};
+
+// Phases 1 to 7: every link names a record. In the same pass, each record's
+// level is noted, each record keeps the records its links lead to (what a
+// walk would look up; a later repair of a link, or a record leaving the
+// index, makes it look again), and the task's own fields are looked at with
+// the probe.
+void CheckLinks(Context& context, SanityChecker& checker, WishTable& table, Probe& fields) {
     checker.Stage("Checking for invalid links");
     if (!table.Has(context.GetFirstWishID()) && context.GetFirstWishID() != 0 &&
         checker.RepairWishProblem("Invalid first link")) {
@@ -130,6 +201,11 @@ void CheckLinks(Context& context, SanityChecker& checker, WishTable& table) {
     table.mNext.assign(table.Size(), kNoWish);
     table.mPrev.assign(table.Size(), kNoWish);
     table.mParent.assign(table.Size(), kNoWish);
+    table.mLevel.assign(table.Size(), 0);
+    const bool keep = table.UsesStorageIndex();
+    auto record = [&table](std::uint32_t index) {
+        return index == kNoWish ? nullptr : &table[index];
+    };
     for (std::uint32_t i = 0; i < table.Size(); ++i) {
         checker.YieldCycles();
         WishRecord& wish = table[i];
@@ -156,7 +232,36 @@ void CheckLinks(Context& context, SanityChecker& checker, WishTable& table) {
             checker.RepairWishProblem("Invalid next section link")) {
             wish.SetNextSectionID(0);
         }
+        table.mLevel[i] = wish.GetLevel();
+        if (keep) {
+            wish.KeepLinkedRecords(record(table.mNext[i]), record(table.mPrev[i]),
+                                   record(table.mParent[i]));
+        }
+        if (fields.Clean()) {
+            if (wish.SanityCheckReadsOutline()) {
+                fields.GiveUp();
+            } else {
+                wish.SanityCheck(fields);
+            }
+        }
     }
+}
+
+// Whether phases 8 to 10 would find nothing: every record is either at
+// level 1 without a parent, or one level below a parent that exists.
+// Levels then fall strictly along every climb by parent links, so no climb
+// can go round, each ends at a top-level record, and each level is one
+// more than the number of ancestors.
+bool LevelsFollowParents(const WishTable& table) {
+    for (std::uint32_t i = 0; i < table.Size(); ++i) {
+        const std::uint32_t parent = table.mParent[i];
+        const bool sound = parent == kNoWish ? table[i].GetParentID() == 0 && table.mLevel[i] == 1
+                                             : table.mLevel[i] == table.mLevel[parent] + 1;
+        if (!sound) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Phases 8 and 9: every climb by parent links ends at a top-level record.
@@ -529,24 +634,15 @@ bool LinksFollowOrder(SanityChecker& checker, const WishTable& table,
     return true;
 }
 
-// Hands each record the records its next, previous and parent links were
-// resolved to.
-void KeepLinkedRecords(const WishTable& table) {
-    auto record = [&table](std::uint32_t index) {
-        return index == kNoWish ? nullptr : &table[index];
-    };
-    for (std::uint32_t i = 0; i < table.Size(); ++i) {
-        table[i].KeepLinkedRecords(record(table.mNext[i]), record(table.mPrev[i]),
-                                   record(table.mParent[i]));
-    }
-}
-
 // Each task's own fields, in the order of the outline in the table. False
 // when the table stopped being current on the way: the caller then checks
 // every task by walking the links (a second check of a task repairs
 // nothing).
 bool CheckTasks(SanityChecker& checker, const WishTable& table,
-                const std::vector<std::uint32_t>& outline) {
+                const std::vector<std::uint32_t>& outline, bool knownSound) {
+    if (knownSound) {
+        return table.IsCurrent();
+    }
     for (std::uint32_t index : outline) {
         checker.YieldCycles();
         if (!table.IsCurrent()) {
@@ -630,49 +726,55 @@ void Context::SanityCheckWishes(SanityChecker& checker) {
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    const std::uint64_t generation = GetOutlineLinkGeneration();
     WishTable table(*this);
-    CheckLinks(*this, checker, table);
+    // The outline phases report through the counter: while it has counted
+    // nothing, no repair was made, and the fields the probe found sound are
+    // still as it saw them.
+    ReportCounter outlineChecker(checker);
+    Probe fields;
+    CheckLinks(*this, outlineChecker, table, fields);
     if (checker.UnrepairedWishProblems()) {
         return;
     }
-    CheckParentLinks(checker, table);
-    if (checker.UnrepairedWishProblems()) {
-        return;
+    if (outlineChecker.Reports() != 0 || !LevelsFollowParents(table)) {
+        CheckParentLinks(outlineChecker, table);
+        if (checker.UnrepairedWishProblems()) {
+            return;
+        }
+        CheckLevels(outlineChecker, table);
+    } else {
+        // Nothing for them to find; their stages are announced all the same.
+        checker.Stage("Examining parent links");
+        checker.Stage("Checking task levels");
     }
-    CheckLevels(checker, table);
     std::vector<char> inChain(table.Size(), 0);
-    const std::vector<std::uint32_t> chain = BuildChain(*this, checker, table, inChain);
+    const std::vector<std::uint32_t> chain = BuildChain(*this, outlineChecker, table, inChain);
     if (checker.UnrepairedWishProblems()) {
         return;
     }
     checker.Stage("Building clean outline");
-    const std::vector<std::uint32_t> outline = BuildCleanOutline(*this, checker, table, chain);
-    const bool linksFollowOutline = CheckOrder(*this, checker, table, outline);
+    const std::vector<std::uint32_t> outline =
+        BuildCleanOutline(*this, outlineChecker, table, chain);
+    const bool linksFollowOutline = CheckOrder(*this, outlineChecker, table, outline);
     if (checker.UnrepairedWishProblems()) {
         return;
     }
     OutlineFacts facts;
     if (linksFollowOutline) {
-        facts = CheckNextSections(checker, table, outline);
+        facts = CheckNextSections(outlineChecker, table, outline);
     } else {
-        CheckNextSections(*this, checker, table.Size());
+        CheckNextSections(*this, outlineChecker, table.Size());
     }
     if (checker.UnrepairedWishProblems()) {
         return;
     }
+    const bool tasksSound = fields.Clean() && outlineChecker.Reports() == 0;
     if (linksFollowOutline && !facts.mMayHoldDestroyedSection &&
-        CheckTasks(checker, table, outline)) {
+        CheckTasks(checker, table, outline, tasksSound)) {
         // The task checks leave the links alone, so the order seen here is
         // the one the data set keeps.
         if (LinksFollowOrder(checker, table, outline, facts)) {
             checker.SetOutlineLinksAcyclic();
-            // The table's records are still the index's when no record has
-            // entered or left it since: the links resolved here are then
-            // what the first walk would look up.
-            if (generation != 0 && GetOutlineLinkGeneration() == generation) {
-                KeepLinkedRecords(table);
-            }
         }
         return;
     }

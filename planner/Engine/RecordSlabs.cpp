@@ -2,6 +2,7 @@
 
 #include "Engine/SlabPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -73,8 +74,20 @@ void RecordSlabs::AddSlab() {
     if (kHeaderBytes + mSlotSize > kSlabBytes) {
         throw std::bad_alloc();
     }
-    mSlabs.reserve(mSlabs.size() + 1);
-    void* slab = SlabPool::Get().Take();
+    // Room first, so that the slab taken is never lost to a failed
+    // push_back; grown geometrically, since a large data set takes
+    // hundreds of slabs one by one.
+    if (mSlabs.size() == mSlabs.capacity()) {
+        mSlabs.reserve(std::max<std::size_t>(16, 2 * mSlabs.capacity()));
+    }
+    // Huge pages only for a data set that fills chunks: one of a few
+    // hundred records would have a whole 2 MiB page cleared for a few
+    // dozen kilobytes.
+    const std::size_t slotsPerSlab = (kSlabBytes - kHeaderBytes) / mSlotSize;
+    const std::size_t expectedSlabs =
+        mExpected > mInUse ? mSlabs.size() + (mExpected - mInUse) / slotsPerSlab : 0;
+    const bool large = std::max(mSlabs.size(), expectedSlabs) >= SlabPool::kSlabsPerChunk / 2;
+    void* slab = SlabPool::Get().Take(large);
     mSlabs.push_back(slab);
     ++mSlabsHeld;
     auto* header = static_cast<SlabHeader*>(slab);
@@ -83,6 +96,14 @@ void RecordSlabs::AddSlab() {
     mNext = static_cast<char*>(slab) + kHeaderBytes;
     mEnd = static_cast<char*>(slab) + kSlabBytes;
     SLOT_POISON(mNext, static_cast<std::size_t>(mEnd - mNext));
+}
+
+void RecordSlabs::Reserve(std::size_t records) {
+    mExpected = records;
+    const std::size_t slotsPerSlab = (kSlabBytes - kHeaderBytes) / mSlotSize;
+    if (slotsPerSlab > 0 && records > mInUse) {
+        mSlabs.reserve(mSlabs.size() + (records - mInUse) / slotsPerSlab + 1);
+    }
 }
 
 void RecordSlabs::Free(void* slot) noexcept {

@@ -31,6 +31,10 @@ public:
     // A slot of the size given at construction; bad_alloc for a larger
     // size or when memory runs out.
     void* Allocate(std::size_t size);
+    // Tells how many records of the class the owner is about to hold in
+    // all, so that the slabs' list is sized once and a data set that will
+    // fill whole chunks asks for them in huge pages from its first slab.
+    void Reserve(std::size_t records);
     // Puts a slot of any RecordSlabs back on its free list; once the owner
     // has abandoned its slabs, gives the slot's slab back to the pool when
     // this was its last slot in use.
@@ -68,5 +72,7 @@ private:
     char* mNext = nullptr;
     char* mEnd = nullptr;
     std::size_t mInUse = 0;
+    // The records the owner said it would hold, 0 without a word.
+    std::size_t mExpected = 0;
     bool mAbandoned = false;
 };

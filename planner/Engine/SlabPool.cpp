@@ -28,7 +28,8 @@
 
 namespace {
 constexpr std::size_t kSlabBytes = RecordSlabs::kSlabBytes;
-constexpr std::size_t kSlabsPerChunk = SlabPool::kChunkBytes / kSlabBytes;
+constexpr std::size_t kSlabsPerChunk = SlabPool::kSlabsPerChunk;
+static_assert(kSlabsPerChunk * kSlabBytes == SlabPool::kChunkBytes);
 static_assert(kSlabsPerChunk == 64, "a chunk's free slabs are the bits of one word");
 constexpr std::uint64_t kAllFree = ~std::uint64_t(0);
 
@@ -56,7 +57,7 @@ std::vector<SlabPool::Chunk>::iterator SlabPool::FindChunk(const char* address) 
     return address < chunk->mBase + kChunkBytes ? chunk : mChunks.end();
 }
 
-std::vector<SlabPool::Chunk>::iterator SlabPool::MapChunk() {
+std::vector<SlabPool::Chunk>::iterator SlabPool::MapChunk(bool hugePages) {
     // Twice the size, then the unaligned ends cut off: mmap only promises
     // page alignment.
     void* mapped =
@@ -76,7 +77,9 @@ std::vector<SlabPool::Chunk>::iterator SlabPool::MapChunk() {
     }
     // Where the system has no transparent huge pages this fails, and the
     // chunk's pages fault in one by one as they are touched.
-    madvise(base, kChunkBytes, MADV_HUGEPAGE);
+    if (hugePages) {
+        madvise(base, kChunkBytes, MADV_HUGEPAGE);
+    }
     SLAB_POISON(base, kChunkBytes);
     CHUNK_MAPPED(base, kChunkBytes);
     const auto place =
@@ -93,7 +96,7 @@ std::vector<SlabPool::Chunk>::iterator SlabPool::MapChunk() {
     }
 }
 
-std::vector<SlabPool::Chunk>::iterator SlabPool::ChooseChunk() {
+std::vector<SlabPool::Chunk>::iterator SlabPool::ChooseChunk(bool large) {
     if (mCurrent != nullptr) {
         const auto current = FindChunk(mCurrent);
         if (current != mChunks.end() && current->mFree != 0) {
@@ -110,15 +113,15 @@ std::vector<SlabPool::Chunk>::iterator SlabPool::ChooseChunk() {
         }
     }
     if (chosen == mChunks.end()) {
-        chosen = MapChunk();
+        chosen = MapChunk(large);
     }
     mCurrent = chosen->mBase;
     return chosen;
 }
 
-void* SlabPool::Take() {
+void* SlabPool::Take(bool large) {
     const std::lock_guard lock(mMutex);
-    const auto chunk = ChooseChunk();
+    const auto chunk = ChooseChunk(large);
     if (chunk->mFree == kAllFree) {
         --mEmptyChunks;
     }

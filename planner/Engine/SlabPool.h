@@ -1,9 +1,11 @@
 // The process's supply of record slabs: 32 KiB slabs carved from 2 MiB
-// chunks mapped straight from the system. A chunk is advised for huge
-// pages, so that where the system has them its first touch faults in the
-// whole chunk at once instead of 512 pages one by one. Slabs that come back
-// stay mapped for the next data set; only chunks beyond a bound of wholly
-// unused ones are unmapped. Shared by every data set and thread.
+// chunks mapped straight from the system. A chunk mapped for a large data
+// set is advised for huge pages, so that where the system has them its
+// first touch faults in the whole chunk at once instead of 512 pages one by
+// one; one for a small data set faults in only the pages its records use.
+// Slabs that come back stay mapped for the next data set; only chunks
+// beyond a bound of wholly unused ones are unmapped. Shared by every data
+// set and thread.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +23,9 @@ public:
     SlabPool& operator=(const SlabPool&) = delete;
 
     // A slab of RecordSlabs::kSlabBytes, aligned to its size; bad_alloc when
-    // no memory can be mapped.
-    void* Take();
+    // no memory can be mapped. A chunk mapped for it is advised for huge
+    // pages when the caller will fill chunks.
+    void* Take(bool large = true);
     // Gives back a slab that Take handed out.
     void Give(void* slab) noexcept;
 
@@ -34,6 +37,7 @@ public:
 
     // The unit the pool maps: the size of a huge page.
     static constexpr std::size_t kChunkBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kSlabsPerChunk = 64;
     // Chunks with no slab in use that the pool keeps mapped for the next
     // data set (64 MiB, the records of about 250,000 tasks); beyond them a
     // chunk whose last slab comes back is unmapped.
@@ -50,8 +54,8 @@ private:
     ~SlabPool() = default;
     // The chunk holding the address, or the end.
     std::vector<Chunk>::iterator FindChunk(const char* address);
-    std::vector<Chunk>::iterator MapChunk();
-    std::vector<Chunk>::iterator ChooseChunk();
+    std::vector<Chunk>::iterator MapChunk(bool hugePages);
+    std::vector<Chunk>::iterator ChooseChunk(bool large);
 
     std::mutex mMutex;
     // Sorted by address.

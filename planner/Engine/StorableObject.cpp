@@ -3,6 +3,8 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
 
+#include <algorithm>
+
 StorableObject::SlotWriter::SlotWriter(DataOutputStream& stream, std::uint32_t tag)
     : mStream(stream)
     , mUncaughtExceptions(std::uncaught_exceptions()) {
@@ -52,6 +54,28 @@ void StorableObject::Read(DataInputStream& stream) {
             throw DataFormatError();
         }
     }
+}
+
+std::uint32_t StorableObject::CountSlots(DataInputStream& stream, std::uint32_t length,
+                                         std::uint32_t tag) {
+    const std::uint32_t start = stream.GetMarker();
+    const std::uint32_t end = start + std::min(length, stream.RemainingBytes());
+    std::uint32_t count = 0;
+    for (std::uint32_t at = start; end - at >= 8;) {
+        stream.SetMarker(at);
+        std::uint32_t slotTag = 0;
+        std::uint32_t slotLength = 0;
+        stream >> slotTag >> slotLength;
+        if (slotTag == 0 || slotLength > end - at - 8) {
+            break;
+        }
+        if (slotTag == tag) {
+            ++count;
+        }
+        at += 8 + slotLength;
+    }
+    stream.SetMarker(start);
+    return count;
 }
 
 StorableObject::StorableObject(const StorableObject& other)

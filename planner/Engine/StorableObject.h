@@ -46,6 +46,15 @@ public:
     // Reads a body up to and including its terminating zero.
     void Read(DataInputStream& stream);
 
+    // How many slots of the tag a body holds that begins at the stream's
+    // marker and spans at most length bytes, found by stepping from slot
+    // header to slot header without reading a payload; the marker is put
+    // back. The count stops at the terminating zero, and at a slot whose
+    // length runs past the body, which the read that follows refuses: it is
+    // a hint for sizing, never trusted as the body's content.
+    static std::uint32_t CountSlots(DataInputStream& stream, std::uint32_t length,
+                                    std::uint32_t tag);
+
     // Empty when the object was read without unknown slots.
     const VectorOutputStream& GetKeptSlots() const;
 

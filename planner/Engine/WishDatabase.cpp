@@ -218,6 +218,15 @@ void WishDatabase::EnterRecord(const Wish& wish) {
     GetContext().OutlineLinksChanged();
 }
 
+void WishDatabase::ReadBody(DataInputStream& stream, std::uint32_t length) {
+    ReserveRecords(mRecordsByID.Size() + CountSlots(stream, length, kRecordSlot));
+    Read(stream);
+}
+
+void WishDatabase::ReserveRecords(std::size_t count) {
+    mRecordsByID.Reserve(count);
+}
+
 void WishDatabase::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
     switch (tag) {
     case kEndsSlot:

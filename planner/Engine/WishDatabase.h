@@ -91,6 +91,12 @@ public:
     Indexes SaveIndexes() const;
     void RestoreIndexes(Indexes&& indexes) noexcept;
 
+    // Reads the database's stored body, which spans length bytes from the
+    // stream's marker. The ID index is sized for the records the body holds
+    // before the first is entered, so that reading a large document does
+    // not rebuild the index each time it doubles.
+    void ReadBody(DataInputStream& stream, std::uint32_t length);
+
     // Refuses, with the data-format error, records whose outline links form
     // a cycle, so that no outline walk can loop. A link to a missing record
     // ends a walk like 0 does; the consistency check repairs both kinds
@@ -104,6 +110,8 @@ protected:
 
     virtual Wish NewWishRecord(WishID id) = 0;
     virtual Wish NewWishRecord(DataInputStream& stream) = 0;
+    // Makes room for this many records in all before a read enters them.
+    virtual void ReserveRecords(std::size_t count);
 
     // Enters a record read from storage into the index by its WishID; a
     // record that repeats an ID replaces the earlier one. An ID of 0 is the

@@ -17,7 +17,9 @@ constexpr std::size_t kSortedDirectly = 64;
 WishIDIndex::WishIDIndex(const WishIDIndex& other)
     : mSlots(other.mSlots)
     , mMask(other.mMask)
-    , mCount(other.mCount) {
+    , mCount(other.mCount)
+    // A copy (a checkpoint's) keeps no list of its own.
+    , mInIDOrder(mCount == 0) {
     for (const Slot& slot : mSlots) {
         if (slot.mID != 0) {
             RefcountedAddReference(slot.mRecord);
@@ -28,8 +30,12 @@ WishIDIndex::WishIDIndex(const WishIDIndex& other)
 WishIDIndex::WishIDIndex(WishIDIndex&& other) noexcept
     : mSlots(std::move(other.mSlots))
     , mMask(std::exchange(other.mMask, 0))
-    , mCount(std::exchange(other.mCount, 0)) {
+    , mCount(std::exchange(other.mCount, 0))
+    , mRecordsInIDOrder(std::move(other.mRecordsInIDOrder))
+    , mLastIDInOrder(other.mLastIDInOrder)
+    , mInIDOrder(std::exchange(other.mInIDOrder, true)) {
     other.mSlots.clear();
+    other.mRecordsInIDOrder.clear();
 }
 
 WishIDIndex& WishIDIndex::operator=(const WishIDIndex& other) {
@@ -47,6 +53,10 @@ WishIDIndex& WishIDIndex::operator=(WishIDIndex&& other) noexcept {
         other.mSlots.clear();
         mMask = std::exchange(other.mMask, 0);
         mCount = std::exchange(other.mCount, 0);
+        mRecordsInIDOrder = std::move(other.mRecordsInIDOrder);
+        other.mRecordsInIDOrder.clear();
+        mLastIDInOrder = other.mLastIDInOrder;
+        mInIDOrder = std::exchange(other.mInIDOrder, true);
         Release(old);
     }
     return *this;
@@ -119,7 +129,7 @@ std::vector<std::uint32_t> WishIDIndex::SlotsByID() const {
     // larger; their sort still puts them right.
     const std::size_t buckets = std::bit_ceil(held.size());
     const int bucketBits = std::countr_zero(buckets);
-    const int spanBits = std::bit_width(high - low);
+    const int spanBits = static_cast<int>(std::bit_width(high - low));
     const int shift = spanBits > bucketBits ? spanBits - bucketBits : 0;
     std::vector<std::uint32_t> start(buckets + 1, 0);
     for (const Held& h : held) {
@@ -154,8 +164,18 @@ void WishIDIndex::Enter(WishID id, WishRecord* record) {
     while (mSlots[at].mID != 0 && mSlots[at].mID != id) {
         at = (at + 1) & mMask;
     }
-    RefcountedAddReference(record);
     WishRecord* replaced = mSlots[at].mID == 0 ? nullptr : mSlots[at].mRecord;
+    if (mInIDOrder) {
+        // Before anything changes: a failure to grow the list leaves the
+        // index as it was.
+        if (replaced == nullptr && (mRecordsInIDOrder.empty() || mLastIDInOrder < id)) {
+            mRecordsInIDOrder.push_back(record);
+            mLastIDInOrder = id;
+        } else {
+            DropIDOrder();
+        }
+    }
+    RefcountedAddReference(record);
     if (replaced == nullptr) {
         ++mCount;
     }
@@ -177,6 +197,7 @@ void WishIDIndex::Remove(WishID id) {
         hole = (hole + 1) & mMask;
     }
     WishRecord* const removed = mSlots[hole].mRecord;
+    DropIDOrder();
     // Backward-shift deletion: each later slot of the run whose home does
     // not lie between the hole and itself moves into the hole, so that no
     // lookup meets an empty slot before the record it looks for.
@@ -197,16 +218,38 @@ void WishIDIndex::Remove(WishID id) {
 void WishIDIndex::Clear() {
     mMask = 0;
     mCount = 0;
+    mRecordsInIDOrder.clear();
+    mInIDOrder = true;
     Release(mSlots);
 }
 
+void WishIDIndex::DropIDOrder() const {
+    mInIDOrder = false;
+    std::vector<WishRecord*>().swap(mRecordsInIDOrder);
+}
+
+bool WishIDIndex::TakeInIDOrder(std::vector<WishRecord*>& records) const {
+    if (!mInIDOrder || mCount == 0) {
+        return false;
+    }
+    records = std::move(mRecordsInIDOrder);
+    DropIDOrder();
+    return true;
+}
+
 void WishIDIndex::Reserve(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
     std::size_t capacity = mSlots.empty() ? kFirstCapacity : mSlots.size();
     while (2 * count > capacity) {
         capacity *= 2;
     }
     if (capacity > mSlots.size()) {
         Rehash(capacity);
+    }
+    if (mInIDOrder) {
+        mRecordsInIDOrder.reserve(count);
     }
 }
 

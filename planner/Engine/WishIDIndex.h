@@ -83,6 +83,13 @@ public:
     // The positions of the records held, in ascending ID order: what
     // SortedByID gives, without a handle per record.
     std::vector<std::uint32_t> SlotsByID() const;
+    // The records in ascending ID order, when every record was entered in
+    // that order since the index was last empty (as a file's records are
+    // read) and none has been replaced or has left since: handed over in
+    // records, so that a later call finds none. False, with records left
+    // alone, otherwise. The list costs a pointer per record while it lasts,
+    // and the order is kept by the entries themselves, not by sorting.
+    bool TakeInIDOrder(std::vector<WishRecord*>& records) const;
 
 private:
     struct Slot {
@@ -101,8 +108,16 @@ private:
     // Drops every reference the slots hold, after the slots themselves are
     // gone, so that a record destroyed by it meets a consistent index.
     static void Release(std::vector<Slot>& slots);
+    // Gives up the list of records in ID order for good (until Clear).
+    void DropIDOrder() const;
 
     std::vector<Slot> mSlots;
     std::size_t mMask = 0;
     std::size_t mCount = 0;
+    // While mInIDOrder is set, mRecordsInIDOrder holds every record held,
+    // in the ascending order of their IDs.
+    mutable std::vector<WishRecord*> mRecordsInIDOrder;
+    // The ID the last of them was entered under.
+    WishID mLastIDInOrder = 0;
+    mutable bool mInIDOrder = true;
 };

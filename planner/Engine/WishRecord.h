@@ -194,6 +194,10 @@ public:
     // place that exists, a known schedule type. Each problem goes to the
     // checker's RepairWishProblem and is repaired when it answers true.
     virtual void SanityCheck(SanityChecker& checker);
+    // Whether a storage's SanityCheck also looks at the outline around the
+    // record: the check at open then asks it only once the outline is
+    // sound, never while the links may still go round.
+    virtual bool SanityCheckReadsOutline() const { return false; }
 
     // Queries.
     // The exchange file's "task" element with the task's subtree; with the

@@ -5,9 +5,17 @@
 #include "Engine/DataOutputStream.h"
 #include "Engine/WishRecord.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::uint32_t kCollapsedSlot = 'OLwv';
+
+// Sorts ids and leaves each once.
+void SortUnique(std::vector<WishID>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
+} // namespace
 
 WishVisibility::WishVisibility(Context& context)
     : mContext(context) {
@@ -26,17 +34,24 @@ BulletType WishVisibility::GetWishBulletType(Wish wish) const {
     if (!wish->HasExistingChildren()) {
         return kBulletNoChildren;
     }
-    return mCollapsed.count(wish->GetWishID()) ? kBulletCollapsed : kBulletExpanded;
+    return IsCollapsed(wish->GetWishID()) ? kBulletCollapsed : kBulletExpanded;
+}
+
+bool WishVisibility::IsCollapsed(WishID id) const {
+    return std::binary_search(mCollapsed.begin(), mCollapsed.end(), id);
 }
 
 bool WishVisibility::CollapseExpand(Wish wish) {
     if (!wish->HasExistingChildren()) {
         return false;
     }
-    if (mCollapsed.erase(wish->GetWishID()) != 0) {
+    const WishID id = wish->GetWishID();
+    const auto at = std::lower_bound(mCollapsed.begin(), mCollapsed.end(), id);
+    if (at != mCollapsed.end() && *at == id) {
+        mCollapsed.erase(at);
         Broadcast(&WishVisibilityMonitor::ExpandedWishes);
     } else {
-        mCollapsed.insert(wish->GetWishID());
+        mCollapsed.insert(at, id);
         Broadcast(&WishVisibilityMonitor::CollapsedWishes);
     }
     return true;
@@ -57,7 +72,8 @@ void WishVisibility::ExpandAllSavingTo(WishVisibility& saved) {
 void WishVisibility::CollapseAll() {
     // One walk: each task's next record serves both to step on and to see
     // whether the task has existing children (the first existing record
-    // after it, skipping sections that do not exist, is deeper).
+    // after it, skipping sections that do not exist, is deeper). The walk
+    // goes in outline order; the IDs are sorted once at the end.
     Wish next;
     for (Wish w = mContext.FindFirstWish(); w; w = next) {
         next = w->Next();
@@ -66,9 +82,10 @@ void WishVisibility::CollapseAll() {
             child = child->NextSection();
         }
         if (child && child->GetLevel() > w->GetLevel()) {
-            mCollapsed.insert(w->GetWishID());
+            mCollapsed.push_back(w->GetWishID());
         }
     }
+    SortUnique(mCollapsed);
     Broadcast(&WishVisibilityMonitor::CollapsedWishes);
 }
 
@@ -78,11 +95,19 @@ void WishVisibility::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         return;
     }
     mCollapsed.clear();
-    for (std::uint32_t i = 0; i < length / 8; ++i) {
-        WishID id = 0;
-        stream >> id;
-        mCollapsed.insert(id);
+    // A file from elsewhere may list IDs out of order or twice; a slot cut
+    // short keeps the IDs read before the cut, as a set.
+    try {
+        for (std::uint32_t i = 0; i < length / 8; ++i) {
+            WishID id = 0;
+            stream >> id;
+            mCollapsed.push_back(id);
+        }
+    } catch (...) {
+        SortUnique(mCollapsed);
+        throw;
     }
+    SortUnique(mCollapsed);
 }
 
 void WishVisibility::WriteSlots(DataOutputStream& stream) {

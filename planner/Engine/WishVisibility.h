@@ -9,7 +9,7 @@
 #include "Engine/WishVisibilityMonitor.h"
 #include "Platform/FocusedChannel.h"
 
-#include <set>
+#include <vector>
 
 class Context;
 
@@ -38,7 +38,9 @@ public:
     void ExpandAllSavingTo(WishVisibility& saved);
     void CollapseAll();
 
-    const std::set<WishID>& GetCollapsed() const { return mCollapsed; }
+    // The collapsed tasks' IDs, ascending, each once.
+    const std::vector<WishID>& GetCollapsed() const { return mCollapsed; }
+    bool IsCollapsed(WishID id) const;
 
 protected:
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
@@ -47,5 +49,7 @@ protected:
 
 private:
     Context& mContext;
-    std::set<WishID> mCollapsed;
+    // Sorted: a flat array instead of a tree node per task, so collapsing
+    // every section of a large outline fills one block.
+    std::vector<WishID> mCollapsed;
 };

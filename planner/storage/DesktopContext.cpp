@@ -189,7 +189,8 @@ bool DesktopContext::FileHoldsDataSet(const std::filesystem::path& path) {
 
 void DesktopContext::WriteDocumentInto(VantPlatform::OpenFileHandle& file) {
     FileOutputStream stream(file);
-    // Documents change little between saves; a little room for growth.
+    // Documents change little between saves: room for the last one and a
+    // little growth, or for one piece of a document larger than that.
     stream.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);
     Write(stream);
     stream.Commit();
@@ -280,7 +281,7 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         break;
     }
     case kWishDatabaseSlot:
-        mWishDB->Read(stream);
+        mWishDB->ReadBody(stream, length);
         break;
     case kSyncDatabaseSlot:
         mSyncDB->Read(stream);

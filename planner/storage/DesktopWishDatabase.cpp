@@ -24,3 +24,8 @@ Wish DesktopWishDatabase::NewWishRecord(WishID id) {
 Wish DesktopWishDatabase::NewWishRecord(DataInputStream& stream) {
     return DesktopWishRecord::New(GetContext(), stream);
 }
+
+void DesktopWishDatabase::ReserveRecords(std::size_t count) {
+    WishDatabase::ReserveRecords(count);
+    mSlabs->Reserve(count);
+}

@@ -21,6 +21,7 @@ public:
 protected:
     Wish NewWishRecord(WishID id) override;
     Wish NewWishRecord(DataInputStream& stream) override;
+    void ReserveRecords(std::size_t count) override;
 
 private:
     RecordSlabs* mSlabs;

@@ -164,8 +164,12 @@ int Statement::GetBlobLength(const char* name) const {
 // Database.
 
 Database::Database(const char* path) {
-    const int result =
-        sqlite3_open_v2(path, &mHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (the one that owns its
+    // data set), so it needs no mutex of its own: in the library's default
+    // serialized mode, every step and every column read would take and
+    // give back one.
+    const int result = sqlite3_open_v2(
+        path, &mHandle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (result != SQLITE_OK || !mHandle) {
         const std::string message =
             mHandle ? sqlite3_errmsg(mHandle) : "Error creating SQLite database: out of memory";

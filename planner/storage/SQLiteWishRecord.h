@@ -45,6 +45,7 @@ public:
     void MarkRowGone();
     // The task's own check, then its bullet against its children.
     void SanityCheck(SanityChecker& checker) override;
+    bool SanityCheckReadsOutline() const override { return true; }
 
     void StoreName(const MacFramework::String& name) override;
     void StoreNotes(const MacFramework::String& notes) override;

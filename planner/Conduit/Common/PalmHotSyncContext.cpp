@@ -478,7 +478,7 @@ void PalmHotSyncContext::ReadSlot(DataInputStream& stream, std::uint32_t tag,
         break;
     }
     case kWishDatabaseSlot:
-        mWishDB->Read(stream);
+        mWishDB->ReadBody(stream, length);
         break;
     case kSyncDatabaseSlot:
         mSyncDB->Read(stream);

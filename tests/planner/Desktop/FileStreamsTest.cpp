@@ -17,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <sys/resource.h>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -58,14 +61,33 @@ std::string DocumentBytes(const std::string& text) {
 
 // Saves the document the way the document code does: into the new file of
 // a safe save, committed, then declared successful.
-void Save(SaveFileSafely& save, const std::string& text) {
+void Save(SaveFileSafely& save, const std::string& text,
+          std::size_t pieceBytes = FileOutputStream::kPieceBytes) {
     {
         OpenFileHandle file(save.GetNewFile(), fsRdWrPerm);
-        FileOutputStream out(file);
+        FileOutputStream out(file, pieceBytes);
         WriteDocument(out, text);
         out.Commit();
     }
     save.SaveWasSuccessful();
+}
+
+// Many slots, nested three deep, with texts of many lengths: the slot
+// writers patch lengths before, across and after every piece boundary.
+void WriteNestedDocument(DataOutputStream& out) {
+    for (int section = 0; section < 6; ++section) {
+        StorableObject::SlotWriter outer(out, 'SECt');
+        for (int record = 0; record < 9; ++record) {
+            StorableObject::SlotWriter middle(out, 'RECd');
+            out << std::uint32_t(record) << std::uint16_t(section);
+            {
+                StorableObject::SlotWriter inner(out, 'NAMe');
+                out << std::string(std::size_t(section * 9 + record), char('a' + record));
+            }
+            out << 1.5 * record;
+        }
+    }
+    out << std::uint32_t(0);
 }
 
 } // namespace
@@ -219,6 +241,68 @@ TEST_F(FileStreams, WritingWholeFiles) {
     EXPECT_EQ(Read(PathOf("doc")), "");
 }
 
+TEST_F(FileStreams, WritingInPiecesGivesTheBytesOfOneWrite) {
+    VectorOutputStream whole;
+    WriteNestedDocument(whole);
+    const std::string expected(whole.GetData().begin(), whole.GetData().end());
+    // A piece of one byte sends every write to the file; a 4-byte length
+    // straddles the boundary of pieces of 3 and 7 bytes.
+    for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(7), std::size_t(64),
+                              expected.size() - 1, expected.size(), std::size_t(1) << 20}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        Write("doc", std::string(expected.size() + 100, 'x'));
+        {
+            OpenFileHandle file(PathOf("doc"), fsRdWrPerm);
+            FileOutputStream out(file, piece);
+            WriteNestedDocument(out);
+            EXPECT_EQ(out.size(), expected.size());
+            // A marker moved back over the pieces and a write across the
+            // boundary of what the file holds, then the end again.
+            const std::uint32_t end = out.GetMarker();
+            out.SetMarker(end - 6);
+            const unsigned char tail[] = {'t', 'a', 'i', 'l', '!', '!'};
+            out.WriteData(tail, sizeof tail);
+            EXPECT_EQ(out.GetMarker(), end);
+            out.Commit();
+        }
+        std::string patched = expected;
+        patched.replace(patched.size() - 6, 6, "tail!!");
+        EXPECT_EQ(Read(PathOf("doc")), patched);
+    }
+}
+
+TEST_F(FileStreams, AFileThatRefusesMoreBytesFailsTheSaveAndKeepsTheDocument) {
+    const std::string oldDocument = DocumentBytes("the old document");
+    Write("Plan.mwd", oldDocument);
+    // The system lets the process write files of 20,000 bytes at most: the
+    // write that crosses the bound is cut short, the next one refused.
+    struct Limit {
+        rlimit mSaved{};
+        void (*mHandler)(int) = nullptr;
+        Limit() {
+            getrlimit(RLIMIT_FSIZE, &mSaved);
+            mHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit bound = mSaved;
+            bound.rlim_cur = 20000;
+            setrlimit(RLIMIT_FSIZE, &bound);
+        }
+        ~Limit() {
+            setrlimit(RLIMIT_FSIZE, &mSaved);
+            std::signal(SIGXFSZ, mHandler);
+        }
+    };
+    for (std::size_t piece : {std::size_t(4096), FileOutputStream::kPieceBytes}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        {
+            Limit limit;
+            SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
+            EXPECT_THROW(Save(save, std::string(50000, 'n'), piece), ErrorCodeException);
+        }
+        EXPECT_EQ(Read(PathOf("Plan.mwd")), oldDocument);
+        EXPECT_EQ(Listing(), "Plan.mwd");
+    }
+}
+
 TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
     const std::string oldDocument = DocumentBytes("the old document");
     const std::string newDocument = DocumentBytes(std::string(5000, 'n'));
@@ -235,6 +319,12 @@ TEST_F(FileStreams, NoFailedStepOfASaveLosesTheDocument) {
          [&] {
              SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
              Save(save, std::string(5000, 'n'));
+         },
+         "Plan.mwd", "Plan.mwd", true},
+        {"over a document, in pieces", [&] { Write("Plan.mwd", oldDocument); },
+         [&] {
+             SaveFileSafely save(FileSpecification(PathOf("Plan.mwd")), FileType::MerrowDocument());
+             Save(save, std::string(5000, 'n'), 1000);
          },
          "Plan.mwd", "Plan.mwd", true},
         {"over a document beside a stale temporary",

@@ -462,3 +462,52 @@ TEST(SlotFormat, CorruptLengthsAreDataFormatErrors) {
     MemoryInput in(cases[0]);
     EXPECT_THROW(object.Read(in), StorableObject::DataFormatError);
 }
+
+TEST(SlotFormat, CountSlotsStepsOverPayloadsAndPutsTheMarkerBack) {
+    // A u32 of 1 before the body, so that the body starts at marker 4.
+    const auto body = [](std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> slots,
+                         bool terminated) {
+        VectorOutputStream out;
+        out << std::uint32_t(1);
+        for (const auto& [tag, length] : slots) {
+            out << tag << length;
+            for (std::uint32_t i = 0; i < length; ++i) {
+                out << static_cast<unsigned char>('A');
+            }
+        }
+        if (terminated) {
+            out << std::uint32_t(0);
+        }
+        return out.GetData();
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t length;
+        std::uint32_t expected;
+    };
+    const Bytes plain = body({{'WDWI', 12}, {'WDda', 16}, {'WDWI', 0}, {'WDWI', 3}}, true);
+    Bytes cutHeader = body({{'WDWI', 4}}, false);
+    cutHeader.insert(cutHeader.end(), {'W', 'D', 'W', 'I', 0, 0});
+    // A header whose length claims far more than the bytes that follow.
+    Bytes runningPast = body({{'WDWI', 4}}, false);
+    runningPast.insert(runningPast.end(), {'W', 'D', 'W', 'I', 0x7F, 0xFF, 0xFF, 0xFF, 'A', 0});
+    const Case cases[] = {
+        {"every slot of the tag", plain, static_cast<std::uint32_t>(plain.size() - 4), 3},
+        {"the body ends before the last slot", plain, 8 + 12 + 8 + 16 + 8, 2},
+        {"a length claiming more than the data", plain, 0xFFFFFFF0u, 3},
+        {"an empty body", body({}, true), 4, 0},
+        {"slots after the terminating zero", body({{'WDWI', 4}}, true), 0xFFFFFFF0u, 1},
+        {"a slot running past the body", runningPast, 0xFFFFFFF0u, 1},
+        {"the data ending after a slot", body({{'WDWI', 4}}, false), 0xFFFFFFF0u, 1},
+        {"a header cut short", cutHeader, 0xFFFFFFF0u, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryInput in(c.bytes);
+        std::uint32_t first = 0;
+        in >> first;
+        EXPECT_EQ(StorableObject::CountSlots(in, c.length, 'WDWI'), c.expected);
+        EXPECT_EQ(in.GetMarker(), 4u);
+    }
+}

@@ -138,3 +138,45 @@ TEST(WishDatabase, WrittenAndReadBackTheSame) {
     context.SetCreationTime(2, kNow);
     EXPECT_EQ(WriteDatabase(other.GetWishDB()), WriteDatabase(context.GetWishDB()));
 }
+
+TEST(WishDatabase, ReadBodyReadsWhatReadReadsWhateverTheCount) {
+    FixedClock clock(kNow);
+    DesktopContext context(false);
+    OutlineFixture outline(context, "A1 B2 C2 D1");
+    const std::vector<unsigned char> bytes = WriteDatabase(context.GetWishDB());
+    // The same record twice: the count finds five records where four IDs
+    // are held, and the later copy replaces the earlier one.
+    std::vector<unsigned char> repeated;
+    {
+        VectorOutputStream stream;
+        WishDatabase& database = context.GetWishDB();
+        stream << std::uint32_t('WDda') << std::uint32_t(16) << database.GetFirstWishID()
+               << database.GetLastWishID();
+        for (auto wishes = database.AllWishes(); wishes->IsValid(); wishes->Next()) {
+            wishes->GetWish()->WriteObject(stream, 'WDWI');
+        }
+        outline["B"]->WriteObject(stream, 'WDWI');
+        stream << std::uint32_t(0);
+        repeated = stream.GetData();
+    }
+    struct Case {
+        const char* name;
+        const std::vector<unsigned char>* bytes;
+        std::uint32_t length;
+    };
+    const Case cases[] = {
+        {"the body's own length", &bytes, static_cast<std::uint32_t>(bytes.size())},
+        {"a length of nothing", &bytes, 0},
+        {"a length beyond the data", &bytes, 0xFFFFFFF0u},
+        {"a record repeated", &repeated, static_cast<std::uint32_t>(repeated.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopContext other(false);
+        ByteInputStream stream(c.bytes->data(), static_cast<std::uint32_t>(c.bytes->size()));
+        other.GetWishDB().ReadBody(stream, c.length);
+        EXPECT_EQ(TestSupport::DescribeOutline(other), "A1 B2 C2 D1");
+        EXPECT_EQ(other.GetWishDB().Count(), 4u);
+        EXPECT_EQ(stream.GetMarker(), c.bytes->size());
+    }
+}

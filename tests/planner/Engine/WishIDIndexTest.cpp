@@ -150,3 +150,75 @@ TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
         }
     }
 }
+
+TEST(WishIDIndex, HandsOverRecordsEnteredInIDOrder) {
+    const Records Record;
+    struct Case {
+        const char* name;
+        void (*build)(WishIDIndex&, const Records&);
+        bool handed;
+    };
+    const Case cases[] = {
+        {"ascending IDs",
+         [](WishIDIndex& index, const Records& record) {
+             for (WishID id = 10; id < 400; id += 3) {
+                 index.Enter(id, record(id));
+             }
+         },
+         true},
+        {"an ID below the one before",
+         [](WishIDIndex& index, const Records& record) {
+             index.Enter(10, record(1));
+             index.Enter(30, record(2));
+             index.Enter(20, record(3));
+             index.Enter(40, record(4));
+         },
+         false},
+        {"a record replaced",
+         [](WishIDIndex& index, const Records& record) {
+             index.Enter(10, record(1));
+             index.Enter(10, record(2));
+             index.Enter(20, record(3));
+         },
+         false},
+        {"a record removed",
+         [](WishIDIndex& index, const Records& record) {
+             index.Enter(10, record(1));
+             index.Enter(20, record(2));
+             index.Remove(20);
+             index.Enter(30, record(3));
+         },
+         false},
+        {"entered again in order after a clear",
+         [](WishIDIndex& index, const Records& record) {
+             index.Enter(30, record(1));
+             index.Enter(20, record(2));
+             index.Clear();
+             index.Reserve(2);
+             index.Enter(5, record(3));
+             index.Enter(6, record(4));
+         },
+         true},
+        {"nothing entered", [](WishIDIndex&, const Records&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WishIDIndex index;
+        c.build(index, Record);
+        const WishIDIndex copy(index);
+        std::vector<WishRecord*> records;
+        ASSERT_EQ(index.TakeInIDOrder(records), c.handed);
+        if (c.handed) {
+            const std::vector<Wish> sorted = index.SortedByID();
+            ASSERT_EQ(records.size(), sorted.size());
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                EXPECT_EQ(records[i], sorted[i].Get());
+            }
+        } else {
+            EXPECT_TRUE(records.empty());
+        }
+        // Handed over once; a copy keeps no list.
+        EXPECT_FALSE(index.TakeInIDOrder(records));
+        EXPECT_FALSE(copy.TakeInIDOrder(records));
+    }
+}

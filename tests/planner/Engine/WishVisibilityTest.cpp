@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using TestSupport::OutlineFixture;
 
 namespace {
@@ -46,7 +48,7 @@ TEST_F(WishVisibilityTest, CollapseAllSkipsTasksWhoseChildrenAreAllGone) {
     for (Wish w = mContext.FindFirstWish(); w; w = w->Next()) {
         EXPECT_EQ(mVisibility.GetWishBulletType(w) == kBulletCollapsed, w->HasExistingChildren())
             << w->GetName().to_utf8();
-        if (mVisibility.GetCollapsed().count(w->GetWishID())) {
+        if (mVisibility.IsCollapsed(w->GetWishID())) {
             collapsed += w->GetName().to_utf8();
         }
     }
@@ -72,7 +74,7 @@ TEST_F(WishVisibilityTest, ExpandAllCanLeaveTheCollapsedSetToAnother) {
     saved.CollapseExpand(mOutline["B"]);
     mRecorder.mHeard.clear();
     mVisibility.ExpandAllSavingTo(saved);
-    EXPECT_EQ(saved.GetCollapsed(), std::set<WishID>{mOutline["A"]->GetWishID()})
+    EXPECT_EQ(saved.GetCollapsed(), std::vector<WishID>{mOutline["A"]->GetWishID()})
         << "replaced, not merged";
     EXPECT_TRUE(mVisibility.GetCollapsed().empty());
     EXPECT_EQ(mRecorder.mHeard, "Expanded ");
@@ -88,7 +90,7 @@ TEST_F(WishVisibilityTest, SlotKeepsOnlyTasksStillInTheDataSet) {
     WishVisibility read(mContext);
     ByteInputStream input(stream.GetData().data(), stream.size());
     read.Read(input);
-    EXPECT_EQ(read.GetCollapsed(), std::set<WishID>{mOutline["A"]->GetWishID()});
+    EXPECT_EQ(read.GetCollapsed(), std::vector<WishID>{mOutline["A"]->GetWishID()});
 }
 
 TEST_F(WishVisibilityTest, SlotOfTwentyBytesHoldsTwoIDs) {
@@ -97,5 +99,16 @@ TEST_F(WishVisibilityTest, SlotOfTwentyBytesHoldsTwoIDs) {
            << std::uint32_t(0xFFFFFFFF) << std::uint32_t(0);
     ByteInputStream input(stream.GetData().data(), stream.size());
     mVisibility.Read(input);
-    EXPECT_EQ(mVisibility.GetCollapsed(), (std::set<WishID>{5, 6}));
+    EXPECT_EQ(mVisibility.GetCollapsed(), (std::vector<WishID>{5, 6}));
+}
+
+TEST_F(WishVisibilityTest, SlotListingIDsOutOfOrderOrTwiceReadsAsASet) {
+    VectorOutputStream stream;
+    stream << std::uint32_t('OLwv') << std::uint32_t(28) << std::uint64_t(9) << std::uint64_t(5)
+           << std::uint64_t(9) << std::uint32_t(0xFFFFFFFF) << std::uint32_t(0);
+    ByteInputStream input(stream.GetData().data(), stream.size());
+    mVisibility.Read(input);
+    EXPECT_EQ(mVisibility.GetCollapsed(), (std::vector<WishID>{5, 9}));
+    EXPECT_TRUE(mVisibility.IsCollapsed(9));
+    EXPECT_FALSE(mVisibility.IsCollapsed(7));
 }

@@ -132,6 +132,31 @@ TEST_F(SQLiteMutatedFileTest, ADeletedRowAndABadNameFromOutsideLoseNothing) {
     EXPECT_EQ(Rows(file, "SELECT prevID FROM wishes WHERE wishID = 3")[0]["prevID"], "1");
 }
 
+// Another program gave two deleted tasks next-section links that lead to
+// each other, so a walk over deleted sections from the task before them
+// would go round for ever: the check mends the links before any task's own
+// check walks them.
+TEST_F(SQLiteMutatedFileTest, DeletedSectionsLinkedInACircleDoNotHoldTheCheck) {
+    const auto file = PathOf("circle.mwsql");
+    {
+        SQLiteContext context(file.c_str(), false);
+        for (WishID id = 1; id <= 5; ++id) {
+            context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
+    }
+    ASSERT_EQ(Sql(file, "UPDATE wishes SET existence = 1 WHERE wishID IN (3, 4);\n"
+                        "UPDATE wishes SET nextSectionID = 4 WHERE wishID = 3;\n"
+                        "UPDATE wishes SET nextSectionID = 3 WHERE wishID = 4;\n"),
+              "");
+    SQLiteContext context(file.c_str(), false);
+    RecordingChecker checker(true);
+    context.SanityCheck(checker);
+    EXPECT_EQ(checker.mProblems, std::vector<std::string>{"Incorrect next section link"});
+    EXPECT_EQ(context.FindWish(3)->GetNextSectionID(), 4u);
+    EXPECT_EQ(context.FindWish(4)->GetNextSectionID(), 5u);
+    EXPECT_EQ(Chain(context), (std::vector<WishID>{1, 2, 3, 4, 5}));
+}
+
 // The tasks in outline order through the engine's own walks, forward and
 // back; a walk longer than the file's tasks counts as going round, and
 // stops.

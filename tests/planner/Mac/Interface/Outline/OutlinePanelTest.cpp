@@ -95,7 +95,7 @@ TEST_F(OutlinePanelTest, TheSavedStateRoundTrips) {
     OutlinePanel& reopened = AddPanel();
     Read(reopened, written);
     EXPECT_EQ(reopened.GetOutline().GetWishVisibility().GetCollapsed(),
-              (std::set<WishID>{mOutline["A"].GetWishID()}));
+              (std::vector<WishID>{mOutline["A"].GetWishID()}));
     EXPECT_TRUE(CGRectIsEmpty(reopened.GetOutline().GetWishBounds(mOutline["B"].GetWishID())));
 }
 
