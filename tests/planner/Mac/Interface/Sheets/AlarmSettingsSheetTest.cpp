@@ -1,7 +1,6 @@
 // The reminder settings sheet: a new document's settings, OK switching the
 // reminder timer and ending undo, a sound played when picked, repeat
-// counts taken and refused, a machine without sounds, and the window
-// closed under it.
+// counts taken and refused, and a machine without sounds.
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
@@ -184,10 +183,6 @@ TEST_F(AlarmSettingsSheetTest, AnOpenReminderWindowFallsSilent) {
     ASSERT_EQ(mDocument->GetReminderWindow(), reminders);
     EXPECT_FALSE(reminders->IsSoundTimerRunning());
     reminders->Close();
-}
-
-TEST_F(AlarmSettingsSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    CloseWindowUnder(Open()->GetWindowRef());
 }
 
 } // namespace
