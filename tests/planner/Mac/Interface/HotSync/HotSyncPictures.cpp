@@ -3,9 +3,9 @@
 // history with three partners, the reconciliation sheet, the installer and
 // the HotSync menu with two users, over the sample document.
 #include "Conduit/Settings/HotSyncSettingsSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
