@@ -220,10 +220,13 @@
     <xsl:variable name="zone" select="substring($text, 20)"/>
     <xsl:variable name="zoned"
         select="contains($zone, 'Z') or contains($zone, '+') or contains($zone, '-')"/>
+    <xsl:variable name="utc">
+      <xsl:call-template name="utc-minute">
+        <xsl:with-param name="seconds" select="floor($seconds)"/>
+      </xsl:call-template>
+    </xsl:variable>
     <xsl:variable name="minute"
-        select="concat(substring(date:add('1970-01-01T00:00:00Z',
-                                          date:duration(floor($seconds))), 1, 16 * $zoned),
-                       substring($text, 1, 16 * not($zoned)))"/>
+        select="concat(substring($utc, 1, 16 * $zoned), substring($text, 1, 16 * not($zoned)))"/>
     <!-- The text parsed as a date and time, so a fifth character "-" and
          no sign make a year of four digits. -->
     <xsl:if test="$seconds = $seconds and substring($text, 11, 1) = 'T'
@@ -238,6 +241,36 @@
         </xsl:if>
       </byDueDate>
     </xsl:if>
+  </xsl:template>
+
+  <!-- The UTC date and minute "YYYY-MM-DDTHH:MM" of whole seconds since
+       1970, by whole-number arithmetic on the civil calendar (date:add of
+       a date:duration loses a minute, or the whole date, beyond 2038);
+       empty outside the years 1 to 9999. -->
+  <xsl:template name="utc-minute">
+    <xsl:param name="seconds"/>
+    <xsl:variable name="days" select="floor($seconds div 86400)"/>
+    <xsl:variable name="time" select="$seconds - $days * 86400"/>
+    <xsl:variable name="z" select="$days + 719468"/>
+    <xsl:variable name="era" select="floor($z div 146097)"/>
+    <xsl:variable name="doe" select="$z - $era * 146097"/>
+    <xsl:variable name="yoe"
+        select="floor(($doe - floor($doe div 1460) + floor($doe div 36524)
+                       - floor($doe div 146096)) div 365)"/>
+    <xsl:variable name="doy" select="$doe - (365 * $yoe + floor($yoe div 4) - floor($yoe div 100))"/>
+    <xsl:variable name="mp" select="floor((5 * $doy + 2) div 153)"/>
+    <xsl:variable name="day" select="$doy - floor((153 * $mp + 2) div 5) + 1"/>
+    <xsl:variable name="month" select="$mp + 3 - 12 * ($mp &gt;= 10)"/>
+    <xsl:variable name="year" select="$yoe + $era * 400 + ($month &lt;= 2)"/>
+    <xsl:variable name="hour" select="floor($time div 3600)"/>
+    <xsl:variable name="minute" select="floor(($time - $hour * 3600) div 60)"/>
+    <xsl:value-of
+        select="substring(concat(substring('000', string-length($year)), $year,
+                                 '-', substring('0', string-length($month)), $month,
+                                 '-', substring('0', string-length($day)), $day,
+                                 'T', substring('0', string-length($hour)), $hour,
+                                 ':', substring('0', string-length($minute)), $minute),
+                          1, 16 * ($year &gt;= 1 and $year &lt;= 9999))"/>
   </xsl:template>
 
 </xsl:stylesheet>

@@ -3,6 +3,8 @@
 
 #include "Platform/ErrorCodeException.h"
 
+#include <algorithm>
+
 namespace xCal {
 
 namespace {
@@ -87,6 +89,23 @@ bool Recur::Parse(Position text) {
     Text upper;
     for (Position c = text; *c; ++c) {
         upper.push_back(*c >= 'a' && *c <= 'z' ? static_cast<unsigned short>(*c - 'a' + 'A') : *c);
+    }
+    // The parts may stand in any order; FREQ is scanned first.
+    if (!StartsWith(upper.c_str(), "FREQ=")) {
+        std::size_t part = 0;
+        while (part < upper.size() && !StartsWith(upper.c_str() + part, "FREQ=")) {
+            const std::size_t separator = upper.find(';', part);
+            part = separator == Text::npos ? upper.size() : separator + 1;
+        }
+        if (part == upper.size()) {
+            return true;
+        }
+        const std::size_t end = std::min(upper.find(';', part), upper.size());
+        upper = upper.substr(part, end - part) + static_cast<unsigned short>(';') +
+                upper.substr(0, part - 1) + upper.substr(end);
+        if (upper.back() == ';') {
+            upper.pop_back();
+        }
     }
     Position p = upper.c_str();
     if (!ScanKeyword(p, "FREQ=")) {

@@ -250,9 +250,10 @@ protected:
     void WriteSlots(DataOutputStream& stream) override;
 
 private:
-    // Sets a rule read from an exchange file, or reports it (see ReadXML).
-    void ReadForeignRule(const MacFramework::String& name, const MacFramework::String& text,
-                         InsertExchangeFileErrorHandler& handler);
+    // Sets the repeat read from an exchange file, or reports it (see
+    // ReadXML).
+    struct ReadRepeat;
+    void ReadForeignRule(const ReadRepeat& repeat, InsertExchangeFileErrorHandler& handler);
     // Stores the fields of the changed schedule that differ from the
     // record's, through the hooks.
     void StoreSchedule(const AppointmentRepeatRule& schedule);

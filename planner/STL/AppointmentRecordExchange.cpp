@@ -9,6 +9,7 @@
 #include "Engine/WishRecord.h"
 #include "Engine/WithDelayedAppointmentChanges.h"
 #include "Engine/xCalRecur.h"
+#include "Engine/xCalTimeZone.h"
 #include "Platform/ErrorCodeException.h"
 
 #include <VantXML/XMLReader.h>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace Vantrell::Merrow;
@@ -89,11 +92,30 @@ VantXML::UnicodeString ReadStandardRecur(VantXML::XMLReader& reader) {
     return text;
 }
 
+// The TZID of a "parameters" element of the standard form, which the
+// reader stands on; empty when it names none.
+std::string ReadStandardTimeZone(VantXML::XMLReader& reader) {
+    std::string zone;
+    if (!reader.IsNotEmptyElementRead()) {
+        return zone;
+    }
+    while (reader.MoveToSubElement()) {
+        if (!IsStandardElement(reader, "tzid") || !reader.IsNotEmptyElementRead()) {
+            reader.Skip();
+            continue;
+        }
+        while (reader.MoveToSubElement()) {
+            zone = ToString(ReadElementText(reader)).to_utf8();
+        }
+    }
+    return zone;
+}
+
 // The value of a property of the standard form: the typed value elements
 // it holds (several of them, as in an EXDATE list, joined by commas), or
-// its own text when a writer left the value bare. Parameters are passed
-// over; a TZID among them is not followed, so such a time reads as local.
-VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader) {
+// its own text when a writer left the value bare; and the zone its TZID
+// parameter names. Other parameters are passed over.
+VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader, std::string& zone) {
     if (!reader.IsNotEmptyElementRead()) {
         return {};
     }
@@ -106,12 +128,15 @@ VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader) {
     }
     while (reader.MoveToSubElement()) {
         VantXML::UnicodeString value;
+        if (IsStandardElement(reader, "parameters")) {
+            zone = ReadStandardTimeZone(reader);
+            continue;
+        }
         if (IsStandardElement(reader, "recur")) {
             value = ReadStandardRecur(reader);
         } else if (IsStandardElement(reader, "date") || IsStandardElement(reader, "date-time")) {
             value = BasicDateForm(ReadElementText(reader));
-        } else if (VantXML::XMLReader::Equals(reader.GetName().namespaceURI, kICalendarNamespace) &&
-                   !IsStandardElement(reader, "parameters")) {
+        } else if (VantXML::XMLReader::Equals(reader.GetName().namespaceURI, kICalendarNamespace)) {
             value = ReadElementText(reader);
         } else {
             reader.Skip();
@@ -135,39 +160,72 @@ std::int8_t OccurrenceOf(std::int32_t number) {
     return static_cast<std::int8_t>(std::min(number, 5) - 1);
 }
 
-// Why the repeat fields cannot hold the rule exactly, or null when they
-// can. Such a rule is never turned into a different one.
-const char* InexactRule(const xCal::Recur& recur, const Date& start) {
+// Whether the repeat fields can hold the rule's pattern of days at all:
+// one weekday of one week of the month, the weekdays of a week, the
+// start's day of the month or of the year. How far the series goes, and
+// whether each of its occurrences falls where the rule says, is checked
+// once the record holds it.
+bool HoldsPattern(const xCal::Recur& recur, const Date& start) {
     if (!recur.bySecond.empty() || !recur.byMinute.empty() || !recur.byHour.empty() ||
-        !recur.byMonthDay.empty() || !recur.byYearDay.empty() || !recur.byWeekNo.empty() ||
-        !recur.bySetPos.empty()) {
-        return "inexact";
+        !recur.byYearDay.empty() || !recur.byWeekNo.empty() || !recur.bySetPos.empty()) {
+        return false;
     }
-    if (!recur.byMonth.empty() && (recur.frequency != xCal::Recur::kYearly ||
-                                   recur.byMonth.size() != 1 || recur.byMonth[0] != start.mMonth)) {
-        return "inexact";
+    const bool yearly = recur.frequency == xCal::Recur::kYearly;
+    if (!recur.byMonth.empty() &&
+        (!yearly || recur.byMonth.size() != 1 || recur.byMonth[0] != start.mMonth)) {
+        return false;
+    }
+    // The start's own day of the month, as a series by date repeats it.
+    if (!recur.byMonthDay.empty() &&
+        (recur.byMonthDay.size() != 1 || recur.byMonthDay[0] != start.mDay ||
+         !recur.byDay.empty() || (!yearly && recur.frequency != xCal::Recur::kMonthly))) {
+        return false;
     }
     switch (recur.frequency) {
     case xCal::Recur::kDaily:
-        return recur.byDay.empty() ? nullptr : "inexact";
+        return recur.byDay.empty();
     case xCal::Recur::kWeekly:
-        for (const auto& entry : recur.byDay) {
-            if (entry.number != 0) {
-                return "inexact";
-            }
-        }
-        return nullptr;
+        return std::all_of(recur.byDay.begin(), recur.byDay.end(),
+                           [](const auto& entry) { return entry.number == 0; });
     case xCal::Recur::kMonthly:
-    case xCal::Recur::kYearly:
-        // One weekday in the first to fifth or the last week of the month.
-        if (recur.byDay.size() > 1 ||
-            (recur.byDay.size() == 1 && (recur.byDay[0].number == 0 || recur.byDay[0].number < -1 ||
-                                         recur.byDay[0].number > 5))) {
-            return "inexact";
+    case xCal::Recur::kYearly: {
+        if (recur.byDay.empty()) {
+            return true;
         }
-        return nullptr;
+        // One weekday in the first to fifth or the last week of the month.
+        const std::int32_t number = recur.byDay[0].number;
+        if (recur.byDay.size() > 1 || number == 0 || number < -1 || number > 5) {
+            return false;
+        }
+        // Without a month, a yearly rule counts the weeks of the year: its
+        // first five weeks are January's, its last one is December's.
+        return !yearly || !recur.byMonth.empty() || start.mMonth == (number > 0 ? 1 : 12);
+    }
     default:
-        return nullptr;
+        return true;
+    }
+}
+
+// Whether the text is a rule as this program writes it: the formatter's
+// parts in its order, always an interval, no count, weekdays Sunday first
+// and an end of day as the only time of UNTIL. Only there does a missing
+// WKST mean Sunday, as this program meant it; another program's rule means
+// Monday, as the standard says.
+bool IsOwnRuleText(const xCal::Recur& recur, const VantXML::UnicodeString& text) {
+    if (recur.interval < 1 || recur.count >= 0 || !recur.byMonthDay.empty() ||
+        !recur.byMonth.empty() ||
+        (recur.untilTime.hasTime && !(recur.untilTime == xCal::Time{23, 59, 59, true, false}))) {
+        return false;
+    }
+    for (std::size_t i = 1; i < recur.byDay.size(); ++i) {
+        if (recur.byDay[i].day <= recur.byDay[i - 1].day) {
+            return false;
+        }
+    }
+    try {
+        return recur.Format() == text;
+    } catch (const ErrorCodeException&) {
+        return false;
     }
 }
 
@@ -368,6 +426,28 @@ void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) cons
     writer.EndElement();
 }
 
+// An event's repeat as a file gives it, kept until the whole event is read.
+struct AppointmentRecord::ReadRepeat {
+    struct Value {
+        MacFramework::String name;
+        MacFramework::String text;
+    };
+    // The RRULE elements, and the first EXRULE or RDATE.
+    std::vector<Value> rules;
+    std::optional<Value> other;
+    // The start as the file gives it, in local time, and the zone its clock
+    // runs in.
+    Time start;
+    xCal::TimeZone zone;
+    // A start was given and could not be read: its series cannot be.
+    bool startUnreadable = false;
+    // In this program's own namespace, where its own rule texts carry the
+    // meanings it gave them.
+    bool ownNamespace = false;
+    // The excluded dates and times, in local time.
+    std::vector<Time> exceptions;
+};
+
 void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                                 InsertExchangeFileErrorHandler& handler) {
     WithDelayedAppointmentChanges scope(this);
@@ -388,78 +468,122 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                           ToString(text), MacFramework::String::Localized(message));
     };
     constexpr const char* kBadDate = "The string does not represent a valid date or date and time.";
-    VantXML::UnicodeString ruleName;
-    VantXML::UnicodeString ruleText;
-    bool haveRule = false;
-    std::vector<Time> exceptions;
-    auto readText = [&] { return standard ? ReadStandardValue(reader) : ReadElementText(reader); };
+    ReadRepeat repeat;
+    repeat.ownNamespace = !standard;
+    // A value's text and the zone its TZID parameter names: a child of the
+    // standard form, an attribute of this program's namespace.
+    auto readValue = [&](std::string& zone) {
+        if (standard) {
+            return ReadStandardValue(reader, zone);
+        }
+        zone = ToString(reader.GetAttribute("tzid")).to_utf8();
+        return ReadElementText(reader);
+    };
+    // The zone a TZID names; a name the time-zone database does not know is
+    // reported, and its value skipped.
+    auto zoneOf = [&](const VantXML::UnicodeString& name, const VantXML::UnicodeString& text,
+                      const std::string& zone) -> std::optional<xCal::TimeZone> {
+        if (zone.empty()) {
+            return xCal::TimeZone();
+        }
+        std::optional<xCal::TimeZone> found = xCal::TimeZone::Named(zone);
+        if (!found) {
+            report(name, text, "The time zone of this date and time is not known.");
+        }
+        return found;
+    };
     auto readProperty = [&] {
         const VantXML::UnicodeString name = reader.GetName().qualifiedName;
         auto is = [&](const char* local) { return IsElement(reader, namespaceURI, local); };
         if (is("exdate")) {
             // One date or a comma-separated list of them.
-            const VantXML::UnicodeString text = readText();
+            std::string zoneName;
+            const VantXML::UnicodeString text = readValue(zoneName);
+            const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
+            if (!zone) {
+                return;
+            }
             xCal::Position p = text.c_str();
-            std::vector<Time> dates;
+            std::vector<std::pair<xCal::Date, xCal::Time>> dates;
             bool valid = true;
             do {
                 xCal::Date date;
                 xCal::Time time;
                 valid = xCal::ScanDateOptionalTime(p, date, time);
                 if (valid) {
-                    dates.push_back(xCal::ToVantTime(date, time));
+                    dates.emplace_back(date, time);
                 }
             } while (valid && xCal::ScanKeyword(p, ","));
             if (!valid || *p != 0) {
                 report(name, text, kBadDate);
                 return;
             }
-            exceptions.insert(exceptions.end(), dates.begin(), dates.end());
+            // A floating time counts in the start's zone.
+            for (const auto& [date, time] : dates) {
+                const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
+                repeat.exceptions.push_back(in.For(time).ToLocal(date, time));
+            }
         } else if (is("dtstart") || is("dtend")) {
-            const bool isStart = is("dtstart"), isEnd = is("dtend");
-            const VantXML::UnicodeString text = readText();
+            const bool isStart = is("dtstart");
+            std::string zoneName;
+            const VantXML::UnicodeString text = readValue(zoneName);
             xCal::Date date;
             xCal::Time time;
             xCal::Position p = text.c_str();
             if (!xCal::ScanDateOptionalTime(p, date, time)) {
-                if (!isEnd) {
+                if (isStart) {
                     report(name, text, kBadDate);
+                    repeat.startUnreadable = true;
                 }
                 return;
             }
-            const Time value = xCal::ToVantTime(date, time);
+            const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
+            if (!zone) {
+                repeat.startUnreadable = repeat.startUnreadable || isStart;
+                return;
+            }
+            // A date alone has no clock.
+            const xCal::TimeZone in = time.hasTime ? zone->For(time) : xCal::TimeZone();
+            const Time value = in.ToLocal(date, time);
             if (isStart) {
                 start = value;
                 haveStart = true;
+                repeat.start = value;
+                repeat.zone = in;
                 SetStartTime(start);
                 SetIsSpecificTime(time.hasTime);
                 if (haveEnd) {
                     SetDuration(end - start);
                 }
-            } else if (isEnd) {
+            } else {
                 end = value;
                 haveEnd = true;
                 if (haveStart) {
                     SetDuration(end - start);
                 }
-            } else {
-                AddException(value);
             }
         } else if (is("duration")) {
-            const VantXML::UnicodeString text = readText();
+            std::string ignored;
+            const VantXML::UnicodeString text = readValue(ignored);
             xCal::Duration duration;
             if (xCal::ScanDuration(text, duration)) {
                 SetDuration(duration.total);
             } else {
                 report(name, text, "The string does not represent a valid duration.");
             }
-        } else if (is("rrule")) {
+        } else if (is("rrule") || is("exrule") || is("rdate")) {
             // Applied once the start and every exception are known.
-            ruleName = name;
-            ruleText = readText();
-            haveRule = true;
+            const bool isRule = is("rrule");
+            std::string ignored;
+            ReadRepeat::Value value{ToString(name), ToString(readValue(ignored))};
+            if (isRule) {
+                repeat.rules.push_back(std::move(value));
+            } else if (!repeat.other) {
+                repeat.other = std::move(value);
+            }
         } else if (is("description")) {
-            SetNotes(ToString(readText()));
+            std::string ignored;
+            SetNotes(ToString(readValue(ignored)));
         } else {
             reader.Skip();
         }
@@ -475,54 +599,188 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
             readProperty();
         }
     }
-    if (haveRule) {
-        ReadForeignRule(ToString(ruleName), ToString(ruleText), handler);
+    if (!repeat.start.IsSet()) {
+        repeat.start = GetStartTime();
     }
-    for (const Time date : exceptions) {
+    if (!repeat.rules.empty() || repeat.other) {
+        ReadForeignRule(repeat, handler);
+        return;
+    }
+    for (const Time date : repeat.exceptions) {
         AddException(date);
     }
 }
 
-// A rule another program wrote: one that the repeat fields cannot hold
-// exactly, or cannot hold at all, goes to the handler by its text, and the
+namespace {
+
+// How far a series without an end is followed to see that each of its
+// occurrences falls where its rule says: the patterns that go wrong (a
+// short month, a fifth week, a change of clocks) come round within a few
+// years.
+constexpr std::int32_t kYearsChecked = 10;
+constexpr std::size_t kMostOccurrencesChecked = 100000;
+
+} // namespace
+
+// A rule from a file: kept when the repeat fields hold exactly the
+// occurrences it means, else reported by its text to the handler while the
 // event stays a single appointment (the handler may stop the import). A
-// COUNT becomes the date of the last occurrence it allows.
-void AppointmentRecord::ReadForeignRule(const MacFramework::String& name,
-                                        const MacFramework::String& text,
+// COUNT or UNTIL becomes the date of the last occurrence it allows; an
+// excluded date and time of another program counts only where it is an
+// occurrence, as the standard says.
+void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                                         InsertExchangeFileErrorHandler& handler) {
-    auto report = [&](const MacFramework::String& message) {
+    const ReadRepeat::Value& rule = repeat.rules.empty() ? *repeat.other : repeat.rules.front();
+    auto report = [&](const ReadRepeat::Value& value, const MacFramework::String& message) {
         Wish wish = GetWish();
-        handler.XCalError(wish ? wish->GetName() : MacFramework::String(), name, text, message);
+        handler.XCalError(wish ? wish->GetName() : MacFramework::String(), value.name, value.text,
+                          message);
     };
+    const MacFramework::String inexact = MacFramework::String::Localized(
+        "RULE_NOT_EXACT", "import message for a repeat rule Merrow cannot follow exactly");
+    if (repeat.startUnreadable) {
+        report(rule, inexact);
+        return;
+    }
+    // A second rule, an excluding rule or added dates: more than one series.
+    if (repeat.rules.size() > 1 || repeat.other) {
+        report(repeat.rules.size() > 1 ? repeat.rules[1] : *repeat.other, inexact);
+        return;
+    }
+    const VantXML::UnicodeString text = ToUnicode(rule.text);
     xCal::Recur recur;
-    if (!recur.Parse(ToUnicode(text))) {
-        report(MacFramework::String::Localized("The recurrence rule is not valid."));
+    if (!recur.Parse(text)) {
+        report(rule, MacFramework::String::Localized("The recurrence rule is not valid."));
         return;
     }
     if (recur.frequency == xCal::Recur::kUnset) {
+        report(rule, MacFramework::String::Localized(
+                         "The recurrence rule does not have a frequency which Merrow supports."));
         return;
     }
-    if (InexactRule(recur, Date(GetStartTime())) != nullptr) {
-        report(MacFramework::String::Localized(
-            "RULE_NOT_EXACT", "import message for a repeat rule Merrow cannot follow exactly"));
+    const bool own = repeat.ownNamespace && IsOwnRuleText(recur, text);
+    const Date given(repeat.start);
+    if (!HoldsPattern(recur, given)) {
+        report(rule, inexact);
         return;
     }
+    if (own) {
+        // This program's own rule, read as it wrote it: a missing WKST is
+        // Sunday, UNTIL is the last date, an exception is a date.
+        if (recur.weekStart > xCal::kSaturday) {
+            recur.weekStart = xCal::kSunday;
+        }
+        try {
+            SetRecurrence(recur);
+        } catch (const ErrorCodeException& error) {
+            report(rule, MacFramework::String::UTF8(error.GetMessage()));
+            return;
+        }
+        for (const Time exception : repeat.exceptions) {
+            AddException(exception);
+        }
+        return;
+    }
+    if (recur.weekStart > xCal::kSaturday) {
+        recur.weekStart = xCal::kMonday;
+    }
+    const xCal::Date untilDate = recur.untilDate;
+    const xCal::Time untilTime = recur.untilTime;
+    const std::int32_t count = recur.count;
+    recur.untilDate = xCal::Date();
+    recur.count = -1;
+    // The event as it was read, before the rule: it stays a single
+    // appointment when the rule turns out not to be held exactly.
+    const AppointmentRepeatRule saved = mSchedule;
+    auto single = [&](const MacFramework::String& message) {
+        SetRepeatType(saved.mRepeatType);
+        SetStartTime(saved.mStart);
+        SetRepeatLastTime(saved.mRepeatLastTime);
+        StoreSchedule(saved);
+        report(rule, message);
+    };
     try {
         SetRecurrence(recur);
     } catch (const ErrorCodeException& error) {
-        report(MacFramework::String::UTF8(error.what()));
+        // The message alone: where it was raised is for the log.
+        single(MacFramework::String::UTF8(error.GetMessage()));
         return;
     }
-    if (recur.untilDate.day < 1 && recur.count >= 1) {
-        Time last = GetStartTime();
-        for (std::int32_t i = 1; i < recur.count; ++i) {
+    // The week-of-month setter may have moved the start back before the
+    // given one, where the rule's first occurrence lies after it.
+    if (GetStartTime() < repeat.start) {
+        SetStartTime(NextOccurrence(repeat.start - Minutes(1), false));
+    }
+
+    // The end: the last occurrence the rule's UNTIL or COUNT allows.
+    const Time first = NextOccurrence(Time(), false);
+    Time last;
+    if (untilDate.day >= 1) {
+        Time until;
+        if (!IsSpecificTime()) {
+            // A series of days ends with a day.
+            until = Time(::Date(untilDate.year, untilDate.month, untilDate.day, 23, 59));
+        } else {
+            until = repeat.zone.For(untilTime).ToLocal(untilDate, untilTime);
+        }
+        last = PrevOccurrence(until + Minutes(1));
+    } else if (count > static_cast<std::int64_t>(kMostOccurrencesChecked)) {
+        // More than any calendar holds; walking to its end would take ages.
+        single(inexact);
+        return;
+    } else if (count >= 1) {
+        last = first;
+        for (std::int32_t i = 1; i < count; ++i) {
             const Time next = NextOccurrence(last, false);
             if (!next.IsSet() || next.IsNever()) {
                 break;
             }
             last = next;
         }
+    }
+    if ((untilDate.day >= 1 || count >= 1) && !last.IsSet()) {
+        // No occurrence at all, which a series cannot hold.
+        single(inexact);
+        return;
+    }
+    if (last.IsSet()) {
         const Date end(last);
         SetRepeatLastTime(Date(end.mYear, end.mMonth, end.mDay, 9, 0));
+    }
+
+    // Each occurrence where the rule puts it: on the start's day of the
+    // month or year (the repeat fields move a missing day to the month's
+    // end, the standard skips the month), in the fifth week of its own
+    // month (the repeat fields run into the next month), and at the same
+    // clock time of the file's zone.
+    const Date startDate(GetStartTime());
+    const bool byDate = GetRepeatType() == kRepeatMonthlyByDate || GetRepeatType() == kRepeatYearly;
+    const bool fifthWeekOfMonth =
+        GetRepeatType() == kRepeatMonthlyByWeek && GetRepeatOccurrence() == 4 &&
+        (recur.frequency == xCal::Recur::kMonthly || !recur.byMonth.empty());
+    const std::int32_t behind = repeat.zone.SecondsBehindLocal(GetStartTime());
+    const Time horizon(::Date(startDate.mYear + kYearsChecked, startDate.mMonth, 1, 0, 0));
+    std::size_t checked = 0;
+    for (Time at = first; at.IsSet() && !at.IsNever() && (last.IsSet() || at < horizon) &&
+                          checked < kMostOccurrencesChecked;
+         at = NextOccurrence(at, false), ++checked) {
+        const Date date(at);
+        const bool holds =
+            (!byDate || (date.mDay == startDate.mDay &&
+                         (GetRepeatType() != kRepeatYearly || date.mMonth == startDate.mMonth))) &&
+            (!fifthWeekOfMonth || date.mDay >= 29) &&
+            (repeat.zone.IsLocal() || !IsSpecificTime() ||
+             repeat.zone.SecondsBehindLocal(at) == behind);
+        if (!holds) {
+            single(inexact);
+            return;
+        }
+    }
+
+    // Exceptions come last: a COUNT counts the occurrences they remove.
+    for (const Time exception : repeat.exceptions) {
+        if (NextOccurrence(exception - Minutes(1), false) == exception) {
+            AddException(exception);
+        }
     }
 }

@@ -72,14 +72,12 @@ std::int64_t WindowStart(std::int64_t monthIndex, std::int8_t occurrence) {
     return MinutesAt(monthIndex, 1, 0) + std::int64_t(occurrence) * kWeek;
 }
 
-// The month a monthly-by-week series counts from: the start's own, or the
-// month before when the start lies in that month's window (the fifth week
-// runs into the next month, and the start adjustments may move the start
-// there). Both walks step from this month, so they agree on the series.
-std::int64_t SeriesBaseMonth(std::int64_t b, std::int8_t occurrence) {
-    const std::int64_t month = MonthIndex(Date(Time(static_cast<std::int32_t>(b))));
-    const std::int64_t previousWindow = WindowStart(month - 1, occurrence);
-    return b >= previousWindow && b < previousWindow + kWeek ? month - 1 : month;
+// The month a monthly-by-week series counts from: the start's own, also
+// where the week-of-month setter moved the start into the next month (the
+// fifth week runs into it). Every walk steps from this month, so they agree
+// on the series.
+std::int64_t SeriesBaseMonth(std::int64_t b) {
+    return MonthIndex(Date(Time(static_cast<std::int32_t>(b))));
 }
 
 // Stored rules may hold values the setters never produce; the computations
@@ -151,7 +149,7 @@ std::int64_t NextCandidate(const AppointmentRepeatRule& rule, std::int64_t a, st
         // after a: the window of the fifth week runs into the next month.
         const std::int8_t occurrence = Occurrence(rule);
         const std::uint8_t mask = DayMask(rule);
-        const std::int64_t baseMonth = SeriesBaseMonth(b, occurrence);
+        const std::int64_t baseMonth = SeriesBaseMonth(b);
         const std::int64_t afterMonth = MonthIndex(Date(Time(static_cast<std::int32_t>(a))));
         std::int64_t month =
             baseMonth + f * CeilDiv(std::max<std::int64_t>(afterMonth - 1 - baseMonth, 0), f);
@@ -228,7 +226,7 @@ std::int64_t PrevCandidate(const AppointmentRepeatRule& rule, std::int64_t z, st
     case kRepeatMonthlyByWeek: {
         const std::int8_t occurrence = Occurrence(rule);
         const std::uint8_t mask = DayMask(rule);
-        const std::int64_t baseMonth = SeriesBaseMonth(b, occurrence);
+        const std::int64_t baseMonth = SeriesBaseMonth(b);
         const std::int64_t beforeMonth = MonthIndex(Date(Time(static_cast<std::int32_t>(z - 1))));
         // The last day of the month's window before z, or 0.
         const auto lastInWindow = [&](std::int64_t month) -> std::int64_t {

@@ -66,6 +66,15 @@ public:
     const char* what() const noexcept override { return "The document is being synced."; }
 };
 
+// A file the phone sent is not a document this program reads: not a SQLite
+// database, or not one laid out as its documents are.
+class BadDocument : public std::exception {
+public:
+    const char* what() const noexcept override {
+        return "The file sent is not a Merrow SQLite document.";
+    }
+};
+
 // The work on the documents was given up because the server is stopping.
 class ServerStopping : public std::exception {
 public:

@@ -7,9 +7,30 @@
 
 #include <boost/asio/write.hpp>
 
+#include <cctype>
+
 namespace http::server {
 
 namespace {
+
+// An HTTP/1.1 request that waits for "100 Continue" before its body.
+bool expects_continue(const request& r) {
+    if (r.http_version_major < 1 || (r.http_version_major == 1 && r.http_version_minor < 1)) {
+        return false;
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    for (const header& h : r.headers) {
+        if (lower(h.name) == "expect" && lower(h.value) == "100-continue") {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string peer_address(boost::asio::ip::tcp::socket& socket) {
     boost::system::error_code error;
@@ -28,7 +49,46 @@ connection::connection(boost::asio::io_context& io_context, connection_manager& 
     , mLimits(limits)
     , mParser(limits) {}
 
+void connection::wait(std::chrono::steady_clock::time_point until) {
+    mPhase = phase::waiting;
+    set_deadline(until);
+}
+
+void connection::refuse() {
+    mPhase = phase::refusing;
+    mReply = reply::stock_reply(reply::service_unavailable);
+    mReply.headers.push_back({"Retry-After", "1"});
+    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
+    boost::asio::async_write(
+        mSocket, mReply.to_buffers(),
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+            if (error) {
+                if (error != boost::asio::error::operation_aborted) {
+                    self->mManager.stop(self);
+                }
+                return;
+            }
+            boost::system::error_code ignored;
+            self->mSocket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+            self->set_deadline(std::chrono::steady_clock::now() + self->mLimits.refusal_linger);
+            self->discard_until_closed();
+        });
+}
+
+void connection::discard_until_closed() {
+    mSocket.async_read_some(
+        boost::asio::buffer(mBuffer),
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+            if (!error) {
+                self->discard_until_closed();
+            } else if (error != boost::asio::error::operation_aborted) {
+                self->mManager.stop(self);
+            }
+        });
+}
+
 void connection::start() {
+    mPhase = phase::reading;
     mRequest.body = mManager.buffers().take();
     mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
     read_some();
@@ -79,6 +139,14 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
         }
         mHeldBodyBytes = mParser.body_length();
     }
+    // The headers are in and the body is still to come: a peer that asked
+    // to hear first is told to go on.
+    if (result == request_parser::indeterminate && mHeldBodyBytes != 0 && !mContinueSent &&
+        mRequest.body.empty() && expects_continue(mRequest)) {
+        mContinueSent = true;
+        write_continue();
+        return;
+    }
     switch (result) {
     case request_parser::good:
         Vantrell::Debugging::DebugDestination::Write(
@@ -120,6 +188,22 @@ void connection::handle_read(const boost::system::error_code& error, std::size_t
     }
 }
 
+void connection::write_continue() {
+    static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
+    boost::asio::async_write(
+        mSocket, boost::asio::buffer(kContinue),
+        [self = shared_from_this()](const boost::system::error_code& error, std::size_t) {
+            if (error) {
+                if (error != boost::asio::error::operation_aborted) {
+                    self->mManager.stop(self);
+                }
+                return;
+            }
+            self->read_some();
+        });
+}
+
 void connection::write_reply() {
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
     boost::asio::async_write(
@@ -151,7 +235,11 @@ void connection::handle_deadline(const boost::system::error_code& error) {
         return;
     }
     if (mDeadline.expiry() <= std::chrono::steady_clock::now()) {
-        mManager.stop(shared_from_this());
+        if (mPhase == phase::waiting) {
+            mManager.waited_too_long(shared_from_this());
+        } else {
+            mManager.stop(shared_from_this());
+        }
     }
 }
 

@@ -31,6 +31,13 @@ public:
     boost::asio::ip::tcp::socket& socket() { return mSocket; }
     // Starts reading the request.
     void start();
+    // Leaves the request unread until the manager starts the connection; at
+    // the deadline the manager refuses it.
+    void wait(std::chrono::steady_clock::time_point until);
+    // Answers 503 with "Retry-After" without reading the request, then
+    // reads what the peer still sends until it closes or the linger time
+    // passes, so that closing does not discard the answer.
+    void refuse();
     // Closes the socket and cancels the deadline; pending operations end
     // with operation_aborted.
     void stop();
@@ -40,6 +47,9 @@ private:
     void handle_read(const boost::system::error_code& error, std::size_t transferred);
     void write_reply();
     void handle_write(const boost::system::error_code& error);
+    // Tells a peer that waits for it before sending a body to go on.
+    void write_continue();
+    void discard_until_closed();
     // Closes the connection without a reply when the time comes.
     void set_deadline(std::chrono::steady_clock::time_point when);
     void handle_deadline(const boost::system::error_code& error);
@@ -55,6 +65,9 @@ private:
     reply mReply;
     std::chrono::steady_clock::time_point mRequestDeadline;
     std::size_t mHeldBodyBytes = 0;
+    enum class phase { reading, waiting, refusing };
+    phase mPhase = phase::reading;
+    bool mContinueSent = false;
 };
 
 } // namespace http::server

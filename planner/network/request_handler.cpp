@@ -389,6 +389,17 @@ std::string path_to_url(const request& req, const std::filesystem::path& file) {
     return "http://" + req.get_header("Host") + path;
 }
 
+// A document the phone sends is a SQLite database: at least the 100 bytes
+// of its header, which begins with the format's own text. Anything else
+// (an empty body too, which SQLite would take for a new database) is
+// refused before any document is opened or made.
+void require_sqlite_file(const std::string& body) {
+    static constexpr char kHeader[] = "SQLite format 3";
+    if (body.size() < 100 || body.compare(0, sizeof kHeader, kHeader, sizeof kHeader) != 0) {
+        throw BadDocument();
+    }
+}
+
 } // namespace
 
 // The temporaries of one request, removed when its reply is built or it
@@ -491,6 +502,8 @@ void request_handler::handle_request(const request& req, reply& rep) {
         rep = reply::stock_reply(reply::service_unavailable);
     } catch (const DocumentBusy&) {
         rep = reply::stock_reply(reply::service_unavailable);
+    } catch (const BadDocument& error) {
+        rep = reply::custom_reply(reply::bad_request, error.what());
     } catch (const std::system_error& error) {
         // The text of a file system error names local paths, which are no
         // business of the peer: it gets the error's own description.
@@ -603,6 +616,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
                 }
             });
         } else if (req.method == "POST") {
+            require_sqlite_file(req.body);
             mDelegate->NewDocument(temporaries.SaveRemoteToTemporary(req));
             rep = reply::stock_reply(reply::ok);
         } else {
@@ -624,6 +638,7 @@ void request_handler::handle_open(const request& req, reply& rep, const std::str
         file = temporaries.GetTemporaryFilePath();
         document->SaveTo(file);
     } else {
+        require_sqlite_file(req.body);
         file = temporaries.SaveRemoteToTemporary(req);
         document->SyncWith(file);
     }

@@ -108,12 +108,12 @@ void server::handle_accept(const boost::system::error_code& error) {
     boost::system::error_code peerError;
     const auto peer = mNewConnection->socket().remote_endpoint(peerError);
     const std::string address = peerError ? std::string() : peer.address().to_string();
-    if (peerError || mConnectionManager.size() >= mLimits.max_connections ||
-        mConnectionManager.count_from(address) >= mLimits.max_connections_per_peer) {
+    if (peerError) {
+        // The peer is gone already.
         boost::system::error_code ignored;
         mNewConnection->socket().close(ignored);
     } else {
-        mConnectionManager.start(mNewConnection, address);
+        mConnectionManager.admit(mNewConnection, address);
     }
     start_accept();
 }

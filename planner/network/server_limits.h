@@ -21,11 +21,21 @@ struct server_limits {
     std::chrono::milliseconds idle_deadline{10'000};
     // For the whole reply.
     std::chrono::milliseconds write_deadline{30'000};
-    // Connections accepted beyond this are closed at once.
+    // Connections served at once; those accepted beyond wait for a place.
     std::size_t max_connections = 256;
-    // The same for the connections open from one peer address, so that one
-    // peer holding idle connections cannot take every place.
+    // The same for the connections from one peer address, so that one peer
+    // holding idle connections cannot take every place.
     std::size_t max_connections_per_peer = 16;
+    // Connections waiting, unread, for a place. One that still waits after
+    // wait_deadline, or that finds every waiting place taken, is answered
+    // 503 with "Retry-After".
+    std::size_t max_waiting_connections = 256;
+    std::chrono::milliseconds wait_deadline{30'000};
+    // Connections being refused at once: each is answered and then read to
+    // its end for at most refusal_linger, so that the peer sees the answer
+    // before the close. Beyond this many a connection is closed unanswered.
+    std::size_t max_refusing_connections = 64;
+    std::chrono::milliseconds refusal_linger{2'000};
     // The bodies announced by all open connections together; a request that
     // would go beyond gets 503.
     std::size_t max_held_body_bytes = std::size_t{512} * 1024 * 1024;

@@ -1,6 +1,7 @@
 // Conversion of a file to a temporary exchange file, by its kind.
 #include "storage/ConvertToMWE.h"
 
+#include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "storage/DesktopContext.h"
@@ -8,6 +9,7 @@
 #include "storage/PrivateTemporaryFile.h"
 #include "storage/RegularFile.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 #include "storage/Stylesheet.h"
 #include "storage/XMLDocument.h"
 #include "storage/ZipArchive.h"
@@ -26,6 +28,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -102,22 +105,13 @@ std::filesystem::path ConvertDesktopDocument(const std::filesystem::path& path) 
 }
 
 std::filesystem::path ConvertSQLiteDocument(const std::filesystem::path& path) {
-    PrivateTemporaryFile copy("mwsqlcopy");
-    if (!CopyInto(path, copy)) {
+    std::unique_ptr<SQLiteDocumentCopy> copy;
+    try {
+        copy = std::make_unique<SQLiteDocumentCopy>(path);
+    } catch (const ErrorCodeException&) {
         return {};
     }
-    struct RemoveJournals {
-        const std::filesystem::path& path;
-        ~RemoveJournals() {
-            std::error_code ignored;
-            for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-                std::filesystem::remove(path.string() + suffix, ignored);
-            }
-        }
-    } removeJournals{copy.GetPath()};
-    // Opening may bring the copy's schema up to date or record the data
-    // set's identity in it: the user's file stays as it was.
-    SQLiteContext context(copy.GetPath().c_str(), false);
+    SQLiteContext context(copy->GetPath().c_str(), false);
     return Export(context);
 }
 

@@ -147,8 +147,16 @@ std::unique_ptr<Vantrell::Merrow::Checkpoint> DesktopContext::NewCheckpoint() {
 void DesktopContext::LoadMWDFile(const std::filesystem::path& path) {
     VantPlatform::OpenFileHandle file(path, fsRdPerm);
     FileInputStream stream(file);
-    Read(stream);
+    ReadDocument(stream);
     mDocumentSize = stream.GetMarker();
+}
+
+void DesktopContext::ReadDocument(DataInputStream& stream) {
+    Read(stream);
+    // The end tag alone is four bytes.
+    if (stream.GetMarker() <= 4 || !stream.EndOfFile()) {
+        throw DataFormatError();
+    }
 }
 
 void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {

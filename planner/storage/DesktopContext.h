@@ -50,6 +50,12 @@ public:
     // exceptions (ErrorCodeException, StorableObject::DataFormatError);
     // the caller then discards the data set.
     void LoadMWDFile(const std::filesystem::path& path);
+    // Reads a whole desktop document from the stream: refuses, with
+    // StorableObject::DataFormatError, one that holds no slot at all (a
+    // document always records its identity) or whose end tag is followed by
+    // more bytes, such as a file of zeros, so that such a file is never
+    // taken for an empty document and saved over.
+    void ReadDocument(DataInputStream& stream);
     // Writes the whole data set as a desktop document file through a safe
     // save: the old file stays as it was unless the new one was written
     // completely.

@@ -402,9 +402,9 @@ private:
             "contains(substring($text, 20), 'Z') or contains(substring($text, 20), '+')"
             " or contains(substring($text, 20), '-')");
         functions.SetBoolean("zoned", zoned);
+        functions.SetString("utc", UTCMinute(functions));
         const std::string minute = functions.EvaluateString(
-            "concat(substring(date:add('1970-01-01T00:00:00Z', date:duration(floor($seconds))),"
-            " 1, 16 * $zoned), substring($text, 1, 16 * not($zoned)))");
+            "concat(substring($utc, 1, 16 * $zoned), substring($text, 1, 16 * not($zoned)))");
         functions.SetString("minute", minute);
         if (!functions.EvaluateBoolean(
                 "$seconds = $seconds and substring($text, 11, 1) = 'T'"
@@ -415,6 +415,38 @@ private:
         const double startSeconds =
             functions.EvaluateNumber("date:seconds(normalize-space($start))");
         return std::make_pair(minute + ":00" + (zoned ? "Z" : ""), LeadTime(seconds, startSeconds));
+    }
+
+    // The stylesheet's utc-minute template on floor($seconds), step by step
+    // in the same XPath, so that every number is the stylesheet's.
+    static std::string UTCMinute(DateFunctions& functions) {
+        static constexpr std::array<std::pair<const char*, const char*>, 14> kSteps = {{
+            {"s", "floor($seconds)"},
+            {"days", "floor($s div 86400)"},
+            {"time", "$s - $days * 86400"},
+            {"z", "$days + 719468"},
+            {"era", "floor($z div 146097)"},
+            {"doe", "$z - $era * 146097"},
+            {"yoe", "floor(($doe - floor($doe div 1460) + floor($doe div 36524)"
+                    " - floor($doe div 146096)) div 365)"},
+            {"doy", "$doe - (365 * $yoe + floor($yoe div 4) - floor($yoe div 100))"},
+            {"mp", "floor((5 * $doy + 2) div 153)"},
+            {"day", "$doy - floor((153 * $mp + 2) div 5) + 1"},
+            {"month", "$mp + 3 - 12 * ($mp >= 10)"},
+            {"year", "$yoe + $era * 400 + ($month <= 2)"},
+            {"hour", "floor($time div 3600)"},
+            {"min", "floor(($time - $hour * 3600) div 60)"},
+        }};
+        for (const auto& [name, expression] : kSteps) {
+            functions.SetNumber(name, functions.EvaluateNumber(expression));
+        }
+        return functions.EvaluateString(
+            "substring(concat(substring('000', string-length($year)), $year,"
+            " '-', substring('0', string-length($month)), $month,"
+            " '-', substring('0', string-length($day)), $day,"
+            " 'T', substring('0', string-length($hour)), $hour,"
+            " ':', substring('0', string-length($min)), $min),"
+            " 1, 16 * ($year >= 1 and $year <= 9999))");
     }
 
     DateFunctions& Functions() {
@@ -1142,7 +1174,7 @@ public:
     // A new line indented for the level.
     void Line(int level) {
         mBuffer += '\n';
-        mBuffer.append(static_cast<std::size_t>(2 * std::min(level, kMaximumIndentLevel)), ' ');
+        mBuffer.append(2 * static_cast<std::size_t>(std::min(level, kMaximumIndentLevel)), ' ');
     }
 
     void Text(std::string_view text) { Escaped(text, "<>&\r"); }

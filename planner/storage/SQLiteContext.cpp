@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 using namespace SQLiteValues;
 using Vantrell::SQLite::PreparedStatement;
@@ -159,7 +161,7 @@ namespace {
 // In the table's own order: ordering by the key would walk the key index
 // and seek every row from it. The rows are sorted in memory instead.
 constexpr char kAllTaskLinks[] = "SELECT wishID, nextID, prevID FROM wishes WHERE contextID = 0";
-constexpr char kLastRowID[] = "SELECT max(rowid) FROM wishes";
+constexpr char kCountAllTaskRows[] = "SELECT count(*) FROM wishes";
 constexpr char kStoreTaskLinks[] =
     "UPDATE wishes SET nextID = ?, prevID = ? WHERE wishID = ? AND contextID = 0";
 constexpr char kStoreTaskTexts[] =
@@ -169,12 +171,14 @@ constexpr char kStoreTaskTexts[] =
 
 void SQLiteContext::LoadTasks() {
     const std::int64_t version = ReadDataVersion();
-    // Room for every row, annotations included, without rehashing.
+    // Room for every row, annotations included, without rehashing. Counted,
+    // not taken from the largest rowid: another program may have given a row
+    // any rowid, and the room must stay in proportion to the file.
     {
-        PreparedStatement statement(mDatabase, kLastRowID);
+        PreparedStatement statement(mDatabase, kCountAllTaskRows);
         if (statement->Step()) {
-            const std::int64_t last = sqlite3_column_int64(statement.GetHandle(), 0);
-            mWishes.mRecords.Reserve(last > 0 ? static_cast<std::size_t>(last) : 0);
+            const std::int64_t rows = sqlite3_column_int64(statement.GetHandle(), 0);
+            mWishes.mRecords.Reserve(rows > 0 ? static_cast<std::size_t>(rows) : 0);
         }
     }
     std::vector<Wish> tasks;
@@ -187,7 +191,7 @@ void SQLiteContext::LoadTasks() {
         links.push_back({task->GetWishID(), task->GetNextWishID(), task->GetPrevWishID()});
     }
     FollowWishChain(std::move(links));
-    if (mChainBroken) {
+    if (mChainProblem != nullptr) {
         for (const Wish& task : tasks) {
             WishID next = task->GetNextWishID();
             WishID prev = task->GetPrevWishID();
@@ -213,12 +217,17 @@ void SQLiteContext::ReadWishChain() {
 
 void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
     mLinkRepairs.clear();
-    mChainBroken = false;
+    mChainProblem = nullptr;
     using Row = ChainLink;
-    // By ID, which the unique key index makes distinct: a task is then
-    // found by binary search, and the runs the chain missed are taken in ID
-    // order.
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+    // By ID: a task is then found by binary search, and the runs the chain
+    // missed are taken in ID order. The key index makes the IDs distinct;
+    // where another program dropped it and stored a row twice, the row read
+    // first stands for the task, as the record read first does.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.id < b.id; });
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const Row& a, const Row& b) { return a.id == b.id; }),
+               rows.end());
     const auto find = [&](WishID id) {
         const auto found = std::lower_bound(
             rows.begin(), rows.end(), id, [](const Row& row, WishID key) { return row.id < key; });
@@ -226,17 +235,33 @@ void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
                    ? rows.size()
                    : static_cast<std::size_t>(found - rows.begin());
     };
-    // The stored chain from the first task, as far as it goes.
+    // The stored chain from the first task, as far as it goes: to a link of
+    // 0 or to no task, or back to a task it reached already, where a walk
+    // along the stored links would go round for ever.
     std::vector<char> reached(rows.size(), 0);
     std::vector<std::size_t> order;
     order.reserve(rows.size());
-    for (std::size_t i = find(mFirstWishID); i < rows.size() && reached[i] == 0;
-         i = find(rows[i].next)) {
+    std::size_t i = find(mFirstWishID);
+    for (; i < rows.size() && reached[i] == 0; i = find(rows[i].next)) {
         reached[i] = 1;
         order.push_back(i);
     }
-    if (order.size() == rows.size()) {
-        return;
+    const bool circular = i < rows.size();
+    const bool missed = order.size() < rows.size();
+    mChainProblem = circular ? "Circular next links"
+                    : missed ? "Tasks missing from next chain"
+                             : "Incorrect prev link";
+    if (!missed && !circular) {
+        // Every task reached, in order: the previous links must lead back
+        // the same way, or a walk back could go round too.
+        bool consistent = rows.empty() || rows[order.front()].prev == 0;
+        for (std::size_t position = 1; consistent && position < order.size(); ++position) {
+            consistent = rows[order[position]].prev == rows[order[position - 1]].id;
+        }
+        if (consistent) {
+            mChainProblem = nullptr;
+            return;
+        }
     }
     // Each run the chain missed follows it, in the runs' own order: back
     // along the previous links to the run's start, then forward.
@@ -249,12 +274,11 @@ void SQLiteContext::FollowWishChain(std::vector<ChainLink> rows) {
              p < rows.size() && reached[p] == 0 && p != start; p = find(rows[p].prev)) {
             first = p;
         }
-        for (std::size_t i = first; i < rows.size() && reached[i] == 0; i = find(rows[i].next)) {
-            reached[i] = 1;
-            order.push_back(i);
+        for (std::size_t k = first; k < rows.size() && reached[k] == 0; k = find(rows[k].next)) {
+            reached[k] = 1;
+            order.push_back(k);
         }
     }
-    mChainBroken = true;
     for (std::size_t position = 0; position < order.size(); ++position) {
         const Row& row = rows[order[position]];
         const WishID prev = position == 0 ? 0 : rows[order[position - 1]].id;
@@ -295,11 +319,25 @@ void SQLiteContext::StoreChainRepair() {
     SetGlobal(kLastWishID, std::uint64_t{mLastWishID});
     transaction.Commit();
     mLinkRepairs.clear();
-    mChainBroken = false;
+    mChainProblem = nullptr;
 }
 
 void SQLiteContext::SanityCheck(SanityChecker& checker) {
-    if (mChainBroken && checker.RepairWishProblem("Tasks missing from next chain")) {
+    // First, so that every later repair writes one row per record.
+    for (const SQLiteSchema::KeyTable* table : SQLiteSchema::TablesWithDuplicateKeys(mDatabase)) {
+        const std::string_view name = table->mTable;
+        const bool repair =
+            name == "wishes"
+                ? checker.RepairWishProblem("Task stored more than once")
+                : checker.RepairProblem(name == "places" ? "Place stored more than once"
+                                                         : "Event stored more than once");
+        if (repair) {
+            Vantrell::SQLite::Transaction transaction(mDatabase);
+            SQLiteSchema::KeepOneRowPerKey(mDatabase, *table);
+            transaction.Commit();
+        }
+    }
+    if (mChainProblem != nullptr && checker.RepairWishProblem(mChainProblem)) {
         StoreChainRepair();
     }
     if (!mUnreadableTexts.empty() && checker.RepairWishProblem("Task text is not UTF-8")) {
@@ -1120,9 +1158,11 @@ void SQLiteContext::LoadAlphabeticPlaces() {
         }
     }
     std::vector<Place> places;
+    // A place another program stored twice is listed once.
+    std::unordered_set<PlaceID> listed;
     for (PlaceID id : ids) {
         Place place = FindPlace(id);
-        if (!place) {
+        if (!place || !listed.insert(id).second) {
             continue;
         }
         auto at = std::upper_bound(places.begin(), places.end(), place,

@@ -325,8 +325,8 @@ private:
     // Reads every task at the opening, holds them for the To Do update and
     // follows their chain.
     void LoadTasks();
-    // Walks the stored chain of tasks; where it misses rows, works out the
-    // links that reach them all.
+    // Walks the stored chain of tasks; where it misses rows or goes round,
+    // works out the links that reach them all once.
     void ReadWishChain();
     struct ChainLink {
         WishID id;
@@ -386,7 +386,8 @@ private:
         WishID prev = 0;
     };
     std::map<WishID, LinkRepair> mLinkRepairs;
-    bool mChainBroken = false;
+    // What is wrong with the stored chain (the check's words), or null.
+    const char* mChainProblem = nullptr;
     std::set<WishID> mUnreadableTexts;
     std::uint32_t mModificationStamp = 1;
     Cache<SQLitePlaceRecord> mPlaces;

@@ -261,4 +261,60 @@ void UpgradeFromVersion1(Vantrell::SQLite::Database& database) {
     database.SchemaChanged();
 }
 
+namespace {
+
+const KeyTable kKeyTables[] = {
+    {"wishes", "wishIDs"},
+    {"places", "placeIDs"},
+    {"appointments", "appointmentIDs"},
+};
+
+// The statement that makes the table's key index.
+std::string CreateIndexStatement(const KeyTable& table) {
+    const std::string prefix = std::string("CREATE UNIQUE INDEX ") + table.mIndex + " ON ";
+    for (const char* sql : kCreateStatements) {
+        if (std::string(sql).starts_with(prefix)) {
+            return sql;
+        }
+    }
+    return {};
+}
+
+// The key columns, as the index lists them.
+std::string KeyColumns(const KeyTable& table) {
+    const std::string create = CreateIndexStatement(table);
+    const std::size_t open = create.find('(');
+    return create.substr(open + 1, create.find(')') - open - 1);
+}
+
+} // namespace
+
+std::vector<const KeyTable*> TablesWithDuplicateKeys(Vantrell::SQLite::Database& database) {
+    std::vector<const KeyTable*> tables;
+    for (const KeyTable& table : kKeyTables) {
+        Vantrell::SQLite::Statement index(
+            database, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+        index.Bind(1, table.mIndex);
+        if (index.Step() && sqlite3_column_int(index.GetHandle(), 0) != 0) {
+            continue;
+        }
+        const std::string sql = std::string("SELECT 1 FROM ") + table.mTable + " GROUP BY " +
+                                KeyColumns(table) + " HAVING count(*) > 1 LIMIT 1";
+        Vantrell::SQLite::Statement duplicates(database, sql.c_str());
+        if (duplicates.Step()) {
+            tables.push_back(&table);
+        }
+    }
+    return tables;
+}
+
+void KeepOneRowPerKey(Vantrell::SQLite::Database& database, const KeyTable& table) {
+    const std::string sql = std::string("DELETE FROM ") + table.mTable +
+                            " WHERE rowid NOT IN (SELECT min(rowid) FROM " + table.mTable +
+                            " GROUP BY " + KeyColumns(table) + ")";
+    database.Execute(sql.c_str());
+    database.Execute(CreateIndexStatement(table).c_str());
+    database.SchemaChanged();
+}
+
 } // namespace SQLiteSchema

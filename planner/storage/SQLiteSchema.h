@@ -2,6 +2,8 @@
 // and the check a file passes before anything is written to it.
 #pragma once
 
+#include <vector>
+
 namespace Vantrell::SQLite {
 class Database;
 }
@@ -21,5 +23,18 @@ int Verify(Vantrell::SQLite::Database& database);
 // lacks, in the caller's transaction.
 void CreateTables(Vantrell::SQLite::Database& database);
 void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
+
+// A record table whose unique key index another program dropped, and
+// which then came to hold a key in more than one row.
+struct KeyTable {
+    const char* mTable;
+    const char* mIndex;
+};
+// The record tables (tasks, places, events) that hold a key in more than
+// one row; only a table without its key index can. Only reads.
+std::vector<const KeyTable*> TablesWithDuplicateKeys(Vantrell::SQLite::Database& database);
+// Keeps the first row of each key of the table and makes its key index
+// again, in the caller's transaction.
+void KeepOneRowPerKey(Vantrell::SQLite::Database& database, const KeyTable& table);
 
 } // namespace SQLiteSchema

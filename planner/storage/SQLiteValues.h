@@ -129,9 +129,10 @@ inline MacFramework::String ReadText(sqlite3_stmt* statement, int column,
 }
 
 // An UPDATE by key that changed no row means the record has no row: memory
-// must not move ahead of the file.
+// must not move ahead of the file. More than one row changes only where
+// another program stored the key twice, and then each row takes the value.
 inline void RequireOneChange(Vantrell::SQLite::Database& database) {
-    if (database.Changes() != 1) {
+    if (database.Changes() == 0) {
         throw Vantrell::SQLite::Exception(SQLITE_NOTFOUND, "the record has no row to update");
     }
 }

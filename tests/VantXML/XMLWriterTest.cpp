@@ -88,6 +88,35 @@ TEST(XMLWriter, EscapesTextAndKeepsApostrophesTabsAndBreaks) {
     EXPECT_EQ(text, "\n<e>a&lt;b&gt;c&quot;d&amp;e'f\tg\nh</e>\n");
 }
 
+// Any reader turns a carriage return into a line feed, and line breaks and
+// tabs in an attribute value into spaces: written as character
+// references, they read back as they were.
+TEST(XMLWriter, WritesCarriageReturnsAndAttributeBreaksAsReferences) {
+    const VantXML::UnicodeString value = U(u"one\rtwo\r\nthree\nfour\tfive");
+    for (const bool utf16 : {true, false}) {
+        SCOPED_TRACE(utf16 ? "UTF-16 text" : "UTF-8 bytes");
+        const std::string text = Written([&](XMLWriter& writer) {
+            writer.StartElement("e");
+            if (utf16) {
+                writer.WriteAttribute("a", value);
+                writer.WriteString(value);
+            } else {
+                writer.WriteAttribute("a", "one\rtwo\r\nthree\nfour\tfive");
+                writer.WriteString("one\rtwo\r\nthree\nfour\tfive");
+            }
+            writer.EndElement();
+        });
+        EXPECT_EQ(text, "\n<e a=\"one&#13;two&#13;&#10;three&#10;four&#9;five\">"
+                        "one&#13;two&#13;\nthree\nfour\tfive</e>\n");
+        VantXML::StringInputStream input(text);
+        VantXML::XMLReader reader(input, TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        ASSERT_TRUE(reader.IsStartElement("e"));
+        EXPECT_EQ(reader.GetAttribute("a"), value);
+        EXPECT_EQ(reader.ReadElementString("e"), value);
+    }
+}
+
 TEST(XMLWriter, CallsOutsideTheirStateWriteNothing) {
     const std::string text = Written([](XMLWriter& writer) {
         writer.EndElement();

@@ -15,6 +15,11 @@ namespace VantXML {
 namespace {
 constexpr std::size_t kChunk = 256;
 constexpr const char* kSpecialCharacters = "<>\"&";
+// A reader turns a carriage return into a line feed, and in an attribute
+// value every line break and tab into a space: these are written as
+// character references, which a reader keeps as they are.
+constexpr const char* kTextBreaks = "\r";
+constexpr const char* kAttributeBreaks = "\t\n\r";
 
 // Written in place of a character XML cannot carry, so that nothing is
 // written that a reader must refuse.
@@ -48,6 +53,12 @@ const char* EntityFor(unsigned int c) {
         return XMLWriter::kGreaterThan;
     case '"':
         return XMLWriter::kQuote;
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
     default:
         return XMLWriter::kAmpersand;
     }
@@ -287,7 +298,9 @@ void XMLWriter::WriteBytes(const char* text, const char* textEnd) {
     while (text < textEnd) {
         const auto* at = reinterpret_cast<const unsigned char*>(text);
         const std::size_t length = AllowedUTF8Length(at, end);
-        const bool special = length == 1 && std::strchr(kSpecialCharacters, *text) != nullptr;
+        const bool special = length == 1 && *text != '\0' &&
+                             (std::strchr(kSpecialCharacters, *text) != nullptr ||
+                              std::strchr(Breaks(), *text) != nullptr);
         if (length != 0 && !special) {
             text += length;
             continue;
@@ -300,11 +313,17 @@ void XMLWriter::WriteBytes(const char* text, const char* textEnd) {
     Write(run, static_cast<std::size_t>(text - run));
 }
 
+const char* XMLWriter::Breaks() const {
+    return mState == kAttributeOpen ? kAttributeBreaks : kTextBreaks;
+}
+
 void XMLWriter::WriteEscaped(const unsigned short* text, const unsigned short* textEnd) {
     const unsigned short* run = text;
     for (; text < textEnd; ++text) {
         const unsigned short c = *text;
-        const bool special = c < 0x80 && c != 0 && std::strchr(kSpecialCharacters, c) != nullptr;
+        const bool special =
+            c < 0x80 && c != 0 &&
+            (std::strchr(kSpecialCharacters, c) != nullptr || std::strchr(Breaks(), c) != nullptr);
         if (!special && !IsRefusedUnit(c)) {
             continue;
         }

@@ -90,6 +90,9 @@ private:
     void Write(const char* bytes, std::size_t length);
     void WriteNewline(std::size_t indentation);
     bool PrepareText();
+    // The line breaks and tabs written as character references where the
+    // writer stands: in an attribute value, or in text.
+    const char* Breaks() const;
     void WriteEscaped(const unsigned short* text, const unsigned short* textEnd);
     void WriteUTF8(const unsigned short* text, const unsigned short* textEnd);
     void WriteBytes(const char* text, const char* textEnd);

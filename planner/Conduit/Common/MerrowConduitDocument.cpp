@@ -73,7 +73,7 @@ void MerrowConduit::LoadDesktopFile(VantConduit::ConduitInterface& conduit,
     try {
         VantPlatform::OpenFileHandle handle(file, fsRdPerm);
         FileInputStream stream(handle);
-        document.Read(stream);
+        document.ReadDocument(stream);
     } catch (const StorableObject::DataFormatError& error) {
         // Reported as a failure to read the desktop file, like every other.
         ThrowErrorCodeException(error.what());

@@ -53,7 +53,8 @@ void MacDocument::SyncWithInternal() {
     // Opening checks the file's schema and refuses what a document never
     // holds; the repairs and the consistency check follow. All the file's
     // changes are one transaction, written once.
-    SQLiteContext received(mPath.c_str(), false);
+    const std::unique_ptr<SQLiteContext> file = OpenReceivedFile(mPath);
+    SQLiteContext& received = *file;
     Vantrell::SQLite::Transaction transaction(received.GetDatabase());
     received.PerformRepair();
     SanityChecker checker;

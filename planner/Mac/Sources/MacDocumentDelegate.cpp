@@ -13,6 +13,7 @@
 #include "storage/SyncedDocument.h"
 
 #include "Engine/SanityChecker.h"
+#include "Engine/StorableObject.h"
 
 namespace http::server {
 
@@ -31,6 +32,16 @@ void ShowFailure(const char* text) {
 }
 
 } // namespace
+
+std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path) {
+    try {
+        return std::make_unique<SQLiteContext>(path.c_str(), false);
+    } catch (const StorableObject::DataFormatError&) {
+        throw BadDocument();
+    } catch (const Vantrell::SQLite::Exception&) {
+        throw BadDocument();
+    }
+}
 
 MacDocumentDelegate::MacDocumentDelegate(DocumentFactory factory)
     : mFactory(std::move(factory))
@@ -68,6 +79,10 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
         throw;
     } catch (const DocumentBusy&) {
         throw;
+    } catch (const BadDocument&) {
+        // The phone's mistake, which its reply tells it: nothing for the
+        // user to see.
+        throw;
     } catch (const std::exception& error) {
         ShowFailure(error.what());
         throw;
@@ -80,18 +95,18 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
 Vantrell::Merrow::SyncedDocument& MacDocumentDelegate::NewDocumentInternal() {
     // The file is opened and checked before a document is made for it, so
     // that a refused file leaves no empty document behind.
-    SQLiteContext received(mPath.c_str(), false);
-    Vantrell::SQLite::Transaction transaction(received.GetDatabase());
-    received.PerformRepair();
+    const std::unique_ptr<SQLiteContext> received = OpenReceivedFile(mPath);
+    Vantrell::SQLite::Transaction transaction(received->GetDatabase());
+    received->PerformRepair();
     SanityChecker checker;
-    received.SanityCheck(checker);
+    received->SanityCheck(checker);
 
     Vantrell::Merrow::SyncedDocument& document = mFactory();
     DesktopContext& context = document.GetDataSet();
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-    context.CopyFrom(received);
+    context.CopyFrom(*received);
     context.RemapToplevelColors();
-    context.ExchangeSyncInfoDescriptions(received);
+    context.ExchangeSyncInfoDescriptions(*received);
     aggregator.SyncSucceeded();
     transaction.Commit();
     return document;

@@ -18,7 +18,13 @@ namespace Vantrell::Merrow {
 class SyncedDocument;
 }
 
+class SQLiteContext;
+
 namespace http::server {
+
+// Opens a file the phone sent as a SQLite data set; a file that is no
+// database, or not one laid out as a document, throws BadDocument.
+std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path);
 
 class MacDocumentDelegate : public DocumentDelegate {
 public:
@@ -38,8 +44,9 @@ public:
     void AbandonPendingWork() override;
 
     // Runs the work on the main thread and waits for it. A failure of the
-    // work is shown by the main thread and thrown here; an abandoned
-    // hand-off throws ServerStopping.
+    // work is shown by the main thread and thrown here, except a file the
+    // phone sent wrong (BadDocument), which only its reply tells; an
+    // abandoned hand-off throws ServerStopping.
     void ProcessOnMainThread(const std::function<void()>& work);
 
 protected:

@@ -485,9 +485,10 @@ TEST(AppointmentRepeatRule, WeekOfMonthHelpers) {
 TEST(AppointmentRepeatRule, StartMovedIntoTheFifthWeekBeforeItsMonth) {
     // February's fifth week lies wholly in March in a common year. A start
     // set on 27 February and moved there by the week-of-month setter counts
-    // the series from February: the chosen days of that window after the
-    // start are occurrences, and both walks must find the same ones. One row
-    // per weekday on which the window begins, each under every start of week.
+    // the series from its own month, March: after the start, the chosen days
+    // of March's fifth week (29 March to 4 April) follow, then those of
+    // August's, and both walks find the same ones. One row per weekday on
+    // which the window begins, each under every start of week.
     struct Row {
         const char* name;
         int year;
@@ -510,41 +511,155 @@ TEST(AppointmentRepeatRule, StartMovedIntoTheFifthWeekBeforeItsMonth) {
             rule.mRepeatStartOfWeek = startOfWeek;
             rule.mRepeatOccurrence = 4;
             ASSERT_TRUE(rule.AdjustStartForOccurrence());
+            ASSERT_EQ(Date(rule.mStart).mMonth, 3);
 
-            // The chosen days of 1 to 7 March from the start on, then those
-            // of July's fifth week.
-            std::vector<std::string> expected;
-            for (int day = 1; day <= 7; ++day) {
-                const Time t = At(row.year, 3, day, 9);
-                if (t >= rule.GetEffectiveStartTime(kNine) &&
-                    (sundayMondayThursday >> t.DayOfWeek()) & 1) {
-                    expected.push_back(Text(t));
+            std::vector<std::string> expected{Text(rule.GetEffectiveStartTime(kNine))};
+            for (const Time window : {At(row.year, 3, 29), At(row.year, 8, 29)}) {
+                for (int day = 0; day < 7; ++day) {
+                    const Time t = window + Minutes(day * 1440 + 540);
+                    if ((sundayMondayThursday >> t.DayOfWeek()) & 1) {
+                        expected.push_back(Text(t));
+                    }
                 }
             }
-            const Time julyWindow = At(row.year, 7, 29);
-            const Time end = julyWindow + Minutes(7 * 1440);
-            const std::vector<std::string> forward = WalkForward(rule, rule.mStart, end);
-            ASSERT_GE(forward.size(), expected.size());
-            EXPECT_EQ(std::vector<std::string>(forward.begin(), forward.begin() + expected.size()),
-                      expected);
-            for (auto it = forward.begin() + expected.size(); it != forward.end(); ++it) {
-                EXPECT_GE(ParseTime(*it), julyWindow) << *it;
-            }
-            EXPECT_EQ(WalkBack(rule, rule.mStart, end), forward);
+            const Time end = At(row.year, 9, 5);
+            EXPECT_EQ(WalkForward(rule, rule.mStart, end), expected);
+            EXPECT_EQ(WalkBack(rule, rule.mStart, end), expected);
         }
     }
+}
 
-    // The case as it was found: weeks from Thursday, 1949.
+namespace {
+
+// The week-of-month rule's next occurrence after a as the model states it,
+// transcribed with plain day counts: the month m of a + 1 minute, counted
+// from the start's own month, rounded up to the series' frequency; that
+// month's window, or the next one of the series once a has passed it; the
+// first chosen weekday of the window after a.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe);
+}
+
+Time ModelNextOccurrence(const AppointmentRepeatRule& rule, Time after) {
+    const Time b = rule.GetEffectiveStartTime(kNine);
+    if (!after.IsSet() || after < b) {
+        return b;
+    }
+    const Date A(after + Minutes(1));
+    const Date B(b);
+    const int f = rule.mRepeatFrequency;
+    const int m = 12 * (A.mYear - B.mYear) + (A.mMonth - B.mMonth);
+    int month = B.mYear * 12 + (B.mMonth - 1) + f * ((m + f - 1) / f);
+    // The window's first day at 00:00, in minutes of the data model.
+    const std::int64_t epoch = DaysFromCivil(1601, 1, 1);
+    auto window = [&](int index) {
+        const int y = index / 12;
+        const unsigned mo = static_cast<unsigned>(index % 12 + 1);
+        const std::int64_t days = rule.mRepeatOccurrence == -1
+                                      ? DaysFromCivil(y + (mo == 12), mo == 12 ? 1 : mo + 1, 1) - 7
+                                      : DaysFromCivil(y, mo, 1) + 7 * rule.mRepeatOccurrence;
+        return Time(static_cast<std::int32_t>((days - epoch) * 1440));
+    };
+    Time ws = window(month);
+    if (after >= ws + Minutes(7 * 1440)) {
+        month += f;
+        ws = window(month);
+    }
+    std::uint8_t r =
+        AppointmentRepeatRule::RelativeDaysOfWeek(rule.mRepeatDaysOfWeek, ws.DayOfWeek());
+    if (after >= ws) {
+        const int p = (after.DayOfWeek() - ws.DayOfWeek() + 7) % 7;
+        r &= static_cast<std::uint8_t>(0x7F << p);
+        if (b.TimeOnly() <= after.TimeOnly()) {
+            r &= static_cast<std::uint8_t>(~(1 << p));
+        }
+        if (r == 0) {
+            month += f;
+            ws = window(month);
+            r = AppointmentRepeatRule::RelativeDaysOfWeek(rule.mRepeatDaysOfWeek, ws.DayOfWeek());
+        }
+    }
+    int i = 0;
+    while (((r >> i) & 1) == 0) {
+        ++i;
+    }
+    return ws + Minutes(i * 1440) + b.TimeOnly();
+}
+
+// A rule of the fifth week as the setters make it: the series set to the
+// start's week of the month, its weekday chosen, then the fifth week.
+AppointmentRepeatRule FifthWeekRule(Time start, bool specificTime, int weekday, int frequency) {
     AppointmentRepeatRule rule;
-    rule.mStart = At(1949, 2, 27);
+    rule.mStart = start;
+    rule.mSpecificTime = specificTime;
     rule.mRepeatType = kRepeatMonthlyByWeek;
-    rule.mRepeatFrequency = 5;
-    rule.mRepeatDaysOfWeek = sundayMondayThursday;
-    rule.mRepeatStartOfWeek = 4;
+    rule.mRepeatFrequency = static_cast<std::uint16_t>(frequency);
+    rule.NormalizeRepeatDetails();
+    rule.mRepeatDaysOfWeek = static_cast<std::uint8_t>(1 << weekday);
+    rule.AdjustStartForDaysOfWeek();
     rule.mRepeatOccurrence = 4;
     rule.AdjustStartForOccurrence();
-    EXPECT_EQ(Text(rule.PrevOccurrence(At(1949, 3, 7, 9, 28), kNine)), "1949-03-07 09:00");
-    EXPECT_EQ(Text(rule.NextOccurrence(At(1949, 3, 6, 9), true, kNine)), "1949-03-07 09:00");
+    return rule;
+}
+
+} // namespace
+
+// Where the week-of-month setter moves the start into the next month, the
+// series counts its months from the start's own month, as the model does.
+TEST(AppointmentRepeatRule, FifthWeekWithAMovedStartFollowsTheModel) {
+    // Wednesday of the fifth week, every 2 months, set on 22 August.
+    const AppointmentRepeatRule example = FifthWeekRule(At(2025, 8, 22, 23, 52), true, 3, 2);
+    EXPECT_EQ(Text(example.mStart), "2025-09-03 23:52");
+    EXPECT_EQ(WalkForward(example, example.mStart, At(2026, 3, 31)),
+              (std::vector<std::string>{"2025-09-03 23:52", "2025-10-01 23:52", "2025-12-03 23:52",
+                                        "2026-02-04 23:52"}));
+
+    // Seeded random rules whose start moved into the next month: the model's
+    // occurrences, and the walk back and OccursAt naming the same ones.
+    std::mt19937 random(70);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    int moved = 0;
+    int mismatches = 0;
+    for (int round = 0; round < 4000 && mismatches < 10; ++round) {
+        const bool specificTime = pick(0, 1) == 1;
+        const Time start = At(pick(1950, 2060), pick(1, 12), pick(20, 28),
+                              specificTime ? pick(0, 23) : 0, specificTime ? pick(0, 59) : 0);
+        const AppointmentRepeatRule rule =
+            FifthWeekRule(start, specificTime, pick(0, 6), pick(1, 12));
+        if (Date(rule.mStart).mMonth == Date(start).mMonth) {
+            continue;
+        }
+        ++moved;
+        std::vector<std::string> model;
+        for (Time t; model.size() < 12;) {
+            t = ModelNextOccurrence(rule, t);
+            model.push_back(Text(t));
+        }
+        const Time end = ParseTime(model.back()) + Minutes(1);
+        const std::vector<std::string> forward = WalkForward(rule, rule.mStart, end);
+        const std::vector<std::string> back = WalkBack(rule, rule.mStart, end);
+        bool occurs = true;
+        for (const std::string& text : model) {
+            occurs = occurs && rule.OccursAt(ParseTime(text), kNine);
+        }
+        if (forward != model || back != model || !occurs) {
+            ++mismatches;
+            ADD_FAILURE() << "start " << Text(start) << (specificTime ? "" : " all day")
+                          << ", days " << int(rule.mRepeatDaysOfWeek) << ", every "
+                          << rule.mRepeatFrequency << " months: model "
+                          << testing::PrintToString(model) << ", forward "
+                          << testing::PrintToString(forward) << ", back "
+                          << testing::PrintToString(back);
+        }
+    }
+    EXPECT_GT(moved, 500);
 }
 
 // Stored rules as a damaged file or another program may leave them (a start

@@ -21,6 +21,11 @@ const std::string kUnexpectedMethod =
     ServerFixture::TextReply("400 Bad Request", "The request URI used an unexpected method.");
 const std::string kNoDocument =
     ServerFixture::TextReply("404 Not Found", "Could not find the requested document.");
+const std::string kNotADocument =
+    ServerFixture::TextReply("400 Bad Request", "The file sent is not a Merrow SQLite document.");
+// The 100 bytes of a SQLite file's header, before the test's own bytes: the
+// start of a document as the phone sends one.
+const std::string kHeader = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
 
 class PhoneProtocol : public ServerFixture {
 protected:
@@ -218,9 +223,9 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
     EXPECT_NE(listing.find("<path>/open/9</path>"), std::string::npos);
 
     EXPECT_EQ(Get("/open/7"), FileReply("document seven"));
-    EXPECT_EQ(Post("/open/9", "phone+"), FileReply("phone+nine"));
-    EXPECT_EQ(Post("/open/", "new file"), TextReply("200 OK", ""));
-    EXPECT_EQ(mDelegate->received, std::vector<std::string>{"new file"});
+    EXPECT_EQ(Post("/open/9", kHeader + "phone+"), FileReply(kHeader + "phone+nine"));
+    EXPECT_EQ(Post("/open/", kHeader + "new file"), TextReply("200 OK", ""));
+    EXPECT_EQ(mDelegate->received, std::vector<std::string>{kHeader + "new file"});
 
     EXPECT_EQ(Get("/open/8"), kNoDocument);
     EXPECT_EQ(Get("/open").substr(0, 24), "HTTP/1.0 400 Bad Request");
@@ -257,10 +262,69 @@ TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
     mDelegate->documents[7] = {"Seven", "x", true, false};
     mDelegate->documents[8] = {"Eight", "x", false, true};
     mDelegate->documents[9] = {"Nine", "x", false, false, true};
-    EXPECT_EQ(Post("/open/7", "phone"),
+    EXPECT_EQ(Post("/open/7", kHeader),
               TextReply("500 Internal Server Error", "The merge failed."));
     EXPECT_EQ(Get("/open/9"), TextReply("503 Service Unavailable", "Service Unavailable"));
     EXPECT_EQ(Get("/open/8"), kNoDocument);
-    EXPECT_EQ(Post("/open/8", "phone"), kNoDocument);
+    EXPECT_EQ(Post("/open/8", kHeader), kNoDocument);
     EXPECT_EQ(TemporaryListing(), "");
+}
+
+// A body that is not a SQLite file, an empty one too, is refused before
+// any document is opened, made or merged: any peer on the network could
+// otherwise plant empty documents.
+TEST_F(PhoneProtocol, BodiesThatAreNoSQLiteFileAreRefused) {
+    mDelegate->documents[7] = {"Seven", "seven", false};
+    for (const std::string& body :
+         {std::string(), std::string("not a database"), kHeader.substr(0, 99),
+          std::string(16, '\0') + kHeader.substr(16)}) {
+        SCOPED_TRACE(body.size());
+        EXPECT_EQ(Post("/open/", body), kNotADocument);
+        EXPECT_EQ(Post("/open/7", body), kNotADocument);
+    }
+    EXPECT_EQ(mDelegate->received, std::vector<std::string>{});
+    EXPECT_EQ(TemporaryListing(), "");
+}
+
+// A peer that asks to hear "100 Continue" before it sends its body hears it
+// at once, and then its request is served; an HTTP/1.0 peer, which cannot
+// ask, never gets one.
+TEST_F(PhoneProtocol, AnExpectedContinueIsSentBeforeTheBody) {
+    const std::string body = kHeader + "new file";
+    const int fd = Connect();
+    SendAll(fd, "POST /open/ HTTP/1.1\r\nHost: phone\r\nExpect: 100-Continue\r\n"
+                "Content-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+    std::string heard;
+    char c = 0;
+    while (heard.find("\r\n\r\n") == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 10'000), 1) << heard;
+        ASSERT_EQ(::recv(fd, &c, 1, 0), 1) << heard;
+        heard += c;
+    }
+    EXPECT_EQ(heard, "HTTP/1.1 100 Continue\r\n\r\n");
+    SendAll(fd, body);
+    EXPECT_EQ(ReadAll(fd), TextReply("200 OK", ""));
+    ::close(fd);
+    EXPECT_EQ(mDelegate->received, std::vector<std::string>{body});
+
+    // curl, which otherwise waits a second before each upload, and an
+    // HTTP/1.0 peer.
+    Write("upload.mwsql", body);
+    const std::string command =
+        "curl -sS -i --http1.1 --expect100-timeout 60 -H 'Expect: 100-continue' --data-binary @'" +
+        PathOf("upload.mwsql").string() + "' 'http://127.0.0.1:" + std::to_string(mServer->port()) +
+        "/open/'";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char block[4096];
+    for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) > 0;) {
+        output.append(block, count);
+    }
+    ::pclose(pipe);
+    EXPECT_EQ(output, "HTTP/1.1 100 Continue\r\n\r\n" + TextReply("200 OK", ""));
+    EXPECT_EQ(Exchange("POST /open/ HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body),
+              TextReply("200 OK", ""));
 }

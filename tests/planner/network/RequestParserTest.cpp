@@ -33,7 +33,10 @@ const std::string kTooLarge =
     ServerFixture::TextReply("400 Bad Request", "The request is too large.");
 const std::string kNoPrefix = ServerFixture::TextReply(
     "400 Bad Request", "The request URI did not start with a recognized prefix.");
-const std::string kOK = ServerFixture::TextReply("200 OK", "");
+// The reply to a whole request whose body reached the handler, which refuses
+// it: it is no SQLite file.
+const std::string kBodyRead =
+    ServerFixture::TextReply("400 Bad Request", "The file sent is not a Merrow SQLite document.");
 const std::string kNoTransferCoding = ServerFixture::TextReply(
     "501 Not Implemented", "Transfer-Encoding is not supported; send Content-Length.");
 
@@ -59,13 +62,13 @@ const std::vector<ParserCase> kCases = {
      ServerFixture::TextReply("505 HTTP Version Not Supported", "HTTP Version Not Supported")},
     {"Version12", "GET /x HTTP/1.2\r\n\r\n", request_parser::good, "", kNoPrefix},
     {"LengthFivePlusExtra", "POST /open/ HTTP/1.0\r\nContent-Length: 5\r\n\r\nhelloEXTRA",
-     request_parser::good, "hello", kOK},
+     request_parser::good, "hello", kBodyRead},
     {"BareLineFeeds", "GET /x HTTP/1.0\n\n", request_parser::bad, "", kBadRequest},
     {"FoldedHeader", "GET /x HTTP/1.0\r\nA: b\r\n  c\r\n\r\n", request_parser::good, "", kNoPrefix},
     {"FoldedFirstLine", "GET /x HTTP/1.0\r\n c\r\n\r\n", request_parser::bad, "", kBadRequest},
     {"SeparatorInName", "GET /x HTTP/1.0\r\nA b: c\r\n\r\n", request_parser::bad, "", kBadRequest},
     {"LowerCaseLength", "POST /open/ HTTP/1.0\r\ncontent-length: 3\r\n\r\nabc",
-     request_parser::good, "abc", kOK},
+     request_parser::good, "abc", kBodyRead},
     {"NegativeLength", "POST /open/ HTTP/1.0\r\nContent-Length: -1\r\n\r\nx", request_parser::bad,
      "", kBadRequest},
     {"SignedLength", "POST /open/ HTTP/1.0\r\nContent-Length: +1\r\n\r\nx", request_parser::bad, "",

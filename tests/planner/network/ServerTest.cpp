@@ -19,6 +19,12 @@ std::size_t OpenDescriptors() {
 
 using ServerLife = ServerFixture;
 
+// The answer to a connection that finds no place, neither to be served nor
+// to wait in.
+const std::string kTryAgain =
+    "HTTP/1.0 503 Service Unavailable\r\nContent-Length: 19\r\nContent-Type: text/plain; "
+    "charset=UTF-8\r\nRetry-After: 1\r\n\r\nService Unavailable";
+
 } // namespace
 
 TEST_F(ServerLife, APortInUseThrowsAndNothingIsLeftListening) {
@@ -105,21 +111,24 @@ TEST_F(ServerLife, ManyPeersAreServedBesideSlowAndStuckOnes) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(ServerLife, ConnectionsBeyondTheCapAreClosedAndBodiesBeyondTheBudgetRefused) {
+TEST_F(ServerLife, ConnectionsBeyondTheCapAreToldToComeAgainAndBodiesBeyondTheBudgetRefused) {
     http::server::server_limits limits;
     limits.max_connections = 2;
-    limits.max_held_body_bytes = 10;
+    limits.max_waiting_connections = 0;
+    limits.max_held_body_bytes = 150;
     StartServer(limits);
+    // A SQLite file's header, and then 8 bytes.
+    const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
     const int first = Connect();
-    SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\nabc");
+    SendAll(first, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n" + header + "abc");
     const int second = Connect();
-    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 8\r\n\r\n");
+    SendAll(second, "POST /open/ HTTP/1.0\r\nContent-Length: 108\r\n\r\n");
     EXPECT_EQ(ReadAll(second), TextReply("503 Service Unavailable", "Service Unavailable"));
-    // The first and the third fill the two places; the fourth is closed at
-    // once.
+    // The first and the third fill the two places; with no place to wait
+    // in, the fourth is told to come again.
     const int third = Connect();
     const int fourth = Connect();
-    EXPECT_EQ(ReadAll(fourth), "");
+    EXPECT_EQ(ReadAll(fourth), kTryAgain);
     SendAll(first, "defgh");
     EXPECT_EQ(ReadAll(first), TextReply("200 OK", ""));
     ::close(first);
@@ -155,37 +164,70 @@ TEST_F(ServerLife, OnePeersIdleConnectionsDoNotShutOutOthers) {
     http::server::server_limits limits;
     limits.max_connections = 8;
     limits.max_connections_per_peer = 3;
+    limits.max_waiting_connections = 1;
     StartServer(limits);
     std::vector<int> idle;
     for (int i = 0; i < 3; ++i) {
         idle.push_back(ConnectFrom("127.0.0.1", mServer->port()));
         ASSERT_GE(idle.back(), 0);
     }
-    // The same peer's next connection is closed at once, unanswered.
+    // The same peer's next connection waits for a place; the one after
+    // finds the waiting place taken and is told to come again, never reset.
+    const int waiting = ConnectFrom("127.0.0.1", mServer->port());
+    SendAll(waiting, "GET /open/ HTTP/1.0\r\n\r\n");
     const int refused = ConnectFrom("127.0.0.1", mServer->port());
     SendAll(refused, "GET /open/ HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ReadAll(refused), "");
+    EXPECT_EQ(ReadAll(refused), kTryAgain);
     ::close(refused);
     // Another peer is served meanwhile.
     const int other = ConnectFrom("127.0.0.2", mServer->port());
     SendAll(other, "GET /open/ HTTP/1.0\r\n\r\n");
     EXPECT_EQ(ReadAll(other).substr(0, 17), "HTTP/1.0 200 OK\r\n");
     ::close(other);
-    // A place given up is free again once the server has seen it close.
+    // A place given up goes to the waiting connection.
     ::close(idle.back());
     idle.pop_back();
-    std::string reply;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (reply.rfind("HTTP/1.0 200 OK", 0) != 0 && std::chrono::steady_clock::now() < giveUp) {
-        const int again = ConnectFrom("127.0.0.1", mServer->port());
-        SendAll(again, "GET /open/ HTTP/1.0\r\n\r\n");
-        reply = ReadAll(again);
-        ::close(again);
-    }
-    EXPECT_EQ(reply.substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    EXPECT_EQ(ReadAll(waiting).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(waiting);
     for (int fd : idle) {
         ::close(fd);
     }
+}
+
+// More connections from one address than it may have served at once (many
+// devices behind one router, or one client opening many): every request is
+// answered, the ones beyond the places once a place is free.
+TEST_F(ServerLife, ConnectionsBeyondAPeersPlacesWaitAndAreServed) {
+    http::server::server_limits limits;
+    limits.max_connections_per_peer = 4;
+    StartServer(limits);
+    std::vector<int> peers;
+    for (int i = 0; i < 40; ++i) {
+        peers.push_back(Connect());
+        ASSERT_GE(peers.back(), 0);
+        SendAll(peers.back(), "GET /open/ HTTP/1.0\r\n\r\n");
+    }
+    int answered = 0;
+    for (int fd : peers) {
+        answered += ReadAll(fd).rfind("HTTP/1.0 200 OK\r\n", 0) == 0 ? 1 : 0;
+        ::close(fd);
+    }
+    EXPECT_EQ(answered, 40);
+}
+
+// A connection that waits too long for a place is told to come again.
+TEST_F(ServerLife, AConnectionWaitingPastTheDeadlineIsToldToComeAgain) {
+    http::server::server_limits limits;
+    limits.max_connections_per_peer = 1;
+    limits.wait_deadline = std::chrono::milliseconds(300);
+    StartServer(limits);
+    const int holding = Connect();
+    SendAll(holding, "POST /open/ HTTP/1.0\r\nContent-Length: 10\r\n\r\nabc");
+    const int waiting = Connect();
+    SendAll(waiting, "GET /open/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadAll(waiting), kTryAgain);
+    ::close(waiting);
+    ::close(holding);
 }
 
 // Bodies and replies pass their storage on to the next connection: a
@@ -197,19 +239,22 @@ TEST_F(ServerLife, StorageKeptBetweenRequestsNeverShowsEarlierBytes) {
     StartServer(limits);
     mDelegate->documents[7] = {"Large", std::string(200'000, 'L')};
     mDelegate->documents[8] = {"Small", "small"};
-    const std::string large(300'000, 'B');
+    // Bodies begin as SQLite files do.
+    const std::string header = std::string("SQLite format 3\0", 16) + std::string(84, 'h');
+    const std::string large = header + std::string(300'000, 'B');
+    const std::string tiny = header + "tiny";
 
     EXPECT_EQ(Post("/open/", large), TextReply("200 OK", ""));
-    EXPECT_EQ(Post("/open/", "tiny"), TextReply("200 OK", ""));
-    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, "tiny"}));
+    EXPECT_EQ(Post("/open/", tiny), TextReply("200 OK", ""));
+    EXPECT_EQ(mDelegate->received, (std::vector<std::string>{large, tiny}));
 
     EXPECT_EQ(Get("/open/7"), FileReply(mDelegate->documents[7].bytes));
     EXPECT_EQ(Get("/open/8"), FileReply("small"));
-    EXPECT_EQ(Post("/open/8", "phone+"), FileReply("phone+small"));
+    EXPECT_EQ(Post("/open/8", header + "phone+"), FileReply(header + "phone+small"));
 
     EXPECT_EQ(Post("/open/", std::string((1 << 20) + 1, 'x')),
               TextReply("400 Bad Request", "The request is too large."));
-    EXPECT_EQ(Post("/open/8", ""), FileReply("small"));
+    EXPECT_EQ(Post("/open/8", header), FileReply(header + "small"));
 }
 
 TEST(BufferPool, KeepsTheLargestStorageWithinItsBoundsAndHandsItOutEmpty) {

@@ -1,6 +1,7 @@
 // Desktop documents as files: written through a safe save and loaded back,
 // also when the file may only be read.
 #include "Engine/FixedClock.h"
+#include "Engine/StorableObject.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
@@ -114,6 +115,42 @@ TEST_F(DesktopDocumentFile, MissingOrDamagedFilesAreErrors) {
     Write("Damaged.mwd", damaged);
     DesktopContext other(false);
     EXPECT_ANY_THROW(other.LoadMWDFile(PathOf("Damaged.mwd")));
+}
+
+// Files that hold no document, or a document and then more bytes, are
+// refused: read as an empty document, a file of zeros (even a large sparse
+// one) would be replaced by that empty document on the next save.
+TEST_F(DesktopDocumentFile, FilesOfZerosOrWithBytesAfterTheEndAreRefused) {
+    const std::string whole = Bytes(mContext);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"the end tag alone", std::string(4, '\0')},
+        {"eight zeros", std::string(8, '\0')},
+        {"zeros as long as a document", std::string(whole.size(), '\0')},
+        {"a document whose first four bytes are zero", std::string(4, '\0') + whole.substr(4)},
+        {"a zero byte after a document", whole + std::string(1, '\0')},
+        {"two documents", whole + whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Odd.mwd", c.bytes);
+        DesktopContext loaded(false);
+        EXPECT_THROW(loaded.LoadMWDFile(PathOf("Odd.mwd")), StorableObject::DataFormatError);
+    }
+    {
+        SCOPED_TRACE("two gigabytes of zeros");
+        Write("Sparse.mwd", "");
+        std::filesystem::resize_file(PathOf("Sparse.mwd"), std::uintmax_t{2} << 30);
+        DesktopContext loaded(false);
+        EXPECT_THROW(loaded.LoadMWDFile(PathOf("Sparse.mwd")), StorableObject::DataFormatError);
+    }
+    Write("Whole.mwd", whole);
+    DesktopContext loaded(false);
+    loaded.LoadMWDFile(PathOf("Whole.mwd"));
+    EXPECT_EQ(Bytes(loaded), whole);
 }
 
 // A document several times larger than the piece the reader holds at once,

@@ -11,6 +11,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestData.h"
 #include "planner/support/OutlineFixture.h"
@@ -732,11 +733,12 @@ struct ForeignRuleRow {
 };
 
 const std::vector<ForeignRuleRow> kForeignRules = {
-    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=SU",
+    // Another program's weeks begin on Monday unless it says otherwise.
+    {"LowerCase", "<xcal:rrule>freq=daily;interval=2</xcal:rrule>", "FREQ=DAILY;INTERVAL=2;WKST=MO",
      ""},
     // Mondays 15, 22, 29 January, 5 and 12 February.
     {"CountBecomesTheLastDate", "<xcal:rrule>FREQ=WEEKLY;COUNT=5;BYDAY=MO</xcal:rrule>",
-     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=SU", ""},
+     "FREQ=WEEKLY;UNTIL=20240212T235959;INTERVAL=1;BYDAY=MO;WKST=MO", ""},
     {"SeveralMonthlyWeekdays", "<xcal:rrule>FREQ=MONTHLY;BYDAY=MO,WE</xcal:rrule>", "(none)",
      "xcal:rrule=FREQ=MONTHLY;BYDAY=MO,WE"},
     {"SecondToLastFriday", "<xcal:rrule>FREQ=MONTHLY;BYDAY=-2FR</xcal:rrule>", "(none)",
@@ -748,6 +750,14 @@ const std::vector<ForeignRuleRow> kForeignRules = {
     {"OtherMonth", "<xcal:rrule>FREQ=YEARLY;BYMONTH=3</xcal:rrule>", "(none)",
      "xcal:rrule=FREQ=YEARLY;BYMONTH=3"},
     {"Hourly", "<xcal:rrule>FREQ=HOURLY</xcal:rrule>", "(none)", "xcal:rrule=FREQ=HOURLY"},
+    // More than one series: each of these is reported by itself.
+    {"SecondRule", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rrule>FREQ=WEEKLY</xcal:rrule>",
+     "(none)", "xcal:rrule=FREQ=WEEKLY"},
+    {"ExcludingRule",
+     "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:exrule>FREQ=WEEKLY;BYDAY=SU</xcal:exrule>", "(none)",
+     "xcal:exrule=FREQ=WEEKLY;BYDAY=SU"},
+    {"AddedDates", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rdate>20240120T100000</xcal:rdate>",
+     "(none)", "xcal:rdate=20240120T100000"},
 };
 
 class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
@@ -784,8 +794,42 @@ INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
                              return info.param.name;
                          });
 
+// Line breaks of every kind in a note come back as they were written, here
+// and for a reader nobody here wrote (libxml2's), which turns a carriage
+// return written as it is into a line feed.
+TEST_F(ExchangeFile, NotesKeepTheirLineBreaksThroughAFile) {
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    const std::string note = "one\rtwo\r\nthree\nfour\tfive";
+    outline["Task"]->SetNotes(String::UTF8(note));
+    const std::string text = Export(mContext);
+    DesktopContext other(false);
+    Import(other, text);
+    const Wish read = other.FindFirstWish();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetNotes().to_utf8(), note);
+
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    }
+    Write("notes.mwe", text);
+    const std::string command = "xmllint --xpath 'string(//*[local-name()=\"note\"])' '" +
+                                PathOf("notes.mwe").string() + "'";
+    std::string seen;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char block[256];
+    for (std::size_t count = 0; (count = std::fread(block, 1, sizeof block, pipe)) > 0;) {
+        seen.append(block, count);
+    }
+    ::pclose(pipe);
+    // xmllint ends what it prints with a line feed of its own.
+    if (!seen.empty() && seen.back() == '\n') {
+        seen.pop_back();
+    }
+    EXPECT_EQ(seen, note);
+}
+
 // One rule the planner cannot follow no longer refuses the whole file, and
-// every date of an EXDATE list is kept.
+// every occurrence an EXDATE list names is excluded.
 TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
     std::vector<Place> places;
     std::vector<Wish> wishes;
@@ -794,7 +838,7 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
            ExchangeWithEvents({"<xcal:rrule>FREQ=DAILY</xcal:rrule>",
                                "<xcal:rrule>FREQ=HOURLY</xcal:rrule>",
                                std::string("<xcal:rrule>FREQ=DAILY</xcal:rrule>") +
-                                   "<xcal:exdate>20240116T090000,20240118</xcal:exdate>",
+                                   "<xcal:exdate>20240116T090000,20240118T090000</xcal:exdate>",
                                "", "<xcal:rrule>FREQ=WEEKLY</xcal:rrule>"}),
            places, wishes, handler);
     EXPECT_EQ(wishes.size(), 5u);
@@ -811,6 +855,8 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
 // a "recur" element) come in as the same appointment; parameters and alarm
 // components are passed over.
 TEST_F(ExchangeFile, EventsOfEitherXCalNamespaceAreRead) {
+    // The standard form's start is Berlin time.
+    ScopedTimeZone zone("Europe/Berlin");
     const std::string own = "<task><name>Own</name><anywhere/><byCalendar><xcal:vevent>"
                             "<xcal:dtstart>20240115T090000</xcal:dtstart>"
                             "<xcal:duration>PT1H30M</xcal:duration>"
@@ -874,8 +920,9 @@ TEST_F(ExchangeFile, EventsOfEitherXCalNamespaceAreRead) {
         "</xcal:vevent>";
     EXPECT_EQ(vevent(wishes[0]), expected);
     EXPECT_EQ(vevent(wishes[1]), expected);
+    // Every other day up to the 24th ends on the 23rd.
     EXPECT_EQ(vevent(wishes[2]), "<xcal:vevent><xcal:dtstart>20240115</xcal:dtstart>"
-                                 "<xcal:rrule>FREQ=DAILY;UNTIL=20240124;INTERVAL=2;WKST=SU"
+                                 "<xcal:rrule>FREQ=DAILY;UNTIL=20240123;INTERVAL=2;WKST=MO"
                                  "</xcal:rrule></xcal:vevent>");
     for (const Wish& wish : wishes) {
         for (const auto& appointment : appointmentsOf(wish)) {

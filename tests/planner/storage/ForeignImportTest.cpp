@@ -405,6 +405,28 @@ TEST_F(ForeignImport, OPMLInADefaultNamespaceReadsAlike) {
     }
 }
 
+// A note keeps its line breaks as written: carriage returns, alone or
+// before a line feed, and line feeds.
+TEST_F(ForeignImport, OPMLNotesKeepTheirLineBreaks) {
+    Write("breaks.opml", "<?xml version=\"1.0\"?><opml version=\"2.0\"><body><outline text=\"T\" "
+                         "_note=\"one&#13;two&#13;&#10;three&#10;four\"/></body></opml>");
+    const std::filesystem::path result = ConvertToMWE(PathOf("breaks.opml"));
+    ASSERT_FALSE(result.empty());
+    DesktopContext context(false);
+    {
+        VantXML::FileInputStream stream(result.c_str());
+        VantXML::XMLReader reader(stream, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        IgnoreErrors handler;
+        context.InsertExchangeFile(reader, places, wishes, handler);
+        ASSERT_EQ(wishes.size(), 1u);
+        EXPECT_EQ(wishes[0]->GetNotes().to_utf8(), "one\rtwo\r\nthree\nfour");
+    }
+    std::filesystem::remove(result);
+}
+
 TEST_F(ForeignImport, StylesheetsDeclareTheExchangeNamespaces) {
     const std::string exchange = std::string("xmlns=\"") + Vantrell::Merrow::kExchangeNamespace;
     const std::string xcal = std::string("xmlns:") + Vantrell::Merrow::kXCalPrefix + "=\"" +

@@ -210,6 +210,34 @@ TEST_F(StreamingOmniFocusImport, WritesTheStylesheetsBytes) {
     EXPECT_EQ(Leftovers(), "");
 }
 
+// Due dates in UTC after 2038, where EXSLT's date:add of a duration lost a
+// minute or the whole date, come out as they were given, both ways.
+TEST_F(StreamingOmniFocusImport, LateDueDatesKeepTheirMinute) {
+    const struct {
+        const char* due;
+        const char* written;
+    } dates[] = {
+        {"2041-04-21T00:00:00Z", "2041-04-21T00:00:00Z"},
+        {"2100-06-30T23:59:00Z", "2100-06-30T23:59:00Z"},
+        {"4518-01-15T09:00:00.000Z", "4518-01-15T09:00:00Z"},
+        {"2100-06-30T23:59:00+02:00", "2100-06-30T21:59:00Z"},
+        // Outside the fast path's years, through the stylesheet's arithmetic.
+        {"9999-12-31T23:59:00Z", "9999-12-31T23:59:00Z"},
+        {"1969-12-31T23:59:00Z", "1969-12-31T23:59:00Z"},
+    };
+    for (const auto& date : dates) {
+        SCOPED_TRACE(date.due);
+        const Conversion conversion = BothWays(
+            Write("contents.xml", Database("v2", std::string("<task id=\"a\"><name>A</name><due>") +
+                                                     date.due + "</due></task>")));
+        EXPECT_EQ(conversion.outcome, Outcome::Converted);
+        EXPECT_NE(conversion.transformed.find(std::string("dueDate=\"") + date.written + "\""),
+                  std::string::npos)
+            << conversion.transformed;
+        EXPECT_EQ(conversion.imported, conversion.transformed);
+    }
+}
+
 // Both refuse what is no database or no safe XML; an outline nested beyond
 // the streaming pass's depth is the stylesheet's to write.
 TEST_F(StreamingOmniFocusImport, RefusesAndDefersAlike) {

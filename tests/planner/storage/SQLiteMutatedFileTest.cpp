@@ -8,11 +8,16 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
 #include "SQLiteDocumentFixture.h"
+#include "Support/AllocatedBytes.h"
+#include "storage/DesktopContext.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +82,11 @@ public:
         mProblems.push_back(message);
         return mRepair;
     }
+    bool RepairProblem(const char* message) override {
+        SanityChecker::RepairProblem(message);
+        mProblems.push_back(message);
+        return mRepair;
+    }
     std::vector<std::string> mProblems;
 
 private:
@@ -120,6 +130,136 @@ TEST_F(SQLiteMutatedFileTest, ADeletedRowAndABadNameFromOutsideLoseNothing) {
     context.SanityCheck(checker);
     EXPECT_EQ(checker.mProblems, std::vector<std::string>{});
     EXPECT_EQ(Rows(file, "SELECT prevID FROM wishes WHERE wishID = 3")[0]["prevID"], "1");
+}
+
+// The tasks in outline order through the engine's own walks, forward and
+// back; a walk longer than the file's tasks counts as going round, and
+// stops.
+std::vector<WishID> Walk(SQLiteContext& context, bool backward = false) {
+    std::vector<WishID> ids;
+    const std::uint32_t count = context.CountWishes();
+    for (Wish wish = backward ? context.FindLastWish() : context.FindFirstWish();
+         wish && ids.size() <= count; wish = backward ? wish->Prev() : wish->Next()) {
+        ids.push_back(wish->GetWishID());
+    }
+    if (backward) {
+        std::reverse(ids.begin(), ids.end());
+    }
+    return ids;
+}
+
+// Rows another program changed so that the stored outline goes wrong: a
+// task's row stored twice once the key index was dropped, the last task's
+// next link back to the first, the first task's previous link to the last.
+// Opened without the check, every task is read once and both walks end;
+// the check reports the fault and, when allowed, stores the repair, after
+// which the file reads cleanly.
+TEST_F(SQLiteMutatedFileTest, DuplicatedRowsAndCircularLinksFromOutside) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"a row stored twice",
+         "DROP INDEX wishIDs; INSERT INTO wishes SELECT * FROM wishes WHERE wishID = 3;",
+         {"Task stored more than once"}},
+        {"every row stored twice",
+         "DROP INDEX wishIDs; INSERT INTO wishes SELECT * FROM wishes;",
+         {"Task stored more than once"}},
+        {"the last task leads back to the first",
+         "UPDATE wishes SET nextID = 1 WHERE wishID = 5;",
+         {"Circular next links"}},
+        {"the first task's previous link is the last",
+         "UPDATE wishes SET prevID = 5 WHERE wishID = 1;",
+         {"Incorrect prev link"}},
+        {"a place stored twice",
+         "DROP INDEX placeIDs; INSERT INTO places SELECT * FROM places;",
+         {"Place stored more than once"}},
+    };
+    const std::vector<WishID> all{1, 2, 3, 4, 5};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = PathOf("changed.mwsql");
+        std::filesystem::remove(file);
+        {
+            SQLiteContext context(file.c_str(), false);
+            for (WishID id = 1; id <= 5; ++id) {
+                context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+            }
+            context.CreatePlace(MacFramework::String::UTF8("Office"), 9);
+        }
+        ASSERT_EQ(Sql(file, c.script), "");
+        for (const bool repair : {false, true}) {
+            SCOPED_TRACE(repair);
+            SQLiteContext context(file.c_str(), false);
+            EXPECT_EQ(Walk(context), all);
+            EXPECT_EQ(Walk(context, true), all);
+            EXPECT_EQ(context.CountExistingPlaces(), 1u);
+            RecordingChecker checker(repair);
+            context.SanityCheck(checker);
+            EXPECT_EQ(checker.mProblems, c.problems);
+            EXPECT_EQ(Walk(context), all);
+        }
+        EXPECT_EQ(One(file, "SELECT count(*) FROM wishes"), "5");
+        EXPECT_EQ(One(file, "SELECT count(*) FROM places"), "1");
+        SQLiteContext context(file.c_str(), false);
+        EXPECT_EQ(Walk(context), all);
+        RecordingChecker checker(true);
+        context.SanityCheck(checker);
+        EXPECT_EQ(checker.mProblems, std::vector<std::string>{});
+    }
+}
+
+// The program reads a SQLite document by copying it into a desktop data
+// set, with the check first or without it: both end on a circular file.
+TEST_F(SQLiteMutatedFileTest, CopyingACircularFileEnds) {
+    const auto file = PathOf("circular.mwsql");
+    {
+        SQLiteContext context(file.c_str(), false);
+        for (WishID id = 1; id <= 5; ++id) {
+            context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
+    }
+    ASSERT_EQ(Sql(file, "UPDATE wishes SET nextID = 1 WHERE wishID = 5;"
+                        "UPDATE wishes SET prevID = 5 WHERE wishID = 1;"),
+              "");
+    for (const bool check : {false, true}) {
+        SCOPED_TRACE(check);
+        // In a child bounded by an alarm, so that going round fails the
+        // test instead of holding it.
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                SQLiteContext source(file.c_str(), false);
+                if (check) {
+                    SanityChecker checker;
+                    source.SanityCheck(checker);
+                }
+                DesktopContext copy(false);
+                copy.CopyFrom(source);
+                std::_Exit(copy.CountWishes() == 5 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Another program moved the last task's row to a huge rowid: the file
+// stays small, and so does what opening it holds.
+TEST_F(SQLiteMutatedFileTest, AHugeRowidCostsNoMoreThanTheFile) {
+    const auto file = PathOf("far.mwsql");
+    {
+        SQLiteContext context(file.c_str(), false);
+        for (WishID id = 1; id <= 5; ++id) {
+            context.CreateBlankWish(id)->SetName(MacFramework::String::UTF8("Task"));
+        }
+    }
+    ASSERT_EQ(Sql(file, "UPDATE wishes SET rowid = 100000000 WHERE wishID = 5;\n"), "");
+    ASSERT_LT(std::filesystem::file_size(file), 100'000u);
+    const std::size_t before = AllocatedBytes();
+    SQLiteContext context(file.c_str(), false);
+    EXPECT_LT(AllocatedBytes() - before, std::size_t{16} << 20);
+    EXPECT_EQ(Chain(context), (std::vector<WishID>{1, 2, 3, 4, 5}));
 }
 
 } // namespace

@@ -42,6 +42,7 @@
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <Carbon/Controls.h>
 #include <Carbon/Menus.h>
@@ -710,15 +711,15 @@ MerrowDocument* MerrowApplication::OpenExchangeFile(const FileSpecification& fil
 }
 
 MerrowDocument* MerrowApplication::OpenSQLiteFile(const std::filesystem::path& path) {
-    // Opening a SQLite document that is not there would create it.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        ThrowErrorCodeException(ErrorCodeException::kUnknown, fnfErr);
-    }
+    // Read from a private copy: opening and copying write the data set's
+    // identity, stamps and partner record, and the check its repairs, into
+    // the file read, and the user's file stays as it was. The document is
+    // not bound to the file, so nothing meets that partner record again.
+    const Vantrell::Merrow::SQLiteDocumentCopy copy(path);
     auto* document = new MerrowDocument(false);
     try {
         {
-            SQLiteContext source(path.c_str(), false);
+            SQLiteContext source(copy.GetPath().c_str(), false);
             document->CopyFrom(source);
         }
         MakeNewWindow(document);

@@ -216,27 +216,35 @@ TEST_F(PhoneSync, APostedNewDocumentIsOpenedUnsaved) {
         << listing;
 }
 
-// A file the document store refuses, merged or opened: 500 with the reason,
-// shown on the desktop too, and nothing changes.
+// A file that is no document, merged or opened: 400, which tells the
+// phone, and nothing changes, nothing is made and nothing is shown on the
+// desktop (the monitor logged such files as unhandled exceptions). An empty
+// file too, which SQLite would take for a new database: any peer could
+// otherwise plant empty documents.
 TEST_F(PhoneSync, RefusedFilesChangeNothing) {
     Fetch("phone.mwsql");
     std::filesystem::copy_file(PathOf("phone.mwsql"), PathOf("trigger.mwsql"));
     SQL("trigger.mwsql", "CREATE TRIGGER wipe AFTER UPDATE ON wishes BEGIN DELETE FROM wishes; "
                          "END;");
     Write("text.mwsql", "Not a database, but long enough to be mistaken for one? No.");
+    Write("empty.mwsql", "");
+    // A database's header, and then no database.
+    Write("header.mwsql", Read(PathOf("phone.mwsql")).substr(0, 100) + std::string(4000, 'x'));
     const std::string dump = TestSupport::DumpDataSet(mDocument->mContext);
     const std::string stamps = TestSupport::DumpStamps(mDocument->mContext);
-    for (const char* file : {"trigger.mwsql", "text.mwsql"}) {
+    const std::string refused = "HTTP/1.0 400 Bad Request\r\nContent-Length: 46\r\nContent-Type: "
+                                "text/plain; charset=UTF-8\r\n\r\nThe file sent is not a Merrow "
+                                "SQLite document.";
+    for (const char* file : {"trigger.mwsql", "text.mwsql", "empty.mwsql", "header.mwsql"}) {
         SCOPED_TRACE(file);
         for (const std::string& target : {DocumentPath(), std::string("/open/")}) {
-            const std::string reply = Curl(PostFile(PathOf(file)), target);
-            EXPECT_EQ(reply.substr(0, kInternalError.size()), kInternalError) << reply;
+            EXPECT_EQ(Curl(PostFile(PathOf(file)), target), refused);
         }
         EXPECT_EQ(TestSupport::DumpDataSet(mDocument->mContext), dump);
         EXPECT_EQ(TestSupport::DumpStamps(mDocument->mContext), stamps);
         EXPECT_TRUE(mNewDocuments.empty());
     }
-    EXPECT_EQ(mAlerts.Messages().size(), 4u);
+    EXPECT_EQ(mAlerts.Messages(), std::vector<std::string>{});
 }
 
 // The merge fails inside the synchronisation (the file claims to be the

@@ -259,6 +259,29 @@ TEST_F(MerrowApplicationTest, AMissingSQLiteDocumentIsNotCreated) {
     EXPECT_TRUE(Documents().empty());
 }
 
+// Opening copies a SQLite document into a new document: the file read is
+// a private copy, so the user's file is never written, not even where its
+// identity is missing and opening would record one.
+TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentLeavesTheFileAsItWas) {
+    const std::filesystem::path path = PathOf("Plans.mwsql");
+    { SQLiteContext(path.c_str(), true); }
+    {
+        SQLiteContext(path.c_str(), false)
+            .GetDatabase()
+            .Execute("DELETE FROM globals WHERE id = 12");
+    }
+    const std::string before = Read(path);
+    const auto modified = std::filesystem::last_write_time(path);
+    mApplication->OpenFile(path, true, String());
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    EXPECT_TRUE(Read(path) == before);
+    EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+    EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
 // A temporary that a crashed save left beside the documents goes when one of
 // them is opened, a SQLite document too.
 TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentRemovesItsFoldersStaleSaveTemporaries) {
