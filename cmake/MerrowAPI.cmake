@@ -110,8 +110,9 @@ function(merrow_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   merrow_reject_unparsed(merrow_add_test)
   add_executable(${name} ${ARG_SOURCES})
+  # Every test program may keep pictures for a person (tests/Support/TestPictures.h).
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
-                                        merrow_compile_options Threads::Threads)
+                                        TestPictures merrow_compile_options Threads::Threads)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()

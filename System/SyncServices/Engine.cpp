@@ -325,7 +325,10 @@ void Engine::SetReplace(const std::string& client, const std::vector<std::string
 
 bool Engine::BeginSession(Clock::time_point deadline) {
     std::unique_lock<std::mutex> gate(mGateMutex);
-    if (!mGateFree.wait_until(gate, deadline, [this] { return !mSessionRunning; })) {
+    ++mWaitingSessions;
+    const bool free = mGateFree.wait_until(gate, deadline, [this] { return !mSessionRunning; });
+    --mWaitingSessions;
+    if (!free) {
         return false;
     }
     mSessionRunning = true;
@@ -346,6 +349,11 @@ bool Engine::BeginSession(Clock::time_point deadline) {
     mSessionRunning = false;
     mGateFree.notify_one();
     return false;
+}
+
+std::size_t Engine::WaitingSessions() {
+    std::lock_guard<std::mutex> gate(mGateMutex);
+    return mWaitingSessions;
 }
 
 void Engine::EndSession() {

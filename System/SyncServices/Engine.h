@@ -75,6 +75,8 @@ public:
     // store, or until the deadline; true when the caller may run one.
     bool BeginSession(Clock::time_point deadline);
     void EndSession();
+    // How many callers of BeginSession wait for the running session to end.
+    std::size_t WaitingSessions();
 
     // After a commit: tells the other clients on the main loop.
     void PostAlert(const std::string& fromClient, const std::set<std::string>& entities);
@@ -95,6 +97,7 @@ private:
     std::mutex mGateMutex;
     std::condition_variable mGateFree;
     bool mSessionRunning = false;
+    std::size_t mWaitingSessions = 0;
 
     std::mutex mAlertMutex;
     CFRunLoopSourceRef mAlertSource = nullptr;

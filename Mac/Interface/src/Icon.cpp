@@ -1,7 +1,7 @@
 #include "Interface/Icon.h"
 
-#include "Interface/AutoRelease.h"
 #include "Interface/Graphics.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/QuickDraw.h>
@@ -41,10 +41,10 @@ Icon::Icon(const FSRef& file) {
 }
 
 Icon::Icon(CFStringRef name) {
-    Vantrell::Utilities::AutoRelease<CFURLRef> url(
+    const RetainedCFTypeRef<CFURLRef> url(
         CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("icns"), nullptr));
     FSRef file;
-    if (!url || !CFURLGetFSRef(url, &file)) {
+    if (!url || !CFURLGetFSRef(url.Get(), &file)) {
         ThrowIfError(resNotFound);
     }
     Register(file);

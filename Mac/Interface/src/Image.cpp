@@ -1,6 +1,6 @@
 #include "Interface/Image.h"
 
-#include "Interface/AutoRelease.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/ThrowIfError.h"
 
 #include <CoreFoundation/CFDictionary.h>
@@ -14,15 +14,14 @@ namespace Vantrell {
 namespace {
 
 CGImageRef Thumbnail(CGImageSourceRef source, std::size_t index, float maximumSize) {
-    Utilities::AutoRelease<CFNumberRef> size(
-        CFNumberCreate(nullptr, kCFNumberFloatType, &maximumSize));
+    RetainedCFTypeRef<CFNumberRef> size(CFNumberCreate(nullptr, kCFNumberFloatType, &maximumSize));
     const void* keys[] = {kCGImageSourceCreateThumbnailFromImageAlways,
                           kCGImageSourceThumbnailMaxPixelSize};
     const void* values[] = {kCFBooleanTrue, size.Get()};
-    Utilities::AutoRelease<CFDictionaryRef> options(
+    RetainedCFTypeRef<CFDictionaryRef> options(
         CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
                            &kCFTypeDictionaryValueCallBacks));
-    return CGImageSourceCreateThumbnailAtIndex(source, index, options);
+    return CGImageSourceCreateThumbnailAtIndex(source, index, options.Get());
 }
 
 CGImageRef Checked(CGImageRef image) {
@@ -41,9 +40,9 @@ Image::Image(CGImageSourceRef source, std::size_t index, float maximumSize)
     : mImage(Checked(source ? Thumbnail(source, index, maximumSize) : nullptr)) {}
 
 Image::Image(CFURLRef url, float maximumSize) {
-    Utilities::AutoRelease<CGImageSourceRef> source(url ? CGImageSourceCreateWithURL(url, nullptr)
-                                                        : nullptr);
-    mImage = Checked(source ? Thumbnail(source, 0, maximumSize) : nullptr);
+    RetainedCFTypeRef<CGImageSourceRef> source(url ? CGImageSourceCreateWithURL(url, nullptr)
+                                                   : nullptr);
+    mImage = Checked(source ? Thumbnail(source.Get(), 0, maximumSize) : nullptr);
 }
 
 Image::Image(CGImageRef image, CGColorSpaceRef space)

@@ -1,6 +1,6 @@
 #include "Interface/ImageSource.h"
 
-#include "Interface/AutoRelease.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/ThrowIfError.h"
 
 #include <CoreFoundation/CFArray.h>
@@ -25,17 +25,17 @@ ImageSource::~ImageSource() {
 }
 
 bool ImageSource::CanOpen(const FSRef& file) {
-    Utilities::AutoRelease<CFArrayRef> readable(CGImageSourceCopyTypeIdentifiers());
+    RetainedCFTypeRef<CFArrayRef> readable(CGImageSourceCopyTypeIdentifiers());
     CFTypeRef value = nullptr;
     if (LSCopyItemAttribute(&file, kLSRolesAll, kLSItemContentType, &value) != noErr || !value) {
         return true;
     }
-    Utilities::AutoRelease<CFTypeRef> type(value);
+    const RetainedCFTypeRef<CFTypeRef> type(value);
     if (CFGetTypeID(value) != CFStringGetTypeID()) {
         return true;
     }
-    for (CFIndex i = 0, n = readable ? CFArrayGetCount(readable) : 0; i < n; ++i) {
-        auto identifier = static_cast<CFStringRef>(CFArrayGetValueAtIndex(readable, i));
+    for (CFIndex i = 0, n = readable ? CFArrayGetCount(readable.Get()) : 0; i < n; ++i) {
+        auto identifier = static_cast<CFStringRef>(CFArrayGetValueAtIndex(readable.Get(), i));
         if (UTTypeConformsTo(static_cast<CFStringRef>(value), identifier)) {
             return true;
         }

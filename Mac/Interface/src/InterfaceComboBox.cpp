@@ -1,6 +1,7 @@
 #include "Interface/InterfaceComboBox.h"
 
 #include "Interface/TextFontStyle.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
@@ -12,14 +13,14 @@ namespace Vantrell::Interface {
 
 ControlRef ComboBox::MakeControl() {
     HIRect bounds = CGRectMake(0, 0, 200.0, 20.0);
-    CFArrayRef empty = CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks);
+    const RetainedCFTypeRef<CFArrayRef> empty(
+        CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
     HIViewRef box = nullptr;
     OSStatus status =
-        HIComboBoxCreate(&bounds, nullptr, nullptr, empty,
+        HIComboBoxCreate(&bounds, nullptr, nullptr, empty.Get(),
                          kHIComboBoxAutoCompletionAttribute | kHIComboBoxAutoDisclosureAttribute |
                              kHIComboBoxAutoSizeListAttribute,
                          &box);
-    CFRelease(empty);
     ThrowIfError(status);
     return box;
 }
@@ -49,13 +50,14 @@ void ComboBox::SetChoices(CFArrayRef choices) {
 
 void ComboBox::ComputeGeometry() {
     Control::ComputeGeometry();
-    CFArrayRef choices = nullptr;
+    CFArrayRef copied = nullptr;
     ThrowIfError(GetControlData(GetControlRef(), kHIComboBoxDisclosurePart, kHIComboBoxListTag,
-                                sizeof(choices), &choices, nullptr));
+                                sizeof(copied), &copied, nullptr));
+    const RetainedCFTypeRef<CFArrayRef> choices(copied);
     MacFramework::TextFontStyle style(kThemeSystemFont, kThemeTextColorBlack);
     short widest = 0;
-    for (CFIndex i = 0, n = choices ? CFArrayGetCount(choices) : 0; i < n; ++i) {
-        auto value = static_cast<CFTypeRef>(CFArrayGetValueAtIndex(choices, i));
+    for (CFIndex i = 0, n = choices ? CFArrayGetCount(choices.Get()) : 0; i < n; ++i) {
+        auto value = static_cast<CFTypeRef>(CFArrayGetValueAtIndex(choices.Get(), i));
         if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
             continue;
         }
@@ -63,9 +65,6 @@ void ComboBox::ComputeGeometry() {
         short baseline = 0;
         style.GetTextDimensions(static_cast<CFStringRef>(value), size, baseline);
         widest = std::max(widest, size.h);
-    }
-    if (choices) {
-        CFRelease(choices);
     }
     mGeometry.GrowIdealSizeTo(mGeometry.mIdealWidth + widest, 20.0f);
 }

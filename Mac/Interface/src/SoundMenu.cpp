@@ -1,5 +1,6 @@
 #include "Interface/SoundMenu.h"
 
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/URL.h"
 
 #include <Carbon/Sound.h>
@@ -53,12 +54,12 @@ bool PathsLess(const String& a, const String& b) {
 
 std::vector<std::string> ReadableTypes() {
     std::vector<std::string> types;
-    CFArrayRef array = Carbon::SoundCopyUnfilteredFileTypes();
-    for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
+    const RetainedCFTypeRef<CFArrayRef> array(Carbon::SoundCopyUnfilteredFileTypes());
+    for (CFIndex i = 0; i < CFArrayGetCount(array.Get()); ++i) {
         types.push_back(
-            String::Retain(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array, i))).to_utf8());
+            String::Retain(static_cast<CFStringRef>(CFArrayGetValueAtIndex(array.Get(), i)))
+                .to_utf8());
     }
-    CFRelease(array);
     return types;
 }
 

@@ -39,6 +39,7 @@
 #include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/ButtonControls.h>
@@ -265,8 +266,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
             EXPECT_GE(first.origin.y, group.origin.y + first.size.height);
             EXPECT_EQ(details.size.height, column->mDetails->GetGeometry().mIdealHeight);
         }
-        const char* path = std::getenv("MERROW_GALLERY_PNG");
-        std::filesystem::path png = path ? path : "controls-gallery.png";
+        const std::filesystem::path png = TestPictures::PathOf("controls-gallery.png");
         EXPECT_TRUE(driver.Snapshot(window, png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000u);
     }

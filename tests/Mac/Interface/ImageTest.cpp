@@ -2,8 +2,8 @@
 // at its scaled size and never whole, and which files count as pictures by
 // their content types.
 #include "Interface/Image.h"
-#include "Interface/AutoRelease.h"
 #include "Interface/ImageSource.h"
+#include "Platform/RetainedCFTypeRef.h"
 
 #include "Support/CodeOf.h"
 #include "Support/PictureFiles.h"
@@ -22,8 +22,6 @@
 
 #include <fstream>
 #include <string>
-
-using Vantrell::Utilities::AutoRelease;
 
 namespace {
 
@@ -59,36 +57,37 @@ TEST_F(ImageTest, AFileIsScaledToItsLargestSide) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        AutoRelease<CFURLRef> url(NewURL(Picture("p.png", c.width, c.height)));
-        Vantrell::Image image(url, c.maximum);
+        RetainedCFTypeRef<CFURLRef> url(NewURL(Picture("p.png", c.width, c.height)));
+        Vantrell::Image image(url.Get(), c.maximum);
         EXPECT_EQ(CGImageGetWidth(image.GetCGImage()), c.expectedWidth);
         EXPECT_EQ(CGImageGetHeight(image.GetCGImage()), c.expectedHeight);
     }
 }
 
 TEST_F(ImageTest, PicturesOfASourceAndTheirFailures) {
-    AutoRelease<CFURLRef> url(NewURL(Write("p.jpg", PictureFiles::GreyJPEG(64, 32))));
-    Vantrell::ImageSource source(url);
+    RetainedCFTypeRef<CFURLRef> url(NewURL(Write("p.jpg", PictureFiles::GreyJPEG(64, 32))));
+    Vantrell::ImageSource source(url.Get());
     Vantrell::Image whole(source.Get(), 0);
     EXPECT_EQ(CGImageGetWidth(whole.GetCGImage()), 64u);
     Vantrell::Image thumbnail(source.Get(), 0, 16);
     EXPECT_EQ(CGImageGetWidth(thumbnail.GetCGImage()), 16u);
     EXPECT_EQ(CGImageGetHeight(thumbnail.GetCGImage()), 8u);
 
-    AutoRelease<CFURLRef> text(NewURL(Write("notes.txt", "not a picture")));
-    AutoRelease<CFURLRef> missing(NewURL(PathOf("missing.png")));
-    EXPECT_EQ(CodeOf([&] { Vantrell::ImageSource bad(text); }), paramErr);
-    EXPECT_EQ(CodeOf([&] { Vantrell::Image bad(text, 100); }), paramErr);
-    EXPECT_EQ(CodeOf([&] { Vantrell::Image bad(missing, 100); }), paramErr);
+    RetainedCFTypeRef<CFURLRef> text(NewURL(Write("notes.txt", "not a picture")));
+    RetainedCFTypeRef<CFURLRef> missing(NewURL(PathOf("missing.png")));
+    EXPECT_EQ(CodeOf([&] { Vantrell::ImageSource bad(text.Get()); }), paramErr);
+    EXPECT_EQ(CodeOf([&] { Vantrell::Image bad(text.Get(), 100); }), paramErr);
+    EXPECT_EQ(CodeOf([&] { Vantrell::Image bad(missing.Get(), 100); }), paramErr);
     EXPECT_EQ(CodeOf([&] { Vantrell::Image bad(source.Get(), 1); }), paramErr);
 }
 
 TEST_F(ImageTest, AHugePictureIsDecodedScaledAndNeverWhole) {
     // 20000 by 20000 grey pixels would take 400 MB.
-    AutoRelease<CFURLRef> url(NewURL(Write("huge.jpg", PictureFiles::GreyJPEG(20000, 20000))));
-    Vantrell::ImageSource source(url);
+    RetainedCFTypeRef<CFURLRef> url(
+        NewURL(Write("huge.jpg", PictureFiles::GreyJPEG(20000, 20000))));
+    Vantrell::ImageSource source(url.Get());
     EXPECT_EQ(CodeOf([&] { Vantrell::Image whole(source.Get(), 0); }), paramErr);
-    Vantrell::Image image(url, 300);
+    Vantrell::Image image(url.Get(), 300);
     EXPECT_EQ(CGImageGetWidth(image.GetCGImage()), 300u);
     EXPECT_EQ(CGImageGetHeight(image.GetCGImage()), 300u);
 }

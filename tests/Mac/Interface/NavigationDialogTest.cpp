@@ -7,6 +7,7 @@
 #include "Platform/FileType.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/Compositing.h>
@@ -590,8 +591,7 @@ TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
     std::filesystem::create_directory(PathOf("Archive"));
     Write("Plans.mwd", "x");
     Write("notes.txt", "x");
-    const char* folder = std::getenv("MERROW_NAV_PNG_DIR");
-    const std::filesystem::path out = folder ? std::filesystem::path(folder) : mFolder;
+    const std::filesystem::path out = TestPictures::Folder();
     const std::filesystem::path sheetPNG = out / "save-changes-sheet.png";
     const std::filesystem::path choosePNG = out / "choose-file-dialog.png";
 

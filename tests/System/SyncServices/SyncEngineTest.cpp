@@ -7,6 +7,7 @@
 #include "Support/ScriptedCalendarClient.h"
 #include "Support/SyncStoreDump.h"
 #include "Support/TestData.h"
+#include "System/SyncServices/Engine.h"
 
 #include <SyncServices/ISyncChange.h>
 #include <SyncServices/ISyncClient.h>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -357,8 +359,13 @@ TEST_F(SyncEngine, OneSessionAtATimeAndCancelDropsEverything) {
     held = mCalendarApp->Hold();
     ASSERT_NE(held, nullptr);
     SessionReport waited;
+    SyncServicesEngine::Engine& engine = ISyncManager::sharedManager()->engine();
     std::thread waiter([&] { waited = mOther->Sync({}, false, 30.0); });
-    usleep(50000);
+    // Bounded: the waiter is queued behind the held session.
+    for (int turn = 0; turn < 2000 && engine.WaitingSessions() == 0; ++turn) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(engine.WaitingSessions(), 1U);
     held.reset(); // destroying an unfinished session cancels it
     waiter.join();
     EXPECT_TRUE(waited.began);

@@ -3,7 +3,6 @@
 #include "Engine/MWApplicationPrefs.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
-#include "Interface/AutoRelease.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/NavigationDialog.h"
 #include "Interface/NibReference.h"

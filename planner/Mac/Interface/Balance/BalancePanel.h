@@ -16,7 +16,7 @@
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/Balance/ActualPieChart.h"
 #include "Mac/Interface/Balance/DesiredPieChart.h"
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 #include "Mac/Interface/WishList/WishList.h"
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "Interface/Printable.h"
 #include "Interface/TextFontStyle.h"
 #include "Interface/ThemeTextInfo.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFString.h>

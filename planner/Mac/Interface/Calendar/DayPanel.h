@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/Time.h"
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 
 #include <cstdint>
 #include <memory>

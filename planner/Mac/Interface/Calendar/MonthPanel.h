@@ -4,7 +4,7 @@
 // the main window's state.
 #pragma once
 
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 
 #include <cstdint>
 #include <memory>

@@ -33,6 +33,7 @@
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/MWUserPrefs.h"
@@ -81,12 +82,12 @@ std::unique_ptr<MacFramework::StaticText> Label(MacFramework::Control& parent, c
 // A picture of the application's resources.
 std::unique_ptr<MacFramework::PictureControl> BundlePicture(MacFramework::Control& parent,
                                                             CFStringRef name) {
-    CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("png"), nullptr);
+    const RetainedCFTypeRef<CFURLRef> url(
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, CFSTR("png"), nullptr));
     if (!url) {
         ThrowErrorCodeException(ErrorCodeException::kOSStatus, fnfErr);
     }
-    Vantrell::Image image(url, 64.0f);
-    CFRelease(url);
+    Vantrell::Image image(url.Get(), 64.0f);
     return std::make_unique<MacFramework::PictureControl>(parent, image.GetCGImage());
 }
 

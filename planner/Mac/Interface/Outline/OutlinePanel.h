@@ -8,7 +8,7 @@
 #include "Interface/ListBoxFrame.h"
 #include "Interface/PushButton.h"
 #include "Interface/ScrollBar.h"
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 #include "Mac/Interface/Outline/Outline.h"
 
 #include <cstdint>

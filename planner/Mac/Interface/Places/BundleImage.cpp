@@ -1,6 +1,7 @@
 #include "Mac/Interface/Places/BundleImage.h"
 
 #include "Interface/Image.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFBundle.h>
@@ -9,20 +10,19 @@
 #include <exception>
 
 CGImageRef CopyBundleImage(const char* name, const char* type) {
-    CFURLRef url =
+    const RetainedCFTypeRef<CFURLRef> url(
         CFBundleCopyResourceURL(CFBundleGetMainBundle(), MacFramework::String::UTF8(name),
-                                MacFramework::String::UTF8(type), nullptr);
+                                MacFramework::String::UTF8(type), nullptr));
     if (!url) {
         std::fprintf(stderr, "BundleImage: no resource %s.%s\n", name, type);
         return nullptr;
     }
     CGImageRef image = nullptr;
     try {
-        const Vantrell::Image picture(url, 1024.0f);
+        const Vantrell::Image picture(url.Get(), 1024.0f);
         image = CGImageRetain(picture.GetCGImage());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "BundleImage: %s.%s cannot be read: %s\n", name, type, e.what());
     }
-    CFRelease(url);
     return image;
 }

@@ -3,6 +3,7 @@
 #include "Interface/GraphicsShader.h"
 #include "Mac/Interface/Places/HoursPanel.h"
 #include "Platform/DateFormatter.h"
+#include "Platform/ScopeExit.h"
 
 #include <Carbon/MacHelp.h>
 #include <Carbon/MacWindows.h>
@@ -161,48 +162,48 @@ ControlPartCode HoursGadget::GetPartCodeAtLocation(Point) {
 void HoursGadget::DrawGradient(CGContextRef context, const CGRect& rect, const float a[3],
                                const float b[3]) {
     CGContextSaveGState(context);
+    const ScopeExit restore([context] { CGContextRestoreGState(context); });
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    {
-        ShaderFunction function(space, a[0], a[1], a[2], b[0], b[1], b[2]);
-        const MacFramework::GraphicsShader shading = MacFramework::GraphicsShader::Axial(
-            space, CGPointMake(CGRectGetMinX(rect), CGRectGetMinY(rect)),
-            CGPointMake(CGRectGetMinX(rect), CGRectGetMaxY(rect)), function, true, true);
-        CGContextClipToRect(context, rect);
-        CGContextDrawShading(context, shading);
-    }
-    CGColorSpaceRelease(space);
-    CGContextRestoreGState(context);
+    const ScopeExit release([space] { CGColorSpaceRelease(space); });
+    ShaderFunction function(space, a[0], a[1], a[2], b[0], b[1], b[2]);
+    const MacFramework::GraphicsShader shading = MacFramework::GraphicsShader::Axial(
+        space, CGPointMake(CGRectGetMinX(rect), CGRectGetMinY(rect)),
+        CGPointMake(CGRectGetMinX(rect), CGRectGetMaxY(rect)), function, true, true);
+    CGContextClipToRect(context, rect);
+    CGContextDrawShading(context, shading);
 }
 
 void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
                                     MacFramework::RedrawRegion&) {
     CGContextSaveGState(context);
+    const ScopeExit restore([context] { CGContextRestoreGState(context); });
     const DrawingState themeState;
     CGRect box;
     GetBoxBounds(box);
     if (box.size.width <= 0 || box.size.height <= 0) {
-        CGContextRestoreGState(context);
         return;
     }
     DrawGradient(context, box, kClosedA, kClosedB);
 
-    CGContextSaveGState(context);
-    bool anyOpen = false;
-    for (int day = 0; day < kDays; ++day) {
-        for (int slot = 0; slot < kSlots; ++slot) {
-            if (mHours.IsOpenAt(day, slot)) {
-                CGRect cell;
-                GetSlotBounds(day, slot, cell);
-                CGContextAddRect(context, cell);
-                anyOpen = true;
+    {
+        CGContextSaveGState(context);
+        const ScopeExit restoreClip([context] { CGContextRestoreGState(context); });
+        bool anyOpen = false;
+        for (int day = 0; day < kDays; ++day) {
+            for (int slot = 0; slot < kSlots; ++slot) {
+                if (mHours.IsOpenAt(day, slot)) {
+                    CGRect cell;
+                    GetSlotBounds(day, slot, cell);
+                    CGContextAddRect(context, cell);
+                    anyOpen = true;
+                }
             }
         }
+        if (anyOpen) {
+            CGContextClip(context);
+            DrawGradient(context, box, kOpenA, kOpenB);
+        }
     }
-    if (anyOpen) {
-        CGContextClip(context);
-        DrawGradient(context, box, kOpenA, kOpenB);
-    }
-    CGContextRestoreGState(context);
 
     CGContextSetRGBStrokeColor(context, 0.5, 0.5, 0.5, 0.25);
     CGContextBeginPath(context);
@@ -247,7 +248,6 @@ void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
 
     CGContextSetRGBStrokeColor(context, 0, 0, 0, 1.0);
     CGContextStrokeRect(context, box);
-    CGContextRestoreGState(context);
 }
 
 // ---- Painting ----

@@ -14,7 +14,7 @@
 #include "Interface/ObjectLocator.h"
 #include "Interface/Scrollable.h"
 #include "Interface/TextView.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 
 class MerrowDocument;
 

@@ -11,8 +11,8 @@
 #include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
-#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
 #include "STL/AppointmentRecord.h"
 
 #include <Carbon/MacWindows.h>

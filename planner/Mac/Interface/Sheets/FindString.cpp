@@ -1,5 +1,7 @@
 #include "Mac/Interface/Sheets/FindString.h"
 
+#include "Platform/RetainedCFTypeRef.h"
+
 #include <CoreFoundation/CFData.h>
 
 #include <string>
@@ -34,13 +36,13 @@ MacFramework::String FindString::Get() {
     }
     ItemCount count = 0;
     PasteboardItemID item = nullptr;
-    CFDataRef data = nullptr;
+    CFDataRef copied = nullptr;
     if (PasteboardGetItemCount(mPasteboard, &count) == noErr && count > 0 &&
         PasteboardGetItemIdentifier(mPasteboard, 1, &item) == noErr &&
-        PasteboardCopyItemFlavorData(mPasteboard, item, kTextFlavor, &data) == noErr) {
-        const std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
-                               static_cast<size_t>(CFDataGetLength(data)));
-        CFRelease(data);
+        PasteboardCopyItemFlavorData(mPasteboard, item, kTextFlavor, &copied) == noErr) {
+        const RetainedCFTypeRef<CFDataRef> data(copied);
+        const std::string text(reinterpret_cast<const char*>(CFDataGetBytePtr(data.Get())),
+                               static_cast<size_t>(CFDataGetLength(data.Get())));
         mText = MacFramework::String::UTF8(text.c_str());
     }
     return mText;
@@ -52,10 +54,10 @@ void FindString::Set(const MacFramework::String& text) {
         return;
     }
     const std::string utf8 = text.to_utf8();
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(utf8.data()),
-                                  static_cast<CFIndex>(utf8.size()));
-    PasteboardPutItemFlavor(mPasteboard, TextItem(), kTextFlavor, data, kPasteboardFlavorNoFlags);
-    CFRelease(data);
+    const RetainedCFTypeRef<CFDataRef> data(CFDataCreate(
+        nullptr, reinterpret_cast<const UInt8*>(utf8.data()), static_cast<CFIndex>(utf8.size())));
+    PasteboardPutItemFlavor(mPasteboard, TextItem(), kTextFlavor, data.Get(),
+                            kPasteboardFlavorNoFlags);
     // Our own write is not news to Get.
     PasteboardSynchronize(mPasteboard);
 }

@@ -18,7 +18,7 @@ namespace Vantrell::Merrow::Interface {
 
 ICalCalendarListView::ICalCalendarListView(MacFramework::Control& parent, Context& context,
                                            ICalCalendarDB& database)
-    : CustomHIView(parent, 0)
+    : ICalSyncDropList(parent, 0)
     , mContext(context)
     , mDatabase(database)
     , mTextInfo(kThemeSmallSystemFont, kThemeStateActive)
@@ -81,9 +81,7 @@ CGSize ICalCalendarListView::GetImageSize() {
 
 void ICalCalendarListView::DrawCustomControl(const CGRect&, CGContextRef context, short,
                                              MacFramework::RedrawRegion&) {
-    if (!CGRectIsEmpty(mHighlight)) {
-        ICalSyncDrawing::FillHighlight(context, mHighlight, 0.5f);
-    }
+    DrawHighlight(context);
     ICalSyncDrawing::SetTextColor(context, IsEnabled());
     for (const CalendarInfo& calendar : mCalendars) {
         ICalSyncDrawing::DrawText(context, calendar.mCalendar->GetName(), calendar.mText,
@@ -183,31 +181,6 @@ bool ICalCalendarListView::DragIsAcceptable(DragRef drag) {
     return calendar != nullptr &&
            std::none_of(mCalendars.begin(), mCalendars.end(),
                         [&](const auto& info) { return info.mCalendar.Get() == calendar; });
-}
-
-void ICalCalendarListView::SetHighlight(const CGRect& rect) {
-    if (CGRectEqualToRect(rect, mHighlight)) {
-        return;
-    }
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-    mHighlight = rect;
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-}
-
-void ICalCalendarListView::DragEnter(DragRef) {
-    CGRect bounds{};
-    GetSelfRelativeBounds(bounds);
-    SetHighlight(bounds);
-}
-
-void ICalCalendarListView::DragWithin(DragRef) {}
-
-void ICalCalendarListView::DragLeave(DragRef) {
-    SetHighlight(CGRect{});
 }
 
 OSStatus ICalCalendarListView::DragReceive(DragRef drag) {

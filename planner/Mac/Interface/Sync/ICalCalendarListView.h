@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Interface/Box.h"
-#include "Interface/CustomHIView.h"
 #include "Interface/ThemeTextInfo.h"
+#include "Mac/Interface/Sync/ICalSyncDropList.h"
 #include "storage/ICalCalendar.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class ICalCalendarDB;
 
 namespace Vantrell::Merrow::Interface {
 
-class ICalCalendarListView : public MacFramework::CustomHIView {
+class ICalCalendarListView : public ICalSyncDropList {
 public:
     struct CalendarInfo {
         ICalCalendarReference mCalendar;
@@ -44,7 +44,6 @@ public:
     void Disable();
 
     const std::vector<CalendarInfo>& GetCalendars() const { return mCalendars; }
-    const CGRect& GetDragHilite() const { return mHighlight; }
 
     void PositionSubControlsHorizontally(float min, float max) override;
     void AddDragFlavors(MacFramework::DragTask& task) override;
@@ -56,14 +55,10 @@ public:
     ControlPartCode GetPartCodeAtLocation(Point where) override;
     OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
     bool DragIsAcceptable(DragRef drag) override;
-    void DragEnter(DragRef drag) override;
-    void DragWithin(DragRef drag) override;
-    void DragLeave(DragRef drag) override;
     OSStatus DragReceive(DragRef drag) override;
     CGSize GetImageSize() override;
 
 private:
-    void SetHighlight(const CGRect& rect);
     // The row of the calendar being dragged, found by identity.
     CalendarInfo* FindDragged();
 
@@ -72,7 +67,6 @@ private:
     std::vector<CalendarInfo> mCalendars;
     // The calendar being dragged, by identity (null when none).
     ICalCalendar* mDragged = nullptr;
-    CGRect mHighlight{};
     Vantrell::Interface::ThemeTextInfo mTextInfo;
     Vantrell::Interface::Box mListBox;
     Vantrell::Interface::Box mRowBox;

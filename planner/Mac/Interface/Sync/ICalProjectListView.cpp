@@ -20,7 +20,7 @@ using Vantrell::Interface::Box;
 
 ICalProjectListView::ICalProjectListView(MacFramework::Control& parent,
                                          ICalSyncSettingsSheet& sheet, MerrowDocument& document)
-    : CustomHIView(parent, 0)
+    : ICalSyncDropList(parent, 0)
     , mSheet(sheet)
     , mDocument(document)
     , mTextInfo(kThemeSmallSystemFont, kThemeStateActive)
@@ -125,9 +125,7 @@ void ICalProjectListView::DrawBullet(CGContextRef context, Iterator row, const C
 
 void ICalProjectListView::DrawCustomControl(const CGRect&, CGContextRef context, short,
                                             MacFramework::RedrawRegion&) {
-    if (!CGRectIsEmpty(mHighlight)) {
-        ICalSyncDrawing::FillHighlight(context, mHighlight, 0.5f);
-    }
+    DrawHighlight(context);
     for (auto row = mProjects.begin(); row != mProjects.end(); ++row) {
         DrawBullet(context, row, row->mBullet);
         ICalSyncDrawing::SetTextColor(context, IsEnabled() && !row->mGrouped);
@@ -246,31 +244,6 @@ bool ICalProjectListView::DragIsAcceptable(DragRef drag) {
     }
     const Wish wish = ICalSyncDragItem::ReadProject(drag, mDocument);
     return wish && mSheet.ProjectIsGrouped(wish);
-}
-
-void ICalProjectListView::SetHighlight(const CGRect& rect) {
-    if (CGRectEqualToRect(rect, mHighlight)) {
-        return;
-    }
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-    mHighlight = rect;
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-}
-
-void ICalProjectListView::DragEnter(DragRef) {
-    CGRect bounds{};
-    GetSelfRelativeBounds(bounds);
-    SetHighlight(bounds);
-}
-
-void ICalProjectListView::DragWithin(DragRef) {}
-
-void ICalProjectListView::DragLeave(DragRef) {
-    SetHighlight(CGRect{});
 }
 
 OSStatus ICalProjectListView::DragReceive(DragRef drag) {

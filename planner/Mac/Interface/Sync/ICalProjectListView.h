@@ -6,8 +6,8 @@
 
 #include "Engine/Wish.h"
 #include "Interface/Box.h"
-#include "Interface/CustomHIView.h"
 #include "Interface/ThemeTextInfo.h"
+#include "Mac/Interface/Sync/ICalSyncDropList.h"
 
 #include <list>
 
@@ -17,7 +17,7 @@ namespace Vantrell::Merrow::Interface {
 
 class ICalSyncSettingsSheet;
 
-class ICalProjectListView : public MacFramework::CustomHIView {
+class ICalProjectListView : public ICalSyncDropList {
 public:
     struct ProjectInfo {
         Wish mWish;
@@ -44,7 +44,6 @@ public:
     void Disable();
 
     std::list<ProjectInfo>& GetProjects() { return mProjects; }
-    const CGRect& GetDragHilite() const { return mHighlight; }
 
     void PositionSubControlsHorizontally(float min, float max) override;
     void AddDragFlavors(MacFramework::DragTask& task) override;
@@ -56,14 +55,10 @@ public:
     ControlPartCode GetPartCodeAtLocation(Point where) override;
     OSStatus TrackMouse(const CGPoint& where, UInt32 modifiers) override;
     bool DragIsAcceptable(DragRef drag) override;
-    void DragEnter(DragRef drag) override;
-    void DragWithin(DragRef drag) override;
-    void DragLeave(DragRef drag) override;
     OSStatus DragReceive(DragRef drag) override;
     CGSize GetImageSize() override;
 
 private:
-    void SetHighlight(const CGRect& rect);
     // The row of the task being dragged, found by identity.
     Iterator FindDragged();
     void PlaceRow(Vantrell::Interface::Box& row, Vantrell::Interface::Box& bullet,
@@ -79,7 +74,6 @@ private:
     Vantrell::Interface::Box mTextBox;
     // The task being dragged (empty when none).
     Wish mDragged;
-    CGRect mHighlight{};
 };
 
 } // namespace Vantrell::Merrow::Interface

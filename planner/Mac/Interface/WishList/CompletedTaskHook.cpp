@@ -7,6 +7,7 @@
 #include "Mac/Sources/AETask.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/FileSpecification.h"
+#include "Platform/StAEDescriptor.h"
 #include "Platform/String.h"
 #include "Vantrell/AppleScript.h"
 
@@ -17,26 +18,12 @@
 
 namespace {
 
-// A descriptor disposed at the end of the scope.
-class ScopedDesc {
-public:
-    ScopedDesc() = default;
-    ~ScopedDesc() { AEDisposeDesc(&mDesc); }
-    ScopedDesc(const ScopedDesc&) = delete;
-    ScopedDesc& operator=(const ScopedDesc&) = delete;
-    AEDesc* operator&() { return &mDesc; }
-    const AEDesc& Get() const { return mDesc; }
-
-private:
-    AEDesc mDesc{typeNull, nullptr};
-};
-
 // The script's message as text; false when the call supplied none (an
 // error that did not come from the script itself) or it is empty.
 bool MessageText(const AEDesc& error, MacFramework::String& text) {
-    ScopedDesc unicode;
+    StAEDescriptor unicode;
     if (error.descriptorType == typeNull ||
-        AECoerceDesc(&error, typeUnicodeText, &unicode) != noErr) {
+        AECoerceDesc(&error, typeUnicodeText, unicode.Out()) != noErr) {
         return false;
     }
     const Size size = AEGetDescDataSize(&unicode.Get());
@@ -82,16 +69,17 @@ void Run(const Wish& wish, WindowRef window) {
         }
         Vantrell::AppleScript loaded(&script.GetFSRef());
 
-        ScopedDesc task;
+        StAEDescriptor task;
         const AppleEventWrappers::ObjectReference object(new Vantrell::Merrow::AETask(wish.Get()));
-        object->CreateObjectSpecifier(&task);
-        ScopedDesc arguments;
-        if (AECreateList(nullptr, 0, false, &arguments) != noErr ||
-            AEPutDesc(&arguments, 0, &task.Get()) != noErr) {
+        object->CreateObjectSpecifier(task.Out());
+        StAEDescriptor arguments;
+        if (AECreateList(nullptr, 0, false, arguments.Out()) != noErr ||
+            AEPutDesc(arguments.Out(), 0, &task.Get()) != noErr) {
             return;
         }
-        ScopedDesc error;
-        if (loaded.CallSubroutine("completedtask", &arguments.Get(), nullptr, &error) == noErr) {
+        StAEDescriptor error;
+        if (loaded.CallSubroutine("completedtask", &arguments.Get(), nullptr, error.Out()) ==
+            noErr) {
             return;
         }
         MacFramework::String message;

@@ -19,7 +19,7 @@
 #include "Interface/ListBoxFrame.h"
 #include "Interface/PushButton.h"
 #include "Interface/ScrollBar.h"
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
 #include "Mac/Interface/WishList/LockToggle.h"
 #include "Mac/Interface/WishList/WishList.h"

@@ -23,7 +23,7 @@
 #include "Interface/TextFontStyle.h"
 #include "Interface/TextView.h"
 #include "Interface/Timer.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/WishList/RowHeightCache.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"

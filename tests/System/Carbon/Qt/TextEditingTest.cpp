@@ -4,6 +4,7 @@
 // drawn upright in a snapshot.
 #include "GuiApplication.h"
 #include "Support/CarbonDriver.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/ClockControl.h>
 #include <Carbon/EditTextControl.h>
@@ -526,10 +527,7 @@ TEST_F(TextEditingTest, TheTextKindsDrawWithTheirFocusRingOnlyWhenFocused) {
         Carbon::ReleaseView(control);
     }
     namespace fs = std::filesystem;
-    const char* folder = std::getenv("MERROW_GALLERY_DIR");
-    fs::path path = folder ? fs::path(folder) / "text-kinds.png"
-                           : fs::temp_directory_path() /
-                                 ("merrow-text-kinds-" + std::to_string(::getpid()) + ".png");
+    const fs::path path = TestPictures::PathOf("text-kinds.png");
     ASSERT_TRUE(mDriver.Snapshot(mWindow, path.c_str()));
     QImage image = QImageReader(QString::fromStdString(path.string())).read();
     Rect structure{}, content{};
@@ -543,9 +541,6 @@ TEST_F(TextEditingTest, TheTextKindsDrawWithTheirFocusRingOnlyWhenFocused) {
     QColor ring = at(100, 10 - 5), none = at(100, 50 - 5);
     EXPECT_GT(std::abs(ring.blue() - ring.red()), 20);
     EXPECT_LT(std::abs(none.blue() - none.red()), 10);
-    if (!folder) {
-        fs::remove(path);
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // primitives and compared with a golden recording.
 #include "GuiApplication.h"
 #include "Support/TestData.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
@@ -118,8 +119,8 @@ TEST(MenuBarWindow, DrawsTheTitlesAcrossTheTopOfTheScreen) {
     EXPECT_EQ(bar.right, 1280);
     std::string drawn = Drawn(screen[0]);
     EXPECT_NE(drawn.find("text \"Edit\" DejaVu Sans 13 rgba(0,0,0,1)"), std::string::npos) << drawn;
-    if (const char* png = std::getenv("MERROW_MENU_BAR_PNG")) {
-        Carbon::WriteWindowPNG(screen[0], png);
+    if (TestPictures::Asked()) {
+        Carbon::WriteWindowPNG(screen[0], TestPictures::PathOf("menu-bar.png").c_str());
     }
     Carbon::ShowMenuBar(false);
     EXPECT_TRUE(Carbon::GetScreenWindows().empty());

@@ -4,6 +4,7 @@
 // own; a person answers it with xdotool. Return is OK and writes the
 // settings, Escape is Cancel and writes nothing; the host hears 0 both ways.
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,6 @@ protected:
 };
 
 TEST_F(ConfigureOnScreen, ReturnWritesTheSettingsAndEscapeDoesNot) {
-    const char* grabs = std::getenv("MERROW_CONFIGURE_GRABS");
     for (const Mode& mode : kModes) {
         for (const char* key : {"Escape", "Return"}) {
             SCOPED_TRACE(std::string(mode.mName) + " " + key);
@@ -132,10 +132,9 @@ TEST_F(ConfigureOnScreen, ReturnWritesTheSettingsAndEscapeDoesNot) {
             StartHost(mode);
             const std::string window = WaitForWindow();
             ASSERT_FALSE(window.empty()) << Read(PathOf("errors"));
-            if (grabs != nullptr && *grabs != '\0' && std::string(key) == "Return") {
+            if (std::string(key) == "Return") {
                 // What a person sees, kept for looking at, once drawn.
-                fs::create_directories(grabs);
-                Grab(window, fs::path(grabs) / (std::string(mode.mName) + ".png"));
+                Grab(window, TestPictures::PathOf(std::string("configure-") + mode.mName + ".png"));
             }
             Press(window, key);
             EXPECT_EQ(WaitForHost(), 0) << Read(PathOf("errors"));

@@ -12,6 +12,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
 #include "storage/SQLiteContext.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AppleEvents.h>
@@ -273,9 +274,8 @@ TEST_F(ReminderMonitorProcessTest, ShowsRemindersOnItsScreenAndSavesWhenTheScree
     }
     EXPECT_FALSE(windows.empty()) << monitor->Errors();
     // The picture of it, where the caller wants one.
-    if (const char* folder = std::getenv("MERROW_PICTURE_DIR");
-        folder != nullptr && !windows.empty()) {
-        const std::string picture = (fs::path(folder) / "reminder-monitor-screen.png").string();
+    if (TestPictures::Asked() && !windows.empty()) {
+        const std::string picture = TestPictures::PathOf("reminder-monitor-screen.png").string();
         EXPECT_EQ(std::system(("DISPLAY=" + screen.Display() + " QT_QPA_PLATFORM=xcb '" +
                                MERROW_SCREEN_GRAB + "' " + windows.substr(0, windows.find('\n')) +
                                " '" + picture + "'")

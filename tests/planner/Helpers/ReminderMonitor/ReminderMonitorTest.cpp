@@ -19,6 +19,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "planner/support/TestAction.h"
 
 #include <Carbon/Compositing.h>
@@ -417,8 +418,8 @@ TEST_F(ReminderMonitorTest, AFavouritesDueTasksShowInTheReminderWindow) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(IsWindowVisible(window->GetWindowRef()));
     // The picture of it, where the caller wants one.
-    if (const char* folder = std::getenv("MERROW_PICTURE_DIR")) {
-        const fs::path picture = fs::path(folder) / "reminder-monitor.png";
+    if (TestPictures::Asked()) {
+        const fs::path picture = TestPictures::PathOf("reminder-monitor.png");
         EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), picture.c_str()));
     }
 }

@@ -1,8 +1,8 @@
 // A panel of the sample document on a real screen: under Xvfb the presenter
 // shows it in the shared test main window with the clock pinned, and a test
 // compares what the screen shows with what the compositor draws, at sampled
-// pixels. The grabs and snapshots are kept in the folder MERROW_PICTURES
-// names (else a scratch folder), for a person to look at.
+// pixels. The grabs and snapshots are kept in the tests' picture folder, for
+// a person to look at.
 #pragma once
 
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -11,6 +11,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/SampleData.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Support/TestPictures.h"
 #include "planner/support/TestMainWindow.h"
 
 #include <Carbon/CarbonEvents.h>
@@ -80,18 +81,12 @@ inline int DifferingPixels(const std::filesystem::path& first,
 template <class Panel>
 class ScreenPictureTest : public ::testing::Test {
 protected:
-    // Shows the panel over the sample document; the scratch folder's name
-    // starts with the prefix.
-    void ShowPanel(const std::string& prefix) {
+    // Shows the panel over the sample document.
+    void ShowPanel() {
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no X display: run under xvfb-run";
         }
-        const char* folder = std::getenv("MERROW_PICTURES");
-        mFolder = folder != nullptr && *folder != '\0'
-                      ? std::filesystem::path(folder)
-                      : std::filesystem::temp_directory_path() /
-                            (prefix + "-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
+        mFolder = TestPictures::Folder();
         EnsureGuiApplication();
         Carbon::EnsureGuiApplication();
         Carbon::StartPresenter();

@@ -27,6 +27,7 @@
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 #include "planner/support/OutlineFixture.h"
 #include "planner/support/ProcessFolders.h"
@@ -559,8 +560,7 @@ TEST_F(ReminderWindowTest, TheWindowWithThreeRemindersIsWrittenToAPng) {
     Remind("Bank", kMorning, 0.9);
     ReminderWindow& window = mDocument.Show();
     mDriver.Pump();
-    const char* path = std::getenv("MERROW_REMINDER_PNG");
-    std::filesystem::path png = path ? path : "reminder-window.png";
+    const std::filesystem::path png = TestPictures::PathOf("reminder-window.png");
     ASSERT_TRUE(mDriver.Snapshot(window.GetWindowRef(), png.c_str()));
     EXPECT_GT(std::filesystem::file_size(png), 1000U);
 }

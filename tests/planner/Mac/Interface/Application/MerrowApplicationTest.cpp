@@ -17,6 +17,7 @@
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "Vantrell/Pasteboard.h"
 #include "planner/support/ProcessFolders.h"
 #include "planner/support/TestMainWindow.h"
@@ -657,11 +658,10 @@ TEST_F(MerrowApplicationTest, AboutShowsOneWindowWithTheNameAndVersion) {
     ASSERT_EQ(CopyWindowTitleAsCFString(window->GetWindowRef(), &title), noErr);
     // The string takes over the copy.
     EXPECT_EQ(String(title).to_utf8(), "About Merrow");
-    if (const char* folder = std::getenv("MERROW_PICTURES"); folder != nullptr && *folder) {
-        std::filesystem::create_directories(folder);
+    if (TestPictures::Asked()) {
         mDriver.Pump();
         EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(),
-                                           (std::filesystem::path(folder) / "about.png").c_str()));
+                                           TestPictures::PathOf("about.png").c_str()));
     }
     window->Close();
     EXPECT_EQ(AboutWindow::GetCurrentWindow(), nullptr);

@@ -16,7 +16,7 @@ namespace {
 class BalancePictures : public TestSupport::ScreenPictureTest<BalancePanel> {
 protected:
     void SetUp() override {
-        ShowPanel("merrow-balance-pictures");
+        ShowPanel();
         if (IsSkipped()) {
             return;
         }

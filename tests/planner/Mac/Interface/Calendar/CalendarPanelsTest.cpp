@@ -20,6 +20,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/PopplerTools.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
@@ -48,12 +49,7 @@ public:
         Driver().Pump();
     }
     void Picture(const char* name) {
-        const char* folder = std::getenv("MERROW_PICTURES");
-        const std::filesystem::path dir =
-            folder ? std::filesystem::path(folder)
-                   : std::filesystem::temp_directory_path() / "merrow-calendar-pictures";
-        std::filesystem::create_directories(dir);
-        const std::filesystem::path png = dir / name;
+        const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000U);
     }
@@ -242,10 +238,10 @@ TEST_F(CalendarPanelsTest, WeekAndMonthPrintOnOnePage) {
         const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
         const std::string text = CommandOutput("pdftotext '" + pdf + "' - 2>&1");
         // Kept for a person to look at when pictures are asked for.
-        if (const char* pictures = std::getenv("MERROW_PICTURES")) {
-            std::filesystem::copy_file(
-                pdf, std::filesystem::path(pictures) / (std::string(row.name) + "-print.pdf"),
-                std::filesystem::copy_options::overwrite_existing);
+        if (TestPictures::Asked()) {
+            std::filesystem::copy_file(pdf,
+                                       TestPictures::PathOf(std::string(row.name) + "-print.pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
         }
         std::filesystem::remove_all(folder);
         const std::size_t pages = info.find("Pages:");

@@ -22,9 +22,9 @@
 #include "Interface/TextView.h"
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 #include "Mac/Interface/Details/DurationPicker.h"
-#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
 #include "Mac/Interface/Sheets/AppointmentModSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
@@ -32,6 +32,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/MacWindows.h>
 #include <Carbon/TextEditing.h>
@@ -97,18 +98,8 @@ public:
         field.SelectAll();
         Driver().PressKey(0x33, kBackspaceCharCode);
     }
-    void Picture(const char* variable, const char* fallback, WindowRef window) {
-        std::filesystem::path png;
-        if (const char* path = std::getenv(variable)) {
-            png = path;
-        } else {
-            const char* folder = std::getenv("MERROW_PICTURES");
-            const std::filesystem::path dir =
-                folder ? std::filesystem::path(folder)
-                       : std::filesystem::temp_directory_path() / "merrow-details-pictures";
-            std::filesystem::create_directories(dir);
-            png = dir / fallback;
-        }
+    void Picture(const char* name, WindowRef window) {
+        const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(window, png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000U);
     }
@@ -123,12 +114,12 @@ TEST_F(AppointmentDetailsTest, PicturesOfTheRepeatsTabAndTheSheet) {
     ShowTab(AppointmentDetails::kRepeatsTab);
     EXPECT_EQ(Details().GetEventName().GetText().to_utf8(), "Attend weekly project meetings");
     EXPECT_EQ(Details().GetDaysPicker().GetDaysOfWeek(), 1 << 2) << "Tuesdays";
-    Picture("MERROW_EVENT_REPEATS_PNG", "event-details-repeats.png", Window().GetWindowRef());
+    Picture("event-details-repeats.png", Window().GetWindowRef());
 
     Details().GetDurationPicker().SetDuration(Minutes(90));
     ASSERT_EQ(Details().ProcessCommand(HICommand{0, 'Dura', {}}, 0), noErr);
     ASSERT_NE(Sheet(), nullptr);
-    Picture("MERROW_EVENT_SHEET_PNG", "event-modification-sheet.png", Sheet()->GetWindowRef());
+    Picture("event-modification-sheet.png", Sheet()->GetWindowRef());
     Press("Cancel");
 }
 

@@ -11,9 +11,9 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
 #include "Interface/TabsControl.h"
+#include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/TaskDetails.h"
-#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
 #include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Sources/MerrowDocument.h"
 

@@ -31,6 +31,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/MWUserPrefs.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/Spelling.h>
@@ -67,21 +68,9 @@ public:
     static bool Shown(MacFramework::Control& control) {
         return HIViewIsVisible(control.GetControlRef());
     }
-    // Writes the window to the PNG the variable names, else into the folder
-    // MERROW_PICTURES names, else into a scratch folder: never into the
-    // folder the tests run from.
-    void Picture(const char* variable, const char* fallback) {
-        std::filesystem::path png;
-        if (const char* path = std::getenv(variable)) {
-            png = path;
-        } else {
-            const char* folder = std::getenv("MERROW_PICTURES");
-            const std::filesystem::path dir =
-                folder ? std::filesystem::path(folder)
-                       : std::filesystem::temp_directory_path() / "merrow-details-pictures";
-            std::filesystem::create_directories(dir);
-            png = dir / fallback;
-        }
+    // Writes the window to the named PNG in the tests' picture folder.
+    void Picture(const char* name) {
+        const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000U);
     }
@@ -91,10 +80,10 @@ public:
 
 TEST_F(TaskDetailsTest, PicturesOfTheGeneralAndTimeTabs) {
     Select("Attend weekly project meetings");
-    Picture("MERROW_TASK_GENERAL_PNG", "task-details-general.png");
+    Picture("task-details-general.png");
     mDetails.DisplayWishTimePanel();
     Layout(mDetails);
-    Picture("MERROW_TASK_TIME_PNG", "task-details-time.png");
+    Picture("task-details-time.png");
 }
 
 // The red pixels the window shows inside the view, composited as the screen

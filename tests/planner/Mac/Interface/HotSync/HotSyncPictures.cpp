@@ -3,9 +3,9 @@
 // history with three partners, the reconciliation sheet, the installer and
 // the HotSync menu with two users, over the sample document.
 #include "Conduit/Settings/HotSyncSettingsSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -16,6 +16,7 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopSyncDatabase.h"
 
@@ -50,12 +51,10 @@ public:
 class HotSyncPicturesTest : public ScratchFolder {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("MERROW_PICTURES");
-        if (folder == nullptr || *folder == '\0') {
+        if (!TestPictures::Asked()) {
             GTEST_SKIP() << "MERROW_PICTURES names no folder";
         }
-        mPictures = folder;
-        fs::create_directories(mPictures);
+        mPictures = TestPictures::Folder();
         ScratchFolder::SetUp();
         EnsureGuiApplication();
         Carbon::EnsureGuiApplication();

@@ -16,6 +16,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "planner/Mac/Interface/ScreenPictureTest.h"
 #include "storage/OpenDocumentInfo.h"
 
@@ -46,11 +47,9 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no X display: run under xvfb-run";
         }
-        const char* folder = std::getenv("MERROW_PICTURES");
-        mFolder = folder != nullptr && *folder != '\0'
-                      ? std::filesystem::path(folder)
-                      : std::filesystem::temp_directory_path() /
-                            ("merrow-window-pictures-" + std::to_string(::getpid()));
+        mPictures = TestPictures::Folder();
+        mFolder = std::filesystem::temp_directory_path() /
+                  ("merrow-window-pictures-" + std::to_string(::getpid()));
         std::filesystem::create_directories(mFolder);
         EnsureGuiApplication();
         Carbon::EnsureGuiApplication();
@@ -66,6 +65,8 @@ protected:
             mWindow->Close();
             Carbon::StopPresenter();
         }
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
     }
 
     int Compare(const std::string& name) {
@@ -75,8 +76,8 @@ protected:
                 break;
             }
         }
-        const std::filesystem::path grab = mFolder / (name + "-grab.png");
-        const std::filesystem::path snapshot = mFolder / (name + "-snapshot.png");
+        const std::filesystem::path grab = mPictures / (name + "-grab.png");
+        const std::filesystem::path snapshot = mPictures / (name + "-snapshot.png");
         EXPECT_TRUE(Carbon::GrabPresentedWindowPNG(mWindow->GetWindowRef(), grab.c_str()));
         EXPECT_TRUE(Carbon::WriteWindowPNG(mWindow->GetWindowRef(), snapshot.c_str()));
         std::printf("%s\n%s\n", grab.c_str(), snapshot.c_str());
@@ -128,6 +129,8 @@ protected:
 
     // The sample's dates are laid out around this moment.
     FixedClock mClock{Date(2026, 12, 14, 9, 30)};
+    // The pictures, and a scratch folder for the documents and settings.
+    std::filesystem::path mPictures;
     std::filesystem::path mFolder;
     MerrowDocument* mDocument = nullptr;
     MerrowWindow* mWindow = nullptr;
@@ -226,7 +229,8 @@ TEST_F(MainWindowPictures, TheRecoveryAlertAndTheAboutWindow) {
             VantPlatform::FileSpecification(saveSample("Plans-1.mwd")).GetFSRef()));
         {
             // Cancel: nothing opens and the auto-save file stays.
-            PicturingPresenter presenter(mFolder / "recovery-alert.png", kAlertStdAlertOtherButton);
+            PicturingPresenter presenter(mPictures / "recovery-alert.png",
+                                         kAlertStdAlertOtherButton);
             application.RecoverAutoSaveFile(info);
             EXPECT_TRUE(presenter.Written());
         }
@@ -236,7 +240,7 @@ TEST_F(MainWindowPictures, TheRecoveryAlertAndTheAboutWindow) {
         auto* window = Vantrell::Merrow::Interface::AboutWindow::GetCurrentWindow();
         ASSERT_NE(window, nullptr);
         RunCurrentEventLoop(0.05);
-        const std::filesystem::path picture = mFolder / "about.png";
+        const std::filesystem::path picture = mPictures / "about.png";
         EXPECT_TRUE(Carbon::WriteWindowPNG(window->GetWindowRef(), picture.c_str()));
         std::printf("%s\n", picture.c_str());
         window->Close();

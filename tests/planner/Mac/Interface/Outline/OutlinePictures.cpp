@@ -15,7 +15,7 @@ namespace {
 class OutlinePictures : public TestSupport::ScreenPictureTest<OutlinePanel> {
 protected:
     void SetUp() override {
-        ShowPanel("merrow-outline-pictures");
+        ShowPanel();
         if (IsSkipped()) {
             return;
         }

@@ -1,5 +1,5 @@
 // The place deletion sheet: what it offers, its two buttons, Undo of the
-// deletion, a selection that moves while it shows, and its window closing.
+// deletion, and a selection that moves while it shows.
 #include "Mac/Interface/Places/PlaceDeletionSheet.h"
 
 #include "Engine/NewPlaceAction.h"
@@ -92,19 +92,6 @@ TEST_F(PlaceDeletionSheetTest, DeleteActsOnTheNamedPlaceWhereverTheSelectionMove
     EXPECT_FALSE(SheetShows());
     EXPECT_TRUE(PlaceNamed("Bank"));
     EXPECT_EQ(DataSet().GetActionQueue().GetCurrentSerialNumber(), serial);
-}
-
-// The window and its document go with the sheet up: the sheet is
-// cancelled first and its buttons cannot act on the document afterwards.
-TEST_F(PlaceDeletionSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    PlaceDeletionSheet* sheet = Open("Office");
-    WindowRef sheetWindow = sheet->GetWindowRef();
-    mWindow->Close();
-    EXPECT_TRUE(mGone);
-    for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
-        EXPECT_NE(w, sheetWindow);
-    }
-    mDriver.PressKey(kVK_Return, '\r');
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Mac/Interface/Places/PlacesPanel.h"
 
 #include "Interface/HorizontalLayout.h"
+#include "Support/TestPictures.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 
 #include <cstdlib>
@@ -36,8 +37,7 @@ protected:
         LayOut(640, 420);
     }
     void Write(WindowRef window, const char* name) {
-        const char* folder = std::getenv("MERROW_PLACES_PNG_DIR");
-        const std::filesystem::path png = std::filesystem::path(folder ? folder : ".") / name;
+        const std::filesystem::path png = TestPictures::PathOf(name);
         mDriver.Pump();
         ASSERT_TRUE(mDriver.Snapshot(window, png.c_str()));
         EXPECT_GT(std::filesystem::file_size(png), 1000U);

@@ -2,8 +2,8 @@
 // with two partners (a row clicked, Delete pressed, the question answered)
 // the reconciliation sheet (a version chosen, then OK or Cancel) and the
 // installer (a user's box cleared, then Install).
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 
 #include "Engine/SyncInfoRecord.h"

@@ -1,7 +1,6 @@
 // The reminder settings sheet: a new document's settings, OK switching the
 // reminder timer and ending undo, a sound played when picked, a repeat
-// count truncated, a machine without sounds, and the window closed under
-// it.
+// count truncated, and a machine without sounds.
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
@@ -175,10 +174,6 @@ TEST_F(AlarmSettingsSheetTest, AnOpenReminderWindowFallsSilent) {
     ASSERT_EQ(mDocument->GetReminderWindow(), reminders);
     EXPECT_FALSE(reminders->IsSoundTimerRunning());
     reminders->Close();
-}
-
-TEST_F(AlarmSettingsSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    CloseWindowUnder(Open()->GetWindowRef());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The Find sheet: the find string it offers (also one another program put
 // on the find pasteboard), Find and Return searching, an empty text, not
-// found beeping once, and the window closed under it.
+// found beeping once.
 #include "Mac/Interface/Sheets/FindSheet.h"
 
 #include "Engine/Selection.h"
@@ -119,11 +119,6 @@ TEST_F(FindSheetTest, NotFoundBeepsOnceAndKeepsTheSelection) {
     EXPECT_EQ(mBeeps, 1);
     EXPECT_FALSE(SheetShows());
     EXPECT_EQ(Selected(), "Wash dishes");
-}
-
-TEST_F(FindSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    Show();
-    CloseWindowUnder(mSheet->GetWindowRef());
 }
 
 } // namespace

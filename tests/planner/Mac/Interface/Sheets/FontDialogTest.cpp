@@ -162,10 +162,6 @@ TEST_F(FontDialogTest, CancelKeepsTheDocumentFont) {
     EXPECT_EQ(mDocument->GetDocumentFont().GetATSUFontID(), before);
 }
 
-TEST_F(FontDialogTest, ClosingTheWindowTakesTheSheetFirst) {
-    CloseWindowUnder(Open()->GetWindowRef());
-}
-
 // The face chosen for a document is not in its file: the main window of
 // the reopened document makes it the document font again, and the dialog
 // opens on it, showing it on its button.

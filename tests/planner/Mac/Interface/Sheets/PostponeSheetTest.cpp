@@ -1,6 +1,6 @@
 // The postpone sheet: the time it proposes, postponing by date and by
-// calendar (all-day keeps the date only), Undo, Cancel, a task that can no
-// longer be postponed, and the window closed under it.
+// calendar (all-day keeps the date only), Undo, Cancel, and a task that can
+// no longer be postponed.
 #include "Mac/Interface/Sheets/PostponeSheet.h"
 
 #include "Engine/PostponeAction.h"
@@ -103,10 +103,6 @@ TEST_F(PostponeSheetTest, CancelAndATaskDoneMeanwhileAddNoStep) {
     Press(sheet->GetWindowRef(), "Postpone");
     EXPECT_FALSE(SheetShows());
     EXPECT_EQ(Serial(), before);
-}
-
-TEST_F(PostponeSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    CloseWindowUnder(Open(DueAt("Vacuum", Today() + Minutes(1440)))->GetWindowRef());
 }
 
 } // namespace

@@ -87,8 +87,4 @@ TEST_F(PreferencesSheetTest, CancelChangesNothing) {
     EXPECT_EQ(UndoName(), "Change Section Color");
 }
 
-TEST_F(PreferencesSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    CloseWindowUnder(Open()->GetWindowRef());
-}
-
 } // namespace

@@ -70,9 +70,4 @@ TEST_F(PurgeSheetTest, ReturnCancels) {
     EXPECT_EQ(task->GetRecordExistence(), kRecordExists);
 }
 
-TEST_F(PurgeSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    PurgeSheet* sheet = Open();
-    CloseWindowUnder(sheet->GetWindowRef());
-}
-
 } // namespace

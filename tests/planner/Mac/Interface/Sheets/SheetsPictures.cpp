@@ -12,6 +12,7 @@
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include "Engine/WishRecord.h"
+#include "Support/TestPictures.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
 #include <Carbon/Compositing.h>
@@ -27,12 +28,10 @@ namespace {
 class SheetsPicturesTest : public SheetsFixture {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("MERROW_PICTURES");
-        if (folder == nullptr || *folder == '\0') {
+        if (!TestPictures::Asked()) {
             GTEST_SKIP() << "MERROW_PICTURES names no folder";
         }
-        mPictures = folder;
-        fs::create_directories(mPictures);
+        mPictures = TestPictures::Folder();
         EnsureGuiApplication();
         SheetsFixture::SetUp();
     }

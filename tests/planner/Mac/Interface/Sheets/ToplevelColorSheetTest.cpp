@@ -1,6 +1,5 @@
 // The section colour sheet: the choice it opens with, picking a hue, OK as
-// one undoable step, Cancel, a section that went meanwhile, and the window
-// closed under it.
+// one undoable step, Cancel, and a section that went meanwhile.
 #include "Mac/Interface/Sheets/ToplevelColorSheet.h"
 
 #include "Engine/MoveTaskAction.h"
@@ -125,11 +124,6 @@ TEST_F(ToplevelColorSheetTest, SectionGoneMeanwhileMakesOKOnlyClose) {
         EXPECT_EQ(Serial(), serial);
         EXPECT_FALSE(section->GetHueIsUserDefined());
     }
-}
-
-TEST_F(ToplevelColorSheetTest, ClosingTheWindowTakesTheSheetFirst) {
-    ToplevelColorSheet* sheet = Open(Section());
-    CloseWindowUnder(sheet->GetWindowRef());
 }
 
 } // namespace

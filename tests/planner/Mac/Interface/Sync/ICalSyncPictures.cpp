@@ -8,6 +8,7 @@
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include "Engine/WishRecord.h"
+#include "Support/TestPictures.h"
 #include "planner/Mac/Interface/Sync/ICalSyncFixture.h"
 
 #include <Carbon/Compositing.h>
@@ -25,12 +26,10 @@ using Vantrell::Merrow::Interface::ICalSyncChoicesDialog;
 class ICalSyncPicturesTest : public ICalSyncFixture {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("MERROW_PICTURES");
-        if (folder == nullptr || *folder == '\0') {
+        if (!TestPictures::Asked()) {
             GTEST_SKIP() << "MERROW_PICTURES names no folder";
         }
-        mPictures = folder;
-        fs::create_directories(mPictures);
+        mPictures = TestPictures::Folder();
         EnsureGuiApplication();
         mSample = true;
         ICalSyncFixture::SetUp();

@@ -15,6 +15,7 @@
 #include "Platform/Preferences.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
+#include "Support/TestPictures.h"
 #include "planner/support/TestMainWindow.h"
 
 #include <Carbon/Compositing.h>
@@ -37,12 +38,10 @@ namespace {
 class SyncPicturesTest : public ScratchFolder {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("MERROW_PICTURES");
-        if (folder == nullptr || *folder == '\0') {
+        if (!TestPictures::Asked()) {
             GTEST_SKIP() << "MERROW_PICTURES names no folder";
         }
-        mPictures = folder;
-        fs::create_directories(mPictures);
+        mPictures = TestPictures::Folder();
         ScratchFolder::SetUp();
         EnsureGuiApplication();
         Carbon::EnsureGuiApplication();

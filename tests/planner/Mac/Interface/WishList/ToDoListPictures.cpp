@@ -15,7 +15,7 @@ namespace {
 class ToDoListPictures : public TestSupport::ScreenPictureTest<ToDoListPanel> {
 protected:
     void SetUp() override {
-        ShowPanel("merrow-todo-pictures");
+        ShowPanel();
         if (IsSkipped()) {
             return;
         }

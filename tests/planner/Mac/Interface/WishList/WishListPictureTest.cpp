@@ -7,6 +7,7 @@
 
 #include "Engine/FixedClock.h"
 #include "Platform/String.h"
+#include "Support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 // A Monday, 10:00.
 constexpr Time kTen(44000 * 1440 + 600);
-
-fs::path PictureFolder() {
-    if (const char* folder = std::getenv("MERROW_PICTURES")) {
-        fs::create_directories(folder);
-        return folder;
-    }
-    const fs::path folder = fs::temp_directory_path() / "merrow-wishlist-pictures";
-    fs::create_directories(folder);
-    return folder;
-}
 
 } // namespace
 
@@ -74,7 +65,7 @@ TEST(WishListPicture, TheSampleDocumentsRowsDueTextsAndGlyphs) {
     f.Data().Select(f["Soon"]);
 
     EXPECT_TRUE(f.mDriver.Snapshot(f.mWindow->GetWindowRef(),
-                                   (PictureFolder() / "wishlist-rows.png").c_str()));
+                                   TestPictures::PathOf("wishlist-rows.png").c_str()));
     // The moments of the due texts drawn (the recorder tests check their
     // colours): one task in each state.
     const char* texts[][2] = {{"Soon", "soon"}, {"Now", "now"}, {"Overdue", "overdue"}};
@@ -97,5 +88,5 @@ TEST(WishListPicture, AFieldOverAWrappedNameBeingEdited) {
     const CGRect row = f.mList->GetWishBounds(f["Long"].GetWishID());
     EXPECT_GE(row.size.height, 2 * f.mList->GetRowHeight()) << "the row grew with the text";
     EXPECT_TRUE(f.mDriver.Snapshot(f.mWindow->GetWindowRef(),
-                                   (PictureFolder() / "wishlist-editing.png").c_str()));
+                                   TestPictures::PathOf("wishlist-editing.png").c_str()));
 }

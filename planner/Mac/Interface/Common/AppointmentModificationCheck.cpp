@@ -1,4 +1,4 @@
-#include "Mac/Interface/MainWindow/AppointmentModificationCheck.h"
+#include "Mac/Interface/Common/AppointmentModificationCheck.h"
 
 #include "Engine/ModifyAppointmentAction.h"
 #include "Interface/EditText.h"

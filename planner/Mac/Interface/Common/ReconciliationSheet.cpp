@@ -1,4 +1,4 @@
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 
 #include "Interface/ObjectReference.h"
 #include "Interface/PushButton.h"

@@ -1,4 +1,4 @@
-#include "Mac/Interface/MainWindow/PrintingPanel.h"
+#include "Mac/Interface/Common/PrintingPanel.h"
 
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"

@@ -1,7 +1,7 @@
 // The reconciliation sheet: the versions in the list's order, the answer
 // handed back only on OK with a choice, and a list that goes while its sheet
 // shows.
-#include "Mac/Interface/HotSync/ReconciliationSheet.h"
+#include "Mac/Interface/Common/ReconciliationSheet.h"
 
 #include "Interface/RadioButton.h"
 #include "Interface/Window.h"
