@@ -11,8 +11,8 @@
 #include "Platform/FileSystemAlias.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
-#include "storage/SQLiteContext.h"
 #include "Support/TestPictures.h"
+#include "storage/SQLiteContext.h"
 
 #include <Carbon/GuiApplication.h>
 #include <CoreServices/AppleEvents.h>

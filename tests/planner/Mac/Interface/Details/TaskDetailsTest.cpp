@@ -30,8 +30,8 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
-#include "storage/MWUserPrefs.h"
 #include "Support/TestPictures.h"
+#include "storage/MWUserPrefs.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/Spelling.h>

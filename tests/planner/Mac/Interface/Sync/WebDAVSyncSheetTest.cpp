@@ -3,7 +3,7 @@
 // copy made arrives with the next sync, a refused password is said so and
 // not offered again, a cancelled sheet sends nothing; and the addresses the
 // sheet refuses before anything is sent.
-#include "Mac/Interface/Sync/WebDAVSyncSheet.h"
+#include "Mac/Interface/MainWindow/WebDAVSyncSheet.h"
 
 #include "Engine/WishRecord.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"

@@ -1,4 +1,4 @@
-#include "Mac/Interface/Sync/WebDAVSyncSheet.h"
+#include "Mac/Interface/MainWindow/WebDAVSyncSheet.h"
 
 #include "Engine/RecordTypes.h"
 #include "Interface/RootControl.h"
