@@ -219,7 +219,7 @@ protected:
     // window over the middle of the screen that takes the first click; the
     // offer is marked as answered, as after a first start.
     static void AnswerTheConduitOffer() {
-        const MacFramework::String carried = ConduitVersionCheck().GetBundledConduitVersion();
+        const MacFramework::String carried = ConduitVersionCheck(true).GetBundledConduitVersion();
         if (carried.empty()) {
             return;
         }

@@ -132,7 +132,7 @@ TEST_F(TaskDetailsTest, TheNoteUnderlinesMisspeltWordsWhileTheSettingIsOn) {
     Layout(mDetails);
     Driver().Pump();
     EXPECT_GT(RedPixelsIn(Window().GetWindowRef(), notes.GetControlRef()), 4);
-    Picture("MERROW_TASK_NOTE_PNG", "task-details-note.png");
+    Picture("task-details-note.png");
 
     prefs.SetCheckSpellingAsYouType(false);
     Driver().Pump();
