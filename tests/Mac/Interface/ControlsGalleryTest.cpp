@@ -1,7 +1,7 @@
 // A gallery of the standard controls in their normal and small sizes, laid
 // out as a dialog would lay them out: the controls of a row share one
-// baseline, and the window is written to a PNG (controls-gallery.png in
-// the working folder, or MERROW_GALLERY_PNG) for a person to look at.
+// baseline, and the window is written to a PNG (controls-gallery.png among
+// the test pictures) for a person to look at.
 #include "Interface/BevelButton.h"
 #include "Interface/BlankControl.h"
 #include "Interface/CheckBox.h"

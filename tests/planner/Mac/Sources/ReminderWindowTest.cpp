@@ -2,7 +2,7 @@
 // they may play, the sound timer with Mute and a missing sound, the rows
 // of the list, ticking a row, the priority bar's drawing, the frame kept
 // per document, where commands go, and the window written to a PNG
-// (reminder-window.png in the working folder, or MERROW_REMINDER_PNG).
+// (reminder-window.png among the test pictures).
 #include "Mac/Sources/ReminderWindow.h"
 
 #include "Engine/Date.h"

@@ -1,5 +1,5 @@
 // Pictures of the place views with the sample document, written as PNG files
-// (to $MERROW_PLACES_PNG_DIR, else the working folder) for a person to look
+// (among the test pictures, see TestPictures.h) for a person to look
 // at: the places panel beside the details, the Shopping Mall's hours, and
 // the deletion sheet.
 #include "Mac/Interface/Places/PlaceDeletionSheet.h"
