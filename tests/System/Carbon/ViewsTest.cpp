@@ -212,12 +212,13 @@ TEST_F(WindowTest, ClickSequenceRunsFromHitTestToCommandBubbling) {
     EXPECT_EQ(mLog, (std::vector<std::string>{"window content click", "button hit", "button click",
                                               "button focus 10", "button track", "button hit"}));
 
-    // A view that answers no part gets nothing beyond the hit test; a view
-    // that ignores clicks lets them through to the view behind it.
+    // A view that answers no part gets nothing beyond the hit test, and the
+    // view that encloses it is asked in turn; a view that ignores clicks
+    // lets them through to the view behind it.
     mLog.clear();
     buttonProbe.hitPart = kControlNoPart;
     mDriver.Click(button, CGPointMake(5, 5));
-    EXPECT_EQ(mLog, (std::vector<std::string>{"window content click", "button hit"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"window content click", "button hit", "box hit"}));
     mLog.clear();
     HIViewChangeFeatures(button, kHIViewFeatureIgnoresClicks, 0);
     mDriver.Click(button, CGPointMake(5, 5));
