@@ -472,6 +472,7 @@ TEST_F(MenuCommandsTest, EnabledItemsAreHandledAndWhatCanActIsEnabled) {
         {'ExSQ', kEverywhere},
         {'Sxml', kEverywhere},
         {'SyCh', kEverywhere},
+        {'SyWD', kEverywhere},
         {'Sync', kNowhere},
         {'page', kEverywhere},
         {'prnt', kEverywhere},
@@ -498,6 +499,7 @@ TEST_F(MenuCommandsTest, EnabledItemsAreHandledAndWhatCanActIsEnabled) {
         {'Find', kEverywhere},
         {'FndN', kNowhere},
         {'FntD', kEverywhere},
+        {'aspc', kNowhere},
         // Task
         {'NewT', {kOutline, kToDoList, kPlaces, kBalance, kPlaceDetails}},
         {'NewS', {kOutline, kToDoList, kBalance}},
