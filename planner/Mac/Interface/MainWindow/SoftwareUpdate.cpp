@@ -8,6 +8,7 @@
 #include "Platform/ErrorMessages.h"
 #include "Platform/Preferences.h"
 #include "Platform/String.h"
+#include "network/WebAddress.h"
 
 #include <VantXML/StringInputStream.h>
 #include <VantXML/XMLException.h>
@@ -44,36 +45,6 @@ std::string StatusInWords(int status) {
         return status >= 500 ? "the server failed to answer" + code
                              : "the server refused the request" + code;
     }
-}
-
-std::string Lowercase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-// The host of an absolute URL, without brackets, user or port.
-std::string HostOf(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos) {
-        return {};
-    }
-    std::string_view rest = url.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
-        rest = rest.substr(at + 1);
-    }
-    if (!rest.empty() && rest.front() == '[') {
-        const std::size_t close = rest.find(']');
-        return close == std::string_view::npos ? std::string()
-                                               : std::string(rest.substr(1, close - 1));
-    }
-    return Lowercase(rest.substr(0, rest.find(':')));
-}
-
-bool IsLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
 // The text of the current element, children left out; reads past its end.
@@ -123,11 +94,13 @@ std::string SoftwareUpdate::FeedAddress() const {
 }
 
 std::string SoftwareUpdate::RefuseAddress(std::string_view url, bool redirected) {
-    const std::string lower = Lowercase(url.substr(0, std::min<std::size_t>(url.size(), 8)));
+    const std::string lower =
+        WebAddress::Lowercase(url.substr(0, std::min<std::size_t>(url.size(), 8)));
     if (lower.rfind("https://", 0) == 0) {
-        return HostOf(url).empty() ? "the address names no host" : "";
+        return WebAddress::HostOf(url).empty() ? "the address names no host" : "";
     }
-    if (lower.rfind("http://", 0) == 0 && !redirected && IsLoopback(HostOf(url))) {
+    if (lower.rfind("http://", 0) == 0 && !redirected &&
+        WebAddress::IsLoopback(WebAddress::HostOf(url))) {
         return {};
     }
     return redirected ? "the feed was redirected to an address that is not https"

@@ -8,6 +8,7 @@
 #include "Platform/Dictionary.h"
 #include "Platform/String.h"
 #include "network/CocoaConnector.h"
+#include "network/WebAddress.h"
 #include "network/WebDAVSync.h"
 #include "storage/ICalSyncAggregator.h"
 #include "storage/MWUserPrefs.h"
@@ -61,54 +62,6 @@ std::string Trimmed(const std::string& text) {
     auto end =
         std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), isSpace).base();
     return std::string(begin, end);
-}
-
-std::string Lowercase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-// The host of an absolute URL, without brackets, user or port, and the
-// path after it.
-void SplitAddress(std::string_view url, std::string& host, std::string& path) {
-    const std::size_t scheme = url.find("://");
-    std::string_view rest = url.substr(scheme + 3);
-    const std::size_t pathStart = rest.find_first_of("/?#");
-    path =
-        pathStart == std::string_view::npos ? std::string() : std::string(rest.substr(pathStart));
-    rest = rest.substr(0, pathStart);
-    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
-        rest = rest.substr(at + 1);
-    }
-    if (!rest.empty() && rest.front() == '[') {
-        const std::size_t close = rest.find(']');
-        host = close == std::string_view::npos ? std::string()
-                                               : std::string(rest.substr(1, close - 1));
-        return;
-    }
-    host = Lowercase(rest.substr(0, rest.find(':')));
-}
-
-// localhost, ::1 or an address 127.x.y.z written out (not a name that
-// merely begins so).
-bool IsLoopback(const std::string& host) {
-    if (host == "localhost" || host == "::1") {
-        return true;
-    }
-    if (host.rfind("127.", 0) != 0) {
-        return false;
-    }
-    int dots = 0;
-    for (char c : host) {
-        if (c == '.') {
-            ++dots;
-        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return dots == 3;
 }
 
 String Text(const char* key, const char* comment) {
@@ -203,17 +156,17 @@ bool WebDAVSyncSheet::FilterKey(MacFramework::Control& control, std::u16string& 
 
 MacFramework::String WebDAVSyncSheet::RefuseAddress(const std::string& address) {
     const std::string lower =
-        Lowercase(address.substr(0, std::min<std::size_t>(address.size(), 8)));
+        WebAddress::Lowercase(address.substr(0, std::min<std::size_t>(address.size(), 8)));
     const bool secure = lower.rfind("https://", 0) == 0;
     if (!secure && lower.rfind("http://", 0) != 0) {
         return Text("WEBDAV_ADDRESS_NOT_HTTPS", "WebDAV address without https");
     }
-    std::string host, path;
-    SplitAddress(address, host, path);
+    const std::string host = WebAddress::HostOf(address);
+    const std::string path = WebAddress::PathOf(address);
     if (host.empty()) {
         return Text("WEBDAV_ADDRESS_NO_HOST", "WebDAV address without a server");
     }
-    if (!secure && !IsLoopback(host)) {
+    if (!secure && !WebAddress::IsLoopback(host)) {
         return Text("WEBDAV_ADDRESS_NOT_HTTPS", "WebDAV address without https");
     }
     const std::string file = path.substr(0, path.find_first_of("?#"));

@@ -278,6 +278,7 @@ TEST(SoftwareUpdateAddress, HTTPSOrPlainHTTPToThisMachineOnly) {
         {"http IPv6 loopback", "http://[::1]:8080/feed.xml", false, false},
         {"http elsewhere", "http://merrow.example/feed.xml", false, true},
         {"http user at loopback", "http://127.0.0.1@merrow.example/feed.xml", false, true},
+        {"http name beginning 127.", "http://127.0.0.1.merrow.example/feed.xml", false, true},
         {"redirect to http loopback", "http://127.0.0.1/feed.xml", true, true},
         {"ftp", "ftp://merrow.example/feed.xml", false, true},
         {"file", "file:///etc/passwd", false, true},
