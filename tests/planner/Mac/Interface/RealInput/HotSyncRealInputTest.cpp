@@ -176,8 +176,11 @@ TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     ASSERT_EQ(installer->CountUserBoxes(), 2U);
     MacFramework::CheckBox& bob = installer->GetUserBox(1);
     ASSERT_NE(bob.GetValue(), 0);
-    EXPECT_TRUE(
-        Drive({Step(ClickAt(Centre(bob.GetControlRef())))}, [&] { return bob.GetValue() == 0; }));
+    // The window opened a moment ago: the click waits until the screen shows it.
+    EXPECT_TRUE(Drive(
+        {Step(MoveTo(Centre(bob.GetControlRef())), [] { return Carbon::PresenterShowsLatest(); }),
+         Step(ClickAt(Centre(bob.GetControlRef())))},
+        [&] { return bob.GetValue() == 0; }));
     Keep(installer->GetWindowRef(), "installer-bob-cleared");
     HIViewRef install = CarbonDriver::FindViewByCommand(installer->GetWindowRef(), kHICommandOK);
     ASSERT_NE(install, nullptr);
