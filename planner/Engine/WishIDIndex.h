@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Wish;
@@ -83,6 +84,31 @@ public:
     // The positions of the records held, in ascending ID order: what
     // SortedByID gives, without a handle per record.
     std::vector<std::uint32_t> SlotsByID() const;
+    // The memory SlotsByID sorts in, kept by a caller that sorts again and
+    // again (every save does), so that each sort reuses the pages the last
+    // one touched instead of faulting fresh ones. A copy starts empty.
+    class OrderScratch {
+    public:
+        OrderScratch() = default;
+        OrderScratch(const OrderScratch&) {}
+        OrderScratch& operator=(const OrderScratch&) { return *this; }
+
+    private:
+        friend class WishIDIndex;
+        struct Held {
+            WishID mID;
+            std::uint32_t mSlot;
+        };
+        std::vector<std::uint32_t> mSlots;
+        std::vector<std::uint32_t> mBucketEnds;
+        // Left uninitialized: every sort writes each entry it reads.
+        std::unique_ptr<Held[]> mPlaced;
+        std::size_t mPlacedCapacity = 0;
+    };
+    // The same order, sorted in the scratch's memory and held there until
+    // the next call. Memory the scratch holds beyond twice what this index
+    // needs is given back.
+    const std::vector<std::uint32_t>& SlotsByID(OrderScratch& scratch) const;
     // The records in ascending ID order, when every record was entered in
     // that order since the index was last empty (as a file's records are
     // read) and none has been replaced or has left since: handed over in
