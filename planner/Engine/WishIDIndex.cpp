@@ -49,7 +49,7 @@ WishIDIndex& WishIDIndex::operator=(const WishIDIndex& other) {
 
 WishIDIndex& WishIDIndex::operator=(WishIDIndex&& other) noexcept {
     if (this != &other) {
-        std::vector<Slot> old = std::move(mSlots);
+        SlotTable old = std::move(mSlots);
         mSlots = std::move(other.mSlots);
         other.mSlots.clear();
         mMask = std::exchange(other.mMask, 0);
@@ -67,8 +67,8 @@ WishIDIndex::~WishIDIndex() {
     Release(mSlots);
 }
 
-void WishIDIndex::Release(std::vector<Slot>& slots) {
-    std::vector<Slot> released = std::move(slots);
+void WishIDIndex::Release(SlotTable& slots) {
+    SlotTable released = std::move(slots);
     slots.clear();
     // Slots are in hash order, which scatters over memory: released in
     // address order, the records (destroyed at a data set's teardown) are
@@ -80,7 +80,7 @@ void WishIDIndex::Release(std::vector<Slot>& slots) {
             records.push_back(slot.mRecord);
         }
     }
-    released = std::vector<Slot>();
+    released = SlotTable();
     std::sort(records.begin(), records.end(), std::less<WishRecord*>());
     for (WishRecord* record : records) {
         RefcountedRemoveReference(record);
@@ -292,7 +292,7 @@ void WishIDIndex::Grow() {
 }
 
 void WishIDIndex::Rehash(std::size_t capacity) {
-    std::vector<Slot> old = std::move(mSlots);
+    SlotTable old = std::move(mSlots);
     mSlots.assign(capacity, Slot{});
     mMask = capacity - 1;
     for (const Slot& slot : old) {

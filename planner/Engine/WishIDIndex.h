@@ -9,6 +9,7 @@
 // and a copy (a checkpoint's) holds its own references.
 #pragma once
 
+#include "Engine/HugePageAllocator.h"
 #include "Engine/RecordTypes.h"
 
 #include <cstddef>
@@ -122,6 +123,9 @@ private:
         WishID mID = 0;
         WishRecord* mRecord = nullptr;
     };
+    // A large data set's table spans megabytes, all touched at once when it
+    // is filled: huge pages fault it in a few pieces.
+    using SlotTable = std::vector<Slot, HugePageAllocator<Slot>>;
 
     // IDs are mostly drawn at random, but a document may hold small,
     // consecutive ones: the multiply spreads those over the table.
@@ -133,11 +137,11 @@ private:
     void Rehash(std::size_t capacity);
     // Drops every reference the slots hold, after the slots themselves are
     // gone, so that a record destroyed by it meets a consistent index.
-    static void Release(std::vector<Slot>& slots);
+    static void Release(SlotTable& slots);
     // Gives up the list of records in ID order for good (until Clear).
     void DropIDOrder() const;
 
-    std::vector<Slot> mSlots;
+    SlotTable mSlots;
     std::size_t mMask = 0;
     std::size_t mCount = 0;
     // While mInIDOrder is set, mRecordsInIDOrder holds every record held,
