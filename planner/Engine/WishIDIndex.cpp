@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -110,24 +109,18 @@ const std::vector<std::uint32_t>& WishIDIndex::SlotsByID(OrderScratch& scratch) 
     // A scratch kept by a caller follows the index's size, with room for
     // some growth, but never holds on to much more than it needs.
     if (scratch.mPlacedCapacity < mCount || scratch.mPlacedCapacity > 2 * mCount) {
-        scratch.mPlaced.reset();
-        scratch.mPlacedCapacity = 0;
         std::vector<std::uint32_t>().swap(slots);
-        if (mCount > 0) {
-            const std::size_t capacity = mCount + mCount / 8;
-            scratch.mPlaced.reset(new Held[capacity]);
-            scratch.mPlacedCapacity = capacity;
-        }
+        scratch.Reallocate(mCount + mCount / 8);
     }
     if (scratch.mBucketEnds.capacity() > 2 * buckets) {
-        std::vector<std::uint32_t>().swap(scratch.mBucketEnds);
+        decltype(scratch.mBucketEnds)().swap(scratch.mBucketEnds);
     }
     slots.clear();
     slots.reserve(mCount);
     if (mCount == 0) {
         return slots;
     }
-    Held* const placed = scratch.mPlaced.get();
+    Held* const placed = scratch.mPlaced;
     if (buckets == 0) {
         std::size_t held = 0;
         for (std::size_t at = 0; at < mSlots.size(); ++at) {
@@ -159,7 +152,7 @@ const std::vector<std::uint32_t>& WishIDIndex::SlotsByID(OrderScratch& scratch) 
     const int bucketBits = std::countr_zero(buckets);
     const int spanBits = static_cast<int>(std::bit_width(high - low));
     const int shift = spanBits > bucketBits ? spanBits - bucketBits : 0;
-    std::vector<std::uint32_t>& ends = scratch.mBucketEnds;
+    auto& ends = scratch.mBucketEnds;
     ends.assign(buckets, 0);
     for (const Slot& slot : mSlots) {
         if (slot.mID != 0) {
@@ -188,6 +181,16 @@ const std::vector<std::uint32_t>& WishIDIndex::SlotsByID(OrderScratch& scratch) 
         slots.push_back(placed[i].mSlot);
     }
     return slots;
+}
+
+void WishIDIndex::OrderScratch::Reallocate(std::size_t capacity) {
+    FreeHugePageBlock(mPlaced, mPlacedCapacity * sizeof(Held));
+    mPlaced = nullptr;
+    mPlacedCapacity = 0;
+    if (capacity > 0) {
+        mPlaced = static_cast<Held*>(AllocateHugePageBlock(capacity * sizeof(Held)));
+        mPlacedCapacity = capacity;
+    }
 }
 
 void WishIDIndex::Enter(WishID id, WishRecord* record) {

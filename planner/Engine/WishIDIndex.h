@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class Wish;
@@ -93,6 +92,7 @@ public:
         OrderScratch() = default;
         OrderScratch(const OrderScratch&) {}
         OrderScratch& operator=(const OrderScratch&) { return *this; }
+        ~OrderScratch() { Reallocate(0); }
 
     private:
         friend class WishIDIndex;
@@ -100,10 +100,13 @@ public:
             WishID mID;
             std::uint32_t mSlot;
         };
+        // Room for this many entries in mPlaced, in a fresh block.
+        void Reallocate(std::size_t capacity);
+
         std::vector<std::uint32_t> mSlots;
-        std::vector<std::uint32_t> mBucketEnds;
+        std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> mBucketEnds;
         // Left uninitialized: every sort writes each entry it reads.
-        std::unique_ptr<Held[]> mPlaced;
+        Held* mPlaced = nullptr;
         std::size_t mPlacedCapacity = 0;
     };
     // The same order, sorted in the scratch's memory and held there until

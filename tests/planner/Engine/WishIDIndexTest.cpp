@@ -113,6 +113,8 @@ TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
     const Case cases[] = {
         {"a few random IDs", 20, [](std::mt19937_64& r) { return WishID(r() | 1); }},
         {"random IDs", 5000, [](std::mt19937_64& r) { return WishID(r() | 1); }},
+        // A table and a sort scratch of several megabytes, in huge pages.
+        {"many random IDs", 150000, [](std::mt19937_64& r) { return WishID(r() | 1); }},
         {"consecutive IDs", 5000, [](std::mt19937_64& r) { return WishID(1 + r() % 6000); }},
         {"two bunches far apart", 5000,
          [](std::mt19937_64& r) {
