@@ -1,7 +1,7 @@
-#include "Engine/DataInputStream.h"
+#include "Platform/DataInputStream.h"
 
-#include "Engine/StorableObject.h"
 #include "Platform/ConvertUTF.h"
+#include "Platform/DataFormatError.h"
 #include "Platform/String.h"
 
 #include <cstddef>
@@ -26,7 +26,7 @@ template std::uint64_t DataInputStream::ReadBigEndianThroughReadData<std::uint64
 
 void DataInputStream::RequireRemaining(std::uint64_t count) const {
     if (count > RemainingBytes())
-        throw StorableObject::DataFormatError();
+        throw DataFormatError();
 }
 
 DataInputStream& DataInputStream::operator>>(std::string& text) {
