@@ -8,7 +8,6 @@
 #include "Interface/TextFontStyle.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"
-#include "storage/DesktopContext.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/GuiApplication.h>
@@ -31,7 +30,6 @@ constexpr int kLinesPerPage = 50;
 
 class BenchmarkDocument : public Document {
 public:
-    DesktopContext& GetDataSet() override { return mData; }
     std::uint32_t GetAppleEventObjectClass() const override { return 'docu'; }
     bool IsModified() override { return false; }
     const VantPlatform::FileType& GetDefaultFileType() const override {
@@ -39,8 +37,6 @@ public:
     }
     void SaveInto(const VantPlatform::FileSpecification&) override {}
     void BringToFront() override {}
-
-    DesktopContext mData{false};
 };
 
 class LinesPaginator : public Paginator {

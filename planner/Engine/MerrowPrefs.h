@@ -7,13 +7,13 @@
 #pragma once
 
 #include "Engine/MerrowPrefsMonitor.h"
-#include "Engine/Minutes.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/StorableObject.h"
 #include "Engine/Time.h"
 #include "Engine/WishMonitor.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/FocusedChannel.h"
+#include "Platform/Minutes.h"
 
 #include <cstdint>
 

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "Engine/AppointmentModificationFlag.h"
-#include "Engine/Minutes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/Selection.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 #include "Platform/Action.h"
+#include "Platform/Minutes.h"
 #include "Platform/String.h"
 
 #include <cstdint>

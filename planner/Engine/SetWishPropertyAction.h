@@ -2,7 +2,6 @@
 // top-level sections (the slices of the desired pie chart).
 #pragma once
 
-#include "Engine/Minutes.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedReference.h"
 #include "Engine/Time.h"
@@ -10,6 +9,7 @@
 #include "Engine/WishRecord.h"
 #include "Platform/Action.h"
 #include "Platform/FileSystemAlias.h"
+#include "Platform/Minutes.h"
 #include "Platform/String.h"
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Engine/VectorOutputStream.h"
+#include "Platform/DataFormatError.h"
 
 #include <cstdint>
 #include <exception>
@@ -14,10 +15,7 @@ class DataOutputStream;
 
 class StorableObject {
 public:
-    class DataFormatError : public std::exception {
-    public:
-        const char* what() const noexcept override { return "Data format error"; }
-    };
+    using DataFormatError = ::DataFormatError;
 
     // Writes one slot: the tag and a placeholder length now, the real length
     // when the scope ends.

@@ -18,7 +18,6 @@
 #pragma once
 
 #include "Engine/Credits.h"
-#include "Engine/Minutes.h"
 #include "Engine/Place.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedObject.h"
@@ -26,6 +25,7 @@
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 #include "Platform/FileSystemAlias.h"
+#include "Platform/Minutes.h"
 #include "Platform/String.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // nothing for text they cannot read, so that a bad value changes nothing.
 #pragma once
 
-#include "Engine/Minutes.h"
+#include "Platform/Minutes.h"
 
 #include <VantXML/UnicodeString.h>
 

@@ -2,9 +2,9 @@
 #include "Engine/xCalValues.h"
 
 #include "Engine/Date.h"
-#include "Engine/Minutes.h"
 #include "Engine/Time.h"
 #include "Engine/XercesValues.h"
+#include "Platform/Minutes.h"
 
 #include <algorithm>
 #include <cstdlib>

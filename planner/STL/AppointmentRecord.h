@@ -4,7 +4,6 @@
 // overrides the Store hooks to persist each field the moment it changes.
 #pragma once
 
-#include "Engine/Minutes.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedObject.h"
 #include "Engine/RefcountedReference.h"
@@ -12,6 +11,7 @@
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 #include "Platform/Action.h"
+#include "Platform/Minutes.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRepeatRule.h"
 

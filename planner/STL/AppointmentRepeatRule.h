@@ -3,8 +3,8 @@
 // computed from these fields, never stored one by one.
 #pragma once
 
-#include "Engine/Minutes.h"
 #include "Engine/Time.h"
+#include "Platform/Minutes.h"
 
 #include <cstdint>
 #include <vector>

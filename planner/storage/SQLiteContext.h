@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Engine/Context.h"
-#include "Engine/Minutes.h"
+#include "Platform/Minutes.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteRecordMap.h"
 

@@ -1,9 +1,9 @@
 // What a synchronisation from outside the user (the phone, a calendar sync)
 // needs of an open document: its data set, its name, the cursors of its
 // main window, its timers, its calendar synchronizer, and the list of open
-// documents. The document
-// class of the window framework derives from it. The list is the one
-// registry of open documents (OpenDocument). Main thread only.
+// documents. The planner's document class derives from it. The list is
+// taken from the one registry of open documents (through OpenDocument).
+// Main thread only.
 #pragma once
 
 #include "storage/OpenDocument.h"

@@ -1,9 +1,9 @@
 #include "Interface/ClockControl.h"
 
-#include "Engine/Date.h"
-#include "Engine/Minutes.h"
-#include "Engine/Time.h"
+#include "Platform/Date.h"
+#include "Platform/Minutes.h"
 #include "Platform/ThrowIfError.h"
+#include "Platform/Time.h"
 
 #include <algorithm>
 #include <iterator>

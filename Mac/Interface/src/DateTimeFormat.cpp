@@ -1,7 +1,7 @@
 #include "Interface/DateTimeFormat.h"
 
-#include "Engine/Time.h"
 #include "Platform/DateFormatter.h"
+#include "Platform/Time.h"
 
 namespace MacFramework {
 

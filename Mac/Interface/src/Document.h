@@ -8,7 +8,7 @@
 
 #include "Interface/AEObject.h"
 #include "Platform/FileSystemAlias.h"
-#include "storage/OpenDocument.h"
+#include "Platform/RegisteredDocument.h"
 
 #include <CoreServices/Files.h>
 #include <MacTypes.h>
@@ -31,13 +31,12 @@ class DocumentWindow;
 class String;
 class URL;
 
-// Documents are listed in the one registry of open documents: each is an
-// OpenDocument, and the open documents of this class are the ones of that
-// list that are Documents, in creation order. A document is made on the
+// Documents are listed in the one registry of open documents: each is a
+// RegisteredDocument, and the open documents of this class are the ones of
+// that list that are Documents, in creation order. A document is made on the
 // heap and counts the tokens that name it: the creator holds one reference,
 // which Close() gives up (once), and the last reference deletes it.
-class Document : public AppleEventWrappers::LightweightObject,
-                 public virtual Vantrell::Merrow::OpenDocument {
+class Document : public AppleEventWrappers::LightweightObject, public virtual RegisteredDocument {
 public:
     // Which document a window shows, or null: by default the document of
     // the window's DocumentWindow; tests may put their own in its place.

@@ -1,7 +1,7 @@
 #include "Interface/PageFormatStreaming.h"
 
-#include "Engine/DataInputStream.h"
-#include "Engine/DataOutputStream.h"
+#include "Platform/DataInputStream.h"
+#include "Platform/DataOutputStream.h"
 
 #include <CoreServices/MacMemory.h>
 

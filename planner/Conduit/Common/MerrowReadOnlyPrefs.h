@@ -7,7 +7,7 @@
 
 #include "Conduit/Common/PlaceID32.h"
 #include "Conduit/Common/ToDoImportMappings.h"
-#include "Engine/Minutes.h"
+#include "Platform/Minutes.h"
 
 #include <array>
 #include <cstdint>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Conduit/Common/MerrowReadOnlyPrefs.h"
-#include "Engine/Minutes.h"
 #include "Engine/RecordTypes.h"
+#include "Platform/Minutes.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Times of day and dates in the current locale, compact on the hour.
 #include "Interface/DateTimeFormat.h"
 
-#include "Engine/Time.h"
+#include "Platform/Time.h"
 #include "Support/ScopedTimeZone.h"
 
 #include <CoreFoundation/CFLocale.h>

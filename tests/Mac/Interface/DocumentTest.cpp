@@ -16,7 +16,6 @@
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/String.h"
-#include "storage/DesktopContext.h"
 
 #include <Carbon/MacWindows.h>
 #include <Carbon/Pasteboard.h>
@@ -52,7 +51,6 @@ public:
         }
     }
 
-    DesktopContext& GetDataSet() override { return mData; }
     std::uint32_t GetAppleEventObjectClass() const override { return 'docu'; }
     bool IsModified() override { return mModified; }
     const VantPlatform::FileType& GetDefaultFileType() const override {
@@ -70,7 +68,6 @@ public:
     }
     void BringToFront() override {}
 
-    DesktopContext mData{false};
     std::string mContents = "new contents";
     bool mModified = false;
     bool mFailSaveInto = false;

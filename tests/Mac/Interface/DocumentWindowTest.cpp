@@ -15,7 +15,6 @@
 #include "Platform/FileType.h"
 #include "Platform/OpenFileHandle.h"
 #include "Platform/String.h"
-#include "storage/DesktopContext.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/GuiApplication.h>
@@ -52,7 +51,6 @@ public:
         : mDestroyed(destroyed) {}
     ~TestDocument() override { *mDestroyed = true; }
 
-    DesktopContext& GetDataSet() override { return mData; }
     std::uint32_t GetAppleEventObjectClass() const override { return 'docu'; }
     bool IsModified() override { return mModified; }
     const VantPlatform::FileType& GetDefaultFileType() const override {
@@ -71,7 +69,6 @@ public:
         CheckDocumentModificationState();
     }
 
-    DesktopContext mData{false};
     std::string mContents = "contents";
     bool mModified = false;
 

@@ -21,7 +21,6 @@
 #include "Support/CarbonDriver.h"
 #include "Support/PopplerTools.h"
 #include "Support/ScratchFolder.h"
-#include "storage/DesktopContext.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -46,7 +45,6 @@ namespace {
 // A document that counts the checks of its modification state.
 class PrintTestDocument : public Document {
 public:
-    DesktopContext& GetDataSet() override { return mData; }
     std::uint32_t GetAppleEventObjectClass() const override { return 'docu'; }
     bool IsModified() override { return false; }
     const VantPlatform::FileType& GetDefaultFileType() const override {
@@ -56,7 +54,6 @@ public:
     void BringToFront() override {}
     void CheckDocumentModificationState() override { ++mChecks; }
 
-    DesktopContext mData{false};
     int mChecks = 0;
 };
 

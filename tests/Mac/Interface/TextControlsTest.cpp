@@ -3,9 +3,6 @@
 // rectangle reported to the parent, and the clock's year limits and change
 // reports.
 #include "ControlFixture.h"
-#include "Engine/Date.h"
-#include "Engine/Minutes.h"
-#include "Engine/Time.h"
 #include "Interface/ClockControl.h"
 #include "Interface/EditText.h"
 #include "Interface/NumericEditText.h"
@@ -14,6 +11,9 @@
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
+#include "Platform/Date.h"
+#include "Platform/Minutes.h"
+#include "Platform/Time.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include <Carbon/Compositing.h>

@@ -4,8 +4,8 @@
 // state.
 #pragma once
 
-#include "Engine/Minutes.h"
 #include "Interface/HorizontalLayout.h"
+#include "Platform/Minutes.h"
 
 #include <Carbon/Menus.h>
 

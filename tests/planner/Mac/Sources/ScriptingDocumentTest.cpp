@@ -1,10 +1,13 @@
 // The one registry of open documents serves the phone-sync interface and
 // the scripting interface alike: a document implementing both is listed
-// once, in creation order, and found from its data set by either.
+// once, in creation order, and found from its data set by either. A
+// framework document without a data set is in the registry but in neither
+// interface's list.
 #include "Mac/Sources/ScriptingDocument.h"
 
 #include "Interface/AEObject.h"
 
+#include "Platform/RegisteredDocument.h"
 #include "storage/DesktopContext.h"
 #include "storage/SyncedDocument.h"
 
@@ -29,6 +32,9 @@ public:
 private:
     DesktopContext mContext{false};
 };
+
+// What the framework alone registers: a document without a data set.
+class FrameworkOnlyDocument : public MacFramework::RegisteredDocument {};
 
 // A document as the window framework's document class will be: both
 // interfaces over one data set.
@@ -57,10 +63,13 @@ private:
 
 TEST(OpenDocuments, OneRegistryServesSyncAndScripting) {
     auto first = std::make_unique<TestDocument>();
+    auto frameworkOnly = std::make_unique<FrameworkOnlyDocument>();
     auto syncOnly = std::make_unique<SyncOnlyDocument>();
     auto third = std::make_unique<TestDocument>();
 
-    EXPECT_EQ(OpenDocument::AllOpenDocuments().size(), 3U);
+    EXPECT_EQ(MacFramework::RegisteredDocument::AllRegisteredDocuments().size(), 4U);
+    EXPECT_EQ(OpenDocument::AllOpenDocuments(),
+              (std::vector<OpenDocument*>{first.get(), syncOnly.get(), third.get()}));
     const std::vector<SyncedDocument*>& synced = SyncedDocument::AllDocuments();
     EXPECT_EQ(synced, (std::vector<SyncedDocument*>{first.get(), syncOnly.get(), third.get()}));
     EXPECT_EQ(ScriptingDocument::AllDocuments(),

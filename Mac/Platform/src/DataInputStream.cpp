@@ -1,7 +1,7 @@
-#include "Engine/DataInputStream.h"
+#include "Platform/DataInputStream.h"
 
-#include "Engine/StorableObject.h"
 #include "Platform/ConvertUTF.h"
+#include "Platform/DataFormatError.h"
 #include "Platform/String.h"
 
 #include <cstddef>
@@ -25,8 +25,9 @@ template std::uint32_t DataInputStream::ReadBigEndianThroughReadData<std::uint32
 template std::uint64_t DataInputStream::ReadBigEndianThroughReadData<std::uint64_t>();
 
 void DataInputStream::RequireRemaining(std::uint64_t count) const {
-    if (count > RemainingBytes())
-        throw StorableObject::DataFormatError();
+    if (count > RemainingBytes()) {
+        throw DataFormatError();
+    }
 }
 
 DataInputStream& DataInputStream::operator>>(std::string& text) {
@@ -36,8 +37,9 @@ DataInputStream& DataInputStream::operator>>(std::string& text) {
     text.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
         const unsigned char byte = ReadBigEndian<std::uint8_t>();
-        if (IsKeptUnit(byte))
+        if (IsKeptUnit(byte)) {
             text.push_back(static_cast<char>(byte));
+        }
     }
     return *this;
 }
@@ -65,8 +67,9 @@ std::u16string DataInputStream::ReadUTF16String() {
     units.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint16_t unit = ReadBigEndian<std::uint16_t>();
-        if (IsKeptUnit(unit))
+        if (IsKeptUnit(unit)) {
             units.push_back(static_cast<char16_t>(unit));
+        }
     }
     return units;
 }
@@ -75,8 +78,9 @@ DataInputStream& DataInputStream::operator>>(std::wstring& text) {
     const std::u16string units = ReadUTF16String();
     text.clear();
     const char16_t* end = units.data() + units.size();
-    for (const char16_t* position = units.data(); position != end;)
+    for (const char16_t* position = units.data(); position != end;) {
         text.push_back(static_cast<wchar_t>(Vantrell::DecodeUTF16(position, end)));
+    }
     return *this;
 }
 

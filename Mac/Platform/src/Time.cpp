@@ -1,8 +1,8 @@
-#include "Engine/Time.h"
+#include "Platform/Time.h"
 
-#include "Engine/Date.h"
-#include "Engine/FixedClock.h"
+#include "Platform/Date.h"
 #include "Platform/DebugFormat.h"
+#include "Platform/FixedClock.h"
 
 #include <CoreFoundation/CFDate.h>
 #include <CoreFoundation/CFTimeZone.h>

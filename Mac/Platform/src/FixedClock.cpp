@@ -1,4 +1,4 @@
-#include "Engine/FixedClock.h"
+#include "Platform/FixedClock.h"
 
 #include <atomic>
 #include <cassert>

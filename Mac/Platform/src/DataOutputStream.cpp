@@ -1,7 +1,7 @@
-#include "Engine/DataOutputStream.h"
+#include "Platform/DataOutputStream.h"
 
-#include "Engine/DataInputStream.h"
 #include "Platform/ConvertUTF.h"
+#include "Platform/DataInputStream.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFString.h>

@@ -1,6 +1,6 @@
-#include "Engine/Date.h"
+#include "Platform/Date.h"
 
-#include "Engine/Time.h"
+#include "Platform/Time.h"
 
 #include <VantXML/XMLWriter.h>
 
