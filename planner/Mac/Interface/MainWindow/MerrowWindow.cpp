@@ -2,7 +2,6 @@
 
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Settings/HotSyncSettingsSheet.h"
-#include "Desktop/FileOutputStream.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
@@ -39,7 +38,6 @@
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
-#include "Platform/OpenFileHandle.h"
 #include "Platform/SaveFileSafely.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -1097,9 +1095,7 @@ void MerrowWindow::AutoSave() {
 void MerrowWindow::WriteAutoSaveFile() {
     const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
     if (const std::optional<VantPlatform::FileSpecification> file = ExistingAutoSaveFile()) {
-        VantPlatform::SaveFileSafely save(*file, type);
-        WriteAutoSaveData(save.GetNewFile());
-        save.SaveWasSuccessful();
+        mDocument->GetDataSet().WriteAutoSave(file->AsBoostPath());
         return;
     }
     // The first auto-save since the last save goes beside the document,
@@ -1128,9 +1124,10 @@ void MerrowWindow::WriteAutoSaveFile() {
         try {
             const VantPlatform::FileSpecification folder = folders[i]();
             VantPlatform::FileNameGenerator name(baseName, type);
-            VantPlatform::SaveFileSafely save(folder, FreeName(folder, name), type);
-            WriteAutoSaveData(save.GetNewFile());
-            const VantPlatform::FileSpecification written = save.SaveWasSuccessful();
+            const std::filesystem::path path =
+                folder.AsBoostPath() / FreeName(folder, name).to_utf8();
+            mDocument->GetDataSet().WriteAutoSave(path);
+            const VantPlatform::FileSpecification written(path);
             mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(written.GetFSRef()));
             MWUserPrefs::Get().Save();
             return;
@@ -1144,17 +1141,6 @@ void MerrowWindow::WriteAutoSaveFile() {
                          Vantrell::DescribeErrorForLog(e).c_str());
         }
     }
-}
-
-void MerrowWindow::WriteAutoSaveData(const VantPlatform::FileSpecification& file) {
-    VantPlatform::OpenFileHandle handle(file, fsRdWrPerm);
-    FileOutputStream stream(handle);
-    // Room for what the last auto-save wrote and a little growth, so the
-    // buffer is not copied as it fills.
-    stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
-    mDocument->GetDataSet().Write(stream);
-    stream.Commit();
-    mLastAutoSaveSize = stream.size();
 }
 
 std::optional<VantPlatform::FileSpecification> MerrowWindow::ExistingAutoSaveFile() {

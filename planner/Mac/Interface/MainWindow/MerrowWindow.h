@@ -325,7 +325,6 @@ private:
     // Writes the changes into the remembered auto-save file, or into a new
     // one (beside the document, else in the data folder) that it remembers.
     void WriteAutoSaveFile();
-    void WriteAutoSaveData(const VantPlatform::FileSpecification& file);
     // The remembered auto-save file while it is there.
     std::optional<VantPlatform::FileSpecification> ExistingAutoSaveFile();
     // $XDG_DATA_HOME/Merrow, made when missing, private to the user.
@@ -348,7 +347,6 @@ private:
     bool mUIStateModified;
     MacFramework::Timer mAutoSaveTimer;
     std::uint32_t mLastAutoSaveSerial = 0;
-    std::size_t mLastAutoSaveSize = 0;
     // Before the panels: the pie charts register in their constructors.
     SectionGraphics mSectionGraphics;
     AppointmentModificationCheck mAppointmentCheck;
