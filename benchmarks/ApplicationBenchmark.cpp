@@ -71,7 +71,7 @@ void BM_OpenDocumentToFirstComposite(benchmark::State& state) {
     const std::filesystem::path path = LargeDocument(static_cast<int>(state.range(0)));
     MerrowApplication application;
     for (auto _ : state) {
-        application.OpenFile(path, false, MacFramework::String());
+        application.GetDocumentOpener().OpenFile(path, false, MacFramework::String());
         MerrowDocument* document = MerrowDocument::AllDocuments().at(0);
         Composite(document->GetWindow()->GetWindowRef());
         state.PauseTiming();

@@ -170,6 +170,10 @@ void DesktopContext::WriteMWDFile(const std::filesystem::path& path) {
     save.SaveWasSuccessful();
 }
 
+void DesktopContext::WriteAutoSave(const std::filesystem::path& path) {
+    WriteMWDFile(path);
+}
+
 bool DesktopContext::FileHoldsDataSet(const std::filesystem::path& path) {
     VectorOutputStream written;
     written.Reserve(std::size_t(mDocumentSize) + mDocumentSize / 16);

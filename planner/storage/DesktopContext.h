@@ -60,6 +60,11 @@ public:
     // save: the old file stays as it was unless the new one was written
     // completely.
     void WriteMWDFile(const std::filesystem::path& path);
+    // Writes the whole data set into the auto-save file at the path through
+    // the same safe save as WriteMWDFile: a crash on the way leaves no
+    // part-file under the auto-save's name. The document's own file is not
+    // touched.
+    void WriteAutoSave(const std::filesystem::path& path);
     // Whether the file holds exactly what WriteMWDFile would write now; a
     // file that cannot be read holds nothing. Nothing is written.
     bool FileHoldsDataSet(const std::filesystem::path& path);

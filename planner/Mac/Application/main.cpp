@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     DebuggingHooks::InterfaceHooks hooks;
     {
         MerrowApplication application;
-        application.SetMissingLaunchFiles(std::move(missing));
+        application.GetDocumentOpener().SetMissingLaunchFiles(std::move(missing));
         application.Main(static_cast<int>(arguments.size()), arguments.data());
     }
     Carbon::ShowMenuBar(false);

@@ -4,10 +4,10 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/DocumentWindow.h"
-#include "Interface/NavigationDialog.h"
 #include "Interface/NibReference.h"
 #include "Interface/StdAlert.h"
 #include "Mac/Interface/Application/AboutWindow.h"
+#include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
@@ -16,10 +16,7 @@
 #include "Mac/Interface/MainWindow/SoftwareUpdate.h"
 #include "Mac/Interface/Sync/PhoneSyncWindow.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
-#include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
-#include "Mac/Sources/MWFavoriteDocumentsList.h"
-#include "Mac/Sources/MacSanityChecker.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"
 #include "Platform/AEDescWrapper.h"
@@ -29,33 +26,21 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
-#include "Platform/FileSystemAlias.h"
-#include "Platform/FileSystemIterator.h"
 #include "Platform/FileType.h"
-#include "Platform/SaveFileSafely.h"
 #include "Vantrell/HotSync/BestLibrary.h"
 #include "Vantrell/LaunchBundleRelativeApplication.h"
 #include "Vantrell/Pasteboard.h"
 #include "Vantrell/SyncServices/SyncClient.h"
-#include "storage/ConvertToMWE.h"
-#include "storage/ICalCalendarDB.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
-#include "storage/SQLiteContext.h"
-#include "storage/SQLiteDocumentCopy.h"
 
 #include <Carbon/Controls.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/AEDataModel.h>
 #include <CoreServices/AppleEvents.h>
-#include <VantXML/FileInputStream.h>
-#include <VantXML/XMLReader.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
-#include <optional>
-#include <system_error>
 #include <utility>
 
 using MacFramework::String;
@@ -91,33 +76,9 @@ constexpr MenuCommand kApplicationCommands[] = {'new ', 'open', 'ORFi', 'CRFi', 
 // Check Spelling While Typing.
 constexpr MenuCommand kCheckSpellingCommand = 'aspc';
 
-// The Option keys, left and right.
-constexpr UInt32 kOptionKeys = 0x4800;
-
 template <std::size_t N>
 bool IsIn(const MenuCommand (&table)[N], MenuCommand command) {
     return std::find(std::begin(table), std::end(table), command) != std::end(table);
-}
-
-String OpenActionText(const String& name) {
-    return String::Format(String::Localized("OPEN_THE_DOCUMENT_X", "open the document %@"), name);
-}
-
-String OpenActionText(const FileSpecification& file) {
-    return OpenActionText(file.GetDisplayName());
-}
-
-String OpenActionText(const std::filesystem::path& path) {
-    return OpenActionText(String::UTF8(path.filename().string()));
-}
-
-// What a person starting the program from a terminal sees of a failed open.
-void ReportOpenFailure(const std::string& path, const std::string& reason) {
-    std::fprintf(stderr, "Merrow: %s: %s\n", path.c_str(), reason.c_str());
-}
-
-void ReportOpenFailure(const std::string& path, const String&, const std::exception& error) {
-    ReportOpenFailure(path, Vantrell::DescribeErrorForLog(error));
 }
 
 const FileType& MakeXMLFileType() {
@@ -148,7 +109,7 @@ MerrowApplication::MerrowApplication()
     // text; Revert opens the file again the way every document opens.
     MerrowWindow::SetFindString(&mFindString);
     MerrowWindow::SetReopener([this](const FileSpecification& file) -> MerrowWindow* {
-        MerrowDocument* document = OpenMerrowDocument(file, &file, false);
+        MerrowDocument* document = mOpener.OpenMerrowDocument(file, &file, false);
         return document != nullptr ? dynamic_cast<MerrowWindow*>(document->GetWindow()) : nullptr;
     });
 }
@@ -320,15 +281,15 @@ OSStatus MerrowApplication::UpdateMenuCommandStatus(const HICommand& command) {
 OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case 'new ':
-        MakeNewDocument(false);
+        mOpener.MakeNewDocument(false);
         return noErr;
     case 'open':
-        OpenFileDialog();
+        mOpener.OpenFileDialog();
         return noErr;
     case Vantrell::Merrow::Interface::RecentFilesMenu::kOpenRecentFileCommand:
         if (mRecentFilesMenu) {
             const FileSpecification file = mRecentFilesMenu->GetFile(command.menu.menuItemIndex);
-            OpenFile(file.AsBoostPath(), true, String());
+            mOpener.OpenFile(file.AsBoostPath(), true, String());
         }
         return noErr;
     case 'CRFi':
@@ -363,21 +324,10 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
         Vantrell::InstallPalmSoftwareWindow::Open(false);
         return noErr;
     case 'NSmp':
-        OpenSampleData();
+        mOpener.OpenSampleData();
         return noErr;
     case 'NiCl':
-        if (Vantrell::SyncServices::SyncClient::IsEnabled()) {
-            auto* document = new MerrowDocument(false);
-            try {
-                document->ImportFromICal();
-                MacFramework::DocumentWindow* window = CreateMainWindow(document, true);
-                window->InitialDisplay(4, true);
-                UpdateMainWindowToDoList(*window, false);
-            } catch (...) {
-                Discard(document);
-                throw;
-            }
-        }
+        mOpener.NewDocumentFromCalendars();
         return noErr;
     case 'iPss':
         Vantrell::PhoneSyncWindow::Open(*mPhoneSync);
@@ -401,129 +351,13 @@ void MerrowApplication::ShowAboutWindow() {
 
 // ---- Opening documents ----
 
-void MerrowApplication::SetMissingLaunchFiles(std::vector<std::string> files) {
-    mMissingLaunchFiles = std::move(files);
-}
-
-void MerrowApplication::ReportMissingLaunchFiles() {
-    // One alert for them all, however many: the first few by name and the
-    // count. Each one's reason is already on standard error.
-    const std::vector<std::string> missing = std::exchange(mMissingLaunchFiles, {});
-    if (missing.empty()) {
-        return;
-    }
-    constexpr std::size_t kNamed = 5;
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    if (missing.size() == 1) {
-        alert->DisplayAlert(
-            kAlertStopAlert,
-            String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
-                                             "one file named at start is missing"),
-                           String::UTF8(std::filesystem::path(missing[0]).filename().string())),
-            String::Localized("It may have been moved, renamed or deleted, or its name may be "
-                              "mistyped.",
-                              "why a file named at start is missing"));
-        return;
-    }
-    std::string names;
-    for (std::size_t i = 0; i < std::min(kNamed, missing.size()); ++i) {
-        names += String::Format(String::Localized("\u201C%@\u201D\n", "a missing file in the list"),
-                                String::UTF8(std::filesystem::path(missing[i]).filename().string()))
-                     .to_utf8();
-    }
-    if (missing.size() > kNamed) {
-        names += String::Format(String::Localized("and %d more", "the missing files not named"),
-                                static_cast<std::int32_t>(missing.size() - kNamed))
-                     .to_utf8();
-    }
-    alert->DisplayAlert(
-        kAlertStopAlert,
-        String::Format(String::Localized("%d files could not be found.",
-                                         "files named at start are missing: their count"),
-                       static_cast<std::int32_t>(missing.size())),
-        String::Format(String::Localized("They may have been moved, renamed or deleted, or their "
-                                         "names may be mistyped.\n\n%@",
-                                         "why files named at start are missing, and their names"),
-                       String::UTF8(names)));
-}
-
-void MerrowApplication::ShowUnreadableFileAlert(const std::filesystem::path& path) {
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->DisplayAlert(
-        kAlertStopAlert, String::Localized("Merrow error"),
-        String::Format(String::Localized("Merrow was unable to %@ because it is not a Merrow "
-                                         "document or exchange file, nor a file of another "
-                                         "planner that Merrow can convert (OmniFocus, OPML, "
-                                         "ShadowPlan, MyLifeOrganized).",
-                                         "a file that is no document and cannot be converted"),
-                       OpenActionText(path)));
-}
-
 OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
-    ReportMissingLaunchFiles();
-    MWUserPrefs& prefs = MWUserPrefs::Get();
-    const bool transferred = prefs.GetTransferred3xOpenFiles();
-    std::unique_ptr<Vantrell::Merrow::MWFavoriteDocumentsList> favourites;
-    try {
-        favourites = std::make_unique<Vantrell::Merrow::MWFavoriteDocumentsList>();
-    } catch (const std::exception&) {
-        // Without the folder there are no favourites to open or add.
-    }
-    for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
-        const OpenDocumentInfo& info = *prefs.GetPreviousOpenDocumentInfo(i);
-        try {
-            if (info.GetAutoSaveAlias().HasAlias()) {
-                RecoverAutoSaveFile(info);
-            } else if (!transferred && info.GetDocumentAlias().HasAlias() && favourites) {
-                favourites->Add(FileSpecification::ResolveAlias(
-                    info.GetDocumentAlias().GetAlias(), FileSpecification::kAllowUserInterface));
-            }
-        } catch (...) {
-            // One record's failure leaves the others.
-        }
-    }
-    prefs.FreeAllPreviousOpenDocumentInfo();
-    if (!transferred) {
-        prefs.SetTransferred3xOpenFiles(true);
-    }
-    if (favourites) {
-        try {
-            MacFramework::FileSystemIterator items(&favourites->GetFolder().GetFSRef(), 0);
-            while (items.Next()) {
-                if (items.ResolveAliasFile(0) != noErr) {
-                    continue;
-                }
-                const FileSpecification item(items.GetRef());
-                if (item.IsFile() && FileType::MerrowDocument().Matches(item)) {
-                    OpenMWDFile(item, true);
-                }
-            }
-        } catch (const std::exception&) {
-            // An unreadable folder opens nothing more.
-        }
-    }
-    if (MacFramework::DocumentWindow::CountOpenDocumentWindows() == 0) {
-        OpenSampleData();
-    }
+    mOpener.OpenAtStart();
     TellUpdaterApplicationDidFinishLaunching();
     return noErr;
 }
 
 OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
-    ReportMissingLaunchFiles();
-    MWUserPrefs& prefs = MWUserPrefs::Get();
-    for (std::uint32_t i = 0; i < prefs.CountPreviousOpenDocumentInfo(); ++i) {
-        // A record whose files are gone must not keep the files named now
-        // from opening.
-        try {
-            RecoverAutoSaveFile(*prefs.GetPreviousOpenDocumentInfo(i));
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "Merrow: changes of the last session not recovered: %s\n",
-                         Vantrell::DescribeErrorForLog(error).c_str());
-        }
-    }
-    prefs.FreeAllPreviousOpenDocumentInfo();
-
     const String searchText =
         AppleEventWrappers::AEParameter<String, typeUnicodeText>(event, 'stxt', String()).Get();
     if (!searchText.empty() && GetFindPasteboard() != nullptr) {
@@ -546,15 +380,7 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
         paths.push_back(FileSpecification(&item).AsBoostPath());
     }
     AEDisposeDesc(&files);
-    // One file's failure is shown, and the others still open.
-    for (const std::filesystem::path& path : paths) {
-        try {
-            OpenFile(path, true, searchText);
-        } catch (const std::exception& error) {
-            ReportOpenFailure(path.string(), OpenActionText(path), error);
-            Vantrell::DisplayErrorAlert(OpenActionText(path), error);
-        }
-    }
+    mOpener.OpenDocuments(paths, searchText);
     TellUpdaterApplicationDidFinishLaunching();
     return noErr;
 }
@@ -574,345 +400,6 @@ Vantrell::SoftwareUpdate& MerrowApplication::GetSoftwareUpdate() {
     return *mSoftwareUpdate;
 }
 
-void MerrowApplication::OpenFile(const std::filesystem::path& path, bool recordRecent,
-                                 const String& searchText) {
-    MerrowDocument* document = nullptr;
-    if (FileType::MerrowDocument().Matches(path)) {
-        std::optional<FileSpecification> file;
-        try {
-            file.emplace(path);
-        } catch (const std::exception& error) {
-            ReportOpenFailure(path.string(), OpenActionText(path), error);
-            Vantrell::DisplayErrorAlert(OpenActionText(path), error);
-            return;
-        }
-        document = OpenMWDFile(*file, false);
-    } else if (FileType::MerrowExchangeFile().Matches(path)) {
-        document = OpenExchangeFile(FileSpecification(path));
-    } else if (FileType::MerrowSQLiteDocument().Matches(path)) {
-        document = OpenSQLiteFile(path);
-    } else {
-        const std::filesystem::path converted = Vantrell::Merrow::ConvertToMWE(path);
-        if (converted.empty()) {
-            ReportOpenFailure(path.string(), "Conversion failed. No exchange file was generated.");
-            ShowUnreadableFileAlert(path);
-            return;
-        }
-        // The temporary exchange file goes whether or not it could be read.
-        struct RemoveOnExit {
-            const std::filesystem::path& mPath;
-            ~RemoveOnExit() {
-                std::error_code ignored;
-                std::filesystem::remove(mPath, ignored);
-            }
-        } remove{converted};
-        document = OpenExchangeFile(FileSpecification(converted));
-    }
-    if (document == nullptr) {
-        return;
-    }
-    if (recordRecent) {
-        MWUserPrefs::Get().RecordRecentFile(FileSpecification(path).GetFSRef());
-    }
-    if (!searchText.empty()) {
-        document->SpotlightSearch(searchText);
-    }
-}
-
-MerrowDocument* MerrowApplication::OpenMWDFile(const FileSpecification& file, bool recordRecent) {
-    MerrowDocument* found = nullptr;
-    try {
-        found = dynamic_cast<MerrowDocument*>(
-            MacFramework::Document::GetDocumentForFile(file.GetFSRef()));
-        MerrowDocument* document = found;
-        if (found != nullptr) {
-            found->BringToFront();
-        } else {
-            document = OpenMerrowDocument(file, &file, false);
-        }
-        if (recordRecent && document != nullptr) {
-            MWUserPrefs::Get().RecordRecentFile(file.GetFSRef());
-        }
-        return document;
-    } catch (const std::exception& error) {
-        ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
-        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
-        return found;
-    }
-}
-
-MerrowDocument* MerrowApplication::OpenMerrowDocument(const FileSpecification& file,
-                                                      const FileSpecification* bindTo,
-                                                      bool fromAutoSave) {
-    auto* document = new MerrowDocument(false);
-    MacFramework::DocumentWindow* window = nullptr;
-    try {
-        window = CreateMainWindow(document, fromAutoSave);
-    } catch (...) {
-        document->Close();
-        return nullptr;
-    }
-    bool partial = false;
-    try {
-        if (fromAutoSave && bindTo == nullptr) {
-            // The changes of a document never saved come back untitled:
-            // Save then asks where they go, rather than writing into the
-            // auto-save file out of the user's sight.
-            document->LoadMWDFile(file.AsBoostPath());
-        } else {
-            document->Open(file);
-        }
-    } catch (const std::exception& error) {
-        if (document->CountExistingWishes() > 0) {
-            const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-            alert->SetOKButton(String::Localized("Open", "open the part of a damaged file"));
-            alert->AddCancelButton(String::Localized("Cancel"));
-            const String explanation = String::Format(
-                String::Localized("An error occurred while reading the file %@. Would you like "
-                                  "to open the portion of the file that was successfully read?",
-                                  "offer to open the part of a damaged file that was read"),
-                file.GetDisplayName());
-            if (alert->DisplayAlert(kAlertStopAlert,
-                                    String::Localized("Error reading Merrow document",
-                                                      "title of the alert about a damaged file"),
-                                    explanation) != kAlertStdAlertOKButton) {
-                window->Close();
-                return nullptr;
-            }
-            partial = true;
-        } else {
-            ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
-            window->Close();
-            Vantrell::DisplayErrorAlert(OpenActionText(file), error);
-            return nullptr;
-        }
-    } catch (...) {
-        ReportOpenFailure(file.GetAnsiPath(), "could not be read");
-        window->Close();
-        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-        alert->SetOKButton(String::Localized("Cancel"));
-        alert->DisplayAlert(kAlertStopAlert,
-                            String::Localized("Error reading Merrow document",
-                                              "title of the alert about a damaged file"),
-                            String::Format(String::Localized("The file %@ could not be read. ",
-                                                             "a file that cannot be read at all"),
-                                           file.GetDisplayName()));
-        return nullptr;
-    }
-    // Only part of the file was read: bound to it, a save would keep only
-    // that part, so it opens untitled and modified instead.
-    const FileSpecification* target = partial ? nullptr : bindTo;
-    MerrowDocument* opened = FinishOpening(document, window, file, target);
-    // Recovered changes and a partial read are not what the file holds.
-    if (opened != nullptr && (partial || fromAutoSave)) {
-        opened->GetActionQueue().CantUndo();
-    }
-    return opened;
-}
-
-MerrowDocument* MerrowApplication::FinishOpening(MerrowDocument* document,
-                                                 MacFramework::DocumentWindow* window,
-                                                 const FileSpecification& file,
-                                                 const FileSpecification* bindTo) {
-    try {
-        if (bindTo != nullptr) {
-            document->SetFile(*bindTo);
-        }
-        MacSanityChecker checker(
-            String::Localized("Damaged data file", "title of failed sanity check window"),
-            String::Localized("The file you just opened is readable, but contains data that is "
-                              "not self-consistent.",
-                              "message in failed sanity check window after open"));
-        document->RunSanityCheck(checker);
-        MainWindowUpdatedContext(*window);
-        document->DestroyUnnecessaryRecords(false);
-        document->RemapToplevelColors();
-        document->RestoreSelection();
-        window->InitialDisplay(0, true);
-        OfferManualCalendarSync(*document);
-        if (Vantrell::Merrow::ICalCalendarSynchronizer* sync =
-                document->GetICalCalendarSynchronizer()) {
-            sync->InstallAlertHandlerIfNecessary();
-            if (sync->ShouldSyncWithICalAutomatically()) {
-                Vantrell::Merrow::ICalSyncManager::SyncDocument(
-                    *document, Vantrell::Merrow::ICalSyncManager::kFullSync,
-                    Vantrell::Merrow::ICalSyncManager::kBlock);
-            }
-        }
-        UpdateMainWindowToDoList(*window, false);
-        document->EnableReminders();
-        return document;
-    } catch (const std::exception& error) {
-        // Silence here would make the open look as if nothing happened.
-        ReportOpenFailure(file.GetAnsiPath(), OpenActionText(file), error);
-        window->Close();
-        Vantrell::DisplayErrorAlert(OpenActionText(file), error);
-        return nullptr;
-    } catch (...) {
-        ReportOpenFailure(file.GetAnsiPath(), "could not be prepared");
-        window->Close();
-        return nullptr;
-    }
-}
-
-void MerrowApplication::OfferManualCalendarSync(MerrowDocument& document) {
-    if ((GetCurrentKeyModifiers() & kOptionKeys) == 0) {
-        return;
-    }
-    Vantrell::Merrow::ICalCalendarDB& calendars = document.GetICalCalendarDB();
-    if (!calendars.GetSyncWithICal() ||
-        calendars.GetSyncFrequency() != Vantrell::Merrow::ICalCalendarDB::kSyncAutomatically) {
-        return;
-    }
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->SetOKButton(String::Localized("Switch to Manual", "make a document's iCal sync manual"));
-    alert->AddCancelButton(
-        String::Localized("Leave Automatic", "keep a document's iCal sync automatic"));
-    if (alert->DisplayAlert(
-            kAlertNoteAlert,
-            String::Localized("Change iCal Sync to Manual?", "title of the Option-key prompt"),
-            String::Localized(
-                "Would you like to change to manual iCal syncing for this Merrow document? You "
-                "can return to automatic syncing by choosing the \"iCal Sync Settings...\" from "
-                "the File menu.\n\n(This dialog was displayed because the Option key was held "
-                "down when you opened the Merrow document.)",
-                "explanation of the Option-key prompt")) == kAlertStdAlertOKButton) {
-        calendars.SetSyncFrequency(Vantrell::Merrow::ICalCalendarDB::kSyncOnRequest);
-        document.GetActionQueue().CantUndo();
-    }
-}
-
-MerrowDocument* MerrowApplication::OpenExchangeFile(const FileSpecification& file) {
-    auto* document = new MerrowDocument(false);
-    try {
-        VantXML::FileInputStream input(file.GetAnsiPath().c_str());
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        MerrowDocument::InsertErrorHandler handler;
-        document->InsertExchangeFile(reader, places, wishes, handler);
-        MacFramework::DocumentWindow* window = CreateMainWindow(document, false);
-        window->InitialDisplay(4, true);
-        UpdateMainWindowToDoList(*window, true);
-        document->EnableReminders();
-        return document;
-    } catch (...) {
-        Discard(document);
-        throw;
-    }
-}
-
-MerrowDocument* MerrowApplication::OpenSQLiteFile(const std::filesystem::path& path) {
-    // Read from a private copy: opening and copying write the data set's
-    // identity, stamps and partner record, and the check its repairs, into
-    // the file read, and the user's file stays as it was. The document is
-    // not bound to the file, so nothing meets that partner record again.
-    const Vantrell::Merrow::SQLiteDocumentCopy copy(path);
-    auto* document = new MerrowDocument(false);
-    try {
-        {
-            SQLiteContext source(copy.GetPath().c_str(), false);
-            document->CopyFrom(source);
-        }
-        MakeNewWindow(document);
-        VantPlatform::SaveFileSafely::RemoveStaleTemporariesIn(
-            FileSpecification(path.parent_path()));
-        return document;
-    } catch (...) {
-        Discard(document);
-        throw;
-    }
-}
-
-void MerrowApplication::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
-    if (!info.GetAutoSaveAlias().HasAlias()) {
-        return;
-    }
-    FileSpecification autoSaveFile = FileSpecification::ResolveAlias(
-        info.GetAutoSaveAlias().GetAlias(), FileSpecification::kAllowUserInterface);
-    // An empty file holds no changes (an auto-save cut off by a crash in an
-    // earlier version): nothing to offer, and nothing to keep.
-    std::error_code error;
-    if (std::filesystem::file_size(autoSaveFile.AsBoostPath(), error) == 0 && !error) {
-        autoSaveFile.Delete();
-        return;
-    }
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->SetOKButton(String::Localized("Recover", "recover auto-saved changes"));
-    const String title = String::Localized("Recover auto-save file?", "title of recovery alert");
-    if (!info.GetDocumentAlias().HasAlias()) {
-        alert->AddCancelButton(String::Localized("Discard", "discard auto-saved changes"));
-        if (alert->DisplayAlert(kAlertCautionAlert, title,
-                                String::Localized("Would you like to recover unsaved changes "
-                                                  "from your previous session?",
-                                                  "recovery of an untitled document")) ==
-            kAlertStdAlertOKButton) {
-            if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, nullptr, true)) {
-                AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-            }
-        } else {
-            // Discarded changes are not offered again.
-            autoSaveFile.Delete();
-        }
-        return;
-    }
-    const FileSpecification documentFile = FileSpecification::ResolveAlias(
-        info.GetDocumentAlias().GetAlias(), FileSpecification::kAllowUserInterface);
-    alert->AddCancelButton(String::Localized("Revert", "open the saved document instead"));
-    alert->AddOtherButton(String::Localized("Cancel"));
-    alert->SetCancelButton(kAlertStdAlertOtherButton);
-    const DialogItemIndex answer = alert->DisplayAlert(
-        kAlertCautionAlert, title,
-        String::Format(String::Localized("Would you like to recover unsaved changes to the "
-                                         "document %@?",
-                                         "recovery of a saved document"),
-                       documentFile.GetDisplayName()));
-    if (answer == kAlertStdAlertOKButton) {
-        if (MerrowDocument* document = OpenMerrowDocument(autoSaveFile, &documentFile, true)) {
-            AdoptAutoSaveFile(*document->GetWindow(), autoSaveFile);
-        }
-    } else if (answer == kAlertStdAlertCancelButton) {
-        // The saved file wins: once it is open, the changes are not offered
-        // again. Should it fail to open, they are kept on disk.
-        if (OpenMerrowDocument(documentFile, &documentFile, false) != nullptr) {
-            autoSaveFile.Delete();
-        }
-    }
-}
-
-MerrowDocument* MerrowApplication::MakeNewDocument(bool withSampleData) {
-    auto* document = new MerrowDocument(withSampleData);
-    try {
-        MakeNewWindow(document);
-    } catch (...) {
-        Discard(document);
-        throw;
-    }
-    return document;
-}
-
-MacFramework::DocumentWindow* MerrowApplication::MakeNewWindow(MerrowDocument* document) {
-    MacFramework::DocumentWindow* window = CreateMainWindow(document, false);
-    window->InitialDisplay(4, true);
-    UpdateMainWindowToDoList(*window, true);
-    document->EnableReminders();
-    return window;
-}
-
-MerrowDocument* MerrowApplication::OpenSampleData() {
-    // The sample is made fresh, dated today: no bundled file goes stale.
-    return MakeNewDocument(true);
-}
-
-void MerrowApplication::OpenFileDialog() {
-    MacFramework::NavigationDialog dialog(*this, 0);
-    dialog.DisplayChooseFileDialog({&FileType::MerrowDocument(), &FileType::MerrowExchangeFile(),
-                                    &FileType::MerrowSQLiteDocument(), &FileType::OPMLFile(),
-                                    &FileType::GenericXMLFile()},
-                                   'open');
-}
-
 void MerrowApplication::ChooseFile(NavReplyRecord& reply) {
     SInt32 count = 0;
     if (AECountItems(&reply.selection, &count) != noErr) {
@@ -924,7 +411,7 @@ void MerrowApplication::ChooseFile(NavReplyRecord& reply) {
         paths.push_back(FileSpecification(&item).AsBoostPath());
     }
     for (const std::filesystem::path& path : paths) {
-        OpenFile(path, true, String());
+        mOpener.OpenFile(path, true, String());
     }
 }
 
@@ -932,7 +419,7 @@ AppleEventWrappers::Object* MerrowApplication::CreateElement(std::uint32_t eleme
                                                              std::uint32_t position,
                                                              AEDesc* properties) {
     if (elementClass == 'docu') {
-        return &MakeNewDocument(false)->GetScriptingObject();
+        return &mOpener.MakeNewDocument(false)->GetScriptingObject();
     }
     return Application::CreateElement(elementClass, position, properties);
 }
@@ -977,13 +464,5 @@ void MerrowApplication::AdoptAutoSaveFile(MacFramework::DocumentWindow& window,
                                           const FileSpecification& autoSaveFile) {
     if (auto* main = dynamic_cast<MerrowWindow*>(&window)) {
         main->AdoptAutoSaveFile(autoSaveFile);
-    }
-}
-
-void MerrowApplication::Discard(MerrowDocument* document) {
-    if (MacFramework::DocumentWindow* window = document->GetWindow()) {
-        window->Close();
-    } else {
-        document->Close();
     }
 }

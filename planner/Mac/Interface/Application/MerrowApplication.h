@@ -1,13 +1,13 @@
 // MerrowApplication, the planner's application object: its start-up and
 // shut-down around the event loop (the reminder monitor steps aside while the
-// program runs), the menu bar, opening documents by their kind and
-// recovering the changes the main windows auto-saved in the previous run,
-// the commands that work without a document window, and the application's
-// find string.
+// program runs), the menu bar, the open events it hands to its
+// DocumentOpener, the commands that work without a document window, and the
+// application's find string.
 #pragma once
 
 #include "Interface/Application.h"
 #include "Interface/WindowMonitor.h"
+#include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/Sheets/FindString.h"
 #include "Mac/Sources/ReminderMonitorIdentifier.h"
@@ -98,42 +98,11 @@ public:
 
     // ---- Opening documents ----
 
-    // Files named at start that do not exist: the first open event shows
-    // one alert that names the first few and counts them, so that a person
-    // who double-clicked a document learns why it did not open.
-    void SetMissingLaunchFiles(std::vector<std::string> files);
+    // What opens documents: files, new and sample documents, recovery.
+    DocumentOpener& GetDocumentOpener() { return mOpener; }
 
     OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
-    // Opens the file by its kind; a failure to open is shown, except that
-    // exchange and SQLite files pass their exception on. With recordRecent
-    // the file joins the recent files; a search text selects the first
-    // matching task.
-    void OpenFile(const std::filesystem::path& path, bool recordRecent,
-                  const MacFramework::String& searchText);
-    // A binary document: the open one brought forward, else read. Failures
-    // are shown; null then.
-    MerrowDocument* OpenMWDFile(const VantPlatform::FileSpecification& file, bool recordRecent);
-    // Reads the file into a new document in a new main window, bound to
-    // bindTo when given. Null when nothing was opened; every failure has
-    // been shown.
-    MerrowDocument* OpenMerrowDocument(const VantPlatform::FileSpecification& file,
-                                       const VantPlatform::FileSpecification* bindTo,
-                                       bool fromAutoSave);
-    // An exchange file inserted into a new untitled document; failures are
-    // thrown after the document is closed.
-    MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file);
-    // A SQLite document copied into a new untitled document; failures are
-    // thrown after the document is closed.
-    MerrowDocument* OpenSQLiteFile(const std::filesystem::path& path);
-    // Offers to recover the auto-saved changes of a previous run's window.
-    void RecoverAutoSaveFile(const OpenDocumentInfo& info);
-    MerrowDocument* MakeNewDocument(bool withSampleData);
-    MacFramework::DocumentWindow* MakeNewWindow(MerrowDocument* document);
-    // The bundle's sample exchange file, else the built-in sample data.
-    MerrowDocument* OpenSampleData();
-    // The open panel: any number of documents of the kinds Merrow reads.
-    void OpenFileDialog();
     // The open panel's answer: each file opened in turn.
     void ChooseFile(NavReplyRecord& reply) override;
 
@@ -168,6 +137,9 @@ protected:
 
     // ---- Seams: the document's main window ----
 
+    // The opener gives each document its main window through these.
+    friend class DocumentOpener;
+
     // The main window of a document (a MerrowWindow), hidden; its state
     // counts as modified when the data comes from an auto-save file.
     virtual MacFramework::DocumentWindow* CreateMainWindow(MerrowDocument* document,
@@ -188,18 +160,6 @@ protected:
 private:
     static MerrowApplication* sApplication;
 
-    void ReportMissingLaunchFiles();
-    // The open-error alert for a file that is no document and that no
-    // conversion takes.
-    static void ShowUnreadableFileAlert(const std::filesystem::path& path);
-    // Runs the steps after the read; closes the window on any failure.
-    MerrowDocument* FinishOpening(MerrowDocument* document, MacFramework::DocumentWindow* window,
-                                  const VantPlatform::FileSpecification& file,
-                                  const VantPlatform::FileSpecification* bindTo);
-    // Closes the document, or its window when it has one.
-    static void Discard(MerrowDocument* document);
-    void OfferManualCalendarSync(MerrowDocument& document);
-
     EventTypes mEventTypes;
     Vantrell::Merrow::HotSyncMenu mHotSyncMenu;
     bool mHotSyncAvailable = false;
@@ -207,6 +167,6 @@ private:
     std::unique_ptr<Vantrell::Merrow::PhoneSyncControl> mPhoneSync;
     // Made at its first use, once the bundle is known.
     std::unique_ptr<Vantrell::SoftwareUpdate> mSoftwareUpdate;
-    std::vector<std::string> mMissingLaunchFiles;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
+    DocumentOpener mOpener{*this};
 };

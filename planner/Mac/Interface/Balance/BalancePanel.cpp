@@ -76,6 +76,10 @@ void BalancePanel::UserSelectedThisTab() {
     mWishList.GrabKeyboardFocus();
 }
 
+void BalancePanel::Print() {
+    mWishList.DoPrint(mSectionLabel.GetText());
+}
+
 // ---- Selection ----
 
 void BalancePanel::SelectSlice(int slice) {

@@ -37,6 +37,8 @@ public:
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     // The list takes the keyboard focus.
     void UserSelectedThisTab() override;
+    // Prints the section's done tasks under the section's name.
+    void Print() override;
 
     // Selects the slice (-1: none) in both charts and shows the section's
     // done tasks; the charts call it when the user clicks a slice.

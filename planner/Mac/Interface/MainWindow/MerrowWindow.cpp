@@ -2,7 +2,6 @@
 
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Settings/HotSyncSettingsSheet.h"
-#include "Desktop/FileOutputStream.h"
 #include "Engine/CheckBoxAction.h"
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
@@ -39,7 +38,6 @@
 #include "Platform/ErrorMessages.h"
 #include "Platform/FileNameGenerator.h"
 #include "Platform/FileSpecification.h"
-#include "Platform/OpenFileHandle.h"
 #include "Platform/SaveFileSafely.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
@@ -573,218 +571,212 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
 }
 
 OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
-    const Wish selected = mDocument->GetSelectedWish();
     switch (command.commandID) {
-    case kPrintOutlineCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mOutlinePanel, String::Localized("Outline", "Outline panel name"));
-        mOutlinePanel.GetOutline().DoPrint(String());
-        return noErr;
-    case kPrintToDoListCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mToDoListPanel, String::Localized("To Do List", "To Do List panel name"));
-        mToDoListPanel.Print();
-        return noErr;
-    case kSetupOutlineCommand:
-        mOKDelegate.clear();
-        mOutlinePanel.GetOutline().DoPageSetup();
-        return noErr;
-    case kPrintBalanceCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mBalancePanel, String::Localized("Balance", "Balance panel name"));
-        mBalancePanel.GetWishList().DoPrint(mBalancePanel.GetSectionLabel().GetText());
-        return noErr;
-    case kSetupBalanceCommand:
-        mOKDelegate.clear();
-        mBalancePanel.GetWishList().DoPageSetup();
-        return noErr;
-    case kSetupToDoListCommand:
-        mOKDelegate.clear();
-        mToDoListPanel.GetWishList().DoPageSetup();
-        return noErr;
-    case kPrintMonthCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mMonthPanel, String::Localized("Month", "Month panel name"));
-        mMonthPanel.Print();
-        return noErr;
-    case kPrintWeekCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mWeekPanel, String::Localized("Week", "Week panel name"));
-        mWeekPanel.Print();
-        return noErr;
-    case kPrintDayCommand:
-        mOKDelegate.clear();
-        NamePrintJob(mDayPanel, String::Localized("Day", "Day panel name"));
-        mDayPanel.Print();
-        return noErr;
-    case kSetupMonthCommand:
-        mOKDelegate.clear();
-        mMonthPanel.PageSetup();
-        return noErr;
-    case kSetupWeekCommand:
-        mOKDelegate.clear();
-        mWeekPanel.PageSetup();
-        return noErr;
-    case kSetupDayCommand:
-        mOKDelegate.clear();
-        mDayPanel.PageSetup();
-        return noErr;
     case kPrintCommand:
     case kPageSetupCommand: {
         HICommand panelCommand = command;
         panelCommand.commandID = FrontPanelCommand(command.commandID == kPrintCommand);
         return ProcessCommand(panelCommand, modifiers);
     }
-    case kLockToDoListCommand:
-        mToDoListPanel.ToggleLock();
-        return noErr;
-    case kImportExchangeCommand:
-        // The outline handles it when it has the focus; from elsewhere the
-        // files go in after the selected task, or at the top level.
-        mOutlinePanel.GetOutline().InsertFileDialog();
-        return noErr;
-    case kCalendarLookCommand: {
-        const Time time = mDocument->GetEffectiveSelectedAppointmentTime();
-        mMonthPanel.GoToDate(time);
-        mWeekPanel.GoToDate(time);
-        mDayPanel.GoToDate(time);
-        return noErr;
-    }
-    case kShowTaskCommand:
-        if (selected) {
-            if (IsControlVisible(mOutlinePanel.GetControlRef())) {
-                mOutlinePanel.MakeWishVisible(selected);
-            } else if (IsControlVisible(mToDoListPanel.GetControlRef())) {
-                mToDoListPanel.MakeWishVisible(selected);
-            } else if (IsControlVisible(mBalancePanel.GetControlRef())) {
-                mBalancePanel.MakeWishVisible(selected);
-            }
-        }
-        return noErr;
-    case kCompleteCommand:
-        if (selected) {
-            mDocument->Perform(
-                selected->IsDone()
-                    ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
-                    : String::Localized("Mark as Done", "Mark as Done action name"),
-                std::make_unique<CheckBoxAction>(*mDocument, selected));
-        }
-        return noErr;
-    case kSkipCommand:
-        if (selected && SkipAction::CanSkip(selected)) {
-            mDocument->Perform(String::Localized("Skip", "Skip action"),
-                               std::make_unique<SkipAction>(selected));
-        }
-        return noErr;
-    case kCatchUpCommand:
-        if (selected && CatchUpAction::CanCatchUp(selected)) {
-            mDocument->Perform(String::Localized("Catch Up", "Catch Up action"),
-                               std::make_unique<CatchUpAction>(selected));
-        }
-        return noErr;
-    case kPostponeCommand:
-        if (selected && PostponeAction::CanPostpone(selected)) {
-            new PostponeSheet(*this, selected, mDocument->GetActionQueue());
-        }
-        return noErr;
-    case kDeleteCommand:
-        // The check asks which occurrences of a repeating event go, once per
-        // selected occurrence.
-        if (GetSelectedAppointment()) {
-            const Selection& selection = mDocument->GetSelection();
-            mAppointmentCheck.Check(
-                String::Localized("Delete event", "Delete appointment menu item"),
-                std::make_unique<DeleteAppointmentAction>(*mDocument, selection.GetAppointment(),
-                                                          selection.GetTime(), kModifyNotAsked),
-                nullptr, nullptr);
-        }
-        return noErr;
-    case kFindCommand:
-        if (mFindSheet == nullptr) {
-            mFindSheet = new FindSheet(*mDocument, GetFindString());
-            mFindSheetHold = mFindSheet;
-        }
-        mFindSheet->ShowSheet(*this);
-        return noErr;
-    case kFindNextCommand:
-        FindNext();
-        return noErr;
-    case kPreferencesCommand:
-    case kBalanceSettingsCommand:
-        (new PreferencesSheet(*mDocument))->ShowSheet(*this);
-        return noErr;
-    case kAlarmSettingsCommand:
-        (new AlarmSettingsSheet(*mDocument))->ShowSheet(*this);
-        return noErr;
-    case kPurgeCommand:
-        new PurgeSheet(*this, *mDocument);
-        return noErr;
-    case kFontCommand:
-        (new FontDialog(*mDocument))->ShowSheet(*this);
-        return noErr;
-    case kShowRemindersCommand:
-        mDocument->ShowReminderWindow();
-        return noErr;
-    case kICalSyncCommand:
-        mDocument->GetActionQueue().FinishPendingAction(nullptr);
-        Vantrell::Merrow::ICalSyncManager::SyncDocument(
-            *mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
-            Vantrell::Merrow::ICalSyncManager::kBlock);
-        return noErr;
-    case kICalSettingsCommand:
-        Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*mDocument);
-        return noErr;
-    case kHotSyncHistoryCommand:
-        (new SyncStatusSheet(*mDocument))->ShowSheet(*this);
-        return noErr;
-    case kOpenAutomaticallyCommand:
-        ToggleFavorite();
-        return noErr;
-    case kHotSyncUserCommand:
-        ChooseHotSyncUser(command);
-        return noErr;
-    case kSyncWithFileCommand: {
-        MacFramework::NavigationDialog dialog(*this, kNavNoTypePopup);
-        dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(), kSyncWithFileCommand);
-        return noErr;
-    }
-    case kSyncWithWebDAVCommand:
-        new WebDAVSyncSheet(*this);
-        return noErr;
-    case kExportExchangeCommand:
-        ShowSaveDialog(kExportExchangeCommand,
-                       String::Localized("Untitled.mwe", "default name for exported exchange file"),
-                       VantPlatform::FileType::MerrowExchangeFile(), false);
-        return noErr;
-    case kExportSQLiteCommand:
-        ShowSaveDialog(kExportSQLiteCommand,
-                       String::Localized("merrow.mwsql", "default name for exported SQLite file"),
-                       VantPlatform::FileType::MerrowSQLiteDocument(), false);
-        return noErr;
-    case kExportXMLCommand:
-        ShowSaveDialog(kExportXMLCommand, String::Constant("Merrow data.xml"),
-                       VantPlatform::FileType::GenericXMLFile(), false);
-        return noErr;
-    case kSyncLaunchBarCommand:
-        return noErr;
-    case kOKCommand: {
+    case kOKCommand:
+    case kCancelCommand: {
         mAutoSaveAlertShowing = false;
         // The action answers this one OK only: a later OK from an alert
         // without an action of its own must not run it again.
         const fastdelegate::FastDelegate0<void> action = mOKDelegate;
         mOKDelegate.clear();
-        if (!action.empty()) {
+        if (command.commandID == kOKCommand && !action.empty()) {
             action();
         }
         return DocumentWindow::ProcessCommand(command, modifiers);
     }
-    case kCancelCommand:
-        mAutoSaveAlertShowing = false;
-        mOKDelegate.clear();
-        return DocumentWindow::ProcessCommand(command, modifiers);
     default:
-        return DocumentWindow::ProcessCommand(command, modifiers);
+        break;
     }
+    for (const PanelCommands& panel : PrintingPanels()) {
+        if (command.commandID != panel.print && command.commandID != panel.setup) {
+            continue;
+        }
+        // The print and page setup dialogs answer with an OK of their own:
+        // an alert's pending action must not run on it.
+        mOKDelegate.clear();
+        if (command.commandID == panel.print) {
+            NamePrintJob(panel.panel, panel.name);
+            panel.panel.Print();
+        } else {
+            panel.panel.PageSetup();
+        }
+        return noErr;
+    }
+    if (const Command* handler = FindCommand(command.commandID)) {
+        handler->handle(*this, command);
+        return noErr;
+    }
+    return DocumentWindow::ProcessCommand(command, modifiers);
+}
+
+const MerrowWindow::Command* MerrowWindow::FindCommand(UInt32 commandID) {
+    // Commands the window answers on its panels or with a sheet of its own;
+    // the print and page setup commands are the panels' (PrintingPanels).
+    static constexpr auto showPreferences = [](MerrowWindow& window, const HICommand&) {
+        (new PreferencesSheet(*window.mDocument))->ShowSheet(window);
+    };
+    static constexpr Command kCommands[] = {
+        {kLockToDoListCommand,
+         [](MerrowWindow& window, const HICommand&) { window.mToDoListPanel.ToggleLock(); }},
+        {kImportExchangeCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             // The outline handles it when it has the focus; from elsewhere
+             // the files go in after the selected task, or at the top level.
+             window.mOutlinePanel.GetOutline().InsertFileDialog();
+         }},
+        {kCalendarLookCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             const Time time = window.mDocument->GetEffectiveSelectedAppointmentTime();
+             window.mMonthPanel.GoToDate(time);
+             window.mWeekPanel.GoToDate(time);
+             window.mDayPanel.GoToDate(time);
+         }},
+        {kShowTaskCommand,
+         [](MerrowWindow& window, const HICommand&) { window.ShowSelectedTask(); }},
+        {kCompleteCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             const Wish selected = window.mDocument->GetSelectedWish();
+             if (selected) {
+                 window.mDocument->Perform(
+                     selected->IsDone()
+                         ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
+                         : String::Localized("Mark as Done", "Mark as Done action name"),
+                     std::make_unique<CheckBoxAction>(*window.mDocument, selected));
+             }
+         }},
+        {kSkipCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             const Wish selected = window.mDocument->GetSelectedWish();
+             if (selected && SkipAction::CanSkip(selected)) {
+                 window.mDocument->Perform(String::Localized("Skip", "Skip action"),
+                                           std::make_unique<SkipAction>(selected));
+             }
+         }},
+        {kCatchUpCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             const Wish selected = window.mDocument->GetSelectedWish();
+             if (selected && CatchUpAction::CanCatchUp(selected)) {
+                 window.mDocument->Perform(String::Localized("Catch Up", "Catch Up action"),
+                                           std::make_unique<CatchUpAction>(selected));
+             }
+         }},
+        {kPostponeCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             const Wish selected = window.mDocument->GetSelectedWish();
+             if (selected && PostponeAction::CanPostpone(selected)) {
+                 new PostponeSheet(window, selected, window.mDocument->GetActionQueue());
+             }
+         }},
+        {kDeleteCommand,
+         [](MerrowWindow& window, const HICommand&) { window.DeleteSelectedAppointment(); }},
+        {kFindCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             if (window.mFindSheet == nullptr) {
+                 window.mFindSheet = new FindSheet(*window.mDocument, GetFindString());
+                 window.mFindSheetHold = window.mFindSheet;
+             }
+             window.mFindSheet->ShowSheet(window);
+         }},
+        {kFindNextCommand, [](MerrowWindow& window, const HICommand&) { window.FindNext(); }},
+        {kPreferencesCommand, showPreferences},
+        {kBalanceSettingsCommand, showPreferences},
+        {kAlarmSettingsCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             (new AlarmSettingsSheet(*window.mDocument))->ShowSheet(window);
+         }},
+        {kPurgeCommand,
+         [](MerrowWindow& window, const HICommand&) { new PurgeSheet(window, *window.mDocument); }},
+        {kFontCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             (new FontDialog(*window.mDocument))->ShowSheet(window);
+         }},
+        {kShowRemindersCommand,
+         [](MerrowWindow& window, const HICommand&) { window.mDocument->ShowReminderWindow(); }},
+        {kICalSyncCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             window.mDocument->GetActionQueue().FinishPendingAction(nullptr);
+             Vantrell::Merrow::ICalSyncManager::SyncDocument(
+                 *window.mDocument, Vantrell::Merrow::ICalSyncManager::kFullSync,
+                 Vantrell::Merrow::ICalSyncManager::kBlock);
+         }},
+        {kICalSettingsCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*window.mDocument);
+         }},
+        {kHotSyncHistoryCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             (new SyncStatusSheet(*window.mDocument))->ShowSheet(window);
+         }},
+        {kOpenAutomaticallyCommand,
+         [](MerrowWindow& window, const HICommand&) { window.ToggleFavorite(); }},
+        {kHotSyncUserCommand,
+         [](MerrowWindow& window, const HICommand& command) { window.ChooseHotSyncUser(command); }},
+        {kSyncWithFileCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             MacFramework::NavigationDialog dialog(window, kNavNoTypePopup);
+             dialog.DisplayChooseFileDialog(MerrowDocument::GetDocumentFileType(),
+                                            kSyncWithFileCommand);
+         }},
+        {kSyncWithWebDAVCommand,
+         [](MerrowWindow& window, const HICommand&) { new WebDAVSyncSheet(window); }},
+        {kExportExchangeCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             window.ShowSaveDialog(
+                 kExportExchangeCommand,
+                 String::Localized("Untitled.mwe", "default name for exported exchange file"),
+                 VantPlatform::FileType::MerrowExchangeFile(), false);
+         }},
+        {kExportSQLiteCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             window.ShowSaveDialog(
+                 kExportSQLiteCommand,
+                 String::Localized("merrow.mwsql", "default name for exported SQLite file"),
+                 VantPlatform::FileType::MerrowSQLiteDocument(), false);
+         }},
+        {kExportXMLCommand,
+         [](MerrowWindow& window, const HICommand&) {
+             window.ShowSaveDialog(kExportXMLCommand, String::Constant("Merrow data.xml"),
+                                   VantPlatform::FileType::GenericXMLFile(), false);
+         }},
+        // Handled, and nothing to do here.
+        {kSyncLaunchBarCommand, [](MerrowWindow&, const HICommand&) {}},
+    };
+    const auto found = std::ranges::find(kCommands, commandID, &Command::commandID);
+    return found == std::end(kCommands) ? nullptr : found;
+}
+
+void MerrowWindow::ShowSelectedTask() {
+    const Wish selected = mDocument->GetSelectedWish();
+    if (!selected) {
+        return;
+    }
+    if (IsControlVisible(mOutlinePanel.GetControlRef())) {
+        mOutlinePanel.MakeWishVisible(selected);
+    } else if (IsControlVisible(mToDoListPanel.GetControlRef())) {
+        mToDoListPanel.MakeWishVisible(selected);
+    } else if (IsControlVisible(mBalancePanel.GetControlRef())) {
+        mBalancePanel.MakeWishVisible(selected);
+    }
+}
+
+void MerrowWindow::DeleteSelectedAppointment() {
+    // The check asks which occurrences of a repeating event go, once per
+    // selected occurrence.
+    if (!GetSelectedAppointment()) {
+        return;
+    }
+    const Selection& selection = mDocument->GetSelection();
+    mAppointmentCheck.Check(
+        String::Localized("Delete event", "Delete appointment menu item"),
+        std::make_unique<DeleteAppointmentAction>(*mDocument, selection.GetAppointment(),
+                                                  selection.GetTime(), kModifyNotAsked),
+        nullptr, nullptr);
 }
 
 void MerrowWindow::NamePrintJob(PrintingPanel& panel, const String& listName) {
@@ -798,22 +790,26 @@ void MerrowWindow::NamePrintJob(PrintingPanel& panel, const String& listName) {
     panel.SetPrintJobName(String::UTF8(document + " - " + listName.to_utf8()));
 }
 
+std::array<MerrowWindow::PanelCommands, 6> MerrowWindow::PrintingPanels() {
+    return {{
+        {mOutlinePanel, kPrintOutlineCommand, kSetupOutlineCommand,
+         String::Localized("Outline", "Outline panel name")},
+        {mToDoListPanel, kPrintToDoListCommand, kSetupToDoListCommand,
+         String::Localized("To Do List", "To Do List panel name")},
+        {mBalancePanel, kPrintBalanceCommand, kSetupBalanceCommand,
+         String::Localized("Balance", "Balance panel name")},
+        {mMonthPanel, kPrintMonthCommand, kSetupMonthCommand,
+         String::Localized("Month", "Month panel name")},
+        {mWeekPanel, kPrintWeekCommand, kSetupWeekCommand,
+         String::Localized("Week", "Week panel name")},
+        {mDayPanel, kPrintDayCommand, kSetupDayCommand, String::Localized("Day", "Day panel name")},
+    }};
+}
+
 UInt32 MerrowWindow::FrontPanelCommand(bool print) {
-    struct Panel {
-        PrintingPanel& panel;
-        UInt32 print;
-        UInt32 setup;
-    };
-    const Panel panels[] = {
-        {mOutlinePanel, kPrintOutlineCommand, kSetupOutlineCommand},
-        {mToDoListPanel, kPrintToDoListCommand, kSetupToDoListCommand},
-        {mBalancePanel, kPrintBalanceCommand, kSetupBalanceCommand},
-        {mMonthPanel, kPrintMonthCommand, kSetupMonthCommand},
-        {mWeekPanel, kPrintWeekCommand, kSetupWeekCommand},
-        {mDayPanel, kPrintDayCommand, kSetupDayCommand},
-    };
-    const Panel* front = nullptr;
-    for (const Panel& panel : panels) {
+    const std::array<PanelCommands, 6> panels = PrintingPanels();
+    const PanelCommands* front = nullptr;
+    for (const PanelCommands& panel : panels) {
         if (panel.panel.ContainsKeyboardFocus()) {
             front = &panel;
         }
@@ -1099,9 +1095,7 @@ void MerrowWindow::AutoSave() {
 void MerrowWindow::WriteAutoSaveFile() {
     const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
     if (const std::optional<VantPlatform::FileSpecification> file = ExistingAutoSaveFile()) {
-        VantPlatform::SaveFileSafely save(*file, type);
-        WriteAutoSaveData(save.GetNewFile());
-        save.SaveWasSuccessful();
+        mDocument->GetDataSet().WriteAutoSave(file->AsBoostPath());
         return;
     }
     // The first auto-save since the last save goes beside the document,
@@ -1130,9 +1124,10 @@ void MerrowWindow::WriteAutoSaveFile() {
         try {
             const VantPlatform::FileSpecification folder = folders[i]();
             VantPlatform::FileNameGenerator name(baseName, type);
-            VantPlatform::SaveFileSafely save(folder, FreeName(folder, name), type);
-            WriteAutoSaveData(save.GetNewFile());
-            const VantPlatform::FileSpecification written = save.SaveWasSuccessful();
+            const std::filesystem::path path =
+                folder.AsBoostPath() / FreeName(folder, name).to_utf8();
+            mDocument->GetDataSet().WriteAutoSave(path);
+            const VantPlatform::FileSpecification written(path);
             mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(written.GetFSRef()));
             MWUserPrefs::Get().Save();
             return;
@@ -1146,17 +1141,6 @@ void MerrowWindow::WriteAutoSaveFile() {
                          Vantrell::DescribeErrorForLog(e).c_str());
         }
     }
-}
-
-void MerrowWindow::WriteAutoSaveData(const VantPlatform::FileSpecification& file) {
-    VantPlatform::OpenFileHandle handle(file, fsRdWrPerm);
-    FileOutputStream stream(handle);
-    // Room for what the last auto-save wrote and a little growth, so the
-    // buffer is not copied as it fills.
-    stream.Reserve(mLastAutoSaveSize + mLastAutoSaveSize / 16);
-    mDocument->GetDataSet().Write(stream);
-    stream.Commit();
-    mLastAutoSaveSize = stream.size();
 }
 
 std::optional<VantPlatform::FileSpecification> MerrowWindow::ExistingAutoSaveFile() {

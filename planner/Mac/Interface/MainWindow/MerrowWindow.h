@@ -31,7 +31,9 @@
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Mac/Sources/SectionGraphics.h"
 #include "Platform/FastDelegate.h"
+#include "Platform/String.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -268,6 +270,26 @@ private:
 
     // ---- Commands ----
 
+    // A command the window answers itself, on one of its panels or with a
+    // sheet of its own.
+    struct Command {
+        UInt32 commandID;
+        void (*handle)(MerrowWindow& window, const HICommand& command);
+    };
+    // The command's entry of the window's table; null when the window
+    // leaves it to the document window.
+    static const Command* FindCommand(UInt32 commandID);
+    // A printable panel with its print and page setup commands and the
+    // list's name its print jobs take.
+    struct PanelCommands {
+        PrintingPanel& panel;
+        UInt32 print;
+        UInt32 setup;
+        MacFramework::String name;
+    };
+    std::array<PanelCommands, 6> PrintingPanels();
+    void ShowSelectedTask();
+    void DeleteSelectedAppointment();
     RefcountedReference<AppointmentRecord> GetSelectedAppointment() const;
     // The print (or page setup) command of the printable panel the window
     // shows in front: the one holding the keyboard focus, else the left
@@ -303,7 +325,6 @@ private:
     // Writes the changes into the remembered auto-save file, or into a new
     // one (beside the document, else in the data folder) that it remembers.
     void WriteAutoSaveFile();
-    void WriteAutoSaveData(const VantPlatform::FileSpecification& file);
     // The remembered auto-save file while it is there.
     std::optional<VantPlatform::FileSpecification> ExistingAutoSaveFile();
     // $XDG_DATA_HOME/Merrow, made when missing, private to the user.
@@ -326,7 +347,6 @@ private:
     bool mUIStateModified;
     MacFramework::Timer mAutoSaveTimer;
     std::uint32_t mLastAutoSaveSerial = 0;
-    std::size_t mLastAutoSaveSize = 0;
     // Before the panels: the pie charts register in their constructors.
     SectionGraphics mSectionGraphics;
     AppointmentModificationCheck mAppointmentCheck;

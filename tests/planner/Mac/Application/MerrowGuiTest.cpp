@@ -325,8 +325,8 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
     const fs::path snapshot = Picture("gui-snapshot");
     {
         MerrowApplication application;
-        MerrowDocument* document =
-            application.OpenExchangeFile(VantPlatform::FileSpecification(exchange));
+        MerrowDocument* document = application.GetDocumentOpener().OpenExchangeFile(
+            VantPlatform::FileSpecification(exchange));
         auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
@@ -340,7 +340,7 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
 
         // The same window laid out here says where the first row's check
         // box is and what the screen should show.
-        application.OpenFile(plans, false, MacFramework::String());
+        application.GetDocumentOpener().OpenFile(plans, false, MacFramework::String());
         ASSERT_EQ(MerrowDocument::AllDocuments().size(), 1u);
         window = dynamic_cast<MerrowWindow*>(MerrowDocument::AllDocuments()[0]->GetWindow());
         ASSERT_NE(window, nullptr);
@@ -437,7 +437,7 @@ TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
         CarbonDriver driver;
         MerrowApplication application;
         // A document of one task with an event today, not repeating.
-        MerrowDocument* document = application.MakeNewDocument(false);
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(false);
         auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
@@ -513,7 +513,7 @@ TEST_F(MerrowGuiTest, QuitWithAPlacesNameFocusedKeepsTheName) {
         MerrowApplication application;
         // The sample with the places in front; where Home's row and the
         // name field of the place details are.
-        MerrowDocument* document = application.MakeNewDocument(true);
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(true);
         auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
@@ -569,7 +569,7 @@ TEST_F(MerrowGuiTest, TheQuitSheetAnswersWithTheRemindersShowing) {
         ASSERT_TRUE(application.Initialize()); // its menu bar
         // The sample, whose overdue tasks are due, with reminders on and
         // silent: opened, a copy of it is an untitled document.
-        MerrowDocument* sample = application.MakeNewDocument(true);
+        MerrowDocument* sample = application.GetDocumentOpener().MakeNewDocument(true);
         sample->SetRemindersOn(true);
         sample->SetPlaySound(false);
         dynamic_cast<MerrowWindow*>(sample->GetWindow())->ExportSQLiteFile(reminders.string());
@@ -590,7 +590,7 @@ TEST_F(MerrowGuiTest, TheQuitSheetAnswersWithTheRemindersShowing) {
         ASSERT_GT(taskMenu.x, 0);
 
         // Where the save sheet's buttons are when the copy's window asks.
-        application.OpenFile(reminders, false, MacFramework::String());
+        application.GetDocumentOpener().OpenFile(reminders, false, MacFramework::String());
         driver.Pump();
         auto* window = dynamic_cast<MerrowWindow*>(
             MacFramework::Window::GetWindowObject(FrontNonFloatingWindow()));

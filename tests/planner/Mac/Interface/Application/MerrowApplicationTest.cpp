@@ -229,7 +229,7 @@ TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporary
           Case{"unknown", unknown, false, false}}) {
         SCOPED_TRACE(c.name);
         MWUserPrefs::Get().ClearRecentFiles();
-        mApplication->OpenFile(c.path, true, String());
+        mApplication->GetDocumentOpener().OpenFile(c.path, true, String());
         const std::vector<MerrowDocument*> documents = Documents();
         ASSERT_EQ(documents.size(), c.opens ? 1u : 0u);
         std::vector<FileSpecification> recent;
@@ -248,13 +248,14 @@ TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporary
 
 TEST_F(MerrowApplicationTest, TheSameFileTwiceOpensOneDocument) {
     const std::filesystem::path path = SaveSample("Plans.mwd");
-    mApplication->OpenFile(path, true, String());
-    mApplication->OpenFile(path, true, String());
+    mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    mApplication->GetDocumentOpener().OpenFile(path, true, String());
     EXPECT_EQ(Documents().size(), 1u);
 }
 
 TEST_F(MerrowApplicationTest, AMissingSQLiteDocumentIsNotCreated) {
-    EXPECT_ANY_THROW(mApplication->OpenFile(PathOf("Gone.mwsql"), true, String()));
+    EXPECT_ANY_THROW(
+        mApplication->GetDocumentOpener().OpenFile(PathOf("Gone.mwsql"), true, String()));
     EXPECT_FALSE(std::filesystem::exists(PathOf("Gone.mwsql")));
     EXPECT_TRUE(Documents().empty());
 }
@@ -272,7 +273,7 @@ TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentLeavesTheFileAsItWas) {
     }
     const std::string before = Read(path);
     const auto modified = std::filesystem::last_write_time(path);
-    mApplication->OpenFile(path, true, String());
+    mApplication->GetDocumentOpener().OpenFile(path, true, String());
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
@@ -290,7 +291,7 @@ TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentRemovesItsFoldersStaleSaveTe
         Write(".Other.mwsql.0123abcd0123456789abcdef.saving", "crashed first save");
     std::filesystem::last_write_time(crashed, std::filesystem::file_time_type::clock::now() -
                                                   std::chrono::hours(1));
-    mApplication->OpenFile(PathOf("Plans.mwsql"), true, String());
+    mApplication->GetDocumentOpener().OpenFile(PathOf("Plans.mwsql"), true, String());
     EXPECT_EQ(Documents().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(crashed));
 }
@@ -317,7 +318,7 @@ TEST_F(MerrowApplicationTest, ADamagedDocumentOffersItsReadPartUntitled) {
         SCOPED_TRACE(c.name);
         mDriver.ForgetShownAlerts();
         mDriver.AnswerNextAlert(c.answer);
-        mApplication->OpenFile(c.path, true, String());
+        mApplication->GetDocumentOpener().OpenFile(c.path, true, String());
         ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
         if (*c.alert != '\0') {
             EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, c.alert);
@@ -362,7 +363,7 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
         }
         mDriver.ForgetShownAlerts();
         mDriver.AnswerNextAlert(c.answer);
-        mApplication->RecoverAutoSaveFile(info);
+        mApplication->GetDocumentOpener().RecoverAutoSaveFile(info);
         ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
         EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Recover auto-save file?");
         const std::vector<MerrowDocument*> documents = Documents();
@@ -395,7 +396,7 @@ TEST_F(MerrowApplicationTest, AnEmptyAutoSaveFileIsRemovedUnasked) {
         if (titled) {
             info.SetDocumentAlias(VantPlatform::FileSystemAlias(RefOf(document)));
         }
-        mApplication->RecoverAutoSaveFile(info);
+        mApplication->GetDocumentOpener().RecoverAutoSaveFile(info);
         EXPECT_TRUE(mDriver.GetShownAlerts().empty());
         EXPECT_TRUE(Documents().empty());
         EXPECT_FALSE(std::filesystem::exists(autoSave));
@@ -404,7 +405,7 @@ TEST_F(MerrowApplicationTest, AnEmptyAutoSaveFileIsRemovedUnasked) {
 
 TEST_F(MerrowApplicationTest, WithNothingToOpenTheSampleOpens) {
     // A file named at start that is not there is told about, once.
-    mApplication->SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
+    mApplication->GetDocumentOpener().SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
     mApplication->OpenApplication(nullptr, nullptr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
@@ -422,7 +423,7 @@ TEST_F(MerrowApplicationTest, ManyMissingFilesMakeOneAlert) {
     for (int i = 1; i <= 10000; ++i) {
         missing.push_back(PathOf("Gone" + std::to_string(i) + ".mwd").string());
     }
-    mApplication->SetMissingLaunchFiles(missing);
+    mApplication->GetDocumentOpener().SetMissingLaunchFiles(missing);
     mApplication->OpenApplication(nullptr, nullptr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
@@ -441,7 +442,7 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
          {Write("Notes.txt", "not a planner file"), std::filesystem::path("/dev/zero")}) {
         SCOPED_TRACE(path);
         mDriver.ForgetShownAlerts();
-        mApplication->OpenFile(path, true, String());
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
         EXPECT_TRUE(Documents().empty());
         ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
         const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
@@ -580,7 +581,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
     // Option held with the last input.
     mDriver.MoveMouseTo(HIPoint{5, 5}, optionKey);
     mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
-    mApplication->OpenFile(path, false, String());
+    mApplication->GetDocumentOpener().OpenFile(path, false, String());
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Change iCal Sync to Manual?");
     ASSERT_EQ(Documents().size(), 1u);
@@ -592,7 +593,7 @@ TEST_F(MerrowApplicationTest, HoldingOptionOffersToMakeAnAutomaticCalendarSyncMa
     // Without Option (and now manual) nothing is asked.
     mDriver.MoveMouseTo(HIPoint{5, 5}, 0);
     mDriver.ForgetShownAlerts();
-    mApplication->OpenFile(path, false, String());
+    mApplication->GetDocumentOpener().OpenFile(path, false, String());
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
 }
 

@@ -131,7 +131,7 @@ protected:
     // A document of the sample data saved under the name with the left
     // tab on the page, its window closed again.
     std::filesystem::path SaveSample(const std::string& name, int leftPage) {
-        MerrowDocument* document = mApplication->MakeNewDocument(true);
+        MerrowDocument* document = mApplication->GetDocumentOpener().MakeNewDocument(true);
         auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
         window->GetLeftTabs().ShowPage(leftPage);
         const std::filesystem::path path = Write(name, "");
@@ -185,7 +185,8 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
                           Case{"Places.mwd", MerrowWindow::kPlacesPage},
                           Case{"Balance.mwd", MerrowWindow::kBalancePage}}) {
         SCOPED_TRACE(c.name);
-        mApplication->OpenFile(SaveSample(c.name, c.page), false, MacFramework::String());
+        mApplication->GetDocumentOpener().OpenFile(SaveSample(c.name, c.page), false,
+                                                   MacFramework::String());
         mDriver.Pump();
         window = FrontMainWindow();
         ASSERT_NE(window, nullptr);
@@ -284,7 +285,8 @@ protected:
     void OpenFreshWindow() {
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         mDriver.Pump();
-        mWindow = dynamic_cast<MerrowWindow*>(mApplication->MakeNewDocument(true)->GetWindow());
+        mWindow = dynamic_cast<MerrowWindow*>(
+            mApplication->GetDocumentOpener().MakeNewDocument(true)->GetWindow());
         ASSERT_NE(mWindow, nullptr);
         mDocument = &mWindow->GetMerrowDocument();
         mDriver.Pump();
@@ -590,7 +592,7 @@ TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         const std::filesystem::path file =
             SaveSample(std::string(kFocusNames[c.focus]) + ".mwd", MerrowWindow::kOutlinePage);
-        mApplication->OpenFile(file, false, MacFramework::String());
+        mApplication->GetDocumentOpener().OpenFile(file, false, MacFramework::String());
         mDriver.Pump();
         mWindow = FrontMainWindow();
         ASSERT_NE(mWindow, nullptr);
@@ -679,7 +681,7 @@ TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
         const std::filesystem::path file =
             SaveSample(std::string(kFocusNames[c.focus]) + ".mwd", MerrowWindow::kOutlinePage);
-        mApplication->OpenFile(file, false, MacFramework::String());
+        mApplication->GetDocumentOpener().OpenFile(file, false, MacFramework::String());
         mDriver.Pump();
         mWindow = FrontMainWindow();
         ASSERT_NE(mWindow, nullptr);
@@ -759,8 +761,8 @@ TEST_F(MenuCommandsTest, PrintsProposeTheDocumentAndTheListAndAskBeforeReplacing
     // The Documents folder of a home of the test's own.
     const ScopedEnvironment home("HOME", mFolder.c_str());
     const std::filesystem::path documents = PathOf("Documents");
-    mApplication->OpenFile(SaveSample("MyPlan.mwd", MerrowWindow::kOutlinePage), false,
-                           MacFramework::String());
+    mApplication->GetDocumentOpener().OpenFile(SaveSample("MyPlan.mwd", MerrowWindow::kOutlinePage),
+                                               false, MacFramework::String());
     mDriver.Pump();
     mWindow = FrontMainWindow();
     ASSERT_NE(mWindow, nullptr);

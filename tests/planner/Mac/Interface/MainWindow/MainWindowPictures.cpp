@@ -231,7 +231,7 @@ TEST_F(MainWindowPictures, TheRecoveryAlertAndTheAboutWindow) {
             // Cancel: nothing opens and the auto-save file stays.
             PicturingPresenter presenter(mPictures / "recovery-alert.png",
                                          kAlertStdAlertOtherButton);
-            application.RecoverAutoSaveFile(info);
+            application.GetDocumentOpener().RecoverAutoSaveFile(info);
             EXPECT_TRUE(presenter.Written());
         }
         HICommand about{};

@@ -1,0 +1,101 @@
+// DocumentOpener: how the application opens documents. Files by their kind
+// (from the open panel, the command line and open events, the recent
+// files), new and sample documents, documents made from the calendars, and
+// the changes the main windows auto-saved in the previous run. Each
+// document gets its main window through the application's window seams.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class MerrowApplication;
+class MerrowDocument;
+class OpenDocumentInfo;
+
+namespace MacFramework {
+class DocumentWindow;
+class String;
+} // namespace MacFramework
+
+namespace VantPlatform {
+class FileSpecification;
+}
+
+class DocumentOpener {
+public:
+    explicit DocumentOpener(MerrowApplication& application);
+    DocumentOpener(const DocumentOpener&) = delete;
+    DocumentOpener& operator=(const DocumentOpener&) = delete;
+
+    // ---- At start and from open events ----
+
+    // Files named at start that do not exist: the first open event shows
+    // one alert that names the first few and counts them, so that a person
+    // who double-clicked a document learns why it did not open.
+    void SetMissingLaunchFiles(std::vector<std::string> files);
+    // A start without files: the previous run's auto-saved changes are
+    // offered, the favourite documents open, and the sample when no window
+    // opened.
+    void OpenAtStart();
+    // Files given by an open event: the previous run's auto-saved changes
+    // are offered first; one file's failure is shown and the others still
+    // open. A search text selects each document's first matching task.
+    void OpenDocuments(const std::vector<std::filesystem::path>& paths,
+                       const MacFramework::String& searchText);
+
+    // ---- Files ----
+
+    // Opens the file by its kind; a failure to open is shown, except that
+    // exchange and SQLite files pass their exception on. With recordRecent
+    // the file joins the recent files; a search text selects the first
+    // matching task.
+    void OpenFile(const std::filesystem::path& path, bool recordRecent,
+                  const MacFramework::String& searchText);
+    // A binary document: the open one brought forward, else read. Failures
+    // are shown; null then.
+    MerrowDocument* OpenMWDFile(const VantPlatform::FileSpecification& file, bool recordRecent);
+    // Reads the file into a new document in a new main window, bound to
+    // bindTo when given. Null when nothing was opened; every failure has
+    // been shown.
+    MerrowDocument* OpenMerrowDocument(const VantPlatform::FileSpecification& file,
+                                       const VantPlatform::FileSpecification* bindTo,
+                                       bool fromAutoSave);
+    // An exchange file inserted into a new untitled document; failures are
+    // thrown after the document is closed.
+    MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file);
+    // A SQLite document copied into a new untitled document; failures are
+    // thrown after the document is closed.
+    MerrowDocument* OpenSQLiteFile(const std::filesystem::path& path);
+    // Offers to recover the auto-saved changes of a previous run's window.
+    void RecoverAutoSaveFile(const OpenDocumentInfo& info);
+    // The open panel: any number of documents of the kinds Merrow reads;
+    // the application's ChooseFile takes the answer.
+    void OpenFileDialog();
+
+    // ---- New documents ----
+
+    MerrowDocument* MakeNewDocument(bool withSampleData);
+    MacFramework::DocumentWindow* MakeNewWindow(MerrowDocument* document);
+    // The sample, made fresh and dated today.
+    MerrowDocument* OpenSampleData();
+    // A new document holding the calendars' events, when calendar sync is
+    // on; failures are thrown after the document is closed.
+    void NewDocumentFromCalendars();
+
+private:
+    void ReportMissingLaunchFiles();
+    // The open-error alert for a file that is no document and that no
+    // conversion takes.
+    static void ShowUnreadableFileAlert(const std::filesystem::path& path);
+    // Runs the steps after the read; closes the window on any failure.
+    MerrowDocument* FinishOpening(MerrowDocument* document, MacFramework::DocumentWindow* window,
+                                  const VantPlatform::FileSpecification& file,
+                                  const VantPlatform::FileSpecification* bindTo);
+    // Closes the document, or its window when it has one.
+    static void Discard(MerrowDocument* document);
+    void OfferManualCalendarSync(MerrowDocument& document);
+
+    MerrowApplication& mApplication;
+    std::vector<std::string> mMissingLaunchFiles;
+};
