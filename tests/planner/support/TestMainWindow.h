@@ -1,13 +1,15 @@
 // The main window that tests of documents and views open a document in: a
 // framework document window that answers the document's main-window
 // interface, counts its timers' suspensions, carries a state the test may
-// replace, and owns the views a test puts in it.
+// replace, and owns the views a test puts in it. It is also what the views
+// made in it ask of their window (MainWindowServices).
 #pragma once
 
 #include "Engine/StorableObject.h"
 #include "Engine/Wish.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/RootControl.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Mac/Sources/SectionGraphics.h"
@@ -23,7 +25,9 @@ class MerrowDocument;
 
 namespace TestSupport {
 
-class TestMainWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
+class TestMainWindow : public MacFramework::DocumentWindow,
+                       public MerrowMainWindow,
+                       public MainWindowServices {
 public:
     // A hidden document window showing the document. When given, *gone
     // becomes true as the window is destroyed (windows delete themselves on

@@ -112,12 +112,12 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     , mAppointmentCheck(*this, *document)
     , mSplitter(GetRootControl(), 0.5)
     , mLeftTabs(mSplitter, 0, 0)
-    , mOutlinePanel(mLeftTabs, *document)
-    , mToDoListPanel(mLeftTabs, *document)
+    , mOutlinePanel(mLeftTabs, *document, *this)
+    , mToDoListPanel(mLeftTabs, *document, *this)
     , mPlacesPanel(mLeftTabs, *document)
-    , mBalancePanel(mLeftTabs, *document)
+    , mBalancePanel(mLeftTabs, *document, *this)
     , mRightSplitter(mSplitter, 0.5)
-    , mDetailsPanel(mRightSplitter, *document)
+    , mDetailsPanel(mRightSplitter, *document, *this)
     , mCalendarTabs(mRightSplitter, 0, 0)
     , mMonthPanel(mCalendarTabs, *document)
     , mWeekPanel(mCalendarTabs, *document)
@@ -732,7 +732,7 @@ OSStatus MerrowWindow::ProcessCommand(const HICommand& command, UInt32 modifiers
             Vantrell::Merrow::ICalSyncManager::kBlock);
         return noErr;
     case kICalSettingsCommand:
-        Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*mDocument);
+        Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*mDocument, *this);
         return noErr;
     case kHotSyncHistoryCommand:
         (new SyncStatusSheet(*mDocument))->ShowSheet(*this);

@@ -85,7 +85,8 @@ private:
 
 } // namespace
 
-ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document)
+ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document,
+                             MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
     , mPriorityList(document.GetDataSet())
     , mDocument(&document)
@@ -104,6 +105,7 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button"),
                     kUpdateCommand, false) {
     SetPrintable(mWishList);
+    mWishList.SetMainWindowServices(&window);
     mUpdateButton.UseSmallVersion();
     mIncludeClosedCheckBox.UseSmallVersion();
     mIncludeClosedCheckBox.mAlignment = kAlignControlLeft;

@@ -66,7 +66,7 @@ protected:
         : mDocument((Carbon::EnsureGuiApplication(), new MerrowDocument(false)))
         , mOutline(mDocument->GetDataSet(), outline)
         , mWindow(new TestSupport::TestMainWindow(mDocument, &mWindowGone)) {
-        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument);
+        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
         InstallUpdateCounter();
         Frame(*mPanel);
         ShowWindow(mWindow->GetWindowRef());
@@ -339,7 +339,7 @@ TEST_F(ToDoListPanelTest, ALockedStateReopensInTheSameOrder) {
     mPanel->Write(state);
 
     mOutline["D"]->SetWishImportance(9);
-    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
     Frame(reopened);
     Read(reopened, state);
     reopened.InitialDisplay();
@@ -369,7 +369,7 @@ TEST_F(ToDoListPanelTest, ThePageFormatIsSavedAndReadBack) {
     VectorOutputStream state;
     mPanel->Write(state);
 
-    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
     Read(reopened, state);
     PMOrientation orientation = kPMPortrait;
     ASSERT_NE(reopened.GetWishList().GetPageFormat().Get(), nullptr);
