@@ -44,6 +44,7 @@ class SyncInfoEnumerator;
 class SyncInfoRecord;
 class WishEnumerator;
 class WishIDIndex;
+class WishCursor;
 class WishMonitor;
 template <typename T>
 class DualChannel;
@@ -327,6 +328,32 @@ public:
     // document's default start time.
     Time GetEffectiveSelectedAppointmentTime() const;
 
+    // The list cursors the views show (the outline, the To Do list, the
+    // done tasks) register here while they are in use, so that a
+    // synchronisation from outside the user can hold back their notices
+    // (ContextAggregator) without asking any window for them. The
+    // registration ends with its handle, which must not outlive the data
+    // set.
+    class ListCursorRegistration {
+    public:
+        ListCursorRegistration() = default;
+        ListCursorRegistration(ListCursorRegistration&& other) noexcept;
+        ListCursorRegistration& operator=(ListCursorRegistration&& other) noexcept;
+        ~ListCursorRegistration();
+        // Ends the registration now; nothing when there is none.
+        void Reset() noexcept;
+
+    private:
+        friend class Context;
+        ListCursorRegistration(Context& context, WishCursor& cursor);
+
+        Context* mContext = nullptr;
+        WishCursor* mCursor = nullptr;
+    };
+    [[nodiscard]] ListCursorRegistration RegisterListCursor(WishCursor& cursor);
+    // The registered cursors, in the order they registered.
+    const std::vector<WishCursor*>& GetListCursors() const { return mListCursors; }
+
     // The outline.
     Wish FindFirstWish();
     Wish FindLastWish();
@@ -511,4 +538,5 @@ private:
     std::uint64_t mOutlineLinkGeneration = 0;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
+    std::vector<WishCursor*> mListCursors;
 };

@@ -1,16 +1,13 @@
 // What a planner document needs of its main window beyond the framework's
 // document window: the window's user-interface state, which the document
 // file carries as its 'CXUI' slot, the window's timers, which a calendar
-// sync suspends, its To Do list's scripting object and its list cursors.
+// sync suspends, and its To Do list's scripting object.
 // The main window implements it beside its document-window base; the
 // document finds it from its window. What the panels ask of their window is
 // the views' own business (MainWindowServices).
 #pragma once
 
-#include <array>
-
 class StorableObject;
-class WishCursor;
 
 namespace AppleEventWrappers {
 class Object;
@@ -30,6 +27,4 @@ public:
     // A scripting object made for one request (its first token reference
     // is the caller's), or null when the window shows no To Do list.
     virtual AppleEventWrappers::Object* GetToDoListObject() = 0;
-    // The list cursors a calendar sync keeps in step; each null when absent.
-    virtual std::array<WishCursor*, 3> GetWishCursors() = 0;
 };

@@ -14,7 +14,6 @@
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Mac/Sources/SectionGraphics.h"
 
-#include <array>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -38,7 +37,6 @@ public:
     void SuspendAllTimers() override { ++mSuspended; }
     void ResumeAllTimers() override { ++mResumed; }
     AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return mWishCursors; }
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
@@ -76,9 +74,6 @@ public:
         return made;
     }
 
-    // The list cursors the window reports; each null unless the test sets
-    // it.
-    std::array<WishCursor*, 3> mWishCursors{};
     bool mUIStateModified = false;
     int mSuspended = 0;
     int mResumed = 0;

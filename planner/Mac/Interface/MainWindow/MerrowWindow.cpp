@@ -264,11 +264,6 @@ AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
     return &mToDoListPanel;
 }
 
-std::array<WishCursor*, 3> MerrowWindow::GetWishCursors() {
-    return {mOutlinePanel.GetOutline().GetCursor(), mToDoListPanel.GetWishList().GetCursor(),
-            mBalancePanel.GetWishList().GetCursor()};
-}
-
 void MerrowWindow::DisplayWishTimePanel(const Wish&) {
     mDetailsPanel.DisplayWishTimePanel();
 }

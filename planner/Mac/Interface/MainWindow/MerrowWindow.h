@@ -151,7 +151,6 @@ public:
     void SuspendAllTimers() override;
     void ResumeAllTimers() override;
     AppleEventWrappers::Object* GetToDoListObject() override;
-    std::array<WishCursor*, 3> GetWishCursors() override;
 
     // ---- What the panels ask of the window ----
 

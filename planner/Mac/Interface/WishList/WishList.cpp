@@ -276,12 +276,16 @@ void WishList::Initialize() {
 
 void WishList::FinishConstruction(WishCursor* cursor) {
     mCursor = cursor;
+    if (mCursor != nullptr) {
+        mCursorRegistration = GetContext().RegisterListCursor(*mCursor);
+    }
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor);
 }
 
 WishList::~WishList() {
     // The cursor goes first; its monitor part must not leave it afterwards.
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
+    mCursorRegistration.Reset();
     delete mCursor;
     mCursor = nullptr;
     mLifetime.reset();
@@ -608,6 +612,7 @@ bool WishList::MakeWishVisible(Wish wish) {
 
 void WishList::ReplaceCursor(WishCursor* cursor) {
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
+    mCursorRegistration.Reset();
     delete mCursor;
     FinishConstruction(cursor);
     CursorChanged();

@@ -9,6 +9,7 @@
 // field's live text.
 #pragma once
 
+#include "Engine/Context.h"
 #include "Engine/ContextMonitor.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/Time.h"
@@ -271,6 +272,8 @@ protected:
 
     MerrowDocument& mDocument;
     WishCursor* mCursor = nullptr;
+    // The cursor on its data set's list, for a synchronisation to hold back.
+    Context::ListCursorRegistration mCursorRegistration;
     ObjectLocator<WishID> mLocator;
     MacFramework::TextView mTextField;
     std::int32_t mScrollOffset = 0;

@@ -75,7 +75,7 @@ TEST_F(DetailsPanelTest, ThePageFollowsTheSelection) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.page);
-        Vantrell::Merrow::ContextAggregator sync(Document(), nullptr, nullptr, nullptr);
+        Vantrell::Merrow::ContextAggregator sync(Document(), {});
         const int before = Page();
         row.select();
         EXPECT_EQ(Page(), before) << "nothing heard during the sync";

@@ -183,6 +183,15 @@ protected:
 
 } // namespace
 
+// An update replaces the list's cursor: the data set then lists the new
+// cursor alone, so a later sync never reaches the one that was deleted.
+TEST_F(ToDoListPanelTest, TheDataSetListsTheListsCurrentCursorOnly) {
+    const std::vector<WishCursor*>& registered = mDocument->GetDataSet().GetListCursors();
+    EXPECT_EQ(registered, std::vector<WishCursor*>{mPanel->GetWishList().GetCursor()});
+    mPanel->Update();
+    EXPECT_EQ(registered, std::vector<WishCursor*>{mPanel->GetWishList().GetCursor()});
+}
+
 TEST_F(ToDoListPanelTest, ManyChangesWhileUnlockedGiveOneUpdate) {
     EXPECT_TRUE(mPanel->IsLocked());
     mOutline["A"]->SetWishImportance(2);
