@@ -193,6 +193,14 @@ public:
     // What is remembered about the partner; never empty.
     virtual RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) = 0;
     [[nodiscard]] virtual std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() = 0;
+    // Forgets what is remembered about the partner; an unknown partner is
+    // ignored. The base keeps no partners of its own and throws unimpErr.
+    virtual void DestroySyncInfo(ContextID partner);
+    // Forgets the partners for good: what is remembered about each, their
+    // copies of conflicting records, and the deleted records that only they
+    // still needed. It cannot be undone: the undo history ends before and
+    // after.
+    void ForgetPartners(const std::vector<ContextID>& partners);
 
     // Bookkeeping.
     // When the data set was created on the platform with that index; 0 when
