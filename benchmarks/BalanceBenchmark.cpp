@@ -51,7 +51,7 @@ public:
         mWindow = new TestSupport::TestMainWindow(mDocument);
         const Rect bounds{40, 40, 760, 940};
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &bounds);
-        mPanel = &mWindow->AddView<BalancePanel>(*mDocument);
+        mPanel = &mWindow->AddView<BalancePanel>(*mDocument, *mWindow);
         mPanel->SetBounds(CGRectMake(0, 0, 900, 720));
         mChart = &mPanel->GetDesiredChart();
         mChart->SetBounds(CGRectMake(0, 20, 400, 400));

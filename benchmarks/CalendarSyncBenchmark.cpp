@@ -27,7 +27,6 @@
 #include <CoreFoundation/CFString.h>
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -53,7 +52,6 @@ public:
 
     DesktopContext& GetDataSet() override { return *this; }
     std::string GetListedName() override { return "Benchmark"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
     Vantrell::Merrow::ICalCalendarSynchronizer* GetICalCalendarSynchronizer() override {

@@ -129,7 +129,6 @@ class BenchmarkDocument : public Vantrell::Merrow::SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mContext; }
     std::string GetListedName() override { return "Generated.mwd"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
 

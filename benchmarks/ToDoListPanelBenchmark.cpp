@@ -9,6 +9,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishCursor.h"
 #include "Interface/Control.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -33,6 +34,17 @@ public:
         : Control((Carbon::RetainView(content), content)) {}
 };
 
+// A bare window's answers: it shows no details and edits no events.
+class NoWindowServices : public MainWindowServices {
+public:
+    void DisplayWishTimePanel(const Wish&) override {}
+    void DisplayWishNotesPanel(const Wish&) override {}
+    AppointmentModificationCheck* GetAppointmentModificationCheck() override { return nullptr; }
+    void RegisterPieChart(MerrowPieChart*) override {}
+    void UnregisterPieChart(MerrowPieChart*) override {}
+    Vantrell::Image* GetToplevelGraphic(int) override { return nullptr; }
+};
+
 void BM_TickToNewOrderInAnUnlockedList(benchmark::State& state) {
     // No completed-task script: the hook looks for one and finds none.
     ::setenv("XDG_DATA_HOME", BenchmarkScratchFolder().c_str(), 1);
@@ -49,7 +61,8 @@ void BM_TickToNewOrderInAnUnlockedList(benchmark::State& state) {
     HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
     {
         ContentRoot root(content);
-        ToDoListPanel panel(root, *document);
+        NoWindowServices services;
+        ToDoListPanel panel(root, *document, services);
         panel.SetBounds(CGRectMake(0, 0, 500, 600));
         panel.SetHorizontalFrame(0, 500);
         panel.SetVerticalFrame(0, 600);
@@ -90,7 +103,8 @@ void BM_ListRebuiltAfterAnUpdate(benchmark::State& state) {
     HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
     {
         ContentRoot root(content);
-        ToDoListPanel panel(root, *document);
+        NoWindowServices services;
+        ToDoListPanel panel(root, *document, services);
         panel.SetBounds(CGRectMake(0, 0, 500, 600));
         panel.SetHorizontalFrame(0, 500);
         panel.SetVerticalFrame(0, 600);

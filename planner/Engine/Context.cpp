@@ -11,8 +11,10 @@
 #include "Platform/DebugBlock.h"
 #include "Platform/DualChannel.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 constexpr std::int32_t kUndoDepth = 10;
@@ -63,6 +65,44 @@ Context::Context()
 
 Context::~Context() {
     SerialRegistry::Get().Remove(mSerial);
+}
+
+Context::ListCursorRegistration::ListCursorRegistration(Context& context, WishCursor& cursor)
+    : mContext(&context)
+    , mCursor(&cursor) {
+    context.mListCursors.push_back(&cursor);
+}
+
+Context::ListCursorRegistration::ListCursorRegistration(ListCursorRegistration&& other) noexcept
+    : mContext(std::exchange(other.mContext, nullptr))
+    , mCursor(std::exchange(other.mCursor, nullptr)) {}
+
+Context::ListCursorRegistration&
+Context::ListCursorRegistration::operator=(ListCursorRegistration&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        mContext = std::exchange(other.mContext, nullptr);
+        mCursor = std::exchange(other.mCursor, nullptr);
+    }
+    return *this;
+}
+
+Context::ListCursorRegistration::~ListCursorRegistration() {
+    Reset();
+}
+
+void Context::ListCursorRegistration::Reset() noexcept {
+    if (mContext == nullptr) {
+        return;
+    }
+    std::vector<WishCursor*>& cursors = mContext->mListCursors;
+    cursors.erase(std::find(cursors.begin(), cursors.end(), mCursor));
+    mContext = nullptr;
+    mCursor = nullptr;
+}
+
+Context::ListCursorRegistration Context::RegisterListCursor(WishCursor& cursor) {
+    return ListCursorRegistration(*this, cursor);
 }
 
 Context* Context::FindBySerial(std::uint64_t serial) {

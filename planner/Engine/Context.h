@@ -44,6 +44,7 @@ class SyncInfoEnumerator;
 class SyncInfoRecord;
 class WishEnumerator;
 class WishIDIndex;
+class WishCursor;
 class WishMonitor;
 template <typename T>
 class DualChannel;
@@ -192,6 +193,14 @@ public:
     // What is remembered about the partner; never empty.
     virtual RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) = 0;
     [[nodiscard]] virtual std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() = 0;
+    // Forgets what is remembered about the partner; an unknown partner is
+    // ignored. The base keeps no partners of its own and throws unimpErr.
+    virtual void DestroySyncInfo(ContextID partner);
+    // Forgets the partners for good: what is remembered about each, their
+    // copies of conflicting records, and the deleted records that only they
+    // still needed. It cannot be undone: the undo history ends before and
+    // after.
+    void ForgetPartners(const std::vector<ContextID>& partners);
 
     // Bookkeeping.
     // When the data set was created on the platform with that index; 0 when
@@ -326,6 +335,32 @@ public:
     // The selected occurrence's time; an all-day occurrence starts at the
     // document's default start time.
     Time GetEffectiveSelectedAppointmentTime() const;
+
+    // The list cursors the views show (the outline, the To Do list, the
+    // done tasks) register here while they are in use, so that a
+    // synchronisation from outside the user can hold back their notices
+    // (ContextAggregator) without asking any window for them. The
+    // registration ends with its handle, which must not outlive the data
+    // set.
+    class ListCursorRegistration {
+    public:
+        ListCursorRegistration() = default;
+        ListCursorRegistration(ListCursorRegistration&& other) noexcept;
+        ListCursorRegistration& operator=(ListCursorRegistration&& other) noexcept;
+        ~ListCursorRegistration();
+        // Ends the registration now; nothing when there is none.
+        void Reset() noexcept;
+
+    private:
+        friend class Context;
+        ListCursorRegistration(Context& context, WishCursor& cursor);
+
+        Context* mContext = nullptr;
+        WishCursor* mCursor = nullptr;
+    };
+    [[nodiscard]] ListCursorRegistration RegisterListCursor(WishCursor& cursor);
+    // The registered cursors, in the order they registered.
+    const std::vector<WishCursor*>& GetListCursors() const { return mListCursors; }
 
     // The outline.
     Wish FindFirstWish();
@@ -511,4 +546,5 @@ private:
     std::uint64_t mOutlineLinkGeneration = 0;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;
+    std::vector<WishCursor*> mListCursors;
 };

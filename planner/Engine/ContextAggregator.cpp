@@ -40,12 +40,12 @@ void ContextAggregator::WishCursorAggregator::SyncSucceeded() {
         &WishCursorMonitor::CursorChanged);
 }
 
-ContextAggregator::ContextAggregator(Context& context, WishCursor* first, WishCursor* second,
-                                     WishCursor* third)
+ContextAggregator::ContextAggregator(Context& context, const std::vector<WishCursor*>& cursors)
     : mContext(context) {
-    mCursorAggregators[0] = std::make_unique<WishCursorAggregator>(first);
-    mCursorAggregators[1] = std::make_unique<WishCursorAggregator>(second);
-    mCursorAggregators[2] = std::make_unique<WishCursorAggregator>(third);
+    mCursorAggregators.reserve(cursors.size());
+    for (WishCursor* cursor : cursors) {
+        mCursorAggregators.push_back(std::make_unique<WishCursorAggregator>(cursor));
+    }
     mActive = true;
     mContext.GetActionQueue().PushAggregator(this);
     mContext.GetAppointmentUIChannel().PushAggregator(this);

@@ -13,8 +13,8 @@
 #include "Engine/WishMonitor.h"
 #include "Platform/ActionQueueMonitor.h"
 
-#include <array>
 #include <memory>
+#include <vector>
 
 class Context;
 class WishCursor;
@@ -52,8 +52,9 @@ public:
 
     // Pushes the cursor aggregators, then itself in front of the action
     // queue, appointment, task, place and selection channels. Cursors may be
-    // null.
-    ContextAggregator(Context& context, WishCursor* first, WishCursor* second, WishCursor* third);
+    // null; a synchronisation of an open document passes the data set's
+    // registered list cursors (Context::GetListCursors).
+    ContextAggregator(Context& context, const std::vector<WishCursor*>& cursors);
     ContextAggregator(const ContextAggregator&) = delete;
     ContextAggregator& operator=(const ContextAggregator&) = delete;
     // An aggregation that was neither ended as succeeded nor as failed ends
@@ -143,7 +144,7 @@ private:
     bool mPlacesChanged = false;
     // Whether the aggregators are pushed.
     bool mActive = false;
-    std::array<std::unique_ptr<WishCursorAggregator>, 3> mCursorAggregators;
+    std::vector<std::unique_ptr<WishCursorAggregator>> mCursorAggregators;
 };
 
 } // namespace Vantrell::Merrow

@@ -15,6 +15,7 @@
 #include "Engine/WishDataSynchronizer.h"
 #include "Engine/WishLocationSynchronizer.h"
 #include "Engine/WishRecord.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ThrowIfError.h"
 #include "STL/AppointmentRecord.h"
@@ -340,6 +341,21 @@ void Context::ExchangeSyncInfoDescriptions(Context& other) {
     if (theirs && myself) {
         theirs->SetRemoteDescription(myself->GetRemoteDescription());
     }
+}
+
+void Context::DestroySyncInfo(ContextID) {
+    ThrowIfError(unimpErr);
+}
+
+void Context::ForgetPartners(const std::vector<ContextID>& partners) {
+    ActionQueue& queue = GetActionQueue();
+    queue.CantUndo();
+    for (const ContextID partner : partners) {
+        DestroySyncInfo(partner);
+        DestroyAnnotationsForContext(partner);
+    }
+    DestroyUnnecessaryRecords(false);
+    queue.CantUndo();
 }
 
 std::unique_ptr<Vantrell::Merrow::Checkpoint> Context::NewCheckpoint() {

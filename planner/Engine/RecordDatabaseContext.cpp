@@ -170,6 +170,10 @@ std::unique_ptr<SyncInfoEnumerator> RecordDatabaseContext::AllSyncInfo() {
     return mSyncs->AllSyncInfo();
 }
 
+void RecordDatabaseContext::DestroySyncInfo(ContextID partner) {
+    mSyncs->Destroy(partner);
+}
+
 WishID RecordDatabaseContext::GetFirstWishID() {
     return mWishes->GetFirstWishID();
 }

@@ -54,6 +54,7 @@ public:
     std::uint32_t GetCurrentModificationStamp() const override;
     RefcountedReference<SyncInfoRecord> LookupSyncInfo(ContextID partner) override;
     [[nodiscard]] std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() override;
+    void DestroySyncInfo(ContextID partner) override;
     WishID GetFirstWishID() override;
     WishID GetLastWishID() override;
     void SetFirstWishID(WishID id) override;

@@ -32,6 +32,8 @@ public:
     [[nodiscard]] std::unique_ptr<SyncInfoEnumerator> AllSyncInfo() const;
     // Forgets the partner of the record.
     void Destroy(const RefcountedReference<SyncInfoRecord>& record);
+    // Forgets the partner; nothing when it is not known.
+    void Destroy(ContextID remote) { mSyncInfo.erase(remote); }
 
     std::uint32_t GetCurrentModificationStamp() const { return mCurrentModificationStamp; }
     void IncrementCurrentModificationStamp() { ++mCurrentModificationStamp; }

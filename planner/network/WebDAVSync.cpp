@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <vector>
 
 namespace Vantrell::Merrow {
 
@@ -30,7 +31,7 @@ constexpr std::uint32_t kCategory = 'WDsy';
 constexpr int kNotFound = 404;
 
 std::unique_ptr<ContextAggregator> PlainAggregator(Context& context) {
-    return std::make_unique<ContextAggregator>(context, nullptr, nullptr, nullptr);
+    return std::make_unique<ContextAggregator>(context, std::vector<WishCursor*>{});
 }
 
 // Makes the file an empty one that only the user may read, for SQLite to

@@ -47,7 +47,7 @@ public:
     WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
                Completion completion);
     // The merge runs under the aggregator the factory makes (a document
-    // gives its own, which also tells its window's cursors).
+    // gives its own, which also holds back its views' list cursors).
     WebDAVSync(WebDAV::Connector connector, Context& context, std::string url,
                Completion completion, AggregatorFactory aggregator);
     WebDAVSync(const WebDAVSync&) = delete;

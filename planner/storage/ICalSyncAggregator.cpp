@@ -7,11 +7,7 @@
 namespace Vantrell::Merrow {
 
 ICalSyncAggregator::ICalSyncAggregator(SyncedDocument& document)
-    : ICalSyncAggregator(document, document.GetWishCursors()) {}
-
-ICalSyncAggregator::ICalSyncAggregator(SyncedDocument& document,
-                                       const std::array<WishCursor*, 3>& cursors)
-    : ContextAggregator(document.GetDataSet(), cursors[0], cursors[1], cursors[2])
+    : ContextAggregator(document.GetDataSet(), document.GetDataSet().GetListCursors())
     , mDocument(document) {
     ReminderDatabase& reminders = document.GetDataSet().GetReminderDB();
     reminders.PushAggregator(this);

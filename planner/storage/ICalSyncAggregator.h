@@ -9,18 +9,14 @@
 #include "Engine/ContextAggregator.h"
 #include "Engine/ReminderMonitor.h"
 
-#include <array>
-
-class WishCursor;
-
 namespace Vantrell::Merrow {
 
 class SyncedDocument;
 
 class ICalSyncAggregator : public ContextAggregator, public ReminderMonitor {
 public:
-    // Pushes itself on the document's channels (with its main window's
-    // cursors, where there is one) and suspends the document's timers.
+    // Pushes itself on the document's channels (with the list cursors
+    // registered on its data set) and suspends the document's timers.
     explicit ICalSyncAggregator(SyncedDocument& document);
     // An aggregation neither succeeded nor failed ends as failed.
     ~ICalSyncAggregator() override;
@@ -33,8 +29,6 @@ public:
     void PopAggregators() override;
 
 private:
-    ICalSyncAggregator(SyncedDocument& document, const std::array<WishCursor*, 3>& cursors);
-
     SyncedDocument& mDocument;
     bool mRemindersChanged = false;
     // Whether the aggregators are pushed and the timers suspended.

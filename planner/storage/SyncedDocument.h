@@ -1,18 +1,15 @@
 // What a synchronisation from outside the user (the phone, a calendar sync)
-// needs of an open document: its data set, its name, the cursors of its
-// main window, its timers, its calendar synchronizer, and the list of open
-// documents. The planner's document class derives from it. The list is
-// taken from the one registry of open documents (through OpenDocument).
-// Main thread only.
+// needs of an open document: its data set, its name, its timers, its
+// calendar synchronizer, and the list of open documents. The list cursors
+// of its views register on the data set itself. The planner's document
+// class derives from it. The list is taken from the one registry of open
+// documents (through OpenDocument). Main thread only.
 #pragma once
 
 #include "storage/OpenDocument.h"
 
-#include <array>
 #include <string>
 #include <vector>
-
-class WishCursor;
 
 namespace Vantrell::Merrow {
 
@@ -31,8 +28,6 @@ public:
     // name, else the localized "(Unsaved)"; UTF-8. (Named apart from the
     // window framework's GetDisplayName, which a document class also has.)
     virtual std::string GetListedName() = 0;
-    // The main window's three wish cursors; each null when there is none.
-    virtual std::array<WishCursor*, 3> GetWishCursors() = 0;
     virtual void SuspendAllTimers() = 0;
     virtual void ResumeAllTimers() = 0;
     // The synchronizer that syncs the document with the calendar; null for a

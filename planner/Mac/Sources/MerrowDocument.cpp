@@ -434,13 +434,6 @@ std::string MerrowDocument::GetListedName() {
     return String::Localized("(Unsaved)", "description of unsaved file").to_utf8();
 }
 
-std::array<WishCursor*, 3> MerrowDocument::GetWishCursors() {
-    if (MerrowMainWindow* window = GetMainWindowPart()) {
-        return window->GetWishCursors();
-    }
-    return {};
-}
-
 // ---- Exchange-file inserts ----
 
 void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,

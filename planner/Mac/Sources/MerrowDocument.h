@@ -146,7 +146,6 @@ public:
 
     DesktopContext& GetDataSet() override { return *this; }
     std::string GetListedName() override;
-    std::array<WishCursor*, 3> GetWishCursors() override;
     // The reminders timer, the main window's timers, the reminder window's.
     void SuspendAllTimers() override;
     void ResumeAllTimers() override;

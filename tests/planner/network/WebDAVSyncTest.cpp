@@ -110,7 +110,7 @@ struct ViewCounts : public WishMonitor, public ActionQueueMonitor {
 class NotingAggregator : public ContextAggregator {
 public:
     NotingAggregator(Context& context, int& broadcasts)
-        : ContextAggregator(context, nullptr, nullptr, nullptr)
+        : ContextAggregator(context, {})
         , mBroadcasts(broadcasts) {}
     void BroadcastChanges() override {
         ++mBroadcasts;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using MacFramework::String;
 using Vantrell::Merrow::ContextAggregator;
 
@@ -82,7 +85,7 @@ struct Fixture {
 TEST(ContextAggregator, ARenameAloneSendsOneSummaryAndOneSerialChange) {
     Fixture f;
     f.remote.FindWishByName("Paint")->SetName(String::UTF8("Paint the house"));
-    ContextAggregator aggregator(f.local, nullptr, nullptr, nullptr);
+    ContextAggregator aggregator(f.local, {});
     f.local.SyncWith(f.remote);
     EXPECT_EQ(f.counts.mOther, 0);
     EXPECT_EQ(f.counts.mChangedWishes, 0);
@@ -96,7 +99,7 @@ TEST(ContextAggregator, ARenameAloneSendsOneSummaryAndOneSerialChange) {
 TEST(ContextAggregator, NothingChangedSendsNothing) {
     Fixture f;
     const std::uint32_t serial = f.local.GetActionQueue().GetCurrentSerialNumber();
-    ContextAggregator aggregator(f.local, nullptr, nullptr, nullptr);
+    ContextAggregator aggregator(f.local, {});
     f.local.SyncWith(f.remote);
     aggregator.SyncSucceeded();
     EXPECT_EQ(f.counts.mChangedWishes, 0);
@@ -114,7 +117,7 @@ TEST(ContextAggregator, FailureAndDestructionWithdrawWithoutSummary) {
         cursor.AddMonitor(&cursorCounts);
         f.remote.FindWishByName("Paint")->SetName(String::UTF8("Paint the house"));
         {
-            ContextAggregator aggregator(f.local, &cursor, nullptr, nullptr);
+            ContextAggregator aggregator(f.local, {&cursor, nullptr});
             CancelAt cancel(5);
             EXPECT_THROW(f.local.SyncWith(f.remote, cancel), ProgressMonitor::UserCanceled);
             if (!destroyOnly) {
@@ -138,7 +141,7 @@ TEST(ContextAggregator, CursorChangesAreSummarisedOnce) {
     EmptyCursor cursor(f.local.GetWishDataChannel());
     CursorCounts cursorCounts;
     cursor.AddMonitor(&cursorCounts);
-    ContextAggregator aggregator(f.local, nullptr, &cursor, nullptr);
+    ContextAggregator aggregator(f.local, {nullptr, &cursor});
     cursor.Broadcast(&WishCursorMonitor::CursorChanged);
     cursor.Broadcast(&WishCursorMonitor::CursorChanged);
     EXPECT_EQ(cursorCounts.mChanges, 0);
@@ -146,4 +149,28 @@ TEST(ContextAggregator, CursorChangesAreSummarisedOnce) {
     aggregator.SyncSucceeded();
     EXPECT_EQ(cursorCounts.mChanges, 1);
     EXPECT_EQ(cursor.GetAggregator(), nullptr);
+}
+
+// The data set lists the cursors whose registration lives, in the order
+// they registered; a moved handle carries its registration along.
+TEST(ContextAggregator, ListCursorsAreListedWhileTheirRegistrationLives) {
+    DesktopContext context(false);
+    EmptyCursor first(context.GetWishDataChannel());
+    EmptyCursor second(context.GetWishDataChannel());
+    using Cursors = std::vector<WishCursor*>;
+    {
+        Context::ListCursorRegistration a = context.RegisterListCursor(first);
+        Context::ListCursorRegistration b = context.RegisterListCursor(second);
+        EXPECT_EQ(context.GetListCursors(), (Cursors{&first, &second}));
+
+        Context::ListCursorRegistration moved = std::move(a);
+        EXPECT_EQ(context.GetListCursors(), (Cursors{&first, &second}));
+        // Taking the second's registration ends the first's.
+        moved = std::move(b);
+        EXPECT_EQ(context.GetListCursors(), (Cursors{&second}));
+        moved.Reset();
+        EXPECT_TRUE(context.GetListCursors().empty());
+        // The moved-from handles end nothing as they go.
+    }
+    EXPECT_TRUE(context.GetListCursors().empty());
 }

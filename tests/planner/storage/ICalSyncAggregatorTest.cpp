@@ -122,12 +122,13 @@ TEST(ICalSyncAggregator, FailureAndDestructionRestoreWithoutSummary) {
     }
 }
 
-TEST(ICalSyncAggregator, TheMainWindowsCursorsAreCollectedToo) {
+TEST(ICalSyncAggregator, TheRegisteredListCursorsAreCollectedToo) {
     Fixture f;
     EmptyCursor cursor(f.document.mContext.GetWishDataChannel());
     CursorHeard cursorHeard;
     cursor.AddMonitor(&cursorHeard);
-    f.document.mCursors = {nullptr, &cursor, nullptr};
+    const Context::ListCursorRegistration registration =
+        f.document.mContext.RegisterListCursor(cursor);
     ICalSyncAggregator aggregator(f.document);
     cursor.Broadcast(&WishCursorMonitor::CursorChanged);
     cursor.Broadcast(&WishCursorMonitor::CursorChanged);

@@ -21,7 +21,6 @@
 
 #include <MacErrors.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -160,7 +159,6 @@ class SeamDocument : public Vantrell::Merrow::SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mDataSet; }
     std::string GetListedName() override { return "Plan"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
 

@@ -1,14 +1,12 @@
 // An open document for the tests of synchronisations from outside the user:
 // a data part (the data set with its calendar bookkeeping), a file name (none: the localized
-// "(Unsaved)"), the cursors of a main window when the test gives some, and counts of its timers
-// being suspended and resumed.
+// "(Unsaved)"), and counts of its timers being suspended and resumed.
 #pragma once
 
 #include "Platform/String.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/SyncedDocument.h"
 
-#include <array>
 #include <string>
 
 namespace TestSupport {
@@ -26,13 +24,11 @@ public:
         return MacFramework::String::Localized("(Unsaved)", "description of unsaved file")
             .to_utf8();
     }
-    std::array<WishCursor*, 3> GetWishCursors() override { return mCursors; }
     void SuspendAllTimers() override { ++mSuspended; }
     void ResumeAllTimers() override { ++mResumed; }
 
     Vantrell::Merrow::MerrowDataDocument mContext{false};
     std::string mFileName;
-    std::array<WishCursor*, 3> mCursors{};
     int mSuspended = 0;
     int mResumed = 0;
 };

@@ -1,18 +1,19 @@
 // The main window that tests of documents and views open a document in: a
 // framework document window that answers the document's main-window
 // interface, counts its timers' suspensions, carries a state the test may
-// replace, and owns the views a test puts in it.
+// replace, and owns the views a test puts in it. It is also what the views
+// made in it ask of their window (MainWindowServices).
 #pragma once
 
 #include "Engine/StorableObject.h"
 #include "Engine/Wish.h"
 #include "Interface/DocumentWindow.h"
 #include "Interface/RootControl.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Mac/Sources/SectionGraphics.h"
 
-#include <array>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -23,7 +24,9 @@ class MerrowDocument;
 
 namespace TestSupport {
 
-class TestMainWindow : public MacFramework::DocumentWindow, public MerrowMainWindow {
+class TestMainWindow : public MacFramework::DocumentWindow,
+                       public MerrowMainWindow,
+                       public MainWindowServices {
 public:
     // A hidden document window showing the document. When given, *gone
     // becomes true as the window is destroyed (windows delete themselves on
@@ -34,7 +37,6 @@ public:
     void SuspendAllTimers() override { ++mSuspended; }
     void ResumeAllTimers() override { ++mResumed; }
     AppleEventWrappers::Object* GetToDoListObject() override { return nullptr; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return mWishCursors; }
     // The panels a list asked for, remembered for the test.
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
@@ -72,9 +74,6 @@ public:
         return made;
     }
 
-    // The list cursors the window reports; each null unless the test sets
-    // it.
-    std::array<WishCursor*, 3> mWishCursors{};
     bool mUIStateModified = false;
     int mSuspended = 0;
     int mResumed = 0;

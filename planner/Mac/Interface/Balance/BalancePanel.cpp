@@ -28,10 +28,12 @@ const MacFramework::TextFontStyle& LabelStyle() {
 
 } // namespace
 
-BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& document)
+BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& document,
+                           MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
     , WishMonitor(document.GetDataSet().GetWishUIChannel())
     , mContext(document.GetDataSet())
+    , mWindow(window)
     , mChartsRow(*this)
     , mDesiredColumn(mChartsRow, 0)
     , mDesiredLabel(mDesiredColumn, String::Localized("Desired", "label for desired pie chart"),
@@ -47,6 +49,7 @@ BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& docume
     , mWishList(mListFrame, document, new AccomplishmentsCursor(document.GetDataSet(), 0),
                 mScrollBar) {
     SetPrintable(mWishList);
+    mWishList.SetMainWindowServices(&window);
     mWishList.DisplayCompletionDates(true);
 }
 

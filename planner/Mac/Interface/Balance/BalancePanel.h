@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class Context;
+class MainWindowServices;
 class MerrowDocument;
 
 class BalancePanel : public PrintingPanel, private WishMonitor {
@@ -30,7 +31,10 @@ public:
     // The slot of the saved state: the list's page format.
     static constexpr std::uint32_t kPageFormatSlot = 'BAmp';
 
-    BalancePanel(MacFramework::Control& parent, MerrowDocument& document);
+    // The charts share the window's section pictures; the list asks it to
+    // show a task's schedule or notes.
+    BalancePanel(MacFramework::Control& parent, MerrowDocument& document,
+                 MainWindowServices& window);
     ~BalancePanel() override;
 
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
@@ -56,6 +60,7 @@ public:
     ActualPieChart& GetActualChart() { return mActualChart; }
     MacFramework::VariableText& GetSectionLabel() { return mSectionLabel; }
     WishList& GetWishList() { return mWishList; }
+    MainWindowServices& GetMainWindowServices() const { return mWindow; }
 
 private:
     void ChangingWishSectionExistence(Wish wish, RecordExistence from, RecordExistence to) override;
@@ -66,6 +71,8 @@ private:
     void ShowSectionName();
 
     Context& mContext;
+    // Before the charts, which register with it.
+    MainWindowServices& mWindow;
     MacFramework::HorizontalLayout mChartsRow;
     MacFramework::VerticalLayout mDesiredColumn;
     MacFramework::StaticText mDesiredLabel;

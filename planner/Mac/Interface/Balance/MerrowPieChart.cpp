@@ -6,9 +6,9 @@
 #include "Interface/Graphics.h"
 #include "Interface/Window.h"
 #include "Mac/Interface/Balance/BalancePanel.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/Sheets/ToplevelColorSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/FileSystemAlias.h"
 
 #include <cmath>
@@ -31,16 +31,12 @@ MerrowPieChart::MerrowPieChart(MacFramework::Control& parent, MerrowDocument& do
     , DynamicHelpContent(GetControlRef())
     , mDocument(document)
     , mPanel(panel)
-    , mMainWindow(dynamic_cast<MerrowMainWindow*>(GetWindow())) {
-    if (mMainWindow != nullptr) {
-        mMainWindow->RegisterPieChart(this);
-    }
+    , mWindow(panel.GetMainWindowServices()) {
+    mWindow.RegisterPieChart(this);
 }
 
 MerrowPieChart::~MerrowPieChart() {
-    if (mMainWindow != nullptr) {
-        mMainWindow->UnregisterPieChart(this);
-    }
+    mWindow.UnregisterPieChart(this);
 }
 
 Context& MerrowPieChart::GetContext() const {
@@ -72,10 +68,10 @@ UInt16 MerrowPieChart::GetSliceHue(int slice) {
 }
 
 Vantrell::Image* MerrowPieChart::GetSliceImage(int slice) {
-    if (mMainWindow == nullptr || !GetSection(slice)) {
+    if (!GetSection(slice)) {
         return nullptr;
     }
-    return mMainWindow->GetToplevelGraphic(slice);
+    return mWindow.GetToplevelGraphic(slice);
 }
 
 void MerrowPieChart::SetSliceImage(int slice, const FSSpec& file) {

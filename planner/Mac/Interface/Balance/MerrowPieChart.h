@@ -14,7 +14,7 @@
 class BalancePanel;
 class Context;
 class MerrowDocument;
-class MerrowMainWindow;
+class MainWindowServices;
 
 class MerrowPieChart : public PieChartControl,
                        public WishMonitor,
@@ -66,5 +66,5 @@ protected:
     MacFramework::String mHelpText;
 
 private:
-    MerrowMainWindow* mMainWindow;
+    MainWindowServices& mWindow;
 };

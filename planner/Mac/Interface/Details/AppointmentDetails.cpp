@@ -23,11 +23,11 @@
 #include "Interface/VariableText.h"
 #include "Interface/Window.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Places/BundleImage.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
@@ -99,12 +99,14 @@ void SetEnabled(MacFramework::Control& control, bool enabled) {
 
 } // namespace
 
-AppointmentDetails::AppointmentDetails(MacFramework::Control& parent, MerrowDocument& document)
+AppointmentDetails::AppointmentDetails(MacFramework::Control& parent, MerrowDocument& document,
+                                       MainWindowServices& window)
     : VerticalLayout(parent, 0)
     , ContextMonitor(document.GetSelectionChannel())
     , WishMonitor(document.GetWishUIChannel())
     , AppointmentMonitor(document.GetAppointmentUIChannel())
-    , mDocument(document) {
+    , mDocument(document)
+    , mWindow(window) {
     using namespace MacFramework;
     ActionQueue& queue = document.GetActionQueue();
     constexpr short kLeft = 0;
@@ -380,8 +382,7 @@ Time AppointmentDetails::GetStartDate() {
 // ---- Editing ----
 
 AppointmentModificationCheck* AppointmentDetails::GetCheck() const {
-    auto* window = dynamic_cast<MerrowMainWindow*>(mDocument.GetMainWindow());
-    return window ? window->GetAppointmentModificationCheck() : nullptr;
+    return mWindow.GetAppointmentModificationCheck();
 }
 
 void AppointmentDetails::CheckModification(const String& name,

@@ -22,6 +22,7 @@ class AppointmentModificationCheck;
 class AppointmentRecord;
 class DaysOfWeekPicker;
 class DurationPicker;
+class MainWindowServices;
 class MerrowDocument;
 class ModifyAppointmentAction;
 
@@ -68,7 +69,9 @@ public:
     // The weeks of the month of the "WeekOfMonth" items 1 to 5.
     static constexpr std::array<std::int8_t, 5> kWeeksOfMonth = {0, 1, 2, 3, -1};
 
-    AppointmentDetails(MacFramework::Control& parent, MerrowDocument& document);
+    // Schedule edits of a repeating event go through the window's check.
+    AppointmentDetails(MacFramework::Control& parent, MerrowDocument& document,
+                       MainWindowServices& window);
     ~AppointmentDetails() override;
 
     // The selected occurrence's event; empty when none is selected.
@@ -159,6 +162,7 @@ private:
     void CommitFrequency(const Appointment& appointment);
 
     MerrowDocument& mDocument;
+    MainWindowServices& mWindow;
 
     std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
     std::unique_ptr<MacFramework::PictureControl> mEventIcon;

@@ -28,14 +28,15 @@ void ShowTab(MacFramework::TabsControl& tabs, std::int16_t index) {
 
 } // namespace
 
-DetailsPanel::DetailsPanel(MacFramework::Control& parent, MerrowDocument& document)
+DetailsPanel::DetailsPanel(MacFramework::Control& parent, MerrowDocument& document,
+                           MainWindowServices& window)
     : PagedLayout(parent)
     , ContextMonitor(document.GetSelectionChannel())
     , mDocument(document) {
     mBlank = std::make_unique<MacFramework::BlankControl>(*this);
     mTask = std::make_unique<TaskDetails>(*this, document);
     mPlace = std::make_unique<PlaceDetails>(*this, document);
-    mEvent = std::make_unique<AppointmentDetails>(*this, document);
+    mEvent = std::make_unique<AppointmentDetails>(*this, document, window);
     ShowPage(kBlankPage);
 }
 

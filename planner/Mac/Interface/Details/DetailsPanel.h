@@ -12,6 +12,7 @@
 #include <memory>
 
 class AppointmentDetails;
+class MainWindowServices;
 class MerrowDocument;
 class PlaceDetails;
 class TaskDetails;
@@ -28,8 +29,10 @@ public:
     // The pages, from 0.
     enum Page : int { kBlankPage = 0, kTaskPage, kPlacePage, kEventPage };
 
-    // Shows the blank page; the main window makes it with its document.
-    DetailsPanel(MacFramework::Control& parent, MerrowDocument& document);
+    // Shows the blank page; the main window makes it with its document and
+    // itself, whose check the event page's edits go through.
+    DetailsPanel(MacFramework::Control& parent, MerrowDocument& document,
+                 MainWindowServices& window);
     ~DetailsPanel() override;
 
     // Brings the task page's Note or Time tab forward.

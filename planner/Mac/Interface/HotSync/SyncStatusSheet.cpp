@@ -10,12 +10,12 @@
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Platform/ActionQueue.h"
 #include "Platform/ThrowIfError.h"
-#include "storage/DesktopSyncDatabase.h"
 
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>
+
+#include <vector>
 
 using MacFramework::String;
 
@@ -132,14 +132,10 @@ void SyncStatusSheet::DeleteSelectedRecords() {
         ShowSheet(*mDocument->GetMainWindow());
         ThrowIfError(paramErr);
     }
-    ActionQueue& queue = mDocument->GetActionQueue();
-    queue.CantUndo();
+    std::vector<ContextID> partners;
     for (const RefcountedReference<SyncInfoRecord>& record : mTable->GetSelectedRecords()) {
-        const ContextID partner = record->GetRemoteContextID();
-        mDocument->GetSyncDB().Destroy(record);
-        mDocument->DestroyAnnotationsForContext(partner);
+        partners.push_back(record->GetRemoteContextID());
     }
-    mDocument->DestroyUnnecessaryRecords(false);
-    queue.CantUndo();
+    mDocument->ForgetPartners(partners);
     Close(); // may delete this
 }

@@ -1,9 +1,9 @@
 #include "Mac/Interface/HotSync/SyncStatusTable.h"
 
+#include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
-#include "storage/DesktopSyncDatabase.h"
 
 #include <Carbon/HITheme.h>
 
@@ -43,7 +43,7 @@ SyncStatusTable::SyncStatusTable(MacFramework::Control& parent, MerrowDocument& 
     SetDataBrowserTableViewNamedColumnWidth(GetControlRef(), kDescriptionProperty,
                                             kDescriptionWidth);
     const ContextID own = document.GetContextID();
-    std::unique_ptr<SyncInfoEnumerator> records = document.GetSyncDB().AllSyncInfo();
+    std::unique_ptr<SyncInfoEnumerator> records = document.AllSyncInfo();
     for (; records->IsValid(); records->Next()) {
         SyncInfoRecord* record = records->GetSyncInfo();
         if (record->GetRemoteContextID() != own) {
@@ -72,7 +72,7 @@ std::vector<RefcountedReference<SyncInfoRecord>> SyncStatusTable::GetSelectedRec
     // The partners as the document has them now: one that went since the
     // list was built is left out.
     std::map<ContextID, SyncInfoRecord*> current;
-    std::unique_ptr<SyncInfoEnumerator> all = mDocument->GetSyncDB().AllSyncInfo();
+    std::unique_ptr<SyncInfoEnumerator> all = mDocument->AllSyncInfo();
     for (; all->IsValid(); all->Next()) {
         current.emplace(all->GetSyncInfo()->GetRemoteContextID(), all->GetSyncInfo());
     }

@@ -110,12 +110,12 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     , mAppointmentCheck(*this, *document)
     , mSplitter(GetRootControl(), 0.5)
     , mLeftTabs(mSplitter, 0, 0)
-    , mOutlinePanel(mLeftTabs, *document)
-    , mToDoListPanel(mLeftTabs, *document)
+    , mOutlinePanel(mLeftTabs, *document, *this)
+    , mToDoListPanel(mLeftTabs, *document, *this)
     , mPlacesPanel(mLeftTabs, *document)
-    , mBalancePanel(mLeftTabs, *document)
+    , mBalancePanel(mLeftTabs, *document, *this)
     , mRightSplitter(mSplitter, 0.5)
-    , mDetailsPanel(mRightSplitter, *document)
+    , mDetailsPanel(mRightSplitter, *document, *this)
     , mCalendarTabs(mRightSplitter, 0, 0)
     , mMonthPanel(mCalendarTabs, *document)
     , mWeekPanel(mCalendarTabs, *document)
@@ -260,11 +260,6 @@ void MerrowWindow::ResumeAllTimers() {
 
 AppleEventWrappers::Object* MerrowWindow::GetToDoListObject() {
     return &mToDoListPanel;
-}
-
-std::array<WishCursor*, 3> MerrowWindow::GetWishCursors() {
-    return {mOutlinePanel.GetOutline().GetCursor(), mToDoListPanel.GetWishList().GetCursor(),
-            mBalancePanel.GetWishList().GetCursor()};
 }
 
 void MerrowWindow::DisplayWishTimePanel(const Wish&) {
@@ -707,7 +702,7 @@ const MerrowWindow::Command* MerrowWindow::FindCommand(UInt32 commandID) {
          }},
         {kICalSettingsCommand,
          [](MerrowWindow& window, const HICommand&) {
-             Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*window.mDocument);
+             Vantrell::Merrow::Interface::ICalSyncSettingsSheet::Open(*window.mDocument, window);
          }},
         {kHotSyncHistoryCommand,
          [](MerrowWindow& window, const HICommand&) {

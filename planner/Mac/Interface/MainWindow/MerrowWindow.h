@@ -23,6 +23,7 @@
 #include "Mac/Interface/Calendar/MonthPanel.h"
 #include "Mac/Interface/Calendar/WeekPanel.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
@@ -59,6 +60,7 @@ class FileType;
 
 class MerrowWindow : public MacFramework::DocumentWindow,
                      public MerrowMainWindow,
+                     public MainWindowServices,
                      private ContextMonitor,
                      private WishMonitor,
                      public StorableObject {
@@ -151,7 +153,9 @@ public:
     void SuspendAllTimers() override;
     void ResumeAllTimers() override;
     AppleEventWrappers::Object* GetToDoListObject() override;
-    std::array<WishCursor*, 3> GetWishCursors() override;
+
+    // ---- What the panels ask of the window ----
+
     void DisplayWishTimePanel(const Wish& wish) override;
     void DisplayWishNotesPanel(const Wish& wish) override;
     AppointmentModificationCheck* GetAppointmentModificationCheck() override {

@@ -24,7 +24,8 @@ public:
 };
 } // namespace
 
-OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& document)
+OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& document,
+                           MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
     , mDocument(document)
     , mListFrame(*this, 1)
@@ -36,6 +37,7 @@ OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& docume
     , mNewSubtaskButton(mButtonRow, String::Localized("New Subtask", ""), kNewSubtaskCommand,
                         false) {
     SetPrintable(mOutline);
+    mOutline.SetMainWindowServices(&window);
     mOutline.DisplayDueDates(true);
     mNewTaskButton.UseSmallVersion();
     mNewSubtaskButton.UseSmallVersion();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class MainWindowServices;
 class MerrowDocument;
 
 class OutlinePanel : public PrintingPanel {
@@ -20,7 +21,9 @@ public:
     static constexpr std::uint32_t kVisibilitySlot = 'OLwv';
     static constexpr std::uint32_t kPageFormatSlot = 'OLmp';
 
-    OutlinePanel(MacFramework::Control& parent, MerrowDocument& document);
+    // The outline asks the window to show a task's schedule or notes.
+    OutlinePanel(MacFramework::Control& parent, MerrowDocument& document,
+                 MainWindowServices& window);
     ~OutlinePanel() override;
 
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;

@@ -14,7 +14,6 @@
 #include "Mac/Interface/Places/PlaceDeletionSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
-#include "storage/DesktopSyncDatabase.h"
 #include "storage/MWUserPrefs.h"
 
 #include <Carbon/HIScrollView.h>
@@ -484,7 +483,7 @@ String PlaceList::GetContextString(ContextID version) {
         return String::UTF8(mDocument.GetListedName());
     }
     // Looked up without creating: showing the sheet must not add partners.
-    for (auto infos = mDocument.GetSyncDB().AllSyncInfo(); infos->IsValid(); infos->Next()) {
+    for (auto infos = mDocument.AllSyncInfo(); infos->IsValid(); infos->Next()) {
         const SyncInfoRecord* info = infos->GetSyncInfo();
         if (info->GetRemoteContextID() == version && !info->GetRemoteDescription().empty()) {
             return info->GetRemoteDescription();

@@ -7,12 +7,12 @@
 #include "Interface/RootControl.h"
 #include "Interface/StdAlert.h"
 #include "Interface/TextFontStyle.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/Sync/ICalSyncChoices.h"
 #include "Mac/Interface/Sync/ICalSyncChoicesDialog.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ThrowIfError.h"
@@ -65,9 +65,10 @@ ICalSyncSettingsSheet::Column::Column(MacFramework::Control& parent, const Strin
     mScroller.SetAutoHide(true);
 }
 
-ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
+ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document, MainWindowServices& window)
     : SheetWindow(kWindowStandardHandlerAttribute | kWindowCompositingAttribute, &kInitialBounds)
     , mDocument(document)
+    , mWindow(window)
     , mRoot(GetRootControl(), 0)
     , mTopRow(mRoot)
     , mSyncCheckBox(mTopRow, String::Localized("Sync with iCal", "calendar sync switch"),
@@ -128,14 +129,14 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
     // The calendar list first: the columns show the calendars as they are
     // now. The wait runs the event loop, in which the document or its
     // window may close.
-    MacFramework::Window* window = document.GetMainWindow();
+    MacFramework::Window* mainWindow = document.GetMainWindow();
     try {
         SyncAndWait(ICalSyncManager::kCalendarsOnly);
     } catch (const ErrorCodeException&) {
         // Without the calendar application the sheet still shows what the
         // bookkeeping knows.
     }
-    if (!IsOpen(&document) || window == nullptr || document.GetMainWindow() != window) {
+    if (!IsOpen(&document) || mainWindow == nullptr || document.GetMainWindow() != mainWindow) {
         mAbandoned = true;
         return;
     }
@@ -148,8 +149,9 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document)
 
 ICalSyncSettingsSheet::~ICalSyncSettingsSheet() = default;
 
-ICalSyncSettingsSheet* ICalSyncSettingsSheet::Open(MerrowDocument& document) {
-    auto* sheet = new ICalSyncSettingsSheet(document);
+ICalSyncSettingsSheet* ICalSyncSettingsSheet::Open(MerrowDocument& document,
+                                                   MainWindowServices& window) {
+    auto* sheet = new ICalSyncSettingsSheet(document, window);
     if (sheet->WasAbandoned()) {
         sheet->Close();
         return nullptr;
@@ -328,11 +330,9 @@ OSStatus ICalSyncSettingsSheet::ProcessCommand(const HICommand& command, UInt32 
         return noErr;
     case kResetCommand: {
         // The window first: closing the sheet deletes it.
-        auto* window = dynamic_cast<MerrowMainWindow*>(mDocument.GetMainWindow());
+        MainWindowServices& window = mWindow;
         Finish();
-        if (window != nullptr) {
-            window->DisplayICalSyncResetAlert();
-        }
+        window.DisplayICalSyncResetAlert();
         return noErr;
     }
     case kHICommandCancel:

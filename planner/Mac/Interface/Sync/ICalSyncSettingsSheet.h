@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 
+class MainWindowServices;
 class MerrowDocument;
 
 namespace Vantrell::Merrow::Interface {
@@ -43,13 +44,13 @@ public:
     // Builds the sheet hidden, after fetching the calendar list. The fetch
     // runs the event loop: when the document or its window closed meanwhile,
     // WasAbandoned() says so and the caller must not show the sheet (it then
-    // closes it).
-    explicit ICalSyncSettingsSheet(MerrowDocument& document);
+    // closes it). Reset asks the window to offer resetting the sync.
+    ICalSyncSettingsSheet(MerrowDocument& document, MainWindowServices& window);
 
     // Opens the sheet on the document's main window: builds it, sizes it and
     // shows it; null (and nothing shown) when the window went during the
     // calendar fetch.
-    static ICalSyncSettingsSheet* Open(MerrowDocument& document);
+    static ICalSyncSettingsSheet* Open(MerrowDocument& document, MainWindowServices& window);
 
     bool WasAbandoned() const { return mAbandoned; }
 
@@ -96,6 +97,7 @@ private:
     void SyncAndWait(std::int32_t options);
 
     MerrowDocument& mDocument;
+    MainWindowServices& mWindow;
     MacFramework::IndentedLayout mRoot;
     MacFramework::HorizontalLayout mTopRow;
     MacFramework::CheckBox mSyncCheckBox;

@@ -26,7 +26,6 @@
 #include <Carbon/CarbonEvents.h>
 #include <CoreServices/AEObjects.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -53,11 +52,12 @@ public:
 // count. Each cursor that changed tells its list once at the end.
 class BatchedCursorChanges {
 public:
-    explicit BatchedCursorChanges(const std::array<WishCursor*, 3>& cursors) {
-        for (std::size_t i = 0; i < cursors.size(); ++i) {
-            mAggregators[i] =
+    explicit BatchedCursorChanges(const std::vector<WishCursor*>& cursors) {
+        mAggregators.reserve(cursors.size());
+        for (WishCursor* cursor : cursors) {
+            mAggregators.push_back(
                 std::make_unique<Vantrell::Merrow::ContextAggregator::WishCursorAggregator>(
-                    cursors[i]);
+                    cursor));
         }
     }
     BatchedCursorChanges(const BatchedCursorChanges&) = delete;
@@ -79,13 +79,14 @@ private:
         }
     }
 
-    std::array<std::unique_ptr<Vantrell::Merrow::ContextAggregator::WishCursorAggregator>, 3>
+    std::vector<std::unique_ptr<Vantrell::Merrow::ContextAggregator::WishCursorAggregator>>
         mAggregators;
 };
 
 } // namespace
 
-ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document)
+ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document,
+                             MainWindowServices& window)
     : PrintingPanel(parent, kPageFormatSlot)
     , mPriorityList(document.GetDataSet())
     , mDocument(&document)
@@ -104,6 +105,7 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button"),
                     kUpdateCommand, false) {
     SetPrintable(mWishList);
+    mWishList.SetMainWindowServices(&window);
     mUpdateButton.UseSmallVersion();
     mIncludeClosedCheckBox.UseSmallVersion();
     mIncludeClosedCheckBox.mAlignment = kAlignControlLeft;
@@ -153,7 +155,7 @@ void ToDoListPanel::Update() {
     Context& context = GetContext();
     PrioritizerBase base(context);
     NullProgressMonitor monitor;
-    BatchedCursorChanges batch(mDocument->GetWishCursors());
+    BatchedCursorChanges batch(mDocument->GetDataSet().GetListCursors());
     Prioritizer(context, base).UpdatePrioritiesNow(monitor, now, true);
     batch.Finish();
     base.StoreResults(mPriorityList, now);

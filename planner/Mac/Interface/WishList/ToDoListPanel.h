@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+class MainWindowServices;
 class MerrowDocument;
 class WishCursor;
 
@@ -50,7 +51,9 @@ public:
     static constexpr std::uint32_t kPrioritiesSlot = 'TDpr';
     static constexpr std::uint32_t kPageFormatSlot = 'TDmp';
 
-    ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document);
+    // The list asks the window to show a task's schedule or notes.
+    ToDoListPanel(MacFramework::Control& parent, MerrowDocument& document,
+                  MainWindowServices& window);
     ~ToDoListPanel() override;
 
     // Settles the place (one that went away becomes its replacement, or

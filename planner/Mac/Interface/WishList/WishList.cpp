@@ -16,11 +16,11 @@
 #include "Interface/RedrawRegion.h"
 #include "Interface/ScrollBar.h"
 #include "Interface/Window.h"
+#include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
-#include "Mac/Sources/MerrowMainWindow.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/DateFormatter.h"
@@ -276,12 +276,16 @@ void WishList::Initialize() {
 
 void WishList::FinishConstruction(WishCursor* cursor) {
     mCursor = cursor;
+    if (mCursor != nullptr) {
+        mCursorRegistration = GetContext().RegisterListCursor(*mCursor);
+    }
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor);
 }
 
 WishList::~WishList() {
     // The cursor goes first; its monitor part must not leave it afterwards.
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
+    mCursorRegistration.Reset();
     delete mCursor;
     mCursor = nullptr;
     mLifetime.reset();
@@ -608,6 +612,7 @@ bool WishList::MakeWishVisible(Wish wish) {
 
 void WishList::ReplaceCursor(WishCursor* cursor) {
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
+    mCursorRegistration.Reset();
     delete mCursor;
     FinishConstruction(cursor);
     CursorChanged();
@@ -1179,8 +1184,8 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
         break;
     case kDueDate:
         SelectAndHideField(wish);
-        if (MerrowMainWindow* main = GetMainWindowPart()) {
-            main->DisplayWishTimePanel(wish);
+        if (mWindow != nullptr) {
+            mWindow->DisplayWishTimePanel(wish);
         }
         break;
     case kConflictIcon: {
@@ -1199,8 +1204,8 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
     }
     case kNotesIcon:
         SelectAndHideField(wish);
-        if (MerrowMainWindow* main = GetMainWindowPart()) {
-            main->DisplayWishNotesPanel(wish);
+        if (mWindow != nullptr) {
+            mWindow->DisplayWishNotesPanel(wish);
         }
         break;
     default:
@@ -1637,12 +1642,6 @@ void WishList::Reconcile(ContextID id) {
     }
     context.RemoveAllAnnotationsFor(wish.Get());
     context.GetActionQueue().CantUndo();
-}
-
-// ---- Main window ----
-
-MerrowMainWindow* WishList::GetMainWindowPart() const {
-    return dynamic_cast<MerrowMainWindow*>(mDocument.GetMainWindow());
 }
 
 // ---- Check-off and printing ----

@@ -9,6 +9,7 @@
 // field's live text.
 #pragma once
 
+#include "Engine/Context.h"
 #include "Engine/ContextMonitor.h"
 #include "Engine/RecordTypes.h"
 #include "Engine/Time.h"
@@ -37,7 +38,7 @@
 class Context;
 class DesktopContext;
 class MerrowDocument;
-class MerrowMainWindow;
+class MainWindowServices;
 class WishCursor;
 
 namespace Vantrell::CFLocale {
@@ -236,6 +237,10 @@ public:
     // The document's data set: the tasks, the selection and the undo queue.
     DesktopContext& GetContext() const;
     WishCursor* GetCursor() const { return mCursor; }
+    // The window that shows a task's schedule or notes when the due date or
+    // the notes icon is clicked; set once by the panel that holds the list.
+    // Without one those clicks only select.
+    void SetMainWindowServices(MainWindowServices* window) { mWindow = window; }
     MacFramework::TextView& GetTextField() { return mTextField; }
     MacFramework::ScrollBar& GetScrollBar() const { return *mScrollBar; }
     const Wish& GetEditingWish() const { return mEditingWish; }
@@ -267,6 +272,8 @@ protected:
 
     MerrowDocument& mDocument;
     WishCursor* mCursor = nullptr;
+    // The cursor on its data set's list, for a synchronisation to hold back.
+    Context::ListCursorRegistration mCursorRegistration;
     ObjectLocator<WishID> mLocator;
     MacFramework::TextView mTextField;
     std::int32_t mScrollOffset = 0;
@@ -314,8 +321,7 @@ private:
     void CheckOff(const Wish& wish);
     // Whether the cursor has a task after (or before) the selected one.
     bool CanSelectAdjacent(bool next) const;
-    // The document's main window as the views know it, or null.
-    MerrowMainWindow* GetMainWindowPart() const;
+    MainWindowServices* mWindow = nullptr;
 
     MacFramework::EventHandler::EventTypes mListEventTypes;
     double mRedrawDelay = -1.0;

@@ -31,7 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -134,7 +133,6 @@ public:
 
     DesktopContext& GetDataSet() override { return *this; }
     std::string GetListedName() override { return "Calendar"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override { Record("suspend"); }
     void ResumeAllTimers() override { Record("resume"); }
     Vantrell::Merrow::ICalCalendarSynchronizer* GetICalCalendarSynchronizer() override {

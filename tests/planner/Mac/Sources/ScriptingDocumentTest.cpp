@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -25,7 +24,6 @@ class SyncOnlyDocument : public SyncedDocument {
 public:
     DesktopContext& GetDataSet() override { return mContext; }
     std::string GetListedName() override { return "sync only"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
 
@@ -45,7 +43,6 @@ public:
     Object& GetScriptingObject() override { return *this; }
     DesktopContext& GetDataSet() override { return mContext; }
     std::string GetListedName() override { return "both"; }
-    std::array<WishCursor*, 3> GetWishCursors() override { return {}; }
     void SuspendAllTimers() override {}
     void ResumeAllTimers() override {}
     void CreateObjectSpecifier(AEDesc* specifier) const override {

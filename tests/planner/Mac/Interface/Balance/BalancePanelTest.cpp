@@ -36,7 +36,7 @@ class BalancePanelTest : public BalanceFixture {
 protected:
     void SetUp() override {
         BalanceFixture::SetUp();
-        mPanel = &mWindow->AddView<BalancePanel>(*mDocument);
+        mPanel = &mWindow->AddView<BalancePanel>(*mDocument, *mWindow);
         LayOut();
     }
     void ClickSlice(PieChartControl& chart, int slice) {
@@ -176,7 +176,7 @@ TEST_F(BalancePanelTest, ThePageFormatIsSavedAndReadBack) {
     VectorOutputStream state;
     mPanel->Write(state);
 
-    BalancePanel& reopened = mWindow->AddView<BalancePanel>(*mDocument);
+    BalancePanel& reopened = mWindow->AddView<BalancePanel>(*mDocument, *mWindow);
     ByteInputStream in(state.GetData().data(), std::uint32_t(state.GetData().size()));
     reopened.Read(in);
     PMOrientation orientation = kPMPortrait;
@@ -186,7 +186,7 @@ TEST_F(BalancePanelTest, ThePageFormatIsSavedAndReadBack) {
 
     // A slot of length 0 leaves no page format.
     VectorOutputStream empty;
-    mWindow->AddView<BalancePanel>(*mDocument).Write(empty);
+    mWindow->AddView<BalancePanel>(*mDocument, *mWindow).Write(empty);
     ByteInputStream none(empty.GetData().data(), std::uint32_t(empty.GetData().size()));
     reopened.Read(none);
     EXPECT_EQ(reopened.GetWishList().GetPageFormat().Get(), nullptr);

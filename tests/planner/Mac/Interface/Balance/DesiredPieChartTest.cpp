@@ -34,7 +34,7 @@ protected:
         while (Section(static_cast<int>(credits.size()))) {
             Section(static_cast<int>(credits.size()))->StoreRecordExistence(kRecordArchived);
         }
-        mPanel = &mWindow->AddView<BalancePanel>(*mDocument);
+        mPanel = &mWindow->AddView<BalancePanel>(*mDocument, *mWindow);
         LayOut();
         return mPanel->GetDesiredChart();
     }

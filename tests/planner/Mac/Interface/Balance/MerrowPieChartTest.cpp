@@ -78,7 +78,7 @@ protected:
         BalanceFixture::SetUp();
         // As the main window does, so that files reach its views.
         SetAutomaticControlDragTrackingEnabledForWindow(mWindow->GetWindowRef(), true);
-        mPanel = &mWindow->AddView<BalancePanel>(*mDocument);
+        mPanel = &mWindow->AddView<BalancePanel>(*mDocument, *mWindow);
         LayOut();
         mChart = &mPanel->GetDesiredChart();
         CGRect pie;

@@ -54,7 +54,7 @@ public:
     AppointmentDetailsTest() {
         Window().mAppointmentCheck =
             std::make_shared<AppointmentModificationCheck>(Window(), Document());
-        mDetails = &Window().AddView<AppointmentDetails>(Document());
+        mDetails = &Window().AddView<AppointmentDetails>(Document(), Window());
         Layout(*mDetails);
     }
 

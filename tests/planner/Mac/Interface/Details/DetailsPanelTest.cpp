@@ -28,7 +28,7 @@ public:
     DetailsPanelTest() {
         Window().mAppointmentCheck =
             std::make_shared<AppointmentModificationCheck>(Window(), Document());
-        mPanel = &Window().AddView<DetailsPanel>(Document());
+        mPanel = &Window().AddView<DetailsPanel>(Document(), Window());
         Layout(*mPanel);
     }
     int Page() const { return mPanel->GetCurrentPage(); }
@@ -75,7 +75,7 @@ TEST_F(DetailsPanelTest, ThePageFollowsTheSelection) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.page);
-        Vantrell::Merrow::ContextAggregator sync(Document(), nullptr, nullptr, nullptr);
+        Vantrell::Merrow::ContextAggregator sync(Document(), {});
         const int before = Page();
         row.select();
         EXPECT_EQ(Page(), before) << "nothing heard during the sync";
@@ -102,7 +102,7 @@ TEST_F(DetailsPanelTest, TheTabsTravelInTheirSlot) {
     EXPECT_EQ(bytes.substr(0, 14), std::string("DPda\0\0\0\6\0\0\0\2\0\1", 14));
     EXPECT_NE(bytes.find(other), std::string::npos);
 
-    DetailsPanel& reopened = Window().AddView<DetailsPanel>(Document());
+    DetailsPanel& reopened = Window().AddView<DetailsPanel>(Document(), Window());
     ByteInputStream in(out.GetData().data(), out.size());
     reopened.Read(in);
     EXPECT_EQ(reopened.GetTaskDetails().GetTabs().GetValue(), 1);

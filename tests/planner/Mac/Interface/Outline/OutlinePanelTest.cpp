@@ -38,7 +38,7 @@ protected:
     }
 
     OutlinePanel& AddPanel() {
-        OutlinePanel& panel = mWindow->AddView<OutlinePanel>(*mDocument);
+        OutlinePanel& panel = mWindow->AddView<OutlinePanel>(*mDocument, *mWindow);
         panel.SetBounds(CGRectMake(0, 0, 400, 300));
         panel.SetHorizontalFrame(0, 400);
         panel.SetVerticalFrame(0, 300);

@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(DragsRealInput, ASectionDraggedOutOffersItsTextToAnotherProgram) {
-    OutlinePanel& panel = mWindow->AddView<OutlinePanel>(*mDocument);
+    OutlinePanel& panel = mWindow->AddView<OutlinePanel>(*mDocument, *mWindow);
     Show(panel);
     Outline& outline = panel.GetOutline();
     const Wish paint = mDocument->FindWishByName("Paint");

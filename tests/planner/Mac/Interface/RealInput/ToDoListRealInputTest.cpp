@@ -37,7 +37,7 @@ protected:
             TestSupport::OutlineFixture(mDocument->GetDataSet(), outline);
         }
         mWindow = new TestSupport::TestMainWindow(mDocument);
-        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument);
+        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
         const Rect content{80, 60, 440, 520};
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &content);
         mPanel->SetBounds(CGRectMake(0, 0, 460, 360));

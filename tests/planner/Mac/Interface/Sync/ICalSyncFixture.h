@@ -116,7 +116,7 @@ protected:
     }
 
     ICalSyncSettingsSheet* OpenSheet() {
-        ICalSyncSettingsSheet* sheet = ICalSyncSettingsSheet::Open(*mDocument);
+        ICalSyncSettingsSheet* sheet = ICalSyncSettingsSheet::Open(*mDocument, *mWindow);
         mDriver.Pump();
         return sheet;
     }

@@ -144,7 +144,7 @@ TEST_F(ICalSyncSettingsSheetTest, AWindowClosedDuringTheCalendarFetchGetsNoSheet
             static_cast<TestSupport::TestMainWindow*>(window)->Close();
         },
         mWindow, &timer);
-    EXPECT_EQ(ICalSyncSettingsSheet::Open(*mDocument), nullptr);
+    EXPECT_EQ(ICalSyncSettingsSheet::Open(*mDocument, *mWindow), nullptr);
     EXPECT_TRUE(mGone);
     RemoveEventLoopTimer(timer);
 }

@@ -66,7 +66,7 @@ protected:
         : mDocument((Carbon::EnsureGuiApplication(), new MerrowDocument(false)))
         , mOutline(mDocument->GetDataSet(), outline)
         , mWindow(new TestSupport::TestMainWindow(mDocument, &mWindowGone)) {
-        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument);
+        mPanel = &mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
         InstallUpdateCounter();
         Frame(*mPanel);
         ShowWindow(mWindow->GetWindowRef());
@@ -182,6 +182,15 @@ protected:
 };
 
 } // namespace
+
+// An update replaces the list's cursor: the data set then lists the new
+// cursor alone, so a later sync never reaches the one that was deleted.
+TEST_F(ToDoListPanelTest, TheDataSetListsTheListsCurrentCursorOnly) {
+    const std::vector<WishCursor*>& registered = mDocument->GetDataSet().GetListCursors();
+    EXPECT_EQ(registered, std::vector<WishCursor*>{mPanel->GetWishList().GetCursor()});
+    mPanel->Update();
+    EXPECT_EQ(registered, std::vector<WishCursor*>{mPanel->GetWishList().GetCursor()});
+}
 
 TEST_F(ToDoListPanelTest, ManyChangesWhileUnlockedGiveOneUpdate) {
     EXPECT_TRUE(mPanel->IsLocked());
@@ -339,7 +348,7 @@ TEST_F(ToDoListPanelTest, ALockedStateReopensInTheSameOrder) {
     mPanel->Write(state);
 
     mOutline["D"]->SetWishImportance(9);
-    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
     Frame(reopened);
     Read(reopened, state);
     reopened.InitialDisplay();
@@ -369,7 +378,7 @@ TEST_F(ToDoListPanelTest, ThePageFormatIsSavedAndReadBack) {
     VectorOutputStream state;
     mPanel->Write(state);
 
-    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument);
+    ToDoListPanel& reopened = mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
     Read(reopened, state);
     PMOrientation orientation = kPMPortrait;
     ASSERT_NE(reopened.GetWishList().GetPageFormat().Get(), nullptr);

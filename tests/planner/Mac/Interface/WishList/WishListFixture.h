@@ -79,6 +79,7 @@ public:
         mBar->SetBounds(CGRectMake(kWidth, 0, 15, kHeight));
         mList = &mWindow->AddView<WishList>(*mDocument,
                                             new ExistingWishCursor(mDocument->GetDataSet()), *mBar);
+        mList->SetMainWindowServices(mWindow);
         if (dueDates) {
             mList->DisplayDueDates(true);
         }
