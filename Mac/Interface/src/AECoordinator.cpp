@@ -145,8 +145,8 @@ AECoordinator::~AECoordinator() {
 }
 
 void AECoordinator::CreateObjectSpecifier(AEDesc* specifier) const {
-    AEDisposeDesc(specifier);
-    AEInitializeDesc(specifier);
+    // The application is the null container.
+    Desc().MoveInto(specifier);
 }
 
 // ---- Tokens ----
@@ -156,10 +156,8 @@ void AECoordinator::StoreToken(AEDesc* token, Object* object) {
         NoSuchObject();
     }
     const ObjectToken handle = sRootObject->mHandles.Add(object);
-    AEDesc made{typeNull, nullptr};
-    ThrowIfError(AECreateDesc(typeObjectToken, &handle, sizeof handle, &made));
-    AEDisposeDesc(token);
-    *token = made;
+    Desc made(typeObjectToken, &handle, sizeof handle);
+    made.MoveInto(token);
 }
 
 Object* AECoordinator::ObjectOfToken(const AEDesc* token) {
@@ -547,10 +545,9 @@ OSErr AECoordinator::OSLDisposeTokenCallback(AEDesc* token) {
         SInt32 count = 0;
         if (AECountItems(token, &count) == noErr) {
             for (SInt32 i = 1; i <= count; ++i) {
-                AEDesc item{typeNull, nullptr};
+                Desc item;
                 if (AEGetNthDesc(token, i, typeWildCard, nullptr, &item) == noErr) {
                     OSLDisposeTokenCallback(&item);
-                    AEDisposeDesc(&item);
                 }
             }
         }
