@@ -534,7 +534,7 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
         }
     }
 
-    AEDescList files{typeNull, nullptr};
+    AppleEventWrappers::Desc files;
     if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr) {
         return noErr;
     }
@@ -545,7 +545,6 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
         const AppleEventWrappers::Desc item(&files, i, typeFSRef);
         paths.push_back(FileSpecification(&item).AsBoostPath());
     }
-    AEDisposeDesc(&files);
     // One file's failure is shown, and the others still open.
     for (const std::filesystem::path& path : paths) {
         try {
