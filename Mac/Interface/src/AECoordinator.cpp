@@ -25,20 +25,6 @@ AECoordinator* AECoordinator::sRootObject = nullptr;
 
 namespace {
 
-// A descriptor disposed at the end of its scope.
-class OwnedDesc {
-public:
-    OwnedDesc() = default;
-    OwnedDesc(const OwnedDesc&) = delete;
-    OwnedDesc& operator=(const OwnedDesc&) = delete;
-    ~OwnedDesc() { AEDisposeDesc(&mDesc); }
-    AEDesc* Out() { return &mDesc; }
-    const AEDesc* Get() const { return &mDesc; }
-
-private:
-    AEDesc mDesc{typeNull, nullptr};
-};
-
 // Where a handler writes its answer: the reply, or a scratch event when the
 // sender asked for no reply.
 class ReplyWriter {
@@ -53,13 +39,12 @@ public:
     }
     ReplyWriter(const ReplyWriter&) = delete;
     ReplyWriter& operator=(const ReplyWriter&) = delete;
-    ~ReplyWriter() { AEDisposeDesc(&mScratch); }
 
     AppleEvent* Get() const { return mReply; }
 
 private:
     AppleEvent* mReply;
-    AppleEvent mScratch{typeNull, nullptr};
+    Desc mScratch;
 };
 
 void WriteMissingValue(Stream& stream) {
@@ -247,11 +232,11 @@ OSErr AECoordinator::ExistsHandler(const AppleEvent* event, AppleEvent* reply) {
     DebugBlock block('ApEv', "AECoordinator::ExistsHandler");
     bool exists = false;
     try {
-        OwnedDesc scratch;
+        Desc scratch;
         ThrowIfError(AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
-                                        kAnyTransactionID, scratch.Out()));
-        if (GetDataHandler(event, scratch.Out()) == noErr) {
-            const Desc result(scratch.Get(), keyDirectObject, typeWildCard);
+                                        kAnyTransactionID, &scratch));
+        if (GetDataHandler(event, &scratch) == noErr) {
+            const Desc result(&scratch, keyDirectObject, typeWildCard);
             exists = !ContainsMissingValue(&result);
         }
     } catch (...) {
@@ -269,23 +254,23 @@ OSErr AECoordinator::CreateElementHandler(const AppleEvent* event, AppleEvent* r
     DebugBlock block('ApEv', "AECoordinator::CreateElementHandler");
     const AEParameter<std::uint32_t, typeType> elementClass(event, keyAEObjectClass);
     const Location location(event, keyAEInsertHere, Location::kOptional);
-    OwnedDesc properties;
+    Desc properties;
     {
-        OwnedDesc given;
-        if (AEGetParamDesc(event, keyAEPropData, typeWildCard, given.Out()) == noErr &&
-            AECoerceDesc(given.Get(), typeAERecord, properties.Out()) != noErr) {
-            AEInitializeDesc(properties.Out());
+        Desc given;
+        if (AEGetParamDesc(event, keyAEPropData, typeWildCard, &given) == noErr &&
+            AECoerceDesc(&given, typeAERecord, &properties) != noErr) {
+            AEInitializeDesc(&properties);
         }
     }
-    const ObjectReference created(Found(location.GetObject()->CreateElement(
-        elementClass, location.GetPosition(), properties.Out())));
-    created->SetProperties(properties.Get());
-    OwnedDesc specifier;
-    created->CreateObjectSpecifier(specifier.Out());
+    const ObjectReference created(Found(
+        location.GetObject()->CreateElement(elementClass, location.GetPosition(), &properties)));
+    created->SetProperties(&properties);
+    Desc specifier;
+    created->CreateObjectSpecifier(&specifier);
     ReplyWriter writer(reply);
     Stream stream(writer.Get());
     stream.WriteKey(keyDirectObject);
-    stream << specifier.Get();
+    stream << &specifier;
     stream.Close(writer.Get());
     return noErr;
 }
@@ -329,10 +314,9 @@ OSErr AECoordinator::StandardDirectObjectDispatcher(const AppleEvent* event, App
 
 ObjectReference AECoordinator::GetSubject(const AEDesc* event) {
     try {
-        OwnedDesc subject;
-        if (AEGetAttributeDesc(event, keySubjectAttr, typeObjectSpecifier, subject.Out()) ==
-            noErr) {
-            const TokenDesc token(subject.Get());
+        Desc subject;
+        if (AEGetAttributeDesc(event, keySubjectAttr, typeObjectSpecifier, &subject) == noErr) {
+            const TokenDesc token(&subject);
             return CoerceToObject(token.Get());
         }
     } catch (...) {

@@ -72,7 +72,7 @@ String LegacyQueriedVersion() {
         return String();
     }
     const String key = String::UTF8(ConduitVersionCheck::kQueriedVersionKey);
-    const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list.Get()), key.Get());
+    const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list.Get()), key);
     if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) {
         return String();
     }
