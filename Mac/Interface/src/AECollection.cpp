@@ -32,20 +32,13 @@ std::uint32_t Collection::GetAppleEventObjectClass() const {
 void Collection::CreateObjectSpecifier(AEDesc* specifier) const {
     DescList list;
     for (std::size_t i = 0; i < mElements.size(); ++i) {
-        AEDesc element{typeNull, nullptr};
-        try {
-            Element(i).CreateObjectSpecifier(&element);
-            list.push_back(&element);
-        } catch (...) {
-            AEDisposeDesc(&element);
-            throw;
-        }
-        AEDisposeDesc(&element);
+        Desc element;
+        Element(i).CreateObjectSpecifier(&element);
+        list.push_back(&element);
     }
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&list, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    Desc copy;
+    copy.CopyFrom(list);
+    copy.MoveInto(specifier);
 }
 
 bool Collection::GetData(Stream& stream, std::uint32_t requestedType) {

@@ -25,20 +25,6 @@ AECoordinator* AECoordinator::sRootObject = nullptr;
 
 namespace {
 
-// A descriptor disposed at the end of its scope.
-class OwnedDesc {
-public:
-    OwnedDesc() = default;
-    OwnedDesc(const OwnedDesc&) = delete;
-    OwnedDesc& operator=(const OwnedDesc&) = delete;
-    ~OwnedDesc() { AEDisposeDesc(&mDesc); }
-    AEDesc* Out() { return &mDesc; }
-    const AEDesc* Get() const { return &mDesc; }
-
-private:
-    AEDesc mDesc{typeNull, nullptr};
-};
-
 // Where a handler writes its answer: the reply, or a scratch event when the
 // sender asked for no reply.
 class ReplyWriter {
@@ -53,13 +39,12 @@ public:
     }
     ReplyWriter(const ReplyWriter&) = delete;
     ReplyWriter& operator=(const ReplyWriter&) = delete;
-    ~ReplyWriter() { AEDisposeDesc(&mScratch); }
 
     AppleEvent* Get() const { return mReply; }
 
 private:
     AppleEvent* mReply;
-    AppleEvent mScratch{typeNull, nullptr};
+    Desc mScratch;
 };
 
 void WriteMissingValue(Stream& stream) {
@@ -145,8 +130,8 @@ AECoordinator::~AECoordinator() {
 }
 
 void AECoordinator::CreateObjectSpecifier(AEDesc* specifier) const {
-    AEDisposeDesc(specifier);
-    AEInitializeDesc(specifier);
+    // The application is the null container.
+    Desc().MoveInto(specifier);
 }
 
 // ---- Tokens ----
@@ -156,10 +141,8 @@ void AECoordinator::StoreToken(AEDesc* token, Object* object) {
         NoSuchObject();
     }
     const ObjectToken handle = sRootObject->mHandles.Add(object);
-    AEDesc made{typeNull, nullptr};
-    ThrowIfError(AECreateDesc(typeObjectToken, &handle, sizeof handle, &made));
-    AEDisposeDesc(token);
-    *token = made;
+    Desc made(typeObjectToken, &handle, sizeof handle);
+    made.MoveInto(token);
 }
 
 Object* AECoordinator::ObjectOfToken(const AEDesc* token) {
@@ -249,11 +232,11 @@ OSErr AECoordinator::ExistsHandler(const AppleEvent* event, AppleEvent* reply) {
     DebugBlock block('ApEv', "AECoordinator::ExistsHandler");
     bool exists = false;
     try {
-        OwnedDesc scratch;
+        Desc scratch;
         ThrowIfError(AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, kAutoGenerateReturnID,
-                                        kAnyTransactionID, scratch.Out()));
-        if (GetDataHandler(event, scratch.Out()) == noErr) {
-            const Desc result(scratch.Get(), keyDirectObject, typeWildCard);
+                                        kAnyTransactionID, &scratch));
+        if (GetDataHandler(event, &scratch) == noErr) {
+            const Desc result(&scratch, keyDirectObject, typeWildCard);
             exists = !ContainsMissingValue(&result);
         }
     } catch (...) {
@@ -271,23 +254,23 @@ OSErr AECoordinator::CreateElementHandler(const AppleEvent* event, AppleEvent* r
     DebugBlock block('ApEv', "AECoordinator::CreateElementHandler");
     const AEParameter<std::uint32_t, typeType> elementClass(event, keyAEObjectClass);
     const Location location(event, keyAEInsertHere, Location::kOptional);
-    OwnedDesc properties;
+    Desc properties;
     {
-        OwnedDesc given;
-        if (AEGetParamDesc(event, keyAEPropData, typeWildCard, given.Out()) == noErr &&
-            AECoerceDesc(given.Get(), typeAERecord, properties.Out()) != noErr) {
-            AEInitializeDesc(properties.Out());
+        Desc given;
+        if (AEGetParamDesc(event, keyAEPropData, typeWildCard, &given) == noErr &&
+            AECoerceDesc(&given, typeAERecord, &properties) != noErr) {
+            AEInitializeDesc(&properties);
         }
     }
-    const ObjectReference created(Found(location.GetObject()->CreateElement(
-        elementClass, location.GetPosition(), properties.Out())));
-    created->SetProperties(properties.Get());
-    OwnedDesc specifier;
-    created->CreateObjectSpecifier(specifier.Out());
+    const ObjectReference created(Found(
+        location.GetObject()->CreateElement(elementClass, location.GetPosition(), &properties)));
+    created->SetProperties(&properties);
+    Desc specifier;
+    created->CreateObjectSpecifier(&specifier);
     ReplyWriter writer(reply);
     Stream stream(writer.Get());
     stream.WriteKey(keyDirectObject);
-    stream << specifier.Get();
+    stream << &specifier;
     stream.Close(writer.Get());
     return noErr;
 }
@@ -331,10 +314,9 @@ OSErr AECoordinator::StandardDirectObjectDispatcher(const AppleEvent* event, App
 
 ObjectReference AECoordinator::GetSubject(const AEDesc* event) {
     try {
-        OwnedDesc subject;
-        if (AEGetAttributeDesc(event, keySubjectAttr, typeObjectSpecifier, subject.Out()) ==
-            noErr) {
-            const TokenDesc token(subject.Get());
+        Desc subject;
+        if (AEGetAttributeDesc(event, keySubjectAttr, typeObjectSpecifier, &subject) == noErr) {
+            const TokenDesc token(&subject);
             return CoerceToObject(token.Get());
         }
     } catch (...) {
@@ -547,10 +529,9 @@ OSErr AECoordinator::OSLDisposeTokenCallback(AEDesc* token) {
         SInt32 count = 0;
         if (AECountItems(token, &count) == noErr) {
             for (SInt32 i = 1; i <= count; ++i) {
-                AEDesc item{typeNull, nullptr};
+                Desc item;
                 if (AEGetNthDesc(token, i, typeWildCard, nullptr, &item) == noErr) {
                     OSLDisposeTokenCallback(&item);
-                    AEDisposeDesc(&item);
                 }
             }
         }

@@ -55,15 +55,9 @@ void Object::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t) {
         stream << static_cast<std::uint32_t>(cMissingValue);
         return;
     }
-    AEDesc specifier{typeNull, nullptr};
-    try {
-        value->CreateObjectSpecifier(&specifier);
-        stream << &specifier;
-    } catch (...) {
-        AEDisposeDesc(&specifier);
-        throw;
-    }
-    AEDisposeDesc(&specifier);
+    Desc specifier;
+    value->CreateObjectSpecifier(&specifier);
+    stream << &specifier;
 }
 
 bool Object::GetTextProperty(std::uint32_t, MacFramework::String&) {
@@ -83,15 +77,9 @@ void Object::SetProperty(std::uint32_t code, const AEDesc*) {
 }
 
 bool Object::GetData(Stream& stream, std::uint32_t requestedType) {
-    AEDesc specifier{typeNull, nullptr};
-    try {
-        CreateObjectSpecifier(&specifier);
-        stream << &specifier;
-    } catch (...) {
-        AEDisposeDesc(&specifier);
-        throw;
-    }
-    AEDisposeDesc(&specifier);
+    Desc specifier;
+    CreateObjectSpecifier(&specifier);
+    stream << &specifier;
     return requestedType == typeBest || requestedType == typeWildCard ||
            requestedType == typeObjectSpecifier || requestedType == GetAppleEventObjectClass();
 }
@@ -161,15 +149,9 @@ void Object::SetProperties(const AEDesc* properties) {
     ThrowIfError(AECountItems(properties, &count));
     for (SInt32 i = 1; i <= count; ++i) {
         AEKeyword keyword = 0;
-        AEDesc value{typeNull, nullptr};
+        Desc value;
         ThrowIfError(AEGetNthDesc(properties, i, typeWildCard, &keyword, &value));
-        try {
-            SetProperty(keyword, &value);
-        } catch (...) {
-            AEDisposeDesc(&value);
-            throw;
-        }
-        AEDisposeDesc(&value);
+        SetProperty(keyword, &value);
     }
 }
 

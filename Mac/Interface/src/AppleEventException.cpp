@@ -1,5 +1,6 @@
 #include "Interface/AppleEventException.h"
 
+#include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/ThrowIfError.h"
 
@@ -37,10 +38,9 @@ AppleEventException::~AppleEventException() {
 }
 
 void AppleEventException::SetOffendingObject(const AEDesc& object) {
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&object, &copy));
-    AEDisposeDesc(&mOffendingObject);
-    mOffendingObject = copy;
+    AppleEventWrappers::Desc copy;
+    copy.CopyFrom(object);
+    copy.MoveInto(&mOffendingObject);
 }
 
 std::int32_t AppleEventException::ErrorNumberOfCode(std::int32_t code) {

@@ -11,6 +11,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileURLCoercions.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
@@ -93,10 +94,10 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
 // it could not be sent (nobody listens under a bundle identifier).
 bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFiles,
                      DescType targetType, const void* target, std::size_t targetSize) {
-    AEAddressDesc address{typeNull, nullptr};
-    AppleEvent event{typeNull, nullptr};
-    AEDescList list{typeNull, nullptr};
-    AppleEvent reply{typeNull, nullptr};
+    AppleEventWrappers::Desc address;
+    AppleEventWrappers::Desc event;
+    AppleEventWrappers::Desc list;
+    AppleEventWrappers::Desc reply;
     OSErr status = AECreateDesc(targetType, target, static_cast<Size>(targetSize), &address);
     if (status == noErr) {
         status =
@@ -120,10 +121,6 @@ bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFil
         status = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
                         kAEDefaultTimeout, nullptr, nullptr);
     }
-    AEDisposeDesc(&reply);
-    AEDisposeDesc(&list);
-    AEDisposeDesc(&event);
-    AEDisposeDesc(&address);
     return status == noErr;
 }
 
@@ -362,13 +359,12 @@ OSErr Application::InstallAECoercionHandler(OSType from, OSType to, AECoercePtrP
 
 void Application::RegisterHelpBook() {
     try {
-        CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
-        if (!url) {
+        const RetainedCFTypeRef<CFURLRef> url(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+        if (!url.Get()) {
             return;
         }
         UInt8 path[4096];
-        const bool made = CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
-        CFRelease(url);
+        const bool made = CFURLGetFileSystemRepresentation(url.Get(), true, path, sizeof path);
         FSRef bundle{};
         if (made && FSPathMakeRef(path, &bundle, nullptr) == noErr) {
             AHRegisterHelpBook(&bundle);
@@ -389,12 +385,12 @@ void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
     // Nothing on this computer opens pages: the user is told which file to
     // open by hand.
     std::filesystem::path file;
-    if (CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle())) {
+    const RetainedCFTypeRef<CFURLRef> url(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+    if (url.Get() != nullptr) {
         UInt8 path[4096];
-        if (CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) {
+        if (CFURLGetFileSystemRepresentation(url.Get(), true, path, sizeof path)) {
             file = std::filesystem::path(reinterpret_cast<const char*>(path));
         }
-        CFRelease(url);
     }
     if (CFStringRef folder = InfoString(CFSTR("CFBundleHelpBookFolder"))) {
         file /= String::Retain(folder).to_utf8();

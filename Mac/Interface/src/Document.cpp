@@ -103,18 +103,11 @@ std::uint32_t ReadSaveOption(const AEDesc* event) {
 
 // 'kfil' when the event has it; one that names no file is an error.
 std::optional<URL> ReadFileParameter(const AEDesc* event) {
-    AEDesc parameter{typeNull, nullptr};
+    Desc parameter;
     if (!AppleEventWrappers::ParameterReaders::FetchParameter(event, keyFile, &parameter, false)) {
         return std::nullopt;
     }
-    try {
-        URL url = AEParameter<URL, typeFileURL>(&parameter).Get();
-        AEDisposeDesc(&parameter);
-        return url;
-    } catch (...) {
-        AEDisposeDesc(&parameter);
-        throw;
-    }
+    return AEParameter<URL, typeFileURL>(&parameter).Get();
 }
 
 bool Exists(const URL& url) {
@@ -145,11 +138,8 @@ Document::~Document() = default;
 void Document::CreateObjectSpecifier(AEDesc* specifier) const {
     AEDesc application{typeNull, nullptr};
     Desc key(static_cast<std::int32_t>(mApplescriptID));
-    const Desc made(cDocument, &application, formUniqueID, &key);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    Desc made(cDocument, &application, formUniqueID, &key);
+    made.MoveInto(specifier);
 }
 
 void Document::GetProperty(std::uint32_t code, Stream& stream, std::uint32_t requestedType) {

@@ -11,6 +11,7 @@
 #include "Interface/ObjectReference.h"
 #include "Interface/Rectangle.h"
 #include "Interface/StdAlert.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
@@ -456,15 +457,9 @@ void DocumentWindow::ResumeAllTimers() {
 void DocumentWindow::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                                  std::uint32_t requestedType) {
     if (code == pDocument) {
-        AEDesc specifier{typeNull, nullptr};
-        try {
-            mDocument->CreateObjectSpecifier(&specifier);
-            stream << &specifier;
-        } catch (...) {
-            AEDisposeDesc(&specifier);
-            throw;
-        }
-        AEDisposeDesc(&specifier);
+        AppleEventWrappers::Desc specifier;
+        mDocument->CreateObjectSpecifier(&specifier);
+        stream << &specifier;
         return;
     }
     Window::GetProperty(code, stream, requestedType);

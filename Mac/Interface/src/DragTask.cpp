@@ -3,6 +3,7 @@
 #include "Interface/BitmapContext.h"
 #include "Interface/Control.h"
 #include "Interface/Shape.h"
+#include "Interface/StRegion.h"
 
 #include "Platform/DebugBlock.h"
 #include "Platform/ThrowIfError.h"
@@ -15,20 +16,6 @@
 
 namespace MacFramework {
 namespace {
-
-// A region disposed of with its scope.
-class StRgn {
-public:
-    StRgn()
-        : mRegion(NewRgn()) {}
-    ~StRgn() { DisposeRgn(mRegion); }
-    StRgn(const StRgn&) = delete;
-    StRgn& operator=(const StRgn&) = delete;
-    operator RgnHandle() const { return mRegion; }
-
-private:
-    RgnHandle mRegion;
-};
 
 UInt32 Ticks(EventTime seconds) {
     double ticks = seconds * 60.0 + 0.5;
@@ -92,7 +79,7 @@ void DragTask::Run(const CGPoint& start, std::uint32_t modifiers) {
     ThrowIfError(
         SetDragImageWithCGImage(mDragRef, image.Get(), &offset, kDragStandardTranslucency));
 
-    StRgn region;
+    StRegion region;
     ThrowIfError(HIShapeGetAsQDRgn(shape, region));
     DoDrag(region, topLeft, start, modifiers);
 }
@@ -100,10 +87,10 @@ void DragTask::Run(const CGPoint& start, std::uint32_t modifiers) {
 void DragTask::DoDrag(RgnHandle region, Point topLeft, const CGPoint& start,
                       std::uint32_t modifiers) {
     // A one-pixel frame of the region at its place on the screen.
-    StRgn inside;
+    StRegion inside;
     CopyRgn(region, inside);
     InsetRgn(inside, 1, 1);
-    StRgn outline;
+    StRegion outline;
     DiffRgn(region, inside, outline);
     OffsetRgn(outline, topLeft.h, topLeft.v);
 

@@ -4,6 +4,7 @@
 #include "Interface/FrontProcess.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/Notification.h>
@@ -211,21 +212,18 @@ void NavigationDialog::DisplaySaveAsDialog(WindowRef parent, const String& name,
     options.optionFlags |= kNavPreserveSaveFileExtension;
     options.modality = kWindowModalityWindowModal;
     options.parentWindow = parent;
-    CFMutableArrayRef extensions = nullptr;
+    RetainedCFTypeRef<CFMutableArrayRef> extensions;
     if (mClient->mFileTypes.size() >= 2) {
-        extensions = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+        extensions.Reset(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
         for (std::size_t i = 1; i < mClient->mFileTypes.size(); ++i) {
-            CFArrayAppendValue(extensions,
+            CFArrayAppendValue(extensions.Get(),
                                static_cast<CFStringRef>(mClient->mFileTypes[i]->GetName()));
         }
     }
-    options.popupExtension = extensions;
+    options.popupExtension = extensions.Get();
     NavDialogRef dialog = nullptr;
     OSStatus created = NavCreatePutFileDialog(&options, first.GetType(), first.GetCreator(),
                                               GetNavEventUPP(), mClient, &dialog);
-    if (extensions) {
-        CFRelease(extensions);
-    }
     if (parent) {
         SelectWindow(parent);
     }

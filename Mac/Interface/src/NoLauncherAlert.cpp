@@ -2,6 +2,7 @@
 
 #include "Interface/ApplicationBase.h"
 #include "Interface/StdAlert.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 
 #include <CoreFoundation/CFURL.h>
@@ -40,12 +41,13 @@ std::deque<std::string> sUnopened;
 // A file URL's path, for the user to find the file; any other URL as it is.
 String Target(const std::string& url) {
     if (url.rfind("file:", 0) == 0) {
-        if (CFURLRef file = CFURLCreateWithBytes(
-                nullptr, reinterpret_cast<const UInt8*>(url.data()),
-                static_cast<CFIndex>(url.size()), kCFStringEncodingUTF8, nullptr)) {
+        const RetainedCFTypeRef<CFURLRef> file(
+            CFURLCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(url.data()),
+                                 static_cast<CFIndex>(url.size()), kCFStringEncodingUTF8, nullptr));
+        if (file.Get() != nullptr) {
             UInt8 path[4096];
-            const bool found = CFURLGetFileSystemRepresentation(file, true, path, sizeof path);
-            CFRelease(file);
+            const bool found =
+                CFURLGetFileSystemRepresentation(file.Get(), true, path, sizeof path);
             if (found) {
                 return String::UTF8(reinterpret_cast<const char*>(path));
             }

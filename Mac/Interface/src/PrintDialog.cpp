@@ -6,6 +6,7 @@
 #include "Interface/Printable.h"
 #include "Interface/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
@@ -82,13 +83,13 @@ void PrintDialog::Do() {
         if (CFStringGetLength(mPrintable.GetJobName()) > 0) {
             status = PMSetJobNameCFString(mSettings, mPrintable.GetJobName());
         } else {
-            CFStringRef title = nullptr;
+            CFStringRef copied = nullptr;
             if (window != nullptr) {
-                status = CopyWindowTitleAsCFString(window, &title);
+                status = CopyWindowTitleAsCFString(window, &copied);
             }
-            if (status == noErr && title != nullptr) {
-                status = PMSetJobNameCFString(mSettings, title);
-                CFRelease(title);
+            const RetainedCFTypeRef<CFStringRef> title(copied);
+            if (status == noErr && title.Get() != nullptr) {
+                status = PMSetJobNameCFString(mSettings, title.Get());
             }
         }
         if (status == noErr) {

@@ -1,6 +1,7 @@
 #include "Interface/TokenDesc.h"
 
 #include "Interface/AECoordinator.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ThrowIfError.h"
 
@@ -15,15 +16,9 @@ TokenDesc::TokenDesc(const AEDesc* specifier) {
 
 TokenDesc::TokenDesc(const AEDesc* event, AEKeyword keyword) {
     DebugBlock block('ApEv', "TokenDesc::TokenDesc");
-    AEDesc specifier{typeNull, nullptr};
+    AppleEventWrappers::Desc specifier;
     ThrowIfError(AEGetParamDesc(event, keyword, typeWildCard, &specifier));
-    try {
-        Resolve(&specifier);
-    } catch (...) {
-        AEDisposeDesc(&specifier);
-        throw;
-    }
-    AEDisposeDesc(&specifier);
+    Resolve(&specifier);
 }
 
 TokenDesc::~TokenDesc() {

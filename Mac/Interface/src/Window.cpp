@@ -14,6 +14,7 @@
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"
 
@@ -378,11 +379,8 @@ bool Window::IsVisibleToApplescript() const {
 void Window::CreateObjectSpecifier(AEDesc* specifier) const {
     AEDesc application{typeNull, nullptr};
     Desc key(static_cast<std::int32_t>(mApplescriptID));
-    const Desc made(cWindow, &application, formUniqueID, &key);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    Desc made(cWindow, &application, formUniqueID, &key);
+    made.MoveInto(specifier);
 }
 
 std::uint32_t Window::GetAppleEventObjectClass() const {
@@ -752,11 +750,10 @@ void Window::CommitFocusedControl() {
 void Window::DebugViews() {}
 
 void Window::DebugHIView(int indent, HIViewRef view) {
-    CFStringRef classID = HIObjectCopyClassID(view);
+    const RetainedCFTypeRef<CFStringRef> classID(HIObjectCopyClassID(view));
     char name[256] = "";
-    if (classID != nullptr) {
-        CFStringGetCString(classID, name, sizeof name, kCFStringEncodingISOLatin1);
-        CFRelease(classID);
+    if (classID.Get() != nullptr) {
+        CFStringGetCString(classID.Get(), name, sizeof name, kCFStringEncodingISOLatin1);
     }
     HIRect frame = CGRectMake(0, 0, 0, 0);
     HIViewGetFrame(view, &frame);

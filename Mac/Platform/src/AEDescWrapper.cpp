@@ -66,17 +66,30 @@ Desc::Desc(const std::string& text)
     : Desc(typeChar, text.data(), static_cast<std::uint32_t>(text.size())) {}
 
 Desc& Desc::operator=(const Desc& other) {
-    if (this != &other) {
-        AEDesc copy{typeNull, nullptr};
-        ThrowIfError(AEDuplicateDesc(&other, &copy));
-        AEDisposeDesc(this);
-        static_cast<AEDesc&>(*this) = copy;
-    }
+    CopyFrom(other);
     return *this;
 }
 
 Desc::~Desc() {
     AEDisposeDesc(this);
+}
+
+void Desc::MoveInto(AEDesc* destination) {
+    if (destination == this) {
+        return;
+    }
+    AEDisposeDesc(destination);
+    *destination = *this;
+    static_cast<AEDesc&>(*this) = AEDesc{typeNull, nullptr};
+}
+
+void Desc::CopyFrom(const AEDesc& desc) {
+    if (&desc == this) {
+        return;
+    }
+    Desc copy;
+    ThrowIfError(AEDuplicateDesc(&desc, &copy));
+    copy.MoveInto(this);
 }
 
 } // namespace AppleEventWrappers

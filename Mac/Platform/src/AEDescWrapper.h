@@ -36,6 +36,8 @@ struct DescTypeOf<FSRef> {
 
 class Desc : public AEDesc {
 public:
+    // The null descriptor, to be filled by a call that takes an AEDesc*.
+    Desc();
     // A descriptor of the type holding a copy of the bytes.
     Desc(std::uint32_t type, const void* data, std::uint32_t size);
     // Closes the stream into this descriptor.
@@ -65,9 +67,11 @@ public:
     Desc& operator=(const Desc& other);
     ~Desc();
 
-protected:
-    // The null descriptor, for derived classes that fill it themselves.
-    Desc();
+    // Hands the descriptor to a caller's out-parameter: what the parameter
+    // held is disposed, and this descriptor is left null.
+    void MoveInto(AEDesc* destination);
+    // Holds a copy of the descriptor in place of its own.
+    void CopyFrom(const AEDesc& desc);
 };
 
 } // namespace AppleEventWrappers

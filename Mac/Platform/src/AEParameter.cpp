@@ -34,7 +34,6 @@ public:
     }
     Coerced(const Coerced&) = delete;
     Coerced& operator=(const Coerced&) = delete;
-    ~Coerced() { AEDisposeDesc(&mDesc); }
 
     std::size_t Size() const { return static_cast<std::size_t>(AEGetDescDataSize(mRead)); }
     void Bytes(void* data, std::size_t size) const {
@@ -42,7 +41,7 @@ public:
     }
 
 private:
-    AEDesc mDesc{typeNull, nullptr};
+    Desc mDesc;
     const AEDesc* mRead = &mDesc;
 };
 

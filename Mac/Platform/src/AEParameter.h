@@ -3,6 +3,8 @@
 // throw ErrorCodeException (error type 0) with the manager's status.
 #pragma once
 
+#include "Platform/AEDescWrapper.h"
+
 #include <CoreFoundation/CFBase.h>
 #include <CoreServices/AEDataModel.h>
 
@@ -52,17 +54,17 @@ public:
     explicit AEParameter(const AEDesc* desc) { ParameterReaders::Read(desc, kType, mValue); }
     // From the event's parameter; a missing one throws (-1701).
     AEParameter(const AEDesc* event, AEKeyword keyword) {
-        AEDesc param{typeNull, nullptr};
+        Desc param;
         ParameterReaders::FetchParameter(event, keyword, &param, true);
-        ReadAndDispose(param);
+        ParameterReaders::Read(&param, kType, mValue);
     }
     // From the event's parameter; a missing one keeps the default, any other
     // failure throws.
     AEParameter(const AEDesc* event, AEKeyword keyword, const T& defaultValue)
         : mValue(defaultValue) {
-        AEDesc param{typeNull, nullptr};
+        Desc param;
         if (ParameterReaders::FetchParameter(event, keyword, &param, false)) {
-            ReadAndDispose(param);
+            ParameterReaders::Read(&param, kType, mValue);
         }
     }
 
@@ -70,15 +72,6 @@ public:
     operator const T&() const { return mValue; }
 
 private:
-    void ReadAndDispose(AEDesc& param) {
-        try {
-            ParameterReaders::Read(&param, kType, mValue);
-        } catch (...) {
-            AEDisposeDesc(&param);
-            throw;
-        }
-        AEDisposeDesc(&param);
-    }
     T mValue{};
 };
 

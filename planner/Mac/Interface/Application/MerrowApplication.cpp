@@ -368,7 +368,7 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
         }
     }
 
-    AEDescList files{typeNull, nullptr};
+    AppleEventWrappers::Desc files;
     if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) != noErr) {
         return noErr;
     }
@@ -379,7 +379,6 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
         const AppleEventWrappers::Desc item(&files, i, typeFSRef);
         paths.push_back(FileSpecification(&item).AsBoostPath());
     }
-    AEDisposeDesc(&files);
     mOpener.OpenDocuments(paths, searchText);
     TellUpdaterApplicationDidFinishLaunching();
     return noErr;

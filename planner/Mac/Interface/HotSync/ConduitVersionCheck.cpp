@@ -6,6 +6,8 @@
 #include "Platform/Bundle.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/Preferences.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/String.h"
 #include "Platform/URL.h"
 
 #include <CoreFoundation/CFData.h>
@@ -62,25 +64,19 @@ String LegacyQueriedVersion() {
     if (bytes.size() > kLargest) {
         return String();
     }
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.data()),
-                                  static_cast<CFIndex>(bytes.size()));
-    CFPropertyListRef list =
-        CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
-    CFRelease(data);
-    String version;
-    if (list != nullptr && CFGetTypeID(list) == CFDictionaryGetTypeID()) {
-        const CFStringRef key = CFStringCreateWithCString(
-            nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
-        const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list), key);
-        CFRelease(key);
-        if (value != nullptr && CFGetTypeID(value) == CFStringGetTypeID()) {
-            version = String(static_cast<CFStringRef>(CFRetain(value)));
-        }
+    const RetainedCFTypeRef<CFDataRef> data(CFDataCreate(
+        nullptr, reinterpret_cast<const UInt8*>(bytes.data()), static_cast<CFIndex>(bytes.size())));
+    const RetainedCFTypeRef<CFPropertyListRef> list(
+        CFPropertyListCreateFromXMLData(nullptr, data.Get(), kCFPropertyListImmutable, nullptr));
+    if (list.Get() == nullptr || CFGetTypeID(list.Get()) != CFDictionaryGetTypeID()) {
+        return String();
     }
-    if (list != nullptr) {
-        CFRelease(list);
+    const String key = String::UTF8(ConduitVersionCheck::kQueriedVersionKey);
+    const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list.Get()), key);
+    if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) {
+        return String();
     }
-    return version;
+    return String::Retain(static_cast<CFStringRef>(value));
 }
 
 } // namespace

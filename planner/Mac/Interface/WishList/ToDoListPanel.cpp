@@ -21,7 +21,6 @@
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
-#include "Platform/ThrowIfError.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <CoreServices/AEObjects.h>
@@ -368,17 +367,12 @@ std::uint32_t ToDoListPanel::GetAppleEventObjectClass() const {
 }
 
 void ToDoListPanel::CreateObjectSpecifier(AEDesc* specifier) const {
-    AEDesc container{typeNull, nullptr};
+    AppleEventWrappers::Desc container;
     mDocument->CreateObjectSpecifier(&container);
-    AppleEventWrappers::Desc owned(&container);
-    AEDisposeDesc(&container);
     const std::uint32_t property = kDocumentProperty;
     AppleEventWrappers::Desc key(typeType, &property, sizeof property);
-    const AppleEventWrappers::Desc made(kClass, &owned, formPropertyID, &key);
-    AEDesc copy{typeNull, nullptr};
-    ThrowIfError(AEDuplicateDesc(&made, &copy));
-    AEDisposeDesc(specifier);
-    *specifier = copy;
+    AppleEventWrappers::Desc made(kClass, &container, formPropertyID, &key);
+    made.MoveInto(specifier);
 }
 
 AppleEventWrappers::Object* ToDoListPanel::GetObjectProperty(std::uint32_t code) {
