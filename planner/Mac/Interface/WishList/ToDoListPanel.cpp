@@ -68,7 +68,7 @@ public:
     void Finish() {
         Withdraw();
         for (auto& aggregator : mAggregators) {
-            aggregator->SyncSucceeded();
+            aggregator->Flush();
         }
     }
 
