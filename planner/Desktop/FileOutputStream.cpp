@@ -70,6 +70,7 @@ void FileOutputStream::SendFullPiece() {
     }
     WriteFile(mBase, VectorOutputStream::GetData().data(), held);
     mBase += held;
+    mRoomBaseMarker = mBase;
     // The buffer keeps its memory for the next piece.
     VectorOutputStream::clear();
 }

@@ -58,15 +58,15 @@ DataOutputStream& DataOutputStream::operator<<(double value) {
 }
 
 DataOutputStream& DataOutputStream::operator<<(const char* text) {
-    WriteData(reinterpret_cast<const unsigned char*>(text),
-              static_cast<std::uint32_t>(std::strlen(text)));
+    Put(reinterpret_cast<const unsigned char*>(text),
+        static_cast<std::uint32_t>(std::strlen(text)));
     return *this;
 }
 
 DataOutputStream& DataOutputStream::operator<<(const std::string& text) {
     *this << static_cast<std::uint32_t>(text.size());
-    WriteData(reinterpret_cast<const unsigned char*>(text.data()),
-              static_cast<std::uint32_t>(text.size()));
+    Put(reinterpret_cast<const unsigned char*>(text.data()),
+        static_cast<std::uint32_t>(text.size()));
     return *this;
 }
 
@@ -112,7 +112,7 @@ void DataOutputStream::WriteUTF16Units(const std::uint16_t* units, std::size_t c
             bytes[2 * i] = static_cast<unsigned char>(units[i] >> 8);
             bytes[2 * i + 1] = static_cast<unsigned char>(units[i]);
         }
-        WriteData(bytes, static_cast<std::uint32_t>(piece * 2));
+        Put(bytes, static_cast<std::uint32_t>(piece * 2));
         units += piece;
         count -= piece;
     }

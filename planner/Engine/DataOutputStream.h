@@ -69,6 +69,25 @@ public:
     // Writes UTF-16 units big-endian, without a count.
     void WriteUTF16Units(const std::uint16_t* units, std::size_t count);
 
+    // The write position, as GetMarker gives it, found without a call while
+    // the stream has room open.
+    std::uint32_t Position() {
+        return mRoom != nullptr ? mRoomBaseMarker + static_cast<std::uint32_t>(mRoom - mRoomBase)
+                                : GetMarker();
+    }
+    // Overwrites the four bytes written at an earlier position with the
+    // value, big-endian, in the memory the room lies in, and says whether
+    // it could: false (and nothing written) when they lie elsewhere.
+    bool PatchWrittenUInt32(std::uint32_t marker, std::uint32_t value) {
+        if (mRoom == nullptr || marker < mRoomBaseMarker ||
+            std::size_t(marker - mRoomBaseMarker) + 4 > std::size_t(mRoom - mRoomBase)) {
+            return false;
+        }
+        const std::uint32_t bytes = __builtin_bswap32(value);
+        __builtin_memcpy(mRoomBase + (marker - mRoomBaseMarker), &bytes, sizeof bytes);
+        return true;
+    }
+
 protected:
     // Memory a stream may lay open at its write position, [mRoom, mRoomEnd),
     // for fixed-size values to be stored straight into it: a document save
@@ -79,6 +98,23 @@ protected:
     // Mutable, so that a const function can close the room.
     mutable unsigned char* mRoom = nullptr;
     mutable unsigned char* mRoomEnd = nullptr;
+    // While room is open: the memory of the stream's position
+    // mRoomBaseMarker, from where every byte up to mRoom is the stream's
+    // data and may be overwritten in place.
+    mutable unsigned char* mRoomBase = nullptr;
+    std::uint32_t mRoomBaseMarker = 0;
+
+    // Writes the bytes, stored straight into the open room when they fit.
+    void Put(const unsigned char* bytes, std::uint32_t count) {
+        if (static_cast<std::size_t>(mRoomEnd - mRoom) >= count) {
+            if (count > 0) {
+                __builtin_memcpy(mRoom, bytes, count);
+                mRoom += count;
+            }
+        } else {
+            WriteData(bytes, count);
+        }
+    }
 
 private:
     template <typename Unsigned>

@@ -9,16 +9,21 @@ StorableObject::SlotWriter::SlotWriter(DataOutputStream& stream, std::uint32_t t
     : mStream(stream)
     , mUncaughtExceptions(std::uncaught_exceptions()) {
     mStream << tag << std::uint32_t(0);
-    mStart = mStream.GetMarker();
+    mStart = mStream.Position();
 }
 
 StorableObject::SlotWriter::~SlotWriter() noexcept(false) {
+    // Mostly the length's place is still in the stream's memory: patched
+    // there, without moving the marker.
+    const std::uint32_t end = mStream.Position();
+    if (mStream.PatchWrittenUInt32(mStart - 4, end - mStart)) {
+        return;
+    }
     // While an exception unwinds the write is abandoned anyway; patching the
     // length could only throw a second one.
     if (std::uncaught_exceptions() > mUncaughtExceptions) {
         return;
     }
-    const std::uint32_t end = mStream.GetMarker();
     mStream.SetMarker(mStart - 4);
     mStream << std::uint32_t(end - mStart);
     mStream.SetMarker(end);

@@ -99,6 +99,7 @@ const std::vector<unsigned char>& VectorOutputStream::GetData() const {
 
 void VectorOutputStream::OpenRoom() {
     if (mMarker == mSize && mData.size() > mSize) {
+        mRoomBase = mData.data();
         mRoom = mData.data() + mSize;
         mRoomEnd = mData.data() + mData.size();
     } else {

@@ -274,20 +274,17 @@ void WishDatabase::WriteSlots(DataOutputStream& stream) {
     // The records go out in ascending ID order, sorted from the flat
     // index; records lie scattered in memory once a data set is large, so
     // each is fetched into the cache a few steps before it is written.
-    std::vector<WishRecord*> records;
-    records.reserve(mRecordsByID.Size());
-    for (std::uint32_t slot : mRecordsByID.SlotsByID()) {
-        records.push_back(mRecordsByID.RecordAt(slot));
-    }
+    const std::vector<std::uint32_t>& slots = mRecordsByID.SlotsByID(mSaveOrder);
     constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i + kAhead < records.size()) {
-            const char* ahead = reinterpret_cast<const char*>(records[i + kAhead]);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kAhead < slots.size()) {
+            const char* ahead =
+                reinterpret_cast<const char*>(mRecordsByID.RecordAt(slots[i + kAhead]));
             for (std::size_t line = 0; line < sizeof(WishRecord); line += 64) {
                 __builtin_prefetch(ahead + line);
             }
         }
-        records[i]->WriteObject(stream, kRecordSlot);
+        mRecordsByID.RecordAt(slots[i])->WriteObject(stream, kRecordSlot);
     }
     for (auto& [id, annotation] : mAnnotations) {
         annotation->WriteObject(stream, kAnnotationSlot);

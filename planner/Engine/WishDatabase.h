@@ -128,4 +128,7 @@ private:
     WishID mFirstWish = 0;
     WishID mLastWish = 0;
     std::vector<Time> mCreationTimes;
+    // Where a save sorts the records into ID order, kept from one save to
+    // the next.
+    WishIDIndex::OrderScratch mSaveOrder;
 };

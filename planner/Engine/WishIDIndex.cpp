@@ -48,7 +48,7 @@ WishIDIndex& WishIDIndex::operator=(const WishIDIndex& other) {
 
 WishIDIndex& WishIDIndex::operator=(WishIDIndex&& other) noexcept {
     if (this != &other) {
-        std::vector<Slot> old = std::move(mSlots);
+        SlotTable old = std::move(mSlots);
         mSlots = std::move(other.mSlots);
         other.mSlots.clear();
         mMask = std::exchange(other.mMask, 0);
@@ -66,8 +66,8 @@ WishIDIndex::~WishIDIndex() {
     Release(mSlots);
 }
 
-void WishIDIndex::Release(std::vector<Slot>& slots) {
-    std::vector<Slot> released = std::move(slots);
+void WishIDIndex::Release(SlotTable& slots) {
+    SlotTable released = std::move(slots);
     slots.clear();
     // Slots are in hash order, which scatters over memory: released in
     // address order, the records (destroyed at a data set's teardown) are
@@ -79,7 +79,7 @@ void WishIDIndex::Release(std::vector<Slot>& slots) {
             records.push_back(slot.mRecord);
         }
     }
-    released = std::vector<Slot>();
+    released = SlotTable();
     std::sort(records.begin(), records.end(), std::less<WishRecord*>());
     for (WishRecord* record : records) {
         RefcountedRemoveReference(record);
@@ -96,64 +96,101 @@ std::vector<Wish> WishIDIndex::SortedByID() const {
 }
 
 std::vector<std::uint32_t> WishIDIndex::SlotsByID() const {
-    struct Held {
-        WishID mID;
-        std::uint32_t mSlot;
-    };
+    OrderScratch scratch;
+    SlotsByID(scratch);
+    return std::move(scratch.mSlots);
+}
+
+const std::vector<std::uint32_t>& WishIDIndex::SlotsByID(OrderScratch& scratch) const {
+    using Held = OrderScratch::Held;
     auto byID = [](const Held& a, const Held& b) { return a.mID < b.mID; };
-    std::vector<Held> held;
-    held.reserve(mCount);
-    WishID low = UINT64_MAX;
-    WishID high = 0;
-    for (std::size_t at = 0; at < mSlots.size(); ++at) {
-        const WishID id = mSlots[at].mID;
-        if (id != 0) {
-            held.push_back(Held{id, static_cast<std::uint32_t>(at)});
-            low = std::min(low, id);
-            high = std::max(high, id);
-        }
+    std::vector<std::uint32_t>& slots = scratch.mSlots;
+    const std::size_t buckets = mCount < kSortedDirectly ? 0 : std::bit_ceil(mCount);
+    // A scratch kept by a caller follows the index's size, with room for
+    // some growth, but never holds on to much more than it needs.
+    if (scratch.mPlacedCapacity < mCount || scratch.mPlacedCapacity > 2 * mCount) {
+        std::vector<std::uint32_t>().swap(slots);
+        scratch.Reallocate(mCount + mCount / 8);
     }
-    std::vector<std::uint32_t> slots;
-    slots.reserve(held.size());
-    if (held.size() < kSortedDirectly) {
-        std::sort(held.begin(), held.end(), byID);
-        for (const Held& h : held) {
-            slots.push_back(h.mSlot);
+    if (scratch.mBucketEnds.capacity() > 2 * buckets) {
+        decltype(scratch.mBucketEnds)().swap(scratch.mBucketEnds);
+    }
+    slots.clear();
+    slots.reserve(mCount);
+    if (mCount == 0) {
+        return slots;
+    }
+    Held* const placed = scratch.mPlaced;
+    if (buckets == 0) {
+        std::size_t held = 0;
+        for (std::size_t at = 0; at < mSlots.size(); ++at) {
+            if (mSlots[at].mID != 0) {
+                placed[held++] = Held{mSlots[at].mID, static_cast<std::uint32_t>(at)};
+            }
+        }
+        std::sort(placed, placed + held, byID);
+        for (std::size_t i = 0; i < held; ++i) {
+            slots.push_back(placed[i].mSlot);
         }
         return slots;
+    }
+    WishID low = UINT64_MAX;
+    WishID high = 0;
+    for (const Slot& slot : mSlots) {
+        if (slot.mID != 0) {
+            low = std::min(low, slot.mID);
+            high = std::max(high, slot.mID);
+        }
     }
     // IDs are drawn at random, or are consecutive: either way they spread
     // over their range, so one pass that places each by its leading bits
     // within the range leaves about one per bucket, and sorting each bucket
     // finishes the order. IDs bunched together only make some buckets
-    // larger; their sort still puts them right.
-    const std::size_t buckets = std::bit_ceil(held.size());
+    // larger; their sort still puts them right. The table is read again
+    // for each pass rather than copied: reading it in order is cheaper than
+    // writing and reading a copy.
     const int bucketBits = std::countr_zero(buckets);
     const int spanBits = static_cast<int>(std::bit_width(high - low));
     const int shift = spanBits > bucketBits ? spanBits - bucketBits : 0;
-    std::vector<std::uint32_t> start(buckets + 1, 0);
-    for (const Held& h : held) {
-        ++start[((h.mID - low) >> shift) + 1];
-    }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        start[b + 1] += start[b];
-    }
-    std::vector<Held> placed(held.size());
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (const Held& h : held) {
-            placed[next[(h.mID - low) >> shift]++] = h;
+    auto& ends = scratch.mBucketEnds;
+    ends.assign(buckets, 0);
+    for (const Slot& slot : mSlots) {
+        if (slot.mID != 0) {
+            ++ends[(slot.mID - low) >> shift];
         }
     }
-    for (std::size_t b = 0; b < buckets; ++b) {
-        if (start[b + 1] - start[b] > 1) {
-            std::sort(placed.begin() + start[b], placed.begin() + start[b + 1], byID);
+    // Each bucket's start; placing the records moves it to the bucket's end.
+    std::uint32_t start = 0;
+    for (std::uint32_t& end : ends) {
+        start += std::exchange(end, start);
+    }
+    for (std::size_t at = 0; at < mSlots.size(); ++at) {
+        const WishID id = mSlots[at].mID;
+        if (id != 0) {
+            placed[ends[(id - low) >> shift]++] = Held{id, static_cast<std::uint32_t>(at)};
         }
     }
-    for (const Held& h : placed) {
-        slots.push_back(h.mSlot);
+    std::uint32_t begin = 0;
+    for (const std::uint32_t end : ends) {
+        if (end - begin > 1) {
+            std::sort(placed + begin, placed + end, byID);
+        }
+        begin = end;
+    }
+    for (std::size_t i = 0; i < mCount; ++i) {
+        slots.push_back(placed[i].mSlot);
     }
     return slots;
+}
+
+void WishIDIndex::OrderScratch::Reallocate(std::size_t capacity) {
+    FreeHugePageBlock(mPlaced, mPlacedCapacity * sizeof(Held));
+    mPlaced = nullptr;
+    mPlacedCapacity = 0;
+    if (capacity > 0) {
+        mPlaced = static_cast<Held*>(AllocateHugePageBlock(capacity * sizeof(Held)));
+        mPlacedCapacity = capacity;
+    }
 }
 
 void WishIDIndex::Enter(WishID id, WishRecord* record) {
@@ -258,7 +295,7 @@ void WishIDIndex::Grow() {
 }
 
 void WishIDIndex::Rehash(std::size_t capacity) {
-    std::vector<Slot> old = std::move(mSlots);
+    SlotTable old = std::move(mSlots);
     mSlots.assign(capacity, Slot{});
     mMask = capacity - 1;
     for (const Slot& slot : old) {

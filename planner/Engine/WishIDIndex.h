@@ -9,6 +9,7 @@
 // and a copy (a checkpoint's) holds its own references.
 #pragma once
 
+#include "Engine/HugePageAllocator.h"
 #include "Engine/RecordTypes.h"
 
 #include <cstddef>
@@ -83,6 +84,35 @@ public:
     // The positions of the records held, in ascending ID order: what
     // SortedByID gives, without a handle per record.
     std::vector<std::uint32_t> SlotsByID() const;
+    // The memory SlotsByID sorts in, kept by a caller that sorts again and
+    // again (every save does), so that each sort reuses the pages the last
+    // one touched instead of faulting fresh ones. A copy starts empty.
+    class OrderScratch {
+    public:
+        OrderScratch() = default;
+        OrderScratch(const OrderScratch&) {}
+        OrderScratch& operator=(const OrderScratch&) { return *this; }
+        ~OrderScratch() { Reallocate(0); }
+
+    private:
+        friend class WishIDIndex;
+        struct Held {
+            WishID mID;
+            std::uint32_t mSlot;
+        };
+        // Room for this many entries in mPlaced, in a fresh block.
+        void Reallocate(std::size_t capacity);
+
+        std::vector<std::uint32_t> mSlots;
+        std::vector<std::uint32_t, HugePageAllocator<std::uint32_t>> mBucketEnds;
+        // Left uninitialized: every sort writes each entry it reads.
+        Held* mPlaced = nullptr;
+        std::size_t mPlacedCapacity = 0;
+    };
+    // The same order, sorted in the scratch's memory and held there until
+    // the next call. Memory the scratch holds beyond twice what this index
+    // needs is given back.
+    const std::vector<std::uint32_t>& SlotsByID(OrderScratch& scratch) const;
     // The records in ascending ID order, when every record was entered in
     // that order since the index was last empty (as a file's records are
     // read) and none has been replaced or has left since: handed over in
@@ -96,6 +126,9 @@ private:
         WishID mID = 0;
         WishRecord* mRecord = nullptr;
     };
+    // A large data set's table spans megabytes, all touched at once when it
+    // is filled: huge pages fault it in a few pieces.
+    using SlotTable = std::vector<Slot, HugePageAllocator<Slot>>;
 
     // IDs are mostly drawn at random, but a document may hold small,
     // consecutive ones: the multiply spreads those over the table.
@@ -107,11 +140,11 @@ private:
     void Rehash(std::size_t capacity);
     // Drops every reference the slots hold, after the slots themselves are
     // gone, so that a record destroyed by it meets a consistent index.
-    static void Release(std::vector<Slot>& slots);
+    static void Release(SlotTable& slots);
     // Gives up the list of records in ID order for good (until Clear).
     void DropIDOrder() const;
 
-    std::vector<Slot> mSlots;
+    SlotTable mSlots;
     std::size_t mMask = 0;
     std::size_t mCount = 0;
     // While mInIDOrder is set, mRecordsInIDOrder holds every record held,

@@ -102,7 +102,8 @@ TEST(WishIDIndex, AgreesWithAMapThroughEntriesAndRemovals) {
 // range held: IDs spread evenly, bunched at both ends of the range, or all
 // in one bucket must still come out in order, and every position found
 // must hold the record entered under its ID. Reserving room first keeps
-// every record where a lookup finds it.
+// every record where a lookup finds it. A scratch kept across sorts of
+// indexes large and small, as a save keeps one, gives the same order.
 TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
     struct Case {
         const char* name;
@@ -112,6 +113,8 @@ TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
     const Case cases[] = {
         {"a few random IDs", 20, [](std::mt19937_64& r) { return WishID(r() | 1); }},
         {"random IDs", 5000, [](std::mt19937_64& r) { return WishID(r() | 1); }},
+        // A table and a sort scratch of several megabytes, in huge pages.
+        {"many random IDs", 150000, [](std::mt19937_64& r) { return WishID(r() | 1); }},
         {"consecutive IDs", 5000, [](std::mt19937_64& r) { return WishID(1 + r() % 6000); }},
         {"two bunches far apart", 5000,
          [](std::mt19937_64& r) {
@@ -121,6 +124,7 @@ TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
          [](std::mt19937_64& r) { return WishID(1 + r() % 4000) << 40; }},
     };
     const Records Record;
+    WishIDIndex::OrderScratch scratch;
     for (const Case& c : cases) {
         for (const bool reserved : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (reserved ? ", reserved" : ""));
@@ -137,6 +141,7 @@ TEST(WishIDIndex, WalksInAscendingIDOrderWhateverTheSpread) {
             }
             const std::vector<std::uint32_t> slots = index.SlotsByID();
             const std::vector<Wish> sorted = index.SortedByID();
+            EXPECT_EQ(index.SlotsByID(scratch), slots);
             ASSERT_EQ(slots.size(), model.size());
             ASSERT_EQ(sorted.size(), model.size());
             std::size_t at = 0;
