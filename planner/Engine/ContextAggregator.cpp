@@ -32,7 +32,7 @@ void ContextAggregator::WishCursorAggregator::Pop() {
     mCursor->PopAggregator(this);
 }
 
-void ContextAggregator::WishCursorAggregator::SyncSucceeded() {
+void ContextAggregator::WishCursorAggregator::Flush() {
     if (!mChanged || mCursor == nullptr) {
         return;
     }
@@ -70,9 +70,6 @@ void ContextAggregator::SyncSucceeded() {
 
 void ContextAggregator::SyncFailed() {
     PopAggregators();
-    for (auto& cursor : mCursorAggregators) {
-        cursor->SyncFailed();
-    }
 }
 
 bool ContextAggregator::AnyChanges() const {
@@ -101,7 +98,7 @@ void ContextAggregator::BroadcastChanges() {
         mContext.GetPlaceUIChannel().Broadcast(&PlaceMonitor::ChangedPlaces);
     }
     for (auto& cursor : mCursorAggregators) {
-        cursor->SyncSucceeded();
+        cursor->Flush();
     }
 }
 

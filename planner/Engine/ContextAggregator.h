@@ -42,8 +42,7 @@ public:
         bool HasChanged() const { return mChanged; }
         void Pop();
         // Tells the cursor's monitors once when anything changed.
-        void SyncSucceeded();
-        void SyncFailed() {}
+        void Flush();
 
     private:
         WishCursor* mCursor;

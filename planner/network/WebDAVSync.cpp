@@ -1,14 +1,12 @@
 // The WebDAV sync's chain of steps and its merge.
 #include "network/WebDAVSync.h"
 
-#include "Engine/Checkpoint.h"
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
-#include "Engine/SanityChecker.h"
 #include "Platform/DebugBlock.h"
 #include "network/WebDAVResponse.h"
 #include "storage/MerrowDataDocument.h"
-#include "storage/SQLite.h"
+#include "storage/ReceivedFile.h"
 #include "storage/SQLiteContext.h"
 
 #include <Vantrell/TemporaryFile.h>
@@ -160,32 +158,9 @@ void WebDAVSync::Merge() {
     if (mRemoteAbsent) {
         MakeEmpty(path);
     }
-    // Opening checks the file as every document from elsewhere is checked.
-    SQLiteContext remote(path.c_str(), false);
-    remote.PerformRepair();
-    SanityChecker checker;
-    remote.SanityCheck(checker);
-
+    ReceivedFile file(std::make_unique<SQLiteContext>(path.c_str(), false));
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
-    // The merge takes checkpoints of both data sets; this one also covers
-    // the commit of the file, so that a file that cannot be written leaves
-    // the local data set as it was.
-    const std::unique_ptr<Checkpoint> checkpoint = mContext.NewCheckpoint();
-    try {
-        SQLite::Transaction transaction(remote.GetDatabase());
-        mContext.SyncWith(remote);
-        transaction.Commit();
-    } catch (...) {
-        checkpoint->Rollback();
-        if (aggregator) {
-            aggregator->SyncFailed();
-        }
-        throw;
-    }
-    checkpoint->Commit();
-    if (aggregator) {
-        aggregator->SyncSucceeded();
-    }
+    file.MergeInto(mContext, aggregator.get(), [&] { mContext.SyncWith(file.GetData()); });
 }
 
 void WebDAVSync::GotHead(WebDAV::StringResponse& response) {

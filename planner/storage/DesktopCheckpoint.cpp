@@ -275,11 +275,12 @@ struct DesktopCheckpoint::Snapshot {
 };
 
 DesktopCheckpoint::DesktopCheckpoint(DesktopContext& context)
-    : DesktopCheckpoint(context, Databases{&context.GetWishDB(), &context.GetPlaceDB(),
-                                           &context.GetAppointmentDB(), &context.GetSyncDB(),
-                                           &context.GetCompletionDB(), &context.GetReminderDB()}) {}
+    : DesktopCheckpoint(context,
+                        RecordDatabases{&context.GetWishDB(), &context.GetPlaceDB(),
+                                        &context.GetAppointmentDB(), &context.GetSyncDB(),
+                                        &context.GetCompletionDB(), &context.GetReminderDB()}) {}
 
-DesktopCheckpoint::DesktopCheckpoint(Context& context, const Databases& databases)
+DesktopCheckpoint::DesktopCheckpoint(Context& context, const RecordDatabases& databases)
     : mContext(context)
     , mDatabases(databases)
     , mSnapshot(std::make_unique<Snapshot>()) {

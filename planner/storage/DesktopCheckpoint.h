@@ -7,33 +7,17 @@
 #pragma once
 
 #include "Engine/Checkpoint.h"
+#include "storage/RecordDatabases.h"
 
 #include <memory>
 
-class AppointmentDatabase;
-class CompletionDatabase;
 class Context;
 class DesktopContext;
-class PlaceDatabase;
-class ReminderDatabase;
-class SyncDatabase;
-class WishDatabase;
 
 class DesktopCheckpoint : public Vantrell::Merrow::Checkpoint {
 public:
-    // The record databases of an in-memory data set; a data set that keeps
-    // no completions or reminders leaves them null.
-    struct Databases {
-        WishDatabase* mWishes = nullptr;
-        PlaceDatabase* mPlaces = nullptr;
-        AppointmentDatabase* mAppointments = nullptr;
-        SyncDatabase* mSync = nullptr;
-        CompletionDatabase* mCompletions = nullptr;
-        ReminderDatabase* mReminders = nullptr;
-    };
-
     explicit DesktopCheckpoint(DesktopContext& context);
-    DesktopCheckpoint(Context& context, const Databases& databases);
+    DesktopCheckpoint(Context& context, const RecordDatabases& databases);
     ~DesktopCheckpoint() override;
 
     void Commit() override;
@@ -43,6 +27,6 @@ private:
     struct Snapshot;
 
     Context& mContext;
-    Databases mDatabases;
+    RecordDatabases mDatabases;
     std::unique_ptr<Snapshot> mSnapshot;
 };

@@ -25,6 +25,7 @@
 #include "storage/DesktopPlaceDatabase.h"
 #include "storage/DesktopSyncDatabase.h"
 #include "storage/DesktopWishDatabase.h"
+#include "storage/RecordDatabases.h"
 
 #include "Platform/DebugBlock.h"
 
@@ -35,14 +36,14 @@
 #include <string_view>
 
 namespace {
-constexpr std::uint32_t kContextIDSlot = 'CXda';
-constexpr std::uint32_t kPlaceDatabaseSlot = 'CXPD';
-constexpr std::uint32_t kWishDatabaseSlot = 'CXWD';
-constexpr std::uint32_t kAppointmentDatabaseSlot = 'CXAD';
-constexpr std::uint32_t kSyncDatabaseSlot = 'CXSD';
-constexpr std::uint32_t kReminderDatabaseSlot = 'CXRD';
-constexpr std::uint32_t kSelectionSlot = 'CXse';
-constexpr std::uint32_t kCompletionDatabaseSlot = 'CXCD';
+constexpr std::uint32_t kContextIDSlot = RecordDatabases::kContextIDSlot;
+constexpr std::uint32_t kSelectionSlot = RecordDatabases::kSelectionSlot;
+
+RecordDatabases RecordDatabasesOf(DesktopContext& context) {
+    return RecordDatabases{&context.GetWishDB(),        &context.GetPlaceDB(),
+                           &context.GetAppointmentDB(), &context.GetSyncDB(),
+                           &context.GetCompletionDB(),  &context.GetReminderDB()};
+}
 
 // Repairs only the outline's links and levels, whose repair makes a
 // damaged outline walkable again, and leaves every other problem as it is.
@@ -277,6 +278,9 @@ MacFramework::String DesktopContext::GetDocumentDescription(const MacFramework::
 // Slots.
 
 void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) {
+    if (RecordDatabasesOf(*this).ReadSlot(stream, tag, length)) {
+        return;
+    }
     switch (tag) {
     case kContextIDSlot: {
         ContextID id = 0;
@@ -284,24 +288,6 @@ void DesktopContext::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::u
         SetContextID(id);
         break;
     }
-    case kWishDatabaseSlot:
-        mWishDB->ReadBody(stream, length);
-        break;
-    case kSyncDatabaseSlot:
-        mSyncDB->Read(stream);
-        break;
-    case kPlaceDatabaseSlot:
-        mPlaceDB->Read(stream);
-        break;
-    case kAppointmentDatabaseSlot:
-        mAppointmentDB->Read(stream);
-        break;
-    case kReminderDatabaseSlot:
-        mReminderDB->Read(stream);
-        break;
-    case kCompletionDatabaseSlot:
-        mCompletionDB->Read(stream);
-        break;
     case kSelectionSlot:
         stream >> mReadSelectedWish >> mReadSelectedPlace >> mReadSelectedAppointment;
         mSelectionRead = true;
@@ -377,13 +363,9 @@ void DesktopContext::WriteSlots(DataOutputStream& stream) {
         stream << GetContextID();
     }
     Context::WriteSlots(stream);
-    mPlaceDB->WriteObject(stream, kPlaceDatabaseSlot);
-    mWishDB->WriteObject(stream, kWishDatabaseSlot);
-    mAppointmentDB->WriteObject(stream, kAppointmentDatabaseSlot);
-    mSyncDB->WriteObject(stream, kSyncDatabaseSlot);
-    mReminderDB->WriteObject(stream, kReminderDatabaseSlot);
+    RecordDatabasesOf(*this).WriteSlots(stream);
     WriteSelection(stream);
-    mCompletionDB->WriteObject(stream, kCompletionDatabaseSlot);
+    mCompletionDB->WriteObject(stream, RecordDatabases::kCompletionDatabaseSlot);
 }
 
 void DesktopContext::WriteSelection(DataOutputStream& stream) {

@@ -31,18 +31,14 @@
 #include "Vantrell/HotSync/SyncManagerProtocol.h"
 #include "storage/DesktopCheckpoint.h"
 #include "storage/DesktopContext.h"
+#include "storage/RecordDatabases.h"
 
 #include <vector>
 
 namespace {
 
-constexpr std::uint32_t kContextIDSlot = 'CXda';
-constexpr std::uint32_t kPlaceDatabaseSlot = 'CXPD';
-constexpr std::uint32_t kWishDatabaseSlot = 'CXWD';
-constexpr std::uint32_t kAppointmentDatabaseSlot = 'CXAD';
-constexpr std::uint32_t kSyncDatabaseSlot = 'CXSD';
-constexpr std::uint32_t kReminderDatabaseSlot = 'CXRD';
-constexpr std::uint32_t kSelectionSlot = 'CXse';
+constexpr std::uint32_t kContextIDSlot = RecordDatabases::kContextIDSlot;
+constexpr std::uint32_t kSelectionSlot = RecordDatabases::kSelectionSlot;
 // The largest journal entry's text, in bytes.
 constexpr unsigned long kMaxJournalBytes = 4096;
 
@@ -69,10 +65,7 @@ class PalmHotSyncContext::Checkpoint : public Vantrell::Merrow::Checkpoint {
 public:
     explicit Checkpoint(PalmHotSyncContext& context)
         : mContext(context)
-        , mRecords(context,
-                   DesktopCheckpoint::Databases{&context.GetWishDB(), &context.GetPlaceDB(),
-                                                &context.GetAppointmentDB(), &context.GetSyncDB(),
-                                                nullptr, &context.GetReminderDB()})
+        , mRecords(context, context.GetRecordDatabases())
         , mToDoItems(context.GetToDoDB().SaveItems())
         , mPreferences(context.GetPreferences())
         , mWishState(context.GetWishDB().SaveHandheldState())
@@ -468,8 +461,17 @@ void PalmHotSyncContext::SetSyncedToDoCategories(const CategoryBlock& block) {
 
 // ---- Slots
 
+RecordDatabases PalmHotSyncContext::GetRecordDatabases() {
+    // The handheld keeps no completions.
+    return RecordDatabases{mWishDB.get(), mPlaceDB.get(), mAppointmentDB.get(),
+                           mSyncDB.get(), nullptr,        mReminderDB.get()};
+}
+
 void PalmHotSyncContext::ReadSlot(DataInputStream& stream, std::uint32_t tag,
                                   std::uint32_t length) {
+    if (GetRecordDatabases().ReadSlot(stream, tag, length)) {
+        return;
+    }
     switch (tag) {
     case kContextIDSlot: {
         ContextID id = 0;
@@ -477,21 +479,6 @@ void PalmHotSyncContext::ReadSlot(DataInputStream& stream, std::uint32_t tag,
         SetContextID(id);
         break;
     }
-    case kWishDatabaseSlot:
-        mWishDB->ReadBody(stream, length);
-        break;
-    case kSyncDatabaseSlot:
-        mSyncDB->Read(stream);
-        break;
-    case kPlaceDatabaseSlot:
-        mPlaceDB->Read(stream);
-        break;
-    case kAppointmentDatabaseSlot:
-        mAppointmentDB->Read(stream);
-        break;
-    case kReminderDatabaseSlot:
-        mReminderDB->Read(stream);
-        break;
     case kSelectionSlot: {
         WishID wishID = 0;
         PlaceID placeID = 0;
@@ -525,11 +512,7 @@ void PalmHotSyncContext::WriteSlots(DataOutputStream& stream) {
         stream << GetContextID();
     }
     Context::WriteSlots(stream);
-    mPlaceDB->WriteObject(stream, kPlaceDatabaseSlot);
-    mWishDB->WriteObject(stream, kWishDatabaseSlot);
-    mAppointmentDB->WriteObject(stream, kAppointmentDatabaseSlot);
-    mSyncDB->WriteObject(stream, kSyncDatabaseSlot);
-    mReminderDB->WriteObject(stream, kReminderDatabaseSlot);
+    GetRecordDatabases().WriteSlots(stream);
     const Appointment& appointment = GetSelection().GetAppointment();
     SlotWriter slot(stream, kSelectionSlot);
     stream << GetSelectedWish().GetWishID() << GetSelectedPlace().GetPlaceID()

@@ -30,6 +30,7 @@ class PalmHotSyncToDoDatabase;
 class PalmHotSyncWishDatabase;
 class ReminderDatabase;
 class ReminderRecord;
+struct RecordDatabases;
 namespace VantConduit {
 class ConduitInterface;
 }
@@ -85,6 +86,8 @@ public:
     PalmHotSyncToDoDatabase& GetToDoDB() { return *mToDoDB; }
     PalmHotSyncMerrowPrefs& GetPreferences() { return *mPreferences; }
     ReminderDatabase& GetReminderDB() { return *mReminderDB; }
+    // All of them, for what handles them alike (the file's slots, checkpoints).
+    RecordDatabases GetRecordDatabases();
     // Whether the handheld application exports tasks to its To Do List:
     // the To Do database is loaded and written only then.
     bool IsToDoListExported() const;

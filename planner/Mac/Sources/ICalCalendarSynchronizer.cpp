@@ -1,6 +1,6 @@
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 
-#include "Mac/Sources/ICalSyncChoices.h"
+#include "Mac/Sources/ICalDeletionChoices.h"
 #include "Mac/Sources/ICalSyncClient.h"
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Vantrell/SyncServices/ICalCalendarFilter.h"

@@ -30,7 +30,7 @@ namespace Vantrell::Merrow {
 enum ICalRecordType : std::uint8_t;
 class Checkpoint;
 class ICalCalendarDB;
-class ICalSyncChoices;
+class ICalDeletionChoices;
 class SyncedDocument;
 
 class ICalCalendarSynchronizer : public Vantrell::SyncServices::SyncSession::Callbacks,
@@ -62,7 +62,7 @@ public:
 
     // The answers for the next sync; the caller keeps them alive until it
     // returns. Reset when a full sync returns.
-    void SetChoices(ICalSyncChoices* choices) { mChoices = choices; }
+    void SetChoices(ICalDeletionChoices* choices) { mChoices = choices; }
 
     // Worker thread. Failures throw, with the anchors, the partner record,
     // the data set and the bookkeeping as they were.
@@ -143,7 +143,7 @@ private:
     ICalCalendarDB& mDatabase;
     SyncedDocument& mDocument;
     MacFramework::Timer mModificationTimer;
-    ICalSyncChoices* mChoices = nullptr;
+    ICalDeletionChoices* mChoices = nullptr;
     std::unique_ptr<Checkpoint> mCheckpoint;
     std::vector<Wish> mDeferredDeletions;
     std::vector<Outgoing> mOutgoing;

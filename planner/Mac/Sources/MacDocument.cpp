@@ -2,14 +2,13 @@
 
 #include "Mac/Sources/MacDocumentDelegate.h"
 
-#include "Engine/Checkpoint.h"
-#include "Engine/SanityChecker.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalSyncAggregator.h"
 #include "storage/MerrowDataDocument.h"
+#include "storage/ReceivedFile.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
@@ -22,13 +21,11 @@ MacDocument::MacDocument(MacDocumentDelegate& delegate, ContextID contextID, std
     , mName(std::move(name)) {}
 
 void MacDocument::SyncWith(const std::filesystem::path& path) {
-    mPath = path;
-    mDelegate.ProcessOnMainThread([this] { SyncWithInternal(); });
+    mDelegate.ProcessOnMainThread([this, path] { SyncWithInternal(path); });
 }
 
 void MacDocument::SaveTo(const std::filesystem::path& path) {
-    mPath = path;
-    mDelegate.ProcessOnMainThread([this] { SaveToInternal(); });
+    mDelegate.ProcessOnMainThread([this, path] { SaveToInternal(path); });
 }
 
 Vantrell::Merrow::SyncedDocument& MacDocument::FindDocument() const {
@@ -46,27 +43,14 @@ Vantrell::Merrow::SyncedDocument& MacDocument::FindDocument() const {
     return *document;
 }
 
-void MacDocument::SyncWithInternal() {
+void MacDocument::SyncWithInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::SyncedDocument& document = FindDocument();
     DesktopContext& local = document.GetDataSet();
 
-    // Opening checks the file's schema and refuses what a document never
-    // holds; the repairs and the consistency check follow. All the file's
-    // changes are one transaction, written once.
-    const std::unique_ptr<SQLiteContext> file = OpenReceivedFile(mPath);
-    SQLiteContext& received = *file;
-    Vantrell::SQLite::Transaction transaction(received.GetDatabase());
-    received.PerformRepair();
-    SanityChecker checker;
-    received.SanityCheck(checker);
-
-    // The document changes only when the whole merge reached the file: until
-    // the file's transaction is committed, a failure puts the document back
-    // (the file's changes roll back with its transaction), and the views
-    // hear nothing.
+    Vantrell::Merrow::ReceivedFile file(OpenReceivedFile(path));
+    SQLiteContext& received = file.GetData();
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-    const std::unique_ptr<Vantrell::Merrow::Checkpoint> checkpoint = local.NewCheckpoint();
-    try {
+    file.MergeInto(local, &aggregator, [&] {
         // Tells the phone which computer and file it met.
         local.LookupSyncInfo(local.GetContextID())
             ->SetRemoteDescription(DesktopContext::GetDocumentDescription(
@@ -77,14 +61,7 @@ void MacDocument::SyncWithInternal() {
         local.ExchangeSyncInfoDescriptions(received);
         received.DestroyUnnecessaryRecords(true);
         received.UpdateToDoList();
-        transaction.Commit();
-    } catch (...) {
-        checkpoint->Rollback();
-        aggregator.SyncFailed();
-        throw;
-    }
-    checkpoint->Commit();
-    aggregator.SyncSucceeded();
+    });
     // The merge is in the document and in the file now: the phone must get
     // the file even when compacting it fails.
     try {
@@ -95,11 +72,11 @@ void MacDocument::SyncWithInternal() {
     }
 }
 
-void MacDocument::SaveToInternal() {
+void MacDocument::SaveToInternal(const std::filesystem::path& path) {
     Vantrell::Merrow::SyncedDocument& document = FindDocument();
     DesktopContext& local = document.GetDataSet();
 
-    SQLiteContext file(mPath.c_str(), false);
+    SQLiteContext file(path.c_str(), false);
     Vantrell::SQLite::Transaction transaction(file.GetDatabase());
     file.CopyFrom(local);
     file.RemapToplevelColors();

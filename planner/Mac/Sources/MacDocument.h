@@ -32,13 +32,12 @@ public:
 
 private:
     Vantrell::Merrow::SyncedDocument& FindDocument() const;
-    void SyncWithInternal();
-    void SaveToInternal();
+    void SyncWithInternal(const std::filesystem::path& path);
+    void SaveToInternal(const std::filesystem::path& path);
 
     MacDocumentDelegate& mDelegate;
     ContextID mContextID;
     std::string mName;
-    std::filesystem::path mPath;
 };
 
 } // namespace http::server

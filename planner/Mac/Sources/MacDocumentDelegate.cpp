@@ -9,11 +9,11 @@
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 #include "storage/ICalSyncAggregator.h"
+#include "storage/ReceivedFile.h"
 #include "storage/SQLite.h"
 #include "storage/SQLiteContext.h"
 #include "storage/SyncedDocument.h"
 
-#include "Engine/SanityChecker.h"
 #include "Engine/StorableObject.h"
 
 namespace http::server {
@@ -63,8 +63,7 @@ std::unique_ptr<DocumentEnumerator> MacDocumentDelegate::AllDocuments() {
 }
 
 void MacDocumentDelegate::NewDocument(const std::filesystem::path& path) {
-    mPath = path;
-    ProcessOnMainThread([this] { NewDocumentInternal(); });
+    ProcessOnMainThread([this, path] { NewDocumentInternal(path); });
 }
 
 void MacDocumentDelegate::AbandonPendingWork() {
@@ -93,23 +92,21 @@ void MacDocumentDelegate::ProcessOnMainThread(const std::function<void()>& work)
     }
 }
 
-Vantrell::Merrow::SyncedDocument& MacDocumentDelegate::NewDocumentInternal() {
+Vantrell::Merrow::SyncedDocument&
+MacDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
     // The file is opened and checked before a document is made for it, so
     // that a refused file leaves no empty document behind.
-    const std::unique_ptr<SQLiteContext> received = OpenReceivedFile(mPath);
-    Vantrell::SQLite::Transaction transaction(received->GetDatabase());
-    received->PerformRepair();
-    SanityChecker checker;
-    received->SanityCheck(checker);
+    Vantrell::Merrow::ReceivedFile file(OpenReceivedFile(path));
+    SQLiteContext& received = file.GetData();
 
     Vantrell::Merrow::SyncedDocument& document = mFactory();
     DesktopContext& context = document.GetDataSet();
     Vantrell::Merrow::ICalSyncAggregator aggregator(document);
-    context.CopyFrom(*received);
-    context.RemapToplevelColors();
-    context.ExchangeSyncInfoDescriptions(*received);
-    aggregator.SyncSucceeded();
-    transaction.Commit();
+    file.MergeInto(context, &aggregator, [&] {
+        context.CopyFrom(received);
+        context.RemapToplevelColors();
+        context.ExchangeSyncInfoDescriptions(received);
+    });
     return document;
 }
 

@@ -52,12 +52,12 @@ public:
 protected:
     // On the main thread: the new document for the file NewDocument was
     // given. A subclass that shows it in a window calls this first.
-    virtual Vantrell::Merrow::SyncedDocument& NewDocumentInternal();
+    virtual Vantrell::Merrow::SyncedDocument&
+    NewDocumentInternal(const std::filesystem::path& path);
 
 private:
     DocumentFactory mFactory;
     std::unique_ptr<MacFramework::MainThreadHandOff> mHandOff;
-    std::filesystem::path mPath;
 };
 
 } // namespace http::server

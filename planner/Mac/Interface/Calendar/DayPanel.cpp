@@ -2,12 +2,9 @@
 
 #include "Interface/DateTimeFormat.h"
 #include "Interface/Graphics.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
-#include "Mac/Interface/Calendar/LeftRightArrows.h"
+#include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
@@ -23,17 +20,9 @@ DayPanel::DayPanel(MacFramework::Control& parent, MerrowDocument& document)
     : PrintingPanel(parent, kPageFormatSlot)
     , mDocument(document)
     , mDay(Time::Now().DateOnly()) {
-    using namespace MacFramework;
-    mHeader = std::make_unique<HorizontalLayout>(*this);
-    mLabel = std::make_unique<VariableText>(
-        *mHeader, 1, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
-    mToday = std::make_unique<PushButton>(
-        *mHeader, String::Localized("Today", "Today button in Day panel"), kTodayCommand, false);
-    mToday->UseSmallVersion();
-    mPrevious = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowLeft, kThemeArrow7pt);
-    mPrevious->SetCommandID(kPreviousDayCommand);
-    mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
-    mNext->SetCommandID(kNextDayCommand);
+    mHeader = std::make_unique<DateHeaderRow>(
+        *this, String::Localized("Today", "Today button in Day panel"), kPreviousDayCommand,
+        kNextDayCommand, kTodayCommand);
     mList = std::make_unique<AppointmentList>(*this, document, mDay, mDay + kDay);
     SetPrintable(*mList);
     UpdateLabel();
@@ -42,6 +31,22 @@ DayPanel::DayPanel(MacFramework::Control& parent, MerrowDocument& document)
 }
 
 DayPanel::~DayPanel() = default;
+
+MacFramework::VariableText& DayPanel::GetLabel() {
+    return mHeader->GetLabel();
+}
+
+LeftRightArrows& DayPanel::GetPreviousArrows() {
+    return mHeader->GetPreviousArrows();
+}
+
+LeftRightArrows& DayPanel::GetNextArrows() {
+    return mHeader->GetNextArrows();
+}
+
+MacFramework::PushButton& DayPanel::GetTodayButton() {
+    return mHeader->GetTodayButton();
+}
 
 OSStatus DayPanel::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
@@ -70,12 +75,13 @@ void DayPanel::ShowDay(Time day) {
 }
 
 void DayPanel::UpdateLabel() {
-    mLabel->SetText(MacFramework::FormatDate(mDay, 4, 0));
+    MacFramework::VariableText& label = mHeader->GetLabel();
+    label.SetText(MacFramework::FormatDate(mDay, 4, 0));
     mHighlighted = mDay == Time::Now().DateOnly();
     if (mHighlighted) {
-        mLabel->SetBackgroundColor(Vantrell::Graphics::Color(192, 224, 224));
+        label.SetBackgroundColor(Vantrell::Graphics::Color(192, 224, 224));
     } else {
-        mLabel->ResetFontStyle();
+        label.ResetFontStyle();
     }
 }
 

@@ -11,12 +11,12 @@
 #include <memory>
 
 class AppointmentList;
+class DateHeaderRow;
 class LeftRightArrows;
 class MerrowDocument;
 class MidnightTimer;
 
 namespace MacFramework {
-class HorizontalLayout;
 class PushButton;
 class VariableText;
 } // namespace MacFramework
@@ -43,10 +43,10 @@ public:
     void ResumeAllTimers();
     Time GetDay() const { return mDay; }
     AppointmentList& GetList() { return *mList; }
-    MacFramework::VariableText& GetLabel() { return *mLabel; }
-    LeftRightArrows& GetPreviousArrows() { return *mPrevious; }
-    LeftRightArrows& GetNextArrows() { return *mNext; }
-    MacFramework::PushButton& GetTodayButton() { return *mToday; }
+    MacFramework::VariableText& GetLabel();
+    LeftRightArrows& GetPreviousArrows();
+    LeftRightArrows& GetNextArrows();
+    MacFramework::PushButton& GetTodayButton();
     // Whether the label carries today's highlight.
     bool IsLabelHighlighted() const { return mHighlighted; }
 
@@ -55,11 +55,7 @@ private:
 
     MerrowDocument& mDocument;
     Time mDay;
-    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
-    std::unique_ptr<MacFramework::VariableText> mLabel;
-    std::unique_ptr<MacFramework::PushButton> mToday;
-    std::unique_ptr<LeftRightArrows> mPrevious;
-    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<DateHeaderRow> mHeader;
     std::unique_ptr<AppointmentList> mList;
     std::unique_ptr<MidnightTimer> mTimer;
     bool mHighlighted = false;

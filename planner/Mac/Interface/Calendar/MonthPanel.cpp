@@ -1,11 +1,8 @@
 #include "Mac/Interface/Calendar/MonthPanel.h"
 
 #include "Engine/Time.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
-#include "Mac/Interface/Calendar/LeftRightArrows.h"
+#include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"
 #include "Mac/Interface/Calendar/MonthView.h"
 #include "Platform/String.h"
@@ -14,17 +11,9 @@ using MacFramework::String;
 
 MonthPanel::MonthPanel(MacFramework::Control& parent, MerrowDocument& document)
     : PrintingPanel(parent, kPageFormatSlot) {
-    using namespace MacFramework;
-    mHeader = std::make_unique<HorizontalLayout>(*this);
-    mLabel = std::make_unique<VariableText>(
-        *mHeader, 1, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
-    mToday = std::make_unique<PushButton>(
-        *mHeader, String::Localized("Today", "Today button in Month panel"), kTodayCommand, false);
-    mToday->UseSmallVersion();
-    mPrevious = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowLeft, kThemeArrow7pt);
-    mPrevious->SetCommandID(kPreviousMonthCommand);
-    mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
-    mNext->SetCommandID(kNextMonthCommand);
+    mHeader = std::make_unique<DateHeaderRow>(
+        *this, String::Localized("Today", "Today button in Month panel"), kPreviousMonthCommand,
+        kNextMonthCommand, kTodayCommand);
     mView = std::make_unique<MonthView>(*this, document);
     SetPrintable(*mView);
     UpdateLabel();
@@ -33,6 +22,10 @@ MonthPanel::MonthPanel(MacFramework::Control& parent, MerrowDocument& document)
 }
 
 MonthPanel::~MonthPanel() = default;
+
+MacFramework::VariableText& MonthPanel::GetLabel() {
+    return mHeader->GetLabel();
+}
 
 OSStatus MonthPanel::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
@@ -58,7 +51,7 @@ void MonthPanel::GoToDate(Time time) {
 }
 
 void MonthPanel::UpdateLabel() {
-    mLabel->SetText(mView->GetTitle());
+    mHeader->GetLabel().SetText(mView->GetTitle());
 }
 
 void MonthPanel::Midnight() {

@@ -9,15 +9,13 @@
 #include <cstdint>
 #include <memory>
 
-class LeftRightArrows;
+class DateHeaderRow;
 class MerrowDocument;
 class MidnightTimer;
 class MonthView;
 class Time;
 
 namespace MacFramework {
-class HorizontalLayout;
-class PushButton;
 class VariableText;
 } // namespace MacFramework
 
@@ -41,14 +39,10 @@ public:
     void SuspendAllTimers();
     void ResumeAllTimers();
     MonthView& GetMonthView() { return *mView; }
-    MacFramework::VariableText& GetLabel() { return *mLabel; }
+    MacFramework::VariableText& GetLabel();
 
 private:
-    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
-    std::unique_ptr<MacFramework::VariableText> mLabel;
-    std::unique_ptr<MacFramework::PushButton> mToday;
-    std::unique_ptr<LeftRightArrows> mPrevious;
-    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<DateHeaderRow> mHeader;
     std::unique_ptr<MonthView> mView;
     std::unique_ptr<MidnightTimer> mTimer;
 };

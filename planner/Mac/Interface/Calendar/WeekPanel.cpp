@@ -1,10 +1,7 @@
 #include "Mac/Interface/Calendar/WeekPanel.h"
 
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/TextFontStyle.h"
 #include "Interface/VariableText.h"
-#include "Mac/Interface/Calendar/LeftRightArrows.h"
+#include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"
 #include "Mac/Interface/Calendar/WeekView.h"
 #include "Platform/DateFormatter.h"
@@ -20,17 +17,9 @@ constexpr Minutes kWeek(10080);
 WeekPanel::WeekPanel(MacFramework::Control& parent, MerrowDocument& document)
     : PrintingPanel(parent, kPageFormatSlot)
     , mStart(StartOfWeek(Time::Now())) {
-    using namespace MacFramework;
-    mHeader = std::make_unique<HorizontalLayout>(*this);
-    mLabel = std::make_unique<VariableText>(
-        *mHeader, 1, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
-    mToday = std::make_unique<PushButton>(
-        *mHeader, String::Localized("Today", "Today button in Week panel"), kTodayCommand, false);
-    mToday->UseSmallVersion();
-    mPrevious = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowLeft, kThemeArrow7pt);
-    mPrevious->SetCommandID(kPreviousWeekCommand);
-    mNext = std::make_unique<LeftRightArrows>(*mHeader, kThemeArrowRight, kThemeArrow7pt);
-    mNext->SetCommandID(kNextWeekCommand);
+    mHeader = std::make_unique<DateHeaderRow>(
+        *this, String::Localized("Today", "Today button in Week panel"), kPreviousWeekCommand,
+        kNextWeekCommand, kTodayCommand);
     mView = std::make_unique<WeekView>(*this, document, mStart);
     SetPrintable(*mView);
     UpdateLabel();
@@ -39,6 +28,10 @@ WeekPanel::WeekPanel(MacFramework::Control& parent, MerrowDocument& document)
 }
 
 WeekPanel::~WeekPanel() = default;
+
+MacFramework::VariableText& WeekPanel::GetLabel() {
+    return mHeader->GetLabel();
+}
 
 Time WeekPanel::StartOfWeek(Time time) {
     const Time day = time.DateOnly();
@@ -77,9 +70,9 @@ void WeekPanel::ShowWeek(Time start) {
 }
 
 void WeekPanel::UpdateLabel() {
-    mLabel->SetText(String::Format(String::Localized("%@ - %@", "format string for week range"),
-                                   ComputeDateString(mStart),
-                                   ComputeDateString(mStart + Minutes(8640))));
+    mHeader->GetLabel().SetText(
+        String::Format(String::Localized("%@ - %@", "format string for week range"),
+                       ComputeDateString(mStart), ComputeDateString(mStart + Minutes(8640))));
 }
 
 void WeekPanel::Midnight() {

@@ -11,14 +11,12 @@
 #include <cstdint>
 #include <memory>
 
-class LeftRightArrows;
+class DateHeaderRow;
 class MerrowDocument;
 class MidnightTimer;
 class WeekView;
 
 namespace MacFramework {
-class HorizontalLayout;
-class PushButton;
 class VariableText;
 } // namespace MacFramework
 
@@ -48,17 +46,13 @@ public:
     void ResumeAllTimers();
     Time GetStartTime() const { return mStart; }
     WeekView& GetWeekView() { return *mView; }
-    MacFramework::VariableText& GetLabel() { return *mLabel; }
+    MacFramework::VariableText& GetLabel();
 
 private:
     void ShowWeek(Time start);
 
     Time mStart;
-    std::unique_ptr<MacFramework::HorizontalLayout> mHeader;
-    std::unique_ptr<MacFramework::VariableText> mLabel;
-    std::unique_ptr<MacFramework::PushButton> mToday;
-    std::unique_ptr<LeftRightArrows> mPrevious;
-    std::unique_ptr<LeftRightArrows> mNext;
+    std::unique_ptr<DateHeaderRow> mHeader;
     std::unique_ptr<WeekView> mView;
     std::unique_ptr<MidnightTimer> mTimer;
 };

@@ -14,8 +14,9 @@ MacWindowedDocumentDelegate::MacWindowedDocumentDelegate(DocumentFactory documen
     : MacDocumentDelegate(std::move(documents))
     , mWindows(std::move(windows)) {}
 
-Vantrell::Merrow::SyncedDocument& MacWindowedDocumentDelegate::NewDocumentInternal() {
-    Vantrell::Merrow::SyncedDocument& document = MacDocumentDelegate::NewDocumentInternal();
+Vantrell::Merrow::SyncedDocument&
+MacWindowedDocumentDelegate::NewDocumentInternal(const std::filesystem::path& path) {
+    Vantrell::Merrow::SyncedDocument& document = MacDocumentDelegate::NewDocumentInternal(path);
     if (auto* merrow = dynamic_cast<MerrowDocument*>(&document)) {
         MacFramework::Window& window = mWindows(*merrow, true);
         window.InitialDisplay(kWindowCascadeOnMainScreen, true);

@@ -27,7 +27,8 @@ public:
     MacWindowedDocumentDelegate(DocumentFactory documents, WindowFactory windows);
 
 protected:
-    Vantrell::Merrow::SyncedDocument& NewDocumentInternal() override;
+    Vantrell::Merrow::SyncedDocument&
+    NewDocumentInternal(const std::filesystem::path& path) override;
 
 private:
     WindowFactory mWindows;

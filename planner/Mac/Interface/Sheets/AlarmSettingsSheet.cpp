@@ -41,7 +41,7 @@ String Text(const char* key, const char* comment) {
 } // namespace
 
 AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute, &kInitialBounds)
     , mDocument(document)
     , mLayout(GetRootControl(), kLayoutGap)
     , mRemindersBox(mLayout, Text("Remind me of scheduled tasks", "reminder settings group"), 0,
@@ -226,24 +226,17 @@ OSStatus AlarmSettingsSheet::ProcessCommand(const HICommand& command, UInt32 mod
         }
         return eventNotHandledErr;
     }
-    case kHICommandOK:
-        if (!SavePreferences()) {
-            return noErr; // refused: the sheet stays for the user to correct
-        }
-        // The settings have no undo: the document's history ends here and
-        // the document counts as modified.
-        mDocument.GetActionQueue().Unimplemented();
-        Finish();
-        return noErr;
-    case kHICommandCancel:
-        Finish();
-        return noErr;
     default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
+        return OKCancelSheet::ProcessCommand(command, modifiers);
     }
 }
 
-void AlarmSettingsSheet::Finish() {
-    Hide();
-    Close(); // deletes this
+bool AlarmSettingsSheet::Confirm() {
+    if (!SavePreferences()) {
+        return false;
+    }
+    // The settings have no undo: the document's history ends here and the
+    // document counts as modified.
+    mDocument.GetActionQueue().Unimplemented();
+    return true;
 }

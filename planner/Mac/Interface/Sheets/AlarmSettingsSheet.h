@@ -13,13 +13,13 @@
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/RangeSlider.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/SoundMenu.h"
 #include "Interface/StaticText.h"
 #include "Interface/TitledSeparator.h"
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/ActionQueue.h"
 
 class MerrowDocument;
@@ -28,7 +28,7 @@ namespace MacFramework {
 class NumericFormat;
 }
 
-class AlarmSettingsSheet : public MacFramework::SheetWindow {
+class AlarmSettingsSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kSoundChosenCommand = 'Ascg';
     // Repeat counts taken: a count under 1 would replay the sound on every
@@ -47,7 +47,7 @@ public:
     // repeat count (1...1440) that its field refuses, in words, stores
     // nothing and answers false.
     bool SavePreferences();
-    // 'Ascg' plays the chosen sound, 'ok  ' saves, 'not!' cancels.
+    // 'Ascg' plays the chosen sound; OK and Cancel as every such sheet.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     // The shared "#######0" format of the repeat field.
@@ -69,12 +69,13 @@ public:
 
 protected:
     ~AlarmSettingsSheet() override;
+    // Saves and ends the document's undo history.
+    bool Confirm() override;
 
 private:
     void ShowSoundItem();
     // Without sounds there is no item to store: the stored sound stays.
     bool HasSounds() const;
-    void Finish();
 
     MerrowDocument& mDocument;
     // Typing in the sheet is undone inside the sheet, not in the document.

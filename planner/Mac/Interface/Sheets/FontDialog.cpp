@@ -49,7 +49,7 @@ FontDialog::FontDialog(MerrowDocument& document)
     : FontDialog(document, InstalledFaces()) {}
 
 FontDialog::FontDialog(MerrowDocument& document, const std::vector<Face>& faces)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute, &kInitialBounds)
     , mDocument(document)
     , mFamilies(CollectFaces(faces))
     , mLayout(GetRootControl(), kLayoutGap)
@@ -200,33 +200,18 @@ ATSUFontID FontDialog::GetChosenFont() const {
     return std::next(styles.begin(), styleItem - 1)->second;
 }
 
-OSStatus FontDialog::ProcessCommand(const HICommand& command, UInt32 modifiers) {
-    switch (command.commandID) {
-    case kHICommandOK: {
-        const ATSUFontID font = GetChosenFont();
-        if (font != kATSUInvalidFontID) {
-            MacFramework::TextFontStyle style = mDocument.GetDocumentFont();
-            style.SetFont(font); // keeps the size and the colour
-            mDocument.SetDocumentFont(style);
-            MWUserPrefs& prefs = MWUserPrefs::Get();
-            MacFramework::MutableDictionary settings(static_cast<CFDictionaryRef>(
-                prefs.GetUserPrefsForContextID(mDocument.GetContextID())));
-            settings.Set(kFamilyKey, static_cast<CFTypeRef>(FontName(font, kFontFamilyName)));
-            settings.Set(kStyleKey, static_cast<CFTypeRef>(FontName(font, kFontStyleName)));
-            prefs.SetUserPrefsForContextID(mDocument.GetContextID(), settings);
-        }
-        Finish();
-        return noErr;
+bool FontDialog::Confirm() {
+    const ATSUFontID font = GetChosenFont();
+    if (font != kATSUInvalidFontID) {
+        MacFramework::TextFontStyle style = mDocument.GetDocumentFont();
+        style.SetFont(font); // keeps the size and the colour
+        mDocument.SetDocumentFont(style);
+        MWUserPrefs& prefs = MWUserPrefs::Get();
+        MacFramework::MutableDictionary settings(
+            static_cast<CFDictionaryRef>(prefs.GetUserPrefsForContextID(mDocument.GetContextID())));
+        settings.Set(kFamilyKey, static_cast<CFTypeRef>(FontName(font, kFontFamilyName)));
+        settings.Set(kStyleKey, static_cast<CFTypeRef>(FontName(font, kFontStyleName)));
+        prefs.SetUserPrefsForContextID(mDocument.GetContextID(), settings);
     }
-    case kHICommandCancel:
-        Finish();
-        return noErr;
-    default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
-    }
-}
-
-void FontDialog::Finish() {
-    Hide();
-    Close(); // deletes this
+    return true;
 }

@@ -7,8 +7,8 @@
 #include "Interface/PopupButton.h"
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/String.h"
 
 #include <Carbon/Fonts.h>
@@ -19,7 +19,7 @@
 
 class MerrowDocument;
 
-class FontDialog : public MacFramework::SheetWindow {
+class FontDialog : public OKCancelSheet {
 public:
     static constexpr short kFontMenuID = 134;
 
@@ -48,8 +48,6 @@ public:
     // colour kept), as a newly opened document's window does. False when
     // none was chosen or it is no longer installed.
     static bool RestoreDocumentFont(MerrowDocument& document);
-    // 'ok  ' applies the chosen face, 'not!' cancels.
-    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     // The faces by family and style. Fonts without a family name are left
     // out; of two with the same names the later wins.
@@ -65,12 +63,13 @@ public:
 
 protected:
     ~FontDialog() override;
+    // Applies the chosen face.
+    bool Confirm() override;
 
 private:
     // The face remembered for the document: its family and style names.
     static bool GetSavedFace(const MerrowDocument& document, MacFramework::String& family,
                              MacFramework::String& style);
-    void Finish();
 
     MerrowDocument& mDocument;
     FamilyMap mFamilies;

@@ -33,7 +33,7 @@ String Introduction(const Wish& wish) {
 } // namespace
 
 PostponeSheet::PostponeSheet(MacFramework::Window& parent, Wish wish, ActionQueue& queue)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute, &kInitialBounds)
     , mWish(std::move(wish))
     , mQueue(queue)
     , mLayout(GetRootControl(), kLayoutGap)
@@ -89,28 +89,20 @@ OSStatus PostponeSheet::ProcessCommand(const HICommand& command, UInt32 modifier
             mTime.Disable();
         }
         return MacFramework::Window::ProcessCommand(command, modifiers);
-    case kHICommandOK: {
-        // A sync may have completed, deleted or rescheduled the task while
-        // the sheet showed; then there is nothing left to postpone.
-        if (mWish && mWish->GetRecordExistence() == kRecordExists &&
-            PostponeAction::CanPostpone(mWish)) {
-            const Time target = mDate.GetDate() + mTime.GetTime();
-            const bool specificTime = mByCalendar ? mSpecificTimeBox.GetValue() != 0 : true;
-            mQueue.Perform(String::Localized("Postpone Task", "name of Postpone Until... action"),
-                           std::make_unique<PostponeAction>(mWish, target, specificTime));
-        }
-        Finish();
-        return noErr;
-    }
-    case kHICommandCancel:
-        Finish();
-        return noErr;
     default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
+        return OKCancelSheet::ProcessCommand(command, modifiers);
     }
 }
 
-void PostponeSheet::Finish() {
-    Hide();
-    Close(); // deletes this
+bool PostponeSheet::Confirm() {
+    // A sync may have completed, deleted or rescheduled the task while the
+    // sheet showed; then there is nothing left to postpone.
+    if (mWish && mWish->GetRecordExistence() == kRecordExists &&
+        PostponeAction::CanPostpone(mWish)) {
+        const Time target = mDate.GetDate() + mTime.GetTime();
+        const bool specificTime = mByCalendar ? mSpecificTimeBox.GetValue() != 0 : true;
+        mQueue.Perform(String::Localized("Postpone Task", "name of Postpone Until... action"),
+                       std::make_unique<PostponeAction>(mWish, target, specificTime));
+    }
+    return true;
 }

@@ -8,13 +8,13 @@
 #include "Interface/GridLayout.h"
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/StaticText.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 
 class ActionQueue;
 
-class PostponeSheet : public MacFramework::SheetWindow {
+class PostponeSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kSpecificTimeCommand = 'IsST';
 
@@ -22,7 +22,7 @@ public:
     // heap; the sheet deletes itself when answered.
     PostponeSheet(MacFramework::Window& parent, Wish wish, ActionQueue& queue);
 
-    // 'IsST' follows the "Time:" box, 'ok  ' postpones, 'not!' cancels.
+    // 'IsST' follows the "Time:" box; OK and Cancel as every such sheet.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     MacFramework::ClockControl& GetDateClock() { return mDate; }
@@ -32,10 +32,10 @@ public:
 
 protected:
     ~PostponeSheet() override;
+    // Postpones the task.
+    bool Confirm() override;
 
 private:
-    void Finish();
-
     Wish mWish;
     ActionQueue& mQueue;
     bool mByCalendar = false;

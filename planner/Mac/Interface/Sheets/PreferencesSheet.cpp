@@ -24,7 +24,7 @@ TextFontStyle SystemStyle() {
 } // namespace
 
 PreferencesSheet::PreferencesSheet(MerrowDocument& document)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute, &kInitialBounds)
     , mDocument(document)
     , mLayout(GetRootControl(), 0)
     , mTopSpace(mLayout, String::Constant(" "), SystemStyle(), 0)
@@ -77,26 +77,12 @@ bool PreferencesSheet::SavePreferences() {
     return true;
 }
 
-OSStatus PreferencesSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
-    switch (command.commandID) {
-    case kHICommandOK:
-        if (!SavePreferences()) {
-            return noErr; // refused: the sheet stays for the user to correct
-        }
-        // The preferences have no undo: the document's history ends here
-        // and the document counts as modified.
-        mDocument.GetActionQueue().Unimplemented();
-        Finish();
-        return noErr;
-    case kHICommandCancel:
-        Finish();
-        return noErr;
-    default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
+bool PreferencesSheet::Confirm() {
+    if (!SavePreferences()) {
+        return false;
     }
-}
-
-void PreferencesSheet::Finish() {
-    Hide();
-    Close(); // deletes this
+    // The preferences have no undo: the document's history ends here and
+    // the document counts as modified.
+    mDocument.GetActionQueue().Unimplemented();
+    return true;
 }

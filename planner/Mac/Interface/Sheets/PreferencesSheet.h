@@ -6,15 +6,15 @@
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/RangeSlider.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/StaticText.h"
 #include "Interface/VerticalLayout.h"
 #include "Mac/Interface/Details/DurationPicker.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/ActionQueue.h"
 
 class MerrowDocument;
 
-class PreferencesSheet : public MacFramework::SheetWindow {
+class PreferencesSheet : public OKCancelSheet {
 public:
     // Builds the sheet, not yet shown. Made on the heap; the sheet deletes
     // itself when answered.
@@ -22,8 +22,6 @@ public:
 
     // Loads the document's values into the controls, then shows the sheet.
     void ShowSheet(MacFramework::Window& parent) override;
-    // 'ok  ' saves and ends the document's undo history; 'not!' cancels.
-    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     // Always rewrites the half-life; the weight only when the user moved
     // the slider, so an untouched slider keeps the stored weight exactly.
     // A half-life the picker refuses (in words, ReadDuration) stores
@@ -35,10 +33,10 @@ public:
 
 protected:
     ~PreferencesSheet() override;
+    // Saves and ends the document's undo history.
+    bool Confirm() override;
 
 private:
-    void Finish();
-
     MerrowDocument& mDocument;
     // Typing in the sheet is undone inside the sheet, not in the document.
     ActionQueue mTypingQueue{10};

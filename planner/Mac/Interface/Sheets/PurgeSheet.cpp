@@ -28,7 +28,7 @@ TextFontStyle SystemStyle() {
 } // namespace
 
 PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
-    : SheetWindow(kWindowStandardHandlerAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute, &kInitialBounds)
     , mDocument(document)
     , mLayout(GetRootControl(), kLayoutGap)
     , mMessage(mLayout, 1, SystemStyle(), 0)
@@ -69,34 +69,19 @@ const MacFramework::NumericFormat& PurgeSheet::GetNumericFormat() {
     return format;
 }
 
-OSStatus PurgeSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
-    switch (command.commandID) {
-    case kHICommandOK: {
-        // A negative count would purge tasks completed in the future: it is
-        // refused as letters are, before anything changes.
-        const std::optional<double> days = mDays.ReadNumber(
-            GetNumericFormat(), 0, kMaximumDays,
-            String::Format(String::Localized("Enter a number of days from 0 to %d.",
-                                             "a purge day count refused: the largest"),
-                           static_cast<std::int32_t>(kMaximumDays)));
-        if (!days) {
-            return noErr; // refused: the sheet stays for the user to correct
-        }
-        mDocument.SetPurgeHorizon(Minutes(static_cast<std::int32_t>(*days) * kMinutesPerDay));
-        mDocument.PurgeCompletedTasks(*this, kRecordArchived);
-        mDocument.GetActionQueue().CantUndo();
-        Finish();
-        return noErr;
+bool PurgeSheet::Confirm() {
+    // A negative count would purge tasks completed in the future: it is
+    // refused as letters are, before anything changes.
+    const std::optional<double> days =
+        mDays.ReadNumber(GetNumericFormat(), 0, kMaximumDays,
+                         String::Format(String::Localized("Enter a number of days from 0 to %d.",
+                                                          "a purge day count refused: the largest"),
+                                        static_cast<std::int32_t>(kMaximumDays)));
+    if (!days) {
+        return false;
     }
-    case kHICommandCancel:
-        Finish();
-        return noErr;
-    default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
-    }
-}
-
-void PurgeSheet::Finish() {
-    Hide();
-    Close(); // deletes this
+    mDocument.SetPurgeHorizon(Minutes(static_cast<std::int32_t>(*days) * kMinutesPerDay));
+    mDocument.PurgeCompletedTasks(*this, kRecordArchived);
+    mDocument.GetActionQueue().CantUndo();
+    return true;
 }

@@ -8,10 +8,10 @@
 #include "Interface/HorizontalLayout.h"
 #include "Interface/PushButton.h"
 #include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/StaticText.h"
 #include "Interface/VariableText.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/ActionQueue.h"
 
 class MerrowDocument;
@@ -20,7 +20,7 @@ namespace MacFramework {
 class NumericFormat;
 }
 
-class PurgeSheet : public MacFramework::SheetWindow, public ProgressMonitor {
+class PurgeSheet : public OKCancelSheet, public ProgressMonitor {
 public:
     // The largest day count taken: ten years, in four digits.
     static constexpr double kMaximumDays = 3650;
@@ -28,11 +28,6 @@ public:
     // Builds, fills and shows the sheet on the parent with the focus in the
     // day field. Made on the heap; the sheet deletes itself when answered.
     PurgeSheet(MacFramework::Window& parent, MerrowDocument& document);
-
-    // 'ok  ' purges, 'not!' cancels; both close the sheet. A day count that
-    // is unreadable, negative or too large is refused in words before
-    // anything changes, and the sheet stays open with the count selected.
-    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     // The purge runs without progress display or cancellation.
     void Stage(unsigned short) override {}
@@ -45,10 +40,12 @@ public:
 
 protected:
     ~PurgeSheet() override;
+    // Purges. A day count that is unreadable, negative or too large is
+    // refused in words before anything changes, and the sheet stays open
+    // with the count selected.
+    bool Confirm() override;
 
 private:
-    void Finish();
-
     MerrowDocument& mDocument;
     // Declared ahead of the field, which records its typing here.
     ActionQueue mTypingQueue{1};

@@ -23,7 +23,7 @@ String SectionName(const Wish& section) {
 } // namespace
 
 ToplevelColorSheet::ToplevelColorSheet(DesktopContext& context, Wish section)
-    : SheetWindow(kWindowStandardHandlerAttribute | kWindowCompositingAttribute, &kInitialBounds)
+    : OKCancelSheet(kWindowStandardHandlerAttribute | kWindowCompositingAttribute, &kInitialBounds)
     , mContext(context)
     , mSection(std::move(section))
     , mLayout(GetRootControl(), 0)
@@ -62,26 +62,19 @@ OSStatus ToplevelColorSheet::ProcessCommand(const HICommand& command, UInt32 mod
     case kHueChangedCommand:
         mChoice.SetValue(kChosenColor);
         return noErr;
-    case kHICommandOK:
-        // A sync may have deleted the section, or moved it under another,
-        // while the sheet showed: then there is no section colour to set.
-        if (mSection && mSection->GetRecordExistence() == kRecordExists && mSection->IsToplevel()) {
-            mContext.Perform(
-                String::Localized("Change Section Color", "name of the section colour action"),
-                std::make_unique<SetWishHueAction>(mContext, mSection, mHuePicker.GetHue(),
-                                                   mChoice.GetValue() == kChosenColor));
-        }
-        Finish();
-        return noErr;
-    case kHICommandCancel:
-        Finish();
-        return noErr;
     default:
-        return MacFramework::Window::ProcessCommand(command, modifiers);
+        return OKCancelSheet::ProcessCommand(command, modifiers);
     }
 }
 
-void ToplevelColorSheet::Finish() {
-    Hide();
-    Close(); // deletes this
+bool ToplevelColorSheet::Confirm() {
+    // A sync may have deleted the section, or moved it under another, while
+    // the sheet showed: then there is no section colour to set.
+    if (mSection && mSection->GetRecordExistence() == kRecordExists && mSection->IsToplevel()) {
+        mContext.Perform(
+            String::Localized("Change Section Color", "name of the section colour action"),
+            std::make_unique<SetWishHueAction>(mContext, mSection, mHuePicker.GetHue(),
+                                               mChoice.GetValue() == kChosenColor));
+    }
+    return true;
 }

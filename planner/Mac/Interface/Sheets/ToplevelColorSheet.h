@@ -8,13 +8,13 @@
 #include "Interface/PushButtonRowLayout.h"
 #include "Interface/RadioButton.h"
 #include "Interface/RadioGroup.h"
-#include "Interface/SheetWindow.h"
 #include "Interface/StaticText.h"
 #include "Interface/VerticalLayout.h"
+#include "Mac/Interface/Sheets/OKCancelSheet.h"
 
 class DesktopContext;
 
-class ToplevelColorSheet : public MacFramework::SheetWindow {
+class ToplevelColorSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kHueChangedCommand = 'HueC';
     // Values of the choice group.
@@ -25,7 +25,7 @@ public:
     // the sheet deletes itself when answered.
     ToplevelColorSheet(DesktopContext& context, Wish section);
 
-    // 'HueC' selects the chosen colour, 'ok  ' applies, 'not!' cancels.
+    // 'HueC' selects the chosen colour; OK and Cancel as every such sheet.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
 
     MacFramework::HuePicker& GetHuePicker() { return mHuePicker; }
@@ -33,10 +33,10 @@ public:
 
 protected:
     ~ToplevelColorSheet() override;
+    // Applies the colour.
+    bool Confirm() override;
 
 private:
-    void Finish();
-
     DesktopContext& mContext;
     Wish mSection;
     MacFramework::VerticalLayout mLayout;

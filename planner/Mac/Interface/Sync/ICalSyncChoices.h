@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Mac/Sources/ICalSyncChoices.h"
+#include "Mac/Sources/ICalDeletionChoices.h"
 #include "storage/ICalCalendar.h"
 
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace Vantrell::Merrow::Interface {
 
 class ICalSyncSettingsSheet;
 
-class ICalSyncChoices : public Vantrell::Merrow::ICalSyncChoices {
+class ICalSyncChoices : public Vantrell::Merrow::ICalDeletionChoices {
 public:
     using Choices = std::uint32_t;
     enum : Choices {

@@ -1,5 +1,6 @@
 // ICalSyncDropList: a column of the calendar sync settings that takes drops.
-// While a drag it accepts is over it, the whole column is highlighted; the
+// While a drag it accepts is over it, a highlight shows where it would go
+// (the whole column, unless a subclass points to a place within); the
 // highlight goes when the drag leaves or is dropped.
 #pragma once
 

@@ -57,7 +57,7 @@ void AddRoundedRect(CGContextRef context, const CGRect& r, float radius) {
 } // namespace
 
 ICalSyncGroupView::ICalSyncGroupView(MacFramework::Control& parent, ICalSyncSettingsSheet& sheet)
-    : CustomHIView(parent, 0)
+    : ICalSyncDropList(parent, 0)
     , mSheet(sheet)
     , mGroups(1)
     , mTitleTextInfo(kThemeSmallSystemFont, kThemeStateActive)
@@ -323,9 +323,10 @@ CGSize ICalSyncGroupView::GetImageSize() {
 
 void ICalSyncGroupView::DrawCustomControl(const CGRect&, CGContextRef context, short,
                                           MacFramework::RedrawRegion&) {
-    if (!CGRectIsEmpty(mHighlight)) {
-        ICalSyncDrawing::FillHighlight(context, mHighlight,
-                                       mHighlight.size.height <= kLineHeight ? 1.0f : 0.5f);
+    const CGRect& highlight = GetDragHilite();
+    if (!CGRectIsEmpty(highlight)) {
+        ICalSyncDrawing::FillHighlight(context, highlight,
+                                       highlight.size.height <= kLineHeight ? 1.0f : 0.5f);
     }
     // A scroll view shows a small part of many groups: those outside the
     // clip are not drawn.
@@ -560,7 +561,7 @@ bool ICalSyncGroupView::GetCalendarDropLocation(ICalCalendar* dragged, Group& gr
         group.mCalendars, group.mCalendarPlaceholder, point,
         [&](const CalendarInfo& info) { return info.mCalendar.Get() == dragged; },
         [](const CalendarInfo& info) { return info.mText; }, out, indicator);
-    SetDragHilite(indicator);
+    SetHighlight(indicator);
     return found;
 }
 
@@ -571,25 +572,8 @@ bool ICalSyncGroupView::GetProjectDropLocation(const Wish& dragged, Group& group
         group.mProjects, group.mProjectPlaceholder, point,
         [&](const ProjectInfo& info) { return info.mProject == dragged; },
         [](const ProjectInfo& info) { return info.mRow; }, out, indicator);
-    SetDragHilite(indicator);
+    SetHighlight(indicator);
     return found;
-}
-
-void ICalSyncGroupView::SetDragHilite(const CGRect& rect) {
-    if (CGRectEqualToRect(rect, mHighlight)) {
-        return;
-    }
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-    mHighlight = rect;
-    if (!CGRectIsEmpty(mHighlight)) {
-        Invalidate(mHighlight);
-    }
-}
-
-void ICalSyncGroupView::ClearDragHilite() {
-    SetDragHilite(CGRect{});
 }
 
 bool ICalSyncGroupView::DragIsAcceptable(DragRef drag) {
@@ -650,10 +634,6 @@ void ICalSyncGroupView::DragWithin(DragRef drag) {
     ICalCalendar* droppedCalendar = nullptr;
     Wish droppedProject;
     FindDropLocation(drag, group, calendar, project, droppedCalendar, droppedProject);
-}
-
-void ICalSyncGroupView::DragLeave(DragRef) {
-    ClearDragHilite();
 }
 
 OSStatus ICalSyncGroupView::DragReceive(DragRef drag) {

@@ -9,8 +9,8 @@
 
 #include "Engine/Wish.h"
 #include "Interface/Box.h"
-#include "Interface/CustomHIView.h"
 #include "Interface/ThemeTextInfo.h"
+#include "Mac/Interface/Sync/ICalSyncDropList.h"
 #include "Platform/String.h"
 #include "storage/ICalCalendar.h"
 
@@ -23,7 +23,7 @@ namespace Vantrell::Merrow::Interface {
 
 class ICalSyncSettingsSheet;
 
-class ICalSyncGroupView : public MacFramework::CustomHIView {
+class ICalSyncGroupView : public ICalSyncDropList {
 public:
     // Each item has an identity of its own for the life of the view, so
     // that a drag finds the very item it started from after the drop has
@@ -86,9 +86,7 @@ public:
                                  CalendarIterator& out);
     bool GetProjectDropLocation(const Wish& dragged, Group& group, CGPoint point,
                                 ProjectIterator& out);
-    void SetDragHilite(const CGRect& rect);
-    void ClearDragHilite();
-    const CGRect& GetDragHilite() const { return mHighlight; }
+    void ClearDragHilite() { SetHighlight(CGRect{}); }
 
     void Enable();
     void Disable();
@@ -106,7 +104,6 @@ public:
     bool DragIsAcceptable(DragRef drag) override;
     void DragEnter(DragRef drag) override;
     void DragWithin(DragRef drag) override;
-    void DragLeave(DragRef drag) override;
     OSStatus DragReceive(DragRef drag) override;
     CGSize GetImageSize() override;
 
@@ -131,7 +128,6 @@ private:
     Vantrell::Interface::Box mProjectColumnBox;
     Vantrell::Interface::Box mBulletBox;
     Vantrell::Interface::Box mTextBox;
-    CGRect mHighlight{};
     CGRect mImageRect{};
     // The item being dragged from this view (0 when none).
     std::uint64_t mDragItem = 0;

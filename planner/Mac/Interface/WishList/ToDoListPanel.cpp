@@ -67,7 +67,7 @@ public:
     void Finish() {
         Withdraw();
         for (auto& aggregator : mAggregators) {
-            aggregator->SyncSucceeded();
+            aggregator->Flush();
         }
     }
 

@@ -3,7 +3,7 @@
 // application on the other side of a real engine store.
 #include "Mac/Sources/ICalSyncManager.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
-#include "Mac/Sources/ICalSyncChoices.h"
+#include "Mac/Sources/ICalDeletionChoices.h"
 #include "Support/ScopedTimeZone.h"
 #include "Support/ScratchFolder.h"
 #include "Support/ScriptedCalendarClient.h"
@@ -603,7 +603,7 @@ TEST_F(ICalSync, TheTimerSyncsOnlyADocumentChangedSinceItsLastSync) {
 }
 
 // The user's answers for one sync: deletions in either direction kept.
-class KeepDeletions : public Vantrell::Merrow::ICalSyncChoices {
+class KeepDeletions : public Vantrell::Merrow::ICalDeletionChoices {
 public:
     KeepDeletions(bool ignoreFromCalendar, bool pushToCalendar)
         : mIgnore(ignoreFromCalendar)

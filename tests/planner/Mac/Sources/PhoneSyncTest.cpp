@@ -316,6 +316,41 @@ TEST_F(PhoneSync, AFaultInTheReceivedFileNeverHalfChangesTheDocument) {
     EXPECT_GT(failures, 0);
 }
 
+// The same faults while a posted file opens as a new document: a request
+// either fails and leaves any document it made empty, or opens the whole
+// copy.
+TEST_F(PhoneSync, AFaultInAPostedNewDocumentLeavesNoHalfCopy) {
+    Fetch("phone.mwsql");
+    const std::string empty = [] {
+        TestDocument fresh;
+        return TestSupport::DumpDataSet(fresh.mContext);
+    }();
+    const std::string whole = TestSupport::DumpDataSet(mDocument->mContext);
+    TestSupport::FaultyVFS::Install();
+    int failures = 0;
+    for (int failAt = 1; failAt < 100; ++failAt) {
+        SCOPED_TRACE(failAt);
+        mNewDocuments.clear();
+        TestSupport::FaultyVFS::Arm("mwtemp-", failAt);
+        const std::string reply = Curl(PostFile(PathOf("phone.mwsql")), "/open/");
+        const bool fired = TestSupport::FaultyVFS::Fired();
+        TestSupport::FaultyVFS::Disarm();
+        if (!reply.starts_with("HTTP/1.0 200 OK\r")) {
+            ++failures;
+            for (const auto& document : mNewDocuments) {
+                EXPECT_EQ(TestSupport::DumpDataSet(document->mContext), empty);
+            }
+            continue;
+        }
+        ASSERT_EQ(mNewDocuments.size(), 1u);
+        EXPECT_EQ(TestSupport::DumpDataSet(mNewDocuments.front()->mContext), whole);
+        if (!fired) {
+            break;
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
 // Listed, then closed before the work on it ran: the work finds nothing and
 // the phone is told the document is not there.
 TEST_F(PhoneSync, ADocumentClosedAfterListingIsNotFound) {

@@ -1,0 +1,45 @@
+#include "storage/ReceivedFile.h"
+
+#include "Engine/Checkpoint.h"
+#include "Engine/Context.h"
+#include "Engine/ContextAggregator.h"
+#include "Engine/SanityChecker.h"
+#include "storage/SQLiteContext.h"
+
+#include <utility>
+
+namespace Vantrell::Merrow {
+
+ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
+    : mFile(std::move(file))
+    , mTransaction(mFile->GetDatabase()) {
+    mFile->PerformRepair();
+    SanityChecker checker;
+    mFile->SanityCheck(checker);
+}
+
+ReceivedFile::~ReceivedFile() = default;
+
+void ReceivedFile::MergeInto(Context& local, ContextAggregator* aggregator,
+                             const std::function<void()>& merge) {
+    // The local checkpoint also covers the file's commit, so that a file
+    // that cannot be written leaves the local data set as it was; the views
+    // hear nothing until both are kept.
+    const std::unique_ptr<Checkpoint> checkpoint = local.NewCheckpoint();
+    try {
+        merge();
+        mTransaction.Commit();
+    } catch (...) {
+        checkpoint->Rollback();
+        if (aggregator != nullptr) {
+            aggregator->SyncFailed();
+        }
+        throw;
+    }
+    checkpoint->Commit();
+    if (aggregator != nullptr) {
+        aggregator->SyncSucceeded();
+    }
+}
+
+} // namespace Vantrell::Merrow

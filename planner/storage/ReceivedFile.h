@@ -1,0 +1,44 @@
+// A document file that came from elsewhere (the phone, a WebDAV server) and
+// its merge into a data set here. The file is checked as every document
+// file is, and all its changes, the repairs included, are one transaction,
+// written only when the whole merge succeeded.
+#pragma once
+
+#include "storage/SQLite.h"
+
+#include <functional>
+#include <memory>
+
+class Context;
+class SQLiteContext;
+
+namespace Vantrell::Merrow {
+
+class ContextAggregator;
+
+class ReceivedFile {
+public:
+    // Takes the opened file (opening checks its layout and refuses what a
+    // document never holds), repairs it and runs the consistency check.
+    explicit ReceivedFile(std::unique_ptr<SQLiteContext> file);
+    ReceivedFile(const ReceivedFile&) = delete;
+    ReceivedFile& operator=(const ReceivedFile&) = delete;
+    // A file that was not merged is left as it came.
+    ~ReceivedFile();
+
+    SQLiteContext& GetData() const { return *mFile; }
+
+    // Runs `merge`, which changes `local` from the file and the file from
+    // `local`, so that both change or neither: when the merge or the file's
+    // commit fails, `local` is put back, the file's changes roll back, the
+    // aggregator (which may be null) withdraws in silence and the error is
+    // thrown; otherwise the aggregator tells what changed. Called once.
+    void MergeInto(Context& local, ContextAggregator* aggregator,
+                   const std::function<void()>& merge);
+
+private:
+    std::unique_ptr<SQLiteContext> mFile;
+    SQLite::Transaction mTransaction;
+};
+
+} // namespace Vantrell::Merrow
