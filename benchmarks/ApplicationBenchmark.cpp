@@ -5,7 +5,7 @@
 
 #include "Engine/PlaceRecord.h"
 
-#include "Interface/DocumentWindow.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"

@@ -7,7 +7,7 @@
 #include "Mac/Interface/HotSync/SyncStatusSheet.h"
 
 #include "Engine/SyncInfoRecord.h"
-#include "Interface/DocumentWindow.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 #include "Vantrell/HotSync/ProxyLibrary.h"

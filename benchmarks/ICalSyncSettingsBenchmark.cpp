@@ -7,7 +7,7 @@
 
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
-#include "Interface/RedrawRegion.h"
+#include "Interface/Drawing/RedrawRegion.h"
 #include "Mac/Interface/Sync/ICalSyncChoices.h"
 #include "Mac/Interface/Sync/ICalSyncSettingsSheet.h"
 #include "Mac/Sources/MerrowDocument.h"

@@ -3,17 +3,17 @@
 // places every view; the re-layout follows one view's invalidation. And
 // live resizing of a dialog of 200 drawing views: the size limits asked,
 // then 60 steps of a new size, the re-layout it causes and the composite.
-#include "Interface/BlankControl.h"
-#include "Interface/Control.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/GridLayout.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/LeftRightSplitter.h"
-#include "Interface/RootControl.h"
-#include "Interface/ScrollView.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/VerticalLayout.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Controls/ScrollView.h"
+#include "Interface/Layouts/GridLayout.h"
+#include "Interface/Layouts/HorizontalLayout.h"
+#include "Interface/Layouts/LeftRightSplitter.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Interface/Windows/Window.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>

@@ -1,8 +1,8 @@
 // The list view over the Data Browser: 10,000 items added and sorted by a
 // text column, and one screen of rows (text, date and check-box cells)
 // drawn into a bitmap with real text.
-#include "Interface/Control.h"
-#include "Interface/ListView.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Controls/ListView.h"
 
 #include "Platform/String.h"
 

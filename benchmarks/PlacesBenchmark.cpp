@@ -3,8 +3,8 @@
 // opening hours (the hours copied and set, the grid redrawn with both
 // shadings).
 #include "Engine/PlaceRecord.h"
-#include "Interface/Control.h"
-#include "Interface/ScrollBar.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Controls/ScrollBar.h"
 #include "Mac/Interface/Places/HoursGadget.h"
 #include "Mac/Interface/Places/PlaceList.h"
 #include "Mac/Sources/MerrowDocument.h"

@@ -1,11 +1,11 @@
 // Printing a long document to PDF through the framework's print dialog:
 // 100 pages of 50 text lines each, with the title and footers, written to a
 // file in the temporary folder.
-#include "Interface/Document.h"
-#include "Interface/Paginator.h"
-#include "Interface/PrintDialog.h"
-#include "Interface/Printable.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Documents/Document.h"
+#include "Interface/Documents/Paginator.h"
+#include "Interface/Documents/PrintDialog.h"
+#include "Interface/Documents/Printable.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"
 

@@ -4,8 +4,8 @@
 #include "Mac/Sources/AETask.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/AECoordinator.h"
-#include "Interface/AEObjectCodes.h"
+#include "Interface/AppleEvents/AECoordinator.h"
+#include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"

@@ -5,7 +5,7 @@
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
 #include "Engine/WishRecord.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/TextView.h"
 #include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"

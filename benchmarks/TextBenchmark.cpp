@@ -1,9 +1,9 @@
 // One character typed at the end of a 100,000-character text view: the raw
 // key through the window to the focused view, the framework's change count
 // and text rectangle check, and the redraw of what changed.
-#include "Interface/Control.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Controls/TextView.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
 

@@ -8,7 +8,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishCursor.h"
-#include "Interface/Control.h"
+#include "Interface/Controls/Control.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/ToDoListPanel.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"

@@ -2,7 +2,7 @@
 // any thread, and hands back its result.
 #pragma once
 
-#include "Interface/MainThreadHandOff.h"
+#include "Interface/Application/MainThreadHandOff.h"
 #include "Platform/AEDescWrapper.h"
 
 #include <CoreFoundation/CFBase.h>

@@ -9,17 +9,17 @@
 // differ at sampled pixels. Given --commands, it stays up as for a person
 // and also answers commands on its standard input (see RunCommand), which
 // lets a test drive it with real input and look at its state.
-#include "Interface/ATSUIUtilities.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/Graphics.h"
-#include "Interface/GridLayout.h"
-#include "Interface/LeftRightSplitter.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/RootControl.h"
-#include "Interface/ScrollView.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/VerticalLayout.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Controls/ScrollView.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Layouts/GridLayout.h"
+#include "Interface/Layouts/LeftRightSplitter.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/ATSUIUtilities.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Interface/Windows/Window.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>

@@ -11,7 +11,7 @@
 
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Common/User.h"
-#include "Interface/SheetWindow.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/Bundle.h"
 #include "Platform/TextEncoding.h"

@@ -1,7 +1,7 @@
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 
 #include "Engine/MWApplicationPrefs.h"
-#include "Interface/Document.h"
+#include "Interface/Documents/Document.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MerrowDocument.h"

@@ -7,7 +7,7 @@
 // still in use.
 #pragma once
 
-#include "Interface/Application.h"
+#include "Interface/Application/Application.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 // The Merrow program: reads its options, then runs the application with the
 // documents named after them.
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Mac/Application/ProgramOptions.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Platform/StdErrDestination.h"

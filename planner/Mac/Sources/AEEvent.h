@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/RefcountedReference.h"
-#include "Interface/AEObject.h"
+#include "Interface/AppleEvents/AEObject.h"
 
 #include <cstdint>
 

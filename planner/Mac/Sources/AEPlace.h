@@ -6,7 +6,7 @@
 
 #include "Engine/Place.h"
 #include "Engine/RecordTypes.h"
-#include "Interface/AEObject.h"
+#include "Interface/AppleEvents/AEObject.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/AEObject.h"
+#include "Interface/AppleEvents/AEObject.h"
 
 #include <cstdint>
 #include <vector>

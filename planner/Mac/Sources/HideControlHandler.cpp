@@ -1,6 +1,6 @@
 #include "Mac/Sources/HideControlHandler.h"
 
-#include "Interface/Control.h"
+#include "Interface/Controls/Control.h"
 
 HideControlHandler::HideControlHandler(WindowRef window)
     : WindowEventHandler(window)

@@ -5,7 +5,7 @@
 // main window and the test main window install one handler each.
 #pragma once
 
-#include "Interface/EventHandler.h"
+#include "Interface/Events/EventHandler.h"
 
 class HideControlHandler : public MacFramework::WindowEventHandler {
 public:

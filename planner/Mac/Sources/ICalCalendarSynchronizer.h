@@ -16,8 +16,8 @@
 #include "Vantrell/SyncServices/SyncSession.h"
 
 #include "Engine/RecordTypes.h"
-#include "Interface/MainThreadHandOff.h"
-#include "Interface/Timer.h"
+#include "Interface/Application/MainThreadHandOff.h"
+#include "Interface/Events/Timer.h"
 
 #include <atomic>
 #include <cstdint>

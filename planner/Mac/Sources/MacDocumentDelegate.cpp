@@ -2,7 +2,7 @@
 
 #include "Mac/Sources/MacDocumentEnumerator.h"
 
-#include "Interface/MainThreadHandOff.h"
+#include "Interface/Application/MainThreadHandOff.h"
 #include "Platform/DebuggingHooks.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ErrorMessages.h"

@@ -1,7 +1,7 @@
 #include "Mac/Sources/MacSanityChecker.h"
 
 #include "Engine/Context.h"
-#include "Interface/StdAlert.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Platform/ErrorMessages.h"
 
 #include <Carbon/Dialogs.h>

@@ -14,9 +14,9 @@
 #pragma once
 
 #include "Engine/InsertExchangeFileErrorHandler.h"
-#include "Interface/Document.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/Timer.h"
+#include "Interface/Documents/Document.h"
+#include "Interface/Events/Timer.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Mac/Sources/ReminderDocument.h"
 #include "Mac/Sources/ScriptingDocument.h"

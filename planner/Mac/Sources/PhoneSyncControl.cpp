@@ -1,6 +1,6 @@
 #include "Mac/Sources/PhoneSyncControl.h"
 
-#include "Interface/StdAlert.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Mac/Sources/SyncServer.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/Preferences.h"

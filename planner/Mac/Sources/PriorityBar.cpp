@@ -1,8 +1,8 @@
 #include "Mac/Sources/PriorityBar.h"
 
-#include "Interface/ColorSpace.h"
-#include "Interface/Graphics.h"
-#include "Interface/GraphicsShader.h"
+#include "Interface/Drawing/ColorSpace.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Drawing/GraphicsShader.h"
 
 #include <Carbon/ColorPicker.h>
 #include <CoreGraphics/CGShading.h>

@@ -3,8 +3,8 @@
 // and a dark tone of the hue of the task's top-level section.
 #pragma once
 
-#include "Interface/CustomHIView.h"
-#include "Interface/GraphicsFunction.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Drawing/GraphicsFunction.h"
 
 #include <array>
 

@@ -8,8 +8,8 @@
 
 #include "Engine/RecordTypes.h"
 #include "Engine/ReminderMonitor.h"
-#include "Interface/GridLayout.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Layouts/GridLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 
 #include <memory>
 #include <vector>

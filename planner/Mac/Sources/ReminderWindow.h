@@ -15,9 +15,9 @@
 
 #include "Engine/PlaceMonitor.h"
 #include "Engine/WishMonitor.h"
-#include "Interface/CarbonEventHandler.h"
-#include "Interface/Timer.h"
-#include "Interface/Window.h"
+#include "Interface/Events/CarbonEventHandler.h"
+#include "Interface/Events/Timer.h"
+#include "Interface/Windows/Window.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "storage/DesktopContext.h"
 
-#include "Interface/AEObject.h"
-#include "Interface/AEObjectCodes.h"
+#include "Interface/AppleEvents/AEObject.h"
+#include "Interface/AppleEvents/AEObjectCodes.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/ThrowIfError.h"

@@ -2,8 +2,8 @@
 
 #include "Engine/Context.h"
 #include "Engine/WishRecord.h"
-#include "Interface/Control.h"
-#include "Interface/Image.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Drawing/Image.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/URL.h"

@@ -2,7 +2,7 @@
 // alert that is run, and runs the delegates posted to the main thread.
 #pragma once
 
-#include "Interface/ApplicationBase.h"
+#include "Interface/Application/ApplicationBase.h"
 #include "Platform/String.h"
 
 #include <Carbon/CarbonEvents.h>

@@ -1,7 +1,7 @@
 // Starting the application with a command line: the files named there are
 // the first Apple event it handles, and a second copy of a program hands
 // its files to the copy that runs and ends.
-#include "Interface/Application.h"
+#include "Interface/Application/Application.h"
 #include "Support/ChildProgram.h"
 #include "Support/ScratchFolder.h"
 

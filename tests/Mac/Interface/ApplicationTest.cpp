@@ -4,11 +4,11 @@
 // pages and the pending relaunch.
 #include "AlertRecorder.h"
 
-#include "Interface/AppleEventException.h"
-#include "Interface/Application.h"
-#include "Interface/MenuBar.h"
-#include "Interface/NoLauncherAlert.h"
-#include "Interface/Window.h"
+#include "Interface/AppleEvents/AppleEventException.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Menus/MenuBar.h"
+#include "Interface/Windows/NoLauncherAlert.h"
+#include "Interface/Windows/Window.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"

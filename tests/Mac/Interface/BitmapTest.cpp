@@ -1,7 +1,7 @@
 // Drawing into bitmaps and reading the pixels back: orientation, dashes,
 // blend modes, clips, images and PNG files.
-#include "Interface/BitmapContext.h"
-#include "Interface/Graphics.h"
+#include "Interface/Drawing/BitmapContext.h"
+#include "Interface/Drawing/Graphics.h"
 #include "Platform/ErrorCodeException.h"
 
 #include <Carbon/HIImageViews.h>

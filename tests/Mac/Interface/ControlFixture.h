@@ -3,7 +3,7 @@
 // mouse input that the driver does not post itself.
 #pragma once
 
-#include "Interface/Control.h"
+#include "Interface/Controls/Control.h"
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/Controls.h>

@@ -3,10 +3,10 @@
 // tracking and the geometry dump.
 #include "ControlFixture.h"
 
-#include "Interface/BlankControl.h"
-#include "Interface/CarbonEvent.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/Geometry.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Events/CarbonEvent.h"
+#include "Interface/Layouts/Geometry.h"
 #include "Support/TestData.h"
 
 #include <Carbon/HITheme.h>

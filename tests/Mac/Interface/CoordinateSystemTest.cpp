@@ -1,8 +1,8 @@
 // Coordinate systems between views, windows and the screen, and owned
 // colour spaces.
-#include "Interface/CoordinateSystem.h"
-#include "Interface/Bounds.h"
-#include "Interface/ColorSpace.h"
+#include "Interface/Drawing/CoordinateSystem.h"
+#include "Interface/Drawing/Bounds.h"
+#include "Interface/Drawing/ColorSpace.h"
 #include "Platform/ErrorCodeException.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // spacer and help tags.
 #include "ControlFixture.h"
 
-#include "Interface/BlankControl.h"
-#include "Interface/CarbonEvent.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/DynamicHelpContent.h"
-#include "Interface/RedrawRegion.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Controls/DynamicHelpContent.h"
+#include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Events/CarbonEvent.h"
 
 #include <Carbon/HIScrollView.h>
 #include <Carbon/MacHelp.h>

@@ -1,5 +1,5 @@
 // Times of day and dates in the current locale, compact on the hour.
-#include "Interface/DateTimeFormat.h"
+#include "Interface/Text/DateTimeFormat.h"
 
 #include "Platform/Time.h"
 #include "Support/ScopedTimeZone.h"

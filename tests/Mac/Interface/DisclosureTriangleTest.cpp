@@ -1,14 +1,14 @@
 // The disclosure triangle and the collapsible layout it governs: a click
 // retitles the triangle and hands its command on to the window, and the
 // panel's room comes and goes with the window's height.
-#include "Interface/DisclosureTriangle.h"
-#include "Interface/BlankControl.h"
-#include "Interface/CollapsibleLayout.h"
-#include "Interface/RootControl.h"
-#include "Interface/SpreadArrangement.h"
-#include "Interface/StackedArrangement.h"
-#include "Interface/VerticalLayout.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/DisclosureTriangle.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Layouts/CollapsibleLayout.h"
+#include "Interface/Layouts/SpreadArrangement.h"
+#include "Interface/Layouts/StackedArrangement.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Windows/Window.h"
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/GuiApplication.h>

@@ -2,9 +2,9 @@
 // under every injected file-system failure), the script commands save and
 // close of a document without a window, following a file that was renamed,
 // thrown away or deleted, and the scripting order of documents in windows.
-#include "Interface/Document.h"
+#include "Interface/Documents/Document.h"
 
-#include "Interface/Application.h"
+#include "Interface/Application/Application.h"
 
 #include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"

@@ -2,9 +2,9 @@
 // saving option, the save dialogs' answers, quitting over unsaved windows
 // and the review order, untitled names, titles that follow a file renamed
 // or thrown away, and scripts that save and close a document in a window.
-#include "Interface/DocumentWindow.h"
-#include "Interface/Application.h"
-#include "Interface/Document.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Documents/Document.h"
 
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"

@@ -4,10 +4,10 @@
 // dropped from outside the program.
 #include "ControlFixture.h"
 
-#include "Interface/CustomHIView.h"
-#include "Interface/DragData.h"
-#include "Interface/DragTask.h"
-#include "Interface/Shape.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Drawing/Shape.h"
+#include "Interface/Events/DragData.h"
+#include "Interface/Events/DragTask.h"
 
 #include "Support/ScratchFolder.h"
 

@@ -1,11 +1,11 @@
 // Event handlers: the command dispatch, routing through the levels, the
 // alert for escaping exceptions, floating handlers, single-kind handlers and
 // the event wrappers.
-#include "Interface/EventHandler.h"
-#include "Interface/CarbonEvent.h"
-#include "Interface/CarbonEventHandler.h"
-#include "Interface/EventParameter.h"
-#include "Interface/FloatingEventHandler.h"
+#include "Interface/Events/EventHandler.h"
+#include "Interface/Events/CarbonEvent.h"
+#include "Interface/Events/CarbonEventHandler.h"
+#include "Interface/Events/EventParameter.h"
+#include "Interface/Events/FloatingEventHandler.h"
 #include "Platform/ErrorCodeException.h"
 #include "Support/CarbonDriver.h"
 

@@ -1,7 +1,7 @@
 // The file chooser: Choose runs the choose-file dialog and shows the chosen
 // file; Reveal asks the desktop's file manager to show a file in its folder,
 // or to open a folder (caught here in the Finder handler's hook).
-#include "Interface/FileChooserView.h"
+#include "Interface/Controls/FileChooserView.h"
 #include "ControlFixture.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"

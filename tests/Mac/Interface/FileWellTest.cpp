@@ -3,7 +3,7 @@
 // its 'hfs ' flavour whole.
 #include "ControlFixture.h"
 
-#include "Interface/FileWell.h"
+#include "Interface/Controls/FileWell.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"

@@ -3,12 +3,12 @@
 // in, so none of it is cut off.
 #include "ControlFixture.h"
 
-#include "Interface/ClockControl.h"
-#include "Interface/EditText.h"
-#include "Interface/InterfaceComboBox.h"
-#include "Interface/ListBoxFrame.h"
-#include "Interface/ListView.h"
-#include "Interface/PushButton.h"
+#include "Interface/Controls/ClockControl.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/InterfaceComboBox.h"
+#include "Interface/Controls/ListView.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Layouts/ListBoxFrame.h"
 #include "Platform/ActionQueue.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 

@@ -1,6 +1,6 @@
 // Rectangles and shapes.
-#include "Interface/Rectangle.h"
-#include "Interface/Shape.h"
+#include "Interface/Drawing/Rectangle.h"
+#include "Interface/Drawing/Shape.h"
 
 #include <gtest/gtest.h>
 

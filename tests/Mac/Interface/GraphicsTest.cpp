@@ -1,6 +1,6 @@
 // Colours and their conversions, and the shapes the drawing helpers hand to
 // a Quartz context, read back from the recording back end.
-#include "Interface/Graphics.h"
+#include "Interface/Drawing/Graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // between the top and the bottom of its range.
 #include "ControlFixture.h"
 
-#include "Interface/BitmapContext.h"
-#include "Interface/HuePicker.h"
-#include "Interface/RedrawRegion.h"
+#include "Interface/Controls/HuePicker.h"
+#include "Interface/Drawing/BitmapContext.h"
+#include "Interface/Drawing/RedrawRegion.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 // of pictures; help tags of pictures.
 #include "ControlFixture.h"
 
-#include "Interface/BevelButton.h"
-#include "Interface/BlankControl.h"
+#include "Interface/Controls/BevelButton.h"
+#include "Interface/Controls/BlankControl.h"
 
-#include "Interface/BitmapContext.h"
-#include "Interface/DragTask.h"
-#include "Interface/Icon.h"
-#include "Interface/IconControl.h"
-#include "Interface/PictureControl.h"
-#include "Interface/TabsControl.h"
+#include "Interface/Controls/IconControl.h"
+#include "Interface/Controls/PictureControl.h"
+#include "Interface/Controls/TabsControl.h"
+#include "Interface/Drawing/BitmapContext.h"
+#include "Interface/Drawing/Icon.h"
+#include "Interface/Events/DragTask.h"
 
 #include "Support/CodeOf.h"
 #include "Support/ScratchFolder.h"

@@ -1,8 +1,8 @@
 // Pictures read from files: scaled to a largest side, a huge picture decoded
 // at its scaled size and never whole, and which files count as pictures by
 // their content types.
-#include "Interface/Image.h"
-#include "Interface/ImageSource.h"
+#include "Interface/Drawing/Image.h"
+#include "Interface/Drawing/ImageSource.h"
 #include "Platform/RetainedCFTypeRef.h"
 
 #include "Support/CodeOf.h"

@@ -3,8 +3,8 @@
 // decoded leave it empty without an error.
 #include "ControlFixture.h"
 
-#include "Interface/Image.h"
-#include "Interface/ImageWell.h"
+#include "Interface/Controls/ImageWell.h"
+#include "Interface/Drawing/Image.h"
 
 #include "Support/PictureFiles.h"
 #include "Support/ScratchFolder.h"

@@ -1,6 +1,6 @@
 // The application's debugging hooks: standard alerts by type, assertion
 // reports, alerts requested on other threads, and the error alert.
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Mac/Interface/AlertRecorder.h"
 #include "Platform/ErrorMessages.h"
 #include "Platform/StringDestination.h"

@@ -1,8 +1,8 @@
 // Size requests and their combination, space sharing and linear placement,
 // and bounds and locations across coordinate systems.
-#include "Interface/Boat.h"
-#include "Interface/Bounds.h"
-#include "Interface/Geometry.h"
+#include "Interface/Drawing/Bounds.h"
+#include "Interface/Layouts/Boat.h"
+#include "Interface/Layouts/Geometry.h"
 
 #include <gtest/gtest.h>
 

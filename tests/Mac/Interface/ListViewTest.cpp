@@ -3,11 +3,11 @@
 // list frame around it, and the little arrows.
 #include "ControlFixture.h"
 
-#include "Interface/BlankControl.h"
-#include "Interface/ListBoxFrame.h"
-#include "Interface/ListView.h"
-#include "Interface/LittleArrows.h"
-#include "Interface/Menu.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/ListView.h"
+#include "Interface/Controls/LittleArrows.h"
+#include "Interface/Layouts/ListBoxFrame.h"
+#include "Interface/Menus/Menu.h"
 
 #include "Platform/String.h"
 

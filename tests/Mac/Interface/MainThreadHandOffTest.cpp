@@ -1,7 +1,7 @@
 // The blocking hand-off: work runs on the main thread while the caller
 // waits, its exception reaches the caller, and abandoning releases a waiter
 // whose work the main thread will never run.
-#include "Interface/MainThreadHandOff.h"
+#include "Interface/Application/MainThreadHandOff.h"
 #include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>

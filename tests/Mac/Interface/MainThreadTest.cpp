@@ -1,5 +1,5 @@
 // Work handed to the main thread runs on the event loop.
-#include "Interface/ApplicationBase.h"
+#include "Interface/Application/ApplicationBase.h"
 #include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>

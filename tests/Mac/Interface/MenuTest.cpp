@@ -1,7 +1,7 @@
 // Menus, the menu bar, nib references and the font menu.
-#include "Interface/Menu.h"
-#include "Interface/MenuBar.h"
-#include "Interface/NibReference.h"
+#include "Interface/Menus/Menu.h"
+#include "Interface/Menus/MenuBar.h"
+#include "Interface/Menus/NibReference.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"

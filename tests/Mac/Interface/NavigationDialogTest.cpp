@@ -2,7 +2,7 @@
 // operation each answer reaches, the format popup of a save-as sheet, the
 // filtered folder listing of choose-file, invalid replies, exceptions thrown
 // by a client, and the attention request of a program in the background.
-#include "Interface/NavigationDialog.h"
+#include "Interface/Documents/NavigationDialog.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
 #include "Support/CarbonDriver.h"

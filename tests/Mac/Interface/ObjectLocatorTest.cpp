@@ -1,6 +1,6 @@
 // Rows of different heights by position and by identifier.
-#include "Interface/ObjectLocator.h"
-#include "Interface/ObjectLocatorBase.h"
+#include "Interface/Controls/ObjectLocator.h"
+#include "Interface/Controls/ObjectLocatorBase.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // and callbacks over a small scriptable outline, and answered in replies.
 #include "ScriptableOutline.h"
 
-#include "Interface/AECollection.h"
-#include "Interface/AECoordinator.h"
-#include "Interface/AELocation.h"
-#include "Interface/AEObjectCodes.h"
-#include "Interface/ObjectReference.h"
+#include "Interface/AppleEvents/AECollection.h"
+#include "Interface/AppleEvents/AECoordinator.h"
+#include "Interface/AppleEvents/AELocation.h"
+#include "Interface/AppleEvents/AEObjectCodes.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Platform/AEDescListWrapper.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"

@@ -1,7 +1,7 @@
 #include "ScriptableOutline.h"
 
-#include "Interface/AEObjectCodes.h"
-#include "Interface/ObjectReference.h"
+#include "Interface/AppleEvents/AEObjectCodes.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"

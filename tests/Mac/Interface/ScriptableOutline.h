@@ -5,7 +5,7 @@
 // that every one made was freed.
 #pragma once
 
-#include "Interface/AECoordinator.h"
+#include "Interface/AppleEvents/AECoordinator.h"
 
 #include <cstdint>
 #include <list>

@@ -2,9 +2,9 @@
 // one output per colour component plus alpha; spaces with more components
 // than the function's range table holds are refused; shaders share their
 // shading by reference counts.
-#include "Interface/ColorSpace.h"
-#include "Interface/GraphicsFunction.h"
-#include "Interface/GraphicsShader.h"
+#include "Interface/Drawing/ColorSpace.h"
+#include "Interface/Drawing/GraphicsFunction.h"
+#include "Interface/Drawing/GraphicsShader.h"
 #include "Platform/ErrorCodeException.h"
 
 #include <CoreGraphics/CGShading.h>

@@ -3,9 +3,9 @@
 // number, empty ranges and short name lists).
 #include "ControlFixture.h"
 
-#include "Interface/BlankControl.h"
-#include "Interface/RangeSlider.h"
-#include "Interface/Slider.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Controls/RangeSlider.h"
+#include "Interface/Controls/Slider.h"
 
 #include "Platform/String.h"
 #include "System/Carbon/Qt/GuiApplication.h"

@@ -1,7 +1,7 @@
 // The sound menu over sounds folders named by the XDG variables, and the one
 // sound player, with a recording engine in place of an audio device.
-#include "Interface/SingleSoundPlayer.h"
-#include "Interface/SoundMenu.h"
+#include "Interface/Application/SingleSoundPlayer.h"
+#include "Interface/Menus/SoundMenu.h"
 
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"

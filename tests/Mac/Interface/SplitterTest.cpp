@@ -3,9 +3,9 @@
 // cursor over the divider.
 #include "ControlFixture.h"
 
-#include "Interface/BlankControl.h"
-#include "Interface/LeftRightSplitter.h"
-#include "Interface/TopBottomSplitter.h"
+#include "Interface/Controls/BlankControl.h"
+#include "Interface/Layouts/LeftRightSplitter.h"
+#include "Interface/Layouts/TopBottomSplitter.h"
 
 #include <Carbon/ThemeCursors.h>
 

@@ -1,5 +1,5 @@
 // StRegion: ownership of the region on every way out, and the algebra.
-#include "Interface/StRegion.h"
+#include "Interface/Drawing/StRegion.h"
 
 #include "Platform/ErrorCodeException.h"
 

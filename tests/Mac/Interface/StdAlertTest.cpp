@@ -1,5 +1,5 @@
 // Standard alerts: button rules and answers.
-#include "Interface/StdAlert.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"

@@ -3,11 +3,11 @@
 // rectangle reported to the parent, and the clock's year limits and change
 // reports.
 #include "ControlFixture.h"
-#include "Interface/ClockControl.h"
-#include "Interface/EditText.h"
-#include "Interface/NumericEditText.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/ClockControl.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/NumericEditText.h"
+#include "Interface/Controls/TextView.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"

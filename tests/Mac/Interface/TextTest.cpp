@@ -1,13 +1,13 @@
 // Text styles, ATSUI text boxes and the font database, with the pinned
 // DejaVu fonts: metrics, wrapping, flushness, upright flipped boxes, font
 // faces and names.
-#include "Interface/ATSUIUtilities.h"
-#include "Interface/Font.h"
-#include "Interface/FontFamily.h"
-#include "Interface/FontFamilyIterator.h"
-#include "Interface/FontIterator.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/TextLayout.h"
+#include "Interface/Text/ATSUIUtilities.h"
+#include "Interface/Text/Font.h"
+#include "Interface/Text/FontFamily.h"
+#include "Interface/Text/FontFamilyIterator.h"
+#include "Interface/Text/FontIterator.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Interface/Text/TextLayout.h"
 #include "Platform/ErrorCodeException.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 

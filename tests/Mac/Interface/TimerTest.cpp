@@ -1,5 +1,5 @@
 // Timers on the driver's clock.
-#include "Interface/Timer.h"
+#include "Interface/Events/Timer.h"
 #include "Support/CarbonDriver.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // style sheet is never requested.
 #include "ControlFixture.h"
 
-#include "Interface/ScrollView.h"
-#include "Interface/VantWebView.h"
+#include "Interface/Controls/ScrollView.h"
+#include "Interface/Controls/VantWebView.h"
 #include "Support/CannedHTTPServer.h"
 #include "Support/ScratchFolder.h"
 #include "System/Carbon/Qt/GuiApplication.h"

@@ -7,8 +7,8 @@
 
 #include "Engine/StorableObject.h"
 #include "Engine/Wish.h"
-#include "Interface/DocumentWindow.h"
-#include "Interface/RootControl.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"

@@ -1,11 +1,11 @@
 #include "Mac/Interface/Application/AboutWindow.h"
 
-#include "Interface/Application.h"
-#include "Interface/IconControl.h"
-#include "Interface/RootControl.h"
-#include "Interface/StaticText.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Controls/IconControl.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 
 #include <Carbon/Icons.h>

@@ -3,7 +3,7 @@
 // again brings it to the front.
 #pragma once
 
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 
 #include <memory>
 

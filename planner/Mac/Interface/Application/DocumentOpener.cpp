@@ -2,9 +2,9 @@
 
 #include "Engine/PlaceRecord.h"
 #include "Engine/WishRecord.h"
-#include "Interface/DocumentWindow.h"
-#include "Interface/NavigationDialog.h"
-#include "Interface/StdAlert.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Sources/ICalCalendarSynchronizer.h"
 #include "Mac/Sources/ICalSyncManager.h"

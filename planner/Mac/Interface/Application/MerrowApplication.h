@@ -5,8 +5,8 @@
 // application's find string.
 #pragma once
 
-#include "Interface/Application.h"
-#include "Interface/WindowMonitor.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Windows/WindowMonitor.h"
 #include "Mac/Interface/Application/DocumentOpener.h"
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 #include "Mac/Interface/Sheets/FindString.h"

@@ -4,7 +4,7 @@
 // (a separator and Clear Menu) stay below them.
 #pragma once
 
-#include "Interface/Menu.h"
+#include "Interface/Menus/Menu.h"
 #include "Platform/FileSpecification.h"
 
 #include <vector>

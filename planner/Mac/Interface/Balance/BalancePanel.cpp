@@ -6,7 +6,7 @@
 #include "Engine/DataOutputStream.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 

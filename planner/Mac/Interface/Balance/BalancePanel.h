@@ -8,12 +8,12 @@
 #pragma once
 
 #include "Engine/WishMonitor.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/ListBoxFrame.h"
-#include "Interface/ScrollBar.h"
-#include "Interface/StaticText.h"
-#include "Interface/VariableText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/ScrollBar.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Layouts/HorizontalLayout.h"
+#include "Interface/Layouts/ListBoxFrame.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Balance/ActualPieChart.h"
 #include "Mac/Interface/Balance/DesiredPieChart.h"
 #include "Mac/Interface/Common/PrintingPanel.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Engine/WishMonitor.h"
-#include "Interface/DynamicHelpContent.h"
+#include "Interface/Controls/DynamicHelpContent.h"
 #include "Mac/Interface/Balance/PieChartControl.h"
 #include "Platform/String.h"
 

@@ -1,9 +1,9 @@
 #include "Mac/Interface/Balance/PieChartControl.h"
 
-#include "Interface/DragData.h"
-#include "Interface/EventParameter.h"
-#include "Interface/Image.h"
-#include "Interface/ImageSource.h"
+#include "Interface/Drawing/Image.h"
+#include "Interface/Drawing/ImageSource.h"
+#include "Interface/Events/DragData.h"
+#include "Interface/Events/EventParameter.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/ThrowIfError.h"
 

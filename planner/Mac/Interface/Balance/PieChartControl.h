@@ -5,8 +5,8 @@
 // glow, and lets one picture file be dropped on a slice.
 #pragma once
 
-#include "Interface/CustomHIView.h"
-#include "Interface/EventHandler.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Events/EventHandler.h"
 
 #include <Carbon/QuickDraw.h>
 #include <CoreServices/Files.h>

@@ -1,9 +1,9 @@
 #include "Mac/Interface/Calendar/CalendarPaginator.h"
 
-#include "Interface/CustomHIView.h"
-#include "Interface/Graphics.h"
-#include "Interface/RedrawRegion.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "STL/AppointmentRecord.h"
 

@@ -4,7 +4,7 @@
 // laid out as the grid places them.
 #pragma once
 
-#include "Interface/Paginator.h"
+#include "Interface/Documents/Paginator.h"
 #include "Platform/String.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "Mac/Interface/Calendar/DateHeaderRow.h"
 
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/VariableText.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Layouts/HorizontalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Calendar/LeftRightArrows.h"
 #include "Platform/String.h"
 

@@ -1,8 +1,8 @@
 #include "Mac/Interface/Calendar/DayPanel.h"
 
-#include "Interface/DateTimeFormat.h"
-#include "Interface/Graphics.h"
-#include "Interface/VariableText.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"

@@ -1,7 +1,7 @@
 #include "Mac/Interface/Calendar/LeftRightArrows.h"
 
-#include "Interface/Geometry.h"
-#include "Interface/Graphics.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Layouts/Geometry.h"
 
 #include <Carbon/LowMem.h>
 #include <Carbon/MacWindows.h>

@@ -4,7 +4,7 @@
 // repeat rate while held down.
 #pragma once
 
-#include "Interface/CustomHIView.h"
+#include "Interface/Controls/CustomHIView.h"
 
 #include <Carbon/HITheme.h>
 

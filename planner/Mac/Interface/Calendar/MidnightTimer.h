@@ -3,7 +3,7 @@
 // in local time: a day on which the clocks change lasts 23 or 25 hours.
 #pragma once
 
-#include "Interface/Timer.h"
+#include "Interface/Events/Timer.h"
 #include "Platform/FastDelegate.h"
 
 class MidnightTimer {

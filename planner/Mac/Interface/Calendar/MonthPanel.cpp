@@ -1,7 +1,7 @@
 #include "Mac/Interface/Calendar/MonthPanel.h"
 
 #include "Engine/Time.h"
-#include "Interface/VariableText.h"
+#include "Interface/Controls/VariableText.h"
 #include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"
 #include "Mac/Interface/Calendar/MonthView.h"

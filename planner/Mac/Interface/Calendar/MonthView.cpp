@@ -2,9 +2,9 @@
 
 #include "Engine/Date.h"
 #include "Engine/Time.h"
-#include "Interface/Geometry.h"
-#include "Interface/Graphics.h"
-#include "Interface/RedrawRegion.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Layouts/Geometry.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/Calendar/CalendarPaginator.h"
 #include "Mac/Sources/MerrowDocument.h"

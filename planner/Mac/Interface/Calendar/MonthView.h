@@ -5,9 +5,9 @@
 // on one page under the month's name.
 #pragma once
 
-#include "Interface/Layout.h"
-#include "Interface/Printable.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Documents/Printable.h"
+#include "Interface/Layouts/Layout.h"
+#include "Interface/Text/TextFontStyle.h"
 
 #include <array>
 #include <memory>

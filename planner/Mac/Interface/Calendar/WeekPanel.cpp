@@ -1,6 +1,6 @@
 #include "Mac/Interface/Calendar/WeekPanel.h"
 
-#include "Interface/VariableText.h"
+#include "Interface/Controls/VariableText.h"
 #include "Mac/Interface/Calendar/DateHeaderRow.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"
 #include "Mac/Interface/Calendar/WeekView.h"

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "Engine/Time.h"
-#include "Interface/Layout.h"
-#include "Interface/Printable.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Documents/Printable.h"
+#include "Interface/Layouts/Layout.h"
+#include "Interface/Text/TextFontStyle.h"
 
 #include <array>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 
 #include "Engine/ModifyAppointmentAction.h"
-#include "Interface/EditText.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Windows/Window.h"
 #include "Mac/Interface/Sheets/AppointmentModSheet.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"

@@ -2,8 +2,8 @@
 
 #include "Engine/DataInputStream.h"
 #include "Engine/DataOutputStream.h"
-#include "Interface/PageFormatStreaming.h"
-#include "Interface/Printable.h"
+#include "Interface/Documents/PageFormatStreaming.h"
+#include "Interface/Documents/Printable.h"
 #include "Platform/String.h"
 
 PrintingPanel::PrintingPanel(MacFramework::Control& parent, std::uint32_t pageFormatSlot)

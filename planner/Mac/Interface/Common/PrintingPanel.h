@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine/StorableObject.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 
 #include <cstdint>
 

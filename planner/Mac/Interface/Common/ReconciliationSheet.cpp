@@ -1,14 +1,14 @@
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 
-#include "Interface/ObjectReference.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/RadioButton.h"
-#include "Interface/RadioGroup.h"
-#include "Interface/RootControl.h"
-#include "Interface/StaticText.h"
-#include "Interface/TextFontStyle.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/AppleEvents/ObjectReference.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/RadioButton.h"
+#include "Interface/Controls/RadioGroup.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/RecordTypes.h"
-#include "Interface/SheetWindow.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Platform/String.h"
 
 #include <memory>

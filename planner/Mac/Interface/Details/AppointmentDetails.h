@@ -10,7 +10,7 @@
 #include "Engine/RefcountedReference.h"
 #include "Engine/Time.h"
 #include "Engine/WishMonitor.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 
 #include <Carbon/Menus.h>
 

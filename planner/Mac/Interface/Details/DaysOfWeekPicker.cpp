@@ -1,6 +1,6 @@
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 
-#include "Interface/BevelButton.h"
+#include "Interface/Controls/BevelButton.h"
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
 

@@ -3,7 +3,7 @@
 // mask (bit n = weekday n, 0 Sunday; bit 7 unused).
 #pragma once
 
-#include "Interface/HorizontalLayout.h"
+#include "Interface/Layouts/HorizontalLayout.h"
 
 #include <memory>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "Engine/ContextMonitor.h"
 #include "Engine/StorableObject.h"
-#include "Interface/PagedLayout.h"
+#include "Interface/Layouts/PagedLayout.h"
 
 #include <cstdint>
 #include <memory>

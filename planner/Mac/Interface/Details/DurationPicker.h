@@ -4,7 +4,7 @@
 // state.
 #pragma once
 
-#include "Interface/HorizontalLayout.h"
+#include "Interface/Layouts/HorizontalLayout.h"
 #include "Platform/Minutes.h"
 
 #include <Carbon/Menus.h>

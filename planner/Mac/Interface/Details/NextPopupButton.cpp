@@ -3,7 +3,7 @@
 #include "Engine/Context.h"
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/Menu.h"
+#include "Interface/Menus/Menu.h"
 #include "Platform/DateFormatter.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"

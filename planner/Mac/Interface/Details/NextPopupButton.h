@@ -9,7 +9,7 @@
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 #include "Engine/WishMonitor.h"
-#include "Interface/PopupButton.h"
+#include "Interface/Controls/PopupButton.h"
 
 #include <array>
 

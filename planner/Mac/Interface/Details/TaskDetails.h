@@ -11,7 +11,7 @@
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
 #include "Engine/WishMonitor.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 
 #include <Carbon/Menus.h>
 

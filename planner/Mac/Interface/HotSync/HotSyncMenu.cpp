@@ -1,6 +1,6 @@
 #include "Mac/Interface/HotSync/HotSyncMenu.h"
 
-#include "Interface/NibReference.h"
+#include "Interface/Menus/NibReference.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Conduit/Common/User.h"
-#include "Interface/Menu.h"
+#include "Interface/Menus/Menu.h"
 
 #include <vector>
 

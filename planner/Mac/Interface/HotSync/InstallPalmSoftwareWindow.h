@@ -5,7 +5,7 @@
 // one is open.
 #pragma once
 
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,7 @@
 // for them, so that the next sync with such a partner starts from scratch.
 #pragma once
 
-#include "Interface/SheetWindow.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Mac/Interface/HotSync/SyncStatusTable.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "Engine/RecordTypes.h"
 #include "Engine/RefcountedReference.h"
-#include "Interface/ListView.h"
+#include "Interface/Controls/ListView.h"
 
 #include <vector>
 

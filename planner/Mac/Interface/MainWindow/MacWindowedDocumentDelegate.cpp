@@ -1,6 +1,6 @@
 #include "Mac/Interface/MainWindow/MacWindowedDocumentDelegate.h"
 
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 #include "Mac/Sources/MerrowDocument.h"
 
 #include <Carbon/MacWindows.h>

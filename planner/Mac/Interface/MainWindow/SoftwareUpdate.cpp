@@ -1,8 +1,8 @@
 #include "Mac/Interface/MainWindow/SoftwareUpdate.h"
 
-#include "Interface/Application.h"
-#include "Interface/StdAlert.h"
-#include "Interface/Timer.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Events/Timer.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Mac/Interface/MainWindow/UpdateAvailableWindow.h"
 #include "Mac/Sources/VersionComparison.h"
 #include "Platform/ErrorMessages.h"

@@ -3,7 +3,7 @@
 // in the browser, Later closes the window. At most one is open.
 #pragma once
 
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 #include "Mac/Interface/MainWindow/SoftwareUpdate.h"
 
 #include <memory>

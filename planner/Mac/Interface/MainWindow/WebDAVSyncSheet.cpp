@@ -1,8 +1,8 @@
 #include "Mac/Interface/MainWindow/WebDAVSyncSheet.h"
 
 #include "Engine/RecordTypes.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/Dictionary.h"

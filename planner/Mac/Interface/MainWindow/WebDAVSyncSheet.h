@@ -6,14 +6,14 @@
 // of the program.
 #pragma once
 
-#include "Interface/EditText.h"
-#include "Interface/GridLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
-#include "Interface/StaticText.h"
-#include "Interface/VariableText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Layouts/GridLayout.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Platform/ActionQueue.h"
 
 #include <memory>

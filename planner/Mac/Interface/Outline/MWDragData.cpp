@@ -2,7 +2,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/WishRecord.h"
-#include "Interface/DragData.h"
+#include "Interface/Events/DragData.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Platform/ErrorCodeException.h"
 

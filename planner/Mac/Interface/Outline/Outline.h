@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Engine/WishVisibility.h"
-#include "Interface/NavigationDialog.h"
-#include "Interface/Timer.h"
+#include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Events/Timer.h"
 #include "Mac/Interface/WishList/WishList.h"
 
 #include <filesystem>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/ListBoxFrame.h"
-#include "Interface/PushButton.h"
-#include "Interface/ScrollBar.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/ScrollBar.h"
+#include "Interface/Layouts/HorizontalLayout.h"
+#include "Interface/Layouts/ListBoxFrame.h"
 #include "Mac/Interface/Common/PrintingPanel.h"
 #include "Mac/Interface/Outline/Outline.h"
 

@@ -1,6 +1,6 @@
 #include "Mac/Interface/Places/BundleImage.h"
 
-#include "Interface/Image.h"
+#include "Interface/Drawing/Image.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
 

@@ -1,6 +1,6 @@
 #include "Mac/Interface/Places/HoursGadget.h"
 
-#include "Interface/GraphicsShader.h"
+#include "Interface/Drawing/GraphicsShader.h"
 #include "Mac/Interface/Places/HoursPanel.h"
 #include "Platform/DateFormatter.h"
 #include "Platform/ScopeExit.h"

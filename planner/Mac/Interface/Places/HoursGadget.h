@@ -5,10 +5,10 @@
 #pragma once
 
 #include "Engine/Hours.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/DynamicHelpContent.h"
-#include "Interface/GraphicsFunction.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Controls/DynamicHelpContent.h"
+#include "Interface/Drawing/GraphicsFunction.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "Mac/Interface/Places/HoursPanel.h"
 
 #include "Engine/Time.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/DateFormatter.h"
 
 #include <Carbon/ButtonControls.h>

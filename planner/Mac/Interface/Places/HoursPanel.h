@@ -3,10 +3,10 @@
 #pragma once
 
 #include "Engine/Hours.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/VariableText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Places/HoursGadget.h"
 
 class HoursPanel : public MacFramework::VerticalLayout, public HoursGadget::Client {

@@ -7,7 +7,7 @@
 
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceRecord.h"
-#include "Interface/ListView.h"
+#include "Interface/Controls/ListView.h"
 
 class MerrowDocument;
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "Engine/PlaceMonitor.h"
-#include "Interface/EditText.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PictureControl.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PictureControl.h"
+#include "Interface/Layouts/HorizontalLayout.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
 
 class MerrowDocument;

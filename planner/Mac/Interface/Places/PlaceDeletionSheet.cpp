@@ -3,8 +3,8 @@
 #include "Engine/Context.h"
 #include "Engine/NewPlaceAction.h"
 #include "Engine/PlaceRecord.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>

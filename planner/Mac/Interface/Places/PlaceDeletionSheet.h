@@ -2,11 +2,11 @@
 // go (another place or Anywhere) and deletes it as one undoable step.
 #pragma once
 
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
-#include "Interface/StaticText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Mac/Interface/Places/PlacesPopupButton.h"
 
 class Context;

@@ -1,8 +1,8 @@
 #include "Mac/Interface/Places/PlaceDetails.h"
 
 #include "Engine/NewPlaceAction.h"
-#include "Interface/Menu.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Menus/Menu.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Places/BundleImage.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"

@@ -9,11 +9,11 @@
 #include "Engine/ContextMonitor.h"
 #include "Engine/PlaceMonitor.h"
 #include "Engine/PlaceRecord.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/Icon.h"
-#include "Interface/ObjectLocator.h"
-#include "Interface/Scrollable.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Controls/ObjectLocator.h"
+#include "Interface/Controls/Scrollable.h"
+#include "Interface/Controls/TextView.h"
+#include "Interface/Drawing/Icon.h"
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 
 class MerrowDocument;

@@ -2,10 +2,10 @@
 // its scroll bar, and a New Place button below.
 #pragma once
 
-#include "Interface/ListBoxFrame.h"
-#include "Interface/PushButton.h"
-#include "Interface/ScrollBar.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/ScrollBar.h"
+#include "Interface/Layouts/ListBoxFrame.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Places/PlaceList.h"
 
 class MerrowDocument;

@@ -2,8 +2,8 @@
 
 #include "Engine/Context.h"
 #include "Engine/PlaceRecord.h"
-#include "Interface/Menu.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Menus/Menu.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Places/FollowPlaceSubstitutes.h"
 #include "Platform/String.h"
 #include "Platform/ThrowIfError.h"

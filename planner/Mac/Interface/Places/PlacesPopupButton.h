@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Engine/PlaceMonitor.h"
-#include "Interface/PopupButton.h"
+#include "Interface/Controls/PopupButton.h"
 
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFBase.h>

@@ -1,8 +1,8 @@
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 
-#include "Interface/RootControl.h"
-#include "Interface/SingleSoundPlayer.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Application/SingleSoundPlayer.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"

@@ -6,7 +6,7 @@
 
 #include "Engine/RefcountedReference.h"
 #include "Engine/Time.h"
-#include "Interface/SheetWindow.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Platform/String.h"
 
 #include <memory>

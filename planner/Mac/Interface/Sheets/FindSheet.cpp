@@ -1,8 +1,8 @@
 #include "Mac/Interface/Sheets/FindSheet.h"
 
 #include "Engine/FindAction.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Sheets/FindString.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"

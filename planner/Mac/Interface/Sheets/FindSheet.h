@@ -3,12 +3,12 @@
 // rather than destroyed between uses.
 #pragma once
 
-#include "Interface/EditText.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/SheetWindow.h"
-#include "Interface/StaticText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Platform/ActionQueue.h"
 
 class FindString;

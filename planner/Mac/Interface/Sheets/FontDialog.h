@@ -4,10 +4,10 @@
 // its size and colour, and remembers the face for the document.
 #pragma once
 
-#include "Interface/PopupButton.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/PopupButton.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/String.h"
 

@@ -3,7 +3,7 @@
 // refused what was entered: the sheet then stays for the user to correct.
 #pragma once
 
-#include "Interface/SheetWindow.h"
+#include "Interface/Windows/SheetWindow.h"
 
 class OKCancelSheet : public MacFramework::SheetWindow {
 public:

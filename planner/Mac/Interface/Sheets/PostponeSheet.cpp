@@ -3,8 +3,8 @@
 #include "Engine/PostponeAction.h"
 #include "Engine/Time.h"
 #include "Engine/WishRecord.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/CheckBox.h"
-#include "Interface/ClockControl.h"
-#include "Interface/GridLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/StaticText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/CheckBox.h"
+#include "Interface/Controls/ClockControl.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/GridLayout.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 
 class ActionQueue;

@@ -3,11 +3,11 @@
 // list pushes toward the desired balance of effort.
 #pragma once
 
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/RangeSlider.h"
-#include "Interface/StaticText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/RangeSlider.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/ActionQueue.h"

@@ -1,7 +1,7 @@
 #include "Mac/Interface/Sheets/PurgeSheet.h"
 
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/NumericFormat.h"
 #include "Platform/String.h"

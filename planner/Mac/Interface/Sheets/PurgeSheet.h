@@ -4,13 +4,13 @@
 #pragma once
 
 #include "Engine/ProgressMonitor.h"
-#include "Interface/EditText.h"
-#include "Interface/HorizontalLayout.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/StaticText.h"
-#include "Interface/VariableText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Layouts/HorizontalLayout.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 #include "Platform/ActionQueue.h"
 

@@ -2,8 +2,8 @@
 
 #include "Engine/SetWishPropertyAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/String.h"
 #include "storage/DesktopContext.h"
 

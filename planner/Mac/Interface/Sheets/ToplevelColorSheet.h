@@ -3,13 +3,13 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/HuePicker.h"
-#include "Interface/PushButton.h"
-#include "Interface/PushButtonRowLayout.h"
-#include "Interface/RadioButton.h"
-#include "Interface/RadioGroup.h"
-#include "Interface/StaticText.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Controls/HuePicker.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/RadioButton.h"
+#include "Interface/Controls/RadioGroup.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/PushButtonRowLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 
 class DesktopContext;

@@ -1,9 +1,9 @@
 #include "Mac/Interface/Sync/ICalCalendarListView.h"
 
 #include "Engine/Context.h"
-#include "Interface/DragTask.h"
-#include "Interface/RedrawRegion.h"
-#include "Interface/Shape.h"
+#include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Drawing/Shape.h"
+#include "Interface/Events/DragTask.h"
 #include "Mac/Interface/Sync/ICalSyncDragItem.h"
 #include "Mac/Interface/Sync/ICalSyncDrawing.h"
 #include "Mac/Interface/Sync/ICalSyncGroupView.h"

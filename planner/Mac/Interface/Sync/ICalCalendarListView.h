@@ -3,8 +3,8 @@
 // dragged back from a group joins it again.
 #pragma once
 
-#include "Interface/Box.h"
-#include "Interface/ThemeTextInfo.h"
+#include "Interface/Layouts/Box.h"
+#include "Interface/Text/ThemeTextInfo.h"
 #include "Mac/Interface/Sync/ICalSyncDropList.h"
 #include "storage/ICalCalendar.h"
 

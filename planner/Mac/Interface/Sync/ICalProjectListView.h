@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/Box.h"
-#include "Interface/ThemeTextInfo.h"
+#include "Interface/Layouts/Box.h"
+#include "Interface/Text/ThemeTextInfo.h"
 #include "Mac/Interface/Sync/ICalSyncDropList.h"
 
 #include <list>

@@ -1,10 +1,10 @@
 #include "Mac/Interface/Sync/ICalSyncChoicesDialog.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/Graphics.h"
-#include "Interface/RedrawRegion.h"
-#include "Interface/RootControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Drawing/RedrawRegion.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Platform/ThrowIfError.h"
 
 #include <Carbon/HIScrollView.h>

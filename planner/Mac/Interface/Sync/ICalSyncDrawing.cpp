@@ -1,6 +1,6 @@
 #include "Mac/Interface/Sync/ICalSyncDrawing.h"
 
-#include "Interface/Graphics.h"
+#include "Interface/Drawing/Graphics.h"
 #include "Mac/Sources/MerrowDocument.h"
 
 #include <CoreFoundation/CFString.h>

@@ -4,7 +4,7 @@
 // highlight goes when the drag leaves or is dropped.
 #pragma once
 
-#include "Interface/CustomHIView.h"
+#include "Interface/Controls/CustomHIView.h"
 
 #include <CoreGraphics/CGContext.h>
 #include <CoreGraphics/CGGeometry.h>

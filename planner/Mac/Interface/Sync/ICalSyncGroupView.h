@@ -8,8 +8,8 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/Box.h"
-#include "Interface/ThemeTextInfo.h"
+#include "Interface/Layouts/Box.h"
+#include "Interface/Text/ThemeTextInfo.h"
 #include "Mac/Interface/Sync/ICalSyncDropList.h"
 #include "Platform/String.h"
 #include "storage/ICalCalendar.h"

@@ -4,7 +4,7 @@
 // works on the application's PhoneSyncControl, which outlives it.
 #pragma once
 
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 #include "Platform/ActionQueue.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "Mac/Interface/WishList/CompletedTaskHook.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/AEObject.h"
-#include "Interface/ObjectReference.h"
-#include "Interface/StdAlert.h"
+#include "Interface/AppleEvents/AEObject.h"
+#include "Interface/AppleEvents/ObjectReference.h"
+#include "Interface/Windows/StdAlert.h"
 #include "Mac/Sources/AETask.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/FileSpecification.h"

@@ -4,9 +4,9 @@
 // panel reads the state and reacts to the button's command.
 #pragma once
 
-#include "Interface/BevelButton.h"
-#include "Interface/DynamicHelpContent.h"
-#include "Interface/Icon.h"
+#include "Interface/Controls/BevelButton.h"
+#include "Interface/Controls/DynamicHelpContent.h"
+#include "Interface/Drawing/Icon.h"
 #include "Platform/String.h"
 
 class LockToggle : public MacFramework::BevelButton, public MacFramework::DynamicHelpContent {

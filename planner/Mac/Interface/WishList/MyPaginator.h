@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Engine/Time.h"
-#include "Interface/Paginator.h"
+#include "Interface/Documents/Paginator.h"
 #include "Mac/Interface/WishList/WishList.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "Mac/Interface/WishList/WishProxy.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/DragTask.h"
-#include "Interface/Image.h"
-#include "Interface/Shape.h"
+#include "Interface/Drawing/Image.h"
+#include "Interface/Drawing/Shape.h"
+#include "Interface/Events/DragTask.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/URL.h"

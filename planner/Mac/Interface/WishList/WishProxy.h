@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Engine/Wish.h"
-#include "Interface/PictureControl.h"
-#include "Interface/TextFontStyle.h"
+#include "Interface/Controls/PictureControl.h"
+#include "Interface/Text/TextFontStyle.h"
 
 class WishProxy : public MacFramework::DraggablePictureControl {
 public:

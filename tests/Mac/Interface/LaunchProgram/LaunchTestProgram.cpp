@@ -2,7 +2,7 @@
 // with its command line, writes one line for each open event it handles
 // ("oapp", or "odoc" and the files' paths; "rapp" for the reopen event),
 // ends on the quit event and writes "ended" when Main returns.
-#include "Interface/Application.h"
+#include "Interface/Application/Application.h"
 
 #include <CoreServices/AEDataModel.h>
 #include <CoreServices/AppleEvents.h>

@@ -5,9 +5,9 @@
 
 #include "Conduit/Common/MWHotSyncSettings.h"
 #include "Conduit/Common/User.h"
-#include "Interface/NumericEditText.h"
-#include "Interface/PopupButton.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/NumericEditText.h"
+#include "Interface/Controls/PopupButton.h"
+#include "Interface/Windows/Window.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"

@@ -7,7 +7,7 @@
 // program. Without the handheld library nothing is offered.
 #include "Engine/CheckBoxAction.h"
 #include "Engine/WishRecord.h"
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"

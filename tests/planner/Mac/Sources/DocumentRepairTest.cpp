@@ -6,7 +6,7 @@
 #include "Mac/Sources/MerrowDocument.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Mac/Sources/MacSanityChecker.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"

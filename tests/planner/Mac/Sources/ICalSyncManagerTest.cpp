@@ -12,7 +12,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
-#include "Interface/ApplicationBase.h"
+#include "Interface/Application/ApplicationBase.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "STL/AppointmentRecord.h"

@@ -4,7 +4,7 @@
 #include "Mac/Sources/MacSanityChecker.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
 #include "Platform/String.h"
 #include "planner/support/OutlineFixture.h"
 #include "storage/DesktopContext.h"

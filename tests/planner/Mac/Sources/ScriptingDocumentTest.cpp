@@ -5,7 +5,7 @@
 // interface's list.
 #include "Mac/Sources/ScriptingDocument.h"
 
-#include "Interface/AEObject.h"
+#include "Interface/AppleEvents/AEObject.h"
 
 #include "Platform/RegisteredDocument.h"
 #include "storage/DesktopContext.h"

@@ -2,9 +2,9 @@
 // windows by their unique IDs, as the application does.
 #pragma once
 
-#include "Interface/AECoordinator.h"
-#include "Interface/Document.h"
-#include "Interface/Window.h"
+#include "Interface/AppleEvents/AECoordinator.h"
+#include "Interface/Documents/Document.h"
+#include "Interface/Windows/Window.h"
 
 #include <CoreServices/AEDataModel.h>
 

@@ -7,8 +7,8 @@
 #include "Mac/Interface/Application/AboutWindow.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/DocumentWindow.h"
-#include "Interface/InterfaceHooks.h"
+#include "Interface/Application/InterfaceHooks.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/RecentFilesMenu.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"

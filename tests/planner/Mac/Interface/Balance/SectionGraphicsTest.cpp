@@ -5,7 +5,7 @@
 
 #include "Engine/NewWishAction.h"
 #include "Engine/SetWishPropertyAction.h"
-#include "Interface/Image.h"
+#include "Interface/Drawing/Image.h"
 #include "planner/Mac/Interface/Balance/BalanceFixture.h"
 
 #include <CoreGraphics/CGImage.h>

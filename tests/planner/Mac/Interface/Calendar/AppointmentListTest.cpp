@@ -7,8 +7,8 @@
 
 #include "Engine/AppointmentDatabase.h"
 #include "Engine/WishRecord.h"
-#include "Interface/DateTimeFormat.h"
-#include "Interface/VerticalLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"

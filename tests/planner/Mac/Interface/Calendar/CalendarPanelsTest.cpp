@@ -12,7 +12,7 @@
 #include "Engine/ByteIOStream.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
-#include "Interface/VariableText.h"
+#include "Interface/Controls/VariableText.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Mac/Sources/MerrowDocument.h"

@@ -6,9 +6,9 @@
 
 #include "Engine/ByteIOStream.h"
 #include "Engine/VectorOutputStream.h"
-#include "Interface/DateTimeFormat.h"
-#include "Interface/PushButton.h"
-#include "Interface/VariableText.h"
+#include "Interface/Controls/PushButton.h"
+#include "Interface/Controls/VariableText.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/Calendar/AppointmentList.h"
 #include "Mac/Interface/Calendar/LeftRightArrows.h"
 #include "Mac/Interface/Calendar/MidnightTimer.h"

@@ -3,8 +3,8 @@
 // shows.
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 
-#include "Interface/RadioButton.h"
-#include "Interface/Window.h"
+#include "Interface/Controls/RadioButton.h"
+#include "Interface/Windows/Window.h"
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/CarbonEvents.h>

@@ -1,7 +1,7 @@
 #include "DetailsFixture.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/RootControl.h"
+#include "Interface/Controls/RootControl.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"

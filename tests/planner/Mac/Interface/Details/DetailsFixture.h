@@ -8,7 +8,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/Time.h"
 #include "Engine/Wish.h"
-#include "Interface/Control.h"
+#include "Interface/Controls/Control.h"
 #include "STL/AppointmentRecord.h"
 #include "Support/CarbonDriver.h"
 #include "planner/support/TestMainWindow.h"

@@ -10,7 +10,7 @@
 #include "Engine/PlaceRecord.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
-#include "Interface/TabsControl.h"
+#include "Interface/Controls/TabsControl.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/TaskDetails.h"

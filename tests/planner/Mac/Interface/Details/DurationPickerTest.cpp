@@ -3,9 +3,9 @@
 // owner receives on a unit choice and on a commit.
 #include "Mac/Interface/Details/DurationPicker.h"
 
-#include "Interface/Control.h"
-#include "Interface/EditText.h"
-#include "Interface/PopupButton.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PopupButton.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"

@@ -12,7 +12,7 @@
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
-#include "Interface/CheckBox.h"
+#include "Interface/Controls/CheckBox.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"

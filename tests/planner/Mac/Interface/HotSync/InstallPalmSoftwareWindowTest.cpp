@@ -4,7 +4,7 @@
 // window has closed, with the old copies left whole.
 #include "Mac/Interface/HotSync/InstallPalmSoftwareWindow.h"
 
-#include "Interface/CheckBox.h"
+#include "Interface/Controls/CheckBox.h"
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 

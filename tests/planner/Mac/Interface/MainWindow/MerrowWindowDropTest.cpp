@@ -2,7 +2,7 @@
 // another program lands in a note as typing, while a task dragged from the
 // outline (which carries its text too) is refused there.
 #include "Engine/WishRecord.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/TextView.h"
 #include "Mac/Interface/Details/TaskDetails.h"
 #include "Platform/ActionQueue.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"

@@ -5,7 +5,7 @@
 #include "Engine/Context.h"
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishRecord.h"
-#include "Interface/Window.h"
+#include "Interface/Windows/Window.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/CarbonDriver.h"
 #include "planner/support/OutlineFixture.h"

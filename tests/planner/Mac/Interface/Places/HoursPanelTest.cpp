@@ -3,7 +3,7 @@
 // summary in words in two locales, and the help tags.
 #include "Mac/Interface/Places/HoursPanel.h"
 
-#include "Interface/VerticalLayout.h"
+#include "Interface/Layouts/VerticalLayout.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 
 #include <CoreFoundation/CFLocale.h>

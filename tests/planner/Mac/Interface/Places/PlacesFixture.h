@@ -7,7 +7,7 @@
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SampleData.h"
-#include "Interface/PopupButton.h"
+#include "Interface/Controls/PopupButton.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"

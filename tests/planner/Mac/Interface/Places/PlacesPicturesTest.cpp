@@ -6,7 +6,7 @@
 #include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Interface/Places/PlacesPanel.h"
 
-#include "Interface/HorizontalLayout.h"
+#include "Interface/Layouts/HorizontalLayout.h"
 #include "Support/TestPictures.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 

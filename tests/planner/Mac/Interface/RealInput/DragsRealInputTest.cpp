@@ -4,7 +4,7 @@
 // selection; and text dragged from another program's window lands in a
 // task's note.
 #include "Engine/WishRecord.h"
-#include "Interface/TextView.h"
+#include "Interface/Controls/TextView.h"
 #include "Mac/Interface/Details/TaskDetails.h"
 #include "Mac/Interface/Outline/Outline.h"
 #include "Mac/Interface/Outline/OutlinePanel.h"

@@ -13,8 +13,8 @@
 #include "planner/support/TestMainWindow.h"
 #include "storage/DesktopSyncDatabase.h"
 
-#include "Interface/CheckBox.h"
-#include "Interface/RadioButton.h"
+#include "Interface/Controls/CheckBox.h"
+#include "Interface/Controls/RadioButton.h"
 #include "Support/ScratchFolder.h"
 
 #include <Carbon/DataBrowser.h>

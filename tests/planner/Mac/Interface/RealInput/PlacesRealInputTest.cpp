@@ -9,7 +9,7 @@
 #include "Engine/Context.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/SampleData.h"
-#include "Interface/HorizontalLayout.h"
+#include "Interface/Layouts/HorizontalLayout.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 #include "planner/support/TestMainWindow.h"

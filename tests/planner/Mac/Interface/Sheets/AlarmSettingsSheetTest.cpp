@@ -4,7 +4,7 @@
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
-#include "Interface/SingleSoundPlayer.h"
+#include "Interface/Application/SingleSoundPlayer.h"
 #include "Mac/Sources/ReminderWindow.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 

@@ -3,7 +3,7 @@
 // face remembered for the document, and Cancel.
 #include "Mac/Interface/Sheets/FontDialog.h"
 
-#include "Interface/TextFontStyle.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/FileSpecification.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"

@@ -2,8 +2,8 @@
 // OK says in words what to enter, and the sheet stays as it was, its field
 // selected for correcting and its buttons as they were; nothing is stored.
 // Then the largest number each field takes is stored.
-#include "Interface/EditText.h"
-#include "Interface/PushButton.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/PushButton.h"
 #include "Mac/Interface/Sheets/AlarmSettingsSheet.h"
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 #include "Mac/Interface/Sheets/PurgeSheet.h"

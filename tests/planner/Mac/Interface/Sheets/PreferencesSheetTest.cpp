@@ -3,8 +3,8 @@
 #include "Mac/Interface/Sheets/PreferencesSheet.h"
 
 #include "Engine/SetWishPropertyAction.h"
-#include "Interface/EditText.h"
-#include "Interface/Slider.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/Slider.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
 namespace {

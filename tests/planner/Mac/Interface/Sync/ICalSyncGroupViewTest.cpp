@@ -2,7 +2,7 @@
 // stored groups, the drop indicator and where drops go, groups that empty
 // and close up, and the two questions the sheet and the choices ask.
 #include "Engine/Context.h"
-#include "Interface/DragData.h"
+#include "Interface/Events/DragData.h"
 #include "Mac/Interface/Sync/ICalSyncDragItem.h"
 #include "Platform/ErrorCodeException.h"
 #include "planner/Mac/Interface/Sync/ICalSyncFixture.h"

@@ -4,11 +4,11 @@
 // on both address families gives the alert, and Advanced grows the window.
 #include "Mac/Interface/Sync/PhoneSyncWindow.h"
 
-#include "Interface/Application.h"
-#include "Interface/CheckBox.h"
-#include "Interface/DisclosureTriangle.h"
-#include "Interface/EditText.h"
-#include "Interface/VariableText.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Controls/CheckBox.h"
+#include "Interface/Controls/DisclosureTriangle.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/VariableText.h"
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"

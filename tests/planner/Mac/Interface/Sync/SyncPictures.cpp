@@ -8,7 +8,7 @@
 #include "System/Carbon/Qt/GuiApplication.h"
 
 #include "Engine/SampleData.h"
-#include "Interface/DisclosureTriangle.h"
+#include "Interface/Controls/DisclosureTriangle.h"
 #include "Mac/Sources/MacDocumentDelegate.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Mac/Sources/PhoneSyncControl.h"

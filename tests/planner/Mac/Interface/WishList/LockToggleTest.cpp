@@ -2,7 +2,7 @@
 // panel on each click, and the help tag that explains the state.
 #include "Mac/Interface/WishList/LockToggle.h"
 
-#include "Interface/BlankControl.h"
+#include "Interface/Controls/BlankControl.h"
 #include "Mac/Interface/ControlFixture.h"
 
 #include <Carbon/ButtonControls.h>

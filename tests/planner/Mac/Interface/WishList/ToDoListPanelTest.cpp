@@ -9,7 +9,7 @@
 #include "Engine/VectorOutputStream.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
-#include "Interface/ObjectReference.h"
+#include "Interface/AppleEvents/ObjectReference.h"
 #include "Mac/Sources/AEPlace.h"
 #include "Mac/Sources/AETask.h"
 #include "Mac/Sources/MerrowDocument.h"

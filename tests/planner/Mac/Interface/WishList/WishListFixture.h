@@ -6,7 +6,7 @@
 #include "Engine/Context.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
-#include "Interface/ScrollBar.h"
+#include "Interface/Controls/ScrollBar.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Support/CarbonDriver.h"

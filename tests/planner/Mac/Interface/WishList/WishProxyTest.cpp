@@ -3,9 +3,9 @@
 #include "Mac/Interface/WishList/WishProxy.h"
 
 #include "Engine/WishRecord.h"
-#include "Interface/BitmapContext.h"
-#include "Interface/CustomHIView.h"
-#include "Interface/DragData.h"
+#include "Interface/Controls/CustomHIView.h"
+#include "Interface/Drawing/BitmapContext.h"
+#include "Interface/Events/DragData.h"
 #include "Mac/Interface/ControlFixture.h"
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Platform/ErrorCodeException.h"

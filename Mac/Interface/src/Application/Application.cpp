@@ -1,0 +1,528 @@
+#include "Interface/Application/Application.h"
+
+#include "Interface/Application/FrontProcess.h"
+#include "Interface/Documents/Document.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Interface/Menus/MenuBar.h"
+#include "Interface/Windows/NoLauncherAlert.h"
+#include "Interface/Windows/Window.h"
+#include "Platform/AEParameter.h"
+#include "Platform/AEStreamWrapper.h"
+#include "Platform/ErrorCodeException.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileURLCoercions.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+
+#include <Carbon/AppleHelp.h>
+#include <Carbon/CarbonEvents.h>
+#include <Carbon/MacWindows.h>
+#include <Carbon/Menus.h>
+#include <Carbon/Pasteboard.h>
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFString.h>
+#include <CoreFoundation/CFURL.h>
+#include <CoreServices/AEInteraction.h>
+#include <CoreServices/AETransport.h>
+#include <CoreServices/Files.h>
+#include <CoreServices/InternetConfig.h>
+#include <CoreServices/Processes.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace MacFramework {
+
+namespace {
+
+enum : AEEventID {
+    kAEOpenApplication = 'oapp',
+    kAEOpenDocuments = 'odoc',
+    kAEReopenApplication = 'rapp',
+    kAEQuitApplication = 'quit',
+};
+enum : AEKeyword { keySaveOptions = 'savo' };
+enum : OSType {
+    kAEAsk = 'ask ',
+    kAEYes = 'yes ',
+    kAENo = 'no  ',
+};
+enum : DescType {
+    cApplication = 'capp',
+    pName = 'pnam',
+    pVersion = 'vers',
+    pIsFrontProcess = 'pisf',
+    cWindow = 'cwin',
+    cDocument = 'docu',
+};
+
+constexpr EventTypeSpec kApplicationEvents[] = {
+    {kEventClassCommand, kEventCommandUpdateStatus},
+    {kEventClassCommand, kEventCommandProcess},
+    {kEventClassApplication, kEventAppActivated},
+    {kEventClassApplication, kEventAppDeactivated},
+};
+
+// The descriptor types that name files, which become file URLs, and those
+// a file URL becomes, in the order they are installed.
+constexpr OSType kToFileURL[] = {'utxt', 'STXT', 'TEXT', 'fss ', 'fsrf', 'alis', 'obj '};
+constexpr OSType kFromFileURL[] = {'TEXT', 'utxt', 'STXT', 'file', 'fsrf', 'fss ', 'alis', 'obj '};
+
+// The files named on the command line, as absolute paths; a name that is no
+// file is reported and left out.
+std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
+        FSRef file{};
+        if (error ||
+            FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr) != noErr) {
+            std::fprintf(stderr, "%s: no such file, not opened\n", argv[i]);
+            continue;
+        }
+        files.push_back(path.string());
+    }
+    return files;
+}
+
+// Sends 'odoc' with the files as a list of file references, or the event
+// given without any, to the target, not waiting for the reply. False when
+// it could not be sent (nobody listens under a bundle identifier).
+bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFiles,
+                     DescType targetType, const void* target, std::size_t targetSize) {
+    AppleEventWrappers::Desc address;
+    AppleEventWrappers::Desc event;
+    AppleEventWrappers::Desc list;
+    AppleEventWrappers::Desc reply;
+    OSErr status = AECreateDesc(targetType, target, static_cast<Size>(targetSize), &address);
+    if (status == noErr) {
+        status =
+            AECreateAppleEvent(kCoreEventClass, files.empty() ? withoutFiles : kAEOpenDocuments,
+                               &address, kAutoGenerateReturnID, kAnyTransactionID, &event);
+    }
+    if (status == noErr && !files.empty()) {
+        status = AECreateList(nullptr, 0, false, &list);
+        for (const std::string& path : files) {
+            FSRef file{};
+            if (status == noErr && FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()),
+                                                 &file, nullptr) == noErr) {
+                status = AEPutPtr(&list, 0, typeFSRef, &file, sizeof file);
+            }
+        }
+        if (status == noErr) {
+            status = AEPutParamDesc(&event, keyDirectObject, &list);
+        }
+    }
+    if (status == noErr) {
+        status = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
+                        kAEDefaultTimeout, nullptr, nullptr);
+    }
+    return status == noErr;
+}
+
+// The name of the document's file; "" when it cannot be read.
+String FileNameOf(const Document& document) {
+    try {
+        return VantPlatform::FileSpecification(document.GetFile()).GetName();
+    } catch (const ErrorCodeException&) {
+        return String();
+    }
+}
+
+Application::Relaunch& PendingRelaunch() {
+    static Application::Relaunch sRelaunch;
+    return sRelaunch;
+}
+
+// The Info value when it is a string.
+CFStringRef InfoString(CFStringRef key) {
+    CFTypeRef value = CFBundleGetValueForInfoDictionaryKey(CFBundleGetMainBundle(), key);
+    return value && CFGetTypeID(value) == CFStringGetTypeID() ? static_cast<CFStringRef>(value)
+                                                              : nullptr;
+}
+
+} // namespace
+
+bool Application::sQuitInProgress = false;
+OSType Application::sQuitSaveOption = kAEAsk;
+
+Application::Application()
+    : mEventTypes(*this, static_cast<UInt32>(std::size(kApplicationEvents)), kApplicationEvents)
+    , mOpenApplication(*this, kCoreEventClass, kAEOpenApplication,
+                       static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
+                           &Application::OpenApplication))
+    , mOpenDocuments(*this, kCoreEventClass, kAEOpenDocuments, &Application::OpenDocuments)
+    , mQuitApplication(*this, kCoreEventClass, kAEQuitApplication,
+                       static_cast<OSErr (Application::*)(const AppleEvent*, AppleEvent*)>(
+                           &Application::QuitApplication))
+    , mDelegateHandler(
+          GetApplicationEventTarget(), kDelegateEventClass, kDelegateEventKind,
+          Vantrell::Interface::CarbonEventHandler::Delegate(this, &Application::CallDelegate)) {
+    // Without the Find pasteboard there is nothing to bring up to date.
+    if (PasteboardCreate(CFSTR("com.apple.pasteboard.find"), &mFindPasteboard) != noErr) {
+        mFindPasteboard = nullptr;
+    }
+}
+
+Application::~Application() {
+    if (mFindPasteboard) {
+        CFRelease(mFindPasteboard);
+    }
+}
+
+void Application::Main() {
+    if (Initialize()) {
+        Run();
+    }
+}
+
+void Application::Main(int argc, const char* const argv[]) {
+    mLaunchFiles = LaunchFiles(argc, argv);
+    // A second copy hands its files to the first, or without files asks it
+    // to reopen ('rapp'), which opens nothing more; while this copy listens
+    // already, its identifier is its own.
+    if (!AEIsListening()) {
+        const std::string identifier = GetInfoPlistString(kCFBundleIdentifierKey).to_utf8();
+        if (!identifier.empty() &&
+            SendLaunchEvent(mLaunchFiles, kAEReopenApplication, typeApplicationBundleID,
+                            identifier.data(), identifier.size())) {
+            return;
+        }
+    }
+    if (!Initialize()) {
+        return;
+    }
+    // Queued ahead of anything the loop will take, events of other
+    // programs included: they are heard only once the loop runs.
+    CallDelegateInMainThread(
+        fastdelegate::FastDelegate0<void>(this, &Application::HandleLaunchEvent));
+    Run();
+}
+
+void Application::HandleLaunchEvent() {
+    const ProcessSerialNumber self = {0, kCurrentProcess};
+    SendLaunchEvent(std::exchange(mLaunchFiles, {}), kAEOpenApplication, typeProcessSerialNumber,
+                    &self, sizeof self);
+}
+
+bool Application::Initialize() {
+    for (OSType from : kToFileURL) {
+        InstallAECoercionHandler(from, typeFileURL, FURLCoerceDescToFURL);
+    }
+    for (OSType to : kFromFileURL) {
+        InstallAECoercionHandler(typeFileURL, to, FURLCoerceFURLPtrToDesc);
+    }
+    WatchForLinksWithoutLauncher();
+    return true;
+}
+
+void Application::Run() {
+    RunApplicationEventLoop();
+}
+
+// ---- Quitting ----
+
+void Application::Quit(OSType saveOption) {
+    sQuitInProgress = true;
+    sQuitSaveOption = saveOption;
+    // What is being typed counts among the changes to save.
+    if (saveOption != kAENo) {
+        for (DocumentWindow* window : std::vector(DocumentWindow::GetOpenDocumentWindows())) {
+            window->CommitFieldBeingEdited();
+        }
+    }
+    if (saveOption == kAENo) {
+        DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        QuitApplication();
+        return;
+    }
+    if (saveOption == kAEYes) {
+        DocumentWindow::SaveDocumentsWithoutAsking();
+        QuitApplication();
+        return;
+    }
+    DocumentWindow::SaveAutoSaveDocuments();
+    const std::int32_t unsaved = DocumentWindow::CountUnsavedDocumentWindows(saveOption);
+    if (unsaved == 0) {
+        QuitApplication();
+    } else if (unsaved == 1) {
+        DocumentWindow::ReviewChangesThenQuit();
+    } else {
+        NavigationDialog dialog(*this, 0);
+        dialog.DisplayReviewDocumentsDialog(static_cast<UInt32>(unsaved));
+    }
+}
+
+void Application::ReviewDocuments() {
+    DocumentWindow::ReviewChangesThenQuit();
+}
+
+void Application::DiscardDocuments() {
+    QuitApplication();
+}
+
+void Application::CancelNavigation() {
+    DocumentWindow::CancelReview();
+}
+
+void Application::QuitApplication() {
+    QuitApplicationEventLoop();
+}
+
+void Application::CancelQuit() {
+    sQuitInProgress = false;
+    sQuitSaveOption = kAEAsk;
+    SetUpdateRelaunch(nullptr);
+}
+
+OSErr Application::QuitApplication(const AppleEvent* event, AppleEvent*) {
+    using AppleEventWrappers::AEParameter;
+    Quit(AEParameter<std::uint32_t, typeEnumerated>(event, keySaveOptions, kAEAsk).Get());
+    return noErr;
+}
+
+OSErr Application::OpenApplication(const AppleEvent*, AppleEvent*) {
+    return noErr;
+}
+
+OSErr Application::OpenDocuments(const AppleEvent*, AppleEvent*) {
+    return noErr;
+}
+
+// ---- Events ----
+
+OSStatus Application::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassApplication &&
+        GetEventKind(event) == kEventAppActivated) {
+        // Another program may have changed what to find.
+        if (mFindPasteboard) {
+            PasteboardSynchronize(mFindPasteboard);
+        }
+        // Files moved, renamed or thrown away while the program was behind.
+        Document::CheckAllDocumentsForFileChanges();
+        if (WindowRef front = FrontWindow()) {
+            SelectWindow(front);
+        }
+    }
+    return EventHandler::HandleEvent(callRef, event);
+}
+
+OSStatus Application::UpdateMenuCommandStatus(const HICommand& command) {
+    if (MenuBar::IsFontMenuCommand(command)) {
+        DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
+        return noErr;
+    }
+    if (command.commandID == kHICommandQuit) {
+        EnableMenuCommand(command.menu.menuRef, kHICommandQuit);
+        return noErr;
+    }
+    return EventHandler::UpdateMenuCommandStatus(command);
+}
+
+OSStatus Application::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    if (command.commandID == kHICommandQuit) {
+        Quit(kAEAsk);
+        return noErr;
+    }
+    return EventHandler::ProcessCommand(command, modifiers);
+}
+
+OSStatus Application::CallDelegate(EventHandlerCallRef, EventRef event) {
+    try {
+        return ApplicationBase::CallDelegate(event);
+    } catch (...) {
+        return ReportUnhandledException();
+    }
+}
+
+// ---- Coercions ----
+
+OSErr Application::InstallAECoercionHandler(OSType from, OSType to, AECoerceDescProcPtr handler) {
+    if (AEGetCoercionHandler(from, to, nullptr, nullptr, nullptr, true) == noErr) {
+        return noErr;
+    }
+    return AEInstallCoercionHandler(from, to, NewAECoerceDescUPP(handler), 0, true, false);
+}
+
+OSErr Application::InstallAECoercionHandler(OSType from, OSType to, AECoercePtrProcPtr handler) {
+    if (AEGetCoercionHandler(from, to, nullptr, nullptr, nullptr, true) == noErr) {
+        return noErr;
+    }
+    return AEInstallCoercionHandler(from, to, NewAECoercePtrUPP(handler), 0, false, false);
+}
+
+// ---- Help and the bundle ----
+
+void Application::RegisterHelpBook() {
+    try {
+        const RetainedCFTypeRef<CFURLRef> url(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+        if (!url.Get()) {
+            return;
+        }
+        UInt8 path[4096];
+        const bool made = CFURLGetFileSystemRepresentation(url.Get(), true, path, sizeof path);
+        FSRef bundle{};
+        if (made && FSPathMakeRef(path, &bundle, nullptr) == noErr) {
+            AHRegisterHelpBook(&bundle);
+        }
+    } catch (...) {
+        // The program works without its help.
+    }
+}
+
+void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
+    CFStringRef book = InfoString(CFSTR("CFBundleHelpBookName"));
+    if (!book) {
+        return;
+    }
+    if (AHGotoPage(book, page, anchor) != icConfigNotFoundErr) {
+        return;
+    }
+    // Nothing on this computer opens pages: the user is told which file to
+    // open by hand.
+    std::filesystem::path file;
+    const RetainedCFTypeRef<CFURLRef> url(CFBundleCopyBundleURL(CFBundleGetMainBundle()));
+    if (url.Get() != nullptr) {
+        UInt8 path[4096];
+        if (CFURLGetFileSystemRepresentation(url.Get(), true, path, sizeof path)) {
+            file = std::filesystem::path(reinterpret_cast<const char*>(path));
+        }
+    }
+    if (CFStringRef folder = InfoString(CFSTR("CFBundleHelpBookFolder"))) {
+        file /= String::Retain(folder).to_utf8();
+    }
+    file /= page ? String::Retain(page).to_utf8() : std::string("index.html");
+    ShowNoLauncherAlert(String::Localized("Merrow could not open its help.", "no launcher"),
+                        String::UTF8(file.lexically_normal().string()));
+}
+
+String Application::GetInfoPlistString(CFStringRef key) {
+    CFStringRef value = InfoString(key);
+    return value ? String::Retain(value) : String();
+}
+
+void Application::SetUpdateRelaunch(Relaunch relaunch) {
+    PendingRelaunch() = std::move(relaunch);
+}
+
+bool Application::InvokeUpdateRelaunch() {
+    Relaunch relaunch = std::exchange(PendingRelaunch(), nullptr);
+    if (!relaunch) {
+        return false;
+    }
+    relaunch();
+    return true;
+}
+
+// ---- Scripting ----
+
+std::uint32_t Application::GetAppleEventObjectClass() const {
+    return cApplication;
+}
+
+void Application::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                              std::uint32_t requestedType) {
+    switch (code) {
+    case pName:
+        stream << GetInfoPlistString(kCFBundleNameKey);
+        return;
+    case pVersion:
+        stream << GetInfoPlistString(kCFBundleVersionKey);
+        return;
+    case pIsFrontProcess:
+        stream << IsFrontProcess();
+        return;
+    default:
+        AECoordinator::GetProperty(code, stream, requestedType);
+    }
+}
+
+void Application::GetProperties(AppleEventWrappers::Stream& stream) {
+    AECoordinator::GetProperties(stream);
+    for (std::uint32_t code : {pName, pIsFrontProcess, pVersion}) {
+        stream.WriteKey(code);
+        GetProperty(code, stream, typeWildCard);
+    }
+}
+
+void Application::SetProperty(std::uint32_t code, const AEDesc* value) {
+    if (code != pIsFrontProcess) {
+        AECoordinator::SetProperty(code, value);
+        return;
+    }
+    if (AppleEventWrappers::AEParameter<bool, typeBoolean>(value).Get()) {
+        ProcessSerialNumber current{};
+        ThrowIfError(GetCurrentProcess(&current));
+        ThrowIfError(SetFrontProcess(&current));
+    }
+}
+
+std::vector<Document*> Application::GetWindowlessDocuments() {
+    return {};
+}
+
+AppleEventWrappers::Object* Application::FindElementByName(std::uint32_t elementClass,
+                                                           const String& name) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptName(name);
+    }
+    if (elementClass == cDocument) {
+        if (Document* document = Document::GetDocumentByApplescriptName(name)) {
+            return document;
+        }
+        for (Document* document : GetWindowlessDocuments()) {
+            if (document->HasFile() && FileNameOf(*document) == name) {
+                return document;
+            }
+        }
+        return nullptr;
+    }
+    return AECoordinator::FindElementByName(elementClass, name);
+}
+
+AppleEventWrappers::Object* Application::FindElementByIndex(std::uint32_t elementClass,
+                                                            std::int32_t index) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptIndex(index);
+    }
+    if (elementClass == cDocument) {
+        const std::int32_t withWindows = Document::CountApplescriptDocuments();
+        if (index < withWindows) {
+            return Document::GetDocumentByApplescriptIndex(index);
+        }
+        const std::vector<Document*> windowless = GetWindowlessDocuments();
+        const auto at = static_cast<std::size_t>(index - withWindows);
+        return at < windowless.size() ? windowless[at] : nullptr;
+    }
+    return AECoordinator::FindElementByIndex(elementClass, index);
+}
+
+AppleEventWrappers::Object* Application::FindElementByID(std::uint32_t elementClass,
+                                                         const AEDesc* id) {
+    if (elementClass == cWindow) {
+        return Window::FindByApplescriptID(
+            AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
+    }
+    if (elementClass == cDocument) {
+        return Document::GetDocumentByApplescriptID(
+            AppleEventWrappers::AEParameter<std::uint32_t, typeUInt32>(id).Get());
+    }
+    return AECoordinator::FindElementByID(elementClass, id);
+}
+
+std::int32_t Application::CountElements(std::uint32_t elementClass) {
+    if (elementClass == cWindow) {
+        return static_cast<std::int32_t>(Window::CountApplescriptWindows());
+    }
+    if (elementClass == cDocument) {
+        return Document::CountApplescriptDocuments() +
+               static_cast<std::int32_t>(GetWindowlessDocuments().size());
+    }
+    return AECoordinator::CountElements(elementClass);
+}
+
+} // namespace MacFramework

@@ -1,0 +1,169 @@
+// MacFramework::Application, the root object of every program with an event
+// loop: it runs the loop, answers the required Apple events and the quit
+// command, is the scripting object model's application ('capp'), runs the
+// work other threads hand to the main thread, and opens help pages. One
+// exists per process; the program makes its subclass and calls Main.
+#pragma once
+
+#include "Interface/AppleEvents/AECoordinator.h"
+#include "Interface/AppleEvents/AppleEventHandler.h"
+#include "Interface/Application/ApplicationBase.h"
+#include "Interface/Documents/NavigationDialog.h"
+#include "Interface/Events/CarbonEventHandler.h"
+#include "Interface/Events/EventHandler.h"
+
+#include <CoreFoundation/CFBase.h>
+#include <CoreServices/AEDataModel.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct OpaquePasteboardRef* PasteboardRef;
+
+namespace MacFramework {
+
+class Document;
+class String;
+
+class Application : public ApplicationBase,
+                    public ApplicationEventHandler,
+                    public NavigationDialog::Client,
+                    public AppleEventWrappers::AECoordinator {
+public:
+    // What relaunches the program after a software update.
+    using Relaunch = std::function<void()>;
+
+    // Installs the Apple-event handlers and the main-thread hand-off; a
+    // failure throws ErrorCodeException.
+    Application();
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Initialize, then Run when it succeeded.
+    void Main();
+    // The program's entry with its command line: the files named after the
+    // program's name become the first Apple event the program handles,
+    // 'odoc' with those files, else 'oapp'. When another copy of the
+    // program already listens under its bundle identifier, that copy gets
+    // the files ('odoc'), or without files the reopen event ('rapp'), and
+    // this one ends without initializing.
+    void Main(int argc, const char* const argv[]);
+
+    // Ends the event loop after the current event.
+    static void QuitApplication();
+    // Back to no quit in progress, asking; drops the pending relaunch.
+    static void CancelQuit();
+    static bool IsQuitInProgress() { return sQuitInProgress; }
+    // 'yes ', 'no  ' or 'ask ' for the quit in progress.
+    static OSType GetQuitSaveOption() { return sQuitSaveOption; }
+
+    // The handler of the main-thread hand-off: runs the delegate; what it
+    // throws is shown in the "Unhandled exception" alert.
+    OSStatus CallDelegate(EventHandlerCallRef callRef, EventRef event);
+
+    // Installs the handler in the application's table unless the system
+    // table already has one for the pair (then noErr).
+    static OSErr InstallAECoercionHandler(OSType from, OSType to, AECoerceDescProcPtr handler);
+    static OSErr InstallAECoercionHandler(OSType from, OSType to, AECoercePtrProcPtr handler);
+
+    // Registers the main bundle's help book; failures are ignored.
+    static void RegisterHelpBook();
+    // Shows the page of the main bundle's help book; nothing without one.
+    // When this computer has no program to open it, an alert says so and
+    // names the page's file.
+    static void GotoHelpPage(CFStringRef page, CFStringRef anchor);
+    // The main bundle's Info value for the key when it is a string, else "".
+    static String GetInfoPlistString(CFStringRef key);
+
+    // Keeps the relaunch to run after an update (an empty one drops it).
+    static void SetUpdateRelaunch(Relaunch relaunch);
+    // Runs and drops the pending relaunch; false when there is none.
+    static bool InvokeUpdateRelaunch();
+
+    // ---- Events and commands ----
+
+    // 'appl' 1 follows documents whose files moved meanwhile and brings the
+    // front window forward; then the command dispatch.
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    // Font menu items disabled, 'quit' enabled; the rest not handled.
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    // 'quit' quits asking; the rest not handled.
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    // Records the quit and its saving option; 'no  ' closes every document
+    // window, 'yes ' saves every modified document, 'ask ' saves those that
+    // save themselves and asks about the rest: one window's save-changes
+    // sheet, or the review dialog for several. The loop ends once nothing
+    // is left to ask.
+    virtual void Quit(OSType saveOption);
+
+    // ---- Answers of the review dialog ----
+
+    // The unsaved windows ask one by one.
+    void ReviewDocuments() override;
+    // Ends the loop; the windows are not closed first.
+    void DiscardDocuments() override;
+    // The quit is cancelled.
+    void CancelNavigation() override;
+
+    // ---- Scripting ----
+
+    std::uint32_t GetAppleEventObjectClass() const override;
+    // 'pnam' and 'vers' from the main bundle, 'pisf' whether the program is
+    // in front.
+    void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                     std::uint32_t requestedType) override;
+    void GetProperties(AppleEventWrappers::Stream& stream) override;
+    // 'pisf' true brings the program forward; false does nothing here,
+    // where no other program can be brought forward.
+    void SetProperty(std::uint32_t code, const AEDesc* value) override;
+    // 'cwin': the windows scripts may see, and 'docu': the documents of the
+    // document windows, front to back (indexes from 0, IDs as unsigned
+    // numbers).
+    Object* FindElementByName(std::uint32_t elementClass, const String& name) override;
+    Object* FindElementByIndex(std::uint32_t elementClass, std::int32_t index) override;
+    Object* FindElementByID(std::uint32_t elementClass, const AEDesc* id) override;
+    std::int32_t CountElements(std::uint32_t elementClass) override;
+
+    // ---- Apple events ----
+
+    virtual OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply);
+    virtual OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply);
+    // Quits with the event's 'savo' option ('ask ' without one).
+    virtual OSErr QuitApplication(const AppleEvent* event, AppleEvent* reply);
+
+    // ---- Start and run ----
+
+    // Runs the event loop until QuitApplication.
+    virtual void Run();
+    // Installs the file-URL coercions; true.
+    virtual bool Initialize();
+
+protected:
+    // Documents without a window that scripts see as 'docu' elements after
+    // those of the document windows, in this order (the reminder monitor's
+    // favourites). None here.
+    virtual std::vector<Document*> GetWindowlessDocuments();
+    // The system-wide Find pasteboard; null when it could not be opened.
+    PasteboardRef GetFindPasteboard() const { return mFindPasteboard; }
+
+private:
+    // Dispatches the launch event that Main(argc, argv) left.
+    void HandleLaunchEvent();
+
+    static bool sQuitInProgress;
+    static OSType sQuitSaveOption;
+
+    const EventTypes mEventTypes;
+    AppleEventHandler<Application> mOpenApplication;
+    AppleEventHandler<Application> mOpenDocuments;
+    AppleEventHandler<Application> mQuitApplication;
+    PasteboardRef mFindPasteboard = nullptr;
+    Vantrell::Interface::CarbonEventHandler mDelegateHandler;
+    // The files of the command line, until the launch event carries them.
+    std::vector<std::string> mLaunchFiles;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,159 @@
+#include "Interface/Controls/ClockControl.h"
+
+#include "Platform/Date.h"
+#include "Platform/Minutes.h"
+#include "Platform/ThrowIfError.h"
+#include "Platform/Time.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace MacFramework {
+namespace {
+
+const EventTypeSpec kClockEventTypes[] = {
+    {kEventClassTextInput, kEventTextInputUnicodeForKeyEvent},
+};
+
+} // namespace
+
+ControlRef ClockControl::MakeClock(Control& parent, UInt16 clockType, UInt32 clockFlags) {
+    Rect bounds{0, 0, 50, 200};
+    ControlRef control = nullptr;
+    ThrowIfError(
+        CreateClockControl(parent.GetControlWindowRef(), &bounds, clockType, clockFlags, &control));
+    return control;
+}
+
+ClockControl::ClockControl(Control& parent, UInt16 clockType, UInt32 clockFlags)
+    : Control(parent, MakeClock(parent, clockType, clockFlags))
+    , mEventTypes(*this, static_cast<UInt32>(std::size(kClockEventTypes)), kClockEventTypes) {}
+
+ClockControl::~ClockControl() {
+    mChangeCallback = nullptr;
+}
+
+void ClockControl::SetDate(const LongDateRec& date) {
+    ThrowIfError(SetControlData(GetControlRef(), kControlNoPart, kControlClockLongDateTag,
+                                sizeof(date), &date));
+    Invalidate();
+    mLastValue = date;
+}
+
+void ClockControl::SetDate(Time time) {
+    Date date(time);
+    LongDateRec record{};
+    record.year = static_cast<SInt16>(date.mYear);
+    record.month = static_cast<SInt16>(date.mMonth);
+    record.day = static_cast<SInt16>(date.mDay);
+    record.hour = static_cast<SInt16>(date.mHour);
+    record.minute = static_cast<SInt16>(date.mMinute);
+    SetDate(record);
+}
+
+void ClockControl::SetTime(Minutes minutes) {
+    SetDate(static_cast<Time>(Date(2000, 1, 1, 0, 0)) + minutes);
+}
+
+void ClockControl::GetDate(LongDateRec& date) {
+    ControlRef view = GetControlRef();
+    ThrowIfError(GetControlData(view, kControlNoPart, kControlClockLongDateTag, sizeof(date), &date,
+                                nullptr));
+    SInt16 year = std::clamp(date.year, mMinimumYear, mMaximumYear);
+    if (year != date.year) {
+        date.year = year;
+        ThrowIfError(
+            SetControlData(view, kControlNoPart, kControlClockLongDateTag, sizeof(date), &date));
+        Invalidate();
+    }
+}
+
+Time ClockControl::GetDate() {
+    LongDateRec date{};
+    GetDate(date);
+    return static_cast<Time>(Date(date.year, date.month, date.day, 0, 0));
+}
+
+Minutes ClockControl::GetTime() {
+    LongDateRec date{};
+    GetDate(date);
+    return Minutes(date.hour * 60 + date.minute);
+}
+
+bool ClockControl::Equal(const LongDateRec& a, const LongDateRec& b) {
+    return a.era == b.era && a.year == b.year && a.month == b.month && a.day == b.day &&
+           a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+           a.dayOfWeek == b.dayOfWeek && a.dayOfYear == b.dayOfYear &&
+           a.weekOfYear == b.weekOfYear && a.pm == b.pm && a.res1 == b.res1 && a.res2 == b.res2 &&
+           a.res3 == b.res3;
+}
+
+void ClockControl::SendCommandIfValueChanged() {
+    LongDateRec value{};
+    GetDate(value);
+    if (Equal(value, mLastValue)) {
+        return;
+    }
+    mLastValue = value;
+    if (mChangeCallback) {
+        mChangeCallback();
+    }
+}
+
+OSStatus ClockControl::HandleKeyDown(EventHandlerCallRef callRef, EventRef event,
+                                     const std::u16string& text, UInt32) {
+    OSStatus status = CallNextEventHandler(callRef, event);
+    if (text.find(u'\r') != std::u16string::npos) {
+        SendCommandIfValueChanged();
+    }
+    return status;
+}
+
+void ClockControl::LostKeyboardFocus(Control* focused) {
+    if (focused == this) {
+        SendCommandIfValueChanged();
+    }
+}
+
+void ClockControl::CommitFieldChanges(Control* field) {
+    if (field == this) {
+        SendCommandIfValueChanged();
+    }
+    Control::CommitFieldChanges(field);
+}
+
+bool ClockControl::HasUncommittedEdit() {
+    LongDateRec value{};
+    GetDate(value);
+    return !Equal(value, mLastValue);
+}
+
+void ClockControl::ComputeGeometry() {
+    Control::ComputeGeometry();
+    mGeometry.IncreaseFullMargins(8, 8, 8, 8);
+}
+
+void ClockControl::GetOptimalBounds(CGRect* bounds, float* baselineOffset) {
+    CGRect optimal = CGRectMake(0, 0, 0, 0);
+    float offset = 0;
+    Control::GetOptimalBounds(&optimal, &offset);
+    if (offset < -static_cast<float>(optimal.size.height)) {
+        offset = -6.0f;
+    }
+    if (bounds) {
+        *bounds = optimal;
+    }
+    if (baselineOffset) {
+        *baselineOffset = offset;
+    }
+}
+
+float ClockControl::AdjustBaseline(float baseline) {
+    if (baseline != Geometry::kNoBaseline && baseline >= 4 &&
+        baseline < mGeometry.mIdealHeight - 4) {
+        return baseline;
+    }
+    return 16.0f;
+}
+
+} // namespace MacFramework

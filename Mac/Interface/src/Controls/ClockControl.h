@@ -1,0 +1,64 @@
+// MacFramework::ClockControl: a date or time field (the clock control) that
+// converts between the control's LongDateRec and Time or Minutes, keeps the
+// year within 1601 to 5000, and tells its owner of a changed value only when
+// the user ends an edit: on Return, when the field loses the keyboard focus
+// and when the window commits its field (a click elsewhere, saving,
+// closing, quitting), never on each keystroke and never for values the
+// program set.
+#pragma once
+
+#include "Interface/Controls/Control.h"
+
+#include <Carbon/ClockControl.h>
+
+#include <functional>
+
+class Minutes;
+class Time;
+
+namespace MacFramework {
+
+class ClockControl : public Control {
+public:
+    ClockControl(Control& parent, UInt16 clockType, UInt32 clockFlags);
+    ~ClockControl() override;
+
+    void SetDate(const LongDateRec& date);
+    void SetDate(Time time);
+    // 1 January 2000 at midnight plus the minutes, for a time-only clock.
+    void SetTime(Minutes minutes);
+    // The control's value with the year held to 1601...5000 (the held value
+    // is written back).
+    void GetDate(LongDateRec& date);
+    // Midnight of the control's day.
+    Time GetDate();
+    // Minutes since midnight.
+    Minutes GetTime();
+    static bool Equal(const LongDateRec& a, const LongDateRec& b);
+    // Calls the change callback when the value differs from the one last seen.
+    void SendCommandIfValueChanged();
+
+    void SetChangeCallback(std::function<void()> callback) {
+        mChangeCallback = std::move(callback);
+    }
+
+    void ComputeGeometry() override;
+    OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
+                           UInt32 modifiers) override;
+    void LostKeyboardFocus(Control* focused) override;
+    void CommitFieldChanges(Control* field) override;
+    bool HasUncommittedEdit() override;
+    float AdjustBaseline(float baseline) override;
+    void GetOptimalBounds(CGRect* bounds, float* baselineOffset) override;
+
+private:
+    static ControlRef MakeClock(Control& parent, UInt16 clockType, UInt32 clockFlags);
+
+    EventTypes mEventTypes;
+    LongDateRec mLastValue{};
+    std::function<void()> mChangeCallback;
+    SInt16 mMinimumYear = 1601;
+    SInt16 mMaximumYear = 5000;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,131 @@
+// MacFramework::EditText: the framework's text field. Typing, Cut, Paste and
+// Clear become undoable steps in the owner's undo queue (successive keys in
+// one field while it keeps the focus form one "Typing" step); ending an
+// edit (Return, Enter, losing the focus) commits the field up its parent
+// chain. Fields may take digits only, or one line only.
+#pragma once
+
+#include "Interface/Controls/Control.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Platform/Action.h"
+#include "Platform/ActionFilter.h"
+#include "Platform/String.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class ActionQueue;
+
+namespace MacFramework {
+
+class NumericFormat;
+
+class EditText : public Control {
+public:
+    // The field's text and selection before an edit. Undo and redo swap them
+    // with the field's. The action holds the field weakly: once the field is
+    // gone, undo and redo do nothing.
+    class TypingAction : public Action {
+    public:
+        explicit TypingAction(EditText& field);
+
+        void Do() override {}
+        void Finish(ActionQueue& queue, Action* next) override;
+        void Redo() override { Swap(); }
+        void Undo() override { Swap(); }
+
+        // Null once the field is destroyed.
+        EditText* GetField() const;
+
+    private:
+        void Swap();
+
+        std::weak_ptr<EditText*> mField;
+        String mText;
+        short mSelectionStart = 0;
+        short mSelectionEnd = 0;
+    };
+
+    // Accepts the typing actions of one field.
+    class TypingActionFilter : public ActionFilter {
+    public:
+        explicit TypingActionFilter(EditText& field)
+            : mField(&field) {}
+        bool operator()(Action* action) const override;
+
+    private:
+        EditText* mField;
+    };
+
+    // Hidden entry shows a bullet for each character and keeps the text off
+    // the clipboard: for passwords.
+    enum class Entry { kVisible, kHidden };
+
+    EditText(Control& parent, ActionQueue& undoQueue, const TextFontStyle& style,
+             short widthInCharacters, Entry entry = Entry::kVisible);
+    ~EditText() override;
+
+    void UseNumericKeyFilter() { mNumeric = true; }
+    void UseOneLine() { mOneLine = true; }
+    // Typing beyond this many characters is refused with a beep (0: no
+    // limit). Pasted text is not cut: whoever reads the field checks it.
+    void SetMaximumLength(short characters) { mMaximumLength = characters; }
+
+    virtual String GetText();
+    void SetText(const String& text);
+    void GetSelection(short& start, short& end);
+    void SetSelection(short start, short end);
+    void SelectAll() { SetSelection(0, 32767); }
+    bool IsSelectionEmpty();
+
+    void StartTyping();
+    bool IsCurrentTypingAction() const;
+    ActionQueue& GetUndoQueue() const { return mUndoQueue; }
+
+    // After the text changed: a numeric field keeps its digits, a one-line
+    // field its first line.
+    virtual void Validate();
+
+    // The field read as a number in the format, truncated toward zero. Text
+    // the format cannot read, and a number outside minimum to maximum, are
+    // refused: a caution alert shows the refusal (what to enter, in words),
+    // then the field takes the keyboard focus with its text selected, and
+    // the answer is empty. The caller stays as it was, its window open.
+    std::optional<double> ReadNumber(const NumericFormat& format, double minimum, double maximum,
+                                     const String& refusal);
+
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
+    bool SetCursor(Point where, UInt32 modifiers) override;
+    void CommitFieldChanges(Control* field) override;
+    void ComputeGeometry() override;
+    void LostKeyboardFocus(Control* focused) override;
+    void GetBoundsAdjustment(Geometry::HIMargins& margins) override;
+    void MouseEntered(const CGPoint& where, UInt32 modifiers) override;
+
+    // The key filter's work on a key's text, which it may shorten; true
+    // lets what is left through.
+    bool FilterText(Control& target, std::u16string& text, UInt32& modifiers);
+
+private:
+    static ControlRef MakeEditText(Control& parent, const TextFontStyle& style, Entry entry);
+    void PutText(const String& text);
+    // Whether the typed text fits the maximum length in place of the
+    // selection.
+    bool FitsMaximumLength(const std::u16string& typed);
+    void PerformTyping(const char* name, const char* comment);
+
+    TextFontStyle mStyle;
+    short mWidthInCharacters;
+    bool mNumeric = false;
+    bool mOneLine = false;
+    short mMaximumLength = 0;
+    ActionQueue& mUndoQueue;
+    String mLastText;
+    // What the field's actions hold on to; it goes with the field.
+    std::shared_ptr<EditText*> mLifetime;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,157 @@
+// MacFramework::TextView: an editable text control over a text view's
+// text object, used as a notes field and as the field editor that lists lay
+// over a row. Its edits are undoable in the document's own queue: a burst
+// of typing is one "Typing" step, Cut, Paste and Clear are steps of their
+// own, and undo and redo swap the whole text and selection with a saved
+// copy. It tells its parent when the height of its text changes, and keeps
+// spell checking as you type in step with the user's setting.
+#pragma once
+
+#include "Interface/Controls/Control.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Platform/Action.h"
+#include "Platform/CheckSpellingMonitor.h"
+#include "Platform/String.h"
+
+#include <Carbon/HITextView.h>
+
+#include <memory>
+
+class ActionQueue;
+
+namespace Vantrell::Interface {
+class CheckSpellingSetting;
+}
+
+namespace MacFramework {
+
+class TextView : public Control, public Vantrell::Interface::CheckSpellingMonitor {
+public:
+    // Tab moves the keyboard focus instead of being typed.
+    static constexpr UInt32 kTabMovesFocus = 8;
+
+    // The text and selection (UTF-16 offsets) of a view.
+    class State {
+    public:
+        State() = default;
+        explicit State(TextView* view) { Save(view); }
+        void Save(TextView* view);
+
+        String mText;
+        UInt32 mSelectionStart = 0;
+        UInt32 mSelectionEnd = 0;
+    };
+
+    // An edit of the view's text; undo and redo swap the saved state with
+    // the view's. The action holds the view weakly: once the view is gone,
+    // undo, redo and finishing do nothing.
+    class TextViewAction : public Action {
+    public:
+        TextViewAction(TextView& view, const State& state);
+        void Finish(ActionQueue& queue, Action* next) override;
+        void Redo() override { Swap(); }
+        void Undo() override { Swap(); }
+        // Null once the view is destroyed.
+        TextView* GetView() const;
+
+    private:
+        void Swap();
+
+        std::weak_ptr<TextView*> mView;
+        State mState;
+    };
+
+    class CutAction : public TextViewAction {
+    public:
+        explicit CutAction(TextView& view);
+        void Do() override;
+        String GetName() const override;
+    };
+    class PasteAction : public TextViewAction {
+    public:
+        explicit PasteAction(TextView& view);
+        void Do() override;
+        String GetName() const override;
+    };
+    class ClearAction : public TextViewAction {
+    public:
+        explicit ClearAction(TextView& view);
+        void Do() override;
+        String GetName() const override;
+    };
+    class TypingAction : public TextViewAction {
+    public:
+        TypingAction(TextView& view, const State& before);
+        void Do() override {}
+        void Finish(ActionQueue& queue, Action* next) override;
+        bool Merge(Action* other) override;
+        String GetName() const override;
+    };
+
+    static ControlRef CreateTextView(Control& parent);
+
+    TextView(Control& parent, ActionQueue& queue, const TextFontStyle& style,
+             Vantrell::Interface::CheckSpellingSetting& spelling, UInt32 options, short lines,
+             short columns);
+    ~TextView() override;
+
+    OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
+    OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
+    void SetHorizontalFrame(float min, float max) override;
+    void SetVerticalFrame(float min, float max) override;
+    void ComputeGeometry() override;
+    OSStatus HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string& text,
+                           UInt32 modifiers) override;
+    bool GetMouseTrackingBounds(CGRect& bounds) override;
+    void MouseEntered(const CGPoint& where, UInt32 modifiers) override;
+    virtual String GetText();
+    void CheckSpellingAsYouTypeChanged(bool checkSpelling) override;
+
+    void SetText(CFStringRef text);
+    void PasteText(CFStringRef text);
+    void Restore(State& state);
+    void Select(UInt32 start, UInt32 length);
+    void SelectAll();
+    void ShowSelection();
+    void SetTextFontStyle(const TextFontStyle& style);
+    void ApplyTextStyle();
+    void SetBackgroundColor(const RGBColor& color);
+    void GetTextRect(CGRect& rect);
+    void GetDestinationRect(CGRect& rect);
+    void GetViewRect(CGRect& rect);
+    void BroadcastIfDestinationRectChanged();
+    void IgnoreDestinationRectChange();
+    void GetScrollableInfo(CGSize& image, CGSize& view, CGSize& line, CGPoint& origin);
+    void SendControlTrackEvent(ControlRef from, CGPoint point, UInt32 modifiers);
+    float ComputePhantomTextHeight(CFStringRef text, float width);
+    void DrawPhantomTextBox(CGContextRef context, CFStringRef text, const Rect& box,
+                            RGBColor* color, short justification);
+    ItemCount GetTextChangeCount();
+    void RecordInitialStateForUndo();
+    void Cut();
+    void Paste();
+    void Clear();
+
+    TXNObject GetTXNObject() const { return HITextViewGetTXNObject(GetControlRef()); }
+
+private:
+    void CheckTextForChanges();
+    void SetSpellChecking(bool checkSpelling);
+
+    ActionQueue& mQueue;
+    UInt32 mOptions;
+    TextFontStyle mStyle;
+    Vantrell::Interface::CheckSpellingSetting& mSpelling;
+    short mLines;
+    short mColumns;
+    EventTypes mEventTypes;
+    State mInitialState;
+    ItemCount mTextChangeCount = 0;
+    CGRect mLastTextRect = CGRectMake(0, 0, 0, 0);
+    // What the view's actions hold on to; it goes with the view.
+    std::shared_ptr<TextView*> mLifetime;
+};
+
+} // namespace MacFramework

@@ -1,0 +1,595 @@
+// Document windows: the document's commands, the close sequence and its
+// save dialogs, the title and proxy icon, following the file after a proxy
+// drag, and the quit's walk over the unsaved windows.
+#include "Interface/Documents/DocumentWindow.h"
+
+#include "Interface/AppleEvents/AEObjectCodes.h"
+#include "Interface/AppleEvents/ObjectReference.h"
+#include "Interface/Application/Application.h"
+#include "Interface/Controls/Control.h"
+#include "Interface/Documents/Document.h"
+#include "Interface/Drawing/Rectangle.h"
+#include "Interface/Menus/Menu.h"
+#include "Interface/Windows/StdAlert.h"
+#include "Platform/AEDescWrapper.h"
+#include "Platform/AEStreamWrapper.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/FileType.h"
+#include "Platform/String.h"
+#include "Platform/ThrowIfError.h"
+
+#include <Carbon/Menus.h>
+#include <Carbon/Navigation.h>
+#include <Carbon/WindowProxy.h>
+#include <CoreServices/AEObjects.h>
+#include <CoreServices/Folders.h>
+
+#include <algorithm>
+#include <map>
+
+namespace MacFramework {
+
+namespace {
+
+enum : std::uint32_t {
+    kSaveCommand = 'save',
+    kSaveAsCommand = 'svas',
+    kRevertCommand = 'rvrt',
+    kAECloseEvent = 'clos',
+    kAESaveEvent = 'save',
+    kAEYes = 'yes ',
+    kAENo = 'no  ',
+    kAEAsk = 'ask ',
+    pDocument = 'docu',
+};
+
+// The end of a drag of the window's proxy icon.
+constexpr UInt32 kEventWindowProxyEndDrag = 129;
+constexpr EventTypeSpec kDocumentWindowEvents[] = {
+    {kEventClassWindow, kEventWindowProxyEndDrag},
+};
+
+// How often, and how long, the file is checked after a proxy drag: the
+// place it was dragged to may take a moment to receive it.
+constexpr int kProxyDragChecks = 60;
+constexpr double kProxyDragInterval = 0.25;
+
+constexpr int kUntitledNumbers = 99;
+
+const Rect* InitialContentBounds() {
+    static const Rectangle sBounds(20, 70, 900, 700);
+    return &sBounds;
+}
+
+} // namespace
+
+std::vector<DocumentWindow*> DocumentWindow::sOpenDocumentWindows;
+bool DocumentWindow::sReviewingBeforeQuit = false;
+
+DocumentWindow::DocumentWindow(Document* document, WindowClass windowClass)
+    : Window(windowClass,
+             kWindowStandardDocumentAttributes | kWindowStandardHandlerAttribute |
+                 kWindowInWindowMenuAttribute,
+             InitialContentBounds())
+    , mEventTypes(*this, static_cast<UInt32>(std::size(kDocumentWindowEvents)),
+                  kDocumentWindowEvents)
+    , mDocument(document)
+    , mProxyDragTimer(
+          fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckDocumentAfterProxyDrag)) {
+    mDocument->SetWindow(this);
+    sOpenDocumentWindows.push_back(this);
+}
+
+DocumentWindow::~DocumentWindow() {
+    // A script may still hold the document: it must not point at a window
+    // that is gone.
+    if (mDocument->GetWindow() == this) {
+        mDocument->SetWindow(nullptr);
+    }
+    mDocument->Close();
+    std::erase(sOpenDocumentWindows, this);
+    mProxyDragTimer.StopTimer();
+}
+
+// ---- Events and commands ----
+
+OSStatus DocumentWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
+    if (GetEventClass(event) == kEventClassWindow &&
+        GetEventKind(event) == kEventWindowProxyEndDrag) {
+        // The file may have gone to the trash, closing the window.
+        const AppleEventWrappers::ObjectReference hold(this);
+        mProxyDragCountdown = kProxyDragChecks;
+        if (!mProxyDragTimer.IsRunning()) {
+            mProxyDragTimer.StartTimer(kProxyDragInterval, kProxyDragInterval);
+        }
+        mDocument->CheckForFileChanges();
+        return Window::HandleEvent(callRef, event);
+    }
+    return Window::HandleEvent(callRef, event);
+}
+
+OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
+    switch (command.commandID) {
+    case kSaveCommand: {
+        // A date typed into a field counts before it is applied: saving
+        // applies it.
+        Control* field = GetControlWithKeyboardFocus();
+        EnableCommandItem(command, mDocument->IsModified() || !mDocument->HasFile() ||
+                                       (field != nullptr && field->HasUncommittedEdit()));
+        return noErr;
+    }
+    case kSaveAsCommand:
+        EnableCommandItem(command, true);
+        return noErr;
+    case kRevertCommand:
+        EnableCommandItem(command,
+                          CanRevertToSaved() && mDocument->IsModified() && mDocument->HasFile());
+        return noErr;
+    default:
+        break;
+    }
+    const OSStatus status = Window::UpdateMenuCommandStatus(command);
+    if (status != eventNotHandledErr) {
+        return status;
+    }
+    return mDocument->UpdateMenuCommandStatus(command);
+}
+
+OSStatus DocumentWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
+    switch (command.commandID) {
+    case kSaveCommand:
+        if (mDocument->ReadyToSave()) {
+            if (mDocument->HasFile()) {
+                mDocument->Save();
+                ClearUIStateModifications();
+            } else {
+                HandleSaveAs();
+            }
+        }
+        return noErr;
+    case kSaveAsCommand:
+        if (mDocument->ReadyToSave()) {
+            HandleSaveAs();
+        }
+        return noErr;
+    case kRevertCommand:
+        if (!CanRevertToSaved()) {
+            break;
+        }
+        if (mDocument->IsModified() && mDocument->HasFile() && ConfirmRevert()) {
+            const AppleEventWrappers::ObjectReference hold(this);
+            RevertToSaved();
+        }
+        return noErr;
+    default:
+        break;
+    }
+    const OSStatus status = Window::ProcessCommand(command, modifiers);
+    if (status != eventNotHandledErr) {
+        return status;
+    }
+    return mDocument->ProcessCommand(command, modifiers);
+}
+
+void DocumentWindow::InitialDisplay(UInt32 positionMethod, bool resizeToIdeal) {
+    UpdateProxyIcon();
+    if (mDocument->HasFile()) {
+        SetTitleFromFilename();
+    } else {
+        ChooseUntitledWindowName();
+    }
+    // A window that would open exactly over another document window (two
+    // documents saved with the same frame, or both at the default one) is
+    // stepped down and to the right of the front one, so that both show.
+    if (positionMethod == 0 && OpensOverAnotherWindow()) {
+        positionMethod = kWindowCascadeOnMainScreen;
+    }
+    Window::InitialDisplay(positionMethod, resizeToIdeal);
+}
+
+bool DocumentWindow::OpensOverAnotherWindow() {
+    WindowRef window = GetWindowRef();
+    Rect mine{};
+    ::GetWindowBounds(window, kWindowStructureRgn, &mine);
+    for (WindowRef other = GetFrontWindowOfClass(kDocumentWindowClass, true); other != nullptr;
+         other = GetNextWindowOfClass(other, kDocumentWindowClass, true)) {
+        // The window of the same file (a revert reopens the file in a new
+        // window that takes the old one's place) is not in the way.
+        auto* same = dynamic_cast<DocumentWindow*>(GetWindowObject(other));
+        if (same != nullptr && mDocument->HasFile() && same->GetDocument() != nullptr &&
+            same->GetDocument()->IsForFile(mDocument->GetFile())) {
+            continue;
+        }
+        Rect bounds{};
+        if (other != window && ::GetWindowBounds(other, kWindowStructureRgn, &bounds) == noErr &&
+            bounds.left == mine.left && bounds.top == mine.top) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentWindow::WindowActivated() {
+    Window::WindowActivated();
+    // A window already closing is out of the list and is not asked again:
+    // its document, going with it, may bring it forward once more as the
+    // windows the document owns close (the reminders).
+    if (sReviewingBeforeQuit &&
+        std::ranges::find(sOpenDocumentWindows, this) != sOpenDocumentWindows.end() &&
+        mDocument->IsModified() && GetDialogKind() == kNoDialog) {
+        HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
+    }
+}
+
+// ---- Closing ----
+
+void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
+    const AppleEventWrappers::ObjectReference hold(this);
+    if (saving != kAENo) {
+        CommitFieldBeingEdited();
+    }
+    if (mDocument->IsModified()) {
+        if (saving == kAEYes) {
+            if (mDocument->HasFile()) {
+                mDocument->Save();
+            } else {
+                mDocument->SaveToUntitledDocument();
+            }
+            ClearUIStateModifications();
+        } else if (saving == kAEAsk) {
+            if (mDocument->HasFile() && AutoSaveOnClose()) {
+                mDocument->Save();
+                ClearUIStateModifications();
+            } else {
+                // One question at a time: a window already asking keeps
+                // its sheet.
+                if (GetDialogKind() == kNoDialog) {
+                    NavigationDialog dialog(*this, 0);
+                    dialog.DisplaySaveChangesDialog(GetWindowRef(), GetTitle());
+                }
+                return;
+            }
+        }
+    }
+    Close();
+}
+
+void DocumentWindow::CommitFieldBeingEdited() {
+    Control* field = GetControlWithKeyboardFocus();
+    if (field == nullptr) {
+        return;
+    }
+    try {
+        field->CommitFieldChanges(field);
+    } catch (...) {
+        ReportUnhandledException();
+    }
+}
+
+void DocumentWindow::Close() {
+    // Out of the list at once: a window that someone still holds must not
+    // be counted or asked again by a review going on.
+    std::erase(sOpenDocumentWindows, this);
+    // A save sheet still showing goes unanswered: its answer has no window
+    // left to act on.
+    if (GetDialogKind() != kNoDialog) {
+        DisposeNavigationSheet();
+    }
+    Window::Close();
+}
+
+void DocumentWindow::DisposeNavigationSheet() {
+    if (WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef())) {
+        if (NavDialogRef dialog = Carbon::GetNavDialogOfWindow(sheet)) {
+            NavDialogDispose(dialog);
+        }
+    }
+}
+
+void DocumentWindow::CloseAndContinueReview() {
+    const bool reviewing = sReviewingBeforeQuit;
+    Close();
+    if (reviewing) {
+        ReviewChangesThenQuit();
+    }
+}
+
+void DocumentWindow::SaveChanges() {
+    const AppleEventWrappers::ObjectReference hold(this);
+    if (mDocument->HasFile()) {
+        mDocument->Save();
+        ClearUIStateModifications();
+        CloseAndContinueReview();
+    } else {
+        mCloseAfterSave = true;
+        HandleSaveAs();
+    }
+}
+
+void DocumentWindow::DiscardChanges() {
+    const AppleEventWrappers::ObjectReference hold(this);
+    CloseAndContinueReview();
+}
+
+void DocumentWindow::SaveAs(NavReplyRecord& reply) {
+    const AppleEventWrappers::ObjectReference hold(this);
+    mDocument->SaveAs(reply, true);
+    ClearUIStateModifications();
+    if (mCloseAfterSave) {
+        mCloseAfterSave = false;
+        CloseAndContinueReview();
+    } else {
+        SetTitleFromFilename();
+    }
+}
+
+void DocumentWindow::CancelNavigation() {
+    mCloseAfterSave = false;
+    CancelReview();
+}
+
+void DocumentWindow::HandleSaveAs() {
+    NavigationDialog dialog(*this, kNavNoTypePopup);
+    dialog.DisplaySaveAsDialog(GetWindowRef(), GetTitle(), mDocument->GetDefaultFileType(),
+                               kSaveAsCommand);
+}
+
+bool DocumentWindow::ConfirmRevert() {
+    StdAlert alert;
+    alert.SetOKButton(String::Localized("Revert", "revert alert button"));
+    alert.AddCancelButton(String::Localized("Cancel", "revert alert button"));
+    const String message = String::Format(
+        String::Localized(
+            "Do you want to revert to the most recently saved version of \u201C%@\u201D?",
+            "revert alert message"),
+        GetTitle());
+    return alert.DisplayAlert(kAlertCautionAlert, message,
+                              String::Localized("Your current changes will be lost.",
+                                                "revert alert explanation")) ==
+           kAlertStdAlertOKButton;
+}
+
+// ---- Subclass hooks ----
+
+bool DocumentWindow::CanRevertToSaved() const {
+    return false;
+}
+
+void DocumentWindow::RevertToSaved() {}
+
+bool DocumentWindow::AutoSaveOnClose() const {
+    return false;
+}
+
+bool DocumentWindow::UIStateIsModified() const {
+    return false;
+}
+
+void DocumentWindow::ClearUIStateModifications() {}
+
+// ---- Title and proxy ----
+
+void DocumentWindow::SavedDocument() {
+    UpdateProxyIcon();
+}
+
+void DocumentWindow::CheckDocumentModificationState() {
+    UpdateProxyIcon();
+}
+
+void DocumentWindow::MovedDocument() {
+    UpdateProxyIcon();
+}
+
+void DocumentWindow::TrashedDocument() {
+    ChooseUntitledWindowName();
+    UpdateProxyIcon();
+    HandleCloseRequest(kAEAsk, nullptr);
+}
+
+bool DocumentWindow::DocumentIsModified() const {
+    return mDocument->IsModified();
+}
+
+bool DocumentWindow::DocumentIsModifiedAndHasNoFile() const {
+    return mDocument->IsModified() && !mDocument->HasFile();
+}
+
+bool DocumentWindow::DocumentIsModifiedAndHasNoAutoSaveOnClose() const {
+    return mDocument->IsModified() && (!AutoSaveOnClose() || !mDocument->HasFile());
+}
+
+void DocumentWindow::UpdateProxyIcon() {
+    WindowRef window = GetWindowRef();
+    if (mDocument->HasFile()) {
+        SetTitleFromFilename();
+        ThrowIfError(SetWindowProxyAlias(window, mDocument->GetAlias().GetAlias()));
+    } else {
+        const VantPlatform::FileType& type = mDocument->GetDefaultFileType();
+        ThrowIfError(
+            SetWindowProxyCreatorAndType(window, type.GetCreator(), type.GetType(), kOnSystemDisk));
+    }
+    ThrowIfError(SetWindowModified(window, mDocument->IsModified()));
+}
+
+void DocumentWindow::SetTitleFromFilename() {
+    if (mDocument->HasFile()) {
+        const String name = VantPlatform::FileSpecification(mDocument->GetFile()).GetDisplayName();
+        ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), name));
+    }
+}
+
+void DocumentWindow::ChooseUntitledWindowName() {
+    const String format = String::Localized("Untitled %d", "untitled document template");
+    String title;
+    for (int n = 1; n <= kUntitledNumbers; ++n) {
+        title = String::Format(format, n);
+        const bool taken = std::any_of(
+            sOpenDocumentWindows.begin(), sOpenDocumentWindows.end(),
+            [&](DocumentWindow* other) { return other != this && other->GetTitle() == title; });
+        if (!taken) {
+            break;
+        }
+    }
+    ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), title));
+}
+
+// ---- Following the file after a proxy drag ----
+
+void DocumentWindow::CheckDocumentAfterProxyDrag() {
+    const AppleEventWrappers::ObjectReference hold(this);
+    mDocument->CheckForFileChanges();
+    if (--mProxyDragCountdown <= 0) {
+        mProxyDragTimer.StopTimer();
+    }
+}
+
+void DocumentWindow::SuspendAllTimers() {
+    mProxyDragTimer.Suspend();
+}
+
+void DocumentWindow::ResumeAllTimers() {
+    mProxyDragTimer.Resume();
+}
+
+// ---- Scripting ----
+
+void DocumentWindow::GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
+                                 std::uint32_t requestedType) {
+    if (code == pDocument) {
+        AppleEventWrappers::Desc specifier;
+        mDocument->CreateObjectSpecifier(&specifier);
+        stream << &specifier;
+        return;
+    }
+    Window::GetProperty(code, stream, requestedType);
+}
+
+AppleEventWrappers::Object* DocumentWindow::GetObjectProperty(std::uint32_t code) {
+    if (code == pDocument) {
+        return mDocument;
+    }
+    return Window::GetObjectProperty(code);
+}
+
+OSErr DocumentWindow::HandleAppleEventAsDirectObject(std::uint32_t eventClass,
+                                                     std::uint32_t eventID, const AEDesc* event,
+                                                     AEDesc* reply) {
+    if (eventClass == AppleEventWrappers::kAECoreSuite &&
+        (eventID == kAECloseEvent || eventID == kAESaveEvent)) {
+        return mDocument->HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+    }
+    return Window::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
+}
+
+// ---- All document windows and quitting ----
+
+const std::vector<DocumentWindow*>& DocumentWindow::GetOpenDocumentWindows() {
+    return sOpenDocumentWindows;
+}
+
+std::int32_t DocumentWindow::CountOpenDocumentWindows() {
+    return static_cast<std::int32_t>(sOpenDocumentWindows.size());
+}
+
+std::int32_t DocumentWindow::CountUnsavedDocumentWindows(OSType saving) {
+    if (saving == kAENo) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::count_if(
+        sOpenDocumentWindows.begin(), sOpenDocumentWindows.end(), [saving](DocumentWindow* w) {
+            return saving == kAEYes ? w->DocumentIsModifiedAndHasNoFile()
+                                    : w->DocumentIsModifiedAndHasNoAutoSaveOnClose();
+        }));
+}
+
+void DocumentWindow::SaveDocumentsWithoutAsking() {
+    for (DocumentWindow* window : std::vector(sOpenDocumentWindows)) {
+        Document* document = window->mDocument;
+        if (!document->IsModified()) {
+            continue;
+        }
+        if (document->HasFile()) {
+            document->Save();
+        } else {
+            document->SaveToUntitledDocument();
+        }
+        window->ClearUIStateModifications();
+    }
+}
+
+void DocumentWindow::SaveAutoSaveDocuments() {
+    for (DocumentWindow* window : std::vector(sOpenDocumentWindows)) {
+        Document* document = window->mDocument;
+        if (document->IsModified() && window->AutoSaveOnClose() && document->HasFile()) {
+            document->Save();
+            window->ClearUIStateModifications();
+        }
+    }
+}
+
+void DocumentWindow::CloseAllDocumentWindowsWithoutSaving() {
+    for (DocumentWindow* window : std::vector(sOpenDocumentWindows)) {
+        window->Close();
+    }
+}
+
+void DocumentWindow::ReviewChangesThenQuit() {
+    sReviewingBeforeQuit = true;
+    if (CountUnsavedDocumentWindows(Application::GetQuitSaveOption()) == 0) {
+        Application::QuitApplication();
+        return;
+    }
+    SortWindowsForReview();
+    DocumentWindow* first = sOpenDocumentWindows.front();
+    if (first->GetDialogKind() == kNoDialog) {
+        first->HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
+    }
+}
+
+bool DocumentWindow::NeedsSavingForReview() const {
+    return Application::GetQuitSaveOption() != kAENo && mDocument->IsModified();
+}
+
+void DocumentWindow::SortWindowsForReview() {
+    if (sOpenDocumentWindows.empty()) {
+        return;
+    }
+    // Front to back over the document-class windows, shown or not.
+    std::map<WindowRef, int> depth;
+    int position = 0;
+    for (WindowRef window = GetFrontWindowOfClass(kDocumentWindowClass, false); window != nullptr;
+         window = GetNextWindowOfClass(window, kDocumentWindowClass, false)) {
+        depth.emplace(window, position++);
+    }
+    auto depthOf = [&](DocumentWindow* window) {
+        const auto found = depth.find(window->GetWindowRef());
+        return found == depth.end() ? position : found->second;
+    };
+    std::stable_sort(sOpenDocumentWindows.begin(), sOpenDocumentWindows.end(),
+                     [&](DocumentWindow* a, DocumentWindow* b) { return depthOf(a) < depthOf(b); });
+    auto groupOf = [](DocumentWindow* window) {
+        if (!window->NeedsSavingForReview()) {
+            return 3;
+        }
+        return window->GetDialogKind() != kNoDialog ? 1 : 2;
+    };
+    std::stable_sort(sOpenDocumentWindows.begin(), sOpenDocumentWindows.end(),
+                     [&](DocumentWindow* a, DocumentWindow* b) { return groupOf(a) < groupOf(b); });
+
+    // The screen shows the windows in review order. Selecting the first
+    // may already make it ask (WindowActivated), which the caller sees.
+    CollapseAllWindows(false);
+    const std::vector<DocumentWindow*> order = sOpenDocumentWindows;
+    SelectWindow(order.front()->GetWindowRef());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        SendBehind(order[i]->GetWindowRef(), order[i - 1]->GetWindowRef());
+    }
+}
+
+void DocumentWindow::CancelReview() {
+    sReviewingBeforeQuit = false;
+    Application::CancelQuit();
+}
+
+} // namespace MacFramework

@@ -1,9 +1,0 @@
-#include "Interface/ToolbarEventHandler.h"
-
-namespace MacFramework {
-
-ToolbarEventHandler::ToolbarEventHandler(HIObjectRef toolbar)
-    : EventHandler(HIObjectGetEventTarget(toolbar))
-    , mToolbar(toolbar) {}
-
-} // namespace MacFramework

@@ -1,0 +1,99 @@
+#include "Interface/Windows/NoLauncherAlert.h"
+
+#include "Interface/Application/ApplicationBase.h"
+#include "Interface/Windows/StdAlert.h"
+#include "Platform/RetainedCFTypeRef.h"
+#include "Platform/String.h"
+
+#include <CoreFoundation/CFURL.h>
+#include <CoreServices/InternetConfig.h>
+
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+
+namespace MacFramework {
+
+void ShowNoLauncherAlert(const String& message, const String& target) {
+    std::fprintf(stderr, "Merrow: no program (xdg-open) to open %s\n", target.to_utf8().c_str());
+    const String explanation =
+        String::Format(String::Localized("This computer has no program set up to open web pages "
+                                         "and links (xdg-open, from the xdg-utils package, and a "
+                                         "web browser). You can open it in your web browser "
+                                         "yourself:\n\n%@",
+                                         "no launcher for a link or page: what to open"),
+                       target);
+    try {
+        StdAlert alert;
+        alert.DisplayAlert(kAlertCautionAlert, message, explanation);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: %s\n", e.what());
+    }
+}
+
+namespace {
+
+std::mutex sUnopenedMutex;
+std::deque<std::string> sUnopened;
+
+// A file URL's path, for the user to find the file; any other URL as it is.
+String Target(const std::string& url) {
+    if (url.rfind("file:", 0) == 0) {
+        const RetainedCFTypeRef<CFURLRef> file(
+            CFURLCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(url.data()),
+                                 static_cast<CFIndex>(url.size()), kCFStringEncodingUTF8, nullptr));
+        if (file.Get() != nullptr) {
+            UInt8 path[4096];
+            const bool found =
+                CFURLGetFileSystemRepresentation(file.Get(), true, path, sizeof path);
+            if (found) {
+                return String::UTF8(reinterpret_cast<const char*>(path));
+            }
+        }
+    }
+    return String::UTF8(url);
+}
+
+// On the main thread: the links the launcher could not open since the last
+// call, one alert each.
+void ShowUnopened() {
+    for (;;) {
+        std::string url;
+        {
+            const std::lock_guard lock(sUnopenedMutex);
+            if (sUnopened.empty()) {
+                return;
+            }
+            url = std::move(sUnopened.front());
+            sUnopened.pop_front();
+        }
+        ShowNoLauncherAlert(
+            url.rfind("file:", 0) == 0
+                ? String::Localized("Merrow could not open the page.", "no launcher")
+                : String::Localized("Merrow could not open the link.", "no launcher"),
+            Target(url));
+    }
+}
+
+// On the launcher's thread.
+void Unopened(void*, const char* url) {
+    {
+        const std::lock_guard lock(sUnopenedMutex);
+        sUnopened.emplace_back(url);
+    }
+    try {
+        ApplicationBase::CallDelegateInMainThread(fastdelegate::FastDelegate0<void>(&ShowUnopened));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: no program to open %s (%s)\n", url, e.what());
+    }
+}
+
+} // namespace
+
+void WatchForLinksWithoutLauncher() {
+    ICSetLaunchFailedProc(&Unopened, nullptr);
+}
+
+} // namespace MacFramework

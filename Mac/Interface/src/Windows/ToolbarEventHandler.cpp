@@ -1,0 +1,9 @@
+#include "Interface/Windows/ToolbarEventHandler.h"
+
+namespace MacFramework {
+
+ToolbarEventHandler::ToolbarEventHandler(HIObjectRef toolbar)
+    : EventHandler(HIObjectGetEventTarget(toolbar))
+    , mToolbar(toolbar) {}
+
+} // namespace MacFramework
