@@ -42,6 +42,10 @@ void SyncDatabase::EnterSyncInfo(const RefcountedReference<SyncInfoRecord>& reco
     mSyncInfo[record->GetRemoteContextID()] = record;
 }
 
+void SyncDatabase::Destroy(ContextID remote) {
+    mSyncInfo.erase(remote);
+}
+
 void SyncDatabase::Destroy(const RefcountedReference<SyncInfoRecord>& record) {
     if (record) {
         mSyncInfo.erase(record->GetRemoteContextID());

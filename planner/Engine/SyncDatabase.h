@@ -33,7 +33,7 @@ public:
     // Forgets the partner of the record.
     void Destroy(const RefcountedReference<SyncInfoRecord>& record);
     // Forgets the partner; nothing when it is not known.
-    void Destroy(ContextID remote) { mSyncInfo.erase(remote); }
+    void Destroy(ContextID remote);
 
     std::uint32_t GetCurrentModificationStamp() const { return mCurrentModificationStamp; }
     void IncrementCurrentModificationStamp() { ++mCurrentModificationStamp; }

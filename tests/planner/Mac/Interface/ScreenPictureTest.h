@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -93,7 +94,14 @@ protected:
         mDocument = new MerrowDocument(false);
         Vantrell::Merrow::CreateSampleData(mDocument->GetDataSet());
         mWindow = new TestMainWindow(mDocument);
-        mPanel = &mWindow->template AddView<Panel>(*mDocument);
+        // The main window's panels ask their window for its services.
+        if constexpr (std::is_constructible_v<Panel, MacFramework::Control&, MerrowDocument&,
+                                              MainWindowServices&>) {
+            mPanel = &mWindow->template AddView<Panel>(*mDocument,
+                                                       static_cast<MainWindowServices&>(*mWindow));
+        } else {
+            mPanel = &mWindow->template AddView<Panel>(*mDocument);
+        }
         const Rect content{80, 60, 440, 520};
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &content);
         mPanel->SetBounds(CGRectMake(0, 0, 460, 360));
