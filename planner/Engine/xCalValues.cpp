@@ -24,8 +24,9 @@ bool IsDigit(unsigned short c) {
 bool FixedDigits(Position p, int count, std::int32_t& value) {
     std::int32_t result = 0;
     for (int i = 0; i < count; ++i) {
-        if (!IsDigit(p[i]))
+        if (!IsDigit(p[i])) {
             return false;
+        }
         result = result * 10 + (p[i] - '0');
     }
     value = result;
@@ -34,15 +35,18 @@ bool FixedDigits(Position p, int count, std::int32_t& value) {
 
 void AppendDigits(Text& text, std::int64_t value, int width) {
     std::string digits = std::to_string(value < 0 ? -value : value);
-    if (static_cast<int>(digits.size()) < width)
+    if (static_cast<int>(digits.size()) < width) {
         digits.insert(0, width - digits.size(), '0');
-    for (char c : digits)
+    }
+    for (char c : digits) {
         text.push_back(static_cast<unsigned short>(c));
+    }
 }
 
 void Append(Text& text, const char* ascii) {
-    while (*ascii)
+    while (*ascii) {
         text.push_back(static_cast<unsigned char>(*ascii++));
+    }
 }
 
 std::int32_t Clamp32(std::int64_t value) {
@@ -63,15 +67,18 @@ Duration::Duration(Minutes m) {
 }
 
 bool StartsWith(Position text, const char* prefix) {
-    for (; *prefix; ++prefix, ++text)
-        if (*text != static_cast<unsigned char>(*prefix))
+    for (; *prefix; ++prefix, ++text) {
+        if (*text != static_cast<unsigned char>(*prefix)) {
             return false;
+        }
+    }
     return true;
 }
 
 bool ScanKeyword(Position& p, const char* keyword) {
-    if (!StartsWith(p, keyword))
+    if (!StartsWith(p, keyword)) {
         return false;
+    }
     p += std::char_traits<char>::length(keyword);
     return true;
 }
@@ -79,21 +86,26 @@ bool ScanKeyword(Position& p, const char* keyword) {
 bool ScanInteger(Position& p, std::int32_t& value) {
     Position q = p;
     bool negative = false;
-    if (*q == '+' || *q == '-')
+    if (*q == '+' || *q == '-') {
         negative = *q++ == '-';
-    if (!IsDigit(*q))
+    }
+    if (!IsDigit(*q)) {
         return false;
+    }
     std::int64_t result = 0;
     for (; IsDigit(*q); ++q) {
         result = result * 10 + (*q - '0');
-        if (result > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1)
+        if (result > std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1) {
             return false;
+        }
     }
-    if (negative)
+    if (negative) {
         result = -result;
+    }
     if (result > std::numeric_limits<std::int32_t>::max() ||
-        result < std::numeric_limits<std::int32_t>::min())
+        result < std::numeric_limits<std::int32_t>::min()) {
         return false;
+    }
     value = static_cast<std::int32_t>(result);
     p = q;
     return true;
@@ -102,8 +114,9 @@ bool ScanInteger(Position& p, std::int32_t& value) {
 bool ScanInteger(Position& p, std::int32_t& value, std::int32_t low, std::int32_t high) {
     Position q = p;
     std::int32_t result = 0;
-    if (!ScanInteger(q, result) || result < low || result > high)
+    if (!ScanInteger(q, result) || result < low || result > high) {
         return false;
+    }
     value = result;
     p = q;
     return true;
@@ -115,8 +128,9 @@ bool ScanIntegerList(Position& p, std::vector<std::int32_t>& values, std::int32_
     std::vector<std::int32_t> result;
     do {
         std::int32_t value = 0;
-        if (!ScanInteger(q, value, low, high))
+        if (!ScanInteger(q, value, low, high)) {
             return false;
+        }
         result.push_back(value);
     } while (ScanKeyword(q, ","));
     values = std::move(result);
@@ -136,10 +150,12 @@ bool ScanWeekday(Position& p, Weekday& day) {
 
 bool ScanDate(Position& p, Date& date) {
     std::int32_t year = 0, month = 0, day = 0;
-    if (!FixedDigits(p, 4, year) || !FixedDigits(p + 4, 2, month) || !FixedDigits(p + 6, 2, day))
+    if (!FixedDigits(p, 4, year) || !FixedDigits(p + 4, 2, month) || !FixedDigits(p + 6, 2, day)) {
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > ::Date::DaysInMonth(year, month))
+    }
+    if (month < 1 || month > 12 || day < 1 || day > ::Date::DaysInMonth(year, month)) {
         return false;
+    }
     date = Date{year, month, day};
     p += 8;
     return true;
@@ -148,10 +164,12 @@ bool ScanDate(Position& p, Date& date) {
 bool ScanTime(Position& p, Time& time) {
     std::int32_t hour = 0, minute = 0, second = 0;
     if (!FixedDigits(p, 2, hour) || !FixedDigits(p + 2, 2, minute) ||
-        !FixedDigits(p + 4, 2, second))
+        !FixedDigits(p + 4, 2, second)) {
         return false;
-    if (hour >= 24 || minute >= 60 || second >= 61)
+    }
+    if (hour >= 24 || minute >= 60 || second >= 61) {
         return false;
+    }
     Position q = p + 6;
     const bool utc = ScanKeyword(q, "Z");
     time = Time{hour, minute, second, true, utc};
@@ -160,18 +178,22 @@ bool ScanTime(Position& p, Time& time) {
 }
 
 bool ScanDateTime(Position& p, Date& date, Time& time) {
-    if (!ScanDate(p, date))
+    if (!ScanDate(p, date)) {
         return false;
-    if (!ScanKeyword(p, "T"))
+    }
+    if (!ScanKeyword(p, "T")) {
         return false;
+    }
     return ScanTime(p, time);
 }
 
 bool ScanDateOptionalTime(Position& p, Date& date, Time& time) {
-    if (!ScanDate(p, date))
+    if (!ScanDate(p, date)) {
         return false;
-    if (!ScanKeyword(p, "T"))
+    }
+    if (!ScanKeyword(p, "T")) {
         return true;
+    }
     return ScanTime(p, time);
 }
 
@@ -183,20 +205,25 @@ bool ScanDateOptionalTime(const Text& text, Date& date, Time& time) {
 bool ScanDuration(Position& p, Duration& duration) {
     Position q = p;
     bool negative = false;
-    if (*q == '+' || *q == '-')
+    if (*q == '+' || *q == '-') {
         negative = *q++ == '-';
-    if (!ScanKeyword(q, "P"))
+    }
+    if (!ScanKeyword(q, "P")) {
         return false;
+    }
     Duration result;
     for (;;) {
-        if (ScanKeyword(q, "T"))
+        if (ScanKeyword(q, "T")) {
             continue;
-        if (!IsDigit(*q))
+        }
+        if (!IsDigit(*q)) {
             break;
+        }
         std::int64_t number = 0;
-        for (; IsDigit(*q); ++q)
+        for (; IsDigit(*q); ++q) {
             number = std::min<std::int64_t>(number * 10 + (*q - '0'),
                                             std::numeric_limits<std::int32_t>::max());
+        }
         const auto value = static_cast<std::int32_t>(number);
         switch (*q++) {
         case 'D':
@@ -233,8 +260,9 @@ bool ScanDuration(const Text& text, Duration& duration) {
 
 Text FormatInteger(std::int32_t value) {
     Text text;
-    if (value < 0)
+    if (value < 0) {
         text.push_back('-');
+    }
     AppendDigits(text, value, 1);
     return text;
 }
@@ -242,16 +270,18 @@ Text FormatInteger(std::int32_t value) {
 Text FormatIntegerList(const std::vector<std::int32_t>& values) {
     Text text;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i)
+        if (i) {
             text.push_back(',');
+        }
         text += FormatInteger(values[i]);
     }
     return text;
 }
 
 Text FormatWeekday(Weekday day) {
-    if (day < kSunday || day > kSaturday)
+    if (day < kSunday || day > kSaturday) {
         return Text();
+    }
     return ToText(kWeekdays[day]);
 }
 
@@ -268,8 +298,9 @@ Text FormatTime(const Time& time) {
     AppendDigits(text, time.hour, 2);
     AppendDigits(text, time.minute, 2);
     AppendDigits(text, time.second, 2);
-    if (time.utc)
+    if (time.utc) {
         text.push_back('Z');
+    }
     return text;
 }
 
@@ -284,8 +315,9 @@ Text FormatDateOptionalTime(const Date& date, const Time& time) {
 
 Text FormatDuration(const Duration& d) {
     Text text;
-    if (d.total < 0)
+    if (d.total < 0) {
         text.push_back('-');
+    }
     text.push_back('P');
     if (d.days == 0 && d.hours == 0 && d.minutes == 0 && d.seconds == 0 && d.weeks == 0) {
         Append(text, "T0M");
@@ -295,8 +327,9 @@ Text FormatDuration(const Duration& d) {
         AppendDigits(text, d.days, 1);
         text.push_back('D');
     }
-    if (d.hours || d.minutes || d.seconds)
+    if (d.hours || d.minutes || d.seconds) {
         text.push_back('T');
+    }
     const std::pair<std::int32_t, char> parts[] = {
         {d.hours, 'H'}, {d.minutes, 'M'}, {d.seconds, 'S'}};
     for (auto [value, unit] : parts) {
@@ -315,8 +348,9 @@ Text FormatDuration(const Duration& d) {
 ::Time ToVantTime(const Date& date, const Time& time) {
     int year = date.year, month = date.month, day = date.day;
     int hour = time.hour, minute = time.minute;
-    if (time.utc)
+    if (time.utc) {
         VantPlatform::UTCToLocal(year, month, day, hour, minute);
+    }
     return ::Date(year, month, day, hour, minute);
 }
 
@@ -329,8 +363,9 @@ Text ToText(const char* ascii) {
 std::string ToASCII(const Text& text) {
     std::string result;
     result.reserve(text.size());
-    for (unsigned short c : text)
+    for (unsigned short c : text) {
         result.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
     return result;
 }
 

@@ -88,7 +88,7 @@ OSStatus PostponeSheet::ProcessCommand(const HICommand& command, UInt32 modifier
         } else {
             mTime.Disable();
         }
-        return MacFramework::Window::ProcessCommand(command, modifiers);
+        return OKCancelSheet::ProcessCommand(command, modifiers);
     default:
         return OKCancelSheet::ProcessCommand(command, modifiers);
     }

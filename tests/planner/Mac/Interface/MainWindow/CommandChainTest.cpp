@@ -201,8 +201,8 @@ TEST_F(CommandChainTest, AnOpenedWindowTakesTheKeysInTheListOnView) {
         // Ctrl-K makes a task (a place in the places); the outline shows it
         // for its name at once.
         MerrowDocument& document = window->GetMerrowDocument();
-        const int tasks = document.CountExistingWishes();
-        const int places = document.CountExistingPlaces();
+        const std::uint32_t tasks = document.CountExistingWishes();
+        const std::uint32_t places = document.CountExistingPlaces();
         mDriver.PressKey(kKeyK, 'k', cmdKey);
         EXPECT_EQ(document.CountExistingWishes() + document.CountExistingPlaces(),
                   tasks + places + 1);
