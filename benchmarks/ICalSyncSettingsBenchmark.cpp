@@ -67,7 +67,7 @@ public:
         mDocument = new MerrowDocument(false);
         fill(*mDocument);
         mWindow = new TestSupport::TestMainWindow(mDocument);
-        mSheet = new ICalSyncSettingsSheet(*mDocument);
+        mSheet = new ICalSyncSettingsSheet(*mDocument, *mWindow);
     }
     ~SheetOn() {
         mSheet->Close();

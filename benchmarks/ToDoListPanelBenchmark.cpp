@@ -37,6 +37,11 @@ public:
 // A bare window's answers: it shows no details and edits no events.
 class NoWindowServices : public MainWindowServices {
 public:
+    NoWindowServices() = default;
+    NoWindowServices(const NoWindowServices&) = delete;
+    NoWindowServices& operator=(const NoWindowServices&) = delete;
+    virtual ~NoWindowServices() = default;
+
     void DisplayWishTimePanel(const Wish&) override {}
     void DisplayWishNotesPanel(const Wish&) override {}
     AppointmentModificationCheck* GetAppointmentModificationCheck() override { return nullptr; }

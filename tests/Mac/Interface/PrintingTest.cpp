@@ -602,9 +602,11 @@ TEST(PageFormatStreamTest, DamagedCountsAndBytesReadAsNoFormat) {
         {"garbage bytes", 16, garbage, false, 20},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned char> slot{
-            static_cast<unsigned char>(c.count >> 24), static_cast<unsigned char>(c.count >> 16),
-            static_cast<unsigned char>(c.count >> 8), static_cast<unsigned char>(c.count)};
+        std::vector<unsigned char> slot;
+        slot.reserve(4 + c.body.size() + 1);
+        for (const int shift : {24, 16, 8, 0}) {
+            slot.push_back(static_cast<unsigned char>(c.count >> shift));
+        }
         slot.insert(slot.end(), c.body.begin(), c.body.end());
         slot.push_back(kTrailer);
         ByteInputStream in(slot.data(), static_cast<std::uint32_t>(slot.size()));

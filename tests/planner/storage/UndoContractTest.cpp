@@ -39,6 +39,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -682,7 +683,7 @@ TEST(UndoContract, RandomSequencesUndoExactly) {
             shorter.erase(shorter.begin() + static_cast<std::ptrdiff_t>(i));
             std::string again = RunScript(seed, shorter, undo);
             if (!again.empty()) {
-                script = shorter;
+                script = std::move(shorter);
                 failure = again;
             }
         }

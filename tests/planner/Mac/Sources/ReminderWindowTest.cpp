@@ -424,10 +424,12 @@ TEST_F(ReminderWindowTest, TickingARowMarksTheTaskDoneAsOneUndoableStep) {
     command.attributes = kHICommandFromControl;
     command.commandID = ReminderList::kToggleCommand;
     command.source.control = window.GetMuteButton().GetControlRef();
-    EXPECT_EQ(window.GetList().ProcessCommand(reinterpret_cast<HICommand&>(command), 0), noErr);
+    // The toolbox hands the extended command on as a plain one.
+    HICommand* const plain = reinterpret_cast<HICommand*>(&command);
+    EXPECT_EQ(window.GetList().ProcessCommand(*plain, 0), noErr);
     const WishID gone = 999999;
     window.GetMuteButton().SetProperty('Dara', ReminderList::kWishPropertyTag, gone);
-    EXPECT_EQ(window.GetList().ProcessCommand(reinterpret_cast<HICommand&>(command), 0), noErr);
+    EXPECT_EQ(window.GetList().ProcessCommand(*plain, 0), noErr);
     mDocument.mContext.GetActionQueue().CurrentUndoActionName(name);
     EXPECT_EQ(name.to_utf8(), "Check Box");
     EXPECT_FALSE(mOutline["Calls"]->IsDone());
