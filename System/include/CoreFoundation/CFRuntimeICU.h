@@ -83,6 +83,8 @@ namespace CFRuntime {
 // ICU's names carry its version (ucnv_open is ucnv_open_72): the members
 // take the same names, so that a call reads as the plain ICU call.
 struct ICUCalls {
+// The argument is a name, which parentheses would turn into an expression.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define CFRUNTIME_ICU_MEMBER(name) decltype(&::name) name = nullptr;
     CFRUNTIME_ICU_CALLS(CFRUNTIME_ICU_MEMBER)
 #undef CFRUNTIME_ICU_MEMBER
