@@ -303,7 +303,7 @@ void Outline::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bo
         return;
     }
     const CGRect r = CGRectInset(bounds, 1, 1);
-    const RGBColor color = GetWishColor(wish);
+    const RGBColor color = GetRowPainter().GetWishColor(wish);
     CGContextSetRGBFillColor(context, color.red / 65535.0, color.green / 65535.0,
                              color.blue / 65535.0, 1.0);
     const double x0 = r.origin.x;

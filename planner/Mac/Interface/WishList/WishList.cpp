@@ -1,6 +1,5 @@
 #include "Mac/Interface/WishList/WishList.h"
 
-#include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
 #include "Engine/SetWishPropertyAction.h"
@@ -23,7 +22,6 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
-#include "Platform/DateFormatter.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
@@ -89,11 +87,6 @@ Time SampleCompletionDate() {
     return Time(kSampleDay + (23 * 60 + 59) * 60);
 }
 
-void SetFillColor(CGContextRef context, const RGBColor& color, float alpha = 1.0f) {
-    CGContextSetRGBFillColor(context, color.red / 65535.0f, color.green / 65535.0f,
-                             color.blue / 65535.0f, alpha);
-}
-
 RGBColor ByteColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return Vantrell::Graphics::Color(r, g, b);
 }
@@ -102,115 +95,6 @@ bool IsEmpty(const CGRect& rect) {
     return rect.size.width <= 0.0 || rect.size.height <= 0.0;
 }
 
-// The check box is replaced by a glyph for a task that is not done and was
-// postponed, skipped or caught up.
-bool ShowsGlyph(const Wish& wish) {
-    if (wish->IsDone()) {
-        return false;
-    }
-    const DueFlag flag = wish->GetDueFlag();
-    return flag == kDueFlagPostponed || flag == kDueFlagSkipped || flag == kDueFlagCaughtUp;
-}
-
-// A glyph path: points in 32nds of the rectangle.
-class GlyphPath {
-public:
-    GlyphPath(CGContextRef context, const CGRect& rect, float scale)
-        : mContext(context)
-        , mRect(rect)
-        , mScale(scale) {
-        CGContextBeginPath(context);
-    }
-    void Move(float a, float b) { CGContextMoveToPoint(mContext, X(a), Y(b)); }
-    void Line(float a, float b) { CGContextAddLineToPoint(mContext, X(a), Y(b)); }
-    void Curve(float a1, float b1, float a2, float b2, float a, float b) {
-        CGContextAddCurveToPoint(mContext, X(a1), Y(b1), X(a2), Y(b2), X(a), Y(b));
-    }
-    void Close() { CGContextClosePath(mContext); }
-    void Fill(float alpha) {
-        CGContextSetRGBFillColor(mContext, 0, 0, 0, alpha);
-        CGContextFillPath(mContext);
-    }
-
-private:
-    CGFloat X(float a) const { return mRect.origin.x + mRect.size.width * a / mScale; }
-    CGFloat Y(float b) const { return mRect.origin.y + mRect.size.height * b / mScale; }
-
-    CGContextRef mContext;
-    CGRect mRect;
-    float mScale;
-};
-
-void DrawGlyph(CGContextRef context, const CGRect& bounds, DueFlag flag) {
-    GlyphPath path(context, CGRectInset(bounds, 1, 1), 32.0f);
-    switch (flag) {
-    case kDueFlagSkipped: // a curved arrow over the occurrence
-        path.Move(0, 16);
-        path.Curve(3, 13, 9, 7, 15, 7);
-        path.Curve(23, 7, 26, 9, 29, 14);
-        path.Line(29, 6);
-        path.Line(32, 6);
-        path.Line(32, 20);
-        path.Line(18, 20);
-        path.Line(18, 17);
-        path.Line(26, 17);
-        path.Curve(22, 13, 19, 12, 15, 12);
-        path.Curve(11, 12, 6, 16, 3, 19);
-        path.Close();
-        path.Fill(0.4f);
-        break;
-    case kDueFlagCaughtUp: // three chevrons
-        for (float x : {0.0f, 10.0f, 20.0f}) {
-            path.Move(x + 2, 10);
-            path.Line(x + 4, 8);
-            path.Line(x + 12, 16);
-            path.Line(x + 4, 24);
-            path.Line(x + 2, 22);
-            path.Line(x + 8, 16);
-            path.Close();
-        }
-        path.Fill(0.5f);
-        break;
-    case kDueFlagPostponed: // an arrow to a bar
-        path.Move(0, 14);
-        path.Line(20, 14);
-        path.Line(15, 9);
-        path.Line(18, 6);
-        path.Line(28, 16);
-        path.Line(18, 26);
-        path.Line(15, 23);
-        path.Line(20, 18);
-        path.Line(0, 18);
-        path.Close();
-        path.Move(30, 6);
-        path.Line(32, 6);
-        path.Line(32, 26);
-        path.Line(30, 26);
-        path.Close();
-        path.Fill(0.4f);
-        break;
-    default:
-        break;
-    }
-}
-
-// The largest square centred in the rectangle, on whole points.
-CGRect SquareIn(const CGRect& bounds) {
-    const CGFloat side = std::floor(std::min(bounds.size.width, bounds.size.height));
-    return CGRectMake(std::floor(bounds.origin.x + (bounds.size.width - side) / 2),
-                      std::floor(bounds.origin.y + (bounds.size.height - side) / 2), side, side);
-}
-
-void DrawCheckMark(CGContextRef context, const CGRect& bounds) {
-    CGRect mark = CGRectOffset(CGRectInset(bounds, 3, 3), 1, -1);
-    GlyphPath path(context, mark, 16.0f);
-    path.Move(7, 16);
-    path.Curve(7, 16, 0, 14, 0, 9);
-    path.Curve(0, 4, 6, 10, 6, 10);
-    path.Line(21, -3);
-    path.Close();
-    path.Fill(0.8f);
-}
 } // namespace
 
 const EventTypeSpec WishList::kEventTypes[2] = {
@@ -242,13 +126,10 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
                  MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
                  MWUserPrefs::Get(), kFieldOptions, 0, 0)
     , mScrollBar(&scrollBar)
-    , mDueDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
-    , mCompletionDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
-    , mConflictIcon('macs', 'caut')
-    , mNotesIcon('macs', 'docu')
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
     , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
+    , mRowPainter(*this)
     , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
                   [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
     , mLifetime(std::make_shared<WishList*>(this)) {
@@ -622,7 +503,7 @@ void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
     mTextField.SetTextFontStyle(style);
     mNameStyle = style;
     mRowHeights.Clear();
-    mTextColor = style.GetColor();
+    mRowPainter.SetTextColor(style.GetColor());
     PositionWishes();
     PositionTextField();
     if (const Wish selected = GetContext().GetSelectedWish()) {
@@ -646,8 +527,9 @@ void WishList::DisplayDueDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
-    mDueDateWidth = mDueDateFont.TextWidth(sample) + 2;
-    mDueDateHeight = mDueDateFont.GetQDAscent() + mDueDateFont.GetQDDescent() + 2;
+    mDueDateWidth = mRowPainter.GetDueDateFont().TextWidth(sample) + 2;
+    mDueDateHeight = mRowPainter.GetDueDateFont().GetQDAscent() +
+                     mRowPainter.GetDueDateFont().GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
     mRedrawTimer.StartTimer(kEventDurationForever, 0);
 }
@@ -658,9 +540,9 @@ void WishList::DisplayCompletionDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
-    mCompletionDateWidth = mCompletionDateFont.TextWidth(sample) + 2;
-    mCompletionDateHeight =
-        mCompletionDateFont.GetQDAscent() + mCompletionDateFont.GetQDDescent() + 2;
+    mCompletionDateWidth = mRowPainter.GetCompletionDateFont().TextWidth(sample) + 2;
+    mCompletionDateHeight = mRowPainter.GetCompletionDateFont().GetQDAscent() +
+                            mRowPainter.GetCompletionDateFont().GetQDDescent() + 2;
     mCompletionDateOffset = (mRowHeight - mCompletionDateHeight + 1) / 2;
 }
 
@@ -879,178 +761,31 @@ WishList::WidgetCode WishList::FindWidget(const CGPoint& where, WishID& id, CGRe
 
 // ---- Drawing ----
 
-RGBColor WishList::GetWishColor(const Wish& wish) const {
-    if (wish == GetContext().GetSelectedWish()) {
-        return mDocument.GetSelectedWishColor(wish);
-    }
-    return mDocument.GetWishColor(wish);
-}
-
-String WishList::FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle) {
-    std::unique_ptr<Vantrell::CFLocale::DateFormatter>& formatter =
-        mDateFormatters[dateStyle * 2 + timeStyle];
-    if (formatter == nullptr) {
-        formatter = std::make_unique<Vantrell::CFLocale::DateFormatter>(dateStyle, timeStyle);
-    }
-    return formatter->Format(t.AsAbsoluteTime());
-}
-
-String WishList::FormatDueDate(const Wish& governing, Time now) {
-    if (!governing) {
-        return String();
-    }
-    switch (governing->GetScheduleType()) {
-    case kScheduleByCalendar: {
-        RefcountedReference<AppointmentRecord> appointment;
-        const Time t = governing->GetContext().NextOccurrence(
-            governing.GetWishID(), governing->GetLastDone(), appointment);
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            if (appointment && !appointment->IsSpecificTime()) {
-                return String::Localized("today", "due text of a task due today");
-            }
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
-    case kScheduleByDueDate: {
-        const Time t = governing->GetScheduledTime();
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
-    case kScheduleRoutinely: {
-        const Time s = governing->GetScheduledTime();
-        const Minutes lead = governing->GetLeadTime();
-        if (now >= s) {
-            return String::Localized("overdue", "due text of a routine task past its time");
-        }
-        if (now >= s - lead) {
-            return String::Localized("now", "due text of a routine task within its lead time");
-        }
-        if (now >= s - Minutes(2 * lead)) {
-            return String::Localized("soon", "due text of a routine task nearing its lead time");
-        }
-        return String();
-    }
-    default:
-        return String();
-    }
-}
-
-String WishList::FormatCompletionDate(const Wish& wish, Time) {
-    if (!wish || !wish->IsDone()) {
-        return String();
-    }
-    Time t;
-    if (const auto completion = wish->GetContext().FindMostRecentCompletion(wish.GetWishID())) {
-        t = completion->GetTime();
-    }
-    if (t == Time()) {
-        t = wish->GetLastDone();
-    }
-    if (t == Time()) {
-        return String();
-    }
-    return FormatInStyles(t, 1, 1);
-}
-
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
                           const Wish& wish, const Wish& governing, Time now,
                           RGBColor& /*background: the row filled it already*/) {
     Vantrell::Graphics::Scope scope(context);
     switch (code) {
     case kColorStrip:
-        SetFillColor(context, GetWishColor(wish));
-        CGContextFillRect(context, bounds);
+        mRowPainter.DrawColorStrip(context, bounds, wish);
         break;
-    case kName: {
-        Rect box;
-        box.left = short(std::lround(bounds.origin.x));
-        box.top = short(std::lround(bounds.origin.y));
-        box.right = short(std::lround(CGRectGetMaxX(bounds)));
-        box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
-        // The phantom text is drawn in the colour given: the field's own.
-        RGBColor color = mTextColor;
-        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &color, 0);
+    case kName:
+        mRowPainter.DrawName(context, bounds, wish);
         break;
-    }
     case kCheckBox:
-        if (ShowsGlyph(wish)) {
-            DrawGlyph(context, bounds, wish->GetDueFlag());
-            break;
-        }
-        {
-            // The box is square, whatever the widget's proportions: a box
-            // inset from a wide, low widget would be a flat dash.
-            const CGRect square = SquareIn(bounds);
-            CGContextSetLineWidth(context, 2);
-            CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
-            CGContextStrokeRect(context, CGRectInset(square, 1, 1));
-            if (wish->IsDone()) {
-                DrawCheckMark(context, CGRectInset(square, -2, -2));
-            }
-        }
+        mRowPainter.DrawCheckBox(context, bounds, wish);
         break;
-    case kDueDate: {
-        if (!governing) {
-            break;
-        }
-        const Time s = governing->GetScheduledTime();
-        if (s == Time()) {
-            break;
-        }
-        const Minutes lead = governing->GetLeadTime();
-        const String text = FormatDueDate(governing, now);
-        if (text.empty() || IsEmpty(bounds)) {
-            break;
-        }
-        // One boundary for the wording and the colour: "soon" is green from
-        // its first minute.
-        RGBColor box;
-        if (now >= s) {
-            box = ByteColor(255, 192, 192);
-        } else if (now >= s - lead) {
-            box = ByteColor(255, 255, 128);
-        } else if (now >= s - Minutes(2 * lead)) {
-            box = ByteColor(192, 255, 192);
-        } else {
-            box = ByteColor(255, 255, 255);
-        }
-        SetFillColor(context, box);
-        CGContextFillRect(context, bounds);
-        // Theme text takes the context's fill colour.
-        SetFillColor(context, mDueDateFont.GetColor());
-        mDueDateFont.DrawTextBox(text, bounds, context, 1);
+    case kDueDate:
+        mRowPainter.DrawDueDate(context, bounds, governing, now);
         break;
-    }
     case kConflictIcon:
-        if (wish->HasAnnotation()) {
-            mConflictIcon.Draw(
-                context,
-                CGRectMake(bounds.origin.x, bounds.origin.y, mConflictIconSize, mConflictIconSize),
-                kAlignNone, kTransformNone);
-        }
+        mRowPainter.DrawConflictIcon(context, bounds, wish, mConflictIconSize);
         break;
     case kNotesIcon:
-        if (!wish->GetNotes().empty()) {
-            mNotesIcon.Draw(context, bounds, kAlignNone, kTransformNone);
-        }
+        mRowPainter.DrawNotesIcon(context, bounds, wish);
         break;
     case kCompletionDate:
-        if (IsDisplayingCompletionDates() && wish->IsDone()) {
-            const String text = FormatCompletionDate(wish, now);
-            if (!text.empty()) {
-                SetFillColor(context, mCompletionDateFont.GetColor());
-                mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
-            }
-        }
+        mRowPainter.DrawCompletionDate(context, bounds, wish, now);
         break;
     default:
         break;
@@ -1059,39 +794,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
 
 void WishList::DrawWish(CGContextRef context, const Wish& wish, const CGRect& row,
                         const CGRect& clip, const Wish& governing, Time now, bool dragImage) {
-    const bool selected = wish == GetContext().GetSelectedWish();
-    RGBColor background =
-        selected && !dragImage ? RGBColor(mDocument.GetWishColor(wish)) : ByteColor(255, 255, 255);
-    {
-        Vantrell::Graphics::Scope scope(context);
-        SetFillColor(context, background);
-        CGContextFillRect(context, row);
-    }
-    const bool fieldCoversName = selected && IsControlVisible(mTextField.GetControlRef()) &&
-                                 !MacFramework::PrintDialog::mIsPrinting;
-    for (short code = kColorStrip; code <= kSubclassWidget2; ++code) {
-        if (code == kColorStrip && dragImage) {
-            continue;
-        }
-        if (code == kName && fieldCoversName) {
-            continue;
-        }
-        CGRect widget = kEmptyRect;
-        if (GetWidgetBounds(wish, row, WidgetCode(code), widget) &&
-            CGRectIntersectsRect(widget, clip)) {
-            DrawWidget(context, WidgetCode(code), widget, wish, governing, now, background);
-        }
-    }
-    if (const auto& appointment = GetContext().GetSelection().GetAppointment()) {
-        if (appointment->GetWishID() == wish.GetWishID()) {
-            Vantrell::Graphics::Scope scope(context);
-            const RGBColor frame = mDocument.GetWishColor(wish);
-            CGContextSetRGBStrokeColor(context, frame.red / 65535.0f, frame.green / 65535.0f,
-                                       frame.blue / 65535.0f, 1.0f);
-            CGContextSetLineWidth(context, 1);
-            CGContextStrokeRect(context, CGRectInset(row, 0.5, 0.5));
-        }
-    }
+    mRowPainter.DrawRow(context, wish, row, clip, governing, now, dragImage);
 }
 
 void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
@@ -1176,7 +879,7 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
         break;
     }
     case kCheckBox:
-        if (ShowsGlyph(wish)) {
+        if (WishRowPainter::ShowsGlyph(wish)) {
             break;
         }
         GrabKeyboardFocus();

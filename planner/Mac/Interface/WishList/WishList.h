@@ -21,11 +21,11 @@
 #include "Interface/Controls/Scrollable.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Documents/Printable.h"
-#include "Interface/Drawing/Icon.h"
 #include "Interface/Events/Timer.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/WishList/RowHeightCache.h"
+#include "Mac/Interface/WishList/WishRowPainter.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"
 #include "Platform/String.h"
@@ -40,10 +40,6 @@ class DesktopContext;
 class MerrowDocument;
 class MainWindowServices;
 class WishCursor;
-
-namespace Vantrell::CFLocale {
-class DateFormatter;
-}
 
 namespace MacFramework {
 class Paginator;
@@ -208,13 +204,8 @@ public:
 
     void DrawWish(CGContextRef context, const Wish& wish, const CGRect& row, const CGRect& clip,
                   const Wish& governing, Time now, bool dragImage);
-    MacFramework::String FormatDueDate(const Wish& governing, Time now);
-    MacFramework::String FormatCompletionDate(const Wish& wish, Time now);
-    // The time in the date and time styles (0 none, 1 short), through a
-    // formatter the list keeps: making one for each row drawn costs more
-    // than the rest of the row.
-    MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
-    RGBColor GetWishColor(const Wish& wish) const;
+    // What draws the rows: the due texts and the tasks' colours too.
+    WishRowPainter& GetRowPainter() { return mRowPainter; }
 
     // ---- Editing and commands ----
 
@@ -288,16 +279,12 @@ protected:
     std::int32_t mDueDateWidth = 0;
     std::int32_t mDueDateHeight = 0;
     std::int32_t mDueDateOffset = 0;
-    MacFramework::TextFontStyle mDueDateFont;
     std::int32_t mCompletionDateWidth = 0;
     std::int32_t mCompletionDateHeight = 0;
     std::int32_t mCompletionDateOffset = 0;
-    MacFramework::TextFontStyle mCompletionDateFont;
     std::int32_t mConflictIconSize = 16;
-    MacFramework::Icon mConflictIcon;
     Wish mReconcileWish;
     std::int16_t mNotesIconSize = 16;
-    MacFramework::Icon mNotesIcon;
     MacFramework::Timer mRedrawTimer;
 
 private:
@@ -327,9 +314,8 @@ private:
     double mRedrawDelay = -1.0;
     // The field's font, which names are measured and drawn in.
     MacFramework::TextFontStyle mNameStyle;
+    WishRowPainter mRowPainter;
     RowHeightCache mRowHeights;
-    // The colour names are drawn in: the field's font's.
-    RGBColor mTextColor{0, 0, 0};
     // The rows of the last layout.
     std::size_t mRowCount = 0;
     // The height of the field's text while a name is edited.
@@ -340,7 +326,5 @@ private:
     float mPositionedWidth = -1.0f;
     // A task to scroll into view once the list is shown.
     WishID mRevealPending = 0;
-    // The formatters of FormatInStyles, by date style * 2 + time style.
-    std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
     std::shared_ptr<WishList*> mLifetime;
 };
