@@ -2,7 +2,6 @@
 
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
-#include "Engine/SetWishPropertyAction.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishCursor.h"
@@ -12,19 +11,16 @@
 #include "Interface/Documents/PrintDialog.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
-#include "Interface/Events/CarbonEvent.h"
 #include "Interface/Text/DateTimeFormat.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
-#include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
-#include "storage/MWUserPrefs.h"
 
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HITheme.h>
@@ -44,9 +40,6 @@ constexpr std::int32_t HalfPixels(std::int32_t pixels) {
 }
 // The view supports embedding (2) and focus (4).
 constexpr UInt32 kListFeatures = 6;
-// Tab moves the focus out of the name field. The field has no fixed number
-// of lines (0): a name may hold line breaks, and the list sizes the field.
-constexpr UInt32 kFieldOptions = 8;
 // The theme gives no check-box metrics; these are the box's size.
 constexpr std::int32_t kCheckBoxWidth = 16;
 constexpr std::int32_t kCheckBoxHeight = 12;
@@ -57,19 +50,12 @@ constexpr float kStripAndSpace = 9.0f;
 
 constexpr UInt32 kCommandKey = 0x100;
 constexpr UInt32 kShiftKey = 0x200;
-constexpr UInt32 kOptionKey = 0x800;
-constexpr UInt32 kControlKey = 0x1000;
 constexpr UInt32 kRightShiftKey = 0x2000;
-constexpr UInt32 kRightOptionKey = 0x4000;
-constexpr UInt32 kRightControlKey = 0x8000;
 constexpr UInt32 kAnyShift = kShiftKey | kRightShiftKey;
-constexpr UInt32 kLineBreakModifiers =
-    kOptionKey | kControlKey | kRightOptionKey | kRightControlKey;
 
 constexpr char16_t kEnterKey = 3;
 constexpr char16_t kBackspaceKey = 8;
 constexpr char16_t kReturnKey = 13;
-constexpr char16_t kTabKey = 9;
 constexpr char16_t kEscapeKey = 27;
 constexpr char16_t kUpArrowKey = 30;
 constexpr char16_t kDownArrowKey = 31;
@@ -85,10 +71,6 @@ Time SampleDueDate() {
 }
 Time SampleCompletionDate() {
     return Time(kSampleDay + (23 * 60 + 59) * 60);
-}
-
-RGBColor ByteColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return Vantrell::Graphics::Color(r, g, b);
 }
 
 bool IsEmpty(const CGRect& rect) {
@@ -122,9 +104,7 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , Printable(document, parent.GetControlWindowRef())
     , mDocument(document)
     , mLocator(0)
-    , mTextField(*this, document.GetDataSet().GetActionQueue(),
-                 MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
-                 MWUserPrefs::Get(), kFieldOptions, 0, 0)
+    , mNameEditor(*this, document)
     , mScrollBar(&scrollBar)
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
@@ -152,7 +132,7 @@ void WishList::Initialize() {
     mCheckBoxHeight = kCheckBoxHeight;
     mRowHeight = std::max(mCheckBoxHeight, MeasureName(String::Constant("|"), 10000.0f));
     mScrollBar->SetTarget(*this);
-    mTextField.Hide();
+    GetTextField().Hide();
 }
 
 void WishList::FinishConstruction(WishCursor* cursor) {
@@ -250,7 +230,7 @@ ControlPartCode WishList::GetPartCodeAtLocation(Point) {
 // ---- Rows ----
 
 std::int32_t WishList::MeasureName(const String& name, float width) {
-    return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name, width));
+    return static_cast<std::int32_t>(GetTextField().ComputePhantomTextHeight(name, width));
 }
 
 bool WishList::IsOnShownPage() const {
@@ -292,12 +272,12 @@ void WishList::PositionNow() {
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
             std::int32_t height;
-            if (wish == mEditingWish && FieldHasFocus()) {
+            if (wish == mNameEditor.GetEditingWish() && FieldHasFocus()) {
                 // The live text, measured as it is typed. The field's own
                 // layout counts a line the text ends with, which a
                 // measurement of the text alone leaves out.
                 height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
-                                  mFieldTextHeight);
+                                  mNameEditor.GetTextHeight());
             } else {
                 height =
                     mRowHeights.Height(wish.GetWishID(), wish->GetName(), float(name.size.width));
@@ -500,7 +480,7 @@ void WishList::ReplaceCursor(WishCursor* cursor) {
 }
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
-    mTextField.SetTextFontStyle(style);
+    GetTextField().SetTextFontStyle(style);
     mNameStyle = style;
     mRowHeights.Clear();
     mRowPainter.SetTextColor(style.GetColor());
@@ -587,8 +567,8 @@ void WishList::ChangedWishName(Wish wish) {
         return;
     }
     if (wish == GetContext().GetSelectedWish() && FieldHasFocus() &&
-        !CFEqual(mTextField.GetText(), wish->GetName())) {
-        mTextField.SetText(wish->GetName());
+        !CFEqual(GetTextField().GetText(), wish->GetName())) {
+        GetTextField().SetText(wish->GetName());
     }
     PositionWishes();
     PositionTextField();
@@ -618,14 +598,14 @@ void WishList::ChangedWishSchedule(Wish) {
 
 void WishList::SelectedWish(Wish wish) {
     InvalidateRow(wish);
-    if (HasKeyboardFocus() || mTextField.HasKeyboardFocus()) {
+    if (HasKeyboardFocus() || GetTextField().HasKeyboardFocus()) {
         MakeWishVisible(GetContext().GetSelectedWish());
     }
 }
 
 void WishList::DeselectingWish(Wish wish) {
-    TakeFocusFromField();
-    mTextField.Hide();
+    mNameEditor.TakeFocus();
+    GetTextField().Hide();
     InvalidateRow(wish);
 }
 
@@ -633,8 +613,8 @@ void WishList::SelectionChanged() {
     if (const Wish selected = GetContext().GetSelectedWish()) {
         SelectedWish(selected);
     } else {
-        TakeFocusFromField();
-        mTextField.Hide();
+        mNameEditor.TakeFocus();
+        GetTextField().Hide();
     }
     Invalidate();
 }
@@ -874,8 +854,8 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
         }
         SelectAndShowField(wish);
         UpdateNow();
-        mTextField.SendControlTrackEvent(GetControlRef(), where, modifiers);
-        mTextField.RecordInitialStateForUndo();
+        GetTextField().SendControlTrackEvent(GetControlRef(), where, modifiers);
+        GetTextField().RecordInitialStateForUndo();
         break;
     }
     case kCheckBox:
@@ -927,17 +907,6 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
 
 // ---- Editing ----
 
-bool WishList::FieldHasFocus() const {
-    return mTextField.HasKeyboardFocus();
-}
-
-String WishList::GetWishName(const Wish& wish) {
-    if (FieldHasFocus() && wish == GetContext().GetSelectedWish()) {
-        return mTextField.GetText();
-    }
-    return wish->GetName();
-}
-
 void WishList::PositionTextField() {
     if (mPositionsPending) {
         return; // placed when the rows are laid out
@@ -953,132 +922,28 @@ void WishList::PositionTextField() {
     CGRect name = kEmptyRect;
     GetWidgetBounds(selected, row, kName, name);
     if (!IsEmpty(name)) {
-        mTextField.SetBounds(name);
+        GetTextField().SetBounds(name);
         // The row holds the whole name: a field that scrolled to its caret
         // while it was a line short shows its first line again.
-        HIViewSetBoundsOrigin(mTextField.GetControlRef(), 0, 0);
-    }
-}
-
-void WishList::ShowField(const Wish& wish) {
-    mEditingWish = wish;
-    mFieldTextHeight = 0;
-    mTextField.Hide();
-    mTextField.SetBackgroundColor(ByteColor(255, 255, 255));
-    mTextField.SetText(wish->GetName());
-    PositionTextField();
-    mTextField.SelectAll();
-    mTextField.Show();
-    if (HasKeyboardFocus()) {
-        mTextField.GrabKeyboardFocus();
-    }
-    InvalidateRow(wish);
-    UpdateNow();
-    mTextField.RecordInitialStateForUndo();
-}
-
-void WishList::SelectAndShowField(const Wish& wish) {
-    mTextField.GrabKeyboardFocus();
-    GetContext().Select(wish);
-    ShowField(wish);
-}
-
-void WishList::HideField() {
-    if (!mEditingWish) {
-        return;
-    }
-    if (FieldHasFocus()) {
-        CommitTyping();
-        GetContext().GetActionQueue().FinishPendingAction(nullptr);
-        TakeFocusFromField();
-    }
-    mTextField.Hide();
-    InvalidateRow(mEditingWish);
-    mEditingWish = Wish();
-}
-
-void WishList::SelectAndHideField(const Wish& wish) {
-    GrabKeyboardFocus();
-    GetContext().Select(wish);
-    HideField();
-}
-
-void WishList::TakeFocusFromField() {
-    if (!FieldHasFocus()) {
-        return;
-    }
-    mChangingFocus = true;
-    GrabKeyboardFocus();
-    mChangingFocus = false;
-}
-
-// The pending actions of the name field: its typing, cut, paste and clear.
-class WishList::FieldEditFilter : public ActionFilter {
-public:
-    explicit FieldEditFilter(MacFramework::TextView& field)
-        : mField(field) {}
-    bool operator()(Action* action) const override {
-        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
-        return edit != nullptr && edit->GetView() == &mField;
-    }
-
-private:
-    MacFramework::TextView& mField;
-};
-
-void WishList::CommitTyping() {
-    ActionQueue& queue = GetContext().GetActionQueue();
-    const FieldEditFilter filter(mTextField);
-    if (filter(queue.GetPendingAction())) {
-        FinishAction(queue, mTextField, filter);
+        HIViewSetBoundsOrigin(GetTextField().GetControlRef(), 0, 0);
     }
 }
 
 void WishList::FinishAction(ActionQueue& queue, MacFramework::Control& control,
                             const ActionFilter& filter) {
-    const Wish selected = GetContext().GetSelectedWish();
-    if (&control == &mTextField && selected) {
-        // The field shows the task's own name until typed into: nothing to
-        // change then, and the typing simply goes.
-        if (CFEqual(mTextField.GetText(), selected->GetName())) {
-            queue.RemovePendingAction(filter);
-            return;
-        }
-        queue.ReplacePendingAction(
-            String::Localized("Change Name", "undo name of a task's name typed in a list"),
-            std::make_unique<SetWishNameAction>(selected, mTextField.GetText()), filter);
-        return;
+    if (!mNameEditor.FinishAction(queue, control, filter)) {
+        CustomHIView::FinishAction(queue, control, filter);
     }
-    CustomHIView::FinishAction(queue, control, filter);
 }
 
 void WishList::CommitFieldChanges(MacFramework::Control* control) {
-    const Wish selected = GetContext().GetSelectedWish();
-    if (control == &mTextField && selected && IsControlVisible(mTextField.GetControlRef())) {
-        const String text = mTextField.GetText();
-        if (!CFEqual(text, selected->GetName())) {
-            GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
-        }
-    }
+    mNameEditor.CommitFieldChanges(control);
     CustomHIView::CommitFieldChanges(control);
 }
 
 void WishList::LostKeyboardFocus(MacFramework::Control* control) {
     CustomHIView::LostKeyboardFocus(control);
-    if (control != &mTextField || mChangingFocus) {
-        return;
-    }
-    // The edit ends with the focus: what was typed becomes the name.
-    CommitTyping();
-    // The field is hidden once the focus change has finished: the main
-    // window answers the event by hiding it.
-    WindowRef window = GetControlWindowRef();
-    if (window == nullptr) {
-        return;
-    }
-    MacFramework::CarbonEvent hide(HideControlHandler::kEventClass, HideControlHandler::kEventKind);
-    hide.AddParameter(kEventParamDirectObject, mTextField.GetControlRef());
-    hide.Post(GetWindowEventTarget(window), kEventPriorityHigh);
+    mNameEditor.LostFocus(control);
 }
 
 void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& destination) {
@@ -1087,17 +952,17 @@ void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& dest
         return;
     }
     CGRect row = GetWishBounds(selected.GetWishID());
-    mFieldTextHeight = static_cast<std::int32_t>(destination.size.height);
+    mNameEditor.SetTextHeight(static_cast<std::int32_t>(destination.size.height));
     if (std::lround(row.size.height) !=
         std::max<long>(std::lround(destination.size.height), mRowHeight)) {
-        if (selected == mEditingWish && FieldHasFocus() && !IsEmpty(row)) {
+        if (selected == mNameEditor.GetEditingWish() && FieldHasFocus() && !IsEmpty(row)) {
             // Typing changed only this row: the rows below move, nothing
             // else needs measuring.
             CGRect name = kEmptyRect;
             GetWidgetBounds(selected, row, kName, name);
             const std::int32_t height =
                 std::max({MeasureName(GetWishName(selected), float(name.size.width)),
-                          mFieldTextHeight, mRowHeight});
+                          mNameEditor.GetTextHeight(), mRowHeight});
             ResizeRow(selected.GetWishID(), height);
         } else {
             PositionWishes();
@@ -1129,30 +994,13 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
     if (!CustomHIView::FilterKey(target, keys, modifiers)) {
         return false;
     }
+    if (&target == &GetTextField()) {
+        mNameEditor.FilterKeys(keys, modifiers);
+        return !keys.empty();
+    }
     const Wish selected = GetContext().GetSelectedWish();
     std::u16string left;
     for (char16_t key : keys) {
-        if (&target == &mTextField) {
-            if (key == kTabKey) {
-                // Tab means nothing in the list: it ends the edit as Return
-                // does and the keys stay in the list, so that the Task
-                // menu goes on acting on it.
-                if (FieldHasFocus()) {
-                    HideField();
-                }
-            } else if (key != kReturnKey && key != kEnterKey) {
-                left.push_back(key);
-            } else if ((modifiers & kAnyShift) != 0) {
-                NewTask();
-            } else if ((modifiers & kLineBreakModifiers) != 0) {
-                // A line break in the name.
-                modifiers &= ~kLineBreakModifiers;
-                left.push_back(kReturnKey);
-            } else if (FieldHasFocus()) {
-                HideField();
-            }
-            continue;
-        }
         switch (key) {
         case kReturnKey:
         case kEnterKey:
@@ -1195,7 +1043,7 @@ void WishList::NewWish(int levelOffset) {
     DesktopContext& context = GetContext();
     // The name being typed becomes its own step before the new task.
     if (FieldHasFocus()) {
-        CommitTyping();
+        mNameEditor.CommitTyping();
     }
     context.Perform(String::Localized("New task", "name of new task"),
                     std::make_unique<NewWishAction>(
@@ -1204,7 +1052,7 @@ void WishList::NewWish(int levelOffset) {
     const Wish created = context.GetSelectedWish();
     if (created && MakeWishVisible(created)) {
         ShowField(created);
-        mTextField.GrabKeyboardFocus();
+        GetTextField().GrabKeyboardFocus();
     }
 }
 
