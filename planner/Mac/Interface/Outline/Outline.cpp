@@ -182,8 +182,8 @@ Outline::Outline(MacFramework::Control& parent, MerrowDocument& document,
     , mOutlineDocument(document)
     , mVisibility(document.GetDataSet())
     , mAutoScrollTimer(fastdelegate::FastDelegate0<void>(this, &Outline::AutoScrollStep)) {
-    FinishConstruction(
-        new VisibleWishCursor(document.GetDataSet(), kMaxLevel, mVisibility, kDisplayLevel));
+    FinishConstruction(std::make_unique<VisibleWishCursor>(document.GetDataSet(), kMaxLevel,
+                                                           mVisibility, kDisplayLevel));
     mBulletSize = mRowHeight - mWidgetGap;
     mIndentation = mRowHeight + (mCheckBoxWidth - mBulletSize) / 2;
     SetControlDragTrackingEnabled(GetControlRef(), true);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using MacFramework::String;
 
@@ -116,10 +117,10 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     Initialize();
 }
 
-WishList::WishList(MacFramework::Control& parent, MerrowDocument& document, WishCursor* cursor,
-                   MacFramework::ScrollBar& scrollBar)
+WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
+                   std::unique_ptr<WishCursor> cursor, MacFramework::ScrollBar& scrollBar)
     : WishList(parent, document, scrollBar, kListFeatures) {
-    FinishConstruction(cursor);
+    FinishConstruction(std::move(cursor));
 }
 
 void WishList::Initialize() {
@@ -135,20 +136,19 @@ void WishList::Initialize() {
     GetTextField().Hide();
 }
 
-void WishList::FinishConstruction(WishCursor* cursor) {
-    mCursor = cursor;
+void WishList::FinishConstruction(std::unique_ptr<WishCursor> cursor) {
+    mCursor = std::move(cursor);
     if (mCursor != nullptr) {
         mCursorRegistration = GetContext().RegisterListCursor(*mCursor);
     }
-    static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor);
+    static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor.get());
 }
 
 WishList::~WishList() {
     // The cursor goes first; its monitor part must not leave it afterwards.
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
     mCursorRegistration.Reset();
-    delete mCursor;
-    mCursor = nullptr;
+    mCursor.reset();
     mLifetime.reset();
 }
 
@@ -471,11 +471,11 @@ bool WishList::MakeWishVisible(Wish wish) {
 
 // ---- Cursor, font, columns, timers ----
 
-void WishList::ReplaceCursor(WishCursor* cursor) {
+void WishList::ReplaceCursor(std::unique_ptr<WishCursor> cursor) {
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
     mCursorRegistration.Reset();
-    delete mCursor;
-    FinishConstruction(cursor);
+    mCursor.reset();
+    FinishConstruction(std::move(cursor));
     CursorChanged();
 }
 

@@ -98,8 +98,8 @@ public:
     WishList(MacFramework::Control& parent, MerrowDocument& document,
              MacFramework::ScrollBar& scrollBar, UInt32 features);
     // For direct use; the list owns the cursor (not null).
-    WishList(MacFramework::Control& parent, MerrowDocument& document, WishCursor* cursor,
-             MacFramework::ScrollBar& scrollBar);
+    WishList(MacFramework::Control& parent, MerrowDocument& document,
+             std::unique_ptr<WishCursor> cursor, MacFramework::ScrollBar& scrollBar);
     ~WishList() override;
 
     // ---- View ----
@@ -136,7 +136,7 @@ public:
     // Axis 1 is vertical; the horizontal axis is ignored.
     void MouseWheelMoved(UInt16 axis, SInt32 delta) override;
     // Takes ownership of the cursor (not null) and lays the rows out again.
-    virtual void ReplaceCursor(WishCursor* cursor);
+    virtual void ReplaceCursor(std::unique_ptr<WishCursor> cursor);
     void SelectedWish(Wish wish) override;
     void DeselectingWish(Wish wish) override;
     void SelectionChanged() override;
@@ -232,7 +232,7 @@ public:
     MerrowDocument& GetDocument() const { return mDocument; }
     // The document's data set: the tasks, the selection and the undo queue.
     DesktopContext& GetContext() const;
-    WishCursor* GetCursor() const { return mCursor; }
+    WishCursor* GetCursor() const { return mCursor.get(); }
     // The window that shows a task's schedule or notes when the due date or
     // the notes icon is clicked; set once by the panel that holds the list.
     // Without one those clicks only select.
@@ -256,7 +256,7 @@ public:
 
 protected:
     // Stores the cursor (the list owns it) and observes it; no layout yet.
-    void FinishConstruction(WishCursor* cursor);
+    void FinishConstruction(std::unique_ptr<WishCursor> cursor);
     // Whether the list and every view above it are shown (the window aside).
     bool IsOnShownPage() const;
     void EnsurePositioned();
@@ -268,7 +268,7 @@ protected:
     bool FieldHasFocus() const { return mNameEditor.HasFocus(); }
 
     MerrowDocument& mDocument;
-    WishCursor* mCursor = nullptr;
+    std::unique_ptr<WishCursor> mCursor;
     // The cursor on its data set's list, for a synchronisation to hold back.
     Context::ListCursorRegistration mCursorRegistration;
     ObjectLocator<WishID> mLocator;
