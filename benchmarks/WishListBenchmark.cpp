@@ -86,7 +86,7 @@ public:
         SetWindowBounds(mWindow->GetWindowRef(), kWindowContentRgn, &bounds);
         mBar = std::make_unique<MacFramework::ScrollBar>(mWindow->GetRootControl(), nullptr);
         mList = std::make_unique<WishList>(mWindow->GetRootControl(), *mDocument,
-                                           new OutlineCursor(data), *mBar);
+                                           std::make_unique<OutlineCursor>(data), *mBar);
         Frame(kWidth);
         ShowWindow(mWindow->GetWindowRef());
         mDriver.Pump();

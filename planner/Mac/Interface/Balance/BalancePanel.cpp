@@ -46,8 +46,8 @@ BalancePanel::BalancePanel(MacFramework::Control& parent, MerrowDocument& docume
     , mSectionLabel(*this, 1, LabelStyle(), kCentred)
     , mListFrame(*this, 1)
     , mScrollBar(mListFrame, nullptr)
-    , mWishList(mListFrame, document, new AccomplishmentsCursor(document.GetDataSet(), 0),
-                mScrollBar) {
+    , mWishList(mListFrame, document,
+                std::make_unique<AccomplishmentsCursor>(document.GetDataSet(), 0), mScrollBar) {
     SetPrintable(mWishList);
     mWishList.SetMainWindowServices(&window);
     mWishList.DisplayCompletionDates(true);
@@ -94,8 +94,8 @@ void BalancePanel::SelectSlice(int slice) {
     mActualChart.SelectSlice(slice);
     mSelectedSection = slice == -1 ? Wish() : mContext.FindExistingToplevelWishByIndex(slice);
     ShowSectionName();
-    mWishList.ReplaceCursor(
-        new AccomplishmentsCursor(mContext, mSelectedSection ? mSelectedSection->GetWishID() : 0));
+    mWishList.ReplaceCursor(std::make_unique<AccomplishmentsCursor>(
+        mContext, mSelectedSection ? mSelectedSection->GetWishID() : 0));
 }
 
 void BalancePanel::ShowSectionName() {
@@ -103,7 +103,7 @@ void BalancePanel::ShowSectionName() {
 }
 
 void BalancePanel::UpdatedContext() {
-    mWishList.ReplaceCursor(new AccomplishmentsCursor(mContext, 0));
+    mWishList.ReplaceCursor(std::make_unique<AccomplishmentsCursor>(mContext, 0));
     mDesiredChart.RecomputeAngles();
     mActualChart.RecomputeAngles();
 }

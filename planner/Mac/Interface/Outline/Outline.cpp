@@ -182,8 +182,8 @@ Outline::Outline(MacFramework::Control& parent, MerrowDocument& document,
     , mOutlineDocument(document)
     , mVisibility(document.GetDataSet())
     , mAutoScrollTimer(fastdelegate::FastDelegate0<void>(this, &Outline::AutoScrollStep)) {
-    FinishConstruction(
-        new VisibleWishCursor(document.GetDataSet(), kMaxLevel, mVisibility, kDisplayLevel));
+    FinishConstruction(std::make_unique<VisibleWishCursor>(document.GetDataSet(), kMaxLevel,
+                                                           mVisibility, kDisplayLevel));
     mBulletSize = mRowHeight - mWidgetGap;
     mIndentation = mRowHeight + (mCheckBoxWidth - mBulletSize) / 2;
     SetControlDragTrackingEnabled(GetControlRef(), true);
@@ -303,7 +303,7 @@ void Outline::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bo
         return;
     }
     const CGRect r = CGRectInset(bounds, 1, 1);
-    const RGBColor color = GetWishColor(wish);
+    const RGBColor color = GetRowPainter().GetWishColor(wish);
     CGContextSetRGBFillColor(context, color.red / 65535.0, color.green / 65535.0,
                              color.blue / 65535.0, 1.0);
     const double x0 = r.origin.x;

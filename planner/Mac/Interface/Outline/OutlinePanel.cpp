@@ -10,6 +10,8 @@
 
 #include <Carbon/CarbonEvents.h>
 
+#include <memory>
+
 using MacFramework::String;
 
 namespace {
@@ -72,7 +74,7 @@ void OutlinePanel::MakeWishVisible(const Wish& wish) {
 }
 
 void OutlinePanel::UpdatedContext() {
-    mOutline.ReplaceCursor(new VisibleWishCursor(
+    mOutline.ReplaceCursor(std::make_unique<VisibleWishCursor>(
         mDocument.GetDataSet(), 8, mOutline.GetWishVisibility(), VisibleWishCursor::kHideArchived));
 }
 

@@ -97,7 +97,8 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mListFrame(*this, 1)
     , mScrollBar(mListFrame, nullptr)
     , mWishList(mListFrame, document,
-                new WishPriorityCursor(document.GetDataSet(), mPriorityList, kPlaceAnyOpen, true),
+                std::make_unique<WishPriorityCursor>(document.GetDataSet(), mPriorityList,
+                                                     kPlaceAnyOpen, true),
                 mScrollBar)
     , mButtonRow(*this)
     , mLockToggle(mButtonRow)
@@ -124,8 +125,9 @@ Context& ToDoListPanel::GetContext() const {
     return mDocument->GetDataSet();
 }
 
-WishCursor* ToDoListPanel::NewCursor() {
-    return new WishPriorityCursor(GetContext(), mPriorityList, mPlaceID, mIncludeClosedPlaces);
+std::unique_ptr<WishCursor> ToDoListPanel::NewCursor() {
+    return std::make_unique<WishPriorityCursor>(GetContext(), mPriorityList, mPlaceID,
+                                                mIncludeClosedPlaces);
 }
 
 void ToDoListPanel::ReplaceCursor() {

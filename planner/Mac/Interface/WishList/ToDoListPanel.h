@@ -25,6 +25,7 @@
 #include "Mac/Interface/WishList/WishList.h"
 
 #include <cstdint>
+#include <memory>
 
 class MainWindowServices;
 class MerrowDocument;
@@ -144,7 +145,7 @@ private:
     // The lock was opened or closed: an open lock queues an update, and the
     // lock is part of the saved state.
     void LockChanged();
-    WishCursor* NewCursor();
+    std::unique_ptr<WishCursor> NewCursor();
     void ReplaceCursor();
     Context& GetContext() const;
 

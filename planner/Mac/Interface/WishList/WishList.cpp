@@ -1,9 +1,7 @@
 #include "Mac/Interface/WishList/WishList.h"
 
-#include "Engine/CompletionRecord.h"
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
-#include "Engine/SetWishPropertyAction.h"
 #include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishCursor.h"
@@ -13,20 +11,16 @@
 #include "Interface/Documents/PrintDialog.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
-#include "Interface/Events/CarbonEvent.h"
 #include "Interface/Text/DateTimeFormat.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/MyPaginator.h"
 #include "Mac/Interface/WishList/UICheckBoxAction.h"
-#include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
-#include "Platform/DateFormatter.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
-#include "storage/MWUserPrefs.h"
 
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HITheme.h>
@@ -34,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using MacFramework::String;
 
@@ -46,9 +41,6 @@ constexpr std::int32_t HalfPixels(std::int32_t pixels) {
 }
 // The view supports embedding (2) and focus (4).
 constexpr UInt32 kListFeatures = 6;
-// Tab moves the focus out of the name field. The field has no fixed number
-// of lines (0): a name may hold line breaks, and the list sizes the field.
-constexpr UInt32 kFieldOptions = 8;
 // The theme gives no check-box metrics; these are the box's size.
 constexpr std::int32_t kCheckBoxWidth = 16;
 constexpr std::int32_t kCheckBoxHeight = 12;
@@ -59,19 +51,12 @@ constexpr float kStripAndSpace = 9.0f;
 
 constexpr UInt32 kCommandKey = 0x100;
 constexpr UInt32 kShiftKey = 0x200;
-constexpr UInt32 kOptionKey = 0x800;
-constexpr UInt32 kControlKey = 0x1000;
 constexpr UInt32 kRightShiftKey = 0x2000;
-constexpr UInt32 kRightOptionKey = 0x4000;
-constexpr UInt32 kRightControlKey = 0x8000;
 constexpr UInt32 kAnyShift = kShiftKey | kRightShiftKey;
-constexpr UInt32 kLineBreakModifiers =
-    kOptionKey | kControlKey | kRightOptionKey | kRightControlKey;
 
 constexpr char16_t kEnterKey = 3;
 constexpr char16_t kBackspaceKey = 8;
 constexpr char16_t kReturnKey = 13;
-constexpr char16_t kTabKey = 9;
 constexpr char16_t kEscapeKey = 27;
 constexpr char16_t kUpArrowKey = 30;
 constexpr char16_t kDownArrowKey = 31;
@@ -89,128 +74,10 @@ Time SampleCompletionDate() {
     return Time(kSampleDay + (23 * 60 + 59) * 60);
 }
 
-void SetFillColor(CGContextRef context, const RGBColor& color, float alpha = 1.0f) {
-    CGContextSetRGBFillColor(context, color.red / 65535.0f, color.green / 65535.0f,
-                             color.blue / 65535.0f, alpha);
-}
-
-RGBColor ByteColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return Vantrell::Graphics::Color(r, g, b);
-}
-
 bool IsEmpty(const CGRect& rect) {
     return rect.size.width <= 0.0 || rect.size.height <= 0.0;
 }
 
-// The check box is replaced by a glyph for a task that is not done and was
-// postponed, skipped or caught up.
-bool ShowsGlyph(const Wish& wish) {
-    if (wish->IsDone()) {
-        return false;
-    }
-    const DueFlag flag = wish->GetDueFlag();
-    return flag == kDueFlagPostponed || flag == kDueFlagSkipped || flag == kDueFlagCaughtUp;
-}
-
-// A glyph path: points in 32nds of the rectangle.
-class GlyphPath {
-public:
-    GlyphPath(CGContextRef context, const CGRect& rect, float scale)
-        : mContext(context)
-        , mRect(rect)
-        , mScale(scale) {
-        CGContextBeginPath(context);
-    }
-    void Move(float a, float b) { CGContextMoveToPoint(mContext, X(a), Y(b)); }
-    void Line(float a, float b) { CGContextAddLineToPoint(mContext, X(a), Y(b)); }
-    void Curve(float a1, float b1, float a2, float b2, float a, float b) {
-        CGContextAddCurveToPoint(mContext, X(a1), Y(b1), X(a2), Y(b2), X(a), Y(b));
-    }
-    void Close() { CGContextClosePath(mContext); }
-    void Fill(float alpha) {
-        CGContextSetRGBFillColor(mContext, 0, 0, 0, alpha);
-        CGContextFillPath(mContext);
-    }
-
-private:
-    CGFloat X(float a) const { return mRect.origin.x + mRect.size.width * a / mScale; }
-    CGFloat Y(float b) const { return mRect.origin.y + mRect.size.height * b / mScale; }
-
-    CGContextRef mContext;
-    CGRect mRect;
-    float mScale;
-};
-
-void DrawGlyph(CGContextRef context, const CGRect& bounds, DueFlag flag) {
-    GlyphPath path(context, CGRectInset(bounds, 1, 1), 32.0f);
-    switch (flag) {
-    case kDueFlagSkipped: // a curved arrow over the occurrence
-        path.Move(0, 16);
-        path.Curve(3, 13, 9, 7, 15, 7);
-        path.Curve(23, 7, 26, 9, 29, 14);
-        path.Line(29, 6);
-        path.Line(32, 6);
-        path.Line(32, 20);
-        path.Line(18, 20);
-        path.Line(18, 17);
-        path.Line(26, 17);
-        path.Curve(22, 13, 19, 12, 15, 12);
-        path.Curve(11, 12, 6, 16, 3, 19);
-        path.Close();
-        path.Fill(0.4f);
-        break;
-    case kDueFlagCaughtUp: // three chevrons
-        for (float x : {0.0f, 10.0f, 20.0f}) {
-            path.Move(x + 2, 10);
-            path.Line(x + 4, 8);
-            path.Line(x + 12, 16);
-            path.Line(x + 4, 24);
-            path.Line(x + 2, 22);
-            path.Line(x + 8, 16);
-            path.Close();
-        }
-        path.Fill(0.5f);
-        break;
-    case kDueFlagPostponed: // an arrow to a bar
-        path.Move(0, 14);
-        path.Line(20, 14);
-        path.Line(15, 9);
-        path.Line(18, 6);
-        path.Line(28, 16);
-        path.Line(18, 26);
-        path.Line(15, 23);
-        path.Line(20, 18);
-        path.Line(0, 18);
-        path.Close();
-        path.Move(30, 6);
-        path.Line(32, 6);
-        path.Line(32, 26);
-        path.Line(30, 26);
-        path.Close();
-        path.Fill(0.4f);
-        break;
-    default:
-        break;
-    }
-}
-
-// The largest square centred in the rectangle, on whole points.
-CGRect SquareIn(const CGRect& bounds) {
-    const CGFloat side = std::floor(std::min(bounds.size.width, bounds.size.height));
-    return CGRectMake(std::floor(bounds.origin.x + (bounds.size.width - side) / 2),
-                      std::floor(bounds.origin.y + (bounds.size.height - side) / 2), side, side);
-}
-
-void DrawCheckMark(CGContextRef context, const CGRect& bounds) {
-    CGRect mark = CGRectOffset(CGRectInset(bounds, 3, 3), 1, -1);
-    GlyphPath path(context, mark, 16.0f);
-    path.Move(7, 16);
-    path.Curve(7, 16, 0, 14, 0, 9);
-    path.Curve(0, 4, 6, 10, 6, 10);
-    path.Line(21, -3);
-    path.Close();
-    path.Fill(0.8f);
-}
 } // namespace
 
 const EventTypeSpec WishList::kEventTypes[2] = {
@@ -238,27 +105,22 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , Printable(document, parent.GetControlWindowRef())
     , mDocument(document)
     , mLocator(0)
-    , mTextField(*this, document.GetDataSet().GetActionQueue(),
-                 MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
-                 MWUserPrefs::Get(), kFieldOptions, 0, 0)
+    , mNameEditor(*this, document)
     , mScrollBar(&scrollBar)
-    , mDueDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
-    , mCompletionDateFont(kThemeSmallEmphasizedSystemFont, kThemeTextColorBlack)
-    , mConflictIcon('macs', 'caut')
-    , mNotesIcon('macs', 'docu')
     , mRedrawTimer(fastdelegate::FastDelegate0<void>(this, &WishList::RedrawTimerFired))
     , mListEventTypes(*this, 2, kEventTypes)
     , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
+    , mRowPainter(*this)
     , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
                   [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
 
-WishList::WishList(MacFramework::Control& parent, MerrowDocument& document, WishCursor* cursor,
-                   MacFramework::ScrollBar& scrollBar)
+WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
+                   std::unique_ptr<WishCursor> cursor, MacFramework::ScrollBar& scrollBar)
     : WishList(parent, document, scrollBar, kListFeatures) {
-    FinishConstruction(cursor);
+    FinishConstruction(std::move(cursor));
 }
 
 void WishList::Initialize() {
@@ -271,23 +133,22 @@ void WishList::Initialize() {
     mCheckBoxHeight = kCheckBoxHeight;
     mRowHeight = std::max(mCheckBoxHeight, MeasureName(String::Constant("|"), 10000.0f));
     mScrollBar->SetTarget(*this);
-    mTextField.Hide();
+    GetTextField().Hide();
 }
 
-void WishList::FinishConstruction(WishCursor* cursor) {
-    mCursor = cursor;
+void WishList::FinishConstruction(std::unique_ptr<WishCursor> cursor) {
+    mCursor = std::move(cursor);
     if (mCursor != nullptr) {
         mCursorRegistration = GetContext().RegisterListCursor(*mCursor);
     }
-    static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor);
+    static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(mCursor.get());
 }
 
 WishList::~WishList() {
     // The cursor goes first; its monitor part must not leave it afterwards.
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
     mCursorRegistration.Reset();
-    delete mCursor;
-    mCursor = nullptr;
+    mCursor.reset();
     mLifetime.reset();
 }
 
@@ -369,7 +230,7 @@ ControlPartCode WishList::GetPartCodeAtLocation(Point) {
 // ---- Rows ----
 
 std::int32_t WishList::MeasureName(const String& name, float width) {
-    return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name, width));
+    return static_cast<std::int32_t>(GetTextField().ComputePhantomTextHeight(name, width));
 }
 
 bool WishList::IsOnShownPage() const {
@@ -411,12 +272,12 @@ void WishList::PositionNow() {
             CGRect name = kEmptyRect;
             GetWidgetBounds(wish, row, kName, name);
             std::int32_t height;
-            if (wish == mEditingWish && FieldHasFocus()) {
+            if (wish == mNameEditor.GetEditingWish() && FieldHasFocus()) {
                 // The live text, measured as it is typed. The field's own
                 // layout counts a line the text ends with, which a
                 // measurement of the text alone leaves out.
                 height = std::max(MeasureName(GetWishName(wish), float(name.size.width)),
-                                  mFieldTextHeight);
+                                  mNameEditor.GetTextHeight());
             } else {
                 height =
                     mRowHeights.Height(wish.GetWishID(), wish->GetName(), float(name.size.width));
@@ -610,19 +471,19 @@ bool WishList::MakeWishVisible(Wish wish) {
 
 // ---- Cursor, font, columns, timers ----
 
-void WishList::ReplaceCursor(WishCursor* cursor) {
+void WishList::ReplaceCursor(std::unique_ptr<WishCursor> cursor) {
     static_cast<Monitor&>(static_cast<WishCursorMonitor&>(*this)).MonitorChannel(nullptr);
     mCursorRegistration.Reset();
-    delete mCursor;
-    FinishConstruction(cursor);
+    mCursor.reset();
+    FinishConstruction(std::move(cursor));
     CursorChanged();
 }
 
 void WishList::SetTextFontStyle(const MacFramework::TextFontStyle& style) {
-    mTextField.SetTextFontStyle(style);
+    GetTextField().SetTextFontStyle(style);
     mNameStyle = style;
     mRowHeights.Clear();
-    mTextColor = style.GetColor();
+    mRowPainter.SetTextColor(style.GetColor());
     PositionWishes();
     PositionTextField();
     if (const Wish selected = GetContext().GetSelectedWish()) {
@@ -646,8 +507,9 @@ void WishList::DisplayDueDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
-    mDueDateWidth = mDueDateFont.TextWidth(sample) + 2;
-    mDueDateHeight = mDueDateFont.GetQDAscent() + mDueDateFont.GetQDDescent() + 2;
+    mDueDateWidth = mRowPainter.GetDueDateFont().TextWidth(sample) + 2;
+    mDueDateHeight = mRowPainter.GetDueDateFont().GetQDAscent() +
+                     mRowPainter.GetDueDateFont().GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
     mRedrawTimer.StartTimer(kEventDurationForever, 0);
 }
@@ -658,9 +520,9 @@ void WishList::DisplayCompletionDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
-    mCompletionDateWidth = mCompletionDateFont.TextWidth(sample) + 2;
-    mCompletionDateHeight =
-        mCompletionDateFont.GetQDAscent() + mCompletionDateFont.GetQDDescent() + 2;
+    mCompletionDateWidth = mRowPainter.GetCompletionDateFont().TextWidth(sample) + 2;
+    mCompletionDateHeight = mRowPainter.GetCompletionDateFont().GetQDAscent() +
+                            mRowPainter.GetCompletionDateFont().GetQDDescent() + 2;
     mCompletionDateOffset = (mRowHeight - mCompletionDateHeight + 1) / 2;
 }
 
@@ -705,8 +567,8 @@ void WishList::ChangedWishName(Wish wish) {
         return;
     }
     if (wish == GetContext().GetSelectedWish() && FieldHasFocus() &&
-        !CFEqual(mTextField.GetText(), wish->GetName())) {
-        mTextField.SetText(wish->GetName());
+        !CFEqual(GetTextField().GetText(), wish->GetName())) {
+        GetTextField().SetText(wish->GetName());
     }
     PositionWishes();
     PositionTextField();
@@ -736,14 +598,14 @@ void WishList::ChangedWishSchedule(Wish) {
 
 void WishList::SelectedWish(Wish wish) {
     InvalidateRow(wish);
-    if (HasKeyboardFocus() || mTextField.HasKeyboardFocus()) {
+    if (HasKeyboardFocus() || GetTextField().HasKeyboardFocus()) {
         MakeWishVisible(GetContext().GetSelectedWish());
     }
 }
 
 void WishList::DeselectingWish(Wish wish) {
-    TakeFocusFromField();
-    mTextField.Hide();
+    mNameEditor.TakeFocus();
+    GetTextField().Hide();
     InvalidateRow(wish);
 }
 
@@ -751,8 +613,8 @@ void WishList::SelectionChanged() {
     if (const Wish selected = GetContext().GetSelectedWish()) {
         SelectedWish(selected);
     } else {
-        TakeFocusFromField();
-        mTextField.Hide();
+        mNameEditor.TakeFocus();
+        GetTextField().Hide();
     }
     Invalidate();
 }
@@ -879,178 +741,31 @@ WishList::WidgetCode WishList::FindWidget(const CGPoint& where, WishID& id, CGRe
 
 // ---- Drawing ----
 
-RGBColor WishList::GetWishColor(const Wish& wish) const {
-    if (wish == GetContext().GetSelectedWish()) {
-        return mDocument.GetSelectedWishColor(wish);
-    }
-    return mDocument.GetWishColor(wish);
-}
-
-String WishList::FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle) {
-    std::unique_ptr<Vantrell::CFLocale::DateFormatter>& formatter =
-        mDateFormatters[dateStyle * 2 + timeStyle];
-    if (formatter == nullptr) {
-        formatter = std::make_unique<Vantrell::CFLocale::DateFormatter>(dateStyle, timeStyle);
-    }
-    return formatter->Format(t.AsAbsoluteTime());
-}
-
-String WishList::FormatDueDate(const Wish& governing, Time now) {
-    if (!governing) {
-        return String();
-    }
-    switch (governing->GetScheduleType()) {
-    case kScheduleByCalendar: {
-        RefcountedReference<AppointmentRecord> appointment;
-        const Time t = governing->GetContext().NextOccurrence(
-            governing.GetWishID(), governing->GetLastDone(), appointment);
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            if (appointment && !appointment->IsSpecificTime()) {
-                return String::Localized("today", "due text of a task due today");
-            }
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
-    case kScheduleByDueDate: {
-        const Time t = governing->GetScheduledTime();
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
-    case kScheduleRoutinely: {
-        const Time s = governing->GetScheduledTime();
-        const Minutes lead = governing->GetLeadTime();
-        if (now >= s) {
-            return String::Localized("overdue", "due text of a routine task past its time");
-        }
-        if (now >= s - lead) {
-            return String::Localized("now", "due text of a routine task within its lead time");
-        }
-        if (now >= s - Minutes(2 * lead)) {
-            return String::Localized("soon", "due text of a routine task nearing its lead time");
-        }
-        return String();
-    }
-    default:
-        return String();
-    }
-}
-
-String WishList::FormatCompletionDate(const Wish& wish, Time) {
-    if (!wish || !wish->IsDone()) {
-        return String();
-    }
-    Time t;
-    if (const auto completion = wish->GetContext().FindMostRecentCompletion(wish.GetWishID())) {
-        t = completion->GetTime();
-    }
-    if (t == Time()) {
-        t = wish->GetLastDone();
-    }
-    if (t == Time()) {
-        return String();
-    }
-    return FormatInStyles(t, 1, 1);
-}
-
 void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& bounds,
                           const Wish& wish, const Wish& governing, Time now,
                           RGBColor& /*background: the row filled it already*/) {
     Vantrell::Graphics::Scope scope(context);
     switch (code) {
     case kColorStrip:
-        SetFillColor(context, GetWishColor(wish));
-        CGContextFillRect(context, bounds);
+        mRowPainter.DrawColorStrip(context, bounds, wish);
         break;
-    case kName: {
-        Rect box;
-        box.left = short(std::lround(bounds.origin.x));
-        box.top = short(std::lround(bounds.origin.y));
-        box.right = short(std::lround(CGRectGetMaxX(bounds)));
-        box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
-        // The phantom text is drawn in the colour given: the field's own.
-        RGBColor color = mTextColor;
-        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &color, 0);
+    case kName:
+        mRowPainter.DrawName(context, bounds, wish);
         break;
-    }
     case kCheckBox:
-        if (ShowsGlyph(wish)) {
-            DrawGlyph(context, bounds, wish->GetDueFlag());
-            break;
-        }
-        {
-            // The box is square, whatever the widget's proportions: a box
-            // inset from a wide, low widget would be a flat dash.
-            const CGRect square = SquareIn(bounds);
-            CGContextSetLineWidth(context, 2);
-            CGContextSetRGBStrokeColor(context, 0, 0, 0, 0.3f);
-            CGContextStrokeRect(context, CGRectInset(square, 1, 1));
-            if (wish->IsDone()) {
-                DrawCheckMark(context, CGRectInset(square, -2, -2));
-            }
-        }
+        mRowPainter.DrawCheckBox(context, bounds, wish);
         break;
-    case kDueDate: {
-        if (!governing) {
-            break;
-        }
-        const Time s = governing->GetScheduledTime();
-        if (s == Time()) {
-            break;
-        }
-        const Minutes lead = governing->GetLeadTime();
-        const String text = FormatDueDate(governing, now);
-        if (text.empty() || IsEmpty(bounds)) {
-            break;
-        }
-        // One boundary for the wording and the colour: "soon" is green from
-        // its first minute.
-        RGBColor box;
-        if (now >= s) {
-            box = ByteColor(255, 192, 192);
-        } else if (now >= s - lead) {
-            box = ByteColor(255, 255, 128);
-        } else if (now >= s - Minutes(2 * lead)) {
-            box = ByteColor(192, 255, 192);
-        } else {
-            box = ByteColor(255, 255, 255);
-        }
-        SetFillColor(context, box);
-        CGContextFillRect(context, bounds);
-        // Theme text takes the context's fill colour.
-        SetFillColor(context, mDueDateFont.GetColor());
-        mDueDateFont.DrawTextBox(text, bounds, context, 1);
+    case kDueDate:
+        mRowPainter.DrawDueDate(context, bounds, governing, now);
         break;
-    }
     case kConflictIcon:
-        if (wish->HasAnnotation()) {
-            mConflictIcon.Draw(
-                context,
-                CGRectMake(bounds.origin.x, bounds.origin.y, mConflictIconSize, mConflictIconSize),
-                kAlignNone, kTransformNone);
-        }
+        mRowPainter.DrawConflictIcon(context, bounds, wish, mConflictIconSize);
         break;
     case kNotesIcon:
-        if (!wish->GetNotes().empty()) {
-            mNotesIcon.Draw(context, bounds, kAlignNone, kTransformNone);
-        }
+        mRowPainter.DrawNotesIcon(context, bounds, wish);
         break;
     case kCompletionDate:
-        if (IsDisplayingCompletionDates() && wish->IsDone()) {
-            const String text = FormatCompletionDate(wish, now);
-            if (!text.empty()) {
-                SetFillColor(context, mCompletionDateFont.GetColor());
-                mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
-            }
-        }
+        mRowPainter.DrawCompletionDate(context, bounds, wish, now);
         break;
     default:
         break;
@@ -1059,39 +774,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
 
 void WishList::DrawWish(CGContextRef context, const Wish& wish, const CGRect& row,
                         const CGRect& clip, const Wish& governing, Time now, bool dragImage) {
-    const bool selected = wish == GetContext().GetSelectedWish();
-    RGBColor background =
-        selected && !dragImage ? RGBColor(mDocument.GetWishColor(wish)) : ByteColor(255, 255, 255);
-    {
-        Vantrell::Graphics::Scope scope(context);
-        SetFillColor(context, background);
-        CGContextFillRect(context, row);
-    }
-    const bool fieldCoversName = selected && IsControlVisible(mTextField.GetControlRef()) &&
-                                 !MacFramework::PrintDialog::mIsPrinting;
-    for (short code = kColorStrip; code <= kSubclassWidget2; ++code) {
-        if (code == kColorStrip && dragImage) {
-            continue;
-        }
-        if (code == kName && fieldCoversName) {
-            continue;
-        }
-        CGRect widget = kEmptyRect;
-        if (GetWidgetBounds(wish, row, WidgetCode(code), widget) &&
-            CGRectIntersectsRect(widget, clip)) {
-            DrawWidget(context, WidgetCode(code), widget, wish, governing, now, background);
-        }
-    }
-    if (const auto& appointment = GetContext().GetSelection().GetAppointment()) {
-        if (appointment->GetWishID() == wish.GetWishID()) {
-            Vantrell::Graphics::Scope scope(context);
-            const RGBColor frame = mDocument.GetWishColor(wish);
-            CGContextSetRGBStrokeColor(context, frame.red / 65535.0f, frame.green / 65535.0f,
-                                       frame.blue / 65535.0f, 1.0f);
-            CGContextSetLineWidth(context, 1);
-            CGContextStrokeRect(context, CGRectInset(row, 0.5, 0.5));
-        }
-    }
+    mRowPainter.DrawRow(context, wish, row, clip, governing, now, dragImage);
 }
 
 void WishList::DrawCustomControl(const CGRect& bounds, CGContextRef context, short,
@@ -1171,12 +854,12 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
         }
         SelectAndShowField(wish);
         UpdateNow();
-        mTextField.SendControlTrackEvent(GetControlRef(), where, modifiers);
-        mTextField.RecordInitialStateForUndo();
+        GetTextField().SendControlTrackEvent(GetControlRef(), where, modifiers);
+        GetTextField().RecordInitialStateForUndo();
         break;
     }
     case kCheckBox:
-        if (ShowsGlyph(wish)) {
+        if (WishRowPainter::ShowsGlyph(wish)) {
             break;
         }
         GrabKeyboardFocus();
@@ -1224,17 +907,6 @@ OSStatus WishList::TrackMouse(const CGPoint& where, UInt32 modifiers) {
 
 // ---- Editing ----
 
-bool WishList::FieldHasFocus() const {
-    return mTextField.HasKeyboardFocus();
-}
-
-String WishList::GetWishName(const Wish& wish) {
-    if (FieldHasFocus() && wish == GetContext().GetSelectedWish()) {
-        return mTextField.GetText();
-    }
-    return wish->GetName();
-}
-
 void WishList::PositionTextField() {
     if (mPositionsPending) {
         return; // placed when the rows are laid out
@@ -1250,132 +922,28 @@ void WishList::PositionTextField() {
     CGRect name = kEmptyRect;
     GetWidgetBounds(selected, row, kName, name);
     if (!IsEmpty(name)) {
-        mTextField.SetBounds(name);
+        GetTextField().SetBounds(name);
         // The row holds the whole name: a field that scrolled to its caret
         // while it was a line short shows its first line again.
-        HIViewSetBoundsOrigin(mTextField.GetControlRef(), 0, 0);
-    }
-}
-
-void WishList::ShowField(const Wish& wish) {
-    mEditingWish = wish;
-    mFieldTextHeight = 0;
-    mTextField.Hide();
-    mTextField.SetBackgroundColor(ByteColor(255, 255, 255));
-    mTextField.SetText(wish->GetName());
-    PositionTextField();
-    mTextField.SelectAll();
-    mTextField.Show();
-    if (HasKeyboardFocus()) {
-        mTextField.GrabKeyboardFocus();
-    }
-    InvalidateRow(wish);
-    UpdateNow();
-    mTextField.RecordInitialStateForUndo();
-}
-
-void WishList::SelectAndShowField(const Wish& wish) {
-    mTextField.GrabKeyboardFocus();
-    GetContext().Select(wish);
-    ShowField(wish);
-}
-
-void WishList::HideField() {
-    if (!mEditingWish) {
-        return;
-    }
-    if (FieldHasFocus()) {
-        CommitTyping();
-        GetContext().GetActionQueue().FinishPendingAction(nullptr);
-        TakeFocusFromField();
-    }
-    mTextField.Hide();
-    InvalidateRow(mEditingWish);
-    mEditingWish = Wish();
-}
-
-void WishList::SelectAndHideField(const Wish& wish) {
-    GrabKeyboardFocus();
-    GetContext().Select(wish);
-    HideField();
-}
-
-void WishList::TakeFocusFromField() {
-    if (!FieldHasFocus()) {
-        return;
-    }
-    mChangingFocus = true;
-    GrabKeyboardFocus();
-    mChangingFocus = false;
-}
-
-// The pending actions of the name field: its typing, cut, paste and clear.
-class WishList::FieldEditFilter : public ActionFilter {
-public:
-    explicit FieldEditFilter(MacFramework::TextView& field)
-        : mField(field) {}
-    bool operator()(Action* action) const override {
-        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
-        return edit != nullptr && edit->GetView() == &mField;
-    }
-
-private:
-    MacFramework::TextView& mField;
-};
-
-void WishList::CommitTyping() {
-    ActionQueue& queue = GetContext().GetActionQueue();
-    const FieldEditFilter filter(mTextField);
-    if (filter(queue.GetPendingAction())) {
-        FinishAction(queue, mTextField, filter);
+        HIViewSetBoundsOrigin(GetTextField().GetControlRef(), 0, 0);
     }
 }
 
 void WishList::FinishAction(ActionQueue& queue, MacFramework::Control& control,
                             const ActionFilter& filter) {
-    const Wish selected = GetContext().GetSelectedWish();
-    if (&control == &mTextField && selected) {
-        // The field shows the task's own name until typed into: nothing to
-        // change then, and the typing simply goes.
-        if (CFEqual(mTextField.GetText(), selected->GetName())) {
-            queue.RemovePendingAction(filter);
-            return;
-        }
-        queue.ReplacePendingAction(
-            String::Localized("Change Name", "undo name of a task's name typed in a list"),
-            std::make_unique<SetWishNameAction>(selected, mTextField.GetText()), filter);
-        return;
+    if (!mNameEditor.FinishAction(queue, control, filter)) {
+        CustomHIView::FinishAction(queue, control, filter);
     }
-    CustomHIView::FinishAction(queue, control, filter);
 }
 
 void WishList::CommitFieldChanges(MacFramework::Control* control) {
-    const Wish selected = GetContext().GetSelectedWish();
-    if (control == &mTextField && selected && IsControlVisible(mTextField.GetControlRef())) {
-        const String text = mTextField.GetText();
-        if (!CFEqual(text, selected->GetName())) {
-            GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
-        }
-    }
+    mNameEditor.CommitFieldChanges(control);
     CustomHIView::CommitFieldChanges(control);
 }
 
 void WishList::LostKeyboardFocus(MacFramework::Control* control) {
     CustomHIView::LostKeyboardFocus(control);
-    if (control != &mTextField || mChangingFocus) {
-        return;
-    }
-    // The edit ends with the focus: what was typed becomes the name.
-    CommitTyping();
-    // The field is hidden once the focus change has finished: the main
-    // window answers the event by hiding it.
-    WindowRef window = GetControlWindowRef();
-    if (window == nullptr) {
-        return;
-    }
-    MacFramework::CarbonEvent hide(HideControlHandler::kEventClass, HideControlHandler::kEventKind);
-    hide.AddParameter(kEventParamDirectObject, mTextField.GetControlRef());
-    hide.Post(GetWindowEventTarget(window), kEventPriorityHigh);
+    mNameEditor.LostFocus(control);
 }
 
 void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& destination) {
@@ -1384,17 +952,17 @@ void WishList::DestinationRectChanged(MacFramework::Control*, const CGRect& dest
         return;
     }
     CGRect row = GetWishBounds(selected.GetWishID());
-    mFieldTextHeight = static_cast<std::int32_t>(destination.size.height);
+    mNameEditor.SetTextHeight(static_cast<std::int32_t>(destination.size.height));
     if (std::lround(row.size.height) !=
         std::max<long>(std::lround(destination.size.height), mRowHeight)) {
-        if (selected == mEditingWish && FieldHasFocus() && !IsEmpty(row)) {
+        if (selected == mNameEditor.GetEditingWish() && FieldHasFocus() && !IsEmpty(row)) {
             // Typing changed only this row: the rows below move, nothing
             // else needs measuring.
             CGRect name = kEmptyRect;
             GetWidgetBounds(selected, row, kName, name);
             const std::int32_t height =
                 std::max({MeasureName(GetWishName(selected), float(name.size.width)),
-                          mFieldTextHeight, mRowHeight});
+                          mNameEditor.GetTextHeight(), mRowHeight});
             ResizeRow(selected.GetWishID(), height);
         } else {
             PositionWishes();
@@ -1426,30 +994,13 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
     if (!CustomHIView::FilterKey(target, keys, modifiers)) {
         return false;
     }
+    if (&target == &GetTextField()) {
+        mNameEditor.FilterKeys(keys, modifiers);
+        return !keys.empty();
+    }
     const Wish selected = GetContext().GetSelectedWish();
     std::u16string left;
     for (char16_t key : keys) {
-        if (&target == &mTextField) {
-            if (key == kTabKey) {
-                // Tab means nothing in the list: it ends the edit as Return
-                // does and the keys stay in the list, so that the Task
-                // menu goes on acting on it.
-                if (FieldHasFocus()) {
-                    HideField();
-                }
-            } else if (key != kReturnKey && key != kEnterKey) {
-                left.push_back(key);
-            } else if ((modifiers & kAnyShift) != 0) {
-                NewTask();
-            } else if ((modifiers & kLineBreakModifiers) != 0) {
-                // A line break in the name.
-                modifiers &= ~kLineBreakModifiers;
-                left.push_back(kReturnKey);
-            } else if (FieldHasFocus()) {
-                HideField();
-            }
-            continue;
-        }
         switch (key) {
         case kReturnKey:
         case kEnterKey:
@@ -1492,7 +1043,7 @@ void WishList::NewWish(int levelOffset) {
     DesktopContext& context = GetContext();
     // The name being typed becomes its own step before the new task.
     if (FieldHasFocus()) {
-        CommitTyping();
+        mNameEditor.CommitTyping();
     }
     context.Perform(String::Localized("New task", "name of new task"),
                     std::make_unique<NewWishAction>(
@@ -1501,7 +1052,7 @@ void WishList::NewWish(int levelOffset) {
     const Wish created = context.GetSelectedWish();
     if (created && MakeWishVisible(created)) {
         ShowField(created);
-        mTextField.GrabKeyboardFocus();
+        GetTextField().GrabKeyboardFocus();
     }
 }
 

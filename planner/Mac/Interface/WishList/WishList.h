@@ -4,9 +4,10 @@
 // (colour strip, check box, name, due or completion date, conflict icon,
 // notes icon) whose rectangles come from one virtual call, so a subclass's
 // indentation and extra widgets apply alike to layout, drawing, hit testing
-// and printing. The name is edited in place in a text field laid over the
-// row; rows grow to fit names that wrap, and the row being edited follows the
-// field's live text.
+// and printing; its WishRowPainter draws the rows. The name is edited in
+// place in a text field laid over the row (its WishNameEditor); rows grow to
+// fit names that wrap, and the row being edited follows the field's live
+// text.
 #pragma once
 
 #include "Engine/Context.h"
@@ -19,13 +20,13 @@
 #include "Interface/Controls/CustomHIView.h"
 #include "Interface/Controls/ObjectLocator.h"
 #include "Interface/Controls/Scrollable.h"
-#include "Interface/Controls/TextView.h"
 #include "Interface/Documents/Printable.h"
-#include "Interface/Drawing/Icon.h"
 #include "Interface/Events/Timer.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 #include "Mac/Interface/WishList/RowHeightCache.h"
+#include "Mac/Interface/WishList/WishNameEditor.h"
+#include "Mac/Interface/WishList/WishRowPainter.h"
 #include "Mac/Sources/MerrowDocumentMonitor.h"
 #include "Platform/Action.h"
 #include "Platform/String.h"
@@ -40,10 +41,6 @@ class DesktopContext;
 class MerrowDocument;
 class MainWindowServices;
 class WishCursor;
-
-namespace Vantrell::CFLocale {
-class DateFormatter;
-}
 
 namespace MacFramework {
 class Paginator;
@@ -101,8 +98,8 @@ public:
     WishList(MacFramework::Control& parent, MerrowDocument& document,
              MacFramework::ScrollBar& scrollBar, UInt32 features);
     // For direct use; the list owns the cursor (not null).
-    WishList(MacFramework::Control& parent, MerrowDocument& document, WishCursor* cursor,
-             MacFramework::ScrollBar& scrollBar);
+    WishList(MacFramework::Control& parent, MerrowDocument& document,
+             std::unique_ptr<WishCursor> cursor, MacFramework::ScrollBar& scrollBar);
     ~WishList() override;
 
     // ---- View ----
@@ -139,7 +136,7 @@ public:
     // Axis 1 is vertical; the horizontal axis is ignored.
     void MouseWheelMoved(UInt16 axis, SInt32 delta) override;
     // Takes ownership of the cursor (not null) and lays the rows out again.
-    virtual void ReplaceCursor(WishCursor* cursor);
+    virtual void ReplaceCursor(std::unique_ptr<WishCursor> cursor);
     void SelectedWish(Wish wish) override;
     void DeselectingWish(Wish wish) override;
     void SelectionChanged() override;
@@ -208,13 +205,10 @@ public:
 
     void DrawWish(CGContextRef context, const Wish& wish, const CGRect& row, const CGRect& clip,
                   const Wish& governing, Time now, bool dragImage);
-    MacFramework::String FormatDueDate(const Wish& governing, Time now);
-    MacFramework::String FormatCompletionDate(const Wish& wish, Time now);
-    // The time in the date and time styles (0 none, 1 short), through a
-    // formatter the list keeps: making one for each row drawn costs more
-    // than the rest of the row.
-    MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
-    RGBColor GetWishColor(const Wish& wish) const;
+    // Redraws the task's row, when it has one.
+    void InvalidateRow(const Wish& wish);
+    // What draws the rows: the due texts and the tasks' colours too.
+    WishRowPainter& GetRowPainter() { return mRowPainter; }
 
     // ---- Editing and commands ----
 
@@ -222,28 +216,31 @@ public:
     void NewSubtask();
     void SelectNextWish();
     void SelectPreviousWish();
-    void ShowField(const Wish& wish);
-    void HideField();
-    void SelectAndShowField(const Wish& wish);
-    void SelectAndHideField(const Wish& wish);
+    // The name's editing, done by the list's name editor.
+    void ShowField(const Wish& wish) { mNameEditor.Show(wish); }
+    void HideField() { mNameEditor.Hide(); }
+    void SelectAndShowField(const Wish& wish) { mNameEditor.SelectAndShow(wish); }
+    void SelectAndHideField(const Wish& wish) { mNameEditor.SelectAndHide(wish); }
+    // Lays the name field over the selected task's name.
     void PositionTextField();
     // The field's live text while the selected task is edited, else the
     // task's name.
-    MacFramework::String GetWishName(const Wish& wish);
+    MacFramework::String GetWishName(const Wish& wish) { return mNameEditor.GetWishName(wish); }
 
     // ---- Access ----
 
     MerrowDocument& GetDocument() const { return mDocument; }
     // The document's data set: the tasks, the selection and the undo queue.
     DesktopContext& GetContext() const;
-    WishCursor* GetCursor() const { return mCursor; }
+    WishCursor* GetCursor() const { return mCursor.get(); }
     // The window that shows a task's schedule or notes when the due date or
     // the notes icon is clicked; set once by the panel that holds the list.
     // Without one those clicks only select.
     void SetMainWindowServices(MainWindowServices* window) { mWindow = window; }
-    MacFramework::TextView& GetTextField() { return mTextField; }
+    MacFramework::TextView& GetTextField() { return mNameEditor.GetField(); }
+    WishNameEditor& GetNameEditor() { return mNameEditor; }
     MacFramework::ScrollBar& GetScrollBar() const { return *mScrollBar; }
-    const Wish& GetEditingWish() const { return mEditingWish; }
+    const Wish& GetEditingWish() const { return mNameEditor.GetEditingWish(); }
     const Wish& GetReconcileWish() const { return mReconcileWish; }
     bool IsDisplayingDueDates() const { return mDueDateWidth != 0; }
     bool IsDisplayingCompletionDates() const { return mCompletionDateWidth != 0; }
@@ -259,7 +256,7 @@ public:
 
 protected:
     // Stores the cursor (the list owns it) and observes it; no layout yet.
-    void FinishConstruction(WishCursor* cursor);
+    void FinishConstruction(std::unique_ptr<WishCursor> cursor);
     // Whether the list and every view above it are shown (the window aside).
     bool IsOnShownPage() const;
     void EnsurePositioned();
@@ -268,55 +265,41 @@ protected:
     // first, then each partner holding an annotation.
     void BeginReconciliation(const Wish& wish, const std::vector<ContextID>& versions);
     // Whether the name editor has the keyboard focus.
-    bool FieldHasFocus() const;
+    bool FieldHasFocus() const { return mNameEditor.HasFocus(); }
 
     MerrowDocument& mDocument;
-    WishCursor* mCursor = nullptr;
+    std::unique_ptr<WishCursor> mCursor;
     // The cursor on its data set's list, for a synchronisation to hold back.
     Context::ListCursorRegistration mCursorRegistration;
     ObjectLocator<WishID> mLocator;
-    MacFramework::TextView mTextField;
+    WishNameEditor mNameEditor;
     std::int32_t mScrollOffset = 0;
     std::int32_t mCheckBoxWidth = 16;
     std::int32_t mCheckBoxHeight = 12;
     std::int32_t mWidgetGap = 4;
     std::int32_t mRowHeight = 0;
     MacFramework::ScrollBar* mScrollBar;
-    Wish mEditingWish;
-    bool mChangingFocus = false;
     bool mSuppressReveal = false;
     std::int32_t mDueDateWidth = 0;
     std::int32_t mDueDateHeight = 0;
     std::int32_t mDueDateOffset = 0;
-    MacFramework::TextFontStyle mDueDateFont;
     std::int32_t mCompletionDateWidth = 0;
     std::int32_t mCompletionDateHeight = 0;
     std::int32_t mCompletionDateOffset = 0;
-    MacFramework::TextFontStyle mCompletionDateFont;
     std::int32_t mConflictIconSize = 16;
-    MacFramework::Icon mConflictIcon;
     Wish mReconcileWish;
     std::int16_t mNotesIconSize = 16;
-    MacFramework::Icon mNotesIcon;
     MacFramework::Timer mRedrawTimer;
 
 private:
-    class FieldEditFilter;
-
     void Initialize();
     void RedrawTimerFired();
     // The text field's height for the text wrapped at the width.
     std::int32_t MeasureName(const MacFramework::String& name, float width);
     void InvalidateWidget(const Wish& wish, WidgetCode code);
-    void InvalidateRow(const Wish& wish);
-    // Takes the focus back from the text field without the field's own
-    // hiding on focus loss.
-    void TakeFocusFromField();
     void DeleteSelectedWish();
     // Gives one row a new height and moves the rows below it.
     void ResizeRow(WishID id, std::int32_t height);
-    // Turns the name field's pending typing into one "Change Name" step.
-    void CommitTyping();
     void NewWish(int levelOffset);
     void CheckOff(const Wish& wish);
     // Whether the cursor has a task after (or before) the selected one.
@@ -327,20 +310,15 @@ private:
     double mRedrawDelay = -1.0;
     // The field's font, which names are measured and drawn in.
     MacFramework::TextFontStyle mNameStyle;
+    WishRowPainter mRowPainter;
     RowHeightCache mRowHeights;
-    // The colour names are drawn in: the field's font's.
-    RGBColor mTextColor{0, 0, 0};
     // The rows of the last layout.
     std::size_t mRowCount = 0;
-    // The height of the field's text while a name is edited.
-    std::int32_t mFieldTextHeight = 0;
     // The rows need laying out (changed while the list was not shown).
     bool mPositionsPending = false;
     // The width the rows were last laid out at: heights depend on it only.
     float mPositionedWidth = -1.0f;
     // A task to scroll into view once the list is shown.
     WishID mRevealPending = 0;
-    // The formatters of FormatInStyles, by date style * 2 + time style.
-    std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
     std::shared_ptr<WishList*> mLifetime;
 };

@@ -84,7 +84,7 @@ TEST_F(UICheckBoxActionTest, ARedoAfterTheListWentRunsNothing) {
     DesktopContext& context = f.mDocument->GetDataSet();
     {
         WishList other(f.mWindow->GetRootControl(), *f.mDocument,
-                       new TestSupport::ExistingWishCursor(context), *f.mBar);
+                       std::make_unique<TestSupport::ExistingWishCursor>(context), *f.mBar);
         context.Perform(MacFramework::String::UTF8("Check Box"),
                         std::make_unique<WishList::UICheckBoxAction>(context, a, other));
         EXPECT_EQ(Calls(), Call(a));

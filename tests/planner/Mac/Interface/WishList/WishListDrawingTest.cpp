@@ -223,7 +223,7 @@ TEST(WishListDrawing, DueTextsAndColoursFollowTheClock) {
     };
     for (const Case& c : routineCases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(f.mList->FormatDueDate(routine, c.now).to_utf8(), c.text);
+        EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(routine, c.now).to_utf8(), c.text);
         const std::string row = DrawRow(f, routine, c.now);
         if (c.box != nullptr) {
             EXPECT_TRUE(Has(row, std::string("fill nonzero ") + c.box)) << row;
@@ -236,22 +236,23 @@ TEST(WishListDrawing, DueTextsAndColoursFollowTheClock) {
     const Wish dated = f["Dated"];
     dated->SetWishScheduleType(kScheduleByDueDate);
     dated->SetWishScheduledTime(kTen + Minutes(300));
-    EXPECT_EQ(f.mList->FormatDueDate(dated, kTen).to_utf8(),
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(dated, kTen).to_utf8(),
               MacFramework::FormatTime(kTen + Minutes(300), false).to_utf8())
         << "due today: its time";
     dated->SetWishScheduledTime(kTen + Minutes(1440));
-    EXPECT_EQ(f.mList->FormatDueDate(dated, kTen).to_utf8(),
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(dated, kTen).to_utf8(),
               MacFramework::FormatDate(kTen + Minutes(1440), 1, 0).to_utf8())
         << "due another day: its date";
 
     const Wish cal = f["Cal"];
     data.Perform(std::make_unique<CreateAppointmentAction>(data, cal, kTen + Minutes(60), false));
-    EXPECT_EQ(f.mList->FormatDueDate(cal, kTen).to_utf8(), "today") << "no specific time";
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(cal, kTen).to_utf8(), "today")
+        << "no specific time";
     const Wish timed = f["Plain"];
     data.Perform(std::make_unique<CreateAppointmentAction>(data, timed, kTen + Minutes(90), true));
-    EXPECT_EQ(f.mList->FormatDueDate(timed, kTen).to_utf8(),
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(timed, kTen).to_utf8(),
               MacFramework::FormatTime(kTen + Minutes(90), false).to_utf8());
-    EXPECT_EQ(f.mList->FormatDueDate(Wish(), kTen).to_utf8(), "");
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(Wish(), kTen).to_utf8(), "");
 }
 
 TEST(WishListDrawing, TheListRedrawsItselfWhenADueTextChanges) {

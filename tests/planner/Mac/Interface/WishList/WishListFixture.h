@@ -77,8 +77,8 @@ public:
         , mWindow(new TestMainWindow(mDocument, &mWindowGone)) {
         mBar = &mWindow->AddView<MacFramework::ScrollBar>(nullptr);
         mBar->SetBounds(CGRectMake(kWidth, 0, 15, kHeight));
-        mList = &mWindow->AddView<WishList>(*mDocument,
-                                            new ExistingWishCursor(mDocument->GetDataSet()), *mBar);
+        mList = &mWindow->AddView<WishList>(
+            *mDocument, std::make_unique<ExistingWishCursor>(mDocument->GetDataSet()), *mBar);
         mList->SetMainWindowServices(mWindow);
         if (dueDates) {
             mList->DisplayDueDates(true);

@@ -70,7 +70,7 @@ TEST(WishListPicture, TheSampleDocumentsRowsDueTextsAndGlyphs) {
     // colours): one task in each state.
     const char* texts[][2] = {{"Soon", "soon"}, {"Now", "now"}, {"Overdue", "overdue"}};
     for (const auto& text : texts) {
-        EXPECT_EQ(f.mList->FormatDueDate(f[text[0]], kTen).to_utf8(), text[1]);
+        EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(f[text[0]], kTen).to_utf8(), text[1]);
     }
 }
 

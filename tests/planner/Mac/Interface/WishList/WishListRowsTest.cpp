@@ -216,8 +216,9 @@ public:
 struct SecondList {
     explicit SecondList(WishListFixture& f)
         : mBar(f.mWindow->GetRootControl(), nullptr)
-        , mList(std::make_unique<QuietList>(f.mWindow->GetRootControl(), *f.mDocument,
-                                            new TestSupport::ExistingWishCursor(f.Data()), mBar)) {
+        , mList(std::make_unique<QuietList>(
+              f.mWindow->GetRootControl(), *f.mDocument,
+              std::make_unique<TestSupport::ExistingWishCursor>(f.Data()), mBar)) {
         mList->SetBounds(CGRectMake(0, 0, 300, 200));
         mList->SetHorizontalFrame(0, 300);
         mList->SetVerticalFrame(0, 200);

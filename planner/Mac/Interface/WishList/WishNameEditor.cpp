@@ -1,0 +1,203 @@
+#include "Mac/Interface/WishList/WishNameEditor.h"
+
+#include "Engine/SetWishPropertyAction.h"
+#include "Engine/WishRecord.h"
+#include "Interface/Drawing/Graphics.h"
+#include "Interface/Events/CarbonEvent.h"
+#include "Mac/Interface/WishList/WishList.h"
+#include "Mac/Sources/HideControlHandler.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionFilter.h"
+#include "Platform/ActionQueue.h"
+#include "storage/DesktopContext.h"
+#include "storage/MWUserPrefs.h"
+
+#include <Carbon/HITheme.h>
+
+#include <memory>
+
+using MacFramework::String;
+
+namespace {
+
+// Tab moves the focus out of the name field. The field has no fixed number
+// of lines (0): a name may hold line breaks, and the list sizes the field.
+constexpr UInt32 kFieldOptions = 8;
+
+constexpr UInt32 kShiftKey = 0x200;
+constexpr UInt32 kOptionKey = 0x800;
+constexpr UInt32 kControlKey = 0x1000;
+constexpr UInt32 kRightShiftKey = 0x2000;
+constexpr UInt32 kRightOptionKey = 0x4000;
+constexpr UInt32 kRightControlKey = 0x8000;
+constexpr UInt32 kAnyShift = kShiftKey | kRightShiftKey;
+constexpr UInt32 kLineBreakModifiers =
+    kOptionKey | kControlKey | kRightOptionKey | kRightControlKey;
+
+constexpr char16_t kEnterKey = 3;
+constexpr char16_t kTabKey = 9;
+constexpr char16_t kReturnKey = 13;
+
+} // namespace
+
+// The pending actions of the name field: its typing, cut, paste and clear.
+class WishNameEditor::EditFilter : public ActionFilter {
+public:
+    explicit EditFilter(MacFramework::TextView& field)
+        : mField(field) {}
+    bool operator()(Action* action) const override {
+        auto* edit = dynamic_cast<MacFramework::TextView::TextViewAction*>(action);
+        return edit != nullptr && edit->GetView() == &mField;
+    }
+
+private:
+    MacFramework::TextView& mField;
+};
+
+WishNameEditor::WishNameEditor(WishList& list, MerrowDocument& document)
+    : mList(list)
+    , mField(list, document.GetDataSet().GetActionQueue(),
+             MacFramework::TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
+             MWUserPrefs::Get(), kFieldOptions, 0, 0) {}
+
+bool WishNameEditor::HasFocus() const {
+    return mField.HasKeyboardFocus();
+}
+
+String WishNameEditor::GetWishName(const Wish& wish) {
+    if (HasFocus() && wish == mList.GetContext().GetSelectedWish()) {
+        return mField.GetText();
+    }
+    return wish->GetName();
+}
+
+void WishNameEditor::Show(const Wish& wish) {
+    mEditingWish = wish;
+    mTextHeight = 0;
+    mField.Hide();
+    mField.SetBackgroundColor(Vantrell::Graphics::Color(255, 255, 255));
+    mField.SetText(wish->GetName());
+    mList.PositionTextField();
+    mField.SelectAll();
+    mField.Show();
+    if (mList.HasKeyboardFocus()) {
+        mField.GrabKeyboardFocus();
+    }
+    mList.InvalidateRow(wish);
+    mList.UpdateNow();
+    mField.RecordInitialStateForUndo();
+}
+
+void WishNameEditor::SelectAndShow(const Wish& wish) {
+    mField.GrabKeyboardFocus();
+    mList.GetContext().Select(wish);
+    Show(wish);
+}
+
+void WishNameEditor::Hide() {
+    if (!mEditingWish) {
+        return;
+    }
+    if (HasFocus()) {
+        CommitTyping();
+        mList.GetContext().GetActionQueue().FinishPendingAction(nullptr);
+        TakeFocus();
+    }
+    mField.Hide();
+    mList.InvalidateRow(mEditingWish);
+    mEditingWish = Wish();
+}
+
+void WishNameEditor::SelectAndHide(const Wish& wish) {
+    mList.GrabKeyboardFocus();
+    mList.GetContext().Select(wish);
+    Hide();
+}
+
+void WishNameEditor::TakeFocus() {
+    if (!HasFocus()) {
+        return;
+    }
+    mChangingFocus = true;
+    mList.GrabKeyboardFocus();
+    mChangingFocus = false;
+}
+
+void WishNameEditor::CommitTyping() {
+    ActionQueue& queue = mList.GetContext().GetActionQueue();
+    const EditFilter filter(mField);
+    if (filter(queue.GetPendingAction())) {
+        // Through the list, which may finish the field's actions its own way.
+        mList.FinishAction(queue, mField, filter);
+    }
+}
+
+bool WishNameEditor::FinishAction(ActionQueue& queue, MacFramework::Control& control,
+                                  const ActionFilter& filter) {
+    const Wish selected = mList.GetContext().GetSelectedWish();
+    if (&control != &mField || !selected) {
+        return false;
+    }
+    // The field shows the task's own name until typed into: nothing to
+    // change then, and the typing simply goes.
+    if (CFEqual(mField.GetText(), selected->GetName())) {
+        queue.RemovePendingAction(filter);
+        return true;
+    }
+    queue.ReplacePendingAction(
+        String::Localized("Change Name", "undo name of a task's name typed in a list"),
+        std::make_unique<SetWishNameAction>(selected, mField.GetText()), filter);
+    return true;
+}
+
+void WishNameEditor::CommitFieldChanges(MacFramework::Control* control) {
+    const Wish selected = mList.GetContext().GetSelectedWish();
+    if (control == &mField && selected && IsControlVisible(mField.GetControlRef())) {
+        const String text = mField.GetText();
+        if (!CFEqual(text, selected->GetName())) {
+            mList.GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
+        }
+    }
+}
+
+void WishNameEditor::LostFocus(MacFramework::Control* control) {
+    if (control != &mField || mChangingFocus) {
+        return;
+    }
+    // The edit ends with the focus: what was typed becomes the name.
+    CommitTyping();
+    // The field is hidden once the focus change has finished: the main
+    // window answers the event by hiding it.
+    WindowRef window = mList.GetControlWindowRef();
+    if (window == nullptr) {
+        return;
+    }
+    MacFramework::CarbonEvent hide(HideControlHandler::kEventClass, HideControlHandler::kEventKind);
+    hide.AddParameter(kEventParamDirectObject, mField.GetControlRef());
+    hide.Post(GetWindowEventTarget(window), kEventPriorityHigh);
+}
+
+void WishNameEditor::FilterKeys(std::u16string& keys, UInt32& modifiers) {
+    std::u16string left;
+    for (char16_t key : keys) {
+        if (key == kTabKey) {
+            // Tab means nothing in the list: it ends the edit as Return does
+            // and the keys stay in the list, so that the Task menu goes on
+            // acting on it.
+            if (HasFocus()) {
+                Hide();
+            }
+        } else if (key != kReturnKey && key != kEnterKey) {
+            left.push_back(key);
+        } else if ((modifiers & kAnyShift) != 0) {
+            mList.NewTask();
+        } else if ((modifiers & kLineBreakModifiers) != 0) {
+            // A line break in the name.
+            modifiers &= ~kLineBreakModifiers;
+            left.push_back(kReturnKey);
+        } else if (HasFocus()) {
+            Hide();
+        }
+    }
+    keys = left;
+}

@@ -1,0 +1,80 @@
+// WishNameEditor: the text field a task list lays over a row's name to edit
+// it in place. It opens on the selected task and closes again; what was
+// typed becomes one undoable "Change Name" step when the edit ends (Return,
+// Tab, a click elsewhere, the focus leaving). Of the keys typed into the
+// field, Return, Enter and Tab end the edit, Shift-Return makes a new task,
+// and Option- or Control-Return puts a line break in the name.
+#pragma once
+
+#include "Engine/Wish.h"
+#include "Interface/Controls/TextView.h"
+#include "Platform/String.h"
+
+#include <cstdint>
+#include <string>
+
+class ActionFilter;
+class ActionQueue;
+class MerrowDocument;
+class WishList;
+
+class WishNameEditor {
+public:
+    // The field is a hidden child of the list until an edit opens.
+    WishNameEditor(WishList& list, MerrowDocument& document);
+    WishNameEditor(const WishNameEditor&) = delete;
+    WishNameEditor& operator=(const WishNameEditor&) = delete;
+
+    MacFramework::TextView& GetField() { return mField; }
+    const MacFramework::TextView& GetField() const { return mField; }
+    // The task whose name is open, or none.
+    const Wish& GetEditingWish() const { return mEditingWish; }
+    // Whether the field has the keyboard focus: an edit is under way.
+    bool HasFocus() const;
+    // The field's live text while the selected task is edited, else the
+    // task's name.
+    MacFramework::String GetWishName(const Wish& wish);
+    // The height of the field's text as last laid out while editing; 0
+    // until the field reports one.
+    std::int32_t GetTextHeight() const { return mTextHeight; }
+    void SetTextHeight(std::int32_t height) { mTextHeight = height; }
+
+    // Opens the field on the task's row, its name all selected; the field
+    // takes the focus when the list has it.
+    void Show(const Wish& wish);
+    // Ends the edit, keeping what was typed, and hides the field.
+    void Hide();
+    void SelectAndShow(const Wish& wish);
+    void SelectAndHide(const Wish& wish);
+    // Takes the focus back to the list without the field's own hiding on
+    // focus loss.
+    void TakeFocus();
+    // Turns the field's pending typing into one "Change Name" step.
+    void CommitTyping();
+
+    // ---- The list's part in the field's events ----
+
+    // Finishes the field's pending typing as the renaming of the selected
+    // task; false when the control is not the field (or nothing is
+    // selected) and the list finishes the action itself.
+    bool FinishAction(ActionQueue& queue, MacFramework::Control& control,
+                      const ActionFilter& filter);
+    // Renames the selected task to the shown field's text at once.
+    void CommitFieldChanges(MacFramework::Control* control);
+    // The field lost the focus: the typing is kept and the field is hidden
+    // once the focus change has finished.
+    void LostFocus(MacFramework::Control* control);
+    // Acts on the keys typed into the field; what the field should still
+    // receive is left in keys.
+    void FilterKeys(std::u16string& keys, UInt32& modifiers);
+
+private:
+    class EditFilter;
+
+    WishList& mList;
+    MacFramework::TextView mField;
+    Wish mEditingWish;
+    // The list is taking the focus back itself: no hiding on focus loss.
+    bool mChangingFocus = false;
+    std::int32_t mTextHeight = 0;
+};
