@@ -12,6 +12,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr UInt32 kNewTaskCommand = 'NewT';
 constexpr UInt32 kNewSubtaskCommand = 'NewS';
@@ -112,3 +114,5 @@ void OutlinePanel::WriteSlots(DataOutputStream& stream) {
     }
     PrintingPanel::WriteSlots(stream);
 }
+
+} // namespace Vantrell::Merrow::Interface

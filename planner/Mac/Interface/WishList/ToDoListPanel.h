@@ -26,9 +26,12 @@
 
 #include <cstdint>
 
-class MainWindowServices;
 class MerrowDocument;
 class WishCursor;
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class ToDoListPanel : public PrintingPanel,
                       private WishMonitor,
@@ -164,3 +167,5 @@ private:
     bool mUpdatePending = false;
     bool mReadSavedState = false;
 };
+
+} // namespace Vantrell::Merrow::Interface

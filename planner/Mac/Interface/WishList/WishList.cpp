@@ -37,6 +37,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Half a whole number of pixels, rounded toward zero: positions stay on the
@@ -1655,3 +1657,5 @@ void WishList::CheckOff(const Wish& wish) {
 MacFramework::Paginator* WishList::CreatePaginator(MacFramework::PrintDialog& dialog) {
     return new MyPaginator(dialog, *this);
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -38,7 +38,6 @@
 class Context;
 class DesktopContext;
 class MerrowDocument;
-class MainWindowServices;
 class WishCursor;
 
 namespace Vantrell::CFLocale {
@@ -51,6 +50,10 @@ class PrintDialog;
 class RedrawRegion;
 class ScrollBar;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class WishList : public MacFramework::CustomHIView,
                  private WishMonitor,
@@ -344,3 +347,5 @@ private:
     std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
     std::shared_ptr<WishList*> mLifetime;
 };
+
+} // namespace Vantrell::Merrow::Interface
