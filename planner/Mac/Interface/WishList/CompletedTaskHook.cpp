@@ -55,7 +55,7 @@ void ShowError(const MacFramework::String& message, WindowRef window) {
 
 } // namespace
 
-namespace CompletedTaskHook {
+namespace Vantrell::Merrow::Interface::CompletedTaskHook {
 
 void Run(const Wish& wish, WindowRef window) {
     DebugBlock block('ascr', "CompletedTaskHook::Run");
@@ -91,4 +91,4 @@ void Run(const Wish& wish, WindowRef window) {
     }
 }
 
-} // namespace CompletedTaskHook
+} // namespace Vantrell::Merrow::Interface::CompletedTaskHook
