@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+
 namespace {
 
 // A saved document of about the number of tasks, made once.

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::BalancePanel;
+using Vantrell::Merrow::Interface::DesiredPieChart;
+
 namespace {
 
 class Chart {

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::AppointmentList;
+using Vantrell::Merrow::Interface::MonthView;
+using Vantrell::Merrow::Interface::WeekView;
+
 namespace {
 
 // A shown window holding the view under test, over the sample document and

@@ -26,6 +26,8 @@
 #include <string>
 #include <unistd.h>
 
+using Vantrell::Merrow::Interface::SyncStatusSheet;
+
 namespace fs = std::filesystem;
 
 namespace {

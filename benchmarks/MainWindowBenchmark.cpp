@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowWindow;
+
 namespace {
 
 // The window shown over the generated document, and a bitmap to composite

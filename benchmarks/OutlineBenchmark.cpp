@@ -29,6 +29,9 @@
 #include <memory>
 #include <vector>
 
+using Vantrell::Merrow::Interface::Outline;
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 namespace {
 
 constexpr float kWidth = 400;

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::HoursGadget;
+using Vantrell::Merrow::Interface::PlaceList;
+
 namespace {
 
 constexpr int kPlaces = 1000;

@@ -31,6 +31,15 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+using Vantrell::Merrow::Interface::FindSheet;
+using Vantrell::Merrow::Interface::FindString;
+using Vantrell::Merrow::Interface::FontDialog;
+using Vantrell::Merrow::Interface::PostponeSheet;
+using Vantrell::Merrow::Interface::PreferencesSheet;
+using Vantrell::Merrow::Interface::PurgeSheet;
+using Vantrell::Merrow::Interface::ToplevelColorSheet;
+
 namespace {
 
 using MacFramework::String;

@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <vector>
 
+using Vantrell::Merrow::Interface::TaskDetails;
+
 namespace {
 
 // The sample document in a shown window holding a laid-out task page, with

@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <memory>
 
+using Vantrell::Merrow::Interface::MainWindowServices;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 // The window's content view as the root of the panel's tree.

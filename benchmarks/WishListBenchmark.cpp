@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 constexpr float kWidth = 400;

@@ -2,7 +2,7 @@
 // or an exception), for what has no owner type of its own: a graphics state
 // saved on a context, a toolbox object with its own release call. A
 // CoreFoundation reference goes in a RetainedCFTypeRef, a descriptor in an
-// StAEDescriptor.
+// AppleEventWrappers::Desc.
 #pragma once
 
 #include <utility>

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+
 int main(int argc, char* argv[]) {
     using Vantrell::Merrow::ProgramOptions;
     const ProgramOptions options = ProgramOptions::Parse(argc, argv);

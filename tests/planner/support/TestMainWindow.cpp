@@ -5,6 +5,8 @@
 
 #include <Carbon/MacWindows.h>
 
+using Vantrell::Merrow::Interface::MerrowPieChart;
+
 namespace TestSupport {
 
 TestMainWindow::TestMainWindow(MerrowDocument* document, bool* gone)

@@ -19,14 +19,18 @@
 #include <utility>
 #include <vector>
 
-class AppointmentModificationCheck;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+class AppointmentModificationCheck;
+class MerrowPieChart;
+} // namespace Vantrell::Merrow::Interface
 
 namespace TestSupport {
 
 class TestMainWindow : public MacFramework::DocumentWindow,
                        public MerrowMainWindow,
-                       public MainWindowServices {
+                       public Vantrell::Merrow::Interface::MainWindowServices {
 public:
     // A hidden document window showing the document. When given, *gone
     // becomes true as the window is destroyed (windows delete themselves on
@@ -41,13 +45,14 @@ public:
     void DisplayWishTimePanel(const Wish& wish) override { mTimePanelWish = wish; }
     void DisplayWishNotesPanel(const Wish& wish) override { mNotesPanelWish = wish; }
     void DisplayICalSyncResetAlert() override { ++mResetAlerts; }
-    AppointmentModificationCheck* GetAppointmentModificationCheck() override {
+    Vantrell::Merrow::Interface::AppointmentModificationCheck*
+    GetAppointmentModificationCheck() override {
         return mAppointmentCheck.get();
     }
     bool UIStateIsModified() const override { return mUIStateModified; }
     void ClearUIStateModifications() override { mUIStateModified = false; }
-    void RegisterPieChart(MerrowPieChart* chart) override;
-    void UnregisterPieChart(MerrowPieChart* chart) override;
+    void RegisterPieChart(Vantrell::Merrow::Interface::MerrowPieChart* chart) override;
+    void UnregisterPieChart(Vantrell::Merrow::Interface::MerrowPieChart* chart) override;
     Vantrell::Image* GetToplevelGraphic(int index) override;
     SectionGraphics& GetSectionGraphics() { return mSectionGraphics; }
 
@@ -83,7 +88,7 @@ public:
     Wish mNotesPanelWish;
     // The event edits' check; tests of the views that edit events make one.
     // Shared, so that this library needs no more than its declaration.
-    std::shared_ptr<AppointmentModificationCheck> mAppointmentCheck;
+    std::shared_ptr<Vantrell::Merrow::Interface::AppointmentModificationCheck> mAppointmentCheck;
 
 protected:
     ~TestMainWindow() override;

@@ -44,6 +44,8 @@ using MacFramework::String;
 using VantPlatform::FileSpecification;
 using VantPlatform::FileType;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The Option keys, left and right.
@@ -574,3 +576,5 @@ void DocumentOpener::Discard(MerrowDocument* document) {
         document->Close();
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class MerrowApplication;
 class MerrowDocument;
 class OpenDocumentInfo;
 
@@ -21,6 +20,10 @@ class String;
 namespace VantPlatform {
 class FileSpecification;
 }
+
+namespace Vantrell::Merrow::Interface {
+
+class MerrowApplication;
 
 class DocumentOpener {
 public:
@@ -99,3 +102,5 @@ private:
     MerrowApplication& mApplication;
     std::vector<std::string> mMissingLaunchFiles;
 };
+
+} // namespace Vantrell::Merrow::Interface

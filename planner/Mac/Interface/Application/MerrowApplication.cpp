@@ -47,6 +47,8 @@ using MacFramework::String;
 using VantPlatform::FileSpecification;
 using VantPlatform::FileType;
 
+namespace Vantrell::Merrow::Interface {
+
 MerrowApplication* MerrowApplication::sApplication = nullptr;
 
 namespace {
@@ -465,3 +467,5 @@ void MerrowApplication::AdoptAutoSaveFile(MacFramework::DocumentWindow& window,
         main->AdoptAutoSaveFile(autoSaveFile);
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

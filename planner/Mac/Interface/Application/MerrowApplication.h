@@ -41,6 +41,8 @@ class RecentFilesMenu;
 }
 } // namespace Vantrell::Merrow
 
+namespace Vantrell::Merrow::Interface {
+
 class MerrowApplication : public MacFramework::Application, public MacFramework::WindowMonitor {
 public:
     // The reminder monitor, which quits while the application runs.
@@ -170,3 +172,5 @@ private:
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
     DocumentOpener mOpener{*this};
 };
+
+} // namespace Vantrell::Merrow::Interface

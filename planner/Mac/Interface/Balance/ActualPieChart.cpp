@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace Vantrell::Merrow::Interface {
+
 ActualPieChart::ActualPieChart(MacFramework::Control& parent, MerrowDocument& document,
                                BalancePanel& panel)
     : MerrowPieChart(parent, document, panel) {
@@ -25,3 +27,5 @@ void ActualPieChart::RecomputeAngles() {
 void ActualPieChart::ChangedWishCredits(Wish) {
     RecomputeAngles();
 }
+
+} // namespace Vantrell::Merrow::Interface

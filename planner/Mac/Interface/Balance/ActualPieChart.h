@@ -4,6 +4,8 @@
 
 #include "Mac/Interface/Balance/MerrowPieChart.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class ActualPieChart : public MerrowPieChart {
 public:
     ActualPieChart(MacFramework::Control& parent, MerrowDocument& document, BalancePanel& panel);
@@ -11,3 +13,5 @@ public:
     void ChangedWishCredits(Wish wish) override;
     void RecomputeAngles() override;
 };
+
+} // namespace Vantrell::Merrow::Interface

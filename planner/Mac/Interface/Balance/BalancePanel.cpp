@@ -16,6 +16,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Labels and the section's name: the small system font in black, centred.
@@ -150,3 +152,5 @@ void BalancePanel::ChangedWishName(Wish wish) {
         ShowSectionName();
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -22,8 +22,11 @@
 #include <cstdint>
 
 class Context;
-class MainWindowServices;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class BalancePanel : public PrintingPanel, private WishMonitor {
 public:
@@ -87,3 +90,5 @@ private:
     int mSelectedSlice = -1;
     Wish mSelectedSection;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -13,6 +13,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 DesiredPieChart::DesiredPieChart(MacFramework::Control& parent, MerrowDocument& document,
                                  BalancePanel& panel)
     : MerrowPieChart(parent, document, panel) {
@@ -149,3 +151,5 @@ void DesiredPieChart::AnglesChanged(const std::vector<short>& angles) {
     GetContext().Perform(String::Localized("Change Desired Pie Chart", ""),
                          std::make_unique<SetDesiredCreditsAction>(GetContext(), credits));
 }
+
+} // namespace Vantrell::Merrow::Interface

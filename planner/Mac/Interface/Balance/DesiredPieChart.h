@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace Vantrell::Merrow::Interface {
+
 class DesiredPieChart : public MerrowPieChart {
 public:
     // The narrowest and widest a dragged slice may become, in degrees.
@@ -30,3 +32,5 @@ private:
     std::vector<WishID> ExistingSectionIDs();
     void ShowShare(short degrees, CGPoint point);
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -17,6 +17,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // What a slice without a section shows.
@@ -170,3 +172,5 @@ HMContentProvidedType MerrowPieChart::SupplyContent(CGPoint where, HMHelpContent
     FillTag(String::Format(CFSTR("%d%%"), (degrees * 100 + 180) / 360), where, *content);
     return kHMContentProvided;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -11,9 +11,12 @@
 #include "Mac/Interface/Balance/PieChartControl.h"
 #include "Platform/String.h"
 
-class BalancePanel;
 class Context;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class BalancePanel;
 class MainWindowServices;
 
 class MerrowPieChart : public PieChartControl,
@@ -68,3 +71,5 @@ protected:
 private:
     MainWindowServices& mWindow;
 };
+
+} // namespace Vantrell::Merrow::Interface

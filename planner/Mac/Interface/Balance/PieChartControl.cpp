@@ -16,6 +16,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -373,3 +375,5 @@ OSStatus PieChartControl::DragReceive(DragRef drag) {
     }
     return noErr;
 }
+
+} // namespace Vantrell::Merrow::Interface

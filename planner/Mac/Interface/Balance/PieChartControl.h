@@ -17,6 +17,8 @@ namespace Vantrell {
 class Image;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class PieChartControl : public MacFramework::CustomHIView {
 public:
     // The blur of the selected slice's glow and the width of the drop
@@ -106,3 +108,5 @@ private:
     int mSelectedSlice = -1;
     int mDropSlice = -1;
 };
+
+} // namespace Vantrell::Merrow::Interface

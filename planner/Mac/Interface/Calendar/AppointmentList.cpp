@@ -33,6 +33,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr UInt32 kOptionKeys = 0x4800; // either option key
@@ -677,3 +679,5 @@ private:
 MacFramework::Paginator* AppointmentList::CreatePaginator(MacFramework::PrintDialog& dialog) {
     return new MyPaginator(dialog, *this);
 }
+
+} // namespace Vantrell::Merrow::Interface

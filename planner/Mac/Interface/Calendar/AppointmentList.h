@@ -30,6 +30,8 @@
 class AppointmentRecord;
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class AppointmentList : public MacFramework::CustomHIView,
                         private AppointmentMonitor,
                         private WishMonitor,
@@ -194,3 +196,5 @@ private:
     float mTextInset = 0;
     bool mDragHighlight = false;
 };
+
+} // namespace Vantrell::Merrow::Interface

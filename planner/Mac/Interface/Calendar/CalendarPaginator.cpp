@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace Vantrell::Merrow::Interface {
+
 CalendarPaginator::CalendarPaginator(MacFramework::PrintDialog& dialog,
                                      MacFramework::CustomHIView& view,
                                      const MacFramework::TextFontStyle& titleStyle,
@@ -54,3 +56,5 @@ bool CalendarPaginator::PrintNextPage(CGContextRef context, const PMRect& page, 
     mPageCounter = 1;
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

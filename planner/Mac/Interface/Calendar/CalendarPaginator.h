@@ -9,12 +9,14 @@
 
 #include <vector>
 
-class AppointmentList;
-
 namespace MacFramework {
 class CustomHIView;
 class TextFontStyle;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentList;
 
 class CalendarPaginator : public MacFramework::Paginator {
 public:
@@ -30,3 +32,5 @@ private:
     MacFramework::String mTitle;
     std::vector<AppointmentList*> mLists;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -7,6 +7,8 @@
 #include "Mac/Interface/Calendar/LeftRightArrows.h"
 #include "Platform/String.h"
 
+namespace Vantrell::Merrow::Interface {
+
 DateHeaderRow::DateHeaderRow(MacFramework::Control& panel, const MacFramework::String& todayTitle,
                              UInt32 previousCommand, UInt32 nextCommand, UInt32 todayCommand) {
     using namespace MacFramework;
@@ -22,3 +24,5 @@ DateHeaderRow::DateHeaderRow(MacFramework::Control& panel, const MacFramework::S
 }
 
 DateHeaderRow::~DateHeaderRow() = default;
+
+} // namespace Vantrell::Merrow::Interface

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class LeftRightArrows;
-
 namespace MacFramework {
 class Control;
 class HorizontalLayout;
@@ -16,6 +14,10 @@ class PushButton;
 class String;
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class LeftRightArrows;
 
 class DateHeaderRow {
 public:
@@ -39,3 +41,5 @@ private:
     std::unique_ptr<LeftRightArrows> mPrevious;
     std::unique_ptr<LeftRightArrows> mNext;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -12,6 +12,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr Minutes kDay(1440);
 } // namespace
@@ -97,3 +99,5 @@ void DayPanel::SuspendAllTimers() {
 void DayPanel::ResumeAllTimers() {
     mTimer->Resume();
 }
+
+} // namespace Vantrell::Merrow::Interface

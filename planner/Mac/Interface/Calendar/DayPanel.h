@@ -10,16 +10,19 @@
 #include <cstdint>
 #include <memory>
 
-class AppointmentList;
-class DateHeaderRow;
-class LeftRightArrows;
 class MerrowDocument;
-class MidnightTimer;
 
 namespace MacFramework {
 class PushButton;
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentList;
+class DateHeaderRow;
+class LeftRightArrows;
+class MidnightTimer;
 
 class DayPanel : public PrintingPanel {
 public:
@@ -60,3 +63,5 @@ private:
     std::unique_ptr<MidnightTimer> mTimer;
     bool mHighlighted = false;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr float kArrowLengths[] = {3, 5, 7, 9};
 constexpr double kTicksPerSecond = 60.0;
@@ -113,3 +115,5 @@ OSStatus LeftRightArrows::TrackMouse(const CGPoint& start, UInt32) {
     }
     return noErr;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -8,6 +8,8 @@
 
 #include <Carbon/HITheme.h>
 
+namespace Vantrell::Merrow::Interface {
+
 class LeftRightArrows : public MacFramework::CustomHIView {
 public:
     // Orientation 0 left, 1 down, 2 right, 3 up; size 0 to 3 for arrows of
@@ -37,3 +39,5 @@ private:
     bool mAutoRepeat = true;
     UInt32 mCommand = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

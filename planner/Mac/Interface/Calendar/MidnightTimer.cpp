@@ -2,6 +2,8 @@
 
 #include "Engine/Time.h"
 
+namespace Vantrell::Merrow::Interface {
+
 MidnightTimer::MidnightTimer(fastdelegate::FastDelegate0<void> callback)
     : mTimer(callback) {
     mTimer.StartTimer(SecondsToNextMidnight(), -1.0);
@@ -16,3 +18,5 @@ double MidnightTimer::SecondsToNextMidnight() {
     const Time midnight = now.DateOnly() + Minutes(1440);
     return midnight.AsAbsoluteTime() - now.AsAbsoluteTime();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -6,6 +6,8 @@
 #include "Interface/Events/Timer.h"
 #include "Platform/FastDelegate.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class MidnightTimer {
 public:
     // Starts at once; the callback runs at each midnight.
@@ -24,3 +26,5 @@ public:
 private:
     MacFramework::Timer mTimer;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -9,6 +9,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 MonthPanel::MonthPanel(MacFramework::Control& parent, MerrowDocument& document)
     : PrintingPanel(parent, kPageFormatSlot) {
     mHeader = std::make_unique<DateHeaderRow>(
@@ -66,3 +68,5 @@ void MonthPanel::SuspendAllTimers() {
 void MonthPanel::ResumeAllTimers() {
     mTimer->Resume();
 }
+
+} // namespace Vantrell::Merrow::Interface

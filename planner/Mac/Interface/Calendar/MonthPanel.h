@@ -9,15 +9,18 @@
 #include <cstdint>
 #include <memory>
 
-class DateHeaderRow;
 class MerrowDocument;
-class MidnightTimer;
-class MonthView;
 class Time;
 
 namespace MacFramework {
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class DateHeaderRow;
+class MidnightTimer;
+class MonthView;
 
 class MonthPanel : public PrintingPanel {
 public:
@@ -46,3 +49,5 @@ private:
     std::unique_ptr<MonthView> mView;
     std::unique_ptr<MidnightTimer> mTimer;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -19,6 +19,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr Minutes kDay(1440);
 constexpr int kMaximumRows = 6;
@@ -253,3 +255,5 @@ MacFramework::Paginator* MonthView::CreatePaginator(MacFramework::PrintDialog& d
     }
     return new CalendarPaginator(dialog, *this, mNumberStyle, GetTitle(), std::move(lists));
 }
+
+} // namespace Vantrell::Merrow::Interface

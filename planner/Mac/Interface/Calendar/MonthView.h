@@ -12,9 +12,12 @@
 #include <array>
 #include <memory>
 
-class AppointmentList;
 class MerrowDocument;
 class Time;
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentList;
 
 class MonthView : public MacFramework::Layout, public MacFramework::Printable {
 public:
@@ -69,3 +72,5 @@ private:
     MacFramework::TextFontStyle mWeekdayStyle;
     std::array<std::unique_ptr<AppointmentList>, kDays> mLists;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -10,6 +10,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr Minutes kWeek(10080);
 } // namespace
@@ -87,3 +89,5 @@ void WeekPanel::SuspendAllTimers() {
 void WeekPanel::ResumeAllTimers() {
     mTimer->Resume();
 }
+
+} // namespace Vantrell::Merrow::Interface

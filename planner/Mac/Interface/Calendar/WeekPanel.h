@@ -11,14 +11,17 @@
 #include <cstdint>
 #include <memory>
 
-class DateHeaderRow;
 class MerrowDocument;
-class MidnightTimer;
-class WeekView;
 
 namespace MacFramework {
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class DateHeaderRow;
+class MidnightTimer;
+class WeekView;
 
 class WeekPanel : public PrintingPanel {
 public:
@@ -56,3 +59,5 @@ private:
     std::unique_ptr<WeekView> mView;
     std::unique_ptr<MidnightTimer> mTimer;
 };
+
+} // namespace Vantrell::Merrow::Interface

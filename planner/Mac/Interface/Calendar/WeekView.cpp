@@ -19,6 +19,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr Minutes kDay(1440);
@@ -146,3 +148,5 @@ MacFramework::Paginator* WeekView::CreatePaginator(MacFramework::PrintDialog& di
     }
     return new CalendarPaginator(dialog, *this, mHeaderFont, GetTitle(), std::move(lists));
 }
+
+} // namespace Vantrell::Merrow::Interface

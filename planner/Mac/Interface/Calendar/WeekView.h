@@ -13,8 +13,11 @@
 #include <array>
 #include <memory>
 
-class AppointmentList;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentList;
 
 class WeekView : public MacFramework::Layout, public MacFramework::Printable {
 public:
@@ -52,3 +55,5 @@ private:
     MacFramework::TextFontStyle mHeaderFont;
     std::array<std::unique_ptr<AppointmentList>, kDays> mLists;
 };
+
+} // namespace Vantrell::Merrow::Interface

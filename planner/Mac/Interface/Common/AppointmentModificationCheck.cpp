@@ -9,6 +9,8 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 
+namespace Vantrell::Merrow::Interface {
+
 AppointmentModificationCheck::AppointmentModificationCheck(MacFramework::Window& window,
                                                            MerrowDocument& document)
     : ContextMonitor(document.GetSelectionChannel())
@@ -79,3 +81,5 @@ void AppointmentModificationCheck::SelectedAppointment(RefcountedReference<Appoi
         ResetChoice();
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -10,7 +10,6 @@
 
 #include <memory>
 
-class AppointmentDetails;
 class MerrowDocument;
 class ModifyAppointmentAction;
 
@@ -19,6 +18,10 @@ class EditText;
 class String;
 class Window;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentDetails;
 
 class AppointmentModificationCheck : private ContextMonitor {
 public:
@@ -62,3 +65,5 @@ private:
     AppointmentModificationFlag mChoice = kModifyNotAsked;
     bool mAsking = false;
 };
+
+} // namespace Vantrell::Merrow::Interface

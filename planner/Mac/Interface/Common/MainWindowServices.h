@@ -5,13 +5,16 @@
 // builds, so that no view has to find it by casting the document's window.
 #pragma once
 
-class AppointmentModificationCheck;
-class MerrowPieChart;
 class Wish;
 
 namespace Vantrell {
 class Image;
 }
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentModificationCheck;
+class MerrowPieChart;
 
 class MainWindowServices {
 public:
@@ -44,3 +47,5 @@ protected:
     // Not deleted through this interface: the window owns itself.
     ~MainWindowServices() = default;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -6,6 +6,8 @@
 #include "Interface/Documents/Printable.h"
 #include "Platform/String.h"
 
+namespace Vantrell::Merrow::Interface {
+
 PrintingPanel::PrintingPanel(MacFramework::Control& parent, std::uint32_t pageFormatSlot)
     : VerticalLayout(parent, 0)
     , StorableObject()
@@ -50,3 +52,5 @@ void PrintingPanel::WriteSlots(DataOutputStream& stream) {
     }
     StorableObject::WriteSlots(stream);
 }
+
+} // namespace Vantrell::Merrow::Interface

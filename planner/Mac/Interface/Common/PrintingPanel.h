@@ -13,6 +13,8 @@ class Printable;
 class String;
 } // namespace MacFramework
 
+namespace Vantrell::Merrow::Interface {
+
 class PrintingPanel : public MacFramework::VerticalLayout, public StorableObject {
 public:
     // The slot's tag is the panel's own in the window's state.
@@ -40,3 +42,5 @@ private:
     const std::uint32_t mPageFormatSlot;
     MacFramework::Printable* mPrintable = nullptr;
 };
+
+} // namespace Vantrell::Merrow::Interface

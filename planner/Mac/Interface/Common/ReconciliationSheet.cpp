@@ -14,6 +14,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr Rect kInitialBounds{0, 0, 200, 300};
@@ -96,3 +98,5 @@ void ReconciliationSheet::Finish() {
     Hide();
     Close(); // may delete this
 }
+
+} // namespace Vantrell::Merrow::Interface

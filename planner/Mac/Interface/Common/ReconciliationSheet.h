@@ -20,6 +20,8 @@ class StaticText;
 class VerticalLayout;
 } // namespace MacFramework
 
+namespace Vantrell::Merrow::Interface {
+
 class ReconciliationSheet : public MacFramework::SheetWindow {
 public:
     // The list that asks. A target that goes while its sheet shows cancels
@@ -74,3 +76,5 @@ private:
     std::unique_ptr<MacFramework::PushButton> mCancelButton;
     std::unique_ptr<MacFramework::PushButton> mOKButton;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -44,6 +44,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The Selection's field of an event's notes, as a Find leaves it.
@@ -723,3 +725,5 @@ void AppointmentDetails::AppointmentsChanged() {
         SetNotesFromAppointment();
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -18,11 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-class AppointmentModificationCheck;
 class AppointmentRecord;
-class DaysOfWeekPicker;
-class DurationPicker;
-class MainWindowServices;
 class MerrowDocument;
 class ModifyAppointmentAction;
 
@@ -44,6 +40,13 @@ class TabsControl;
 class TextView;
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentModificationCheck;
+class DaysOfWeekPicker;
+class DurationPicker;
+class MainWindowServices;
 
 class AppointmentDetails : public MacFramework::VerticalLayout,
                            private ContextMonitor,
@@ -201,3 +204,5 @@ private:
     std::unique_ptr<MacFramework::ScrollView> mNotesScroll;
     std::unique_ptr<MacFramework::TextView> mNotes;
 };
+
+} // namespace Vantrell::Merrow::Interface

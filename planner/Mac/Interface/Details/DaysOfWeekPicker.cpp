@@ -4,6 +4,8 @@
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr int kDays = 7;
 constexpr UInt16 kSmallBevel = 0;
@@ -45,3 +47,5 @@ void DaysOfWeekPicker::SetCommandID(UInt32 command) {
         button->SetCommandID(command);
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -12,6 +12,8 @@ namespace MacFramework {
 class BevelButton;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class DaysOfWeekPicker : public MacFramework::HorizontalLayout {
 public:
     explicit DaysOfWeekPicker(MacFramework::Control& parent);
@@ -27,3 +29,5 @@ public:
 private:
     std::vector<std::unique_ptr<MacFramework::BevelButton>> mButtons;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -12,6 +12,8 @@
 #include "Platform/DebugBlock.h"
 #include "STL/AppointmentRecord.h"
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The tab a page shows, from 0.
@@ -122,3 +124,5 @@ void DetailsPanel::WriteSlots(DataOutputStream& stream) {
     }
     StorableObject::WriteSlots(stream);
 }
+
+} // namespace Vantrell::Merrow::Interface

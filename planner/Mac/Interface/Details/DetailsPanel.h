@@ -11,15 +11,18 @@
 #include <cstdint>
 #include <memory>
 
-class AppointmentDetails;
-class MainWindowServices;
 class MerrowDocument;
-class PlaceDetails;
-class TaskDetails;
 
 namespace MacFramework {
 class BlankControl;
 }
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentDetails;
+class MainWindowServices;
+class PlaceDetails;
+class TaskDetails;
 
 class DetailsPanel : public MacFramework::PagedLayout,
                      private ContextMonitor,
@@ -63,3 +66,5 @@ private:
     std::unique_ptr<PlaceDetails> mPlace;
     std::unique_ptr<AppointmentDetails> mEvent;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -17,6 +17,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr std::int32_t kUnitMinutes[] = {1, 60, 1440, 10080, 43200, 525600};
 
@@ -158,3 +160,5 @@ void DurationPicker::CommitFieldChanges(MacFramework::Control* field) {
     }
     HorizontalLayout::CommitFieldChanges(field);
 }
+
+} // namespace Vantrell::Merrow::Interface

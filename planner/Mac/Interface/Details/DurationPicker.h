@@ -21,6 +21,8 @@ class NumericFormat;
 class PopupButton;
 } // namespace MacFramework
 
+namespace Vantrell::Merrow::Interface {
+
 class DurationPicker : public MacFramework::HorizontalLayout {
 public:
     // The units popup's items, from 1.
@@ -74,3 +76,5 @@ private:
     std::unique_ptr<MacFramework::EditText> mNumber;
     std::unique_ptr<MacFramework::PopupButton> mUnits;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -16,6 +16,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 void Check(OSStatus status) {
     if (status != noErr) {
@@ -205,3 +207,5 @@ void NextPopupButton::DropWishIfGone() {
     }
     Refresh();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -15,6 +15,8 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 class NextPopupButton : public MacFramework::PopupButton,
                         private WishMonitor,
                         private AppointmentMonitor {
@@ -60,3 +62,5 @@ private:
     int mFirst = 0;
     int mEnd = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

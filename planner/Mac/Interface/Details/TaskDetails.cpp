@@ -46,6 +46,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr UInt32 kHappensCommand = 'Happ';
@@ -792,3 +794,5 @@ void TaskDetails::ChangedWishIsStaged(Wish wish) {
 void TaskDetails::ChangedWishes() {
     SelectionChanged();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -18,10 +18,7 @@
 #include <array>
 #include <memory>
 
-class DurationPicker;
 class MerrowDocument;
-class NextPopupButton;
-class WishProxy;
 
 namespace MacFramework {
 class CheckBox;
@@ -41,6 +38,12 @@ class TabsControl;
 class TextView;
 class VariableText;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class DurationPicker;
+class NextPopupButton;
+class WishProxy;
 
 class TaskDetails : public MacFramework::VerticalLayout,
                     private ContextMonitor,
@@ -199,3 +202,5 @@ private:
     // The task whose fields the page shows.
     Wish mShownWish;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -1,6 +1,6 @@
 #include "Mac/Interface/HotSync/ConduitPlugIns.h"
 
-namespace ConduitPlugIns {
+namespace Vantrell::Merrow::Interface::ConduitPlugIns {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::filesystem::path InstalledFolder(const std::filesystem::path& applicationSu
     return applicationSupport / "Palm HotSync" / "Conduits" / name;
 }
 
-} // namespace ConduitPlugIns
+} // namespace Vantrell::Merrow::Interface::ConduitPlugIns

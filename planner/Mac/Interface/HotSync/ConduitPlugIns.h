@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace ConduitPlugIns {
+namespace Vantrell::Merrow::Interface::ConduitPlugIns {
 
 inline constexpr std::string_view kGeneric = "Merrow conduit.plugin";
 inline constexpr std::string_view kPalmDesktop = "Merrow conduit for Palm Desktop.plugin";
@@ -22,4 +22,4 @@ std::filesystem::path BundledFolder(const std::filesystem::path& sharedSupport,
 std::filesystem::path InstalledFolder(const std::filesystem::path& applicationSupport,
                                       std::string_view name);
 
-} // namespace ConduitPlugIns
+} // namespace Vantrell::Merrow::Interface::ConduitPlugIns

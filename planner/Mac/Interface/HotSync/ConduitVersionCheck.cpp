@@ -24,6 +24,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The version of the plug-in bundle in the folder; empty when there is no
@@ -174,3 +176,5 @@ void ConduitVersionCheck::CheckConduitVersion() noexcept {
         std::fprintf(stderr, "ConduitVersionCheck: %s\n", e.what());
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -17,6 +17,8 @@ namespace VantPlatform {
 class FileSpecification;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class ConduitVersionCheck {
 public:
     // The preference that remembers the carried version the user was
@@ -48,3 +50,5 @@ private:
     std::function<void()> mOpenInstaller;
     bool mLibraryAvailable;
 };
+
+} // namespace Vantrell::Merrow::Interface

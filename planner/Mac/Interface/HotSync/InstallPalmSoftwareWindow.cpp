@@ -30,6 +30,7 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+namespace ConduitPlugIns = Vantrell::Merrow::Interface::ConduitPlugIns;
 using MacFramework::String;
 
 namespace Vantrell {

@@ -19,6 +19,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr Rect kInitialBounds{0, 0, 200, 400};
@@ -139,3 +141,5 @@ void SyncStatusSheet::DeleteSelectedRecords() {
     mDocument->ForgetPartners(partners);
     Close(); // may delete this
 }
+
+} // namespace Vantrell::Merrow::Interface

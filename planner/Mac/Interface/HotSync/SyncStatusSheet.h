@@ -19,6 +19,8 @@ class VariableText;
 class VerticalLayout;
 } // namespace MacFramework
 
+namespace Vantrell::Merrow::Interface {
+
 class SyncStatusSheet : public MacFramework::SheetWindow, public SyncStatusTable::Client {
 public:
     static constexpr UInt32 kDeleteCommand = 'clea';
@@ -52,3 +54,5 @@ private:
     std::unique_ptr<MacFramework::PushButton> mCancelButton;
     std::unique_ptr<MacFramework::PushButton> mDeleteButton;
 };
+
+} // namespace Vantrell::Merrow::Interface

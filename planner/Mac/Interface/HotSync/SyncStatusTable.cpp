@@ -13,6 +13,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Selection column, movable, sortable.
@@ -151,3 +153,5 @@ void SyncStatusTable::Notification(DataBrowserItemID, DataBrowserItemNotificatio
         mClient->SyncStatusTableSelectionChanged(CountSelected() > 0);
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -12,6 +12,8 @@
 class MerrowDocument;
 class SyncInfoRecord;
 
+namespace Vantrell::Merrow::Interface {
+
 class SyncStatusTable : public MacFramework::ListView {
 public:
     static constexpr DataBrowserPropertyID kDescriptionProperty = 1024;
@@ -51,3 +53,5 @@ private:
     // by another sync while the list shows never shifts them.
     std::vector<RefcountedReference<SyncInfoRecord>> mRecords;
 };
+
+} // namespace Vantrell::Merrow::Interface

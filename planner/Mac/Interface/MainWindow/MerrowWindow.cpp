@@ -68,6 +68,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The window's own events beside the document window's: a click in the
@@ -1401,3 +1403,5 @@ void MerrowWindow::SyncContexts(MerrowDocument& other, const std::string& otherN
     ClearUIStateModifications();
     mDocument->GetActionQueue().CantUndo();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -43,8 +43,6 @@
 #include <string>
 
 class AppointmentRecord;
-class FindSheet;
-class FindString;
 class MerrowDocument;
 class OpenDocumentInfo;
 
@@ -57,6 +55,11 @@ class FileNameGenerator;
 class FileSpecification;
 class FileType;
 } // namespace VantPlatform
+
+namespace Vantrell::Merrow::Interface {
+
+class FindSheet;
+class FindString;
 
 class MerrowWindow : public MacFramework::DocumentWindow,
                      public MerrowMainWindow,
@@ -383,3 +386,5 @@ private:
     Vantrell::Palm::User mHotSyncUser;
     std::unique_ptr<Vantrell::WebDAV::CocoaConnector> mWebDAVConnector;
 };
+
+} // namespace Vantrell::Merrow::Interface

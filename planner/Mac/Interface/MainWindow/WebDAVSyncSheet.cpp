@@ -22,6 +22,8 @@
 #include <map>
 #include <string_view>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -262,3 +264,5 @@ void WebDAVSyncSheet::Finish() {
     Hide();
     Close(); // deletes this
 }
+
+} // namespace Vantrell::Merrow::Interface

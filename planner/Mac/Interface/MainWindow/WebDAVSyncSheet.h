@@ -19,11 +19,13 @@
 #include <memory>
 #include <string>
 
-class MerrowWindow;
-
 namespace Vantrell::Merrow {
 class WebDAVSync;
 }
+
+namespace Vantrell::Merrow::Interface {
+
+class MerrowWindow;
 
 class WebDAVSyncSheet : public MacFramework::SheetWindow {
 public:
@@ -88,3 +90,5 @@ private:
     // sheet lives.
     std::shared_ptr<WebDAVSyncSheet*> mLifetime;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -6,6 +6,8 @@
 #include "Mac/Interface/WishList/WishDragRecord.h"
 #include "Platform/ErrorCodeException.h"
 
+namespace Vantrell::Merrow::Interface {
+
 bool MWDragData::IsWish() const {
     const MacFramework::DragData data(mDrag);
     UInt16 count = 0;
@@ -31,3 +33,5 @@ bool MWDragData::IsWishFromContext(const Context& context) const {
         return false;
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -10,6 +10,8 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 class MWDragData {
 public:
     explicit MWDragData(DragRef drag)
@@ -32,3 +34,5 @@ public:
 private:
     DragRef mDrag;
 };
+
+} // namespace Vantrell::Merrow::Interface

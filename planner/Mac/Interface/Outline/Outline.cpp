@@ -32,6 +32,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Half a whole number of pixels, rounded toward zero: positions stay on the
@@ -874,3 +876,5 @@ void Outline::InsertFiles(const std::vector<std::filesystem::path>& files) {
         std::rethrow_exception(first);
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -16,6 +16,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class Outline : public WishList, private MacFramework::NavigationDialog::Client {
 public:
     class CollapseAllAction;
@@ -109,3 +111,5 @@ private:
     // -1 up, 1 down, 0 when the timer is not running.
     int mAutoScrollDirection = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

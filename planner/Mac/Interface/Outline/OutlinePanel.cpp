@@ -14,6 +14,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr UInt32 kNewTaskCommand = 'NewT';
 constexpr UInt32 kNewSubtaskCommand = 'NewS';
@@ -114,3 +116,5 @@ void OutlinePanel::WriteSlots(DataOutputStream& stream) {
     }
     PrintingPanel::WriteSlots(stream);
 }
+
+} // namespace Vantrell::Merrow::Interface

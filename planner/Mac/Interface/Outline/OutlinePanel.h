@@ -13,8 +13,11 @@
 
 #include <cstdint>
 
-class MainWindowServices;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class OutlinePanel : public PrintingPanel {
 public:
@@ -55,3 +58,5 @@ private:
     MacFramework::PushButton mNewTaskButton;
     MacFramework::PushButton mNewSubtaskButton;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <exception>
 
+namespace Vantrell::Merrow::Interface {
+
 CGImageRef CopyBundleImage(const char* name, const char* type) {
     const RetainedCFTypeRef<CFURLRef> url(
         CFBundleCopyResourceURL(CFBundleGetMainBundle(), MacFramework::String::UTF8(name),
@@ -26,3 +28,5 @@ CGImageRef CopyBundleImage(const char* name, const char* type) {
     }
     return image;
 }
+
+} // namespace Vantrell::Merrow::Interface

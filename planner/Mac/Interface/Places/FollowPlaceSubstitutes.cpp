@@ -5,6 +5,8 @@
 
 #include <set>
 
+namespace Vantrell::Merrow::Interface {
+
 PlaceID FollowPlaceSubstitutes(Context& context, PlaceID id) {
     // Each place is visited once, so the walk ends after at most as many
     // steps as there are places, whatever the substitutes say.
@@ -24,3 +26,5 @@ PlaceID FollowPlaceSubstitutes(Context& context, PlaceID id) {
     }
     return id;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -7,7 +7,11 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 // Follows the substitutes from the place to an existing one. 0 (anywhere)
 // and 1 (any open place) stay; a place not found, or a chain that comes back
 // on itself (only a damaged file holds one), gives 0.
 PlaceID FollowPlaceSubstitutes(Context& context, PlaceID id);
+
+} // namespace Vantrell::Merrow::Interface

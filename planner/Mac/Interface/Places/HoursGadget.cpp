@@ -18,6 +18,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr int kDays = 7;
@@ -322,3 +324,5 @@ HMContentProvidedType HoursGadget::SupplyContent(CGPoint where, HMHelpContentRec
     }
     return kHMContentProvided;
 }
+
+} // namespace Vantrell::Merrow::Interface

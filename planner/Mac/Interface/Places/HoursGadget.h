@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace Vantrell::Merrow::Interface {
+
 class HoursGadget : public MacFramework::CustomHIView, public MacFramework::DynamicHelpContent {
 public:
     static constexpr UInt32 kHoursCommand = 'Hour';
@@ -77,3 +79,5 @@ private:
     Client* mClient = nullptr;
     MacFramework::String mHelpText;
 };
+
+} // namespace Vantrell::Merrow::Interface

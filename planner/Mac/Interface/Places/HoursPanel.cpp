@@ -12,6 +12,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr int kDays = 7;
@@ -182,3 +184,5 @@ String HoursPanel::HoursToText(const Hours& hours) {
     }
     return String::UTF8(text);
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -9,6 +9,8 @@
 #include "Interface/Layouts/VerticalLayout.h"
 #include "Mac/Interface/Places/HoursGadget.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class HoursPanel : public MacFramework::VerticalLayout, public HoursGadget::Client {
 public:
     static constexpr UInt32 kAlwaysOpenCommand = 'AllO';
@@ -44,3 +46,5 @@ private:
     MacFramework::PushButton mAlwaysOpen;
     MacFramework::PushButton mAlwaysClosed;
 };
+
+} // namespace Vantrell::Merrow::Interface

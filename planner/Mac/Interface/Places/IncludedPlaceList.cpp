@@ -10,6 +10,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 void AddListColumn(IncludedPlaceList& list, DataBrowserPropertyID property,
@@ -144,3 +146,5 @@ void IncludedPlaceList::RenamedPlace(PlaceRecord*) {
 void IncludedPlaceList::ChangedPlaces() {
     InstallRows();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -11,6 +11,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class IncludedPlaceList : public MacFramework::ListView, private PlaceMonitor {
 public:
     static constexpr DataBrowserPropertyID kCheckboxProperty = 1;
@@ -41,3 +43,5 @@ private:
     MerrowDocument& mDocument;
     Place mPlace;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -11,6 +11,8 @@
 #include "Platform/String.h"
 
 namespace MacFramework {
+using Vantrell::Merrow::Interface::CopyBundleImage;
+using Vantrell::Merrow::Interface::PlacesPopupButton;
 
 namespace {
 

@@ -33,7 +33,7 @@ public:
     void CommitFieldChanges(Control* field) override;
 
     EditText& GetNameField() { return mName; }
-    PlacesPopupButton& GetPopup() { return mPopup; }
+    Vantrell::Merrow::Interface::PlacesPopupButton& GetPopup() { return mPopup; }
     PictureControl& GetLink() { return mLink; }
 
 private:
@@ -47,7 +47,7 @@ private:
 
     MerrowDocument& mDocument;
     EditText mName;
-    PlacesPopupButton mPopup;
+    Vantrell::Merrow::Interface::PlacesPopupButton mPopup;
     PictureControl mLink;
     PlaceID mPlaceID = 0;
     // While the create-place alert shows, a commit of the field (the alert

@@ -9,6 +9,8 @@
 
 #include <Carbon/MacWindows.h>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -72,3 +74,5 @@ OSStatus PlaceDeletionSheet::ProcessCommand(const HICommand& command, UInt32 mod
         return MacFramework::Window::ProcessCommand(command, modifiers);
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

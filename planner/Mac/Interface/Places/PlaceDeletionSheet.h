@@ -11,6 +11,8 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 class PlaceDeletionSheet : public MacFramework::SheetWindow {
 public:
     // Names the context's selected place and shows itself on the parent.
@@ -37,3 +39,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mDelete;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -14,6 +14,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr Selection::Field kNotesField = 2;
@@ -236,3 +238,5 @@ void PlaceDetails::ChangedPlaces() {
         mNotes.SetText(place->GetNotes());
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -22,6 +22,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class PlaceDetails : public MacFramework::VerticalLayout,
                      private ContextMonitor,
                      private PlaceMonitor {
@@ -69,3 +71,5 @@ private:
     MacFramework::ScrollView mNotesScroller;
     MacFramework::TextView mNotes;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -29,6 +29,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 constexpr float kNameIndent = 8;
@@ -530,3 +532,5 @@ void PlaceList::DeselectedPlace(Place place) {
 void PlaceList::SelectionChanged() {
     Invalidate();
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -22,6 +22,8 @@ namespace MacFramework {
 class ScrollBar;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class PlaceList : public MacFramework::CustomHIView,
                   private PlaceMonitor,
                   public MacFramework::Scrollable,
@@ -112,3 +114,5 @@ private:
     MacFramework::Icon mConflictIcon;
     Place mReconciling;
 };
+
+} // namespace Vantrell::Merrow::Interface

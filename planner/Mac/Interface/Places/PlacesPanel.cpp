@@ -9,6 +9,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 PlacesPanel::PlacesPanel(MacFramework::Control& parent, MerrowDocument& document)
     : VerticalLayout(parent, 0)
     , mDocument(document)
@@ -36,3 +38,5 @@ void PlacesPanel::UserSelectedThisTab() {
     VerticalLayout::UserSelectedThisTab();
     mList.GrabKeyboardFocus();
 }
+
+} // namespace Vantrell::Merrow::Interface

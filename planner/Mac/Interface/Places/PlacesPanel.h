@@ -10,6 +10,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class PlacesPanel : public MacFramework::VerticalLayout {
 public:
     static constexpr UInt32 kNewPlaceCommand = 'NewP';
@@ -32,3 +34,5 @@ private:
     PlaceList mList;
     MacFramework::PushButton mNewPlace;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -10,6 +10,8 @@
 
 #include <Carbon/ButtonControls.h>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr MenuItemAttributes kPlainText = kMenuItemAttrIgnoreMeta;
 constexpr MenuItemAttributes kSeparator = kMenuItemAttrSeparator | kMenuItemAttrDisabled;
@@ -159,3 +161,5 @@ void PlacesPopupButton::ChangedPlaces() {
     mPlaceID = FollowPlaceSubstitutes(mContext, mPlaceID);
     RebuildMenu();
 }
+
+} // namespace Vantrell::Merrow::Interface

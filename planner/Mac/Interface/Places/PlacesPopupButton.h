@@ -14,6 +14,8 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 class PlacesPopupButton : public MacFramework::PopupButton, private PlaceMonitor {
 public:
     enum : unsigned short {
@@ -60,3 +62,5 @@ private:
     MenuItemIndex mShiftIndex = 65535;
     PlaceID mPlaceID = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -240,3 +242,5 @@ bool AlarmSettingsSheet::Confirm() {
     mDocument.GetActionQueue().Unimplemented();
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -28,6 +28,8 @@ namespace MacFramework {
 class NumericFormat;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class AlarmSettingsSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kSoundChosenCommand = 'Ascg';
@@ -127,3 +129,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mOK;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -19,6 +19,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kQuestionLines = 4;
@@ -125,3 +127,5 @@ void AppointmentModSheet::Finish() {
     }
     Close(); // deletes this
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -11,8 +11,6 @@
 
 #include <memory>
 
-class AppointmentDetails;
-class AppointmentModificationCheck;
 class AppointmentRecord;
 class ModifyAppointmentAction;
 
@@ -25,6 +23,11 @@ class RadioGroup;
 class VariableText;
 class VerticalLayout;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class AppointmentDetails;
+class AppointmentModificationCheck;
 
 class AppointmentModSheet : public MacFramework::SheetWindow {
 public:
@@ -74,3 +77,5 @@ private:
     std::unique_ptr<MacFramework::PushButton> mCancel;
     std::unique_ptr<MacFramework::PushButton> mOK;
 };
+
+} // namespace Vantrell::Merrow::Interface

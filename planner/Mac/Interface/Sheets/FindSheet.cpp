@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -90,3 +92,5 @@ bool FindSheet::FilterKey(MacFramework::Control&, std::u16string& text, UInt32&)
     }
     return !text.empty();
 }
+
+} // namespace Vantrell::Merrow::Interface

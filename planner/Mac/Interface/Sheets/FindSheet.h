@@ -11,8 +11,11 @@
 #include "Interface/Windows/SheetWindow.h"
 #include "Platform/ActionQueue.h"
 
-class FindString;
 class MerrowDocument;
+
+namespace Vantrell::Merrow::Interface {
+
+class FindString;
 
 class FindSheet : public MacFramework::SheetWindow {
 public:
@@ -48,3 +51,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mFind;
 };
+
+} // namespace Vantrell::Merrow::Interface

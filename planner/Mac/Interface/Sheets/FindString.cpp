@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 const CFStringRef kTextFlavor = CFSTR("public.utf8-plain-text");
@@ -61,3 +63,5 @@ void FindString::Set(const MacFramework::String& text) {
     // Our own write is not news to Get.
     PasteboardSynchronize(mPasteboard);
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -7,6 +7,8 @@
 
 #include <Carbon/Pasteboard.h>
 
+namespace Vantrell::Merrow::Interface {
+
 class FindString {
 public:
     // Connects to the find pasteboard; without one (no folder for it) the
@@ -26,3 +28,5 @@ private:
     PasteboardRef mPasteboard = nullptr;
     MacFramework::String mText;
 };
+
+} // namespace Vantrell::Merrow::Interface

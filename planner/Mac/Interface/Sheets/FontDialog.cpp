@@ -15,6 +15,8 @@
 
 #include <iterator>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -215,3 +217,5 @@ bool FontDialog::Confirm() {
     }
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -19,6 +19,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class FontDialog : public OKCancelSheet {
 public:
     static constexpr short kFontMenuID = 134;
@@ -79,3 +81,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mOK;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -1,5 +1,7 @@
 #include "Mac/Interface/Sheets/OKCancelSheet.h"
 
+namespace Vantrell::Merrow::Interface {
+
 OSStatus OKCancelSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kHICommandOK:
@@ -19,3 +21,5 @@ void OKCancelSheet::Finish() {
     Hide();
     Close(); // deletes this
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -5,6 +5,8 @@
 
 #include "Interface/Windows/SheetWindow.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class OKCancelSheet : public MacFramework::SheetWindow {
 public:
     using SheetWindow::SheetWindow;
@@ -20,3 +22,5 @@ protected:
     // Hides and closes the sheet, which deletes it.
     void Finish();
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -10,6 +10,8 @@
 
 #include <Carbon/MacWindows.h>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -106,3 +108,5 @@ bool PostponeSheet::Confirm() {
     }
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

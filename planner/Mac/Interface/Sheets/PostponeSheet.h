@@ -14,6 +14,8 @@
 
 class ActionQueue;
 
+namespace Vantrell::Merrow::Interface {
+
 class PostponeSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kSpecificTimeCommand = 'IsST';
@@ -51,3 +53,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mPostpone;
 };
+
+} // namespace Vantrell::Merrow::Interface

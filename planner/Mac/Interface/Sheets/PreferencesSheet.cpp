@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -86,3 +88,5 @@ bool PreferencesSheet::Confirm() {
     mDocument.GetActionQueue().Unimplemented();
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -14,6 +14,8 @@
 
 class MerrowDocument;
 
+namespace Vantrell::Merrow::Interface {
+
 class PreferencesSheet : public OKCancelSheet {
 public:
     // Builds the sheet, not yet shown. Made on the heap; the sheet deletes
@@ -53,3 +55,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mOK;
 };
+
+} // namespace Vantrell::Merrow::Interface

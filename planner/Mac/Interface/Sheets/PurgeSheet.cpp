@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -85,3 +87,5 @@ bool PurgeSheet::Confirm() {
     mDocument.GetActionQueue().CantUndo();
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

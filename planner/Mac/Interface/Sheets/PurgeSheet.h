@@ -20,6 +20,8 @@ namespace MacFramework {
 class NumericFormat;
 }
 
+namespace Vantrell::Merrow::Interface {
+
 class PurgeSheet : public OKCancelSheet, public ProgressMonitor {
 public:
     // The largest day count taken: ten years, in four digits.
@@ -59,3 +61,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mPurge;
 };
+
+} // namespace Vantrell::Merrow::Interface

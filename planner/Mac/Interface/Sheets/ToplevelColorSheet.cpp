@@ -9,6 +9,8 @@
 
 #include <Carbon/MacWindows.h>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 using MacFramework::String;
@@ -78,3 +80,5 @@ bool ToplevelColorSheet::Confirm() {
     }
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

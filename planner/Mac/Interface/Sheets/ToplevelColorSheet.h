@@ -14,6 +14,8 @@
 
 class DesktopContext;
 
+namespace Vantrell::Merrow::Interface {
+
 class ToplevelColorSheet : public OKCancelSheet {
 public:
     static constexpr UInt32 kHueChangedCommand = 'HueC';
@@ -49,3 +51,5 @@ private:
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mOK;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -27,12 +27,12 @@
 #include <memory>
 #include <set>
 
-class MainWindowServices;
 class MerrowDocument;
 
 namespace Vantrell::Merrow::Interface {
 
 class ICalSyncChoices;
+class MainWindowServices;
 
 class ICalSyncSettingsSheet : public MacFramework::SheetWindow {
 public:

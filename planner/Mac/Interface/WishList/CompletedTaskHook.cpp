@@ -5,9 +5,9 @@
 #include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Mac/Sources/AETask.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/DebugBlock.h"
 #include "Platform/FileSpecification.h"
-#include "Platform/StAEDescriptor.h"
 #include "Platform/String.h"
 #include "Vantrell/AppleScript.h"
 
@@ -21,18 +21,17 @@ namespace {
 // The script's message as text; false when the call supplied none (an
 // error that did not come from the script itself) or it is empty.
 bool MessageText(const AEDesc& error, MacFramework::String& text) {
-    StAEDescriptor unicode;
+    AppleEventWrappers::Desc unicode;
     if (error.descriptorType == typeNull ||
-        AECoerceDesc(&error, typeUnicodeText, unicode.Out()) != noErr) {
+        AECoerceDesc(&error, typeUnicodeText, &unicode) != noErr) {
         return false;
     }
-    const Size size = AEGetDescDataSize(&unicode.Get());
+    const Size size = AEGetDescDataSize(&unicode);
     if (size < Size(sizeof(UniChar))) {
         return false;
     }
     std::basic_string<UniChar> units(std::size_t(size) / sizeof(UniChar), 0);
-    if (AEGetDescData(&unicode.Get(), units.data(), Size(units.size() * sizeof(UniChar))) !=
-        noErr) {
+    if (AEGetDescData(&unicode, units.data(), Size(units.size() * sizeof(UniChar))) != noErr) {
         return false;
     }
     text = MacFramework::String(units);
@@ -55,7 +54,7 @@ void ShowError(const MacFramework::String& message, WindowRef window) {
 
 } // namespace
 
-namespace CompletedTaskHook {
+namespace Vantrell::Merrow::Interface::CompletedTaskHook {
 
 void Run(const Wish& wish, WindowRef window) {
     DebugBlock block('ascr', "CompletedTaskHook::Run");
@@ -69,21 +68,20 @@ void Run(const Wish& wish, WindowRef window) {
         }
         Vantrell::AppleScript loaded(&script.GetFSRef());
 
-        StAEDescriptor task;
+        AppleEventWrappers::Desc task;
         const AppleEventWrappers::ObjectReference object(new Vantrell::Merrow::AETask(wish.Get()));
-        object->CreateObjectSpecifier(task.Out());
-        StAEDescriptor arguments;
-        if (AECreateList(nullptr, 0, false, arguments.Out()) != noErr ||
-            AEPutDesc(arguments.Out(), 0, &task.Get()) != noErr) {
+        object->CreateObjectSpecifier(&task);
+        AppleEventWrappers::Desc arguments;
+        if (AECreateList(nullptr, 0, false, &arguments) != noErr ||
+            AEPutDesc(&arguments, 0, &task) != noErr) {
             return;
         }
-        StAEDescriptor error;
-        if (loaded.CallSubroutine("completedtask", &arguments.Get(), nullptr, error.Out()) ==
-            noErr) {
+        AppleEventWrappers::Desc error;
+        if (loaded.CallSubroutine("completedtask", &arguments, nullptr, &error) == noErr) {
             return;
         }
         MacFramework::String message;
-        if (MessageText(error.Get(), message)) {
+        if (MessageText(error, message)) {
             ShowError(message, window);
         }
     } catch (...) {
@@ -91,4 +89,4 @@ void Run(const Wish& wish, WindowRef window) {
     }
 }
 
-} // namespace CompletedTaskHook
+} // namespace Vantrell::Merrow::Interface::CompletedTaskHook

@@ -9,7 +9,7 @@
 
 #include <Carbon/MacWindows.h>
 
-namespace CompletedTaskHook {
+namespace Vantrell::Merrow::Interface::CompletedTaskHook {
 
 // Runs the hook for the task and waits for it (within the script runner's
 // time limit). A missing folder or script, a script that cannot be loaded
@@ -19,4 +19,4 @@ namespace CompletedTaskHook {
 // script does.
 void Run(const Wish& wish, WindowRef window);
 
-} // namespace CompletedTaskHook
+} // namespace Vantrell::Merrow::Interface::CompletedTaskHook

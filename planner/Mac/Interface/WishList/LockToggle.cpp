@@ -4,6 +4,8 @@
 #include <Carbon/Icons.h>
 #include <CoreFoundation/CFString.h>
 
+namespace Vantrell::Merrow::Interface {
+
 LockToggle::LockToggle(MacFramework::Control& parent)
     : BevelButton(parent, CFSTR(""), 1, 0)
     , DynamicHelpContent(GetControlRef())
@@ -42,3 +44,5 @@ HMContentProvidedType LockToggle::SupplyContent(CGPoint, HMHelpContentRec* conte
     }
     return kHMContentProvided;
 }
+
+} // namespace Vantrell::Merrow::Interface

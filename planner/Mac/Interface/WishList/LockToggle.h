@@ -9,6 +9,8 @@
 #include "Interface/Drawing/Icon.h"
 #include "Platform/String.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class LockToggle : public MacFramework::BevelButton, public MacFramework::DynamicHelpContent {
 public:
     // The command a click sends; the toggle flips itself and lets it go on
@@ -33,3 +35,5 @@ private:
     // The text the shown tag points at, kept while it shows.
     MacFramework::String mHelpText;
 };
+
+} // namespace Vantrell::Merrow::Interface

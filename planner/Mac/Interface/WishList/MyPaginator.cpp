@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace Vantrell::Merrow::Interface {
+
 WishList::MyPaginator::MyPaginator(MacFramework::PrintDialog& dialog, WishList& list)
     : Paginator(dialog)
     , mList(list)
@@ -63,3 +65,5 @@ bool WishList::MyPaginator::PrintNextPage(CGContextRef context, const PMRect& pa
     }
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -13,6 +13,8 @@
 
 class WishCursor;
 
+namespace Vantrell::Merrow::Interface {
+
 class WishList::MyPaginator : public MacFramework::Paginator {
 public:
     // Works on a copy of the list's cursor, so printing does not move the
@@ -28,3 +30,5 @@ private:
     Time mNow;
     std::unique_ptr<WishCursor> mCursor;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 // The wrapped heights kept per row: a live resize passes through many
 // widths, and only the last few come back.
@@ -162,3 +164,5 @@ std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::Strin
     entry.mWrapped.emplace_back(key32, height);
     return height;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace Vantrell::Merrow::Interface {
+
 class RowHeightCache {
 public:
     // The text's height wrapped at the width.
@@ -99,3 +101,5 @@ private:
         return widths;
     }();
 };
+
+} // namespace Vantrell::Merrow::Interface

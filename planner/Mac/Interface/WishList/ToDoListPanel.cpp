@@ -30,6 +30,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 [[noreturn]] void Fail(std::int32_t code,
@@ -490,3 +492,5 @@ OSErr ToDoListPanel::HandleAppleEventAsDirectObject(std::uint32_t eventClass, st
     }
     return Object::HandleAppleEventAsDirectObject(eventClass, eventID, event, reply);
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -27,9 +27,12 @@
 #include <cstdint>
 #include <memory>
 
-class MainWindowServices;
 class MerrowDocument;
 class WishCursor;
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class ToDoListPanel : public PrintingPanel,
                       private WishMonitor,
@@ -165,3 +168,5 @@ private:
     bool mUpdatePending = false;
     bool mReadSavedState = false;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -3,6 +3,8 @@
 #include "Mac/Interface/WishList/CompletedTaskHook.h"
 #include "storage/DesktopContext.h"
 
+namespace Vantrell::Merrow::Interface {
+
 WishList::UICheckBoxAction::UICheckBoxAction(DesktopContext& context, Wish wish, WishList& list)
     : mWish(wish)
     , mList(list.GetLifetime())
@@ -31,3 +33,5 @@ void WishList::UICheckBoxAction::RunCompletedTaskScript() {
     }
     CompletedTaskHook::Run(mWish, (*list)->GetControlWindowRef());
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -12,6 +12,8 @@
 
 class DesktopContext;
 
+namespace Vantrell::Merrow::Interface {
+
 class WishList::UICheckBoxAction : public Action {
 public:
     UICheckBoxAction(DesktopContext& context, Wish wish, WishList& list);
@@ -32,3 +34,5 @@ private:
     std::weak_ptr<WishList*> mList;
     CheckBoxAction mCheckBoxAction;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -4,6 +4,8 @@
 #include "Engine/WishRecord.h"
 #include "Platform/ErrorCodeException.h"
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 [[noreturn]] void Refuse(std::source_location where = std::source_location::current()) {
     ThrowErrorCodeException(ErrorCodeException::kOSStatus, WishDragRecord::kRefusedErr, where);
@@ -91,3 +93,5 @@ WishDragRecord WishDragRecord::ReadFromDrag(DragRef drag, DragItemRef item) {
     ThrowIfDragError(GetFlavorData(drag, item, kFlavor, bytes.data(), &read, 0));
     return Decode(bytes.data(), std::size_t(read));
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -17,6 +17,8 @@
 
 class Context;
 
+namespace Vantrell::Merrow::Interface {
+
 // The 16 bytes, big-endian (the order of the document files), whatever the
 // machine:
 //   bytes 0-7   the data set's serial (Context::GetSerial)
@@ -65,3 +67,5 @@ private:
     std::uint64_t mSerial = 0;
     WishID mWish = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -32,6 +32,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Half a whole number of pixels, rounded toward zero: positions stay on the
@@ -1206,3 +1208,5 @@ void WishList::CheckOff(const Wish& wish) {
 MacFramework::Paginator* WishList::CreatePaginator(MacFramework::PrintDialog& dialog) {
     return new MyPaginator(dialog, *this);
 }
+
+} // namespace Vantrell::Merrow::Interface

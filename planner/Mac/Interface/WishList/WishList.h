@@ -39,7 +39,6 @@
 class Context;
 class DesktopContext;
 class MerrowDocument;
-class MainWindowServices;
 class WishCursor;
 
 namespace MacFramework {
@@ -48,6 +47,10 @@ class PrintDialog;
 class RedrawRegion;
 class ScrollBar;
 } // namespace MacFramework
+
+namespace Vantrell::Merrow::Interface {
+
+class MainWindowServices;
 
 class WishList : public MacFramework::CustomHIView,
                  private WishMonitor,
@@ -322,3 +325,5 @@ private:
     WishID mRevealPending = 0;
     std::shared_ptr<WishList*> mLifetime;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // The bundle's task picture; the control retains what it shows, so the
@@ -82,3 +84,5 @@ bool WishProxy::DrawDragImage(CGContextRef context, MacFramework::DragTask&, con
     }
     return true;
 }
+
+} // namespace Vantrell::Merrow::Interface

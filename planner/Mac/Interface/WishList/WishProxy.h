@@ -8,6 +8,8 @@
 #include "Interface/Controls/PictureControl.h"
 #include "Interface/Text/TextFontStyle.h"
 
+namespace Vantrell::Merrow::Interface {
+
 class WishProxy : public MacFramework::DraggablePictureControl {
 public:
     // Room right of the picture for the task's name in the drag image.
@@ -32,3 +34,5 @@ private:
     Wish mWish;
     MacFramework::TextFontStyle mNameFont;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -31,6 +31,9 @@
 #include <memory>
 #include <string>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+
 namespace {
 
 namespace fs = std::filesystem;

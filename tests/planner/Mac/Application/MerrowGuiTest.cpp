@@ -59,6 +59,13 @@
 #include <unistd.h>
 #include <vector>
 
+using Vantrell::Merrow::Interface::AppointmentList;
+using Vantrell::Merrow::Interface::ConduitVersionCheck;
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::PlaceList;
+using Vantrell::Merrow::Interface::WishList;
+
 extern char** environ;
 
 namespace {

@@ -96,9 +96,10 @@ protected:
         mWindow = new TestMainWindow(mDocument);
         // The main window's panels ask their window for its services.
         if constexpr (std::is_constructible_v<Panel, MacFramework::Control&, MerrowDocument&,
-                                              MainWindowServices&>) {
-            mPanel = &mWindow->template AddView<Panel>(*mDocument,
-                                                       static_cast<MainWindowServices&>(*mWindow));
+                                              Vantrell::Merrow::Interface::MainWindowServices&>) {
+            mPanel = &mWindow->template AddView<Panel>(
+                *mDocument,
+                static_cast<Vantrell::Merrow::Interface::MainWindowServices&>(*mWindow));
         } else {
             mPanel = &mWindow->template AddView<Panel>(*mDocument);
         }

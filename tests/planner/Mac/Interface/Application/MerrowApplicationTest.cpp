@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+
 using MacFramework::String;
 using VantPlatform::FileSpecification;
 

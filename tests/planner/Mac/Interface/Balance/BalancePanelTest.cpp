@@ -17,6 +17,11 @@
 #include <numbers>
 #include <vector>
 
+using Vantrell::Merrow::Interface::ActualPieChart;
+using Vantrell::Merrow::Interface::BalancePanel;
+using Vantrell::Merrow::Interface::DesiredPieChart;
+using Vantrell::Merrow::Interface::PieChartControl;
+
 namespace {
 
 using MacFramework::String;

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+using Vantrell::Merrow::Interface::BalancePanel;
+
 namespace {
 
 class BalancePictures : public TestSupport::ScreenPictureTest<BalancePanel> {

@@ -16,6 +16,10 @@
 #include <numbers>
 #include <vector>
 
+using Vantrell::Merrow::Interface::BalancePanel;
+using Vantrell::Merrow::Interface::DesiredPieChart;
+using Vantrell::Merrow::Interface::MerrowPieChart;
+
 namespace {
 
 class DesiredPieChartTest : public BalanceFixture {

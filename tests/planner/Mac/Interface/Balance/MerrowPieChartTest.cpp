@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::BalancePanel;
+using Vantrell::Merrow::Interface::DesiredPieChart;
+
 namespace {
 
 // The window composited as the screen shows it, read a pixel at a time.

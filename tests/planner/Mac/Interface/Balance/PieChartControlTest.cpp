@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+using Vantrell::Merrow::Interface::PieChartControl;
+
 namespace {
 
 // Plain colours, no pictures.

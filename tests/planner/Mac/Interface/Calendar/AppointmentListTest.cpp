@@ -31,6 +31,9 @@
 
 #include <unistd.h>
 
+using Vantrell::Merrow::Interface::AppointmentList;
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 using MacFramework::String;
 
 namespace DetailsTest {

@@ -32,6 +32,13 @@
 #include <functional>
 #include <string>
 
+using Vantrell::Merrow::Interface::DayPanel;
+using Vantrell::Merrow::Interface::MonthPanel;
+using Vantrell::Merrow::Interface::MonthView;
+using Vantrell::Merrow::Interface::WeekPanel;
+using Vantrell::Merrow::Interface::WeekView;
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 namespace DetailsTest {
 namespace {
 

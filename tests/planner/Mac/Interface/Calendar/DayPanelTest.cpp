@@ -19,6 +19,10 @@
 
 #include <vector>
 
+using Vantrell::Merrow::Interface::DayPanel;
+using Vantrell::Merrow::Interface::LeftRightArrows;
+using Vantrell::Merrow::Interface::MidnightTimer;
+
 namespace DetailsTest {
 namespace {
 

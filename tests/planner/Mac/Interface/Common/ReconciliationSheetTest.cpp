@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::ReconciliationSheet;
+
 using MacFramework::String;
 
 namespace {

@@ -45,6 +45,11 @@
 
 #include <unistd.h>
 
+using Vantrell::Merrow::Interface::AppointmentDetails;
+using Vantrell::Merrow::Interface::AppointmentModificationCheck;
+using Vantrell::Merrow::Interface::AppointmentModSheet;
+using Vantrell::Merrow::Interface::DaysOfWeekPicker;
+
 using MacFramework::String;
 
 namespace DetailsTest {

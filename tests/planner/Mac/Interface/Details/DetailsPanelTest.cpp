@@ -20,6 +20,9 @@
 #include <functional>
 #include <string>
 
+using Vantrell::Merrow::Interface::AppointmentModificationCheck;
+using Vantrell::Merrow::Interface::DetailsPanel;
+
 namespace DetailsTest {
 namespace {
 

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+using Vantrell::Merrow::Interface::DurationPicker;
+
 using MacFramework::String;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::NextPopupButton;
+
 namespace DetailsTest {
 namespace {
 

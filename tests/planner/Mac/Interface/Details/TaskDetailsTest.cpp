@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::TaskDetails;
+
 using MacFramework::String;
 
 namespace DetailsTest {

@@ -17,6 +17,8 @@
 #include <string>
 #include <sys/wait.h>
 
+using Vantrell::Merrow::Interface::ConduitVersionCheck;
+
 namespace fs = std::filesystem;
 using MacFramework::String;
 

@@ -34,6 +34,9 @@
 #include <list>
 #include <string>
 
+using Vantrell::Merrow::Interface::ReconciliationSheet;
+using Vantrell::Merrow::Interface::SyncStatusSheet;
+
 namespace fs = std::filesystem;
 using MacFramework::String;
 

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::SyncStatusSheet;
+using Vantrell::Merrow::Interface::SyncStatusTable;
+
 using MacFramework::String;
 
 namespace {

@@ -49,6 +49,11 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 constexpr UInt32 kKeyK = 0x28;

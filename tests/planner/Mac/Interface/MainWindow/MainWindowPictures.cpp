@@ -41,6 +41,10 @@
 #include <string>
 #include <unistd.h>
 
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 class MainWindowPictures : public ::testing::Test {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowWindow;
+
 namespace fs = std::filesystem;
 
 class MerrowWindowAutoSaveTest : public MerrowWindowFixture {

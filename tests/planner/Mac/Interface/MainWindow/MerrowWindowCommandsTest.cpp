@@ -38,6 +38,18 @@
 #include <functional>
 #include <string>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+using Vantrell::Merrow::Interface::AppointmentModSheet;
+using Vantrell::Merrow::Interface::FindSheet;
+using Vantrell::Merrow::Interface::FindString;
+using Vantrell::Merrow::Interface::FontDialog;
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::PostponeSheet;
+using Vantrell::Merrow::Interface::PreferencesSheet;
+using Vantrell::Merrow::Interface::PurgeSheet;
+using Vantrell::Merrow::Interface::SyncStatusSheet;
+
 using MacFramework::String;
 
 namespace {

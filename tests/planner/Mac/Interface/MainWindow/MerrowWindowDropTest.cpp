@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 class MerrowWindowDropTest : public MerrowWindowFixture {

@@ -22,15 +22,15 @@ protected:
     ~MerrowWindowFixture() override { CloseWindow(); }
 
     // A window over a new document: the sample one, or an empty one.
-    MerrowWindow& Open(bool sample = true) {
+    Vantrell::Merrow::Interface::MerrowWindow& Open(bool sample = true) {
         Carbon::EnsureGuiApplication();
         return Open(new MerrowDocument(sample));
     }
 
-    MerrowWindow& Open(MerrowDocument* document) {
+    Vantrell::Merrow::Interface::MerrowWindow& Open(MerrowDocument* document) {
         CloseWindow();
         mDocument = document;
-        mWindow = new MerrowWindow(mDocument, false);
+        mWindow = new Vantrell::Merrow::Interface::MerrowWindow(mDocument, false);
         return *mWindow;
     }
 
@@ -70,5 +70,5 @@ protected:
 
     CarbonDriver mDriver;
     MerrowDocument* mDocument = nullptr;
-    MerrowWindow* mWindow = nullptr;
+    Vantrell::Merrow::Interface::MerrowWindow* mWindow = nullptr;
 };

@@ -17,6 +17,11 @@
 #include <cstdio>
 #include <sstream>
 
+using Vantrell::Merrow::Interface::DetailsPanel;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 std::string TagName(std::uint32_t tag) {

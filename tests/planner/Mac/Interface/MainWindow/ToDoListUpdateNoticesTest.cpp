@@ -15,6 +15,8 @@
 
 #include <string>
 
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 class CursorNoticeCounter : public WishCursorMonitor {

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+using Vantrell::Merrow::Interface::MWDragData;
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 namespace {
 class TestDrag {
 public:

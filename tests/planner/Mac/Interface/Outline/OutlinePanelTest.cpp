@@ -18,6 +18,9 @@
 
 #include <vector>
 
+using Vantrell::Merrow::Interface::Outline;
+using Vantrell::Merrow::Interface::OutlinePanel;
+
 namespace {
 
 class OutlinePanelTest : public ::testing::Test {

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+using Vantrell::Merrow::Interface::Outline;
+using Vantrell::Merrow::Interface::OutlinePanel;
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 namespace {
 
 class OutlinePictures : public TestSupport::ScreenPictureTest<OutlinePanel> {

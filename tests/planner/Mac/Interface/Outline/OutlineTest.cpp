@@ -32,6 +32,11 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MWDragData;
+using Vantrell::Merrow::Interface::Outline;
+using Vantrell::Merrow::Interface::WishDragRecord;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 using TestSupport::DescribeOutline;

@@ -10,6 +10,9 @@
 
 #include <string>
 
+using Vantrell::Merrow::Interface::HoursGadget;
+using Vantrell::Merrow::Interface::HoursPanel;
+
 namespace {
 
 using MacFramework::String;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::IncludedPlaceList;
+
 namespace {
 
 using MacFramework::String;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+
 namespace {
 
 using MacFramework::PlaceComboBox;

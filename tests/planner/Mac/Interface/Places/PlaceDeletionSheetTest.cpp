@@ -7,6 +7,9 @@
 #include "Platform/ActionQueue.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 
+using Vantrell::Merrow::Interface::PlaceDeletionSheet;
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+
 namespace {
 
 using MacFramework::String;

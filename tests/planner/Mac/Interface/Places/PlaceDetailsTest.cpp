@@ -12,6 +12,8 @@
 
 #include <string>
 
+using Vantrell::Merrow::Interface::PlaceDetails;
+
 namespace {
 
 using MacFramework::String;

@@ -12,6 +12,9 @@
 
 #include <string>
 
+using Vantrell::Merrow::Interface::PlaceList;
+using Vantrell::Merrow::Interface::PlacesPanel;
+
 namespace {
 
 using MacFramework::String;

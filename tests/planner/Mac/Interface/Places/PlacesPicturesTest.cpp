@@ -15,6 +15,10 @@
 #include <filesystem>
 #include <string>
 
+using Vantrell::Merrow::Interface::PlaceDeletionSheet;
+using Vantrell::Merrow::Interface::PlaceDetails;
+using Vantrell::Merrow::Interface::PlacesPanel;
+
 namespace {
 
 using MacFramework::String;

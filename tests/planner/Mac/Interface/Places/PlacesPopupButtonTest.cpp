@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::FollowPlaceSubstitutes;
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+
 namespace {
 
 using MacFramework::String;

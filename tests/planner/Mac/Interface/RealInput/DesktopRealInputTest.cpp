@@ -30,6 +30,11 @@
 #include <optional>
 #include <string>
 
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 using namespace RealInput;

@@ -21,6 +21,11 @@
 #include <string>
 #include <thread>
 
+using Vantrell::Merrow::Interface::Outline;
+using Vantrell::Merrow::Interface::OutlinePanel;
+using Vantrell::Merrow::Interface::TaskDetails;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 using namespace RealInput;

@@ -21,6 +21,9 @@
 
 #include <vector>
 
+using Vantrell::Merrow::Interface::ReconciliationSheet;
+using Vantrell::Merrow::Interface::SyncStatusSheet;
+
 namespace {
 
 using namespace RealInput;

@@ -16,6 +16,11 @@
 
 #include <Carbon/MacHelp.h>
 
+using Vantrell::Merrow::Interface::HoursGadget;
+using Vantrell::Merrow::Interface::PlaceDetails;
+using Vantrell::Merrow::Interface::PlaceList;
+using Vantrell::Merrow::Interface::PlacesPanel;
+
 namespace {
 
 using namespace RealInput;

@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 namespace {
 
 using namespace RealInput;

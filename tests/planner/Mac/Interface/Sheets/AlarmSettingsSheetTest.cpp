@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <optional>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+
 namespace {
 
 using MacFramework::String;

@@ -12,6 +12,9 @@
 
 #include <CoreFoundation/CFData.h>
 
+using Vantrell::Merrow::Interface::FindSheet;
+using Vantrell::Merrow::Interface::FindString;
+
 namespace {
 
 using MacFramework::String;

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 
+using Vantrell::Merrow::Interface::FontDialog;
+using Vantrell::Merrow::Interface::MerrowWindow;
+
 namespace {
 
 using MacFramework::String;

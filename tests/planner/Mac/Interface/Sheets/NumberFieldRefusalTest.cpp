@@ -11,6 +11,11 @@
 
 #include <functional>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+using Vantrell::Merrow::Interface::DurationPicker;
+using Vantrell::Merrow::Interface::PreferencesSheet;
+using Vantrell::Merrow::Interface::PurgeSheet;
+
 namespace {
 
 using MacFramework::String;

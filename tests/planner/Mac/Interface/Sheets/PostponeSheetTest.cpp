@@ -8,6 +8,8 @@
 #include "STL/AppointmentRecord.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
+using Vantrell::Merrow::Interface::PostponeSheet;
+
 namespace {
 
 class PostponeSheetTest : public SheetsFixture {

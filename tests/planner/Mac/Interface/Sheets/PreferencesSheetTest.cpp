@@ -7,6 +7,8 @@
 #include "Interface/Controls/Slider.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
+using Vantrell::Merrow::Interface::PreferencesSheet;
+
 namespace {
 
 class PreferencesSheetTest : public SheetsFixture {

@@ -7,6 +7,8 @@
 #include "Engine/WishRecord.h"
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
+using Vantrell::Merrow::Interface::PurgeSheet;
+
 namespace {
 
 class PurgeSheetTest : public SheetsFixture {

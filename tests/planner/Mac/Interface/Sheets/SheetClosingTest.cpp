@@ -16,6 +16,16 @@
 
 #include <gtest/gtest.h>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+using Vantrell::Merrow::Interface::FindSheet;
+using Vantrell::Merrow::Interface::FindString;
+using Vantrell::Merrow::Interface::FontDialog;
+using Vantrell::Merrow::Interface::PlaceDeletionSheet;
+using Vantrell::Merrow::Interface::PostponeSheet;
+using Vantrell::Merrow::Interface::PreferencesSheet;
+using Vantrell::Merrow::Interface::PurgeSheet;
+using Vantrell::Merrow::Interface::ToplevelColorSheet;
+
 namespace {
 
 enum class Sheet {

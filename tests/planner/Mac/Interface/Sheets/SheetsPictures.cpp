@@ -20,6 +20,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+using Vantrell::Merrow::Interface::AlarmSettingsSheet;
+using Vantrell::Merrow::Interface::FindSheet;
+using Vantrell::Merrow::Interface::FindString;
+using Vantrell::Merrow::Interface::FontDialog;
+using Vantrell::Merrow::Interface::PostponeSheet;
+using Vantrell::Merrow::Interface::PreferencesSheet;
+using Vantrell::Merrow::Interface::PurgeSheet;
+using Vantrell::Merrow::Interface::ToplevelColorSheet;
+
 namespace fs = std::filesystem;
 using MacFramework::String;
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using Vantrell::Merrow::Interface::ToplevelColorSheet;
+
 namespace {
 
 class ToplevelColorSheetTest : public SheetsFixture {

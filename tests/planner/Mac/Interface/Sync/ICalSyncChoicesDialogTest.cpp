@@ -14,6 +14,8 @@ namespace {
 
 using Vantrell::Merrow::Interface::ICalSyncChoices;
 using Vantrell::Merrow::Interface::ICalSyncChoicesDialog;
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
 
 class ICalSyncChoicesDialogTest : public ICalSyncFixture {
 protected:

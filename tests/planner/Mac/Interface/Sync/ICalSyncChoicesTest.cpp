@@ -8,6 +8,8 @@
 namespace {
 
 using Vantrell::Merrow::Interface::ICalSyncChoices;
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
 
 // One edited group: calendar identifiers and project names.
 struct EditedGroup {

@@ -10,6 +10,9 @@
 #include <Carbon/Drag.h>
 #include <MacErrors.h>
 
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
+
 namespace {
 
 class ICalSyncGroupViewTest : public ICalSyncFixture {

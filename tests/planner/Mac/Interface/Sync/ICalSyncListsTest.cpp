@@ -8,6 +8,11 @@
 #include <Carbon/Drag.h>
 #include <MacErrors.h>
 
+using Vantrell::Merrow::Interface::ICalCalendarListView;
+using Vantrell::Merrow::Interface::ICalProjectListView;
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
+
 namespace {
 
 class ICalSyncListsTest : public ICalSyncFixture {

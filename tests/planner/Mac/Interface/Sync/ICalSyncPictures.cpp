@@ -22,6 +22,8 @@ namespace {
 
 using Vantrell::Merrow::Interface::ICalSyncChoices;
 using Vantrell::Merrow::Interface::ICalSyncChoicesDialog;
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
 
 class ICalSyncPicturesTest : public ICalSyncFixture {
 protected:

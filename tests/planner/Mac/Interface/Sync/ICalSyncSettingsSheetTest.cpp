@@ -11,8 +11,11 @@
 
 namespace {
 
+using Vantrell::Merrow::Interface::ICalProjectListView;
 using Vantrell::Merrow::Interface::ICalSyncChoices;
 using Vantrell::Merrow::Interface::ICalSyncChoicesDialog;
+using Vantrell::Merrow::Interface::ICalSyncGroupView;
+using Vantrell::Merrow::Interface::ICalSyncSettingsSheet;
 
 class ICalSyncSettingsSheetTest : public ICalSyncFixture {
 protected:

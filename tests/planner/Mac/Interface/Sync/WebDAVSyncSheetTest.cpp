@@ -35,6 +35,9 @@
 #include <thread>
 #include <vector>
 
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::WebDAVSyncSheet;
+
 using MacFramework::String;
 using Vantrell::Merrow::WebDAVSync;
 

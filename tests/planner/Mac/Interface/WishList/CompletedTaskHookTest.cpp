@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string>
 
+namespace CompletedTaskHook = Vantrell::Merrow::Interface::CompletedTaskHook;
+
 namespace {
 
 class CompletedTaskHookTest : public ScratchFolder {

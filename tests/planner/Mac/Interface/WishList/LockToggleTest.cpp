@@ -13,6 +13,8 @@
 
 #include <vector>
 
+using Vantrell::Merrow::Interface::LockToggle;
+
 namespace {
 
 // Stands for the panel: records the commands that reach it.

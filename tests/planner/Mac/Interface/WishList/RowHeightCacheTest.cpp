@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+using Vantrell::Merrow::Interface::RowHeightCache;
+
 using MacFramework::String;
 
 namespace {

@@ -38,6 +38,10 @@
 #include <string>
 #include <vector>
 
+using Vantrell::Merrow::Interface::PlacesPopupButton;
+using Vantrell::Merrow::Interface::ToDoListPanel;
+using Vantrell::Merrow::Interface::WishList;
+
 using MacFramework::String;
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using Vantrell::Merrow::Interface::ToDoListPanel;
+
 namespace {
 
 class ToDoListPictures : public TestSupport::ScreenPictureTest<ToDoListPanel> {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+using Vantrell::Merrow::Interface::WishList;
+
 using TestSupport::WishListFixture;
 
 namespace {

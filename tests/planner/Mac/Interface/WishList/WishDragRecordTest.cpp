@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using Vantrell::Merrow::Interface::WishDragRecord;
+
 namespace {
 // Runs the call and gives the code of the ErrorCodeException it throws; 0
 // when it throws none.

@@ -23,6 +23,7 @@
 
 using MacFramework::String;
 using TestSupport::WishListFixture;
+using Vantrell::Merrow::Interface::WishList;
 
 namespace {
 // A Monday, 10:00 (local minutes since 1904).

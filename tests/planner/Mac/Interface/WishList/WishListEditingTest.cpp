@@ -23,6 +23,7 @@
 
 using MacFramework::String;
 using TestSupport::WishListFixture;
+using Vantrell::Merrow::Interface::WishList;
 
 namespace {
 constexpr UInt32 kReturnCode = 0x24;

@@ -77,7 +77,7 @@ public:
         , mWindow(new TestMainWindow(mDocument, &mWindowGone)) {
         mBar = &mWindow->AddView<MacFramework::ScrollBar>(nullptr);
         mBar->SetBounds(CGRectMake(kWidth, 0, 15, kHeight));
-        mList = &mWindow->AddView<WishList>(
+        mList = &mWindow->AddView<Vantrell::Merrow::Interface::WishList>(
             *mDocument, std::make_unique<ExistingWishCursor>(mDocument->GetDataSet()), *mBar);
         mList->SetMainWindowServices(mWindow);
         if (dueDates) {
@@ -107,7 +107,7 @@ public:
     Context& Data() { return mDocument->GetDataSet(); }
     Wish operator[](const std::string& name) const { return mOutline[name]; }
     // The middle of the row's widget, in the list's coordinates.
-    CGPoint WidgetPoint(const Wish& wish, WishList::WidgetCode code) {
+    CGPoint WidgetPoint(const Wish& wish, Vantrell::Merrow::Interface::WishList::WidgetCode code) {
         CGRect widget{};
         EXPECT_TRUE(
             mList->GetWidgetBounds(wish, mList->GetWishBounds(wish.GetWishID()), code, widget));
@@ -133,7 +133,7 @@ public:
     bool mWindowGone = false;
     TestMainWindow* mWindow;
     MacFramework::ScrollBar* mBar = nullptr;
-    WishList* mList = nullptr;
+    Vantrell::Merrow::Interface::WishList* mList = nullptr;
 };
 
 } // namespace TestSupport

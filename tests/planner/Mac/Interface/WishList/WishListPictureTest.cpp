@@ -17,6 +17,7 @@
 
 using MacFramework::String;
 using TestSupport::WishListFixture;
+using Vantrell::Merrow::Interface::WishList;
 namespace fs = std::filesystem;
 
 namespace {

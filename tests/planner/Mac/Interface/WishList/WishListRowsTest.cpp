@@ -18,6 +18,7 @@
 
 using MacFramework::String;
 using TestSupport::WishListFixture;
+using Vantrell::Merrow::Interface::WishList;
 
 namespace {
 // The name of the i-th of many tasks: Taa, Tab...

@@ -22,6 +22,9 @@
 #include <memory>
 #include <optional>
 
+using Vantrell::Merrow::Interface::WishDragRecord;
+using Vantrell::Merrow::Interface::WishProxy;
+
 namespace {
 
 // A drop target that takes any drag and reads its task.
