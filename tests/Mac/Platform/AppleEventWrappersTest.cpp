@@ -6,6 +6,7 @@
 #include "Platform/AERecordWrapper.h"
 #include "Platform/AEStreamWrapper.h"
 #include "Platform/ErrorCodeException.h"
+#include "Platform/StAEDescriptor.h"
 #include "Platform/String.h"
 
 #include <CoreServices/AppleEvents.h>
@@ -83,6 +84,39 @@ TEST(AEDescWrappers, ListReadsFilesAsReferences) {
     EXPECT_EQ(FSCompareFSRefs(&read, &tmp), noErr);
 }
 
+TEST(StAEDescriptorTest, ToleratesMissingParametersAndSelfAssignment) {
+    Record record;
+    AEPutKeyPtr(&record, 'name', typeChar, "x", 1);
+
+    EXPECT_TRUE(StAEDescriptor(record, 'none', typeWildCard).IsNull());
+    EXPECT_FALSE(StAEDescriptor(record, 'name', typeChar).IsNull());
+    EXPECT_TRUE(StAEDescriptor(AEDesc{typeNull, nullptr}, 'name', typeChar).IsNull());
+    // A record of another type ('obj ') is coerced first; text cannot be.
+    Desc spec(record);
+    spec.descriptorType = 'obj ';
+    EXPECT_FALSE(StAEDescriptor(spec, 'name', typeChar).IsNull());
+    EXPECT_TRUE(StAEDescriptor(spec, 'none', typeChar).IsNull());
+    EXPECT_EQ(CodeThrownBy([] { StAEDescriptor(Desc(std::string("text")), 'name', typeChar); }),
+              errAECoercionFail);
+
+    StAEDescriptor value(std::int32_t{7});
+    StAEDescriptor& self = value;
+    value = self;
+    std::int32_t read = 0;
+    AEGetDescData(&value.Get(), &read, sizeof read);
+    EXPECT_EQ(read, 7);
+
+    StAEDescriptor optional;
+    optional.GetOptionalParamDesc(record, 'none', typeChar);
+    EXPECT_TRUE(optional.IsNull());
+    EXPECT_EQ(CodeThrownBy([&] { optional.GetParamDesc(record, 'none', typeChar); }),
+              errAEDescNotFound);
+
+    const unsigned char pascal[] = {3, 'a', 'b', 'c'};
+    StAEDescriptor text(pascal);
+    EXPECT_EQ(AEGetDescDataSize(&text.Get()), 3);
+}
+
 TEST(StreamTest, WritesRecordsListsAndUnicodeText) {
     Stream stream;
     {
@@ -133,9 +167,9 @@ TEST(StreamTest, FillsTheReplyOfAnEventSentToOurselves) {
     ASSERT_EQ(AEInstallEventHandler('Test', 'name', AnswerName, nullptr, false), noErr);
     Record event('Test', 'name', kUs);
     Store(&event, keyDirectObject, std::wstring(L"\u00E9t\u00E9"));
-    Desc reply;
-    event.Send(&reply, kAEWaitReply);
-    const AEParameter<std::string, typeUTF8Text> answer(&reply, keyDirectObject);
+    StAEDescriptor reply;
+    event.Send(reply.Out(), kAEWaitReply);
+    const AEParameter<std::string, typeUTF8Text> answer(&reply.Get(), keyDirectObject);
     EXPECT_EQ(answer.Get(), "\xC3\xA9t\xC3\xA9");
     AERemoveEventHandler('Test', 'name', AnswerName, false);
 
