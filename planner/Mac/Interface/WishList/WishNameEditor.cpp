@@ -18,6 +18,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 // Tab moves the focus out of the name field. The field has no fixed number
@@ -201,3 +203,5 @@ void WishNameEditor::FilterKeys(std::u16string& keys, UInt32& modifiers) {
     }
     keys = left;
 }
+
+} // namespace Vantrell::Merrow::Interface

@@ -16,6 +16,8 @@
 class ActionFilter;
 class ActionQueue;
 class MerrowDocument;
+namespace Vantrell::Merrow::Interface {
+
 class WishList;
 
 class WishNameEditor {
@@ -78,3 +80,5 @@ private:
     bool mChangingFocus = false;
     std::int32_t mTextHeight = 0;
 };
+
+} // namespace Vantrell::Merrow::Interface

@@ -18,6 +18,8 @@
 
 using MacFramework::String;
 
+namespace Vantrell::Merrow::Interface {
+
 namespace {
 
 void SetFillColor(CGContextRef context, const RGBColor& color, float alpha = 1.0f) {
@@ -369,3 +371,5 @@ void WishRowPainter::DrawRow(CGContextRef context, const Wish& wish, const CGRec
         }
     }
 }
+
+} // namespace Vantrell::Merrow::Interface

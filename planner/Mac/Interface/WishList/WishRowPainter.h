@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <memory>
 
-class WishList;
-
 namespace Vantrell::CFLocale {
 class DateFormatter;
 }
+
+namespace Vantrell::Merrow::Interface {
+
+class WishList;
 
 class WishRowPainter {
 public:
@@ -80,3 +82,5 @@ private:
     // The formatters of FormatInStyles, by date style * 2 + time style.
     std::unique_ptr<Vantrell::CFLocale::DateFormatter> mDateFormatters[4];
 };
+
+} // namespace Vantrell::Merrow::Interface
