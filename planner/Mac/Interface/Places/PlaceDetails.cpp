@@ -79,7 +79,7 @@ void PlaceDetails::ShowPlace(const Place& place) {
     mName.SetText(place->GetName());
     mHours.SetHours(place->GetHours());
     mIncludes.SetPlace(place);
-    mNotes.SetText(place->GetNotes());
+    mNotes.SetText(place->GetNotes().Get());
 }
 
 // ---- Commands ----
@@ -87,7 +87,8 @@ void PlaceDetails::ShowPlace(const Place& place) {
 OSStatus PlaceDetails::UpdateMenuCommandStatus(const HICommand& command) {
     if (command.commandID == 'NewT') {
         MacFramework::SetCommandItemText(
-            command, String::Format(String::Localized("New Place", "menu text for New Place")));
+            command,
+            String::Format(String::Localized("New Place", "menu text for New Place")).Get());
         MacFramework::EnableCommandItem(command, true);
         return noErr;
     }
@@ -225,7 +226,7 @@ void PlaceDetails::ChangedPlaceHours(PlaceRecord* place) {
 
 void PlaceDetails::ChangedPlaceNotes(PlaceRecord* place) {
     if (mDocument.GetSelectedPlace() == place) {
-        mNotes.SetText(place->GetNotes());
+        mNotes.SetText(place->GetNotes().Get());
     }
 }
 
@@ -233,6 +234,6 @@ void PlaceDetails::ChangedPlaces() {
     if (const Place place = mDocument.GetSelectedPlace()) {
         mName.SetText(place->GetName());
         mHours.SetHours(place->GetHours());
-        mNotes.SetText(place->GetNotes());
+        mNotes.SetText(place->GetNotes().Get());
     }
 }

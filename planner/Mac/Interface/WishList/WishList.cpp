@@ -250,7 +250,7 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mListEventTypes(*this, 2, kEventTypes)
     , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
     , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
-                  [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
+                  [this](const String& name) { return float(mNameStyle.TextWidth(name.Get())); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
@@ -369,7 +369,7 @@ ControlPartCode WishList::GetPartCodeAtLocation(Point) {
 // ---- Rows ----
 
 std::int32_t WishList::MeasureName(const String& name, float width) {
-    return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name, width));
+    return static_cast<std::int32_t>(mTextField.ComputePhantomTextHeight(name.Get(), width));
 }
 
 bool WishList::IsOnShownPage() const {
@@ -646,7 +646,7 @@ void WishList::DisplayDueDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
-    mDueDateWidth = mDueDateFont.TextWidth(sample) + 2;
+    mDueDateWidth = mDueDateFont.TextWidth(sample.Get()) + 2;
     mDueDateHeight = mDueDateFont.GetQDAscent() + mDueDateFont.GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
     mRedrawTimer.StartTimer(kEventDurationForever, 0);
@@ -658,7 +658,7 @@ void WishList::DisplayCompletionDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
-    mCompletionDateWidth = mCompletionDateFont.TextWidth(sample) + 2;
+    mCompletionDateWidth = mCompletionDateFont.TextWidth(sample.Get()) + 2;
     mCompletionDateHeight =
         mCompletionDateFont.GetQDAscent() + mCompletionDateFont.GetQDDescent() + 2;
     mCompletionDateOffset = (mRowHeight - mCompletionDateHeight + 1) / 2;
@@ -705,8 +705,8 @@ void WishList::ChangedWishName(Wish wish) {
         return;
     }
     if (wish == GetContext().GetSelectedWish() && FieldHasFocus() &&
-        !CFEqual(mTextField.GetText(), wish->GetName())) {
-        mTextField.SetText(wish->GetName());
+        !CFEqual(mTextField.GetText().Get(), wish->GetName().Get())) {
+        mTextField.SetText(wish->GetName().Get());
     }
     PositionWishes();
     PositionTextField();
@@ -978,7 +978,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
         // The phantom text is drawn in the colour given: the field's own.
         RGBColor color = mTextColor;
-        mTextField.DrawPhantomTextBox(context, GetWishName(wish), box, &color, 0);
+        mTextField.DrawPhantomTextBox(context, GetWishName(wish).Get(), box, &color, 0);
         break;
     }
     case kCheckBox:
@@ -1027,7 +1027,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
         CGContextFillRect(context, bounds);
         // Theme text takes the context's fill colour.
         SetFillColor(context, mDueDateFont.GetColor());
-        mDueDateFont.DrawTextBox(text, bounds, context, 1);
+        mDueDateFont.DrawTextBox(text.Get(), bounds, context, 1);
         break;
     }
     case kConflictIcon:
@@ -1048,7 +1048,7 @@ void WishList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& b
             const String text = FormatCompletionDate(wish, now);
             if (!text.empty()) {
                 SetFillColor(context, mCompletionDateFont.GetColor());
-                mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
+                mCompletionDateFont.DrawTextBox(text.Get(), bounds, context, 0);
             }
         }
         break;
@@ -1262,7 +1262,7 @@ void WishList::ShowField(const Wish& wish) {
     mFieldTextHeight = 0;
     mTextField.Hide();
     mTextField.SetBackgroundColor(ByteColor(255, 255, 255));
-    mTextField.SetText(wish->GetName());
+    mTextField.SetText(wish->GetName().Get());
     PositionTextField();
     mTextField.SelectAll();
     mTextField.Show();
@@ -1337,7 +1337,7 @@ void WishList::FinishAction(ActionQueue& queue, MacFramework::Control& control,
     if (&control == &mTextField && selected) {
         // The field shows the task's own name until typed into: nothing to
         // change then, and the typing simply goes.
-        if (CFEqual(mTextField.GetText(), selected->GetName())) {
+        if (CFEqual(mTextField.GetText().Get(), selected->GetName().Get())) {
             queue.RemovePendingAction(filter);
             return;
         }
@@ -1353,7 +1353,7 @@ void WishList::CommitFieldChanges(MacFramework::Control* control) {
     const Wish selected = GetContext().GetSelectedWish();
     if (control == &mTextField && selected && IsControlVisible(mTextField.GetControlRef())) {
         const String text = mTextField.GetText();
-        if (!CFEqual(text, selected->GetName())) {
+        if (!CFEqual(text.Get(), selected->GetName().Get())) {
             GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
         }
     }
@@ -1543,7 +1543,7 @@ OSStatus WishList::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
     case 'NewT':
         SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex,
-                                    String::Localized("New Task", "menu text for New Task"));
+                                    String::Localized("New Task", "menu text for New Task").Get());
         EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
         return noErr;
     case 'NewS':
@@ -1561,8 +1561,9 @@ OSStatus WishList::UpdateMenuCommandStatus(const HICommand& command) {
         if (!GetContext().GetSelectedWish()) {
             break;
         }
-        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex,
-                                    String::Localized("Delete Task", "Delete Task menu item"));
+        SetMenuItemTextWithCFString(
+            command.menu.menuRef, command.menu.menuItemIndex,
+            String::Localized("Delete Task", "Delete Task menu item").Get());
         EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
         return noErr;
     default:
