@@ -13,7 +13,6 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
-#include "storage/SQLiteContext.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -143,18 +142,6 @@ void DamageGeneratedDocument(DesktopContext& context) {
             wish->StoreLevel(static_cast<short>(wish->GetLevel() + 1));
         }
     }
-}
-
-std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,
-                                           const std::filesystem::path& sqliteFile) {
-    if (kind == 0) {
-        return std::make_unique<DesktopContext>(false);
-    }
-    if (sqliteFile.empty()) {
-        return std::make_unique<SQLiteContext>();
-    }
-    std::filesystem::remove(sqliteFile);
-    return std::make_unique<SQLiteContext>(sqliteFile.c_str(), false);
 }
 
 void ComputeToDoList(DesktopContext& context, PriorityList& list) {

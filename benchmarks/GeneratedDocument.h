@@ -42,5 +42,6 @@ const std::filesystem::path& BenchmarkScratchFolder();
 // An empty data set for a benchmark to insert into, by the benchmark's
 // argument: 0 the desktop's, 1 a SQLite one, in a new file at sqliteFile
 // (any file there is removed first) or, without one, in memory.
+// Defined in TargetContext.cpp, which only the programs that call it link.
 std::unique_ptr<Context> MakeTargetContext(std::int64_t kind,
                                            const std::filesystem::path& sqliteFile = {});

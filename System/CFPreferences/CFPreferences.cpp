@@ -243,9 +243,11 @@ void EnsureLoaded(Domain& domain) {
     Unlock(lock);
 }
 
-// The domain of the application, user and host; null for a user other than
-// the current one or any, or a host other than this one or any.
-Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName) {
+// The domain of the application, user and host, its file read unless load
+// is false; null for a user other than the current one or any, or a host
+// other than this one or any.
+Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName,
+             bool load = true) {
     if (!applicationID || !userName || !hostName) {
         return nullptr;
     }
@@ -280,7 +282,9 @@ Domain* Find(CFStringRef applicationID, CFStringRef userName, CFStringRef hostNa
     Domain& domain = sDomains[key];
     domain.path = path;
     domain.writable = !anyUser && !path.empty();
-    EnsureLoaded(domain);
+    if (load) {
+        EnsureLoaded(domain);
+    }
     return &domain;
 }
 
@@ -373,6 +377,18 @@ void ApplyChange(const void* key, const void* value, void* context) {
 }
 
 bool Synchronize(Domain& domain) {
+    if (!domain.loaded) {
+        // Nothing of the domain was read or set in this process: there is
+        // nothing to write and nothing held to refresh, and the next read
+        // loads the file. Only the folder is made and locked, as a write
+        // would, so that the answer is the same.
+        if (!domain.writable) {
+            return !domain.path.empty();
+        }
+        const int lock = LockFolder(domain.path);
+        Unlock(lock);
+        return lock >= 0;
+    }
     if (!domain.writable) {
         const bool hadChanges = CFDictionaryGetCount(domain.changes) > 0;
         CFDictionaryRemoveAllValues(domain.changes);
@@ -427,7 +443,7 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
 Boolean CFPreferencesSynchronize(CFStringRef applicationID, CFStringRef userName,
                                  CFStringRef hostName) {
     std::lock_guard<std::mutex> lock(sMutex);
-    Domain* domain = Find(applicationID, userName, hostName);
+    Domain* domain = Find(applicationID, userName, hostName, false);
     return domain && Synchronize(*domain);
 }
 

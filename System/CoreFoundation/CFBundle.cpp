@@ -9,6 +9,7 @@
 #include <CoreFoundation/CFData.h>
 #include <CoreFoundation/CFDictionary.h>
 #include <CoreFoundation/CFPropertyList.h>
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreFoundation/CFURL.h>
 
 #include <unicode/uloc.h>
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <sstream>
 #include <vector>
+
+using CFRuntime::ICU;
 
 namespace fs = std::filesystem;
 
@@ -114,7 +117,7 @@ struct __CFBundle : CFRuntime::Object {
     static std::string UserLanguage() {
         char language[ULOC_LANG_CAPACITY] = {};
         UErrorCode status = U_ZERO_ERROR;
-        uloc_getLanguage(uloc_getDefault(), language, sizeof language, &status);
+        ICU().uloc_getLanguage(ICU().uloc_getDefault(), language, sizeof language, &status);
         return U_SUCCESS(status) ? language : "";
     }
 

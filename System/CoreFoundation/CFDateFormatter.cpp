@@ -1,49 +1,70 @@
-// CFDateFormatter over an ICU SimpleDateFormat. ICU formats are not safe to
-// use from two threads at once, so each formatter guards its own.
+// CFDateFormatter over an ICU date format. ICU formats are not safe to use
+// from two threads at once, so each formatter guards its own.
 #include "CFRuntime.h"
 #include "CFStringObject.h"
 #include "CFTimeZoneObject.h"
 
 #include <CoreFoundation/CFDateFormatter.h>
 #include <CoreFoundation/CFLocale.h>
-
-#include <unicode/datefmt.h>
-#include <unicode/smpdtfmt.h>
+#include <CoreFoundation/CFRuntimeICU.h>
 
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+
+using CFRuntime::ICU;
 
 const CFStringRef kCFDateFormatterTimeZone = CFSTR("kCFDateFormatterTimeZone");
 
 namespace {
-std::u16string Pattern(const icu::SimpleDateFormat& format) {
-    icu::UnicodeString pattern;
-    format.toPattern(pattern);
-    return std::u16string(pattern.getBuffer(), pattern.length());
+
+struct FormatCloser {
+    void operator()(UDateFormat* format) const { ICU().udat_close(format); }
+};
+using Format = std::unique_ptr<UDateFormat, FormatCloser>;
+
+// The text an ICU call writes into a buffer it is given, measured first;
+// false when the call fails.
+template <typename Call>
+bool Text(Call call, std::u16string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = call(nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return false;
+    }
+    text.assign(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    call(reinterpret_cast<UChar*>(text.data()), length, &status);
+    return U_SUCCESS(status);
 }
 
-icu::UnicodeString ICUString(CFStringRef string, const char* function) {
-    const std::u16string& units = __CFString::From(string, function)->mUnits;
-    return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size()));
+// The format's pattern; false when it has none (a format that is not made
+// of a pattern).
+bool Pattern(const UDateFormat* format, std::u16string& pattern) {
+    return Text(
+        [format](UChar* buffer, int32_t capacity, UErrorCode* status) {
+            return ICU().udat_toPattern(format, false, buffer, capacity, status);
+        },
+        pattern);
 }
 
-bool ToICUStyle(CFDateFormatterStyle style, icu::DateFormat::EStyle& icuStyle) {
+bool ToICUStyle(CFDateFormatterStyle style, UDateFormatStyle& icuStyle) {
     switch (style) {
     case kCFDateFormatterNoStyle:
-        icuStyle = icu::DateFormat::kNone;
+        icuStyle = UDAT_NONE;
         return true;
     case kCFDateFormatterShortStyle:
-        icuStyle = icu::DateFormat::kShort;
+        icuStyle = UDAT_SHORT;
         return true;
     case kCFDateFormatterMediumStyle:
-        icuStyle = icu::DateFormat::kMedium;
+        icuStyle = UDAT_MEDIUM;
         return true;
     case kCFDateFormatterLongStyle:
-        icuStyle = icu::DateFormat::kLong;
+        icuStyle = UDAT_LONG;
         return true;
     case kCFDateFormatterFullStyle:
-        icuStyle = icu::DateFormat::kFull;
+        icuStyle = UDAT_FULL;
         return true;
     default:
         return false;
@@ -52,11 +73,11 @@ bool ToICUStyle(CFDateFormatterStyle style, icu::DateFormat::EStyle& icuStyle) {
 } // namespace
 
 struct __CFDateFormatter : CFRuntime::Object {
-    __CFDateFormatter(std::unique_ptr<icu::SimpleDateFormat> format, CFLocaleRef locale)
+    __CFDateFormatter(Format format, CFLocaleRef locale, const std::u16string& pattern)
         : Object(CFRuntime::kDateFormatterTypeID)
         , mFormat(std::move(format))
         , mLocale(static_cast<CFLocaleRef>(CFRetain(locale)))
-        , mPattern(__CFString::Create(Pattern(*mFormat))) {}
+        , mPattern(__CFString::Create(pattern)) {}
     ~__CFDateFormatter() override {
         CFRelease(mLocale);
         CFRelease(mPattern);
@@ -69,7 +90,7 @@ struct __CFDateFormatter : CFRuntime::Object {
     }
 
     mutable std::mutex mMutex;
-    std::unique_ptr<icu::SimpleDateFormat> mFormat;
+    Format mFormat;
     const CFLocaleRef mLocale;
     // The pattern that CFDateFormatterGetFormat hands out; replaced (and the
     // old one released) by CFDateFormatterSetFormat.
@@ -90,42 +111,42 @@ CFTypeID CFDateFormatterGetTypeID() {
 CFDateFormatterRef CFDateFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
                                          CFDateFormatterStyle dateStyle,
                                          CFDateFormatterStyle timeStyle) {
-    icu::DateFormat::EStyle icuDateStyle;
-    icu::DateFormat::EStyle icuTimeStyle;
+    UDateFormatStyle icuDateStyle;
+    UDateFormatStyle icuTimeStyle;
     if (!locale || !ToICUStyle(dateStyle, icuDateStyle) || !ToICUStyle(timeStyle, icuTimeStyle)) {
         return nullptr;
     }
-    icu::Locale icuLocale(CFRuntime::LocaleIdentifier(locale));
-    std::unique_ptr<icu::SimpleDateFormat> format;
     if (dateStyle == kCFDateFormatterNoStyle && timeStyle == kCFDateFormatterNoStyle) {
-        UErrorCode status = U_ZERO_ERROR;
-        format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(), icuLocale, status);
-        if (U_FAILURE(status)) {
-            return nullptr;
-        }
-    } else {
-        std::unique_ptr<icu::DateFormat> styled(
-            icu::DateFormat::createDateTimeInstance(icuDateStyle, icuTimeStyle, icuLocale));
-        auto* simple = dynamic_cast<icu::SimpleDateFormat*>(styled.get());
-        if (!simple) {
-            return nullptr;
-        }
-        static_cast<void>(styled.release()); // owned by format from here
-        format.reset(simple);
+        // No style at all is a format of an empty pattern.
+        icuDateStyle = UDAT_PATTERN;
+        icuTimeStyle = UDAT_PATTERN;
     }
     CFTimeZoneRef zone = CFTimeZoneCopyDefault();
-    format->adoptTimeZone(CFRuntime::CloneICUTimeZone(zone, "CFDateFormatterCreate"));
+    const std::u16string zoneID = CFRuntime::ZoneIdentifier(zone, "CFDateFormatterCreate");
     CFRelease(zone);
-    return new __CFDateFormatter(std::move(format), locale);
+    UErrorCode status = U_ZERO_ERROR;
+    Format format(ICU().udat_open(icuTimeStyle, icuDateStyle, CFRuntime::LocaleIdentifier(locale),
+                                  reinterpret_cast<const UChar*>(zoneID.c_str()),
+                                  static_cast<int32_t>(zoneID.size()), u"", 0, &status));
+    std::u16string pattern;
+    if (U_FAILURE(status) || !format || !Pattern(format.get(), pattern)) {
+        return nullptr;
+    }
+    return new __CFDateFormatter(std::move(format), locale, pattern);
 }
 
 void CFDateFormatterSetFormat(CFDateFormatterRef formatter, CFStringRef formatString) {
     __CFDateFormatter* object = From(formatter, "CFDateFormatterSetFormat");
-    icu::UnicodeString pattern = ICUString(formatString, "CFDateFormatterSetFormat");
+    const std::u16string& units =
+        __CFString::From(formatString, "CFDateFormatterSetFormat")->mUnits;
     std::lock_guard<std::mutex> lock(object->mMutex);
-    object->mFormat->applyPattern(pattern);
+    ICU().udat_applyPattern(object->mFormat.get(), false,
+                            reinterpret_cast<const UChar*>(units.data()),
+                            static_cast<int32_t>(units.size()));
+    std::u16string pattern;
+    Pattern(object->mFormat.get(), pattern);
     CFRelease(object->mPattern);
-    object->mPattern = __CFString::Create(Pattern(*object->mFormat));
+    object->mPattern = __CFString::Create(pattern);
 }
 
 CFStringRef CFDateFormatterGetFormat(CFDateFormatterRef formatter) {
@@ -140,10 +161,22 @@ void CFDateFormatterSetProperty(CFDateFormatterRef formatter, CFStringRef key, C
         CFGetTypeID(value) != CFTimeZoneGetTypeID()) {
         return;
     }
-    icu::TimeZone* zone = CFRuntime::CloneICUTimeZone(static_cast<CFTimeZoneRef>(value),
-                                                      "CFDateFormatterSetProperty");
+    const std::u16string& zoneID =
+        CFRuntime::ZoneIdentifier(static_cast<CFTimeZoneRef>(value), "CFDateFormatterSetProperty");
     std::lock_guard<std::mutex> lock(object->mMutex);
-    object->mFormat->adoptTimeZone(zone);
+    // The format keeps a copy of the calendar it is given: a copy of its own
+    // calendar, moved to the zone.
+    UErrorCode status = U_ZERO_ERROR;
+    UCalendar* calendar = ICU().ucal_clone(ICU().udat_getCalendar(object->mFormat.get()), &status);
+    if (U_FAILURE(status)) {
+        return;
+    }
+    ICU().ucal_setTimeZone(calendar, reinterpret_cast<const UChar*>(zoneID.c_str()),
+                           static_cast<int32_t>(zoneID.size()), &status);
+    if (U_SUCCESS(status)) {
+        ICU().udat_setCalendar(object->mFormat.get(), calendar);
+    }
+    ICU().ucal_close(calendar);
 }
 
 CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
@@ -154,16 +187,18 @@ CFStringRef CFDateFormatterCreateStringWithAbsoluteTime(CFAllocatorRef,
     if (!std::isfinite(milliseconds)) {
         return nullptr;
     }
-    icu::UnicodeString text;
-    UErrorCode status = U_ZERO_ERROR;
+    std::u16string text;
+    bool formatted = false;
     {
         std::lock_guard<std::mutex> lock(object->mMutex);
-        object->mFormat->format(milliseconds, text, nullptr, status);
+        formatted = Text(
+            [object, milliseconds](UChar* buffer, int32_t capacity, UErrorCode* status) {
+                return ICU().udat_format(object->mFormat.get(), milliseconds, buffer, capacity,
+                                         nullptr, status);
+            },
+            text);
     }
-    if (U_FAILURE(status)) {
-        return nullptr;
-    }
-    return __CFString::Create(std::u16string(text.getBuffer(), text.length()));
+    return formatted ? __CFString::Create(text) : nullptr;
 }
 
 CFStringRef CFDateFormatterCreateStringWithDate(CFAllocatorRef alloc, CFDateFormatterRef formatter,

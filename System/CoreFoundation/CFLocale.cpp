@@ -3,8 +3,11 @@
 #include "CFStringObject.h"
 
 #include <CoreFoundation/CFLocale.h>
+#include <CoreFoundation/CFRuntimeICU.h>
 
 #include <unicode/uloc.h>
+
+using CFRuntime::ICU;
 
 struct __CFLocale : CFRuntime::Object {
     explicit __CFLocale(const std::string& identifier)
@@ -34,13 +37,13 @@ CFTypeID CFLocaleGetTypeID() {
 }
 
 CFLocaleRef CFLocaleCopyCurrent() {
-    return new __CFLocale(uloc_getDefault());
+    return new __CFLocale(ICU().uloc_getDefault());
 }
 
 void CFLocaleSetCurrentIdentifier(const char* identifier) {
     UErrorCode status = U_ZERO_ERROR;
     // ICU reads the environment again when given null.
-    uloc_setDefault(identifier, &status);
+    ICU().uloc_setDefault(identifier, &status);
 }
 
 CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef localeIdentifier) {
@@ -51,7 +54,8 @@ CFLocaleRef CFLocaleCreate(CFAllocatorRef, CFStringRef localeIdentifier) {
         CFRuntime::ToUTF8(__CFString::From(localeIdentifier, "CFLocaleCreate")->mUnits);
     char canonical[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = uloc_canonicalize(requested.c_str(), canonical, sizeof canonical, &status);
+    int32_t length =
+        ICU().uloc_canonicalize(requested.c_str(), canonical, sizeof canonical, &status);
     if (U_FAILURE(status) || length >= static_cast<int32_t>(sizeof canonical)) {
         return new __CFLocale(requested);
     }

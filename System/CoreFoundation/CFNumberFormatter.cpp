@@ -6,24 +6,27 @@
 #include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFNumber.h>
 #include <CoreFoundation/CFNumberFormatter.h>
+#include <CoreFoundation/CFRuntimeICU.h>
 
 #include <unicode/unum.h>
 
 #include <memory>
 #include <mutex>
 
+using CFRuntime::ICU;
+
 namespace {
 struct FormatCloser {
-    void operator()(UNumberFormat* format) const { unum_close(format); }
+    void operator()(UNumberFormat* format) const { ICU().unum_close(format); }
 };
 using Format = std::unique_ptr<UNumberFormat, FormatCloser>;
 
 std::u16string Pattern(const UNumberFormat* format) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = unum_toPattern(format, false, nullptr, 0, &status);
+    int32_t length = ICU().unum_toPattern(format, false, nullptr, 0, &status);
     std::u16string pattern(length, u'\0');
     status = U_ZERO_ERROR;
-    unum_toPattern(format, false, reinterpret_cast<UChar*>(pattern.data()), length, &status);
+    ICU().unum_toPattern(format, false, reinterpret_cast<UChar*>(pattern.data()), length, &status);
     return U_FAILURE(status) ? std::u16string() : pattern;
 }
 } // namespace
@@ -91,14 +94,14 @@ CFNumberFormatterRef CFNumberFormatterCreate(CFAllocatorRef, CFLocaleRef locale,
         return nullptr;
     }
     UErrorCode status = U_ZERO_ERROR;
-    Format format(
-        unum_open(icuStyle, nullptr, 0, CFRuntime::LocaleIdentifier(locale), nullptr, &status));
+    Format format(ICU().unum_open(icuStyle, nullptr, 0, CFRuntime::LocaleIdentifier(locale),
+                                  nullptr, &status));
     if (U_FAILURE(status)) {
         return nullptr;
     }
     if (style == kCFNumberFormatterNoStyle) {
         // Whole numbers without grouping.
-        unum_applyPattern(format.get(), false, u"#", -1, nullptr, &status);
+        ICU().unum_applyPattern(format.get(), false, u"#", -1, nullptr, &status);
         if (U_FAILURE(status)) {
             return nullptr;
         }
@@ -112,12 +115,12 @@ void CFNumberFormatterSetFormat(CFNumberFormatterRef formatter, CFStringRef form
         __CFString::From(formatString, "CFNumberFormatterSetFormat")->mUnits;
     std::lock_guard<std::mutex> lock(object->mMutex);
     UErrorCode status = U_ZERO_ERROR;
-    Format trial(unum_clone(object->mFormat.get(), &status));
+    Format trial(ICU().unum_clone(object->mFormat.get(), &status));
     if (U_FAILURE(status)) {
         return;
     }
-    unum_applyPattern(trial.get(), false, reinterpret_cast<const UChar*>(pattern.data()),
-                      static_cast<int32_t>(pattern.size()), nullptr, &status);
+    ICU().unum_applyPattern(trial.get(), false, reinterpret_cast<const UChar*>(pattern.data()),
+                            static_cast<int32_t>(pattern.size()), nullptr, &status);
     if (U_FAILURE(status)) {
         return;
     }
@@ -148,13 +151,13 @@ CFStringRef CFNumberFormatterCreateStringWithNumber(CFAllocatorRef, CFNumberForm
         if (CFNumberIsFloatType(number)) {
             double value = 0;
             CFNumberGetValue(number, kCFNumberDoubleType, &value);
-            length =
-                unum_formatDouble(object->mFormat.get(), value, buffer, capacity, nullptr, &status);
+            length = ICU().unum_formatDouble(object->mFormat.get(), value, buffer, capacity,
+                                             nullptr, &status);
         } else {
             SInt64 value = 0;
             CFNumberGetValue(number, kCFNumberSInt64Type, &value);
-            length =
-                unum_formatInt64(object->mFormat.get(), value, buffer, capacity, nullptr, &status);
+            length = ICU().unum_formatInt64(object->mFormat.get(), value, buffer, capacity, nullptr,
+                                            &status);
         }
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             text.assign(length + 1, u'\0');
@@ -189,11 +192,13 @@ CFNumberRef CFNumberFormatterCreateNumberFromString(CFAllocatorRef, CFNumberForm
     double value = 0;
     SInt64 integer = 0;
     if (integersOnly) {
-        unum_setAttribute(object->mFormat.get(), UNUM_PARSE_INT_ONLY, true);
-        integer = unum_parseInt64(object->mFormat.get(), text, range.length, &position, &status);
-        unum_setAttribute(object->mFormat.get(), UNUM_PARSE_INT_ONLY, false);
+        ICU().unum_setAttribute(object->mFormat.get(), UNUM_PARSE_INT_ONLY, true);
+        integer =
+            ICU().unum_parseInt64(object->mFormat.get(), text, range.length, &position, &status);
+        ICU().unum_setAttribute(object->mFormat.get(), UNUM_PARSE_INT_ONLY, false);
     } else {
-        value = unum_parseDouble(object->mFormat.get(), text, range.length, &position, &status);
+        value =
+            ICU().unum_parseDouble(object->mFormat.get(), text, range.length, &position, &status);
     }
     if (U_FAILURE(status) || position == 0 || (!rangep && position != range.length)) {
         return nullptr;

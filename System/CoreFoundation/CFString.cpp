@@ -4,6 +4,7 @@
 #include "CFStringEncodingConverter.h"
 #include "CFUTF16.h"
 
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+using CFRuntime::ICU;
 
 namespace {
 
@@ -35,6 +38,53 @@ bool Decode(const UInt8* bytes, std::size_t count, CFStringEncoding encoding,
     return CFStringEncodingConverter::Decode(bytes, count, encoding, units);
 }
 
+// Unicode's simple case folding of one character. ASCII folds to its lower
+// case, and ICU is asked only beyond it.
+UChar32 FoldCase(UChar32 c) {
+    if (c < 0x80) {
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    }
+    return ICU().u_foldCase(c, U_FOLD_CASE_DEFAULT);
+}
+
+// Unicode's full case folding compares two texts unit by unit after
+// folding each character on its own. While both texts have ASCII at the
+// same place, that is their lower case; the rest, from the first place
+// where either has more, goes to ICU. The sign is ICU's either way.
+int CompareCaseInsensitive(std::u16string_view left, std::u16string_view right) {
+    std::size_t i = 0;
+    for (; i < left.size() && i < right.size(); ++i) {
+        const char16_t a = left[i];
+        const char16_t b = right[i];
+        if (a >= 0x80 || b >= 0x80) {
+            break;
+        }
+        const int foldedA = a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a;
+        const int foldedB = b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b;
+        if (foldedA != foldedB) {
+            return foldedA - foldedB;
+        }
+    }
+    if (i == left.size() || i == right.size()) {
+        if (i == left.size() && i == right.size()) {
+            return 0;
+        }
+        // One text ends here: when the other goes on in ASCII it is the
+        // longer after folding too.
+        const std::u16string_view rest = i == left.size() ? right : left;
+        if (rest[i] < 0x80) {
+            return i == left.size() ? -1 : 1;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    left.remove_prefix(i);
+    right.remove_prefix(i);
+    return ICU().u_strCaseCompare(reinterpret_cast<const UChar*>(left.data()),
+                                  static_cast<int32_t>(left.size()),
+                                  reinterpret_cast<const UChar*>(right.data()),
+                                  static_cast<int32_t>(right.size()), U_FOLD_CASE_DEFAULT, &status);
+}
+
 // Unicode's simple case folding of each character, with the units each
 // character takes in the original text.
 struct FoldedCharacter {
@@ -55,8 +105,7 @@ public:
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t start = i;
             const auto c = static_cast<UChar32>(CFUTF16::Decode(text, i));
-            mCharacters[mSize++] = {u_foldCase(c, U_FOLD_CASE_DEFAULT),
-                                    base + static_cast<CFIndex>(start),
+            mCharacters[mSize++] = {FoldCase(c), base + static_cast<CFIndex>(start),
                                     static_cast<CFIndex>(i - start)};
         }
     }
@@ -368,12 +417,7 @@ CFComparisonResult CFStringCompareWithOptions(CFStringRef str1, CFStringRef str2
         View(a, Clamp(rangeToCompare, static_cast<CFIndex>(a->mUnits.size())));
     std::u16string_view right = b->mUnits;
     if (options & kCFCompareCaseInsensitive) {
-        UErrorCode status = U_ZERO_ERROR;
-        int order = u_strCaseCompare(
-            reinterpret_cast<const UChar*>(left.data()), static_cast<int32_t>(left.size()),
-            reinterpret_cast<const UChar*>(right.data()), static_cast<int32_t>(right.size()),
-            U_FOLD_CASE_DEFAULT, &status);
-        return Sign(order);
+        return Sign(CompareCaseInsensitive(left, right));
     }
     return Sign(left.compare(right));
 }

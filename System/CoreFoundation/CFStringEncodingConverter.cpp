@@ -4,6 +4,7 @@
 #include "CFStringEncodingTable.h"
 #include "CFUTF16.h"
 
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+using CFRuntime::ICU;
 
 namespace CFStringEncodingConverter {
 namespace {
@@ -53,7 +56,7 @@ bool IsBigEndian(Order order) {
 }
 
 struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
+    void operator()(UConverter* converter) const { ICU().ucnv_close(converter); }
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
@@ -65,14 +68,14 @@ Converter OpenConverter(CFStringEncoding encoding) {
         return nullptr;
     }
     UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(name, &status));
+    Converter converter(ICU().ucnv_open(name, &status));
     if (U_FAILURE(status)) {
         return nullptr;
     }
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
+    ICU().ucnv_setToUCallBack(converter.get(), ICU().UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr,
+                              nullptr, &status);
+    ICU().ucnv_setFromUCallBack(converter.get(), ICU().UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr,
+                                nullptr, &status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
@@ -96,7 +99,7 @@ public:
             if (entry->first == encoding) {
                 Converter converter = std::move(entry->second);
                 mIdle.erase(entry);
-                ucnv_reset(converter.get());
+                ICU().ucnv_reset(converter.get());
                 return converter;
             }
         }
@@ -209,8 +212,8 @@ bool DecodeWithICU(const UInt8* bytes, std::size_t count, CFStringEncoding encod
     units.assign(2 * count + 2, u'\0');
     const char* source = reinterpret_cast<const char*>(bytes);
     UChar* target = reinterpret_cast<UChar*>(units.data());
-    ucnv_toUnicode(converter.get(), &target, target + units.size(), &source, source + count,
-                   nullptr, true, &status);
+    ICU().ucnv_toUnicode(converter.get(), &target, target + units.size(), &source, source + count,
+                         nullptr, true, &status);
     if (U_FAILURE(status)) {
         return false;
     }
@@ -299,7 +302,7 @@ public:
         if (!mConverter) {
             return;
         }
-        switch (ucnv_getType(mConverter.get())) {
+        switch (ICU().ucnv_getType(mConverter.get())) {
         case UCNV_ISO_2022:
         case UCNV_HZ:
         case UCNV_EBCDIC_STATEFUL:
@@ -322,10 +325,10 @@ public:
         char* target = buffer;
         const UChar* source = reinterpret_cast<const UChar*>(units);
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(mConverter.get(), &target, buffer + sizeof buffer, &source, source + count,
-                         nullptr, false, &status);
+        ICU().ucnv_fromUnicode(mConverter.get(), &target, buffer + sizeof buffer, &source,
+                               source + count, nullptr, false, &status);
         if (U_FAILURE(status)) {
-            ucnv_resetFromUnicode(mConverter.get());
+            ICU().ucnv_resetFromUnicode(mConverter.get());
             return false;
         }
         bytes.assign(buffer, target);
@@ -337,15 +340,15 @@ public:
             return {};
         }
         UErrorCode status = U_ZERO_ERROR;
-        Converter clone(ucnv_clone(mConverter.get(), &status));
+        Converter clone(ICU().ucnv_clone(mConverter.get(), &status));
         if (U_FAILURE(status)) {
             return {};
         }
         char buffer[16];
         char* target = buffer;
         const UChar* source = nullptr;
-        ucnv_fromUnicode(clone.get(), &target, buffer + sizeof buffer, &source, source, nullptr,
-                         true, &status);
+        ICU().ucnv_fromUnicode(clone.get(), &target, buffer + sizeof buffer, &source, source,
+                               nullptr, true, &status);
         return U_FAILURE(status) ? std::string() : std::string(buffer, target);
     }
 

@@ -4,6 +4,7 @@
 // out, so that it reports itself unavailable and callers fall back.
 #include "CFStringEncodingTable.h"
 
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <unicode/ucnv.h>
 
 #include <array>
@@ -11,6 +12,8 @@
 #include <map>
 #include <string>
 #include <strings.h>
+
+using CFRuntime::ICU;
 
 namespace CFStringEncodingTable {
 namespace {
@@ -135,13 +138,13 @@ struct Availability {
 
 std::string OpenedConverterName(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(name, &status);
+    UConverter* converter = ICU().ucnv_open(name, &status);
     if (U_FAILURE(status) || converter == nullptr) {
         return {};
     }
-    const char* opened = ucnv_getName(converter, &status);
+    const char* opened = ICU().ucnv_getName(converter, &status);
     std::string result = U_SUCCESS(status) && opened != nullptr ? opened : "";
-    ucnv_close(converter);
+    ICU().ucnv_close(converter);
     return result;
 }
 

@@ -3,6 +3,7 @@
 // a damaged or foreign record is simply not found.
 #include "FileReferences.h"
 
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreServices/AliasSearchHooks.h>
 #include <CoreServices/Aliases.h>
 
@@ -10,6 +11,7 @@
 
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+using CFRuntime::ICU;
+
 namespace {
 
 constexpr UInt32 kMagic = 'MWal';
@@ -45,9 +49,14 @@ bool IsPathComponent(const std::string& name) {
         return false;
     }
     // Strict UTF-8: shortest forms of scalar values only (ICU refuses the rest).
+    if (std::all_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return true;
+    }
     UErrorCode status = U_ZERO_ERROR;
     int32_t units = 0;
-    u_strFromUTF8(nullptr, 0, &units, name.data(), static_cast<int32_t>(name.size()), &status);
+    ICU().u_strFromUTF8(nullptr, 0, &units, name.data(), static_cast<int32_t>(name.size()),
+                        &status);
     return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 

@@ -3,10 +3,12 @@
 
 #include "PosixErrors.h"
 
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreServices/FilesFaultInjection.h>
 
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -19,6 +21,8 @@
 #include <mutex>
 #include <unistd.h>
 #include <vector>
+
+using CFRuntime::ICU;
 
 namespace SystemFiles {
 
@@ -215,18 +219,31 @@ OSErr NameToUTF8(UniCharCount length, const UniChar* name, std::string& utf8) {
             return bdNamErr;
         }
     }
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = 0;
-    const auto* units = reinterpret_cast<const UChar*>(name);
-    u_strToUTF8(nullptr, 0, &needed, units, static_cast<int32_t>(length), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
-        return bdNamErr; // an unpaired surrogate
-    }
-    utf8.assign(static_cast<std::size_t>(needed), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(utf8.data(), needed, nullptr, units, static_cast<int32_t>(length), &status);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) {
-        return bdNamErr;
+    utf8.clear();
+    utf8.reserve(length);
+    for (UniCharCount i = 0; i < length; ++i) {
+        char32_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || i + 1 == length || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) {
+                return bdNamErr; // an unpaired surrogate
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     if (utf8 == "." || utf8 == "..") {
         return bdNamErr;
@@ -235,10 +252,18 @@ OSErr NameToUTF8(UniCharCount length, const UniChar* name, std::string& utf8) {
 }
 
 void NameFromUTF8(const std::string& utf8, HFSUniStr255* name) {
+    // An ASCII name (most are) is the same units; ICU reads the rest.
+    if (utf8.size() <= 255 && std::all_of(utf8.begin(), utf8.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        std::copy(utf8.begin(), utf8.end(), name->unicode);
+        name->length = static_cast<UInt16>(utf8.size());
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(name->unicode), 255, &length, utf8.data(),
-                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    ICU().u_strFromUTF8WithSub(reinterpret_cast<UChar*>(name->unicode), 255, &length, utf8.data(),
+                               static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
     name->length = static_cast<UInt16>(U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR
                                            ? std::min<int32_t>(length, 255)
                                            : 0);

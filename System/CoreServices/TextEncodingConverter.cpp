@@ -5,6 +5,7 @@
 // near the end of the output buffer characters are converted one at a time,
 // and one that does not fit waits, whole, for the next call. A bounded
 // conversion therefore never ends with part of a character.
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreServices/TextEncodingConverter.h>
 
 // The encoding table is CoreFoundation's, shared by the stand-ins.
@@ -18,6 +19,8 @@
 #include <array>
 #include <cstring>
 #include <new>
+
+using CFRuntime::ICU;
 
 namespace {
 // More than the bytes of any one character in any encoding (ICU keeps at
@@ -45,10 +48,10 @@ struct OpaqueTECObjectRef {
 
     ~OpaqueTECObjectRef() {
         if (source != nullptr) {
-            ucnv_close(source);
+            ICU().ucnv_close(source);
         }
         if (target != nullptr) {
-            ucnv_close(target);
+            ICU().ucnv_close(target);
         }
     }
 };
@@ -69,7 +72,7 @@ void ReplaceMalformedInput(const void* context, UConverterToUnicodeArgs* args,
     static_cast<OpaqueTECObjectRef*>(const_cast<void*>(context))->usedFallbacks = true;
     *status = U_ZERO_ERROR;
     static const UChar kReplacement = 0xFFFD;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+    ICU().ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
 }
 
 // Characters the target encoding lacks become its substitution text.
@@ -80,12 +83,13 @@ void ReplaceUnmappableCharacter(const void* context, UConverterFromUnicodeArgs* 
         return;
     }
     static_cast<OpaqueTECObjectRef*>(const_cast<void*>(context))->usedFallbacks = true;
-    UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason, status);
+    ICU().UCNV_FROM_U_CALLBACK_SUBSTITUTE(nullptr, args, codeUnits, length, codePoint, reason,
+                                          status);
 }
 
 UConverter* OpenConverter(const CFStringEncodingTable::Entry& entry) {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(entry.converterName, &status);
+    UConverter* converter = ICU().ucnv_open(entry.converterName, &status);
     if (U_FAILURE(status)) {
         return nullptr;
     }
@@ -135,8 +139,8 @@ public:
             char* end = bytes;
             const UChar* none = kNoText;
             UErrorCode status = U_ZERO_ERROR;
-            ucnv_fromUnicode(mConverter.target, &end, bytes + sizeof bytes, &none, none, nullptr,
-                             true, &status);
+            ICU().ucnv_fromUnicode(mConverter.target, &end, bytes + sizeof bytes, &none, none,
+                                   nullptr, true, &status);
             Note(status);
             if (!Write(bytes, static_cast<std::size_t>(end - bytes))) {
                 return false;
@@ -197,8 +201,8 @@ private:
         }
         UChar* decoded = pivot.data() + end;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(mConverter.source, &decoded, pivot.data() + pivot.size(), &mSource,
-                       mSourceEnd, nullptr, static_cast<UBool>(mFlush), &status);
+        ICU().ucnv_toUnicode(mConverter.source, &decoded, pivot.data() + pivot.size(), &mSource,
+                             mSourceEnd, nullptr, static_cast<UBool>(mFlush), &status);
         Note(status);
         const auto gained = static_cast<std::size_t>(decoded - (pivot.data() + end));
         end += gained;
@@ -210,14 +214,15 @@ private:
     void EncodeInBulk() {
         const UChar* next = mConverter.pivot.data() + mConverter.pivotStart;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(mConverter.target, &mTarget, mTargetEnd - kMargin, &next,
-                         mConverter.pivot.data() + mConverter.pivotEnd, nullptr, false, &status);
+        ICU().ucnv_fromUnicode(mConverter.target, &mTarget, mTargetEnd - kMargin, &next,
+                               mConverter.pivot.data() + mConverter.pivotEnd, nullptr, false,
+                               &status);
         mConverter.pivotStart = static_cast<std::size_t>(next - mConverter.pivot.data());
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             const UChar* none = next;
             UErrorCode drained = U_ZERO_ERROR;
-            ucnv_fromUnicode(mConverter.target, &mTarget, mTargetEnd, &none, none, nullptr, false,
-                             &drained);
+            ICU().ucnv_fromUnicode(mConverter.target, &mTarget, mTargetEnd, &none, none, nullptr,
+                                   false, &drained);
             Note(drained);
         } else {
             Note(status);
@@ -242,8 +247,8 @@ private:
         char* end = bytes;
         const UChar* next = pivot.data() + mConverter.pivotStart;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_fromUnicode(mConverter.target, &end, bytes + sizeof bytes, &next, next + units,
-                         nullptr, false, &status);
+        ICU().ucnv_fromUnicode(mConverter.target, &end, bytes + sizeof bytes, &next, next + units,
+                               nullptr, false, &status);
         Note(status);
         mConverter.pivotStart += units;
         return Write(bytes, static_cast<std::size_t>(end - bytes));
@@ -299,14 +304,14 @@ OSStatus TECCreateConverter(TECObjectRef* newEncodingConverter, TextEncoding inp
         return kTextUnsupportedEncodingErr;
     }
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(converter->source, ReplaceMalformedInput, converter, nullptr, nullptr,
-                        &status);
-    ucnv_setFromUCallBack(converter->target, ReplaceUnmappableCharacter, converter, nullptr,
-                          nullptr, &status);
+    ICU().ucnv_setToUCallBack(converter->source, ReplaceMalformedInput, converter, nullptr, nullptr,
+                              &status);
+    ICU().ucnv_setFromUCallBack(converter->target, ReplaceUnmappableCharacter, converter, nullptr,
+                                nullptr, &status);
     if (!IsUnicode(outputEncoding)) {
         static const UChar kQuestionMark = u'?';
         UErrorCode substStatus = U_ZERO_ERROR;
-        ucnv_setSubstString(converter->target, &kQuestionMark, 1, &substStatus);
+        ICU().ucnv_setSubstString(converter->target, &kQuestionMark, 1, &substStatus);
         // An encoding without "?" keeps ICU's own substitution character.
     }
     if (U_FAILURE(status)) {
@@ -339,8 +344,8 @@ OSStatus TECFlushText(TECObjectRef encodingConverter, UInt8* outputBuffer,
     const OSStatus status = Run(encodingConverter, nullptr, 0, nullptr, outputBuffer,
                                 outputBufferLength, actualOutputLength, true);
     if (status != kTECOutputBufferFullStatus) {
-        ucnv_reset(encodingConverter->source);
-        ucnv_reset(encodingConverter->target);
+        ICU().ucnv_reset(encodingConverter->source);
+        ICU().ucnv_reset(encodingConverter->target);
         encodingConverter->pivotStart = encodingConverter->pivotEnd = 0;
     }
     return status;

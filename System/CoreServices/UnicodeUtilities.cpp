@@ -1,5 +1,6 @@
 // Unicode collation over ICU collators. Locales are interned for the life of
 // the process, as the system's locale references are.
+#include <CoreFoundation/CFRuntimeICU.h>
 #include <CoreServices/UnicodeUtilities.h>
 
 #include <MacErrors.h>
@@ -14,6 +15,8 @@
 #include <new>
 #include <string>
 
+using CFRuntime::ICU;
+
 namespace {
 constexpr std::size_t kMaximumLocaleLength = ULOC_FULLNAME_CAPACITY - 1;
 } // namespace
@@ -26,7 +29,7 @@ struct OpaqueCollatorRef {
     UCollator* collator = nullptr;
     ~OpaqueCollatorRef() {
         if (collator != nullptr) {
-            ucol_close(collator);
+            ICU().ucol_close(collator);
         }
     }
 };
@@ -45,7 +48,7 @@ LocaleRegistry& Registry() {
 
 void SetAttribute(UCollator* collator, UColAttribute attribute, UColAttributeValue value,
                   UErrorCode* status) {
-    ucol_setAttribute(collator, attribute, value, status);
+    ICU().ucol_setAttribute(collator, attribute, value, status);
 }
 
 } // namespace
@@ -57,7 +60,7 @@ OSStatus LocaleRefFromLocaleString(const char* localeString, LocaleRef* locale) 
     }
     char canonical[ULOC_FULLNAME_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
-    uloc_canonicalize(localeString, canonical, sizeof canonical, &status);
+    ICU().uloc_canonicalize(localeString, canonical, sizeof canonical, &status);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING) {
         return paramErr;
     }
@@ -80,12 +83,13 @@ OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/
     // Null means the user's locale, which ICU takes from the environment.
     // The C locale names no language: it gets the root collation rather
     // than ICU's byte-order POSIX one.
-    const char* identifier = locale != nullptr ? locale->identifier.c_str() : uloc_getDefault();
+    const char* identifier =
+        locale != nullptr ? locale->identifier.c_str() : ICU().uloc_getDefault();
     if (std::strcmp(identifier, "en_US_POSIX") == 0) {
         identifier = "";
     }
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(identifier, &status);
+    UCollator* collator = ICU().ucol_open(identifier, &status);
     if (U_FAILURE(status)) {
         return paramErr;
     }
@@ -116,12 +120,12 @@ OSStatus UCCreateCollator(LocaleRef locale, LocaleOperationVariant /*opVariant*/
     SetAttribute(collator, UCOL_NORMALIZATION_MODE,
                  options & kUCCollateComposeInsensitiveMask ? UCOL_ON : UCOL_OFF, &status);
     if (U_FAILURE(status)) {
-        ucol_close(collator);
+        ICU().ucol_close(collator);
         return paramErr;
     }
     auto* result = new (std::nothrow) OpaqueCollatorRef;
     if (result == nullptr) {
-        ucol_close(collator);
+        ICU().ucol_close(collator);
         return memFullErr;
     }
     result->collator = collator;
@@ -142,8 +146,8 @@ OSStatus UCCompareText(CollatorRef collatorRef, const UniChar* text1Ptr, UniChar
     const UChar* text1 = text1Length > 0 ? reinterpret_cast<const UChar*>(text1Ptr) : &kEmpty;
     const UChar* text2 = text2Length > 0 ? reinterpret_cast<const UChar*>(text2Ptr) : &kEmpty;
     const UCollationResult result =
-        ucol_strcoll(collatorRef->collator, text1, static_cast<int32_t>(text1Length), text2,
-                     static_cast<int32_t>(text2Length));
+        ICU().ucol_strcoll(collatorRef->collator, text1, static_cast<int32_t>(text1Length), text2,
+                           static_cast<int32_t>(text2Length));
     const SInt32 value = result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
     if (order != nullptr) {
         *order = value;

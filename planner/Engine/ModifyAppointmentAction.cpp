@@ -272,121 +272,51 @@ bool SetAppointmentDurationAction::Merge(Action* next) {
     return true;
 }
 
-// Repeat type.
+// The schedule setters' properties.
 
-SetAppointmentRepeatTypeAction::SetAppointmentRepeatTypeAction(Context& context,
-                                                               Appointment appointment,
-                                                               Time occurrence,
-                                                               std::int32_t repeatType,
-                                                               AppointmentModificationFlag flag)
-    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
-    , mNew(repeatType) {}
+namespace AppointmentProperty {
+
+std::int32_t RepeatType(const AppointmentRecord& a) {
+    return static_cast<std::int32_t>(a.GetRepeatType());
+}
+void SetRepeatType(AppointmentRecord& a, std::int32_t type) {
+    a.SetRepeatType(static_cast<AppointmentRepeatType>(type));
+}
+std::uint16_t Frequency(const AppointmentRecord& a) {
+    return a.GetRepeatFrequency();
+}
+void SetFrequency(AppointmentRecord& a, std::uint16_t frequency) {
+    a.SetRepeatFrequency(frequency);
+}
+std::uint8_t DaysOfWeek(const AppointmentRecord& a) {
+    return a.GetRepeatDaysOfWeek();
+}
+void SetDaysOfWeek(AppointmentRecord& a, std::uint8_t days) {
+    a.SetRepeatDaysOfWeek(days);
+}
+std::int8_t RepeatOccurrence(const AppointmentRecord& a) {
+    return a.GetRepeatOccurrence();
+}
+void SetRepeatOccurrence(AppointmentRecord& a, std::int8_t weekOfMonth) {
+    a.SetRepeatOccurrence(weekOfMonth);
+}
+String Notes(const AppointmentRecord& a) {
+    return a.GetNotes();
+}
+void SetNotes(AppointmentRecord& a, String notes) {
+    a.SetNotes(notes);
+}
+Time RepeatLastTime(const AppointmentRecord& a) {
+    return a.GetRepeatLastTime();
+}
+void SetRepeatLastTime(AppointmentRecord& a, Time last) {
+    a.SetRepeatLastTime(last);
+}
+
+} // namespace AppointmentProperty
 
 String SetAppointmentRepeatTypeAction::GetName() const {
     return String::Localized("Change Repeat Type", "undo/redo name for Change Repeat Type action");
-}
-
-void SetAppointmentRepeatTypeAction::Do() {
-    ModifyAppointmentAction::Do();
-    mOld = static_cast<std::int32_t>(mTarget->GetRepeatType());
-    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mNew));
-}
-
-void SetAppointmentRepeatTypeAction::Redo() {
-    ModifyAppointmentAction::Redo();
-    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mNew));
-}
-
-void SetAppointmentRepeatTypeAction::Undo() {
-    mTarget->SetRepeatType(static_cast<AppointmentRepeatType>(mOld));
-    ModifyAppointmentAction::Undo();
-}
-
-// Frequency.
-
-SetAppointmentFrequencyAction::SetAppointmentFrequencyAction(Context& context,
-                                                             Appointment appointment,
-                                                             Time occurrence,
-                                                             std::uint16_t frequency,
-                                                             AppointmentModificationFlag flag)
-    : ModifyAppointmentAction(context, std::move(appointment), occurrence, false, flag)
-    , mNew(frequency) {}
-
-void SetAppointmentFrequencyAction::Do() {
-    ModifyAppointmentAction::Do();
-    mOld = mTarget->GetRepeatFrequency();
-    mTarget->SetRepeatFrequency(mNew);
-}
-
-void SetAppointmentFrequencyAction::Redo() {
-    ModifyAppointmentAction::Redo();
-    mTarget->SetRepeatFrequency(mNew);
-    PutBackStampAfterMerge();
-}
-
-void SetAppointmentFrequencyAction::Undo() {
-    mTarget->SetRepeatFrequency(mOld);
-    ModifyAppointmentAction::Undo();
-}
-
-bool SetAppointmentFrequencyAction::Merge(Action* next) {
-    auto* other = dynamic_cast<SetAppointmentFrequencyAction*>(next);
-    if (!other || !CanAbsorb(*other)) {
-        return false;
-    }
-    mNew = other->mNew;
-    mTarget->SetRepeatFrequency(mNew);
-    KeepStampAfterMerge();
-    return true;
-}
-
-// Days of week.
-
-SetAppointmentDaysOfWeekAction::SetAppointmentDaysOfWeekAction(Context& context,
-                                                               Appointment appointment,
-                                                               Time occurrence, std::uint8_t days,
-                                                               AppointmentModificationFlag flag)
-    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
-    , mNew(days) {}
-
-void SetAppointmentDaysOfWeekAction::Do() {
-    ModifyAppointmentAction::Do();
-    mOld = mTarget->GetRepeatDaysOfWeek();
-    mTarget->SetRepeatDaysOfWeek(mNew);
-}
-
-void SetAppointmentDaysOfWeekAction::Redo() {
-    ModifyAppointmentAction::Redo();
-    mTarget->SetRepeatDaysOfWeek(mNew);
-}
-
-void SetAppointmentDaysOfWeekAction::Undo() {
-    mTarget->SetRepeatDaysOfWeek(mOld);
-    ModifyAppointmentAction::Undo();
-}
-
-// Week of month.
-
-SetAppointmentRepeatOccurrenceAction::SetAppointmentRepeatOccurrenceAction(
-    Context& context, Appointment appointment, Time occurrence, std::int8_t weekOfMonth,
-    AppointmentModificationFlag flag)
-    : ModifyAppointmentAction(context, std::move(appointment), occurrence, true, flag)
-    , mNew(weekOfMonth) {}
-
-void SetAppointmentRepeatOccurrenceAction::Do() {
-    ModifyAppointmentAction::Do();
-    mOld = mTarget->GetRepeatOccurrence();
-    mTarget->SetRepeatOccurrence(mNew);
-}
-
-void SetAppointmentRepeatOccurrenceAction::Redo() {
-    ModifyAppointmentAction::Redo();
-    mTarget->SetRepeatOccurrence(mNew);
-}
-
-void SetAppointmentRepeatOccurrenceAction::Undo() {
-    mTarget->SetRepeatOccurrence(mOld);
-    ModifyAppointmentAction::Undo();
 }
 
 // Recurrence rule.
@@ -457,60 +387,23 @@ void DeleteAppointmentAction::Commit() {
 
 // Whole-appointment edits.
 
-SetAppointmentNotesAction::SetAppointmentNotesAction(
-    Context& context, RefcountedReference<AppointmentRecord> appointment, String notes)
-    : mContext(context)
-    , mAppointment(std::move(appointment))
-    , mNew(std::move(notes)) {}
+WholeAppointmentAction::WholeAppointmentAction(Appointment appointment)
+    : mAppointment(std::move(appointment)) {}
 
-String SetAppointmentNotesAction::GetName() const {
-    return String::Localized("Change Event Notes", "");
+WholeAppointmentAction::~WholeAppointmentAction() = default;
+
+void WholeAppointmentAction::KeepStampAfterMerge() {
+    mStampAfterMerge = mAppointment->GetModificationStamp();
 }
 
-void SetAppointmentNotesAction::Do() {
-    mOld = mAppointment->GetNotes();
-    mAppointment->SetNotes(mNew);
-}
-
-void SetAppointmentNotesAction::Redo() {
-    mAppointment->SetNotes(mNew);
-}
-
-void SetAppointmentNotesAction::Undo() {
-    mAppointment->SetNotes(mOld);
-}
-
-SetAppointmentRepeatLastTimeAction::SetAppointmentRepeatLastTimeAction(
-    Context& context, RefcountedReference<AppointmentRecord> appointment, Time last)
-    : mContext(context)
-    , mAppointment(std::move(appointment))
-    , mNew(last) {}
-
-void SetAppointmentRepeatLastTimeAction::Do() {
-    mOld = mAppointment->GetRepeatLastTime();
-    mAppointment->SetRepeatLastTime(mNew);
-}
-
-void SetAppointmentRepeatLastTimeAction::Redo() {
-    mAppointment->SetRepeatLastTime(mNew);
+void WholeAppointmentAction::PutBackStampAfterMerge() {
     if (mStampAfterMerge) {
         mAppointment->StoreModificationStamp(*mStampAfterMerge);
     }
 }
 
-void SetAppointmentRepeatLastTimeAction::Undo() {
-    mAppointment->SetRepeatLastTime(mOld);
-}
-
-bool SetAppointmentRepeatLastTimeAction::Merge(Action* next) {
-    auto* other = dynamic_cast<SetAppointmentRepeatLastTimeAction*>(next);
-    if (!other || other->mAppointment.Get() != mAppointment.Get()) {
-        return false;
-    }
-    mNew = other->mNew;
-    mAppointment->SetRepeatLastTime(mNew);
-    mStampAfterMerge = mAppointment->GetModificationStamp();
-    return true;
+String SetAppointmentNotesAction::GetName() const {
+    return String::Localized("Change Event Notes", "");
 }
 
 SetAppointmentExceptionsAction::SetAppointmentExceptionsAction(
@@ -526,9 +419,5 @@ void SetAppointmentExceptionsAction::Do() {
 void SetAppointmentExceptionsAction::Undo() {
     mAppointment->SetExceptions(mOld);
 }
-
-SetAppointmentNotesAction::~SetAppointmentNotesAction() = default;
-
-SetAppointmentRepeatLastTimeAction::~SetAppointmentRepeatLastTimeAction() = default;
 
 SetAppointmentExceptionsAction::~SetAppointmentExceptionsAction() = default;

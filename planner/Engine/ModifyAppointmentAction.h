@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AppointmentRecord;
@@ -139,6 +140,8 @@ protected:
     std::optional<std::uint32_t> mStampAfterMerge;
 };
 
+// Written out, not a row of the setter template: it sets two values, reads
+// the old ones when it is made, and selects the moved event.
 class SetAppointmentStartTimeAction : public ModifyAppointmentAction {
 public:
     SetAppointmentStartTimeAction(Context& context, Appointment appointment, Time occurrence,
@@ -160,6 +163,8 @@ private:
     Selection mPreviousSelection;
 };
 
+// The old duration is read from the series when the action is made, before
+// any cut, not from the cut's new event when it is done.
 class SetAppointmentDurationAction : public ModifyAppointmentAction {
 public:
     SetAppointmentDurationAction(Context& context, Appointment appointment, Time occurrence,
@@ -175,63 +180,113 @@ private:
     Minutes mNew;
 };
 
-class SetAppointmentRepeatTypeAction : public ModifyAppointmentAction {
-public:
-    SetAppointmentRepeatTypeAction(Context& context, Appointment appointment, Time occurrence,
-                                   std::int32_t repeatType, AppointmentModificationFlag flag);
+// The getters and setters of the appointment's properties that the setter
+// actions below change, as plain functions the templates take.
+namespace AppointmentProperty {
+std::int32_t RepeatType(const AppointmentRecord& a);
+void SetRepeatType(AppointmentRecord& a, std::int32_t type);
+std::uint16_t Frequency(const AppointmentRecord& a);
+void SetFrequency(AppointmentRecord& a, std::uint16_t frequency);
+std::uint8_t DaysOfWeek(const AppointmentRecord& a);
+void SetDaysOfWeek(AppointmentRecord& a, std::uint8_t days);
+std::int8_t RepeatOccurrence(const AppointmentRecord& a);
+void SetRepeatOccurrence(AppointmentRecord& a, std::int8_t weekOfMonth);
+MacFramework::String Notes(const AppointmentRecord& a);
+void SetNotes(AppointmentRecord& a, MacFramework::String notes);
+Time RepeatLastTime(const AppointmentRecord& a);
+void SetRepeatLastTime(AppointmentRecord& a, Time last);
+} // namespace AppointmentProperty
 
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
+// The switches of the setter templates below, named where they are used.
+namespace AppointmentSetter {
+inline constexpr bool kSavesSchedule = true;
+inline constexpr bool kLeavesSchedule = false;
+inline constexpr bool kMerges = true;
+inline constexpr bool kDoesNotMerge = false;
+} // namespace AppointmentSetter
+
+// One schedule property of the edited event, after the series is cut as the
+// flag asks: the old value is read from the target when the action is done,
+// once the cut has made it. SaveSchedule keeps the series' whole schedule
+// for undo (a change of how the event repeats moves its occurrences and
+// repeat end). With Merges, a pending edit absorbs the next one of its kind
+// that changes its whole target.
+template <typename T, T (*Get)(const AppointmentRecord&), void (*Set)(AppointmentRecord&, T),
+          bool SaveSchedule, bool Merges>
+class SetAppointmentScheduleAction : public ModifyAppointmentAction {
+public:
+    SetAppointmentScheduleAction(Context& context, Appointment appointment, Time occurrence,
+                                 T value, AppointmentModificationFlag flag)
+        : ModifyAppointmentAction(context, std::move(appointment), occurrence, SaveSchedule, flag)
+        , mNew(std::move(value)) {}
+
+    void Do() override {
+        ModifyAppointmentAction::Do();
+        mOld = Get(*mTarget);
+        Set(*mTarget, mNew);
+    }
+    void Redo() override {
+        ModifyAppointmentAction::Redo();
+        Set(*mTarget, mNew);
+        PutBackStampAfterMerge();
+    }
+    void Undo() override {
+        Set(*mTarget, mOld);
+        ModifyAppointmentAction::Undo();
+    }
+    bool Merge(Action* next) override {
+        if constexpr (Merges) {
+            auto* other = dynamic_cast<SetAppointmentScheduleAction*>(next);
+            if (!other || !CanAbsorb(*other)) {
+                return false;
+            }
+            mNew = other->mNew;
+            Set(*mTarget, mNew);
+            KeepStampAfterMerge();
+            return true;
+        } else {
+            return ModifyAppointmentAction::Merge(next);
+        }
+    }
+
+private:
+    T mOld{};
+    T mNew;
+};
+
+class SetAppointmentRepeatTypeAction
+    : public SetAppointmentScheduleAction<
+          std::int32_t, &AppointmentProperty::RepeatType, &AppointmentProperty::SetRepeatType,
+          AppointmentSetter::kSavesSchedule, AppointmentSetter::kDoesNotMerge> {
+public:
+    using SetAppointmentScheduleAction::SetAppointmentScheduleAction;
     MacFramework::String GetName() const override;
-
-private:
-    std::int32_t mOld = 0;
-    std::int32_t mNew;
 };
 
-class SetAppointmentFrequencyAction : public ModifyAppointmentAction {
+class SetAppointmentFrequencyAction
+    : public SetAppointmentScheduleAction<
+          std::uint16_t, &AppointmentProperty::Frequency, &AppointmentProperty::SetFrequency,
+          AppointmentSetter::kLeavesSchedule, AppointmentSetter::kMerges> {
 public:
-    SetAppointmentFrequencyAction(Context& context, Appointment appointment, Time occurrence,
-                                  std::uint16_t frequency, AppointmentModificationFlag flag);
-
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
-    bool Merge(Action* next) override;
-
-private:
-    std::uint16_t mOld = 0;
-    std::uint16_t mNew;
+    using SetAppointmentScheduleAction::SetAppointmentScheduleAction;
 };
 
-class SetAppointmentDaysOfWeekAction : public ModifyAppointmentAction {
+class SetAppointmentDaysOfWeekAction
+    : public SetAppointmentScheduleAction<
+          std::uint8_t, &AppointmentProperty::DaysOfWeek, &AppointmentProperty::SetDaysOfWeek,
+          AppointmentSetter::kSavesSchedule, AppointmentSetter::kDoesNotMerge> {
 public:
-    SetAppointmentDaysOfWeekAction(Context& context, Appointment appointment, Time occurrence,
-                                   std::uint8_t days, AppointmentModificationFlag flag);
-
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
-
-private:
-    std::uint8_t mOld = 0;
-    std::uint8_t mNew;
+    using SetAppointmentScheduleAction::SetAppointmentScheduleAction;
 };
 
-class SetAppointmentRepeatOccurrenceAction : public ModifyAppointmentAction {
+// -1 is the last week of the month.
+class SetAppointmentRepeatOccurrenceAction
+    : public SetAppointmentScheduleAction<std::int8_t, &AppointmentProperty::RepeatOccurrence,
+                                          &AppointmentProperty::SetRepeatOccurrence,
+                                          AppointmentSetter::kSavesSchedule,
+                                          AppointmentSetter::kDoesNotMerge> {
 public:
-    // -1 is the last week of the month.
-    SetAppointmentRepeatOccurrenceAction(Context& context, Appointment appointment, Time occurrence,
-                                         std::int8_t weekOfMonth, AppointmentModificationFlag flag);
-
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
-
-private:
-    std::int8_t mOld = 0;
-    std::int8_t mNew;
+    using SetAppointmentScheduleAction::SetAppointmentScheduleAction;
 };
 
 // Sets the repeat from a recurrence rule text; an empty text ends the
@@ -272,46 +327,86 @@ private:
     Selection mPreviousSelection;
 };
 
-// The three edits below apply to the appointment as a whole.
-class SetAppointmentNotesAction : public Action {
-public:
-    SetAppointmentNotesAction(Context& context, RefcountedReference<AppointmentRecord> appointment,
-                              MacFramework::String notes);
-    ~SetAppointmentNotesAction() override;
+// The edits below apply to the appointment as a whole.
 
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
-    MacFramework::String GetName() const override;
+// The base of the whole-appointment edits: absorbed edits may bring a value
+// back to where it was, leaving only a new stamp behind, so the stamp after
+// the last merge is kept and put back on redo, as for the schedule edits.
+class WholeAppointmentAction : public Action {
+public:
+    using Appointment = RefcountedReference<AppointmentRecord>;
+
+    explicit WholeAppointmentAction(Appointment appointment);
+    ~WholeAppointmentAction() override;
+
+protected:
+    void KeepStampAfterMerge();
+    void PutBackStampAfterMerge();
+
+    Appointment mAppointment;
 
 private:
-    Context& mContext;
-    RefcountedReference<AppointmentRecord> mAppointment;
-    MacFramework::String mOld;
-    MacFramework::String mNew;
-};
-
-class SetAppointmentRepeatLastTimeAction : public Action {
-public:
-    SetAppointmentRepeatLastTimeAction(Context& context,
-                                       RefcountedReference<AppointmentRecord> appointment,
-                                       Time last);
-    ~SetAppointmentRepeatLastTimeAction() override;
-
-    void Do() override;
-    void Undo() override;
-    void Redo() override;
-    bool Merge(Action* next) override;
-
-private:
-    Context& mContext;
-    RefcountedReference<AppointmentRecord> mAppointment;
-    Time mOld;
-    Time mNew;
-    // As for the schedule edits: the stamp after the last merge, for redo.
     std::optional<std::uint32_t> mStampAfterMerge;
 };
 
+// One property of the whole appointment, the old value read when the action
+// is done. With Merges, a pending edit absorbs the next one of the same
+// appointment.
+template <typename T, T (*Get)(const AppointmentRecord&), void (*Set)(AppointmentRecord&, T),
+          bool Merges>
+class SetAppointmentPropertyAction : public WholeAppointmentAction {
+public:
+    SetAppointmentPropertyAction(Context& /*context*/, Appointment appointment, T value)
+        : WholeAppointmentAction(std::move(appointment))
+        , mNew(std::move(value)) {}
+
+    void Do() override {
+        mOld = Get(*mAppointment);
+        Set(*mAppointment, mNew);
+    }
+    void Redo() override {
+        Set(*mAppointment, mNew);
+        PutBackStampAfterMerge();
+    }
+    void Undo() override { Set(*mAppointment, mOld); }
+    bool Merge(Action* next) override {
+        if constexpr (Merges) {
+            auto* other = dynamic_cast<SetAppointmentPropertyAction*>(next);
+            if (!other || other->mAppointment.Get() != mAppointment.Get()) {
+                return false;
+            }
+            mNew = other->mNew;
+            Set(*mAppointment, mNew);
+            KeepStampAfterMerge();
+            return true;
+        } else {
+            return WholeAppointmentAction::Merge(next);
+        }
+    }
+
+private:
+    T mOld{};
+    T mNew;
+};
+
+class SetAppointmentNotesAction
+    : public SetAppointmentPropertyAction<MacFramework::String, &AppointmentProperty::Notes,
+                                          &AppointmentProperty::SetNotes,
+                                          AppointmentSetter::kDoesNotMerge> {
+public:
+    using SetAppointmentPropertyAction::SetAppointmentPropertyAction;
+    MacFramework::String GetName() const override;
+};
+
+class SetAppointmentRepeatLastTimeAction
+    : public SetAppointmentPropertyAction<Time, &AppointmentProperty::RepeatLastTime,
+                                          &AppointmentProperty::SetRepeatLastTime,
+                                          AppointmentSetter::kMerges> {
+public:
+    using SetAppointmentPropertyAction::SetAppointmentPropertyAction;
+};
+
+// The old dates are read when the action is made.
 class SetAppointmentExceptionsAction : public Action {
 public:
     SetAppointmentExceptionsAction(RefcountedReference<AppointmentRecord> appointment,

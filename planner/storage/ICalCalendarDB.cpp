@@ -128,12 +128,19 @@ private:
 };
 
 ICalCalendarDB::ICalCalendarDB(MerrowDataDocument& document)
-    : mDocument(document)
-    , mCurrentContext(MWUserPrefs::Get().GetICalContextID()) {
+    : mDocument(document) {
     mSettings.mSerialAtLastSync = document.GetActionQueue().GetCurrentSerialNumber();
 }
 
 ICalCalendarDB::~ICalCalendarDB() = default;
+
+ContextID ICalCalendarDB::GetCurrentContextID() const {
+    // Read from the user's preferences at first use: most opens never sync
+    // with the calendar, and the preferences file need not be read for them.
+    std::call_once(mCurrentContextRead,
+                   [this] { mCurrentContext = MWUserPrefs::Get().GetICalContextID(); });
+    return mCurrentContext;
+}
 
 MacFramework::String ICalCalendarDB::GetICalSyncClientID() const {
     return MacFramework::String::UTF8(kSyncClientPrefix +
@@ -147,17 +154,17 @@ ICalRecord* ICalCalendarDB::FindRecord(CFStringRef recordID) const {
         return nullptr;
     }
     const auto it =
-        mIndexes.mRecords.find({mCurrentContext, MacFramework::String::Retain(recordID)});
+        mIndexes.mRecords.find({GetCurrentContextID(), MacFramework::String::Retain(recordID)});
     return it == mIndexes.mRecords.end() ? nullptr : it->second.Get();
 }
 
 ICalRecord* ICalCalendarDB::FindRecord(WishID wish) const {
-    const auto it = mIndexes.mRecordsByWish.find({mCurrentContext, wish});
+    const auto it = mIndexes.mRecordsByWish.find({GetCurrentContextID(), wish});
     return it == mIndexes.mRecordsByWish.end() ? nullptr : it->second.Get();
 }
 
 ICalRecord* ICalCalendarDB::FindRecord(AppointmentID appointment, ICalRecordType type) const {
-    const auto it = mIndexes.mRecordsByAppointment.find({mCurrentContext, appointment, type});
+    const auto it = mIndexes.mRecordsByAppointment.find({GetCurrentContextID(), appointment, type});
     return it == mIndexes.mRecordsByAppointment.end() ? nullptr : it->second.Get();
 }
 
@@ -166,7 +173,7 @@ ICalRecord* ICalCalendarDB::NewRecord(CFStringRef recordID, ICalRecordType type)
         return record;
     }
     const ICalRecordReference record(
-        new ICalRecord(*this, mCurrentContext, MacFramework::String::Retain(recordID), type));
+        new ICalRecord(*this, GetCurrentContextID(), MacFramework::String::Retain(recordID), type));
     InsertRecord(record);
     return record.Get();
 }
@@ -180,8 +187,8 @@ void ICalCalendarDB::DeleteRecord(ICalRecord* record) {
 
 void ICalCalendarDB::DeleteAllRecordsOfType(ICalRecordType type) {
     std::vector<ICalRecordReference> doomed;
-    for (auto it = mIndexes.mRecords.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mRecords.end() && it->first.mContext == mCurrentContext; ++it) {
+    for (auto it = mIndexes.mRecords.lower_bound({GetCurrentContextID(), MacFramework::String()});
+         it != mIndexes.mRecords.end() && it->first.mContext == GetCurrentContextID(); ++it) {
         if (it->second->GetRecordType() == type) {
             doomed.push_back(it->second);
         }
@@ -198,7 +205,7 @@ ICalCalendar* ICalCalendarDB::FindCalendar(CFStringRef identifier) const {
         return nullptr;
     }
     const auto it =
-        mIndexes.mCalendars.find({mCurrentContext, MacFramework::String::Retain(identifier)});
+        mIndexes.mCalendars.find({GetCurrentContextID(), MacFramework::String::Retain(identifier)});
     return it == mIndexes.mCalendars.end() ? nullptr : it->second.Get();
 }
 
@@ -219,8 +226,9 @@ ICalCalendar* ICalCalendarDB::FindCalendarByName(CFStringRef title, const bool* 
     if (title == nullptr) {
         return nullptr;
     }
-    const auto first = mIndexes.mGroupedCalendars.lower_bound({mCurrentContext, kFirst, kFirst});
-    const auto last = mIndexes.mGroupedCalendars.upper_bound({mCurrentContext, kLast, kLast});
+    const auto first =
+        mIndexes.mGroupedCalendars.lower_bound({GetCurrentContextID(), kFirst, kFirst});
+    const auto last = mIndexes.mGroupedCalendars.upper_bound({GetCurrentContextID(), kLast, kLast});
     for (auto it = first; it != last; ++it) {
         ICalCalendar* calendar = it->second.Get();
         if (calendar->GetName() == title && (!readOnly || calendar->IsReadOnly() == *readOnly)) {
@@ -233,13 +241,14 @@ ICalCalendar* ICalCalendarDB::FindCalendarByName(CFStringRef title, const bool* 
 // Projects.
 
 ICalProject* ICalCalendarDB::NewProject(WishID wish, std::int32_t group, std::int32_t index) {
-    const ICalProjectReference project(new ICalProject(*this, wish, mCurrentContext, group, index));
+    const ICalProjectReference project(
+        new ICalProject(*this, wish, GetCurrentContextID(), group, index));
     InsertProject(project);
     return project.Get();
 }
 
 ICalProject* ICalCalendarDB::FindProject(WishID wish) const {
-    const auto it = mIndexes.mProjects.find({mCurrentContext, wish});
+    const auto it = mIndexes.mProjects.find({GetCurrentContextID(), wish});
     return it == mIndexes.mProjects.end() ? nullptr : it->second.Get();
 }
 
@@ -259,35 +268,35 @@ ICalCalendarDB::CalendarIterator ICalCalendarDB::UngroupedCalendarsEnd() const {
 }
 
 ICalCalendarDB::CalendarIterator ICalCalendarDB::GroupedCalendarsBegin() const {
-    return mIndexes.mGroupedCalendars.lower_bound({mCurrentContext, kFirstGroup, 0});
+    return mIndexes.mGroupedCalendars.lower_bound({GetCurrentContextID(), kFirstGroup, 0});
 }
 
 ICalCalendarDB::CalendarIterator ICalCalendarDB::GroupedCalendarsEnd() const {
-    return mIndexes.mGroupedCalendars.upper_bound({mCurrentContext, kLast, kLast});
+    return mIndexes.mGroupedCalendars.upper_bound({GetCurrentContextID(), kLast, kLast});
 }
 
 ICalCalendarDB::CalendarIterator ICalCalendarDB::CalendarsInGroupBegin(std::int32_t group) const {
-    return mIndexes.mGroupedCalendars.lower_bound({mCurrentContext, group, 0});
+    return mIndexes.mGroupedCalendars.lower_bound({GetCurrentContextID(), group, 0});
 }
 
 ICalCalendarDB::CalendarIterator ICalCalendarDB::CalendarsInGroupEnd(std::int32_t group) const {
-    return mIndexes.mGroupedCalendars.upper_bound({mCurrentContext, group, kLast});
+    return mIndexes.mGroupedCalendars.upper_bound({GetCurrentContextID(), group, kLast});
 }
 
 ICalCalendarDB::ProjectIterator ICalCalendarDB::GroupedProjectsBegin() const {
-    return mIndexes.mGroupedProjects.lower_bound({mCurrentContext, kFirstGroup, 0});
+    return mIndexes.mGroupedProjects.lower_bound({GetCurrentContextID(), kFirstGroup, 0});
 }
 
 ICalCalendarDB::ProjectIterator ICalCalendarDB::GroupedProjectsEnd() const {
-    return mIndexes.mGroupedProjects.upper_bound({mCurrentContext, kLast, kLast});
+    return mIndexes.mGroupedProjects.upper_bound({GetCurrentContextID(), kLast, kLast});
 }
 
 ICalCalendarDB::ProjectIterator ICalCalendarDB::ProjectsInGroupBegin(std::int32_t group) const {
-    return mIndexes.mGroupedProjects.lower_bound({mCurrentContext, group, 0});
+    return mIndexes.mGroupedProjects.lower_bound({GetCurrentContextID(), group, 0});
 }
 
 ICalCalendarDB::ProjectIterator ICalCalendarDB::ProjectsInGroupEnd(std::int32_t group) const {
-    return mIndexes.mGroupedProjects.upper_bound({mCurrentContext, group, kLast});
+    return mIndexes.mGroupedProjects.upper_bound({GetCurrentContextID(), group, kLast});
 }
 
 ICalCalendar* ICalCalendarDB::FirstCalendarInGroup(std::int32_t group) const {
@@ -344,8 +353,8 @@ void ICalCalendarDB::EraseAllProjectsForCurrentICalContext() {
 
 void ICalCalendarDB::EraseAllCalendarsForCurrentICalContext() {
     std::vector<ICalCalendarReference> calendars;
-    for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
+    for (auto it = mIndexes.mCalendars.lower_bound({GetCurrentContextID(), MacFramework::String()});
+         it != mIndexes.mCalendars.end() && it->first.mContext == GetCurrentContextID(); ++it) {
         calendars.push_back(it->second);
     }
     for (const ICalCalendarReference& calendar : calendars) {
@@ -381,7 +390,7 @@ MacFramework::String ICalCalendarDB::UpdateCalendarRecord(CFStringRef identifier
             result = calendar->GetIdentifier();
         } else {
             const ICalCalendarReference created(new ICalCalendar(
-                *this, title, MacFramework::String::Retain(identifier), mCurrentContext));
+                *this, title, MacFramework::String::Retain(identifier), GetCurrentContextID()));
             InsertCalendar(created);
             calendar = created.Get();
         }
@@ -399,16 +408,16 @@ void ICalCalendarDB::EraseCalendar(ICalCalendar* calendar) {
 }
 
 void ICalCalendarDB::EraseAllCalendars() {
-    for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
+    for (auto it = mIndexes.mCalendars.lower_bound({GetCurrentContextID(), MacFramework::String()});
+         it != mIndexes.mCalendars.end() && it->first.mContext == GetCurrentContextID(); ++it) {
         it->second->SetErased(true);
     }
 }
 
 void ICalCalendarDB::DeleteErasedCalendars() {
     std::vector<ICalCalendarReference> doomed;
-    for (auto it = mIndexes.mCalendars.lower_bound({mCurrentContext, MacFramework::String()});
-         it != mIndexes.mCalendars.end() && it->first.mContext == mCurrentContext; ++it) {
+    for (auto it = mIndexes.mCalendars.lower_bound({GetCurrentContextID(), MacFramework::String()});
+         it != mIndexes.mCalendars.end() && it->first.mContext == GetCurrentContextID(); ++it) {
         if (it->second->IsErased()) {
             doomed.push_back(it->second);
         }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <utility>
 
@@ -60,7 +61,9 @@ public:
     ICalCalendarDB& operator=(const ICalCalendarDB&) = delete;
 
     MerrowDataDocument& GetDocument() const { return mDocument; }
-    ContextID GetCurrentContextID() const { return mCurrentContext; }
+    // The user's calendar context, drawn and kept in the preferences the
+    // first time it is asked for.
+    ContextID GetCurrentContextID() const;
     // The document's sync client: a fixed prefix ending in ":" and the
     // document's ContextID as text.
     MacFramework::String GetICalSyncClientID() const;
@@ -233,7 +236,8 @@ private:
     ICalCalendar* FindRecordCalendar(CFDictionaryRef record) const;
 
     MerrowDataDocument& mDocument;
-    const ContextID mCurrentContext;
+    mutable std::once_flag mCurrentContextRead;
+    mutable ContextID mCurrentContext = 0;
     Settings mSettings;
     Indexes mIndexes;
 };

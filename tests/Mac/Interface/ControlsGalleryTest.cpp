@@ -39,6 +39,7 @@
 #include "Platform/FileType.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/GoldenPictures.h"
 #include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
 
@@ -268,7 +269,7 @@ TEST(ControlsGalleryTest, RowsShareABaselineAndTheWindowIsWritten) {
         }
         const std::filesystem::path png = TestPictures::PathOf("controls-gallery.png");
         EXPECT_TRUE(driver.Snapshot(window, png.c_str()));
-        EXPECT_GT(std::filesystem::file_size(png), 1000u);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
     }
     DisposeWindow(window);
     DeleteMenu(Column::kPlacesMenuID);

@@ -6,6 +6,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileType.h"
 #include "Support/CarbonDriver.h"
+#include "Support/GoldenPictures.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -634,10 +635,11 @@ TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {
     Carbon::SetNavDialogPresenter(&mDriver);
     EXPECT_TRUE(snapshot.written);
     EXPECT_EQ(mClient.calls, (std::vector<std::string>{"CancelNavigation", "CancelNavigation"}));
-    for (const std::filesystem::path& png : {sheetPNG, choosePNG}) {
-        ASSERT_TRUE(std::filesystem::exists(png)) << png;
-        EXPECT_GT(std::filesystem::file_size(png), 1000u) << png;
-    }
+    EXPECT_TRUE(GoldenPictures::MatchesGolden(sheetPNG));
+    // The chooser shows the scratch folder, whose name changes run to run:
+    // it is kept for a person, not compared.
+    ASSERT_TRUE(std::filesystem::exists(choosePNG)) << choosePNG;
+    EXPECT_GT(std::filesystem::file_size(choosePNG), 1000u) << choosePNG;
 }
 
 } // namespace

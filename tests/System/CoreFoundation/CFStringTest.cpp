@@ -4,10 +4,12 @@
 #include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFNumber.h>
+#include <CoreFoundation/CFRuntimeICU.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <limits>
 
 TEST(CFString, ConstantsAreUniquedAndNeverFreed) {
@@ -50,6 +52,17 @@ TEST(CFStringCompare, LiteralAndCaseInsensitiveOrders) {
         {u"Stra\u00dfe", u"STRASSE", kCFCompareCaseInsensitive, kCFCompareEqualTo},
         {u"\u00c9t\u00e9", u"\u00e9T\u00c9", kCFCompareCaseInsensitive, kCFCompareEqualTo},
         {u"\U00010400", u"\U00010428", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        // Folded before comparing: "[" lies between "Z" and "z".
+        {u"a[", u"AZ", kCFCompareCaseInsensitive, kCFCompareLessThan},
+        {u"abc", u"AB", kCFCompareCaseInsensitive, kCFCompareGreaterThan},
+        // ASCII on one side only, where folding beyond ASCII decides.
+        {u"k", u"\u212A", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"abcK", u"ABC\u212A", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"ss", u"\u00df", kCFCompareCaseInsensitive, kCFCompareEqualTo},
+        {u"ab", u"AB\u00e9", kCFCompareCaseInsensitive, kCFCompareLessThan},
+        {u"AB\u00e9", u"ab", kCFCompareCaseInsensitive, kCFCompareGreaterThan},
+        {u"abd", u"ABC\u00e9", kCFCompareCaseInsensitive, kCFCompareGreaterThan},
+        {u"\u00e9", u"z", kCFCompareCaseInsensitive, kCFCompareGreaterThan},
         // By UTF-16 units: a surrogate sorts below U+FFFD.
         {u"\U0001F600", u"\uFFFD", 0, kCFCompareLessThan},
     };
@@ -62,6 +75,26 @@ TEST(CFStringCompare, LiteralAndCaseInsensitiveOrders) {
     EXPECT_EQ(CFStringCompareWithOptions(whole, CFSTR("abc"), CFRangeMake(2, 3),
                                          kCFCompareCaseInsensitive),
               kCFCompareEqualTo);
+}
+
+// ICU is opened only where ASCII does not settle the answer, so that a
+// program that compares and searches plain names never loads it. Run in a
+// fresh process: other tests of this program open ICU.
+TEST(CFStringCompareDeathTest, PlainASCIILeavesICUClosed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Owned<CFStringRef> text(MakeString(u"Call the Bank about the LOAN"));
+            const bool settled =
+                CFStringCompare(text, CFSTR("call the bank"), kCFCompareCaseInsensitive) ==
+                    kCFCompareGreaterThan &&
+                CFStringFind(text, CFSTR("loan"), kCFCompareCaseInsensitive).location == 24 &&
+                !CFRuntime::IsICUOpen();
+            Owned<CFStringRef> accented(MakeString(u"caf\u00e9"));
+            CFStringCompare(accented, CFSTR("CAFE"), kCFCompareCaseInsensitive);
+            std::_Exit(settled && CFRuntime::IsICUOpen() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(CFStringFind, ForwardsBackwardsAnchoredAndIgnoringCase) {

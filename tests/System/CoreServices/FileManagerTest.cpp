@@ -148,3 +148,35 @@ TEST(MemoryManager, HandlesKnowTheirSizeAndState) {
     EXPECT_EQ(NewHandle(-1), nullptr);
     EXPECT_EQ(MemError(), memFullErr);
 }
+
+TEST_F(FileManager, UnicodeNamesBecomeUTF8OnDisk) {
+    const FSRef folder = Ref("");
+    struct Row {
+        std::u16string name;
+        OSErr result;
+        std::string onDisk;
+    };
+    const Row rows[] = {
+        {u"plain", noErr, "plain"},
+        {u"caf\u00e9", noErr, "caf\xC3\xA9"},
+        {u"\u20AC 5", noErr, "\xE2\x82\xAC 5"},
+        {u"smile \U0001F600", noErr, "smile \xF0\x9F\x98\x80"},
+        // A surrogate without its partner is no character.
+        {std::u16string(u"lone ") + char16_t(0xD83D), bdNamErr, ""},
+        {std::u16string(u"lone ") + char16_t(0xDE00) + u"x", bdNamErr, ""},
+        {std::u16string(1, char16_t(0xD83D)) + u"x", bdNamErr, ""},
+        {u"..", bdNamErr, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.onDisk.empty() ? "refused" : row.onDisk));
+        FSRef made{};
+        EXPECT_EQ(FSCreateFileUnicode(&folder, row.name.size(),
+                                      reinterpret_cast<const UniChar*>(row.name.data()),
+                                      kFSCatInfoNone, nullptr, &made, nullptr),
+                  row.result);
+        if (row.result == noErr) {
+            EXPECT_TRUE(std::filesystem::exists(PathOf(row.onDisk)));
+            EXPECT_EQ(PathOfRef(made), PathOf(row.onDisk).string());
+        }
+    }
+}

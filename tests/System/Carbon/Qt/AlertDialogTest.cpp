@@ -4,6 +4,8 @@
 // alert-sheet.png in the working folder) for a person to look at.
 #include "GuiApplication.h"
 #include "Support/CarbonDriver.h"
+#include "Support/GoldenPictures.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Controls.h>
@@ -123,8 +125,9 @@ TEST(AlertDialog, TheAlertIsAModalWindowWithItsTextAboveItsButtons) {
         }
         EXPECT_EQ(texts, 2);
         EXPECT_LE(textBottom + 20, save.origin.y);
-        EXPECT_TRUE(driver.Snapshot(window, "alert-dialog.png"));
-        EXPECT_GT(std::filesystem::file_size("alert-dialog.png"), 1000u);
+        const std::filesystem::path png = TestPictures::PathOf("alert-dialog.png");
+        EXPECT_TRUE(driver.Snapshot(window, png.c_str()));
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
         driver.PressKey(kVK_Return, '\r');
     };
     DialogRef alert = nullptr;

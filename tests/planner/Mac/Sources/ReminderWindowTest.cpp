@@ -26,6 +26,7 @@
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/GoldenPictures.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -564,7 +565,7 @@ TEST_F(ReminderWindowTest, TheWindowWithThreeRemindersIsWrittenToAPng) {
     mDriver.Pump();
     const std::filesystem::path png = TestPictures::PathOf("reminder-window.png");
     ASSERT_TRUE(mDriver.Snapshot(window.GetWindowRef(), png.c_str()));
-    EXPECT_GT(std::filesystem::file_size(png), 1000U);
+    EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
 }
 
 } // namespace

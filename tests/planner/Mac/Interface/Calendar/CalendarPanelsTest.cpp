@@ -19,6 +19,7 @@
 #include "Platform/DateFormatter.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/GoldenPictures.h"
 #include "Support/PopplerTools.h"
 #include "Support/TestPictures.h"
 
@@ -51,7 +52,7 @@ public:
     void Picture(const char* name) {
         const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
-        EXPECT_GT(std::filesystem::file_size(png), 1000U);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
     }
     // A few events around today beside the sample's, for the pictures.
     void AddEvents() {

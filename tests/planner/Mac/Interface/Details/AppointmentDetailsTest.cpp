@@ -32,6 +32,7 @@
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "STL/AppointmentRepeatRule.h"
+#include "Support/GoldenPictures.h"
 #include "Support/TestPictures.h"
 
 #include <Carbon/MacWindows.h>
@@ -101,7 +102,7 @@ public:
     void Picture(const char* name, WindowRef window) {
         const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(window, png.c_str()));
-        EXPECT_GT(std::filesystem::file_size(png), 1000U);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
     }
 
     AppointmentDetails* mDetails = nullptr;

@@ -30,6 +30,7 @@
 #include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
+#include "Support/GoldenPictures.h"
 #include "Support/TestPictures.h"
 #include "storage/MWUserPrefs.h"
 
@@ -72,7 +73,7 @@ public:
     void Picture(const char* name) {
         const std::filesystem::path png = TestPictures::PathOf(name);
         ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
-        EXPECT_GT(std::filesystem::file_size(png), 1000U);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
     }
 
     TaskDetails& mDetails;

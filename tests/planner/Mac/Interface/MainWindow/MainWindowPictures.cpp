@@ -1,6 +1,7 @@
 // The main window on a real screen, over the sample document with the clock
 // pinned: one picture per left tab, each the grab of the screen compared
-// with the compositor's snapshot at sampled pixels.
+// with the compositor's snapshot at sampled pixels, and the snapshot with
+// its golden.
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
 #include "System/Carbon/Qt/GuiApplication.h"
@@ -15,6 +16,7 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
+#include "Support/GoldenPictures.h"
 #include "Support/ScratchFolder.h"
 #include "Support/TestPictures.h"
 #include "planner/Mac/Interface/ScreenPictureTest.h"
@@ -82,6 +84,11 @@ protected:
         EXPECT_TRUE(Carbon::WriteWindowPNG(mWindow->GetWindowRef(), snapshot.c_str()));
         std::printf("%s\n%s\n", grab.c_str(), snapshot.c_str());
         return TestSupport::DifferingPixels(grab, snapshot);
+    }
+    // Compare, and the snapshot against its golden: the panels' layout.
+    void CompareWithGolden(const std::string& name) {
+        EXPECT_EQ(Compare(name), 0);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(mPictures / (name + "-snapshot.png")));
     }
 
     // Runs the loop until the condition holds, for at most 20 seconds.
@@ -152,7 +159,7 @@ TEST_F(MainWindowPictures, EachLeftTabOverTheSampleDocument) {
         SCOPED_TRACE(tab.name);
         mWindow->GetLeftTabs().ShowPage(tab.page);
         mWindow->GetLeftTabs().Shown();
-        EXPECT_EQ(Compare(tab.name), 0);
+        CompareWithGolden(tab.name);
     }
 }
 
@@ -170,7 +177,7 @@ TEST_F(MainWindowPictures, WeekAndMonthTabsOverTheSampleDocument) {
         SCOPED_TRACE(tab.name);
         mWindow->GetCalendarTabs().ShowPage(tab.page);
         mWindow->GetCalendarTabs().Shown();
-        EXPECT_EQ(Compare(tab.name), 0);
+        CompareWithGolden(tab.name);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Mac/Interface/Places/PlacesPanel.h"
 
 #include "Interface/Layouts/HorizontalLayout.h"
+#include "Support/GoldenPictures.h"
 #include "Support/TestPictures.h"
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 
@@ -40,7 +41,7 @@ protected:
         const std::filesystem::path png = TestPictures::PathOf(name);
         mDriver.Pump();
         ASSERT_TRUE(mDriver.Snapshot(window, png.c_str()));
-        EXPECT_GT(std::filesystem::file_size(png), 1000U);
+        EXPECT_TRUE(GoldenPictures::MatchesGolden(png));
     }
 
     PlacesPage* mPage = nullptr;
