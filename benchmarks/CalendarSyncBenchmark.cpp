@@ -85,9 +85,9 @@ std::unique_ptr<BenchmarkDocument> MakeDocument() {
             calendar.Set("title",
                          MacFramework::String::UTF8("Calendar " + std::to_string(section)));
             calendar.Set("read only", false);
-            database.UpdateCalendarRecord(MacFramework::String::UTF8(id),
+            database.UpdateCalendarRecord(MacFramework::String::UTF8(id).Get(),
                                           MacFramework::Dictionary(calendar));
-            database.FindCalendar(MacFramework::String::UTF8(id))->SetGroupNumber(section);
+            database.FindCalendar(MacFramework::String::UTF8(id).Get())->SetGroupNumber(section);
             database.NewProject(task.GetWishID(), section, 0);
         } else if (!task->HasAnyChildren() && task->GetScheduleType() == kScheduleNone &&
                    ++leaf % 4 == 0) {
@@ -193,7 +193,7 @@ void BM_RefreshOfTheEvents(benchmark::State& state) {
         synced.document->GetICalCalendarDB().GetICalSyncClientID();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::shared_ptr<ISyncClient> client = manager->clientWithIdentifier(clientID);
+        const std::shared_ptr<ISyncClient> client = manager->clientWithIdentifier(clientID.Get());
         const void* entities[] = {static_cast<CFStringRef>(ICalCalendarDB::kEventEntityName)};
         CFArrayRef names = CFArrayCreate(nullptr, entities, 1, &kCFTypeArrayCallBacks);
         client->setShouldReplaceClientRecords(true, names);

@@ -48,9 +48,9 @@ ICalCalendar* AddCalendar(ICalCalendarDB& database, int index) {
     const void* values[] = {static_cast<CFStringRef>(title), kCFBooleanFalse};
     CFDictionaryRef record = CFDictionaryCreate(
         nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    database.UpdateCalendarRecord(identifier, record);
+    database.UpdateCalendarRecord(identifier.Get(), record);
     CFRelease(record);
-    return database.FindCalendar(identifier);
+    return database.FindCalendar(identifier.Get());
 }
 
 // A document with its sheet open (not shown) on a test main window; the
@@ -157,7 +157,7 @@ void BM_ChoicesOverTheGeneratedDocument(benchmark::State& state) {
         if (task->GetLevel() == 1 || seen++ % 2 != 0) {
             continue;
         }
-        auto* record = database.NewRecord(String::UTF8("rec-" + std::to_string(synced++)),
+        auto* record = database.NewRecord(String::UTF8("rec-" + std::to_string(synced++)).Get(),
                                           Vantrell::Merrow::kICalTaskRecord);
         record->SetWishID(task.GetWishID());
         record->SetCalendarID(calendar->GetIdentifier());

@@ -62,7 +62,7 @@ public:
                      DataBrowserItemDataRef data) override {
         switch (property) {
         case kName:
-            SetDataBrowserItemDataText(data, mNames[item - 1]);
+            SetDataBrowserItemDataText(data, mNames[item - 1].Get());
             break;
         case kDue:
             SetDataBrowserItemDataDateTime(data, 3900000000LL + item * 3600);

@@ -54,7 +54,7 @@ public:
                 std::string text = "Page " + std::to_string(mPage) + ", task " +
                                    std::to_string(line + 1) + ": call the plumber about the sink";
                 Printable::GetSystemStyle().DrawTextBox(
-                    String::UTF8(text),
+                    String::UTF8(text).Get(),
                     CGRectMake(rect.left, rect.top + line * height, rect.right - rect.left, height),
                     context, 0);
             }

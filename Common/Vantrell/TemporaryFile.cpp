@@ -18,7 +18,7 @@ namespace Vantrell {
 std::filesystem::path UserDesktopDirectory() {
     VantPlatform::FileSpecification desktop = VantPlatform::FileSpecification::SystemDisk();
     desktop.FindFolder(kOnAppropriateDisk, kDesktopFolderType, true);
-    return desktop.AsBoostPath();
+    return desktop.AsPath();
 }
 
 std::filesystem::path TemporaryFilesDirectory() {

@@ -56,7 +56,7 @@ DataInputStream& operator>>(DataInputStream& stream, Vantrell::CalendarDate& dat
     }
     MacFramework::String name(units.data(), static_cast<std::int32_t>(count));
     // Null for a name the system does not know: the date takes the default.
-    CFTimeZoneRef zone = CFTimeZoneCreateWithName(nullptr, name, true);
+    CFTimeZoneRef zone = CFTimeZoneCreateWithName(nullptr, name.Get(), true);
     date = Vantrell::CalendarDate(absoluteTime, zone);
     if (zone) {
         CFRelease(zone);

@@ -7,7 +7,7 @@
 namespace Vantrell::Merrow {
 
 int CaseInsensitiveUnicodeCompare(const MacFramework::String& a, const MacFramework::String& b) {
-    return CFStringCompare(a, b, kCFCompareCaseInsensitive);
+    return CFStringCompare(a.Get(), b.Get(), kCFCompareCaseInsensitive);
 }
 
 bool PlaceNameLessThan::operator()(const MacFramework::String& a, const Place& b) const {

@@ -37,7 +37,7 @@ TimeZone TimeZone::UTC() {
 
 std::optional<TimeZone> TimeZone::Named(const std::string& name) {
     const MacFramework::String text = MacFramework::String::UTF8(name);
-    CFTimeZoneRef found = CFTimeZoneCreateWithName(nullptr, text, false);
+    CFTimeZoneRef found = CFTimeZoneCreateWithName(nullptr, text.Get(), false);
     if (found == nullptr) {
         return std::nullopt;
     }

@@ -443,8 +443,8 @@ private:
 };
 
 std::filesystem::path backup_directory() {
-    return VantPlatform::FileSpecification::UserApplicationSupportFolder().AsBoostPath() /
-           "Merrow" / "Backups";
+    return VantPlatform::FileSpecification::UserApplicationSupportFolder().AsPath() / "Merrow" /
+           "Backups";
 }
 
 request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)

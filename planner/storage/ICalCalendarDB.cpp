@@ -385,7 +385,7 @@ MacFramework::String ICalCalendarDB::UpdateCalendarRecord(CFStringRef identifier
     if (calendar != nullptr) {
         calendar->SetName(title);
     } else {
-        calendar = FindCalendarByName(title, readOnly);
+        calendar = FindCalendarByName(title.Get(), readOnly);
         if (calendar != nullptr) {
             result = calendar->GetIdentifier();
         } else {
@@ -432,7 +432,7 @@ ICalCalendar* ICalCalendarDB::FindRecordCalendar(CFDictionaryRef record) const {
     if (!MacFramework::Dictionary::Retain(record).GetRelation("calendar", identifier)) {
         return nullptr;
     }
-    return FindCalendar(identifier);
+    return FindCalendar(identifier.Get());
 }
 
 Wish ICalCalendarDB::FindProjectWish(CFDictionaryRef record) const {
@@ -472,7 +472,7 @@ void ICalCalendarDB::MoveWishOnCalendarChange(WishRecord* wish, CFDictionaryRef 
 
 Wish ICalCalendarDB::FindRelatedWish(ICalRecord* record) const {
     const auto wishOf = [this](const MacFramework::String& identifier) -> Wish {
-        const ICalRecord* related = FindRecord(identifier);
+        const ICalRecord* related = FindRecord(identifier.Get());
         if (related == nullptr || related->GetAppointmentID() == 0) {
             return {};
         }
@@ -494,7 +494,7 @@ Wish ICalCalendarDB::FindRelatedWish(ICalRecord* record) const {
 RefcountedReference<AppointmentRecord> ICalCalendarDB::FindRelatedAppointment(ICalRecord* record) {
     AppointmentID appointment = record->GetAppointmentID();
     if (appointment == 0) {
-        if (const ICalRecord* main = FindRecord(record->GetMainRecordID())) {
+        if (const ICalRecord* main = FindRecord(record->GetMainRecordID().Get())) {
             appointment = main->GetAppointmentID();
         }
     } else if (record->GetMainRecordID().empty()) {

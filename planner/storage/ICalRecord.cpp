@@ -22,7 +22,7 @@ constexpr std::uint32_t kDetachedSlot = 'REdt';
 // empty when it holds none.
 void ReadRelation(const MacFramework::Dictionary& record, const char* key,
                   MacFramework::String& identifier) {
-    if (!record.ContainsKey(MacFramework::String::Constant(key))) {
+    if (!record.ContainsKey(MacFramework::String::Constant(key).Get())) {
         return;
     }
     MacFramework::String first;

@@ -22,7 +22,7 @@ PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix) {
     // The folder is made private (0700, owned by the user, never a link)
     // when it is looked up.
     const std::filesystem::path folder =
-        VantPlatform::FileSpecification::TemporaryItemsFolder(kUserDomain).AsBoostPath();
+        VantPlatform::FileSpecification::TemporaryItemsFolder(kUserDomain).AsPath();
     const std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

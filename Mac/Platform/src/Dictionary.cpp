@@ -106,31 +106,31 @@ bool Dictionary::Get(CFStringRef key, bool& value) const {
     return GetBool(*this, key, value);
 }
 bool Dictionary::Get(const char* key, bool& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, float& value) const {
     return GetNumber(*this, key, kCFNumberFloat32Type, value);
 }
 bool Dictionary::Get(const char* key, float& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, std::int16_t& value) const {
     return GetNumber(*this, key, kCFNumberSInt16Type, value);
 }
 bool Dictionary::Get(const char* key, std::int16_t& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, std::int32_t& value) const {
     return GetNumber(*this, key, kCFNumberSInt32Type, value);
 }
 bool Dictionary::Get(const char* key, std::int32_t& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, String& value) const {
     return GetString(*this, key, value);
 }
 bool Dictionary::Get(const char* key, String& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, Vantrell::CFDate& value) const {
     auto date = static_cast<CFDateRef>(Lookup(*this, key, CFDateGetTypeID()));
@@ -139,7 +139,7 @@ bool Dictionary::Get(CFStringRef key, Vantrell::CFDate& value) const {
     return date != nullptr;
 }
 bool Dictionary::Get(const char* key, Vantrell::CFDate& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, Vantrell::CalendarDate& value) const {
     auto date = static_cast<CFCalendarDateRef>(Lookup(*this, key, CFCalendarDateGetTypeID()));
@@ -149,7 +149,7 @@ bool Dictionary::Get(CFStringRef key, Vantrell::CalendarDate& value) const {
     return date != nullptr;
 }
 bool Dictionary::Get(const char* key, Vantrell::CalendarDate& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, Vantrell::CFArray& value) const {
     auto array = static_cast<CFArrayRef>(Lookup(*this, key, CFArrayGetTypeID()));
@@ -158,17 +158,17 @@ bool Dictionary::Get(CFStringRef key, Vantrell::CFArray& value) const {
     return array != nullptr;
 }
 bool Dictionary::Get(const char* key, Vantrell::CFArray& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool Dictionary::Get(CFStringRef key, Dictionary& value) const {
     return GetDictionary(*this, key, value);
 }
 bool Dictionary::Get(const char* key, Dictionary& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 
 bool Dictionary::GetRelation(const char* key, String& id) const {
-    auto array = static_cast<CFArrayRef>(Lookup(*this, Key(key), CFArrayGetTypeID()));
+    auto array = static_cast<CFArrayRef>(Lookup(*this, Key(key).Get(), CFArrayGetTypeID()));
     return array && CFArrayGetCount(array) > 0 && Vantrell::CFArray::Retain(array).Get(0, id);
 }
 
@@ -203,44 +203,44 @@ bool MutableDictionary::Get(CFStringRef key, float& value) const {
     return GetNumber(*this, key, kCFNumberFloat32Type, value);
 }
 bool MutableDictionary::Get(const char* key, float& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool MutableDictionary::Get(CFStringRef key, std::int16_t& value) const {
     return GetNumber(*this, key, kCFNumberSInt16Type, value);
 }
 bool MutableDictionary::Get(const char* key, std::int16_t& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool MutableDictionary::Get(CFStringRef key, String& value) const {
     return GetString(*this, key, value);
 }
 bool MutableDictionary::Get(const char* key, String& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 bool MutableDictionary::Get(CFStringRef key, Dictionary& value) const {
     return GetDictionary(*this, key, value);
 }
 bool MutableDictionary::Get(const char* key, Dictionary& value) const {
-    return Get(Key(key), value);
+    return Get(Key(key).Get(), value);
 }
 
 void MutableDictionary::Set(CFStringRef key, std::int32_t value) {
     Set(key, static_cast<CFTypeRef>(static_cast<CFNumberRef>(Number(value))));
 }
 void MutableDictionary::Set(const char* key, std::int32_t value) {
-    Set(Key(key), value);
+    Set(Key(key).Get(), value);
 }
 void MutableDictionary::Set(CFStringRef key, float value) {
     Set(key, static_cast<CFTypeRef>(static_cast<CFNumberRef>(Number(value))));
 }
 void MutableDictionary::Set(const char* key, float value) {
-    Set(Key(key), value);
+    Set(Key(key).Get(), value);
 }
 void MutableDictionary::Set(CFStringRef key, std::int16_t value) {
     Set(key, static_cast<CFTypeRef>(static_cast<CFNumberRef>(Number(value))));
 }
 void MutableDictionary::Set(const char* key, std::int16_t value) {
-    Set(Key(key), value);
+    Set(Key(key).Get(), value);
 }
 void MutableDictionary::Set(const char* key, bool value) {
     Set(key, static_cast<CFTypeRef>(value ? kCFBooleanTrue : kCFBooleanFalse));
@@ -252,7 +252,7 @@ void MutableDictionary::Set(CFStringRef key, CFTypeRef value) {
     CFDictionarySetValue(*this, key, value);
 }
 void MutableDictionary::Set(const char* key, CFTypeRef value) {
-    Set(Key(key), value);
+    Set(Key(key).Get(), value);
 }
 void MutableDictionary::Set(const char* key, const String& value) {
     Set(key, static_cast<CFTypeRef>(static_cast<CFStringRef>(value)));

@@ -73,7 +73,7 @@ FileSpecification::FileSpecification(const MacFramework::String& path, std::int3
 }
 
 void FileSpecification::assign(const MacFramework::String& path, std::int32_t pathStyle) {
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path, pathStyle, false);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, path.Get(), pathStyle, false);
     RetainedCFTypeRef release(url);
     mRef = MakeRef(url);
 }
@@ -170,7 +170,8 @@ void FileSpecification::ResolveAliasInto(AliasHandle alias, Boolean* wasUpdated,
 
 FileSpecification FileSpecification::BundleResource(const MacFramework::String& name,
                                                     const MacFramework::String& type) {
-    CFURLRef url = CFBundleCopyResourceURL(CFBundleGetMainBundle(), name, type, nullptr);
+    CFURLRef url =
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), name.Get(), type.Get(), nullptr);
     RetainedCFTypeRef release(url);
     FileSpecification resource;
     if (url == nullptr || !CFURLGetFSRef(url, &resource.mRef)) {
@@ -308,8 +309,8 @@ std::string FileSpecification::GetAnsiPath() const {
     }
 }
 
-std::filesystem::path FileSpecification::AsBoostPath() const {
-    DebugBlock block('File', "FileSpecification::AsBoostPath");
+std::filesystem::path FileSpecification::AsPath() const {
+    DebugBlock block('File', "FileSpecification::AsPath");
     return std::filesystem::path(GetAnsiPath());
 }
 

@@ -110,7 +110,7 @@ public:
     MacFramework::String GetPosixPath() const;
     // The UTF-8 path, however long.
     std::string GetAnsiPath() const;
-    std::filesystem::path AsBoostPath() const;
+    std::filesystem::path AsPath() const;
     void GetFinderInfo(FInfo& info) const;
     OSType GetMacFileType() const;
 

@@ -89,10 +89,10 @@ OSStatus URLFromText(CFAllocatorRef allocator, const AEDesc& desc, CFURLRef* url
         std::memcpy(units.data(), bytes.data(), units.size() * sizeof(UniChar));
     }
     const MacFramework::String text(units.data(), static_cast<std::int32_t>(units.size()));
-    *url = CFURLCreateWithString(allocator, text, nullptr);
+    *url = CFURLCreateWithString(allocator, text.Get(), nullptr);
     if (*url == nullptr) {
         const RetainedCFTypeRef<CFStringRef> escaped(CFURLCreateStringByAddingPercentEscapes(
-            allocator, text, nullptr, nullptr, kCFStringEncodingUTF8));
+            allocator, text.Get(), nullptr, nullptr, kCFStringEncodingUTF8));
         if (escaped.Get() != nullptr) {
             *url = CFURLCreateWithString(allocator, escaped.Get(), nullptr);
         }

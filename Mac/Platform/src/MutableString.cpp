@@ -15,25 +15,25 @@ MutableString::MutableString(CFStringRef text)
 }
 
 MutableString::MutableString(const String& text)
-    : MutableString(static_cast<CFStringRef>(text)) {}
+    : MutableString(text.Get()) {}
 
 MutableString::MutableString(const MutableString& other)
-    : MutableString(static_cast<CFStringRef>(other)) {}
+    : MutableString(other.Get()) {}
 
 MutableString& MutableString::operator=(CFStringRef text) {
     if (!text)
         ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
     if (text != mString.Get())
-        CFStringReplaceAll(*this, text);
+        CFStringReplaceAll(GetMutable(), text);
     return *this;
 }
 
 MutableString& MutableString::operator=(const String& text) {
-    return *this = static_cast<CFStringRef>(text);
+    return *this = text.Get();
 }
 
 MutableString& MutableString::operator=(const MutableString& other) {
-    return *this = static_cast<CFStringRef>(other);
+    return *this = other.Get();
 }
 
 MutableString& MutableString::operator+=(CFStringRef text) {
@@ -41,7 +41,7 @@ MutableString& MutableString::operator+=(CFStringRef text) {
 }
 
 MutableString& MutableString::operator+=(const String& text) {
-    return append(static_cast<CFStringRef>(text));
+    return append(text.Get());
 }
 
 MutableString& MutableString::operator+=(const wchar_t* text) {
@@ -53,35 +53,35 @@ MutableString& MutableString::operator+=(const std::wstring& text) {
 }
 
 MutableString& MutableString::append(CFStringRef text) {
-    CFStringAppend(*this, text);
+    CFStringAppend(GetMutable(), text);
     return *this;
 }
 
 MutableString& MutableString::append(const unsigned char* pascalString, CFStringEncoding encoding) {
-    return append(static_cast<CFStringRef>(String(pascalString, encoding)));
+    return append(String(pascalString, encoding).Get());
 }
 
 MutableString& MutableString::append(const char* text, CFStringEncoding encoding) {
-    return append(static_cast<CFStringRef>(String(text, encoding)));
+    return append(String(text, encoding).Get());
 }
 
 MutableString& MutableString::append(const wchar_t* text) {
-    return append(static_cast<CFStringRef>(String(text)));
+    return append(String(text).Get());
 }
 
 MutableString& MutableString::append(const std::wstring& text) {
-    return append(static_cast<CFStringRef>(String(text)));
+    return append(String(text).Get());
 }
 
 MutableString& MutableString::prepend(CFStringRef text) {
-    CFStringInsert(*this, 0, text);
+    CFStringInsert(GetMutable(), 0, text);
     return *this;
 }
 
 MutableString& MutableString::erase(std::int32_t start, std::int32_t length) {
     if (length == -1)
         length = size() - start;
-    CFStringDelete(*this, CFRangeMake(start, length));
+    CFStringDelete(GetMutable(), CFRangeMake(start, length));
     return *this;
 }
 

@@ -34,7 +34,9 @@ public:
     // Deletes [start, start + length); a length of -1 means to the end.
     MutableString& erase(std::int32_t start, std::int32_t length = -1);
 
-    operator CFMutableStringRef() const { return const_cast<CFMutableStringRef>(mString.Get()); }
+    // The held string, for CoreFoundation's editing calls; the MutableString
+    // keeps its reference.
+    CFMutableStringRef GetMutable() const { return const_cast<CFMutableStringRef>(mString.Get()); }
 };
 
 } // namespace MacFramework

@@ -32,18 +32,18 @@ Preferences::Preferences(CFStringRef applicationID)
     : mApplicationID(String::Retain(applicationID)) {}
 
 bool Preferences::Synchronize() {
-    return CFPreferencesAppSynchronize(mApplicationID);
+    return CFPreferencesAppSynchronize(mApplicationID.Get());
 }
 
 void Preferences::SetValue(const char* key, CFTypeRef value) {
-    CFPreferencesSetAppValue(Key(key), value, mApplicationID);
+    CFPreferencesSetAppValue(Key(key).Get(), value, mApplicationID.Get());
 }
 
 void Preferences::SetValue(const char* key, CFTypeRef value, CFStringRef user, CFStringRef host) {
     const String name = Key(key);
-    CFPreferencesSetValue(name, value, mApplicationID, user, host);
-    if (!CFPreferencesSynchronize(mApplicationID, user, host))
-        CFPreferencesSetAppValue(name, value, mApplicationID);
+    CFPreferencesSetValue(name.Get(), value, mApplicationID.Get(), user, host);
+    if (!CFPreferencesSynchronize(mApplicationID.Get(), user, host))
+        CFPreferencesSetAppValue(name.Get(), value, mApplicationID.Get());
 }
 
 void Preferences::Set(const char* key, const char* value) {
@@ -81,7 +81,8 @@ void Preferences::Set(const char* key, std::int32_t value, CFStringRef user, CFS
 }
 
 bool Preferences::Get(const char* key, String& value) const {
-    RetainedCFTypeRef<CFTypeRef> found(CFPreferencesCopyAppValue(Key(key), mApplicationID));
+    RetainedCFTypeRef<CFTypeRef> found(
+        CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get()));
     if (!found || CFGetTypeID(found.Get()) != CFStringGetTypeID())
         return false;
     value = String::Retain(static_cast<CFStringRef>(found.Get()));
@@ -89,7 +90,8 @@ bool Preferences::Get(const char* key, String& value) const {
 }
 
 bool Preferences::Get(const char* key, Vantrell::CFArray& value) const {
-    RetainedCFTypeRef<CFTypeRef> found(CFPreferencesCopyAppValue(Key(key), mApplicationID));
+    RetainedCFTypeRef<CFTypeRef> found(
+        CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get()));
     if (!found || CFGetTypeID(found.Get()) != CFArrayGetTypeID())
         return false;
     value = Vantrell::CFArray::Retain(static_cast<CFArrayRef>(found.Get()));
@@ -97,7 +99,8 @@ bool Preferences::Get(const char* key, Vantrell::CFArray& value) const {
 }
 
 bool Preferences::Get(const char* key, Dictionary& value) const {
-    RetainedCFTypeRef<CFTypeRef> found(CFPreferencesCopyAppValue(Key(key), mApplicationID));
+    RetainedCFTypeRef<CFTypeRef> found(
+        CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get()));
     if (!found || CFGetTypeID(found.Get()) != CFDictionaryGetTypeID())
         return false;
     value = Dictionary::Retain(static_cast<CFDictionaryRef>(found.Get()));
@@ -105,19 +108,20 @@ bool Preferences::Get(const char* key, Dictionary& value) const {
 }
 
 bool Preferences::Get(const char* key, std::int16_t& value) const {
-    return GetInteger(
-        RetainedCFTypeRef<CFTypeRef>(CFPreferencesCopyAppValue(Key(key), mApplicationID)),
-        kCFNumberSInt16Type, value);
+    return GetInteger(RetainedCFTypeRef<CFTypeRef>(
+                          CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get())),
+                      kCFNumberSInt16Type, value);
 }
 
 bool Preferences::Get(const char* key, std::int32_t& value) const {
-    return GetInteger(
-        RetainedCFTypeRef<CFTypeRef>(CFPreferencesCopyAppValue(Key(key), mApplicationID)),
-        kCFNumberSInt32Type, value);
+    return GetInteger(RetainedCFTypeRef<CFTypeRef>(
+                          CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get())),
+                      kCFNumberSInt32Type, value);
 }
 
 bool Preferences::Get(const char* key, bool& value) const {
-    RetainedCFTypeRef<CFTypeRef> found(CFPreferencesCopyAppValue(Key(key), mApplicationID));
+    RetainedCFTypeRef<CFTypeRef> found(
+        CFPreferencesCopyAppValue(Key(key).Get(), mApplicationID.Get()));
     if (found && CFGetTypeID(found.Get()) == CFBooleanGetTypeID()) {
         value = CFBooleanGetValue(static_cast<CFBooleanRef>(found.Get()));
         return true;

@@ -275,7 +275,7 @@ void SaveFileSafely::RemoveStaleTemporaries(const FileSpecification& folder, std
     const std::string tag;
     const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleTemporaryAge;
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder.AsBoostPath(), error);
+    std::filesystem::directory_iterator entries(folder.AsPath(), error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& path = entries->path();
         if (!IsTemporaryOf(path.filename().string(), tag)) {

@@ -220,12 +220,12 @@ String String::Localized(CFBundleRef bundle, const char* key, const char* /*comm
 
 String String::LocalizedFromTable(const char* key, const char* table) {
     String tableName = String::UTF8(table ? table : "Localizable");
-    return LookUp(CFBundleGetMainBundle(), MakeKey(key), tableName);
+    return LookUp(CFBundleGetMainBundle(), MakeKey(key), tableName.Get());
 }
 
 String String::Localized(const wchar_t* key, const char* /*comment*/) {
     String keyString(key ? key : L"");
-    return LookUp(CFBundleGetMainBundle(), RetainedCFTypeRef<CFStringRef>::Retain(keyString),
+    return LookUp(CFBundleGetMainBundle(), RetainedCFTypeRef<CFStringRef>::Retain(keyString.Get()),
                   nullptr);
 }
 
@@ -234,22 +234,6 @@ String& String::operator=(const String& other) {
         mString.Reset(CFStringCreateCopy(nullptr, other.mString.Get()));
     }
     return *this;
-}
-
-String& String::operator=(CFStringRef string) {
-    if (!string) {
-        ThrowErrorCodeException("nil CFStringRef passed to String::operator =");
-    }
-    mString = RetainedCFTypeRef<CFStringRef>::Retain(string);
-    return *this;
-}
-
-String& String::operator=(const wchar_t* text) {
-    return *this = String(text);
-}
-
-String& String::operator=(const std::wstring& text) {
-    return *this = String(text);
 }
 
 std::string String::to_string(CFStringEncoding encoding) const {
@@ -322,7 +306,7 @@ String::operator std::wstring() const {
     return text;
 }
 
-std::filesystem::path String::AsBoostPath() const {
+std::filesystem::path String::AsPath() const {
     CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation(mString.Get());
     std::vector<char> buffer(size);
     if (CFStringGetFileSystemRepresentation(mString.Get(), buffer.data(), size)) {

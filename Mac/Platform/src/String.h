@@ -43,13 +43,15 @@ public:
     String(const char* bytes, std::int32_t length, CFStringEncoding encoding);
     // The range [start, start + length) of the string.
     String(CFStringRef string, std::int32_t start, std::int32_t length);
+    String(const String& string, std::int32_t start, std::int32_t length)
+        : String(string.Get(), start, length) {}
     // Zero-terminated UTF-16; a null pointer gives the empty string.
-    String(const UniChar* units);
+    explicit String(const UniChar* units);
     String(const UniChar* units, std::int32_t length);
-    String(const std::basic_string<UniChar>& units);
+    explicit String(const std::basic_string<UniChar>& units);
     // Wide text: characters above U+FFFF become surrogate pairs.
-    String(const wchar_t* text);
-    String(const std::wstring& text);
+    explicit String(const wchar_t* text);
+    explicit String(const std::wstring& text);
     // The number as the formatter writes it.
     String(double value, CFNumberFormatterRef formatter);
     String(double value, const NumericFormat& format);
@@ -69,6 +71,10 @@ public:
     static String Format(CFStringRef format, Args... args) {
         return FormatArguments(format, FormatArgument(args)...);
     }
+    template <typename... Args>
+    static String Format(const String& format, Args... args) {
+        return FormatArguments(format.Get(), FormatArgument(args)...);
+    }
 
     // The main bundle's translation of the English key, the key itself when
     // there is none. The comment is for translators only.
@@ -79,12 +85,10 @@ public:
     static String Localized(const wchar_t* key, const char* comment);
 
     String& operator=(const String& other);
-    // Retains the string (the reference is not adopted).
-    String& operator=(CFStringRef string);
-    String& operator=(const wchar_t* text);
-    String& operator=(const std::wstring& text);
 
-    operator CFStringRef() const { return mString.Get(); }
+    // The held string; the String keeps its reference.
+    explicit operator CFStringRef() const { return mString.Get(); }
+    CFStringRef Get() const { return mString.Get(); }
 
     // The text in the encoding; a character the encoding lacks becomes "?".
     std::string to_string(CFStringEncoding encoding) const;
@@ -97,7 +101,7 @@ public:
     explicit operator std::wstring() const;
     // The text as a file-system path (UTF-8); text with no such form is
     // converted with "?" for what cannot be represented.
-    std::filesystem::path AsBoostPath() const;
+    std::filesystem::path AsPath() const;
     // Parses the whole text; throws code -50 when it is not a number.
     double ToDouble(CFNumberFormatterRef formatter) const;
     double ToDouble(const NumericFormat& format) const;
@@ -105,12 +109,12 @@ public:
     String EncodeURL() const;
 
     // Literal comparison by UTF-16 units.
-    friend bool operator==(const String& a, const String& b) { return Compare(a, b) == 0; }
-    friend bool operator!=(const String& a, const String& b) { return Compare(a, b) != 0; }
-    friend bool operator<(const String& a, const String& b) { return Compare(a, b) < 0; }
-    friend bool operator<=(const String& a, const String& b) { return Compare(a, b) <= 0; }
-    friend bool operator>(const String& a, const String& b) { return Compare(a, b) > 0; }
-    friend bool operator>=(const String& a, const String& b) { return Compare(a, b) >= 0; }
+    friend bool operator==(const String& a, const String& b) { return Compare(a, b.Get()) == 0; }
+    friend bool operator!=(const String& a, const String& b) { return Compare(a, b.Get()) != 0; }
+    friend bool operator<(const String& a, const String& b) { return Compare(a, b.Get()) < 0; }
+    friend bool operator<=(const String& a, const String& b) { return Compare(a, b.Get()) <= 0; }
+    friend bool operator>(const String& a, const String& b) { return Compare(a, b.Get()) > 0; }
+    friend bool operator>=(const String& a, const String& b) { return Compare(a, b.Get()) >= 0; }
     friend bool operator==(const String& a, CFStringRef b) { return Compare(a, b) == 0; }
     friend bool operator!=(const String& a, CFStringRef b) { return Compare(a, b) != 0; }
     friend bool operator<(const String& a, CFStringRef b) { return Compare(a, b) < 0; }

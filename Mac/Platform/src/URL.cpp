@@ -73,7 +73,7 @@ String URL::GetPosixPath() const {
     return String::AlreadyRetained(path);
 }
 
-std::filesystem::path URL::GetBoostPath() const {
+std::filesystem::path URL::GetPath() const {
     UInt8 buffer[kLongestPath];
     if (!mURL || !CFURLGetFileSystemRepresentation(mURL.Get(), true, buffer, sizeof buffer)) {
         return {};

@@ -53,7 +53,7 @@ public:
     String GetPosixPath() const;
     // Its file-system path resolved against its base; an empty path when it
     // has none.
-    std::filesystem::path GetBoostPath() const;
+    std::filesystem::path GetPath() const;
     // A new URL with the component appended (not as a folder).
     URL operator/(CFStringRef component) const;
     // The absolute form of a relative URL.

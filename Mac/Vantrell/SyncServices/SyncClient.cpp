@@ -45,12 +45,13 @@ SyncClient::SyncClient(CFStringRef clientID, CFStringRef descriptionName,
     }
     mClient = CallEngine([&] { return manager->clientWithIdentifier(clientID); });
     const bool outdated = mClient && descriptionVersion &&
-                          CFStringCompare(GetString(kDescriptionVersionKey), descriptionVersion,
-                                          0) != kCFCompareEqualTo;
+                          CFStringCompare(GetString(kDescriptionVersionKey).Get(),
+                                          descriptionVersion, 0) != kCFCompareEqualTo;
     if (!mClient || outdated) {
         DebugBlock::Print("registering new client");
         const MacFramework::String path = DescriptionPath(descriptionName);
-        mClient = CallEngine([&] { return manager->registerClientWithIdentifier(clientID, path); });
+        mClient =
+            CallEngine([&] { return manager->registerClientWithIdentifier(clientID, path.Get()); });
         if (descriptionVersion) {
             SetValue(kDescriptionVersionKey, descriptionVersion);
         }

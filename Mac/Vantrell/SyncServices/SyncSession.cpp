@@ -126,18 +126,18 @@ void SyncSession::SyncEntityName(CFStringRef entity, CFStringRef previousAnchor)
     const MacFramework::String stored = mClient.GetString(entity);
     const MacFramework::String previous =
         previousAnchor ? MacFramework::String::Retain(previousAnchor) : MacFramework::String();
-    if (CFStringCompare(stored, previous, 0) != kCFCompareEqualTo) {
+    if (CFStringCompare(stored.Get(), previous.Get(), 0) != kCFCompareEqualTo) {
         DebugBlock::Print("storedSyncAnchor does not match prevSyncAnchor, resetting entity");
         CFArrayAppendValue(mResetEntityNames, entity);
     }
 }
 
 void SyncSession::SyncEntityName(CFStringRef entity, std::uint32_t previousAnchor) {
-    SyncEntityName(entity, AnchorText(previousAnchor));
+    SyncEntityName(entity, AnchorText(previousAnchor).Get());
 }
 
 void SyncSession::PerformSync(std::uint32_t newAnchor) {
-    PerformSync(AnchorText(newAnchor));
+    PerformSync(AnchorText(newAnchor).Get());
 }
 
 void SyncSession::PerformSync(CFStringRef newAnchor) {

@@ -43,7 +43,7 @@ void BackupDatabase(VantConduit::ConduitInterface&, const VantConduit::PalmDatab
 void BackupPalmDesktop(VantConduit::ConduitInterface& conduit, const fs::path& folder) {
     DebugBlock block('Cond', "BackupPalmDesktop");
     try {
-        const fs::path userData = conduit.GetUserDirectoryAsBoostPath() / "User Data";
+        const fs::path userData = conduit.GetUserDirectoryAsPath() / "User Data";
         if (fs::exists(fs::symlink_status(userData))) {
             copy_recursively(userData, folder / "User Data");
         }

@@ -65,7 +65,7 @@ void ConduitInterface::DisplayProgressMessage(const char* text) {
     }
 }
 
-std::filesystem::path ConduitInterface::GetUserDirectoryAsBoostPath() const {
+std::filesystem::path ConduitInterface::GetUserDirectoryAsPath() const {
     FSRef ref;
     OSErr status = FSpMakeFSRef(&mProperties.m_UserDirFSSpec, &ref);
     if (status != noErr) {
@@ -123,7 +123,7 @@ void MacintoshConduitInterface::DisplayProgressMessage(const char* text) {
         return;
     }
     const MacFramework::String string(text, MacFramework::String::GetSystemEncoding());
-    mStringCallback(string);
+    mStringCallback(string.Get());
 }
 
 } // namespace VantConduit

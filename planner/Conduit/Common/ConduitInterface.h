@@ -27,7 +27,7 @@ public:
     FSSpec GetUserDirectory() const { return mProperties.m_UserDirFSSpec; }
     // Throws ErrorCodeException (type unknown) when the folder cannot be
     // named by a path.
-    std::filesystem::path GetUserDirectoryAsBoostPath() const;
+    std::filesystem::path GetUserDirectoryAsPath() const;
     // Formats with printf rules and adds the text to the HotSync log (the
     // result is ignored) and the debug output. Text past 1023 bytes is cut
     // before the character that would cross that mark.

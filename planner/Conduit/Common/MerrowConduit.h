@@ -129,8 +129,8 @@ public:
                                                     MWHotSyncSettings& settings);
     // The settings' desktop file, or the default file of the HotSync user's
     // folder; it need not exist.
-    static std::filesystem::path BoostPathToDocument(VantConduit::ConduitInterface& conduit,
-                                                     MWHotSyncSettings& settings);
+    static std::filesystem::path PathToDocument(VantConduit::ConduitInterface& conduit,
+                                                MWHotSyncSettings& settings);
     // Reads the document from the file and repairs what a consistency check
     // finds; a document still inconsistent after one repair throws
     // SyncErrorCodeException(0x4001).

@@ -55,14 +55,14 @@ bool MerrowConduit::UseDefaultDesktopFileIfNotSpecified(VantConduit::ConduitInte
     }
 }
 
-std::filesystem::path MerrowConduit::BoostPathToDocument(VantConduit::ConduitInterface& conduit,
-                                                         MWHotSyncSettings& settings) {
+std::filesystem::path MerrowConduit::PathToDocument(VantConduit::ConduitInterface& conduit,
+                                                    MWHotSyncSettings& settings) {
     if (settings.mDesktopFile.HasAlias()) {
         return VantPlatform::FileSpecification(settings.mDesktopFile.GetAlias(),
                                                VantPlatform::FileSpecification::kNoUserInterface)
-            .AsBoostPath();
+            .AsPath();
     }
-    return conduit.GetUserDirectoryAsBoostPath() / DefaultFileName().to_utf8();
+    return conduit.GetUserDirectoryAsPath() / DefaultFileName().to_utf8();
 }
 
 void MerrowConduit::LoadDesktopFile(VantConduit::ConduitInterface& conduit,

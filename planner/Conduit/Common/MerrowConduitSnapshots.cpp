@@ -64,7 +64,7 @@ fs::path MerrowConduit::GetBackupDirectoryPath(VantConduit::ConduitInterface& co
     localtime_r(&now, &local);
     char name[64];
     std::strftime(name, sizeof name, "%Y-%m-%d %H.%M.%S", &local);
-    const fs::path snapshots = conduit.GetUserDirectoryAsBoostPath() / kSnapshotsFolder;
+    const fs::path snapshots = conduit.GetUserDirectoryAsPath() / kSnapshotsFolder;
     fs::path folder = snapshots / name;
     // A second HotSync in the same second gets a folder of its own, which
     // still sorts after the first.
@@ -83,7 +83,7 @@ void MerrowConduit::BackupEverything(VantConduit::ConduitInterface& conduit,
     try {
         fs::create_directories(folder);
         try {
-            const fs::path document = BoostPathToDocument(conduit, settings);
+            const fs::path document = PathToDocument(conduit, settings);
             if (fs::is_regular_file(document)) {
                 fs::copy_file(document, folder / document.filename());
             }

@@ -151,7 +151,7 @@ PalmHotSyncApptRecord::GetNewPalmCategory(Vantrell::Merrow::MerrowDataDocument& 
         const Vantrell::TextEncoding encoding = HandheldEncoding(mDatabase);
         const MacFramework::String current =
             PalmToDesktopString(categories.CategoryGetName(category & 0x0F), encoding);
-        const Vantrell::Merrow::ICalCalendar* named = calendars.FindCalendarByName(current);
+        const Vantrell::Merrow::ICalCalendar* named = calendars.FindCalendarByName(current.Get());
         if (named == nullptr || named->GetGroupNumber() != group) {
             if (const Vantrell::Merrow::ICalCalendar* first =
                     calendars.FirstCalendarInGroup(group)) {

@@ -15,7 +15,7 @@ namespace {
 MacFramework::String WithLineFeeds(const MacFramework::String& text) {
     std::basic_string<UniChar> units(text);
     std::replace(units.begin(), units.end(), UniChar{13}, UniChar{10});
-    return {units};
+    return MacFramework::String(units);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ void ThrowIfLibraryError(std::int32_t status,
 
 User::User(const MacFramework::String& name) {
     std::uint32_t userID = 0;
-    ThrowIfLibraryError(HotSync::GetBestLibrary().GetIDFromName(name, userID));
+    ThrowIfLibraryError(HotSync::GetBestLibrary().GetIDFromName(name.Get(), userID));
     mUserID = userID;
 }
 

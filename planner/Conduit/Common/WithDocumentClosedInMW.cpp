@@ -29,7 +29,7 @@ constexpr AEKeyword kSaveOptions = 'savo';
 constexpr DescType kYes = 'yes ';
 
 ProcessSerialNumber FindProgram(const char* identifier) {
-    return AnotherApplication::FindPSN(MacFramework::String::UTF8(identifier));
+    return AnotherApplication::FindPSN(MacFramework::String::UTF8(identifier).Get());
 }
 
 bool IsRunning(const ProcessSerialNumber& process) {

@@ -165,7 +165,7 @@ HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle,
     HorizontalLayout& row = *snapshots;
     add(std::move(snapshots));
     mKeepSnapshots = static_cast<CheckBox*>(&add(std::make_unique<CheckBox>(
-        row, Localized(bundle, "Save up to", "HotSync snapshots check box"), 0, true)));
+        row, Localized(bundle, "Save up to", "HotSync snapshots check box").Get(), 0, true)));
     mSnapshotCount = static_cast<NumericEditText*>(&add(std::make_unique<NumericEditText>(
         row, mActionQueue, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), CFSTR("##0"))));
     add(std::make_unique<StaticText>(
@@ -175,16 +175,16 @@ HotSyncSettingsSheet::HotSyncSettingsSheet(CFBundleRef bundle,
     auto makeDefault = std::make_unique<PushButtonRowLayout>(*mLayout);
     PushButtonRowLayout& makeDefaultRow = *makeDefault;
     add(std::move(makeDefault));
-    add(std::make_unique<PushButton>(makeDefaultRow,
-                                     Localized(bundle, "Make Default", "HotSync settings button"),
-                                     kMakeDefaultCommand, false));
+    add(std::make_unique<PushButton>(
+        makeDefaultRow, Localized(bundle, "Make Default", "HotSync settings button").Get(),
+        kMakeDefaultCommand, false));
     auto buttons = std::make_unique<PushButtonRowLayout>(*mLayout);
     PushButtonRowLayout& buttonRow = *buttons;
     add(std::move(buttons));
-    add(std::make_unique<PushButton>(buttonRow, Localized(bundle, "Cancel", "Cancel button"),
+    add(std::make_unique<PushButton>(buttonRow, Localized(bundle, "Cancel", "Cancel button").Get(),
                                      kHICommandCancel, false));
-    add(std::make_unique<PushButton>(buttonRow, Localized(bundle, "OK", "OK button"), kHICommandOK,
-                                     true));
+    add(std::make_unique<PushButton>(buttonRow, Localized(bundle, "OK", "OK button").Get(),
+                                     kHICommandOK, true));
     if (mFileChooser) {
         // The settings' document, or the user folder with a default name.
         try {
@@ -217,7 +217,7 @@ void HotSyncSettingsSheet::AddActionRow(const char* picture, const char* label, 
     HorizontalLayout& row = *layout;
     mViews.push_back(std::move(layout));
     try {
-        const URL url(mBundle, String::UTF8(picture), CFSTR("png"), CFSTR("HotSync"));
+        const URL url(mBundle, String::UTF8(picture).Get(), CFSTR("png"), CFSTR("HotSync"));
         const Vantrell::Image image(url, kPictureSize);
         mViews.push_back(std::make_unique<PictureControl>(row, image.GetCGImage()));
     } catch (const std::exception& e) {
@@ -251,7 +251,7 @@ void HotSyncSettingsSheet::AppendEncoding(unsigned short palmEncoding) {
             })) {
             return;
         }
-        mEncodingMenu->AppendItem(encoding.Name(), kIgnoreMetacharacters, 0);
+        mEncodingMenu->AppendItem(encoding.Name().Get(), kIgnoreMetacharacters, 0);
         mEncodings.push_back(encoding);
     } catch (const std::exception&) {
         // One encoding fewer.

@@ -70,7 +70,7 @@ void MerrowReminderMonitor::OpenFavourites() {
             try {
                 const FileSpecification item(items.GetRef());
                 if (item.IsFile() && MerrowDocument::GetDocumentFileType().Matches(item)) {
-                    OpenDocumentFile(item.AsBoostPath());
+                    OpenDocumentFile(item.AsPath());
                 }
             } catch (const std::exception&) {
                 // A favourite that cannot be read is left out; the others
@@ -137,7 +137,7 @@ bool MerrowReminderMonitor::FileHoldsContent(Document& document) {
     // unless the update changed what its file keeps.
     auto* merrow = dynamic_cast<MerrowDocument*>(&document);
     return merrow != nullptr && merrow->IsModifiedByRemindersOnly() &&
-           merrow->FileHoldsDataSet(FileSpecification(document.GetFile()).AsBoostPath());
+           merrow->FileHoldsDataSet(FileSpecification(document.GetFile()).AsPath());
 }
 
 void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
@@ -166,7 +166,7 @@ void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
         }
         throw;
     }
-    const std::string path = file.AsBoostPath().string();
+    const std::string path = file.AsPath().string();
     // The application opens it next time with the other favourites.
     Vantrell::Merrow::MWFavoriteDocumentsList().Add(file);
     Log("Document received from the phone saved as \"" + path + "\" and added to the favourites");
@@ -217,7 +217,7 @@ OSErr MerrowReminderMonitor::OpenDocuments(const AppleEvent* event, AppleEvent*)
     std::vector<std::filesystem::path> paths;
     for (SInt32 i = 1; i <= count; ++i) {
         const AppleEventWrappers::Desc item(&files, i, typeFSRef);
-        paths.push_back(FileSpecification(&item).AsBoostPath());
+        paths.push_back(FileSpecification(&item).AsPath());
     }
     AEDisposeDesc(&files);
     OSErr result = noErr;

@@ -87,7 +87,7 @@ bool ICalCalendarSynchronizer::ShouldSyncWithICalAutomatically() const {
 
 void ICalCalendarSynchronizer::InstallAlertHandlerIfNecessary() {
     if (ShouldSyncWithICalAutomatically()) {
-        const ICalSyncClient client(mDatabase.GetICalSyncClientID());
+        const ICalSyncClient client(mDatabase.GetICalSyncClientID().Get());
         InstallAlertHandler(client.GetClient());
     }
 }
@@ -104,25 +104,25 @@ void ICalCalendarSynchronizer::InstallCalendarFilter() {
     auto filter = std::make_shared<ICalCalendarFilter>();
     for (auto it = mDatabase.GroupedCalendarsBegin(); it != mDatabase.GroupedCalendarsEnd(); ++it) {
         if (mDatabase.IsInValidSyncGroup(it->second.Get())) {
-            filter->addCalendarID(it->second->GetIdentifier());
+            filter->addCalendarID(it->second->GetIdentifier().Get());
         }
     }
-    ICalSyncClient client(mDatabase.GetICalSyncClientID());
+    ICalSyncClient client(mDatabase.GetICalSyncClientID().Get());
     client.SetFilter(filter);
 }
 
 void ICalCalendarSynchronizer::ResetSyncAnchors(bool calendarsToo) {
-    ICalSyncClient client(mDatabase.GetICalSyncClientID());
+    ICalSyncClient client(mDatabase.GetICalSyncClientID().Get());
     const MacFramework::String empty;
     for (const CFStringRef entity :
          {static_cast<CFStringRef>(ICalCalendarDB::kEventEntityName),
           static_cast<CFStringRef>(ICalCalendarDB::kTaskEntityName),
           static_cast<CFStringRef>(ICalCalendarDB::kRecurrenceEntityName)}) {
-        client.SetValue(entity, empty);
+        client.SetValue(entity, empty.Get());
     }
     mDatabase.SetRecordAnchor(0);
     if (calendarsToo) {
-        client.SetValue(ICalCalendarDB::kCalendarEntityName, empty);
+        client.SetValue(ICalCalendarDB::kCalendarEntityName.Get(), empty.Get());
         mDatabase.SetCalendarAnchor(0);
     }
 }
@@ -143,9 +143,9 @@ void ICalCalendarSynchronizer::ClientWillSyncEntityNames(ISyncClient* /*client*/
     const CFIndex count = CFArrayGetCount(entityNames);
     for (CFIndex i = 0; i < count; ++i) {
         const auto name = static_cast<CFStringRef>(CFArrayGetValueAtIndex(entityNames, i));
-        if (SameString(name, ICalCalendarDB::kEventEntityName) ||
-            SameString(name, ICalCalendarDB::kRecurrenceEntityName) ||
-            SameString(name, ICalCalendarDB::kTaskEntityName)) {
+        if (SameString(name, ICalCalendarDB::kEventEntityName.Get()) ||
+            SameString(name, ICalCalendarDB::kRecurrenceEntityName.Get()) ||
+            SameString(name, ICalCalendarDB::kTaskEntityName.Get())) {
             DebugBlock block(kCategory, "Starting SyncDocument");
             ICalSyncManager::SyncDocument(mDocument, ICalSyncManager::kFullSync,
                                           ICalSyncManager::kDontBlock);
@@ -174,9 +174,9 @@ void ICalCalendarSynchronizer::SendOutgoing() {
     outgoing.swap(mOutgoing);
     for (const Outgoing& each : outgoing) {
         if (each.mDelete) {
-            PushDeleteRecord(each.mRecordID);
+            PushDeleteRecord(each.mRecordID.Get());
         } else {
-            PushChanges(each.mRecordID, each.mRecord);
+            PushChanges(each.mRecordID.Get(), each.mRecord);
         }
     }
 }
@@ -225,14 +225,14 @@ void ICalCalendarSynchronizer::SyncWithICal() {
         OnMainThread([this] { mChoices = nullptr; });
         return;
     }
-    ICalSyncClient client(clientID);
+    ICalSyncClient client(clientID.Get());
     std::uint32_t stamp = 0;
     try {
         Vantrell::SyncServices::SyncSession session(client, *this);
-        session.SyncEntityName(ICalCalendarDB::kCalendarEntityName, calendarAnchor);
-        session.SyncEntityName(ICalCalendarDB::kEventEntityName, recordAnchor);
-        session.SyncEntityName(ICalCalendarDB::kTaskEntityName, recordAnchor);
-        session.SyncEntityName(ICalCalendarDB::kRecurrenceEntityName, recordAnchor);
+        session.SyncEntityName(ICalCalendarDB::kCalendarEntityName.Get(), calendarAnchor);
+        session.SyncEntityName(ICalCalendarDB::kEventEntityName.Get(), recordAnchor);
+        session.SyncEntityName(ICalCalendarDB::kTaskEntityName.Get(), recordAnchor);
+        session.SyncEntityName(ICalCalendarDB::kRecurrenceEntityName.Get(), recordAnchor);
         OnMainThread([&] {
             Started();
             GetDocument().IncrementCurrentModificationStamp();
@@ -264,10 +264,10 @@ void ICalCalendarSynchronizer::SyncWithICalCalendars() {
         clientID = mDatabase.GetICalSyncClientID();
         calendarAnchor = mDatabase.GetCalendarAnchor();
     });
-    ICalSyncClient client(clientID);
+    ICalSyncClient client(clientID.Get());
     try {
         Vantrell::SyncServices::SyncSession session(client, *this);
-        session.SyncEntityName(ICalCalendarDB::kCalendarEntityName, calendarAnchor);
+        session.SyncEntityName(ICalCalendarDB::kCalendarEntityName.Get(), calendarAnchor);
         std::uint32_t stamp = 0;
         OnMainThread([&] {
             Started();
@@ -286,9 +286,9 @@ void ICalCalendarSynchronizer::SyncWithICalCalendars() {
 
 void ICalCalendarSynchronizer::RemoveAllRecordsForEntity(CFStringRef entity) {
     OnMainThread([&] {
-        if (SameString(entity, ICalCalendarDB::kCalendarEntityName)) {
+        if (SameString(entity, ICalCalendarDB::kCalendarEntityName.Get())) {
             mDatabase.EraseAllCalendars();
-        } else if (SameString(entity, ICalCalendarDB::kEventEntityName)) {
+        } else if (SameString(entity, ICalCalendarDB::kEventEntityName.Get())) {
             // The tasks go when the sync has finished: a pull that fails
             // after this point must find them where they were.
             for (Wish section = GetDocument().FindFirstWish(); section;
@@ -298,9 +298,9 @@ void ICalCalendarSynchronizer::RemoveAllRecordsForEntity(CFStringRef entity) {
                 }
             }
             mDatabase.DeleteAllRecordsOfType(kICalEventRecord);
-        } else if (SameString(entity, ICalCalendarDB::kTaskEntityName)) {
+        } else if (SameString(entity, ICalCalendarDB::kTaskEntityName.Get())) {
             mDatabase.DeleteAllRecordsOfType(kICalTaskRecord);
-        } else if (SameString(entity, ICalCalendarDB::kRecurrenceEntityName)) {
+        } else if (SameString(entity, ICalCalendarDB::kRecurrenceEntityName.Get())) {
             mDatabase.DeleteAllRecordsOfType(kICalRecurrenceRecord);
         }
     });
@@ -370,7 +370,7 @@ void ICalCalendarSynchronizer::Started() {
 void ICalCalendarSynchronizer::Finished() {
     mDatabase.DeleteErasedCalendars();
     for (const MacFramework::String& identifier : GetMovedEvents()) {
-        const ICalRecord* record = mDatabase.FindRecord(identifier);
+        const ICalRecord* record = mDatabase.FindRecord(identifier.Get());
         if (record == nullptr || record->GetAppointmentID() == 0) {
             continue;
         }
@@ -414,17 +414,17 @@ void ICalCalendarSynchronizer::Canceled() {
 
 void ICalCalendarSynchronizer::PushRecords(CFStringRef entity, bool all) {
     ICalRecordType type = kICalEventRecord;
-    if (SameString(entity, ICalCalendarDB::kCalendarEntityName)) {
+    if (SameString(entity, ICalCalendarDB::kCalendarEntityName.Get())) {
         if (all) {
             PushCalendars();
         }
         return;
     }
-    if (SameString(entity, ICalCalendarDB::kTaskEntityName)) {
+    if (SameString(entity, ICalCalendarDB::kTaskEntityName.Get())) {
         type = kICalTaskRecord;
-    } else if (SameString(entity, ICalCalendarDB::kRecurrenceEntityName)) {
+    } else if (SameString(entity, ICalCalendarDB::kRecurrenceEntityName.Get())) {
         type = kICalRecurrenceRecord;
-    } else if (!SameString(entity, ICalCalendarDB::kEventEntityName)) {
+    } else if (!SameString(entity, ICalCalendarDB::kEventEntityName.Get())) {
         return;
     }
     std::uint32_t since = 0;
@@ -497,17 +497,17 @@ void ICalCalendarSynchronizer::PushTask(ICalRecordType type, WishRecord* task, s
     if (record == nullptr) {
         const MacFramework::String identifier = GenerateUniqueRecordID();
         const MacFramework::String calendar = GetCalendarID(group, nullptr);
-        record = mDatabase.NewRecord(identifier, kICalTaskRecord);
+        record = mDatabase.NewRecord(identifier.Get(), kICalTaskRecord);
         record->SetWishID(task->GetWishID());
         record->SetCalendarID(calendar);
-        Push(identifier, FormatTaskRecord(task, calendar));
+        Push(identifier, FormatTaskRecord(task, calendar.Get()));
         return;
     }
     const MacFramework::String calendar = GetCalendarID(group, record);
     const bool moved = !(calendar == record->GetCalendarID());
     if (task->GetModificationStamp() > since || moved) {
         record->SetCalendarID(calendar);
-        Push(record->GetRecordID(), FormatTaskRecord(task, calendar));
+        Push(record->GetRecordID(), FormatTaskRecord(task, calendar.Get()));
     }
 }
 
@@ -520,10 +520,10 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
         if (record == nullptr) {
             const MacFramework::String identifier = GenerateUniqueRecordID();
             const MacFramework::String calendar = GetCalendarID(group, nullptr);
-            record = mDatabase.NewRecord(identifier, kICalEventRecord);
+            record = mDatabase.NewRecord(identifier.Get(), kICalEventRecord);
             record->SetAppointmentID(id);
             record->SetCalendarID(calendar);
-            Push(identifier, FormatEventRecord(appointment, calendar));
+            Push(identifier, FormatEventRecord(appointment, calendar.Get()));
             return;
         }
         const MacFramework::String calendar = GetCalendarID(group, record);
@@ -531,7 +531,7 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
         if (since < task->GetModificationStamp() || since < appointment->GetModificationStamp() ||
             moved) {
             record->SetCalendarID(calendar);
-            Push(record->GetRecordID(), FormatEventRecord(appointment, calendar));
+            Push(record->GetRecordID(), FormatEventRecord(appointment, calendar.Get()));
         }
     } else if (type == kICalRecurrenceRecord) {
         if (appointment->GetRepeatType() == kRepeatNone) {
@@ -546,7 +546,7 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
             return;
         }
         const MacFramework::String identifier = GenerateUniqueRecordID();
-        record = mDatabase.NewRecord(identifier, kICalRecurrenceRecord);
+        record = mDatabase.NewRecord(identifier.Get(), kICalRecurrenceRecord);
         record->SetAppointmentID(id);
         if (const ICalRecord* event = mDatabase.FindRecord(id, kICalEventRecord)) {
             record->SetMainRecordID(event->GetRecordID());
@@ -558,8 +558,8 @@ void ICalCalendarSynchronizer::PushEventAndRecurrence(ICalRecordType type, WishR
 MacFramework::String ICalCalendarSynchronizer::GetCalendarID(std::int32_t group,
                                                              const ICalRecord* record) const {
     if (record != nullptr && !record->GetCalendarID().empty() &&
-        mDatabase.FindCalendar(record->GetCalendarID()) != nullptr &&
-        mDatabase.CalendarToGroupNumber(record->GetCalendarID()) == group) {
+        mDatabase.FindCalendar(record->GetCalendarID().Get()) != nullptr &&
+        mDatabase.CalendarToGroupNumber(record->GetCalendarID().Get()) == group) {
         return record->GetCalendarID();
     }
     if (const ICalCalendar* first = mDatabase.FirstCalendarInGroup(group)) {

@@ -281,8 +281,8 @@ void ICalRecordMapping::AddTaskRecord(ICalRecord* record,
     }
     // A task that stands for an occurrence or carries a repeat rule stays in
     // the bookkeeping only: its task is the main record's.
-    if (dictionary.ContainsKey(MacFramework::String::UTF8("main task")) ||
-        dictionary.ContainsKey(MacFramework::String::UTF8("recurrences"))) {
+    if (dictionary.ContainsKey(MacFramework::String::UTF8("main task").Get()) ||
+        dictionary.ContainsKey(MacFramework::String::UTF8("recurrences").Get())) {
         return;
     }
     MacFramework::String summary;
@@ -326,7 +326,7 @@ MacFramework::Dictionary ICalRecordMapping::FormatEventRecord(AppointmentRecord*
     const ICalRecord* rule =
         GetDatabase().FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord);
     if (rule) {
-        record.SetRelation("recurrences", rule->GetRecordID());
+        record.SetRelation("recurrences", rule->GetRecordID().Get());
     }
     return MacFramework::Dictionary(record);
 }
@@ -356,7 +356,7 @@ bool ICalRecordMapping::IsExceptionMoved(AppointmentRecord* appointment,
     }
     return std::any_of(event->GetDetachedIDs().begin(), event->GetDetachedIDs().end(),
                        [&](const MacFramework::String& identifier) {
-                           const ICalRecord* detached = database.FindRecord(identifier);
+                           const ICalRecord* detached = database.FindRecord(identifier.Get());
                            return detached && detached->GetOriginalDate() == date;
                        });
 }
@@ -439,7 +439,7 @@ void ICalRecordMapping::AddEventRecord(ICalRecord* record,
     ICalCalendarDB& database = GetDatabase();
     const ICalRecord* rule = nullptr;
     if (!record->GetRecurrenceID().to_utf8().empty()) {
-        rule = database.FindRecord(record->GetRecurrenceID());
+        rule = database.FindRecord(record->GetRecurrenceID().Get());
     }
     if (rule && rule->GetAppointmentID() != 0) {
         const Context::Appointment appointment =
@@ -508,7 +508,7 @@ ICalRecordMapping::FormatRecurrenceRecord(AppointmentRecord* appointment) const 
         owner = database.FindRecord(appointment->GetWishID());
     }
     if (owner) {
-        record.SetRelation("owner", owner->GetRecordID());
+        record.SetRelation("owner", owner->GetRecordID().Get());
     }
     for (const auto& [frequency, name] : kFrequencyNames) {
         if (recur.frequency == frequency) {
@@ -634,7 +634,7 @@ void ICalRecordMapping::AddExceptionsForMovedEvents(AppointmentRecord* appointme
     }
     const bool allDay = !appointment->IsSpecificTime();
     for (const MacFramework::String& identifier : event->GetDetachedIDs()) {
-        const ICalRecord* detached = database.FindRecord(identifier);
+        const ICalRecord* detached = database.FindRecord(identifier.Get());
         if (!detached || detached->GetOriginalDate().IsNever()) {
             continue;
         }

@@ -56,7 +56,7 @@ void CreateLink(const VantPlatform::FileSpecification& folder, const std::string
         ThrowIfError(bdNamErr);
     }
     std::error_code error;
-    std::filesystem::create_symlink(target, folder.AsBoostPath() / name, error);
+    std::filesystem::create_symlink(target, folder.AsPath() / name, error);
     if (error) {
         ThrowIfError(StatusOf(error));
     }
@@ -69,10 +69,10 @@ MWFavoriteDocumentsList::MWFavoriteDocumentsList()
     // The program's data folder keeps the user's documents and changes:
     // made here, it is the user's alone.
     std::error_code error;
-    const bool existed = std::filesystem::exists(mFolder.AsBoostPath() / "Merrow", error);
+    const bool existed = std::filesystem::exists(mFolder.AsPath() / "Merrow", error);
     mFolder.CreateFolder(MacFramework::String::Constant("Merrow"));
     if (!existed) {
-        std::filesystem::permissions(mFolder.AsBoostPath(), std::filesystem::perms::owner_all,
+        std::filesystem::permissions(mFolder.AsPath(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, error);
     }
     mFolder.CreateFolder(MacFramework::String::Constant("Favorites"));
@@ -110,7 +110,7 @@ void MWFavoriteDocumentsList::Add(const VantPlatform::FileSpecification& file) {
     if (Contains(file)) {
         return;
     }
-    const std::filesystem::path target = file.AsBoostPath();
+    const std::filesystem::path target = file.AsPath();
     const MacFramework::String name = file.GetName();
     try {
         CreateLink(mFolder, name.to_utf8(), target);

@@ -170,7 +170,7 @@ const VantPlatform::FileType& MerrowDocument::GetDefaultFileType() const {
 
 void MerrowDocument::Open(const VantPlatform::FileSpecification& file) {
     // Reading needs no write permission: a read-only document opens.
-    LoadMWDFile(file.AsBoostPath());
+    LoadMWDFile(file.AsPath());
     SetFile(file);
     VantPlatform::FileSpecification folder(file);
     folder.Parent();
@@ -399,11 +399,13 @@ OSStatus MerrowDocument::UpdateMenuCommandStatus(const HICommand& command) {
         MacFramework::SetCommandItemText(
             command, String::Format(undo ? String::Localized("Undo %@", "menu text for Undo %@")
                                          : String::Localized("Redo %@", "menu text for Redo %@"),
-                                    name));
+                                    name)
+                         .Get());
     } else {
         MacFramework::SetCommandItemText(
-            command, undo ? String::Localized("Can't Undo", "menu text for Can't undo")
-                          : String::Localized("Can't Redo", "menu text for Can't redo"));
+            command, (undo ? String::Localized("Can't Undo", "menu text for Can't undo")
+                           : String::Localized("Can't Redo", "menu text for Can't redo"))
+                         .Get());
     }
     // A sync holding the data set must not have it changed behind its back.
     MacFramework::EnableCommandItem(command, named && !IsHeldBySync());
@@ -645,7 +647,7 @@ void MerrowDocument::SetUpICalTesting() {
     }
     SyncAndWait(ICalSyncManager::kCalendarsOnly);
     ICalCalendarDB& calendars = GetICalCalendarDB();
-    Vantrell::Merrow::ICalCalendar* calendar = calendars.FindCalendarByName(name);
+    Vantrell::Merrow::ICalCalendar* calendar = calendars.FindCalendarByName(name.Get());
     if (calendar == nullptr) {
         return;
     }
@@ -744,9 +746,9 @@ void MerrowDocument::SyncHoldChanged() noexcept {
                 String::Localized("%@ (synchronizing with Calendar: changes wait until it ends)",
                                   "window title while a calendar sync holds the document"),
                 mTitleBeforeSync);
-            SetWindowTitleWithCFString(window->GetWindowRef(), title);
+            SetWindowTitleWithCFString(window->GetWindowRef(), title.Get());
         } else {
-            SetWindowTitleWithCFString(window->GetWindowRef(), mTitleBeforeSync);
+            SetWindowTitleWithCFString(window->GetWindowRef(), mTitleBeforeSync.Get());
         }
     } catch (...) {
         // Only the title is at stake.

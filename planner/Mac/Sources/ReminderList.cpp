@@ -71,7 +71,7 @@ void ReminderList::CreateRows() {
             ++row;
         }
 
-        auto& check = Add<MacFramework::CheckBox>(*this, wish->GetName(), 0, true);
+        auto& check = Add<MacFramework::CheckBox>(*this, wish->GetName().Get(), 0, true);
         check.mAlignment = kAlignControlLeft | kAlignControlMiddle;
         const WishID id = wish->GetWishID();
         check.SetProperty(kPropertyCreator, kWishPropertyTag, id);

@@ -61,7 +61,7 @@ ReminderWindow::ReminderWindow(ReminderDocument& document)
           std::make_unique<MacFramework::ScrollView>(*mLayout, kHIScrollViewOptionsVertScroll))
     , mList(std::make_unique<ReminderList>(*mScrollView, document))
     , mMuteButton(std::make_unique<MacFramework::BevelButton>(
-          *mLayout, String::Localized("Mute", "button that silences the reminder sound"), 0,
+          *mLayout, String::Localized("Mute", "button that silences the reminder sound").Get(), 0,
           kControlBehaviorToggles))
     , mSoundTimer(fastdelegate::FastDelegate0<void>(this, &ReminderWindow::PlaySound))
     , mDeactivateHandler(GetWindowRef(), kEventClassWindow, kEventWindowHandleDeactivate,
@@ -85,8 +85,8 @@ ReminderWindow::ReminderWindow(ReminderDocument& document)
     SetWindowGroup(window, GetWindowGroupOfClass(kUtilityWindowClass));
     SetWindowActivationScope(window, kWindowActivationScopeAll);
     SetWindowModality(window, kWindowModalityNone, nullptr);
-    SetWindowTitleWithCFString(window,
-                               String::Localized("Merrow reminders", "reminder window's title"));
+    SetWindowTitleWithCFString(
+        window, String::Localized("Merrow reminders", "reminder window's title").Get());
 }
 
 ReminderWindow::~ReminderWindow() {
@@ -353,7 +353,7 @@ void ReminderWindow::PlaySound() {
                 context.GetSoundAlias().GetAlias(),
                 VantPlatform::FileSpecification::kNoUserInterface);
             MacFramework::SingleSoundPlayer& player = MacFramework::SingleSoundPlayer::Get();
-            player.Load(sound.GetPosixPath());
+            player.Load(sound.GetPosixPath().Get());
             player.Play();
         } catch (const std::exception&) {
             // No sound chosen, or its file is gone: the reminder still

@@ -175,7 +175,7 @@ TEST_F(ButtonControlsTest, WidthsFollowTheTitle) {
     ReleaseMenu(menu);
 
     PopupButton empty(fixture.Root(), kControlPopupButtonNoMenuID, false, nullptr, -1, 0, 0, false);
-    EXPECT_EQ(CFStringGetLength(empty.GetText(1)), 0);
+    EXPECT_EQ(CFStringGetLength(empty.GetText(1).Get()), 0);
 
     PopupArrow arrow(fixture.Root(), kControlPopupArrowOrientationSouth, 0);
     EXPECT_EQ(arrow.GetGeometry().mMinWidth, 32);
@@ -192,7 +192,7 @@ TEST_F(ButtonControlsTest, EmptyCheckBoxAlignsWithTitledOnes) {
         EXPECT_EQ(empty.GetGeometry().mBaseline, space.GetGeometry().mBaseline) << size;
         EXPECT_NE(empty.GetGeometry().mBaseline, Geometry::kNoBaseline) << size;
     }
-    EXPECT_EQ(CFStringGetLength(empty.GetTitle()), 0); // the title is put back
+    EXPECT_EQ(CFStringGetLength(empty.GetTitle().Get()), 0); // the title is put back
 }
 
 TEST_F(ButtonControlsTest, WrappingCheckBoxAndStaticText) {
@@ -223,12 +223,12 @@ TEST_F(ButtonControlsTest, WrappingCheckBoxAndStaticText) {
     const Geometry& g = label.GetGeometry();
     EXPECT_EQ(g.mIdealWidth, 400);
     EXPECT_EQ(g.mMinWidth, 200);
-    EXPECT_EQ(g.mMaxHeight, static_cast<float>(WrappedHeight(text, kThemeSystemFont, 200)));
-    EXPECT_EQ(g.mMinHeight, static_cast<float>(WrappedHeight(text, kThemeSystemFont, 0)));
+    EXPECT_EQ(g.mMaxHeight, static_cast<float>(WrappedHeight(text.Get(), kThemeSystemFont, 200)));
+    EXPECT_EQ(g.mMinHeight, static_cast<float>(WrappedHeight(text.Get(), kThemeSystemFont, 0)));
     // Made narrower, it grows taller.
     label.SetBounds(CGRectMake(0, 0, 250, 20));
     EXPECT_EQ(label.GetGeometry().mIdealHeight,
-              static_cast<float>(WrappedHeight(text, kThemeSystemFont, 250)));
+              static_cast<float>(WrappedHeight(text.Get(), kThemeSystemFont, 250)));
 
     // Laid out in whole points at its ideal width, a wrapped label that
     // fits on one line keeps to one line.
@@ -392,7 +392,7 @@ TEST_F(ButtonControlsTest, DefaultAndCancelButtons) {
     EXPECT_EQ(button, both.GetControlRef());
     GetWindowDefaultButton(fixture.Window(), &button);
     EXPECT_EQ(button, both.GetControlRef());
-    EXPECT_TRUE(CFEqual(both.GetTitle(), CFSTR("Stop")));
+    EXPECT_TRUE(CFEqual(both.GetTitle().Get(), CFSTR("Stop")));
     SetWindowDefaultButton(fixture.Window(), nullptr);
     SetWindowCancelButton(fixture.Window(), nullptr);
 }
@@ -594,18 +594,18 @@ TEST_F(ButtonControlsTest, ComboBoxCompletesFromItsChoicesAndAsksRoomForThem) {
 
     fixture.Driver().Click(combo.GetControlRef(), CGPointMake(10, 10));
     fixture.Driver().Type("ap");
-    EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("apple")));
+    EXPECT_TRUE(CFEqual(combo.GetTextValue().Get(), CFSTR("apple")));
     fixture.Driver().Type("r"); // replaces the completion
-    EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("apricot")));
+    EXPECT_TRUE(CFEqual(combo.GetTextValue().Get(), CFSTR("apricot")));
     fixture.Driver().Type("x");
-    EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("aprx")));
+    EXPECT_TRUE(CFEqual(combo.GetTextValue().Get(), CFSTR("aprx")));
     combo.SetTextValue(CFSTR("Cherry"));
-    EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("Cherry")));
+    EXPECT_TRUE(CFEqual(combo.GetTextValue().Get(), CFSTR("Cherry")));
 
     // The list drops down below the field; the first choice becomes the text.
     ControlRef view = combo.GetControlRef();
     fixture.Driver().Drag(view, {{90, 10}, {30, 34}});
-    EXPECT_TRUE(CFEqual(combo.GetTextValue(), CFSTR("Apple")));
+    EXPECT_TRUE(CFEqual(combo.GetTextValue().Get(), CFSTR("Apple")));
 }
 
 TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
@@ -652,7 +652,7 @@ TEST_F(ButtonControlsTest, FrameworkComboBoxPutsLabelFieldAndPopupOnOneRow) {
         // through the popup's command.
         fixture.Driver().Click(combo.GetField().GetControlRef(), CGPointMake(5, 5));
         fixture.Driver().Type("Gym");
-        EXPECT_TRUE(CFEqual(combo.GetField().GetText(), CFSTR("Gym")));
+        EXPECT_TRUE(CFEqual(combo.GetField().GetText().Get(), CFSTR("Gym")));
         String step;
         EXPECT_TRUE(queue.CurrentUndoActionName(step));
         EXPECT_EQ(step.to_utf8(), "Typing");

@@ -574,8 +574,7 @@ TEST_F(DocumentWindowTest, FilesChangedWhileInactive) {
     Activate();
 
     EXPECT_EQ(Title(renamed), "New name.mwd");
-    EXPECT_EQ(FileSpecification(moved.document->GetFile()).AsBoostPath(),
-              PathOf("filed/Moved.mwd"));
+    EXPECT_EQ(FileSpecification(moved.document->GetFile()).AsPath(), PathOf("filed/Moved.mwd"));
     EXPECT_EQ(Title(moved), "Moved.mwd");
     EXPECT_TRUE(moved.document->HasFile());
     EXPECT_TRUE(trashed.windowGone);

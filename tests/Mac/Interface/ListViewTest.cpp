@@ -45,10 +45,10 @@ public:
     FruitList(Control& parent, std::map<DataBrowserItemID, std::string> names)
         : ListView(parent)
         , mNames(std::move(names)) {
-        AddTextColumn(kName, String::UTF8("Name"), 60, 200, kDataBrowserListViewAppendColumn,
+        AddTextColumn(kName, String::UTF8("Name").Get(), 60, 200, kDataBrowserListViewAppendColumn,
                       kDataBrowserListViewSortableColumn);
-        AddCheckboxColumn(kDone, String::UTF8("Done"), 40, 40, kDataBrowserListViewAppendColumn,
-                          kDataBrowserPropertyIsMutable);
+        AddCheckboxColumn(kDone, String::UTF8("Done").Get(), 40, 40,
+                          kDataBrowserListViewAppendColumn, kDataBrowserPropertyIsMutable);
         std::vector<DataBrowserItemID> ids;
         for (const auto& entry : mNames) {
             ids.push_back(entry.first);
@@ -60,7 +60,7 @@ public:
     void GetItemData(DataBrowserItemID item, DataBrowserPropertyID property,
                      DataBrowserItemDataRef data) override {
         if (property == kName) {
-            SetDataBrowserItemDataText(data, String::UTF8(mNames.at(item)));
+            SetDataBrowserItemDataText(data, String::UTF8(mNames.at(item)).Get());
         } else if (property == kDone) {
             SetDataBrowserItemDataButtonValue(data, mDone[item] ? 1 : 0);
         }
@@ -343,8 +343,8 @@ TEST(ListViewTest, MenuUndoReachesTheListsParent) {
     parent.SetBounds(CGRectMake(0, 0, 300, 300));
     FruitList list(parent, kFruit);
     Menu edit(130, 0);
-    edit.AppendItem(String::UTF8("Undo"), 0, 'undo');
-    edit.AppendItem(String::UTF8("Redo"), 0, 'redo');
+    edit.AppendItem(String::UTF8("Undo").Get(), 0, 'undo');
+    edit.AppendItem(String::UTF8("Redo").Get(), 0, 'redo');
     edit.AppendToMenuBar();
     fixture.Driver().Click(list.GetControlRef(), RowPoint(0));
     ASSERT_TRUE(list.HasKeyboardFocus());
@@ -362,7 +362,7 @@ class ThrowingList : public ListView {
 public:
     explicit ThrowingList(Control& parent)
         : ListView(parent) {
-        AddTextColumn(kName, String::UTF8("Name"), 60, 200, kDataBrowserListViewAppendColumn,
+        AddTextColumn(kName, String::UTF8("Name").Get(), 60, 200, kDataBrowserListViewAppendColumn,
                       kDataBrowserListViewSortableColumn);
         SetBounds(CGRectMake(0, 0, 200, 100));
     }
@@ -400,7 +400,7 @@ TEST(ListViewTest, AThrowingSubclassIsLoggedAndTheListGoesOn) {
 TEST(ListViewTest, ASubclassThatOverridesNothingKeepsTheOrderItWasGiven) {
     ControlFixture fixture;
     ListView list(fixture.Root());
-    list.AddTextColumn(kName, String::UTF8("Name"), 60, 200, kDataBrowserListViewAppendColumn,
+    list.AddTextColumn(kName, String::UTF8("Name").Get(), 60, 200, kDataBrowserListViewAppendColumn,
                        kDataBrowserListViewSortableColumn);
     const DataBrowserItemID items[] = {9, 4, 7, 4, 0};
     list.AddItems(5, items, kDataBrowserItemNoProperty);

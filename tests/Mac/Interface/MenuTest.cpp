@@ -77,8 +77,8 @@ TEST_F(MenuTest, MenuBarInstallsAndLoadsSubmenus) {
 TEST_F(MenuTest, MenusOwnOneReferenceEach) {
     Menu created(static_cast<short>(300), 0);
     MenuRef menu = created.GetMenuRef();
-    EXPECT_EQ(created.AppendItem(String::UTF8("Open Recent"), 0, 'recn'), 1);
-    created.SetTitle(String::UTF8("File"));
+    EXPECT_EQ(created.AppendItem(String::UTF8("Open Recent").Get(), 0, 'recn'), 1);
+    created.SetTitle(String::UTF8("File").Get());
     EXPECT_EQ(Carbon::GetMenuTitle(menu), "File");
     created.AppendToMenuBar();
     {
@@ -93,11 +93,11 @@ TEST_F(MenuTest, MenusOwnOneReferenceEach) {
 }
 
 TEST_F(MenuTest, NibMenusByName) {
-    NibReference nib(String::UTF8("Popups"));
-    Menu sizes(nib, String::UTF8("SizeMenu"));
+    NibReference nib(String::UTF8("Popups").Get());
+    Menu sizes(nib, String::UTF8("SizeMenu").Get());
     EXPECT_EQ(CountMenuItems(sizes.GetMenuRef()), 2);
-    EXPECT_THROW(Menu(nib, String::UTF8("Nothing")), ErrorCodeException);
-    EXPECT_THROW(NibReference(String::UTF8("Absent")), ErrorCodeException);
+    EXPECT_THROW(Menu(nib, String::UTF8("Nothing").Get()), ErrorCodeException);
+    EXPECT_THROW(NibReference(String::UTF8("Absent").Get()), ErrorCodeException);
 }
 
 TEST_F(MenuTest, FontMenuCommandsAndTheSubmenuBoundary) {
@@ -186,8 +186,8 @@ TEST_F(MenuTest, AMenuSeesItsOwnCommandsBeforeTheApplication) {
     CarbonDriver driver;
     ApplicationLevel application;
     OwnCommandsMenu menu;
-    menu.AppendItem(String::UTF8("Mine"), 0, 'mine');
-    menu.AppendItem(String::UTF8("Theirs"), 0, 'thrs');
+    menu.AppendItem(String::UTF8("Mine").Get(), 0, 'mine');
+    menu.AppendItem(String::UTF8("Theirs").Get(), 0, 'thrs');
     menu.AppendToMenuBar();
     EXPECT_TRUE(driver.ChooseMenuCommand('mine'));
     EXPECT_TRUE(driver.ChooseMenuCommand('thrs'));

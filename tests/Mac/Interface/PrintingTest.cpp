@@ -102,7 +102,7 @@ private:
     static void Draw(CGContextRef context, const std::string& text, double left, double top,
                      double right) {
         Printable::GetSystemStyle().DrawTextBox(
-            String::UTF8(text), CGRectMake(left, top, right - left, kLineHeight), context, 0);
+            String::UTF8(text).Get(), CGRectMake(left, top, right - left, kLineHeight), context, 0);
     }
 
     std::uint32_t mPages;
@@ -489,7 +489,7 @@ TEST_F(PrintingTest, TheJobNameBecomesOneSafeFileNameInTheDocumentsFolder) {
     };
     PrintSettings settings;
     for (const Case& c : cases) {
-        ASSERT_EQ(PMSetJobNameCFString(settings, String::UTF8(c.jobName)), noErr);
+        ASSERT_EQ(PMSetJobNameCFString(settings, String::UTF8(c.jobName).Get()), noErr);
         EXPECT_EQ(Carbon::GetPrintDestinationPath(settings),
                   PathOf("home/Documents").string() + "/" + c.fileName)
             << c.jobName;

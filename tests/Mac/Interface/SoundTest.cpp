@@ -135,14 +135,14 @@ TEST_F(SoundTest, ThePlayerPlaysOneSoundAtATimeAndTheAlertWithoutOne) {
     std::string first = Make("a.wav"), second = Make("b.aiff");
     std::string text = Make("notes.txt");
     mEngine.mLog.clear();
-    player.Load(String::UTF8(PathOf("missing.wav").string()));
-    player.Load(String::UTF8(text));
+    player.Load(String::UTF8(PathOf("missing.wav").string()).Get());
+    player.Load(String::UTF8(text).Get());
     EXPECT_FALSE(player.HasSound()) << "unreadable files change nothing";
-    player.Load(String::UTF8(first));
+    player.Load(String::UTF8(first).Get());
     player.Play();
-    player.Load(String::UTF8(text));
+    player.Load(String::UTF8(text).Get());
     player.Play();
-    player.Load(String::UTF8(second));
+    player.Load(String::UTF8(second).Get());
     player.Play();
     player.Stop();
     EXPECT_EQ(mEngine.mLog, (std::vector<std::string>{"play " + first, "play " + first, "stop",

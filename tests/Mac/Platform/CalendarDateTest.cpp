@@ -18,7 +18,7 @@ using Vantrell::TimeZone;
 
 namespace {
 TimeZone Zone(const char* name) {
-    return TimeZone(CFTimeZoneCreateWithName(nullptr, String::UTF8(name), true));
+    return TimeZone(CFTimeZoneCreateWithName(nullptr, String::UTF8(name).Get(), true));
 }
 } // namespace
 

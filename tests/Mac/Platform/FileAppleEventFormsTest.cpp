@@ -84,7 +84,7 @@ TEST_F(FileAppleEventForms, EachFileDescriptorNamesTheSameItem) {
         assigned = &row.mDesc;
         EXPECT_EQ(assigned, expected);
         if (row.mURLToo) {
-            EXPECT_EQ(MacFramework::URL(&row.mDesc).GetBoostPath(), mFile);
+            EXPECT_EQ(MacFramework::URL(&row.mDesc).GetPath(), mFile);
         }
     }
     DisposeHandle(reinterpret_cast<Handle>(alias));
@@ -132,15 +132,15 @@ TEST_F(FileAppleEventForms, FileURLParameterFormsAndTheirDefaults) {
     const MacFramework::URL fallback(("file://" + mFolder.string()).c_str());
 
     using Reader = AEParameter<MacFramework::URL, typeFileURL>;
-    EXPECT_EQ(Reader(&ref).Get().GetBoostPath(), mFile);
-    EXPECT_EQ(Reader(&event, keyDirectObject).Get().GetBoostPath(), mFile);
+    EXPECT_EQ(Reader(&ref).Get().GetPath(), mFile);
+    EXPECT_EQ(Reader(&event, keyDirectObject).Get().GetPath(), mFile);
     EXPECT_EQ(CodeThrownBy([&] { Reader(&event, 'none'); }), errAEDescNotFound);
     EXPECT_EQ(CodeThrownBy([&] { Reader(&event, 'numb'); }), errAECoercionFail);
     // The tolerant form keeps its default when the parameter is missing and
     // when it names no file.
-    EXPECT_EQ(Reader(&event, keyDirectObject, fallback).Get().GetBoostPath(), mFile);
-    EXPECT_EQ(Reader(&event, 'none', fallback).Get().GetBoostPath(), mFolder);
-    EXPECT_EQ(Reader(&event, 'numb', fallback).Get().GetBoostPath(), mFolder);
+    EXPECT_EQ(Reader(&event, keyDirectObject, fallback).Get().GetPath(), mFile);
+    EXPECT_EQ(Reader(&event, 'none', fallback).Get().GetPath(), mFolder);
+    EXPECT_EQ(Reader(&event, 'numb', fallback).Get().GetPath(), mFolder);
     AEDisposeDesc(&event);
 }
 

@@ -38,7 +38,7 @@ TEST_F(FileSpecifications, NamesPathsAndNavigation) {
     EXPECT_EQ(file.GetName(), String::UTF8("Plan.mwd"));
     EXPECT_EQ(file.GetDisplayName(), String::UTF8("Plan.mwd"));
     EXPECT_EQ(file.GetAnsiPath(), PathOf("Plan.mwd").string());
-    EXPECT_EQ(file.AsBoostPath(), PathOf("Plan.mwd"));
+    EXPECT_EQ(file.AsPath(), PathOf("Plan.mwd"));
     EXPECT_EQ(file.GetMacFileType(), 0u); // no Finder types on this system
 
     FileSpecification folder(file);
@@ -210,13 +210,13 @@ TEST_F(FileSpecifications, SpecialFoldersAndBundleResources) {
     // is made by the preferences' writers.
     EXPECT_EQ(CodeOf([] { FileSpecification::UserPreferencesFolder(); }), -43);
     std::filesystem::create_directories(PathOf("config/Merrow"));
-    EXPECT_EQ(FileSpecification::UserPreferencesFolder().AsBoostPath(), PathOf("config/Merrow"));
+    EXPECT_EQ(FileSpecification::UserPreferencesFolder().AsPath(), PathOf("config/Merrow"));
     for (const auto& [folder, path] :
          {std::pair{&FileSpecification::UserApplicationSupportFolder, "data"},
           std::pair{&FileSpecification::UserDocumentsFolder, "Documents"}}) {
         SCOPED_TRACE(path);
         ASSERT_FALSE(std::filesystem::exists(PathOf(path)));
-        EXPECT_EQ(folder().AsBoostPath(), PathOf(path));
+        EXPECT_EQ(folder().AsPath(), PathOf(path));
         EXPECT_EQ(std::filesystem::status(PathOf(path)).permissions(),
                   std::filesystem::perms::owner_all);
     }
@@ -224,11 +224,11 @@ TEST_F(FileSpecifications, SpecialFoldersAndBundleResources) {
     std::filesystem::create_directories(PathOf("Schreibtisch"));
     Write("config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
                                    "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-    EXPECT_EQ(FileSpecification::UserDesktopFolder().AsBoostPath(), PathOf("Schreibtisch"));
+    EXPECT_EQ(FileSpecification::UserDesktopFolder().AsPath(), PathOf("Schreibtisch"));
 
     const FileSpecification temporary = FileSpecification::TemporaryItemsFolder(-1);
-    EXPECT_EQ(temporary.AsBoostPath().parent_path(), mFolder);
-    EXPECT_EQ(std::filesystem::status(temporary.AsBoostPath()).permissions(),
+    EXPECT_EQ(temporary.AsPath().parent_path(), mFolder);
+    EXPECT_EQ(std::filesystem::status(temporary.AsPath()).permissions(),
               std::filesystem::perms::owner_all);
 
     EXPECT_EQ(CodeOf([] {

@@ -44,7 +44,7 @@ FileSystemAlias AliasOf(const std::vector<UInt8>& record) {
 std::string Resolve(const FileSystemAlias& alias) {
     try {
         return FileSpecification(alias.GetAlias(), FileSpecification::kNoUserInterface)
-            .AsBoostPath()
+            .AsPath()
             .string();
     } catch (const ErrorCodeException& e) {
         EXPECT_EQ(e.GetErrorCode(), -43);
@@ -100,7 +100,7 @@ TEST_F(Aliases, RelativeAliasesFollowAMovedFolder) {
     bool updated = false;
     FileSpecification found(alias.GetAlias(), updated, FileSpecification(PathOf("Moved/Settings")),
                             FileSpecification::kNoUserInterface);
-    EXPECT_EQ(found.AsBoostPath(), PathOf("Moved/Data/Plan.mwd"));
+    EXPECT_EQ(found.AsPath(), PathOf("Moved/Data/Plan.mwd"));
     EXPECT_TRUE(updated);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Aliases, FindTheirFileMovedElsewhereOnItsVolume) {
     fs::rename(PathOf("Work/Plans/Plan.mwd"), PathOf("Work/Archive/Plan.mwd"));
     bool updated = false;
     FileSpecification found(alias.GetAlias(), updated, FileSpecification::kNoUserInterface);
-    EXPECT_EQ(found.AsBoostPath(), PathOf("Work/Archive/Plan.mwd"));
+    EXPECT_EQ(found.AsPath(), PathOf("Work/Archive/Plan.mwd"));
     EXPECT_TRUE(updated);
 
     const bool births = KeepsBirthTimes(PathOf("Work/Archive/Plan.mwd"));

@@ -35,7 +35,7 @@ public:
         AECreateList(nullptr, 0, false, &mReply.selection);
         const FSRef ref = FileSpecification(folder).GetFSRef();
         AEPutPtr(&mReply.selection, 1, typeFSRef, &ref, sizeof ref);
-        mReply.saveFileName = mName;
+        mReply.saveFileName = mName.Get();
     }
     ~Reply() { AEDisposeDesc(&mReply.selection); }
     Reply(const Reply&) = delete;
@@ -68,7 +68,7 @@ TEST_F(NavigationReply, NamesTheFileInTheChosenFolder) {
     CFURLRef url = nullptr;
     ASSERT_EQ(FURLCreateFromNavReply(nullptr, &reply.mReply, &url), noErr);
     const MacFramework::URL owned(url);
-    EXPECT_EQ(owned.GetBoostPath(), PathOf("New Plan.mwd"));
+    EXPECT_EQ(owned.GetPath(), PathOf("New Plan.mwd"));
 
     // A name is one item's name: it cannot lead out of the folder.
     for (const char* name : {"../Escape.mwd", "sub/Plan.mwd", "..", ""}) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <type_traits>
 
 using MacFramework::MutableString;
 using MacFramework::String;
@@ -27,6 +28,18 @@ std::string FailureMessage(Call call) {
     }
     return "no exception";
 }
+
+// A raw reference never becomes or replaces a String by itself: whether the
+// String adopts or retains it is always spelled out, and a String hands out
+// its reference only when asked.
+static_assert(!std::is_convertible_v<String, CFStringRef>);
+static_assert(!std::is_convertible_v<CFStringRef, String>);
+static_assert(!std::is_assignable_v<String&, CFStringRef>);
+static_assert(!std::is_convertible_v<const wchar_t*, String>);
+static_assert(!std::is_convertible_v<std::wstring, String>);
+static_assert(!std::is_convertible_v<const UniChar*, String>);
+static_assert(!std::is_convertible_v<MutableString, CFMutableStringRef>);
+static_assert(!std::is_convertible_v<MutableString, CFStringRef>);
 
 template <typename Call>
 std::int32_t FailureCode(Call call) {
@@ -71,11 +84,6 @@ TEST(String, ConstructionFailuresThrowTheirMessages) {
         {"null substring source",
          FailureMessage([] { String s(static_cast<CFStringRef>(nullptr), 0, 1); }),
          "nil CFStringRef passed to String::String"},
-        {"null CFStringRef assigned", FailureMessage([] {
-             String s;
-             s = static_cast<CFStringRef>(nullptr);
-         }),
-         "nil CFStringRef passed to String::operator ="},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.message, row.expected) << row.name;
@@ -127,9 +135,6 @@ TEST(String, CharactersAboveUFFFFSurviveEveryConversion) {
     appended.append(L"a").append(std::wstring(L"\U0001F600"));
     appended += L"b";
     EXPECT_EQ(appended, fromWide);
-    String assigned;
-    assigned = wide;
-    EXPECT_EQ(assigned, fromWide);
     EXPECT_EQ(String::Localized(L"\U0001F600 key", "comment"),
               String::UTF8("\xF0\x9F\x98\x80 key"));
 }
@@ -211,7 +216,7 @@ TEST(String, AssignmentRetainsTheNewAndReleasesTheOld) {
     EXPECT_EQ(CFGetRetainCount(raw), 2);
     String& self = held;
     held = self;
-    held = raw;
+    held = String::Retain(raw);
     EXPECT_EQ(CFGetRetainCount(raw), 2) << "the same string changes no count";
     {
         String copy = held;
@@ -250,9 +255,9 @@ TEST(String, FormatLocalizedPathsNumbersAndURLs) {
     EXPECT_EQ(String::Localized("Not a translated text", "test"), CFSTR("Not a translated text"));
     EXPECT_EQ(String::LocalizedFromTable("Key", "NoSuchTable"), CFSTR("Key"));
 
-    EXPECT_EQ(String::UTF8("d\xC3\xA9j\xC3\xA0/vu").AsBoostPath(),
+    EXPECT_EQ(String::UTF8("d\xC3\xA9j\xC3\xA0/vu").AsPath(),
               std::filesystem::path("d\xC3\xA9j\xC3\xA0/vu"));
-    EXPECT_EQ(String(std::string("cut\0here", 8), kCFStringEncodingUTF8).AsBoostPath(),
+    EXPECT_EQ(String(std::string("cut\0here", 8), kCFStringEncodingUTF8).AsPath(),
               std::filesystem::path("cut"));
 
     MacFramework::NumericFormat format(CFSTR("0.00"));
@@ -300,7 +305,7 @@ TEST(String, OwnershipLeavesNothingBehind) {
         MutableString m(b);
         m += a;
         String c = m;
-        c = static_cast<CFStringRef>(a);
+        c = String::Retain(a.Get());
         try {
             String::Retain(nullptr);
         } catch (const ErrorCodeException&) {

@@ -35,7 +35,7 @@ TEST_F(URLs, FileURLsAndPaths) {
     EXPECT_EQ(url.GetString(),
               String::UTF8(("file://" + mFolder.string() + "/My%20Plan.mwd").c_str()));
     EXPECT_EQ(url.GetPosixPath(), String::UTF8(PathOf("My Plan.mwd").c_str()));
-    EXPECT_EQ(url.GetBoostPath(), PathOf("My Plan.mwd"));
+    EXPECT_EQ(url.GetPath(), PathOf("My Plan.mwd"));
     EXPECT_EQ(FileSpecification(url), file);
 
     const URL folder(FileSpecification{mFolder});
@@ -51,7 +51,7 @@ TEST_F(URLs, FileURLsAndPaths) {
 
     const URL web("http://example.com/a?b#c");
     EXPECT_EQ(web.GetString(), String::UTF8("http://example.com/a?b#c"));
-    EXPECT_TRUE(web.GetBoostPath().empty());
+    EXPECT_TRUE(web.GetPath().empty());
     EXPECT_THROW(URL("not a url"), ErrorCodeException);
     EXPECT_THROW(URL("relative/only"), ErrorCodeException);
 }
@@ -62,7 +62,7 @@ TEST_F(URLs, EncodedSlashesMakeNoFileSystemComponent) {
         return URL(CFURLCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text),
                                         static_cast<CFIndex>(std::strlen(text)),
                                         kCFStringEncodingUTF8, nullptr))
-            .GetBoostPath();
+            .GetPath();
     };
     EXPECT_EQ(path("file:///tmp/a%20b/c"), std::filesystem::path("/tmp/a b/c"));
     EXPECT_EQ(path("file:///tmp/a%2Fb"), std::filesystem::path());
@@ -86,7 +86,7 @@ TEST_F(URLs, OwnershipAndBundles) {
     URL adopted = URL::AlreadyRetained(raw);
 
     const URL bundle(CFBundleGetMainBundle());
-    EXPECT_FALSE(bundle.GetBoostPath().empty());
+    EXPECT_FALSE(bundle.GetPath().empty());
     try {
         URL missing(CFBundleGetMainBundle(), CFSTR("NoSuchResource"), CFSTR("txt"), nullptr);
         FAIL() << "found a missing resource";

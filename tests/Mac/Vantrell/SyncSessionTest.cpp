@@ -92,8 +92,8 @@ private:
         for (auto& [id, record] : mRecords) {
             MacFramework::String name;
             record.Get("com.apple.syncservices.RecordEntityName", name);
-            if (CFStringCompare(name, entity, 0) == kCFCompareEqualTo) {
-                PushChanges(S(id.c_str()), record);
+            if (CFStringCompare(name.Get(), entity, 0) == kCFCompareEqualTo) {
+                PushChanges(S(id.c_str()).Get(), record);
             }
         }
     }
@@ -103,7 +103,7 @@ MacFramework::MutableDictionary TaskRecord(const char* summary, const char* cale
     MacFramework::MutableDictionary record;
     record.Set("com.apple.syncservices.RecordEntityName", S(SyncTest::kTask));
     record.Set("summary", S(summary));
-    record.SetRelation("calendar", S(calendar));
+    record.SetRelation("calendar", S(calendar).Get());
     return record;
 }
 
@@ -132,7 +132,7 @@ protected:
     void Sync(RecordingCallbacks& callbacks, std::uint32_t previous, std::uint32_t next) {
         SyncSession session(*mClient, callbacks);
         for (const char* entity : kEntities) {
-            session.SyncEntityName(S(entity), previous);
+            session.SyncEntityName(S(entity).Get(), previous);
         }
         session.PerformSync(next);
     }
@@ -190,7 +190,7 @@ TEST_F(ClientLayer, ASessionPushesPullsAndThenStoresTheAnchors) {
                             "PushAll Recurrence", "Add C1", "Add E1", "Finished"));
     EXPECT_EQ(calendarOfEvent, "planner-C1") << "relations follow the new identifier";
     for (const char* entity : kEntities) {
-        EXPECT_EQ(mClient->GetString(S(entity)).to_utf8(), "7");
+        EXPECT_EQ(mClient->GetString(S(entity).Get()).to_utf8(), "7");
     }
     EXPECT_EQ(callbacks.GetSession(), nullptr);
 
@@ -228,7 +228,7 @@ TEST_F(ClientLayer, RefusedRecordsComeAgainAndAFailingCallbackCancels) {
     };
     EXPECT_THROW(Sync(failing, 2, 3), ErrorCodeException);
     EXPECT_EQ(failing.mCalls.back(), "Canceled");
-    EXPECT_EQ(mClient->GetString(S(SyncTest::kEvent)).to_utf8(), "2");
+    EXPECT_EQ(mClient->GetString(S(SyncTest::kEvent).Get()).to_utf8(), "2");
     EXPECT_THAT(mCalendarApp->Sync().pulled, IsEmpty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(ClientLayer, AStoreThatCannotTakeTheSessionFailsItAndKeepsTheAnchors) {
     EXPECT_EQ(blocked.mCalls.back(), "Canceled");
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(mClient->GetString(S(SyncTest::kTask)).to_utf8(), "1");
+    EXPECT_EQ(mClient->GetString(S(SyncTest::kTask).Get()).to_utf8(), "1");
 
     // The retry is a plain fast sync that stores what the failed one lost.
     RecordingCallbacks retry;
@@ -264,12 +264,12 @@ TEST_F(ClientLayer, NoSessionWithinTheTimeoutCallsNothing) {
         RecordingCallbacks callbacks;
         {
             SyncSession session(*mClient, callbacks);
-            session.SyncEntityName(S(SyncTest::kEvent), 0U);
+            session.SyncEntityName(S(SyncTest::kEvent).Get(), 0U);
             session.PerformSync(1U);
             EXPECT_EQ(session.GetState(), 0);
         }
         EXPECT_THAT(callbacks.mCalls, IsEmpty());
-        EXPECT_EQ(mClient->GetString(S(SyncTest::kEvent)).to_utf8(), "");
+        EXPECT_EQ(mClient->GetString(S(SyncTest::kEvent).Get()).to_utf8(), "");
     }
     SyncSession::SetBeginSessionTimeout(5.0);
 }
@@ -285,7 +285,7 @@ TEST_F(ClientLayer, EngineErrorsComeOutAsErrorCodeExceptions) {
     } pusher;
     {
         SyncSession session(*mClient, pusher);
-        session.SyncEntityName(S(SyncTest::kTask), 0U);
+        session.SyncEntityName(S(SyncTest::kTask).Get(), 0U);
         try {
             session.PerformSync(1U);
             ADD_FAILURE() << "no exception";

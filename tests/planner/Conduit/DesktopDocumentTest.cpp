@@ -41,13 +41,13 @@ TEST_F(DesktopDocument, ANewDefaultFileIsMadeAtWriteTimeAndNamedInTheSettings) {
     MWHotSyncSettings settings(mPreference);
     ASSERT_TRUE(MerrowConduit::UseDefaultDesktopFileIfNotSpecified(conduit, settings));
     EXPECT_FALSE(settings.mDesktopFile.HasAlias());
-    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, settings), mUser / "Merrow data.mwd");
+    EXPECT_EQ(MerrowConduit::PathToDocument(conduit, settings), mUser / "Merrow data.mwd");
 
     Vantrell::Merrow::MerrowDataDocument written(true);
     VantPlatform::FileSpecification file(mUser);
     MerrowConduit::WriteDesktopFile(conduit, settings, written, file, true);
-    EXPECT_EQ(file.AsBoostPath(), mUser / "Merrow data.mwd");
-    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, settings), mUser / "Merrow data.mwd");
+    EXPECT_EQ(file.AsPath(), mUser / "Merrow data.mwd");
+    EXPECT_EQ(MerrowConduit::PathToDocument(conduit, settings), mUser / "Merrow data.mwd");
 
     // Read back and written again, the document is the same file.
     Vantrell::Merrow::MerrowDataDocument read(false);
@@ -60,7 +60,7 @@ TEST_F(DesktopDocument, ANewDefaultFileIsMadeAtWriteTimeAndNamedInTheSettings) {
     // The next HotSync adopts the default file.
     MWHotSyncSettings next(mPreference);
     EXPECT_FALSE(MerrowConduit::UseDefaultDesktopFileIfNotSpecified(conduit, next));
-    EXPECT_EQ(MerrowConduit::BoostPathToDocument(conduit, next), mUser / "Merrow data.mwd");
+    EXPECT_EQ(MerrowConduit::PathToDocument(conduit, next), mUser / "Merrow data.mwd");
 }
 
 TEST_F(DesktopDocument, AnUnreadableFileIsReportedAsSuch) {

@@ -67,7 +67,7 @@ protected:
         }
         return VantPlatform::FileSpecification(alias.GetAlias(),
                                                VantPlatform::FileSpecification::kNoUserInterface)
-            .AsBoostPath()
+            .AsPath()
             .filename()
             .string();
     }
@@ -230,7 +230,7 @@ TEST_F(Users, FindsUsersByNameAndIndexAndThrowsTheLibrarysCode) {
     const Vantrell::Palm::User bob(MacFramework::String::UTF8("Bob"));
     EXPECT_EQ(bob.GetID(), 2002u);
     EXPECT_EQ(bob.Name().to_utf8(), "Bob");
-    EXPECT_EQ(bob.Directory().GetBoostPath(), PathOf("root/bob"));
+    EXPECT_EQ(bob.Directory().GetPath(), PathOf("root/bob"));
     EXPECT_EQ(Vantrell::Palm::User(std::uint16_t{0}).GetID(), 1001u);
     EXPECT_EQ(Vantrell::Palm::User::Count(), 2);
 

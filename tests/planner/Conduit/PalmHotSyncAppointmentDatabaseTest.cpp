@@ -433,9 +433,9 @@ TEST_F(AppointmentDatabaseTest, CategoriesFollowTheCalendarGroups) {
         MacFramework::MutableDictionary record;
         record.Set("title", MacFramework::String::UTF8("Home"));
         record.Set("read only", false);
-        calendars.UpdateCalendarRecord(MacFramework::String::UTF8("cal-home"),
+        calendars.UpdateCalendarRecord(MacFramework::String::UTF8("cal-home").Get(),
                                        MacFramework::Dictionary(record));
-        calendars.FindCalendar(MacFramework::String::UTF8("cal-home"))->SetGroupNumber(1);
+        calendars.FindCalendar(MacFramework::String::UTF8("cal-home").Get())->SetGroupNumber(1);
         calendars.NewProject(grouped, 1, 0);
     };
     AppointmentID home = 0;

@@ -24,7 +24,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr std::uint32_t kAfter = 0xCAFEF00D; // a value that follows the date
 
 TimeZone Zone(const char* name) {
-    return TimeZone(CFTimeZoneCreateWithName(nullptr, String::UTF8(name), true));
+    return TimeZone(CFTimeZoneCreateWithName(nullptr, String::UTF8(name).Get(), true));
 }
 
 std::string ZoneName(const CalendarDate& date) {

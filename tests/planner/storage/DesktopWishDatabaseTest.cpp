@@ -98,7 +98,7 @@ TEST(DesktopWishDatabaseTest, EmptyTextsReadBackAsTheSharedEmptyString) {
     DesktopContext reread(false);
     ByteInputStream stream(saved.data(), static_cast<std::uint32_t>(saved.size()));
     reread.GetWishDB().Read(stream);
-    const CFStringRef empty = MacFramework::String();
+    const MacFramework::String empty;
     int tasks = 0;
     for (WishID id = reread.GetWishDB().GetFirstWishID(); id != 0;) {
         const Wish wish = reread.GetWishDB().Find(id);
@@ -107,7 +107,7 @@ TEST(DesktopWishDatabaseTest, EmptyTextsReadBackAsTheSharedEmptyString) {
         if (name == "B") {
             EXPECT_EQ(wish->GetNotes().to_utf8(), "some notes");
         } else {
-            EXPECT_EQ(static_cast<CFStringRef>(wish->GetNotes()), empty) << name;
+            EXPECT_EQ(wish->GetNotes().Get(), empty.Get()) << name;
         }
         ++tasks;
         id = wish->GetNextWishID();

@@ -147,7 +147,7 @@ protected:
 
     static MacFramework::Dictionary InCalendar(const char* calendar) {
         MacFramework::MutableDictionary dictionary;
-        dictionary.SetRelation("calendar", S(calendar));
+        dictionary.SetRelation("calendar", S(calendar).Get());
         return MacFramework::Dictionary(dictionary);
     }
 
@@ -185,10 +185,10 @@ TEST_F(ICalCalendarDBTest, KeepsOtherContextsAndUnknownSlotsWordForWord) {
     // Only this user's entries are seen.
     EXPECT_EQ(CalendarTitles(mDB.GroupedCalendarsBegin(), mDB.GroupedCalendarsEnd()),
               std::vector<std::string>{"Mine"});
-    EXPECT_EQ(mDB.FindCalendar(S(low == mCurrent ? "cal-b" : "cal-a")), nullptr);
-    EXPECT_EQ(mDB.FindCalendarByName(S("Theirs")), nullptr);
-    ASSERT_NE(mDB.FindRecord(S("rec-1")), nullptr);
-    EXPECT_EQ(mDB.FindRecord(S("rec-1"))->GetWishID(), low == mCurrent ? 100U : 200U);
+    EXPECT_EQ(mDB.FindCalendar(S(low == mCurrent ? "cal-b" : "cal-a").Get()), nullptr);
+    EXPECT_EQ(mDB.FindCalendarByName(S("Theirs").Get()), nullptr);
+    ASSERT_NE(mDB.FindRecord(S("rec-1").Get()), nullptr);
+    EXPECT_EQ(mDB.FindRecord(S("rec-1").Get())->GetWishID(), low == mCurrent ? 100U : 200U);
     EXPECT_EQ(mDB.FindRecord(WishID(low == mCurrent ? 200 : 100)), nullptr);
     EXPECT_EQ(mDB.ProjectToGroupNumber(100), low == mCurrent ? 1 : 2);
     // This user's project is in group 1 only when the current context is
@@ -275,14 +275,14 @@ TEST_F(ICalCalendarDBTest, ADuplicateIdentifierReplacesTheEarlierEntryEverywhere
     body.Record(mCurrent, "rec-1", 200, 20);
     ReadBody(mDB, body.End());
 
-    ASSERT_NE(mDB.FindCalendar(S("cal-1")), nullptr);
-    EXPECT_EQ(mDB.FindCalendar(S("cal-1"))->GetName().to_utf8(), "New");
+    ASSERT_NE(mDB.FindCalendar(S("cal-1").Get()), nullptr);
+    EXPECT_EQ(mDB.FindCalendar(S("cal-1").Get())->GetName().to_utf8(), "New");
     EXPECT_EQ(mDB.FirstCalendarInGroup(1), nullptr);
-    EXPECT_EQ(mDB.FindCalendarByName(S("Old")), nullptr);
+    EXPECT_EQ(mDB.FindCalendarByName(S("Old").Get()), nullptr);
     EXPECT_EQ(mDB.FirstProjectInGroup(1), nullptr);
     EXPECT_EQ(mDB.ProjectToGroupNumber(100), 2);
 
-    ICalRecord* record = mDB.FindRecord(S("rec-1"));
+    ICalRecord* record = mDB.FindRecord(S("rec-1").Get());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->GetWishID(), 200U);
     EXPECT_EQ(mDB.FindRecord(WishID(100)), nullptr);
@@ -307,13 +307,13 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
     const OutlineFixture outline(mDocument, "Work1 Report2 Call2");
     mDB.SetCalendarAnchor(3);
     ICalCalendar* calendar = nullptr;
-    mDB.UpdateCalendarRecord(S("cal-1"), CalendarRecord("Work", false));
-    calendar = mDB.FindCalendar(S("cal-1"));
+    mDB.UpdateCalendarRecord(S("cal-1").Get(), CalendarRecord("Work", false));
+    calendar = mDB.FindCalendar(S("cal-1").Get());
     calendar->SetGroupNumber(1);
     mDB.NewProject(outline["Work"].GetWishID(), 1, 0);
-    ICalRecord* report = mDB.NewRecord(S("rec-report"), kICalTaskRecord);
+    ICalRecord* report = mDB.NewRecord(S("rec-report").Get(), kICalTaskRecord);
     report->SetWishID(outline["Report"].GetWishID());
-    ICalRecord* call = mDB.NewRecord(S("rec-call"), kICalTaskRecord);
+    ICalRecord* call = mDB.NewRecord(S("rec-call").Get(), kICalTaskRecord);
     call->SetWishID(outline["Call"].GetWishID());
 
     const std::string dataBefore = DumpDataSet(mDocument);
@@ -327,9 +327,9 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
         report->SetWishID(outline["Call"].GetWishID());
         report->SetCalendarID(S("cal-2"));
         mDB.DeleteRecord(call);
-        mDB.NewRecord(S("rec-new"), kICalEventRecord)->SetAppointmentID(77);
+        mDB.NewRecord(S("rec-new").Get(), kICalEventRecord)->SetAppointmentID(77);
         calendar->SetGroupNumber(4);
-        mDB.UpdateCalendarRecord(S("cal-2"), CalendarRecord("Home", true));
+        mDB.UpdateCalendarRecord(S("cal-2").Get(), CalendarRecord("Home", true));
         mDB.EraseAllProjectsForCurrentICalContext();
         mDB.SetCalendarAnchor(9);
         mDB.SetSyncWithICal(true);
@@ -337,20 +337,20 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
         if (commit) {
             checkpoint->Commit();
             EXPECT_NE(Body(mDB), bookkeepingBefore);
-            EXPECT_NE(mDB.FindRecord(S("rec-new")), nullptr);
-            EXPECT_EQ(mDB.FindRecord(S("rec-call")), nullptr);
+            EXPECT_NE(mDB.FindRecord(S("rec-new").Get()), nullptr);
+            EXPECT_EQ(mDB.FindRecord(S("rec-call").Get()), nullptr);
             EXPECT_EQ(mDB.GetCalendarAnchor(), 9U);
         } else {
             checkpoint->Rollback();
             EXPECT_EQ(DumpDataSet(mDocument), dataBefore);
             EXPECT_EQ(Body(mDB), bookkeepingBefore);
-            EXPECT_EQ(mDB.FindRecord(S("rec-call")), call);
+            EXPECT_EQ(mDB.FindRecord(S("rec-call").Get()), call);
             EXPECT_EQ(mDB.FindRecord(outline["Report"].GetWishID()), report);
             EXPECT_EQ(report->GetCalendarID().to_utf8(), "");
-            EXPECT_EQ(mDB.FindRecord(S("rec-new")), nullptr);
+            EXPECT_EQ(mDB.FindRecord(S("rec-new").Get()), nullptr);
             EXPECT_EQ(mDB.FindRecord(AppointmentID(77), kICalEventRecord), nullptr);
             EXPECT_EQ(mDB.FirstCalendarInGroup(1), calendar);
-            EXPECT_EQ(mDB.FindCalendar(S("cal-2")), nullptr);
+            EXPECT_EQ(mDB.FindCalendar(S("cal-2").Get()), nullptr);
             EXPECT_TRUE(mDB.IsInValidSyncGroup(outline["Work"].GetWishID()));
             EXPECT_FALSE(mDB.GetSyncWithICal());
         }
@@ -359,33 +359,35 @@ TEST_F(ICalCalendarDBTest, CheckpointRestoresDataSetAndBookkeepingTogether) {
 
 TEST_F(ICalCalendarDBTest, CalendarsFromTheCalendarApplication) {
     // A new calendar is kept under its identifier.
-    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-1"), CalendarRecord("Work", false)).to_utf8(), "");
-    ICalCalendar* work = mDB.FindCalendar(S("cal-1"));
+    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-1").Get(), CalendarRecord("Work", false)).to_utf8(),
+              "");
+    ICalCalendar* work = mDB.FindCalendar(S("cal-1").Get());
     ASSERT_NE(work, nullptr);
     work->SetGroupNumber(1);
 
     // Another identifier with the same title and flag joins it.
-    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-9"), CalendarRecord("Work", false)).to_utf8(),
+    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-9").Get(), CalendarRecord("Work", false)).to_utf8(),
               "cal-1");
-    EXPECT_EQ(mDB.FindCalendar(S("cal-9")), nullptr);
+    EXPECT_EQ(mDB.FindCalendar(S("cal-9").Get()), nullptr);
     // A read-only one of that title does not.
-    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-8"), CalendarRecord("Work", true)).to_utf8(), "");
+    EXPECT_EQ(mDB.UpdateCalendarRecord(S("cal-8").Get(), CalendarRecord("Work", true)).to_utf8(),
+              "");
 
     // A slow calendar sync marks all, and what comes again keeps its group;
     // a renamed calendar is renamed in place.
     mDB.EraseAllCalendars();
-    mDB.UpdateCalendarRecord(S("cal-1"), CalendarRecord("Office", false));
+    mDB.UpdateCalendarRecord(S("cal-1").Get(), CalendarRecord("Office", false));
     mDB.DeleteErasedCalendars();
-    ASSERT_EQ(mDB.FindCalendar(S("cal-1")), work);
+    ASSERT_EQ(mDB.FindCalendar(S("cal-1").Get()), work);
     EXPECT_EQ(work->GetName().to_utf8(), "Office");
-    EXPECT_EQ(mDB.CalendarToGroupNumber(S("cal-1")), 1);
-    EXPECT_EQ(mDB.FindCalendar(S("cal-8")), nullptr);
+    EXPECT_EQ(mDB.CalendarToGroupNumber(S("cal-1").Get()), 1);
+    EXPECT_EQ(mDB.FindCalendar(S("cal-8").Get()), nullptr);
 }
 
 TEST_F(ICalCalendarDBTest, GroupsDecideWhichTasksSync) {
     const OutlineFixture outline(mDocument, "Work1 Report2 Draft3 Home1 Garden2 Loose1 Note2");
-    mDB.UpdateCalendarRecord(S("cal-work"), CalendarRecord("Work", false));
-    mDB.FindCalendar(S("cal-work"))->SetGroupNumber(1);
+    mDB.UpdateCalendarRecord(S("cal-work").Get(), CalendarRecord("Work", false));
+    mDB.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
     mDB.NewProject(outline["Work"].GetWishID(), 1, 0);
     // A project whose group has no calendar.
     mDB.NewProject(outline["Home"].GetWishID(), 2, 0);
@@ -393,7 +395,7 @@ TEST_F(ICalCalendarDBTest, GroupsDecideWhichTasksSync) {
     EXPECT_TRUE(mDB.HasValidGroups());
     EXPECT_TRUE(mDB.IsInValidSyncGroup(outline["Work"].GetWishID()));
     EXPECT_FALSE(mDB.IsInValidSyncGroup(outline["Home"].GetWishID()));
-    EXPECT_TRUE(mDB.IsInValidSyncGroup(mDB.FindCalendar(S("cal-work"))));
+    EXPECT_TRUE(mDB.IsInValidSyncGroup(mDB.FindCalendar(S("cal-work").Get())));
     EXPECT_EQ(mDB.ContainingGroupNumber(outline["Draft"].Get()), 1);
     EXPECT_EQ(mDB.ContainingGroupNumber(outline["Garden"].Get()), 2);
     EXPECT_EQ(mDB.ContainingGroupNumber(outline["Note"].Get()), 0);
@@ -423,35 +425,35 @@ TEST_F(ICalCalendarDBTest, RelatedTasksAndAppointmentsFollowTheRelations) {
     const OutlineFixture outline(mDocument, "Work1 Meeting2");
     const Context::Appointment appointment =
         mDocument.CreateAppointment(outline["Meeting"].GetWishID(), kNow, true, 0);
-    ICalRecord* event = mDB.NewRecord(S("event"), kICalEventRecord);
+    ICalRecord* event = mDB.NewRecord(S("event").Get(), kICalEventRecord);
     event->SetAppointmentID(appointment->GetAppointmentID());
 
     // A detached event finds its task through the main event.
-    ICalRecord* detached = mDB.NewRecord(S("moved"), kICalEventRecord);
+    ICalRecord* detached = mDB.NewRecord(S("moved").Get(), kICalEventRecord);
     detached->SetMainRecordID(S("event"));
     EXPECT_EQ(mDB.FindRelatedWish(detached), outline["Meeting"]);
     // A main event finds it through a detached one.
-    ICalRecord* other = mDB.NewRecord(S("other"), kICalEventRecord);
+    ICalRecord* other = mDB.NewRecord(S("other").Get(), kICalEventRecord);
     MacFramework::MutableDictionary relations;
-    relations.Set("detached events", static_cast<CFArrayRef>(Vantrell::CFArray(S("event"))));
+    relations.Set("detached events", static_cast<CFArrayRef>(Vantrell::CFArray(S("event").Get())));
     other->ReadFromDictionary(MacFramework::Dictionary(relations));
     EXPECT_EQ(other->GetDetachedIDs().size(), 1U);
     EXPECT_EQ(mDB.FindRelatedWish(other), outline["Meeting"]);
 
     // A repeat rule reaches the appointment through its owner, and a rule
     // linked to an appointment gets that appointment's event as owner.
-    ICalRecord* rule = mDB.NewRecord(S("rule"), kICalRecurrenceRecord);
+    ICalRecord* rule = mDB.NewRecord(S("rule").Get(), kICalRecurrenceRecord);
     MacFramework::MutableDictionary owner;
-    owner.SetRelation("owner", S("event"));
+    owner.SetRelation("owner", S("event").Get());
     rule->ReadFromDictionary(MacFramework::Dictionary(owner));
     EXPECT_EQ(mDB.FindRelatedAppointment(rule), appointment);
-    ICalRecord* linked = mDB.NewRecord(S("linked"), kICalRecurrenceRecord);
+    ICalRecord* linked = mDB.NewRecord(S("linked").Get(), kICalRecurrenceRecord);
     linked->SetAppointmentID(appointment->GetAppointmentID());
     EXPECT_EQ(mDB.FindRelatedAppointment(linked), appointment);
     EXPECT_EQ(linked->GetMainRecordID().to_utf8(), "event");
 
     mDB.DeleteAllRecordsOfType(kICalRecurrenceRecord);
-    EXPECT_EQ(mDB.FindRecord(S("rule")), nullptr);
+    EXPECT_EQ(mDB.FindRecord(S("rule").Get()), nullptr);
     EXPECT_EQ(mDB.FindRecord(appointment->GetAppointmentID(), kICalRecurrenceRecord), nullptr);
     EXPECT_EQ(mDB.FindRecord(appointment->GetAppointmentID(), kICalEventRecord), event);
 }

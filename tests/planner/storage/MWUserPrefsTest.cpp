@@ -260,7 +260,7 @@ TEST_F(MWUserPrefsTest, RecentFilesSkipOtherElementsAndKeepWhatDoesNotResolve) {
         CFArrayCreate(nullptr, elements, 3, &kCFTypeArrayCallBacks));
     MacFramework::Preferences domain = Domain();
     domain.Set("RecentFiles", stored.Get());
-    fs::remove(gone.AsBoostPath());
+    fs::remove(gone.AsPath());
 
     MWUserPrefs prefs;
     std::vector<VantPlatform::FileSpecification> recent;

@@ -94,7 +94,7 @@ TEST(MerrowDataDocument, BookkeepingSurvivesTheFileAndAPlainDataSet) {
     EXPECT_EQ(db.GetSerialAtLastSync(), document.GetActionQueue().GetCurrentSerialNumber());
     db.SetRecordAnchor(42);
     db.SetSyncWithICal(true);
-    db.NewRecord(String::UTF8("rec-1"), kICalTaskRecord)
+    db.NewRecord(String::UTF8("rec-1").Get(), kICalTaskRecord)
         ->SetWishID(document.FindFirstWish().GetWishID());
     const Bytes bookkeeping = Write(db);
 

@@ -38,21 +38,21 @@ void CheckBox::SetHorizontalFrame(float min, float max) {
 float CheckBox::WrappedHeight(float width) {
     Vantrell::Interface::ThemeTextInfo info(GetThemeFontID(), kThemeStateActive);
     CGFloat w = 0, h = 0, baseline = 0;
-    ThrowIfError(
-        HIThemeGetTextDimensions(GetTitle(), std::max(1.0f, width), &info, &w, &h, &baseline));
+    ThrowIfError(HIThemeGetTextDimensions(GetTitle().Get(), std::max(1.0f, width), &info, &w, &h,
+                                          &baseline));
     return static_cast<float>(h);
 }
 
 void CheckBox::ComputeGeometry() {
     String title = GetTitle();
-    bool empty = CFStringGetLength(title) == 0;
+    bool empty = CFStringGetLength(title.Get()) == 0;
     float baseline = Geometry::kNoBaseline;
     if (empty) {
         // Measured as one space, so that an empty box lines up with titled ones.
         ThrowIfError(SetControlTitleWithCFString(GetControlRef(), CFSTR(" ")));
         Control::ComputeGeometry();
         baseline = mGeometry.mBaseline;
-        ThrowIfError(SetControlTitleWithCFString(GetControlRef(), title));
+        ThrowIfError(SetControlTitleWithCFString(GetControlRef(), title.Get()));
     }
     Control::ComputeGeometry();
     if (empty) {
@@ -63,8 +63,8 @@ void CheckBox::ComputeGeometry() {
         GetOptimalBounds(&optimal, nullptr);
         Vantrell::Interface::ThemeTextInfo info(GetThemeFontID(), kThemeStateActive);
         CGFloat textWidth = 0, textHeight = 0, textBaseline = 0;
-        ThrowIfError(
-            HIThemeGetTextDimensions(title, 0, &info, &textWidth, &textHeight, &textBaseline));
+        ThrowIfError(HIThemeGetTextDimensions(title.Get(), 0, &info, &textWidth, &textHeight,
+                                              &textBaseline));
         auto leftMargin = static_cast<float>(optimal.size.width - textWidth);
         float ideal = std::min(mIdealWrappingWidth, mGeometry.mMaxWidth);
         mGeometry.mIdealWidth = ideal;

@@ -11,7 +11,7 @@ ControlRef CheckGroupBox::MakeControl(Control& parent, const String& title, SInt
                                       bool primary, bool autoToggle) {
     Rect bounds{0, 0, 100, 100};
     ControlRef box = nullptr;
-    ThrowIfError(CreateCheckGroupBoxControl(parent.GetControlWindowRef(), &bounds, title,
+    ThrowIfError(CreateCheckGroupBoxControl(parent.GetControlWindowRef(), &bounds, title.Get(),
                                             initialValue, primary, autoToggle, &box));
     return box;
 }

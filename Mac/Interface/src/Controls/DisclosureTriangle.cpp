@@ -12,8 +12,8 @@ ControlRef DisclosureTriangle::MakeControl(MacFramework::Control& parent,
     const Rect bounds{0, 0, 13, 13};
     ControlRef triangle = nullptr;
     ThrowIfError(CreateDisclosureTriangleControl(parent.GetControlWindowRef(), &bounds,
-                                                 kControlDisclosureTrianglePointDefault, title, 0,
-                                                 true, true, &triangle));
+                                                 kControlDisclosureTrianglePointDefault,
+                                                 title.Get(), 0, true, true, &triangle));
     return triangle;
 }
 
@@ -30,7 +30,8 @@ DisclosureTriangle::~DisclosureTriangle() = default;
 
 void DisclosureTriangle::SetOpen(bool open) {
     SetValue(open ? 1 : 0);
-    ThrowIfError(SetControlTitleWithCFString(GetControlRef(), open ? mOpenTitle : mClosedTitle));
+    ThrowIfError(
+        SetControlTitleWithCFString(GetControlRef(), (open ? mOpenTitle : mClosedTitle).Get()));
     InvalidateGeometry();
 }
 
@@ -39,7 +40,7 @@ OSStatus DisclosureTriangle::ProcessCommand(const HICommand& command, UInt32 mod
         return Control::ProcessCommand(command, modifiers);
     }
     ThrowIfError(
-        SetControlTitleWithCFString(GetControlRef(), IsOpen() ? mOpenTitle : mClosedTitle));
+        SetControlTitleWithCFString(GetControlRef(), (IsOpen() ? mOpenTitle : mClosedTitle).Get()));
     InvalidateGeometry();
     return eventNotHandledErr;
 }

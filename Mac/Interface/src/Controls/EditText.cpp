@@ -180,7 +180,7 @@ String EditText::GetText() {
 
 void EditText::PutText(const String& text) {
     ControlRef view = GetControlRef();
-    CFStringRef string = text;
+    CFStringRef string = text.Get();
     if (SetControlData(view, kControlEditTextPart, kControlEditTextCFStringTag, sizeof(string),
                        &string) != noErr) {
         std::string bytes = text.to_string(kCFStringEncodingMacRoman);

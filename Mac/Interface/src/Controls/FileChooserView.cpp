@@ -27,9 +27,9 @@ FileChooserView::FileChooserView(Control& parent, const VantPlatform::FileType& 
     , mBundle(bundle)
     , mFileWell(*this, type, bundle)
     , mButtons(*this)
-    , mRevealButton(mButtons, String::Localized(bundle, "Reveal in Finder", ""), kRevealCommand,
-                    false)
-    , mChooseButton(mButtons, String::Localized(bundle, "Choose", ""), kChooseCommand, false)
+    , mRevealButton(mButtons, String::Localized(bundle, "Reveal in Finder", "").Get(),
+                    kRevealCommand, false)
+    , mChooseButton(mButtons, String::Localized(bundle, "Choose", "").Get(), kChooseCommand, false)
     , mFileType(type)
     , mNavigationDialog(*this, 71) {
     mButtons.mAlignment = kAlignControlRight;

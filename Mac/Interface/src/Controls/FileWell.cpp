@@ -53,9 +53,9 @@ void FileWell::SetFile(const VantPlatform::FileSpecification& file, const String
     VantPlatform::FileSpecification item = file;
     for (;;) {
         if (!path.empty()) {
-            path.prepend(separator);
+            path.prepend(separator.Get());
         }
-        path.prepend(item.GetDisplayName());
+        path.prepend(item.GetDisplayName().Get());
         if (item.IsRoot()) {
             break;
         }

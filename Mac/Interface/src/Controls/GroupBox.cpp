@@ -11,7 +11,7 @@ ControlRef GroupBox::MakeControl(Control& parent, const String& title, bool prim
     Rect bounds{0, 0, 100, 100};
     ControlRef box = nullptr;
     ThrowIfError(
-        CreateGroupBoxControl(parent.GetControlWindowRef(), &bounds, title, primary, &box));
+        CreateGroupBoxControl(parent.GetControlWindowRef(), &bounds, title.Get(), primary, &box));
     return box;
 }
 

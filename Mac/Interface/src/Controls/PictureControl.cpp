@@ -72,7 +72,7 @@ HMContentProvidedType PictureControl::SupplyContent(CGPoint, HMHelpContentRec* c
     content->tagSide = 1;
     for (HMHelpContent& part : content->content) {
         part.contentType = kHMCFStringContent;
-        part.u.tagCFString = mHelpText;
+        part.u.tagCFString = mHelpText.Get();
     }
     return kHMContentProvided;
 }

@@ -10,8 +10,8 @@ namespace MacFramework {
 ControlRef RadioButton::MakeControl(Control& parent, const String& title) {
     Rect bounds{0, 0, 20, 100};
     ControlRef button = nullptr;
-    ThrowIfError(
-        CreateRadioButtonControl(parent.GetControlWindowRef(), &bounds, title, 0, true, &button));
+    ThrowIfError(CreateRadioButtonControl(parent.GetControlWindowRef(), &bounds, title.Get(), 0,
+                                          true, &button));
     return button;
 }
 

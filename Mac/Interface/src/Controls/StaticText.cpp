@@ -47,8 +47,8 @@ ControlRef StaticText::MakeControl(Control& parent, const String& text, const Te
     fontStyle.style = style.GetFontStyle();
     fontStyle.just = justification;
     ControlRef label = nullptr;
-    ThrowIfError(
-        CreateStaticTextControl(parent.GetControlWindowRef(), &bounds, text, &fontStyle, &label));
+    ThrowIfError(CreateStaticTextControl(parent.GetControlWindowRef(), &bounds, text.Get(),
+                                         &fontStyle, &label));
     return label;
 }
 
@@ -59,7 +59,7 @@ StaticText::StaticText(Control& parent, const String& text, const TextFontStyle&
     , mText(text) {}
 
 void StaticText::SetText(const String& text) {
-    ThrowIfError(HIViewSetText(GetControlRef(), text));
+    ThrowIfError(HIViewSetText(GetControlRef(), text.Get()));
 }
 
 void StaticText::SetIdealWrappingWidth(float width) {
@@ -89,14 +89,15 @@ void StaticText::SetHorizontalFrame(float min, float max) {
 float StaticText::WrappedHeight(float width) const {
     Vantrell::Interface::ThemeTextInfo info(mStyle.GetThemeFontID(), kThemeStateActive);
     CGFloat w = 0, h = 0, baseline = 0;
-    ThrowIfError(HIThemeGetTextDimensions(mText, std::max(1.0f, width), &info, &w, &h, &baseline));
+    ThrowIfError(
+        HIThemeGetTextDimensions(mText.Get(), std::max(1.0f, width), &info, &w, &h, &baseline));
     return static_cast<float>(h);
 }
 
 void StaticText::ComputeGeometry() {
     DebugBlock block('Geom', "StaticText::ComputeGeometry");
     mGeometry = Geometry();
-    bool empty = CFStringGetLength(mText) == 0;
+    bool empty = CFStringGetLength(mText.Get()) == 0;
     Vantrell::Interface::ThemeTextInfo info(mStyle.GetThemeFontID(), kThemeStateActive);
     CGFloat width = 0, height = 0, baseline = 0;
     ThrowIfError(HIThemeGetTextDimensions(empty ? CFSTR(" ") : static_cast<CFStringRef>(mText), 0,

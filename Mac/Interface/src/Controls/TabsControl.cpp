@@ -48,7 +48,7 @@ void TabsControl::RebuildTabs() {
     SetControl32BitMaximum(tabs, static_cast<SInt32>(mTitles.size()));
     for (std::size_t i = 0; i < mTitles.size(); ++i) {
         auto part = static_cast<ControlPartCode>(i + 1);
-        ControlTabInfoRecV1 info{kControlTabInfoVersionOne, 0, mTitles[i]};
+        ControlTabInfoRecV1 info{kControlTabInfoVersionOne, 0, mTitles[i].Get()};
         ThrowIfError(SetControlData(tabs, part, kControlTabInfoTag, sizeof(info), &info));
         ControlButtonContentInfo content{};
         content.contentType = kControlContentIconRef;
@@ -87,7 +87,7 @@ float TabsControl::TabLabelWidth(short n) const {
     Point size{0, 0};
     SInt16 baseline = 0;
     ThemeFontID font = mTabSize == kControlTabSizeSmall ? kThemeSmallSystemFont : kThemeSystemFont;
-    ThrowIfError(GetThemeTextDimensions(mTitles.at(static_cast<std::size_t>(n)), font,
+    ThrowIfError(GetThemeTextDimensions(mTitles.at(static_cast<std::size_t>(n)).Get(), font,
                                         kThemeStateActive, false, &size, &baseline));
     return size.h;
 }

@@ -302,11 +302,12 @@ OSStatus TextView::UpdateMenuCommandStatus(const HICommand& command) {
         if (can) {
             String format = undo ? String::Localized("Undo %@", "menu text for Undo %@")
                                  : String::Localized("Redo %@", "menu text for Redo %@");
-            SetCommandItemText(command, String::Format(format, name));
+            SetCommandItemText(command, String::Format(format, name).Get());
         } else {
             SetCommandItemText(command,
-                               undo ? String::Localized("Can't Undo", "menu text for Can't undo")
-                                    : String::Localized("Can't Redo", "menu text for Can't redo"));
+                               (undo ? String::Localized("Can't Undo", "menu text for Can't undo")
+                                     : String::Localized("Can't Redo", "menu text for Can't redo"))
+                                   .Get());
         }
         EnableCommandItem(command, can);
         return noErr;
@@ -369,7 +370,7 @@ void TextView::PasteText(CFStringRef text) {
 }
 
 void TextView::Restore(State& state) {
-    SetText(state.mText);
+    SetText(state.mText.Get());
     Select(state.mSelectionStart, state.mSelectionEnd - state.mSelectionStart);
     RecordInitialStateForUndo();
     BroadcastIfDestinationRectChanged();

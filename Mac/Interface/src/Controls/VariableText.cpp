@@ -20,7 +20,7 @@ void VariableText::SetMinimumLineCount(short lines) {
 
 void VariableText::SetText(const String& text) {
     mCurrentText = text;
-    CFStringRef string = text;
+    CFStringRef string = text.Get();
     OSStatus status = SetControlData(GetControlRef(), kControlNoPart, kControlStaticTextCFStringTag,
                                      sizeof(string), &string);
     if (status != noErr) {

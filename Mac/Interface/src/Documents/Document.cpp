@@ -112,7 +112,7 @@ std::optional<URL> ReadFileParameter(const AEDesc* event) {
 
 bool Exists(const URL& url) {
     std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(url.GetBoostPath(), error));
+    return std::filesystem::exists(std::filesystem::symlink_status(url.GetPath(), error));
 }
 
 // Removes a file made for a save that then failed, so that a failed save

@@ -245,7 +245,7 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
                 // its sheet.
                 if (GetDialogKind() == kNoDialog) {
                     NavigationDialog dialog(*this, 0);
-                    dialog.DisplaySaveChangesDialog(GetWindowRef(), GetTitle());
+                    dialog.DisplaySaveChangesDialog(GetWindowRef(), GetTitle().Get());
                 }
                 return;
             }
@@ -415,7 +415,7 @@ void DocumentWindow::UpdateProxyIcon() {
 void DocumentWindow::SetTitleFromFilename() {
     if (mDocument->HasFile()) {
         const String name = VantPlatform::FileSpecification(mDocument->GetFile()).GetDisplayName();
-        ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), name));
+        ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), name.Get()));
     }
 }
 
@@ -431,7 +431,7 @@ void DocumentWindow::ChooseUntitledWindowName() {
             break;
         }
     }
-    ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), title));
+    ThrowIfError(SetWindowTitleWithCFString(GetWindowRef(), title.Get()));
 }
 
 // ---- Following the file after a proxy drag ----

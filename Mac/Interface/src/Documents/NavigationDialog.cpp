@@ -40,7 +40,7 @@ void FormatChosen(NavigationDialog::Client& client, NavDialogRef dialog,
     (void)client;
     selected = chosen;
     String name = String::AlreadyRetained(NavDialogGetSaveFileName(dialog));
-    ThrowIfError(NavDialogSetSaveFileName(dialog, chosen->AppendFileExtension(name)));
+    ThrowIfError(NavDialogSetSaveFileName(dialog, chosen->AppendFileExtension(name).Get()));
 }
 
 } // namespace
@@ -108,7 +108,7 @@ NavigationDialog::NavigationDialog(Client& client, UInt32 optionFlags)
     , mOptions{}
     , mClientName(GetInfoPlistString(kCFBundleNameKey)) {
     ThrowIfError(NavGetDefaultDialogCreationOptions(&mOptions));
-    mOptions.clientName = mClientName;
+    mOptions.clientName = mClientName.Get();
     mOptions.optionFlags |= optionFlags;
 }
 
@@ -208,7 +208,7 @@ void NavigationDialog::DisplaySaveAsDialog(WindowRef parent, const String& name,
     mClient->mSelectedFileType = &first;
     String fileName = first.AppendFileExtension(name);
     NavDialogCreationOptions options = mOptions;
-    options.saveFileName = fileName;
+    options.saveFileName = fileName.Get();
     options.optionFlags |= kNavPreserveSaveFileExtension;
     options.modality = kWindowModalityWindowModal;
     options.parentWindow = parent;

@@ -27,8 +27,8 @@ bool Paginator::PrintNextPage(CGContextRef context, const PMRect& rect, bool dra
         options.optionTags = kTXNUseCGContextRefMask;
         options.options = context;
         // In the system font, as the title.
-        ThrowIfError(TXNDrawCFStringTextBox(text, &box, Printable::GetSystemStyle().GetATSUStyle(),
-                                            &options));
+        ThrowIfError(TXNDrawCFStringTextBox(text.Get(), &box,
+                                            Printable::GetSystemStyle().GetATSUStyle(), &options));
     }
     ++mPageCounter;
     return true;

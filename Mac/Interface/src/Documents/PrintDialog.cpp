@@ -80,8 +80,8 @@ void PrintDialog::Do() {
     Boolean accepted = false;
     try {
         SetupPageFormatForPrinting();
-        if (CFStringGetLength(mPrintable.GetJobName()) > 0) {
-            status = PMSetJobNameCFString(mSettings, mPrintable.GetJobName());
+        if (CFStringGetLength(mPrintable.GetJobName().Get()) > 0) {
+            status = PMSetJobNameCFString(mSettings, mPrintable.GetJobName().Get());
         } else {
             CFStringRef copied = nullptr;
             if (window != nullptr) {

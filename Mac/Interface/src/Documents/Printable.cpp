@@ -127,22 +127,22 @@ void Printable::GetPagePrintRect(std::uint32_t page, PMRect& rect) {
 }
 
 float Printable::GetTitleHeight() const {
-    if (CFStringGetLength(mTitle) == 0) {
+    if (CFStringGetLength(mTitle.Get()) == 0) {
         return 0;
     }
     Point size{};
     short baseline = 0;
-    GetSystemStyle().GetTextDimensions(mTitle, size, baseline);
+    GetSystemStyle().GetTextDimensions(mTitle.Get(), size, baseline);
     return size.v;
 }
 
 float Printable::PrintTitle(CGContextRef context) {
-    if (CFStringGetLength(mTitle) == 0) {
+    if (CFStringGetLength(mTitle.Get()) == 0) {
         return 0;
     }
     {
         Vantrell::Graphics::Scope scope(context);
-        GetSystemStyle().DrawTextBox(mTitle, GetPrintRectangle(), context, 1);
+        GetSystemStyle().DrawTextBox(mTitle.Get(), GetPrintRectangle(), context, 1);
     }
     return GetTitleHeight();
 }
@@ -154,14 +154,14 @@ void Printable::PrintFooter(PMPrintSettings settings, CGContextRef context, UInt
     const TextFontStyle& style = GetSmallStyle();
     String time = Vantrell::CFLocale::FormatTime(printTime, kCFDateFormatterShortStyle,
                                                  kCFDateFormatterShortStyle);
-    style.DrawTextBox(time, footer, context, -2);
+    style.DrawTextBox(time.Get(), footer, context, -2);
     CFStringRef jobName = nullptr;
     if (PMGetJobNameCFString(settings, &jobName) == noErr && jobName != nullptr) {
-        style.DrawTextBox(String::AlreadyRetained(jobName), footer, context, 1);
+        style.DrawTextBox(String::AlreadyRetained(jobName).Get(), footer, context, 1);
     }
     String pageText = String::Format(String::Localized("Page %d/%d", "page number format"),
                                      static_cast<int>(page), static_cast<int>(lastPage));
-    style.DrawTextBox(pageText, footer, context, -1);
+    style.DrawTextBox(pageText.Get(), footer, context, -1);
 }
 
 } // namespace MacFramework

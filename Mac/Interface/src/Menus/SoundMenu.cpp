@@ -70,7 +70,7 @@ std::filesystem::path BundleSoundsFolder() {
         return {};
     }
     try {
-        return URL(bundle).GetBoostPath() / "Sounds";
+        return URL(bundle).GetPath() / "Sounds";
     } catch (const std::exception&) {
         return {};
     }
@@ -110,7 +110,7 @@ SoundMenu::SoundMenu()
     for (SInt16 domain : domains) {
         std::filesystem::path folder;
         try {
-            folder = URL::FindFolder(domain, kSoundFolderType, false).GetBoostPath();
+            folder = URL::FindFolder(domain, kSoundFolderType, false).GetPath();
         } catch (const std::exception&) {
             continue; // the domain has no sounds folder
         }
@@ -128,7 +128,7 @@ SoundMenu::SoundMenu()
     std::stable_sort(mPaths.begin(), mPaths.end(), PathsLess);
     for (const String& path : mPaths) {
         std::string title = std::filesystem::path(path.to_utf8()).stem().string();
-        AppendItem(String::UTF8(title), 0, kSoundCommand);
+        AppendItem(String::UTF8(title).Get(), 0, kSoundCommand);
     }
 }
 

@@ -28,7 +28,7 @@ String FormatTime(Time t, bool compact) {
                      ? String::Localized("H:mm", "compact ICU 24-hour time format with minutes")
                      : String::Localized("H", "compact ICU 24-hour time format without minutes");
     }
-    return Vantrell::CFLocale::FormatTime(t.AsAbsoluteTime(), format);
+    return Vantrell::CFLocale::FormatTime(t.AsAbsoluteTime(), format.Get());
 }
 
 } // namespace MacFramework

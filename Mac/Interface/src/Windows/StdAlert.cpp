@@ -24,19 +24,19 @@ void StdAlert::SetHelpButton(bool helpButton) {
 
 void StdAlert::SetOKButton(String text) {
     mOKText = text;
-    mParams.defaultText = mOKText;
+    mParams.defaultText = mOKText.Get();
 }
 
 void StdAlert::AddCancelButton(String text) {
     mCancelText = text;
-    mParams.cancelText = mCancelText;
+    mParams.cancelText = mCancelText.Get();
     if (mParams.defaultButton != kAlertStdAlertCancelButton)
         mParams.cancelButton = kAlertStdAlertCancelButton;
 }
 
 void StdAlert::AddOtherButton(String text) {
     mOtherText = text;
-    mParams.otherText = mOtherText;
+    mParams.otherText = mOtherText.Get();
 }
 
 void StdAlert::SetDefaultButton(short button) {
@@ -53,7 +53,8 @@ void StdAlert::SetCancelButton(short button) {
 
 DialogItemIndex StdAlert::DisplayAlert(short alertType, String message, String explanation) {
     DialogRef alert = nullptr;
-    OSStatus status = CreateStandardAlert(alertType, message, explanation, &mParams, &alert);
+    OSStatus status =
+        CreateStandardAlert(alertType, message.Get(), explanation.Get(), &mParams, &alert);
     if (status != noErr)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     DialogItemIndex item = 0;
@@ -67,7 +68,7 @@ void StdAlert::DisplaySheet(short alertType, String message, String explanation,
                             EventTargetRef notify, WindowRef parent) {
     DialogRef sheet = nullptr;
     OSStatus status =
-        CreateStandardSheet(alertType, message, explanation, &mParams, notify, &sheet);
+        CreateStandardSheet(alertType, message.Get(), explanation.Get(), &mParams, notify, &sheet);
     if (status != noErr)
         ThrowErrorCodeException(ErrorCodeException::kUnknown, status);
     WindowRef window = GetDialogWindow(sheet);

@@ -16,7 +16,7 @@ const EventTypeSpec Toolbar::kEventTypes[5] = {
 
 HIObjectRef Toolbar::CreateToolbar(const String& identifier, UInt32 attributes) {
     HIToolbarRef toolbar = nullptr;
-    ThrowIfError(HIToolbarCreate(identifier, attributes, &toolbar));
+    ThrowIfError(HIToolbarCreate(identifier.Get(), attributes, &toolbar));
     return toolbar;
 }
 

@@ -52,7 +52,7 @@ AboutWindow::AboutWindow()
     const String name = Application::GetInfoPlistString(kCFBundleNameKey);
     SetWindowTitleWithCFString(
         GetWindowRef(),
-        String::Format(String::Localized("About %@", "title of the About window"), name));
+        String::Format(String::Localized("About %@", "title of the About window"), name).Get());
     GetRootControl().SetStandardMargins(true);
     mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
     // The program's own icon: its signature and the application type.

@@ -297,7 +297,7 @@ MerrowDocument* DocumentOpener::OpenMerrowDocument(const FileSpecification& file
             // The changes of a document never saved come back untitled:
             // Save then asks where they go, rather than writing into the
             // auto-save file out of the user's sight.
-            document->LoadMWDFile(file.AsBoostPath());
+            document->LoadMWDFile(file.AsPath());
         } else {
             document->Open(file);
         }
@@ -473,7 +473,7 @@ void DocumentOpener::RecoverAutoSaveFile(const OpenDocumentInfo& info) {
     // An empty file holds no changes (an auto-save cut off by a crash in an
     // earlier version): nothing to offer, and nothing to keep.
     std::error_code error;
-    if (std::filesystem::file_size(autoSaveFile.AsBoostPath(), error) == 0 && !error) {
+    if (std::filesystem::file_size(autoSaveFile.AsPath(), error) == 0 && !error) {
         autoSaveFile.Delete();
         return;
     }

@@ -291,7 +291,7 @@ OSStatus MerrowApplication::ProcessCommand(const HICommand& command, UInt32 modi
     case Vantrell::Merrow::Interface::RecentFilesMenu::kOpenRecentFileCommand:
         if (mRecentFilesMenu) {
             const FileSpecification file = mRecentFilesMenu->GetFile(command.menu.menuItemIndex);
-            mOpener.OpenFile(file.AsBoostPath(), true, String());
+            mOpener.OpenFile(file.AsPath(), true, String());
         }
         return noErr;
     case 'CRFi':
@@ -379,7 +379,7 @@ OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
     std::vector<std::filesystem::path> paths;
     for (SInt32 i = 1; i <= count; ++i) {
         const AppleEventWrappers::Desc item(&files, i, typeFSRef);
-        paths.push_back(FileSpecification(&item).AsBoostPath());
+        paths.push_back(FileSpecification(&item).AsPath());
     }
     mOpener.OpenDocuments(paths, searchText);
     TellUpdaterApplicationDidFinishLaunching();
@@ -409,7 +409,7 @@ void MerrowApplication::ChooseFile(NavReplyRecord& reply) {
     std::vector<std::filesystem::path> paths;
     for (SInt32 i = 1; i <= count; ++i) {
         const AppleEventWrappers::Desc item(&reply.selection, i, typeFSRef);
-        paths.push_back(FileSpecification(&item).AsBoostPath());
+        paths.push_back(FileSpecification(&item).AsPath());
     }
     for (const std::filesystem::path& path : paths) {
         mOpener.OpenFile(path, true, String());

@@ -45,7 +45,7 @@ void RecentFilesMenu::Populate() {
     for (const VantPlatform::FileSpecification& file : mFiles) {
         const MacFramework::String name = file.GetDisplayName();
         InsertMenuItemTextWithCFString(
-            menu, name, static_cast<MenuItemIndex>(CountMenuItems(menu) - kFixedItems), 0,
+            menu, name.Get(), static_cast<MenuItemIndex>(CountMenuItems(menu) - kFixedItems), 0,
             kOpenRecentFileCommand);
     }
 }

@@ -158,7 +158,7 @@ void MerrowPieChart::FillTag(const String& text, CGPoint point, HMHelpContentRec
     content.tagSide = kTagSide;
     for (HMHelpContent& part : content.content) {
         part.contentType = kHMCFStringContent;
-        part.u.tagCFString = mHelpText;
+        part.u.tagCFString = mHelpText.Get();
     }
 }
 

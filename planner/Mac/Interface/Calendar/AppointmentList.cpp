@@ -383,7 +383,7 @@ bool AppointmentList::AttemptLayout(const CGRect& bounds) {
         LayoutInfo& info = mLayoutInfos[i];
         float width = 0;
         float height = 0;
-        strategy.mText->Measure(GetContent(strategy, i), textWidth, width, height);
+        strategy.mText->Measure(GetContent(strategy, i).Get(), textWidth, width, height);
         if (!strategy.mPosition->Position(info, x, y, bounds, 2.0f * mTextInset + width,
                                           4.0f + height) &&
             mStrategyIndex > 0) {
@@ -422,8 +422,8 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
         FillRoundRect(context, box, mCornerRadius, QuartzColor(colour, highlighted ? 1.0f : 0.5f));
         StrokeInsideRoundRect(context, box, mCornerRadius, QuartzColor(colour, 1.0f), 1.0f);
         CGContextSetGrayFillColor(context, 0, 1);
-        strategy.mText->Draw(GetContent(strategy, i), CGRectInset(info.mFrame, mTextInset, 2.0),
-                             context);
+        strategy.mText->Draw(GetContent(strategy, i).Get(),
+                             CGRectInset(info.mFrame, mTextInset, 2.0), context);
     }
     if (mDragHighlight) {
         DrawStandardDragHilite(context);
@@ -586,7 +586,7 @@ HMContentProvidedType AppointmentList::SupplyContent(CGPoint where, HMHelpConten
     content->tagSide = kHMDefaultSide;
     for (HMHelpContent& part : content->content) {
         part.contentType = kHMCFStringContent;
-        part.u.tagCFString = mHelpText;
+        part.u.tagCFString = mHelpText.Get();
     }
     return kHMContentProvided;
 }
@@ -644,7 +644,7 @@ public:
             const String title = MacFramework::FormatDate(mList.mStartTime, 4, 0);
             Point size{0, 0};
             short baseline = 0;
-            mList.mTextStyle.GetTextDimensions(title, size, baseline);
+            mList.mTextStyle.GetTextDimensions(title.Get(), size, baseline);
             const CGFloat left = CGFloat(page.left);
             const CGFloat top = CGFloat(page.top);
             const CGFloat width = CGFloat(page.right - page.left);
@@ -658,8 +658,8 @@ public:
                                                         1.0f));
                 }
                 CGContextSetGrayFillColor(context, 0, 1); // theme text takes the fill colour
-                mList.mTextStyle.DrawTextBox(title, CGRectMake(left, top, width, height), context,
-                                             0);
+                mList.mTextStyle.DrawTextBox(title.Get(), CGRectMake(left, top, width, height),
+                                             context, 0);
             }
             MacFramework::Control::DrawingState state;
             DebugBlock block('drap', "AppointmentList::MyPaginator::PrintNextPage");

@@ -31,9 +31,9 @@ bool CalendarPaginator::PrintNextPage(CGContextRef context, const PMRect& page, 
                                  CGFloat(page.right - page.left), CGFloat(page.bottom - page.top));
         Point size{0, 0};
         short baseline = 0;
-        mTitleStyle.GetTextDimensions(mTitle, size, baseline);
+        mTitleStyle.GetTextDimensions(mTitle.Get(), size, baseline);
         CGContextSetGrayFillColor(context, 0, 1);
-        mTitleStyle.DrawTextBox(mTitle, rect, context, 0);
+        mTitleStyle.DrawTextBox(mTitle.Get(), rect, context, 0);
         rect.origin.y += 2 * size.v;
         rect.size.height -= 2 * size.v;
         MacFramework::RedrawRegion region;

@@ -15,7 +15,7 @@ DateHeaderRow::DateHeaderRow(MacFramework::Control& panel, const MacFramework::S
     mRow = std::make_unique<HorizontalLayout>(panel);
     mLabel = std::make_unique<VariableText>(
         *mRow, 1, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0);
-    mToday = std::make_unique<PushButton>(*mRow, todayTitle, todayCommand, false);
+    mToday = std::make_unique<PushButton>(*mRow, todayTitle.Get(), todayCommand, false);
     mToday->UseSmallVersion();
     mPrevious = std::make_unique<LeftRightArrows>(*mRow, kThemeArrowLeft, kThemeArrow7pt);
     mPrevious->SetCommandID(previousCommand);

@@ -205,7 +205,8 @@ void MonthView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sh
         const CGRect box =
             CGRectMake(std::trunc(float(i) * float(bounds.size.width) / 7 + float(bounds.origin.x)),
                        bounds.origin.y, bounds.size.width / 7, header);
-        mWeekdayStyle.DrawTextBox(Vantrell::CFLocale::GetAbbreviatedDayName(i), box, context, 1);
+        mWeekdayStyle.DrawTextBox(Vantrell::CFLocale::GetAbbreviatedDayName(i).Get(), box, context,
+                                  1);
     }
     const Time today = Time::Now().DateOnly();
     const int rows = NumberOfRows();
@@ -224,7 +225,7 @@ void MonthView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sh
                      QuartzColor(192 / 255.0f, 224 / 255.0f, 224 / 255.0f, 1));
         }
         CGContextSetGrayFillColor(context, 0, 1);
-        mNumberStyle.DrawTextBox(String::UTF8(std::to_string(day)), CGRectInset(cell, 2, 2),
+        mNumberStyle.DrawTextBox(String::UTF8(std::to_string(day)).Get(), CGRectInset(cell, 2, 2),
                                  context, 0);
     }
     const CGRect grid = CGRectMake(bounds.origin.x, bounds.origin.y + header, bounds.size.width,

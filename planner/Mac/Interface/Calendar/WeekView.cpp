@@ -135,7 +135,7 @@ void WeekView::DrawCustomControl(const CGRect& bounds, CGContextRef context, sho
         const String header = String::UTF8(
             number + " " + Vantrell::CFLocale::GetAbbreviatedDayName(t.DayOfWeek()).to_utf8());
         CGContextSetGrayFillColor(context, 0, 1); // theme text takes the fill colour
-        mHeaderFont.DrawTextBox(header, cell, context, 0);
+        mHeaderFont.DrawTextBox(header.Get(), cell, context, 0);
     }
 }
 

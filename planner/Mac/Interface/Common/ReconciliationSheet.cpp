@@ -52,8 +52,8 @@ ReconciliationSheet::ReconciliationSheet(MacFramework::Window& parent, Target& t
     mChoices = std::make_unique<RadioGroup>(*mLayout);
     mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
     mCancelButton = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
-    mOKButton = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button"),
+        *mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false);
+    mOKButton = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button").Get(),
                                              kHICommandOK, true);
     for (ContextID version : mContextIDs) {
         mChoiceButtons.push_back(

@@ -139,7 +139,8 @@ AppointmentDetails::AppointmentDetails(MacFramework::Control& parent, MerrowDocu
     mDateClock->SetChangeCallback([this] { StartTimeChanged(); });
     mSchedule->PlaceSubControl(*mDateClock, 0, 1);
     mTimeBox = std::make_unique<CheckBox>(
-        *mSchedule, String::Localized("Time:", "Time: label in appointment details"), 0, true);
+        *mSchedule, String::Localized("Time:", "Time: label in appointment details").Get(), 0,
+        true);
     mTimeBox->SetCommandID(kSpecificTimeCommand);
     mTimeBox->mAlignment = kAlignControlRight;
     mSchedule->PlaceSubControl(*mTimeBox, 1, 0);
@@ -207,7 +208,8 @@ AppointmentDetails::AppointmentDetails(MacFramework::Control& parent, MerrowDocu
     mDayName = std::make_unique<VariableText>(*mWeekRow, 1, LabelStyle(), kLeft);
     place(*mWeekRow, 2, 1);
     mEndingBox = std::make_unique<CheckBox>(
-        *mRepeats, String::Localized("Ending:", "Ending: label in appointment details"), 0, true);
+        *mRepeats, String::Localized("Ending:", "Ending: label in appointment details").Get(), 0,
+        true);
     mEndingBox->SetCommandID(kEndingCommand);
     place(*mEndingBox, 3, 0);
     mEndClock = std::make_unique<ClockControl>(*mRepeats, kControlClockTypeMonthDayYear,
@@ -369,7 +371,7 @@ void AppointmentDetails::SetRepeatDetailsFromAppointment() {
 
 void AppointmentDetails::SetNotesFromAppointment() {
     if (Appointment appointment = GetSelectedAppointment()) {
-        mNotes->SetText(appointment->GetNotes());
+        mNotes->SetText(appointment->GetNotes().Get());
     }
 }
 

@@ -18,7 +18,7 @@ DaysOfWeekPicker::DaysOfWeekPicker(MacFramework::Control& parent)
     for (int day = 0; day < kDays; ++day) {
         const MacFramework::String name = Vantrell::CFLocale::GetAbbreviatedDayName(day);
         auto button =
-            std::make_unique<MacFramework::BevelButton>(*this, name, kSmallBevel, kToggles);
+            std::make_unique<MacFramework::BevelButton>(*this, name.Get(), kSmallBevel, kToggles);
         button->UseSmallVersion();
         mButtons.push_back(std::move(button));
     }

@@ -110,7 +110,7 @@ void NextPopupButton::RebuildMenu() {
         }
         // The texts are taken as they are: the stand-in reads no meta
         // characters in them.
-        Check(AppendMenuItemTextWithCFString(mMenu, text, 0, 0, nullptr));
+        Check(AppendMenuItemTextWithCFString(mMenu, text.Get(), 0, 0, nullptr));
     }
     SetMenu(mMenu);
     SelectMenuItem(static_cast<MenuItemIndex>(kFirstUpcoming + 1 - mFirst));

@@ -227,11 +227,11 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
     place(*mCalendarLabel, 2, 0);
     mCalendarButtons = std::make_unique<HorizontalLayout>(*mGrid);
     mAdd = std::make_unique<PushButton>(*mCalendarButtons,
-                                        String::Localized("Add", "Add appointment button"),
+                                        String::Localized("Add", "Add appointment button").Get(),
                                         kAddAppointmentCommand, false);
     mAdd->mAlignment = kAlignControlTopLeft;
     mOpen = std::make_unique<PushButton>(*mCalendarButtons,
-                                         String::Localized("Open", "Open appointment button"),
+                                         String::Localized("Open", "Open appointment button").Get(),
                                          kOpenAppointmentCommand, false);
     mOpen->mAlignment = kAlignControlTopLeft;
     mAppointmentLink = BundlePicture(*mCalendarButtons, CFSTR("AppointmentLink"));
@@ -248,7 +248,8 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
     mStaged =
         std::make_unique<CheckBox>(*mTimePage,
                                    String::Localized("Complete subtasks in order",
-                                                     "check box for staged tasks in task details"),
+                                                     "check box for staged tasks in task details")
+                                       .Get(),
                                    0, true);
     mStaged->SetCommandID(kStagedCommand);
 
@@ -298,7 +299,7 @@ MenuRef TaskDetails::GetHappensMenu() {
 
 void TaskDetails::SetNameFromWish() {
     if (Wish wish = mDocument.GetSelectedWish()) {
-        mName->SetText(wish->GetName());
+        mName->SetText(wish->GetName().Get());
         mOfName->SetText(wish->GetName());
     }
 }
@@ -317,7 +318,7 @@ void TaskDetails::SetPlaceFromWish() {
 
 void TaskDetails::SetNotesFromWish() {
     if (Wish wish = mDocument.GetSelectedWish()) {
-        mNotes->SetText(wish->GetNotes());
+        mNotes->SetText(wish->GetNotes().Get());
     }
 }
 

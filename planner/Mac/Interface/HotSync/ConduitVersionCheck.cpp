@@ -49,7 +49,7 @@ std::filesystem::path MainSharedSupportFolder() {
 String LegacyQueriedVersion() {
     std::filesystem::path file;
     try {
-        file = VantPlatform::FileSpecification::UserPreferencesFolder().AsBoostPath() /
+        file = VantPlatform::FileSpecification::UserPreferencesFolder().AsPath() /
                "kCFPreferencesCurrentApplication.plist";
     } catch (const std::exception&) {
         return String();
@@ -74,7 +74,7 @@ String LegacyQueriedVersion() {
         return String();
     }
     const String key = String::UTF8(ConduitVersionCheck::kQueriedVersionKey);
-    const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list.Get()), key);
+    const void* value = CFDictionaryGetValue(static_cast<CFDictionaryRef>(list.Get()), key.Get());
     if (value == nullptr || CFGetTypeID(value) != CFStringGetTypeID()) {
         return String();
     }
@@ -126,12 +126,12 @@ String ConduitVersionCheck::GetCurrentConduitVersion() {
     String result;
     try {
         result = GetCurrentConduitVersionInFolder(
-            VantPlatform::FileSpecification::LocalApplicationSupportFolder().AsBoostPath());
+            VantPlatform::FileSpecification::LocalApplicationSupportFolder().AsPath());
     } catch (const std::exception&) {
     }
     try {
         String user = GetCurrentConduitVersionInFolder(
-            VantPlatform::FileSpecification::UserApplicationSupportFolder().AsBoostPath());
+            VantPlatform::FileSpecification::UserApplicationSupportFolder().AsPath());
         if (!user.empty()) {
             result = user;
         }

@@ -24,7 +24,7 @@ HotSyncMenu::HotSyncMenu()
     : Menu(MacFramework::NibReference(CFSTR("MWMenus")), CFSTR("HotSync"))
     , mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes)
     , mFirstUserItem(static_cast<MenuItemIndex>(CountMenuItems(GetMenuRef()) + 1)) {
-    SetTitle(MacFramework::String::Localized("HotSync", "name of HotSync menu"));
+    SetTitle(MacFramework::String::Localized("HotSync", "name of HotSync menu").Get());
 }
 
 Palm::User HotSyncMenu::GetPalmUser(unsigned short item) const {
@@ -62,7 +62,7 @@ void HotSyncMenu::Populate() {
             const Palm::User user(index);
             const MacFramework::String text =
                 MacFramework::String::Format(CFSTR("%@%@"), user.Name(), ellipsis);
-            AppendItem(text, kIgnoreMetacharacters, kUserCommand);
+            AppendItem(text.Get(), kIgnoreMetacharacters, kUserCommand);
             mUsers.push_back(user);
         }
     } catch (const std::exception& e) {

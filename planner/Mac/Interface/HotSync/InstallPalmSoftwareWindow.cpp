@@ -148,7 +148,7 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
     // members and the window as any constructor does: the object is not
     // deleted here, or its members would be destroyed twice.
     SetWindowTitleWithCFString(
-        GetWindowRef(), String::Localized("Install Palm Software", "installer window title"));
+        GetWindowRef(), String::Localized("Install Palm Software", "installer window title").Get());
     GetRootControl().SetStandardMargins(true);
     mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
     mMessage = std::make_unique<StaticText>(
@@ -162,8 +162,9 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
         TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
     mInstallConduit = std::make_unique<CheckBox>(
         *mLayout,
-        String::Localized("Install the Merrow conduit", "installer check box for the conduit"), 1,
-        true);
+        String::Localized("Install the Merrow conduit", "installer check box for the conduit")
+            .Get(),
+        1, true);
     mHandhelds = std::make_unique<IndentedLayout>(*mLayout, 0.0f);
     mHandheldsTitle = std::make_unique<StaticText>(
         *mHandhelds,
@@ -177,14 +178,15 @@ InstallPalmSoftwareWindow::InstallPalmSoftwareWindow(bool outOfDate, fs::path sh
     for (std::uint16_t index = 0; index < count; ++index) {
         const Palm::User user(index);
         const String name = user.Name();
-        mUserBoxes.push_back(
-            {std::make_unique<CheckBox>(*mHandhelds, name, 1, true), user.GetID(), name.to_utf8()});
+        mUserBoxes.push_back({std::make_unique<CheckBox>(*mHandhelds, name.Get(), 1, true),
+                              user.GetID(), name.to_utf8()});
     }
     mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
     mCancelButton = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
+        *mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false);
     mInstallButton = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Install", "installer Install button"), kHICommandOK, true);
+        *mButtons, String::Localized("Install", "installer Install button").Get(), kHICommandOK,
+        true);
     sCurrentWindow = this;
 }
 
@@ -268,7 +270,7 @@ std::vector<std::string> InstallPalmSoftwareWindow::InstallConduit() {
         MissingSync::IsInstalled() ? ConduitPlugIns::kMissingSync : ConduitPlugIns::kPalmDesktop;
     try {
         const fs::path applicationSupport =
-            VantPlatform::FileSpecification::UserApplicationSupportFolder().AsBoostPath();
+            VantPlatform::FileSpecification::UserApplicationSupportFolder().AsPath();
         ReplaceFolder(ConduitPlugIns::BundledFolder(mSharedSupport, name),
                       ConduitPlugIns::InstalledFolder(applicationSupport, name));
         return {};

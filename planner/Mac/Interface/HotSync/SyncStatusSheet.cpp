@@ -45,11 +45,11 @@ SyncStatusSheet::SyncStatusSheet(MerrowDocument& document)
     mTable = std::make_unique<SyncStatusTable>(*mLayout, document, this);
     mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
     mCancelButton = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Cancel", "Cancel button in SyncStatusSheet"),
+        *mButtons, String::Localized("Cancel", "Cancel button in SyncStatusSheet").Get(),
         kHICommandCancel, true);
     mDeleteButton = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Delete", "Delete button in SyncStatusSheet"), kDeleteCommand,
-        false);
+        *mButtons, String::Localized("Delete", "Delete button in SyncStatusSheet").Get(),
+        kDeleteCommand, false);
     mDeleteButton->Disable();
     ResizeToIdealSize();
 }

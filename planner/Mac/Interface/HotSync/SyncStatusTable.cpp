@@ -35,10 +35,11 @@ SyncStatusTable::SyncStatusTable(MacFramework::Control& parent, MerrowDocument& 
     SetHasScrollBars(false, true);
     SetSelectionFlags(kDataBrowserDragSelect | kDataBrowserCmdTogglesSelection |
                       kDataBrowserAlwaysExtendSelection);
-    AddTextColumn(kDescriptionProperty, String::Localized("Handheld", "HotSync history column"),
+    AddTextColumn(kDescriptionProperty,
+                  String::Localized("Handheld", "HotSync history column").Get(),
                   kMinimumColumnWidth, kMaximumColumnWidth, 1, kColumnFlags);
     AddDateTimeColumn(kLastSyncProperty,
-                      String::Localized("Last HotSync", "HotSync history column"),
+                      String::Localized("Last HotSync", "HotSync history column").Get(),
                       kMinimumColumnWidth, kMaximumColumnWidth, 2, kColumnFlags);
     // Descriptions are long ("Ann's Tungsten", a WebDAV address): they get
     // the larger share.
@@ -124,7 +125,7 @@ void SyncStatusTable::GetItemData(DataBrowserItemID item, DataBrowserPropertyID 
         return;
     }
     if (property == kDescriptionProperty) {
-        SetDataBrowserItemDataText(data, record->GetRemoteDescription());
+        SetDataBrowserItemDataText(data, record->GetRemoteDescription().Get());
     } else if (property == kLastSyncProperty) {
         SetDataBrowserItemDataDateTime(data, record->GetLastSyncTime().AsLongDateTime());
     }

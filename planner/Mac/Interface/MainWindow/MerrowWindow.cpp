@@ -513,9 +513,10 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
     case kCompleteCommand:
         MacFramework::EnableCommandItem(command, static_cast<bool>(selected));
         MacFramework::SetCommandItemText(
-            command, selected && selected->IsDone()
-                         ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
-                         : String::Localized("Mark as Done", "Mark as Done action name"));
+            command, (selected && selected->IsDone()
+                          ? String::Localized("Mark as Not Done", "Mark as Not Done action name")
+                          : String::Localized("Mark as Done", "Mark as Done action name"))
+                         .Get());
         return noErr;
     case kSkipCommand:
         MacFramework::EnableCommandItem(command, selected && SkipAction::CanSkip(selected));
@@ -530,14 +531,16 @@ OSStatus MerrowWindow::UpdateMenuCommandStatus(const HICommand& command) {
         const bool appointment = static_cast<bool>(GetSelectedAppointment());
         MacFramework::EnableCommandItem(command, appointment);
         MacFramework::SetCommandItemText(
-            command, appointment ? String::Localized("Delete event", "Delete appointment menu item")
-                                 : String::Localized("Delete", "Delete menu item"));
+            command,
+            (appointment ? String::Localized("Delete event", "Delete appointment menu item")
+                         : String::Localized("Delete", "Delete menu item"))
+                .Get());
         return noErr;
     }
     case kDuplicateCommand:
         MacFramework::EnableCommandItem(command, false);
-        MacFramework::SetCommandItemText(command,
-                                         String::Localized("Duplicate", "Duplicate menu item"));
+        MacFramework::SetCommandItemText(
+            command, String::Localized("Duplicate", "Duplicate menu item").Get());
         return noErr;
     case kFindNextCommand:
         MacFramework::EnableCommandItem(command, !GetFindString().Get().empty());
@@ -781,8 +784,7 @@ void MerrowWindow::NamePrintJob(PrintingPanel& panel, const String& listName) {
     // of two lists of one document do not take each other's name.
     std::string document = GetTitle().to_utf8();
     if (mDocument->HasFile()) {
-        document =
-            VantPlatform::FileSpecification(mDocument->GetFile()).AsBoostPath().stem().string();
+        document = VantPlatform::FileSpecification(mDocument->GetFile()).AsPath().stem().string();
     }
     panel.SetPrintJobName(String::UTF8(document + " - " + listName.to_utf8()));
 }
@@ -1041,7 +1043,7 @@ void MerrowWindow::SaveAsExchangeFile(NavReplyRecord& reply, bool wholeDocument)
 
 void MerrowWindow::ExportExchangeFile(const VantPlatform::FileSpecification& file,
                                       bool wholeDocument) {
-    mDocument->WriteExchangeFile(file.AsBoostPath(), wholeDocument);
+    mDocument->WriteExchangeFile(file.AsPath(), wholeDocument);
 }
 
 void MerrowWindow::SaveAsSQLiteFile(NavReplyRecord& reply) {
@@ -1049,7 +1051,7 @@ void MerrowWindow::SaveAsSQLiteFile(NavReplyRecord& reply) {
     // The chosen folder and the typed name, checked as every save checks
     // them; the data goes to a new file beside the target.
     VantPlatform::SaveFileSafely save(reply, VantPlatform::FileType::MerrowSQLiteDocument());
-    ExportSQLiteFile(save.GetNewFile().AsBoostPath().string());
+    ExportSQLiteFile(save.GetNewFile().AsPath().string());
     save.SaveWasSuccessful();
     NavCompleteSave(&reply, 0);
 }
@@ -1092,7 +1094,7 @@ void MerrowWindow::AutoSave() {
 void MerrowWindow::WriteAutoSaveFile() {
     const VantPlatform::FileType& type = MerrowDocument::GetDocumentFileType();
     if (const std::optional<VantPlatform::FileSpecification> file = ExistingAutoSaveFile()) {
-        mDocument->GetDataSet().WriteAutoSave(file->AsBoostPath());
+        mDocument->GetDataSet().WriteAutoSave(file->AsPath());
         return;
     }
     // The first auto-save since the last save goes beside the document,
@@ -1121,8 +1123,7 @@ void MerrowWindow::WriteAutoSaveFile() {
         try {
             const VantPlatform::FileSpecification folder = folders[i]();
             VantPlatform::FileNameGenerator name(baseName, type);
-            const std::filesystem::path path =
-                folder.AsBoostPath() / FreeName(folder, name).to_utf8();
+            const std::filesystem::path path = folder.AsPath() / FreeName(folder, name).to_utf8();
             mDocument->GetDataSet().WriteAutoSave(path);
             const VantPlatform::FileSpecification written(path);
             mOpenDocumentInfo->SetAutoSaveAlias(VantPlatform::FileSystemAlias(written.GetFSRef()));
@@ -1163,11 +1164,11 @@ VantPlatform::FileSpecification MerrowWindow::DataFolder() {
         VantPlatform::FileSpecification::UserApplicationSupportFolder();
     const String name = String::Constant("Merrow");
     std::error_code error;
-    const bool existed = std::filesystem::exists(folder.AsBoostPath() / name.to_utf8(), error);
+    const bool existed = std::filesystem::exists(folder.AsPath() / name.to_utf8(), error);
     folder.CreateFolder(name);
     if (!existed) {
         // It keeps the user's changes: only the user may read them.
-        std::filesystem::permissions(folder.AsBoostPath(), std::filesystem::perms::owner_all,
+        std::filesystem::permissions(folder.AsPath(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, error);
     }
     return folder;

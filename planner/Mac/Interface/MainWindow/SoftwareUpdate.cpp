@@ -77,7 +77,7 @@ SoftwareUpdate::SoftwareUpdate(CFStringRef domain, std::string currentVersion,
     , mClock(clock ? std::move(clock) : [] { return CFAbsoluteTimeGetCurrent(); })
     , mInfoString(infoString ? std::move(infoString) : [](const char* key) {
         const String name = String::UTF8(key);
-        return MacFramework::Application::GetInfoPlistString(name).to_utf8();
+        return MacFramework::Application::GetInfoPlistString(name.Get()).to_utf8();
     }) {}
 
 SoftwareUpdate::~SoftwareUpdate() {

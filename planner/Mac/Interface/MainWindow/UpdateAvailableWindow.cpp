@@ -62,8 +62,8 @@ UpdateAvailableWindow::UpdateAvailableWindow(SoftwareUpdate::Release release)
     , mRelease(std::move(release)) {
     using namespace MacFramework;
     try {
-        SetWindowTitleWithCFString(GetWindowRef(),
-                                   String::Localized("Software Update", "update window title"));
+        SetWindowTitleWithCFString(
+            GetWindowRef(), String::Localized("Software Update", "update window title").Get());
         GetRootControl().SetStandardMargins(true);
         mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
         const String message =
@@ -92,9 +92,10 @@ UpdateAvailableWindow::UpdateAvailableWindow(SoftwareUpdate::Release release)
         mNotes->LoadText(notes);
         mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
         mLater = std::make_unique<PushButton>(
-            *mButtons, String::Localized("Later", "update window button"), kLaterCommand, false);
+            *mButtons, String::Localized("Later", "update window button").Get(), kLaterCommand,
+            false);
         mOpenPage = std::make_unique<PushButton>(
-            *mButtons, String::Localized("Open Download Page", "update window button"),
+            *mButtons, String::Localized("Open Download Page", "update window button").Get(),
             kOpenPageCommand, true);
         if (!IsWebPage(mRelease.page)) {
             mOpenPage->Disable();

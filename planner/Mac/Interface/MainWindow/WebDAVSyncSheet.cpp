@@ -91,9 +91,9 @@ WebDAVSyncSheet::WebDAVSyncSheet(MerrowWindow& window)
                 MacFramework::EditText::Entry::kHidden)
     , mStatus(mLayout, 4, SystemStyle(), 0)
     , mButtons(mLayout)
-    , mCancel(mButtons, Text("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mSynchronize(mButtons, Text("Synchronize", "button that starts a WebDAV sync"), kHICommandOK,
-                   true)
+    , mCancel(mButtons, Text("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mSynchronize(mButtons, Text("Synchronize", "button that starts a WebDAV sync").Get(),
+                   kHICommandOK, true)
     , mLifetime(std::make_shared<WebDAVSyncSheet*>(this)) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mIntroduction.SetIdealWrappingWidth(kTextWidth);
@@ -197,8 +197,8 @@ void WebDAVSyncSheet::Start() {
     MWUserPrefs& prefs = MWUserPrefs::Get();
     MacFramework::MutableDictionary settings(
         static_cast<CFDictionaryRef>(prefs.GetUserPrefsForContextID(document.GetContextID())));
-    settings.Set(kAddressKey, static_cast<CFTypeRef>(String::UTF8(address)));
-    settings.Set(kUserKey, static_cast<CFTypeRef>(String::UTF8(user)));
+    settings.Set(kAddressKey, String::UTF8(address).Get());
+    settings.Set(kUserKey, String::UTF8(user).Get());
     prefs.SetUserPrefsForContextID(document.GetContextID(), settings);
     prefs.Save();
     GivenPasswords()[document.GetContextID()] = GivenPassword{address, user, password};
@@ -227,7 +227,7 @@ void WebDAVSyncSheet::Ended(Vantrell::Merrow::WebDAVSync& sync) {
     }
     if (sync.Succeeded()) {
         mStatus.SetText(Text("WEBDAV_SYNC_DONE", "status of a WebDAV sync that succeeded"));
-        mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet"));
+        mCancel.SetTitle(Text("Done", "button that closes the WebDAV sync sheet").Get());
         return;
     }
     mStatus.SetText(String::UTF8(sync.GetMessage()));

@@ -459,7 +459,7 @@ OSStatus Outline::UpdateMenuCommandStatus(const HICommand& command) {
         }
         SetMenuItemTextWithCFString(
             command.menu.menuRef, command.menu.menuItemIndex,
-            String::Localized("Duplicate Task", "Duplicate task menu item"));
+            String::Localized("Duplicate Task", "Duplicate task menu item").Get());
         SetMenuItemEnabled(command, true);
         return noErr;
     case 'Expa':
@@ -580,7 +580,7 @@ void Outline::AddDragFlavors(MacFramework::DragTask& task) {
                                        Size(units.size() * sizeof(UniChar)), 0));
     // The two older text forms are a courtesy to receivers that lack
     // Unicode: a failure leaves them out.
-    const CFStringEncoding smallest = CFStringGetSmallestEncoding(text);
+    const CFStringEncoding smallest = CFStringGetSmallestEncoding(text.Get());
     ScriptCode script = 0;
     LangCode language = 0;
     if (RevertTextEncodingToScriptInfo(smallest, &script, &language, nullptr) == noErr) {
@@ -853,7 +853,7 @@ void Outline::ChooseFile(NavReplyRecord& reply) {
     std::vector<std::filesystem::path> files;
     for (SInt32 i = 1; i <= count; ++i) {
         const AppleEventWrappers::Desc item(&reply.selection, i, typeFSRef);
-        files.push_back(VantPlatform::FileSpecification(&item).AsBoostPath());
+        files.push_back(VantPlatform::FileSpecification(&item).AsPath());
     }
     InsertFiles(files);
 }

@@ -36,9 +36,9 @@ OutlinePanel::OutlinePanel(MacFramework::Control& parent, MerrowDocument& docume
     , mScrollBar(mListFrame, nullptr)
     , mOutline(mListFrame, document, mScrollBar)
     , mButtonRow(*this)
-    , mNewTaskButton(mButtonRow, String::Localized("New Task", "menu text for New Task"),
+    , mNewTaskButton(mButtonRow, String::Localized("New Task", "menu text for New Task").Get(),
                      kNewTaskCommand, false)
-    , mNewSubtaskButton(mButtonRow, String::Localized("New Subtask", ""), kNewSubtaskCommand,
+    , mNewSubtaskButton(mButtonRow, String::Localized("New Subtask", "").Get(), kNewSubtaskCommand,
                         false) {
     SetPrintable(mOutline);
     mOutline.SetMainWindowServices(&window);

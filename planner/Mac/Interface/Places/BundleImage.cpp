@@ -13,8 +13,8 @@ namespace Vantrell::Merrow::Interface {
 
 CGImageRef CopyBundleImage(const char* name, const char* type) {
     const RetainedCFTypeRef<CFURLRef> url(
-        CFBundleCopyResourceURL(CFBundleGetMainBundle(), MacFramework::String::UTF8(name),
-                                MacFramework::String::UTF8(type), nullptr));
+        CFBundleCopyResourceURL(CFBundleGetMainBundle(), MacFramework::String::UTF8(name).Get(),
+                                MacFramework::String::UTF8(type).Get(), nullptr));
     if (!url) {
         std::fprintf(stderr, "BundleImage: no resource %s.%s\n", name, type);
         return nullptr;

@@ -82,7 +82,7 @@ HoursGadget::~HoursGadget() = default;
 void HoursGadget::ComputeInsets() {
     short widest = 0;
     for (const String& label : mTimeLabels) {
-        widest = std::max(widest, mLabelFont.TextWidth(label));
+        widest = std::max(widest, mLabelFont.TextWidth(label.Get()));
     }
     mLeftInset = widest;
     mTopInset = static_cast<short>(mLabelFont.GetQDAscent() + mLabelFont.GetQDDescent() +
@@ -136,7 +136,7 @@ void HoursGadget::GetSlotBounds(int day, int slot, CGRect& bounds) const {
 void HoursGadget::ComputeGeometry() {
     short widestDay = 0;
     for (const String& name : mDayNames) {
-        widestDay = std::max(widestDay, mLabelFont.TextWidth(name));
+        widestDay = std::max(widestDay, mLabelFont.TextWidth(name.Get()));
     }
     const float width = static_cast<float>(kDays * widestDay + mLeftInset + 28);
     const float height = static_cast<float>(mTopInset + mBottomInset + 96);
@@ -226,7 +226,7 @@ void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
     CGContextBeginPath(context);
     for (int n = 0; n <= 8; ++n) {
         const CGFloat y = n * box.size.height / 8 + box.origin.y;
-        mLabelFont.DrawTextBox(mTimeLabels[n],
+        mLabelFont.DrawTextBox(mTimeLabels[n].Get(),
                                CGRectMake(bounds.origin.x, y - ascent / 2.0,
                                           box.origin.x - bounds.origin.x, ascent + descent),
                                context, 0);
@@ -237,9 +237,9 @@ void HoursGadget::DrawCustomControl(const CGRect& bounds, CGContextRef context, 
     }
     for (int day = 0; day < kDays; ++day) {
         const CGFloat x = day * box.size.width / kDays + box.origin.x;
-        const short width = mLabelFont.TextWidth(mDayNames[day]);
+        const short width = mLabelFont.TextWidth(mDayNames[day].Get());
         const short halfWidth = static_cast<short>(width / 2);
-        mLabelFont.DrawTextBox(mDayNames[day],
+        mLabelFont.DrawTextBox(mDayNames[day].Get(),
                                CGRectMake(x + box.size.width / 14 - halfWidth, bounds.origin.y,
                                           width + 2, box.origin.y - bounds.origin.y),
                                context, 0);
@@ -320,7 +320,7 @@ HMContentProvidedType HoursGadget::SupplyContent(CGPoint where, HMHelpContentRec
     ViewToGlobalCoordinates(hot, content->absHotRect);
     for (HMHelpContent& part : content->content) {
         part.contentType = kHMCFStringContent;
-        part.u.tagCFString = mHelpText;
+        part.u.tagCFString = mHelpText.Get();
     }
     return kHMContentProvided;
 }

@@ -34,8 +34,9 @@ HoursPanel::HoursPanel(MacFramework::Control& parent)
                0)
     , mGrid(*this)
     , mButtons(*this)
-    , mAlwaysOpen(mButtons, String::Localized("Always open", ""), kAlwaysOpenCommand, false)
-    , mAlwaysClosed(mButtons, String::Localized("Always closed", ""), kAlwaysClosedCommand, false) {
+    , mAlwaysOpen(mButtons, String::Localized("Always open", "").Get(), kAlwaysOpenCommand, false)
+    , mAlwaysClosed(mButtons, String::Localized("Always closed", "").Get(), kAlwaysClosedCommand,
+                    false) {
     mSummary.SetMinimumLineCount(2);
     mAlwaysOpen.SetSize(kControlSizeSmall);
     mAlwaysClosed.SetSize(kControlSizeSmall);

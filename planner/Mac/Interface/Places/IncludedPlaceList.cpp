@@ -41,9 +41,9 @@ IncludedPlaceList::IncludedPlaceList(MacFramework::Control& parent, MerrowDocume
     MonitorChannel(document.GetPlaceUIChannel());
     SetHasScrollBars(false, true);
     AddListColumn(*this, kCheckboxProperty, kDataBrowserCheckboxType, kDataBrowserPropertyIsMutable,
-                  30, 30, String::Constant(""), 0, 1);
+                  30, 30, String::Constant("").Get(), 0, 1);
     AddListColumn(*this, kNameProperty, kDataBrowserTextType, 0, 200, 30000,
-                  String::Localized("Included place", "header of included place table"),
+                  String::Localized("Included place", "header of included place table").Get(),
                   kDataBrowserOrderIncreasing, 2);
 }
 
@@ -101,7 +101,7 @@ void IncludedPlaceList::GetItemData(DataBrowserItemID item, DataBrowserPropertyI
         SetDataBrowserItemDataButtonValue(
             data, mPlace->IncludesPlace(place.GetPlaceID()) ? kThemeButtonOn : kThemeButtonOff);
     } else if (property == kNameProperty) {
-        SetDataBrowserItemDataText(data, place->GetName());
+        SetDataBrowserItemDataText(data, place->GetName().Get());
     }
 }
 

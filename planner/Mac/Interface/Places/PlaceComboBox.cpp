@@ -49,7 +49,7 @@ PlaceComboBox::PlaceComboBox(Control& parent, MerrowDocument& document)
     , mDocument(document)
     , mName(*this, document.GetActionQueue(), FieldStyle(), 20)
     , mPopup(*this, document, PlacesPopupButton::kAnywhereEntry | PlacesPopupButton::kSmallVersion,
-             String::Constant(""), 0)
+             String::Constant("").Get(), 0)
     , mLink(*this, LinkImage()) {
     mName.UseOneLine();
     mLink.mAlignment = kAlignControlMiddle;

@@ -40,11 +40,11 @@ PlaceDeletionSheet::PlaceDeletionSheet(MacFramework::Window& parent, Context& co
     , mLayout(GetRootControl(), 0)
     , mMessage(mLayout, Question(context, mPlaceID),
                MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
-    , mReplacement(mLayout, context, PlacesPopupButton::kAnywhereEntry, String::Constant(""),
+    , mReplacement(mLayout, context, PlacesPopupButton::kAnywhereEntry, String::Constant("").Get(),
                    mPlaceID)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mDelete(mButtons, String::Localized("Delete", "Delete button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mDelete(mButtons, String::Localized("Delete", "Delete button").Get(), kHICommandOK, true) {
     mMessage.SetIdealWrappingWidth(kMessageWidth);
     mReplacement.SetPlaceID(0);
     ResizeToIdealSize();

@@ -81,7 +81,7 @@ void PlaceDetails::ShowPlace(const Place& place) {
     mName.SetText(place->GetName());
     mHours.SetHours(place->GetHours());
     mIncludes.SetPlace(place);
-    mNotes.SetText(place->GetNotes());
+    mNotes.SetText(place->GetNotes().Get());
 }
 
 // ---- Commands ----
@@ -89,7 +89,8 @@ void PlaceDetails::ShowPlace(const Place& place) {
 OSStatus PlaceDetails::UpdateMenuCommandStatus(const HICommand& command) {
     if (command.commandID == 'NewT') {
         MacFramework::SetCommandItemText(
-            command, String::Format(String::Localized("New Place", "menu text for New Place")));
+            command,
+            String::Format(String::Localized("New Place", "menu text for New Place")).Get());
         MacFramework::EnableCommandItem(command, true);
         return noErr;
     }
@@ -227,7 +228,7 @@ void PlaceDetails::ChangedPlaceHours(PlaceRecord* place) {
 
 void PlaceDetails::ChangedPlaceNotes(PlaceRecord* place) {
     if (mDocument.GetSelectedPlace() == place) {
-        mNotes.SetText(place->GetNotes());
+        mNotes.SetText(place->GetNotes().Get());
     }
 }
 
@@ -235,7 +236,7 @@ void PlaceDetails::ChangedPlaces() {
     if (const Place place = mDocument.GetSelectedPlace()) {
         mName.SetText(place->GetName());
         mHours.SetHours(place->GetHours());
-        mNotes.SetText(place->GetNotes());
+        mNotes.SetText(place->GetNotes().Get());
     }
 }
 

@@ -66,7 +66,7 @@ PlaceList::PlaceList(MacFramework::Control& parent, MerrowDocument& document,
     PlaceMonitor::MonitorChannel(document.GetPlaceUIChannel());
     ContextMonitor::MonitorChannel(document.GetSelectionChannel());
     mText.Hide();
-    mMinimumRowHeight = mText.ComputePhantomTextHeight(String::Constant("|"), 10000);
+    mMinimumRowHeight = mText.ComputePhantomTextHeight(String::Constant("|").Get(), 10000);
     mScrollBar.SetTarget(*this);
     PositionPlaces();
 }
@@ -165,8 +165,8 @@ void PlaceList::PositionPlaces() {
         // Most names fit on one line, which a width tells more cheaply
         // than a wrapped layout.
         float height = mMinimumRowHeight;
-        if (NameStyle().TextWidth(place->GetName()) >= name.size.width) {
-            height = std::max(mText.ComputePhantomTextHeight(place->GetName(),
+        if (NameStyle().TextWidth(place->GetName().Get()) >= name.size.width) {
+            height = std::max(mText.ComputePhantomTextHeight(place->GetName().Get(),
                                                              static_cast<float>(name.size.width)),
                               mMinimumRowHeight);
         }
@@ -287,14 +287,15 @@ OSStatus PlaceList::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
     case 'NewT':
         MacFramework::SetCommandItemText(
-            command, String::Format(String::Localized("New Place", "menu text for New Place")));
+            command,
+            String::Format(String::Localized("New Place", "menu text for New Place")).Get());
         MacFramework::EnableCommandItem(command, true);
         return noErr;
     case 'Dupl':
         if (IsPlaceSelected(mDocument)) {
             MacFramework::EnableCommandItem(command, true);
             MacFramework::SetCommandItemText(
-                command, String::Localized("Duplicate Place", "Duplicate place menu item"));
+                command, String::Localized("Duplicate Place", "Duplicate place menu item").Get());
             return noErr;
         }
         break;
@@ -302,7 +303,7 @@ OSStatus PlaceList::UpdateMenuCommandStatus(const HICommand& command) {
         if (IsPlaceSelected(mDocument)) {
             MacFramework::EnableCommandItem(command, true);
             MacFramework::SetCommandItemText(
-                command, String::Localized("Delete Place", "Delete place menu item"));
+                command, String::Localized("Delete Place", "Delete place menu item").Get());
             return noErr;
         }
         break;
@@ -412,7 +413,7 @@ void PlaceList::DrawWidget(CGContextRef context, WidgetCode code, const CGRect& 
         const Rect box{static_cast<short>(whole.origin.y), static_cast<short>(whole.origin.x),
                        static_cast<short>(CGRectGetMaxY(whole)),
                        static_cast<short>(CGRectGetMaxX(whole))};
-        mText.DrawPhantomTextBox(context, place->GetName(), box, &black, 0);
+        mText.DrawPhantomTextBox(context, place->GetName().Get(), box, &black, 0);
     } else if (code == kConflictWidget && place->HasAnnotations()) {
         mConflictIcon.Draw(context,
                            CGRectMake(bounds.origin.x, bounds.origin.y, mIconSize, mIconSize),

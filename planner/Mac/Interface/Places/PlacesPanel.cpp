@@ -17,7 +17,7 @@ PlacesPanel::PlacesPanel(MacFramework::Control& parent, MerrowDocument& document
     , mFrame(*this, 1)
     , mScrollBar(mFrame, nullptr)
     , mList(mFrame, document, mScrollBar)
-    , mNewPlace(*this, String::Localized("New Place", "New Place button"), kNewPlaceCommand,
+    , mNewPlace(*this, String::Localized("New Place", "New Place button").Get(), kNewPlaceCommand,
                 false) {
     mNewPlace.SetSize(kControlSizeSmall);
     mNewPlace.mAlignment = kAlignControlLeft;

@@ -61,17 +61,17 @@ void PlacesPopupButton::RebuildMenu() {
     mAllPlacesIndex = mAnywhereIndex = 0;
     if (mFlags & kAllPlacesEntry) {
         ThrowIfError(AppendMenuItemTextWithCFString(
-            mMenu, MacFramework::String::Localized("All places", "All places"), kPlainText, 0,
+            mMenu, MacFramework::String::Localized("All places", "All places").Get(), kPlainText, 0,
             &mAllPlacesIndex));
     }
     if (mFlags & kAnywhereEntry) {
         ThrowIfError(AppendMenuItemTextWithCFString(
-            mMenu, MacFramework::String::Localized("Anywhere", "Anywhere"), kPlainText, 0,
+            mMenu, MacFramework::String::Localized("Anywhere", "Anywhere").Get(), kPlainText, 0,
             &mAnywhereIndex));
     }
     if (mFlags & (kAllPlacesEntry | kAnywhereEntry)) {
-        ThrowIfError(AppendMenuItemTextWithCFString(mMenu, MacFramework::String::Constant("-"),
-                                                    kSeparator, 0, nullptr));
+        ThrowIfError(AppendMenuItemTextWithCFString(
+            mMenu, MacFramework::String::Constant("-").Get(), kSeparator, 0, nullptr));
     }
     mFirstPlaceIndex = 0;
     mShiftIndex = 65535;
@@ -84,7 +84,8 @@ void PlacesPopupButton::RebuildMenu() {
             continue;
         }
         MenuItemIndex item = 0;
-        ThrowIfError(AppendMenuItemTextWithCFString(mMenu, place->GetName(), kPlainText, 0, &item));
+        ThrowIfError(
+            AppendMenuItemTextWithCFString(mMenu, place->GetName().Get(), kPlainText, 0, &item));
         if (mFirstPlaceIndex == 0) {
             mFirstPlaceIndex = item;
         }

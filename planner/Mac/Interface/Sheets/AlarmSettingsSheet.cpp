@@ -83,7 +83,7 @@ AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
     , mNotification(mSections, kNotificationGap)
     , mNotificationTitle(mNotification, Text("Notification", "reminder settings section"), false)
     , mSoundSection(mNotification, kLayoutGap)
-    , mPlaySound(mSoundSection, Text("Play the sound:", "reminder sound check box"), 1, true)
+    , mPlaySound(mSoundSection, Text("Play the sound:", "reminder sound check box").Get(), 1, true)
     , mSound(mSoundSection, mSoundMenu.GetMenuRef(), true, nullptr, 0, 0, 0, false)
     , mRepeatRow(mSoundSection)
     , mRepeatLabel(mRepeatRow, Text("Repeat sound every", "reminder sound repeat"), SystemStyle(),
@@ -94,13 +94,14 @@ AlarmSettingsSheet::AlarmSettingsSheet(MerrowDocument& document)
                   Text("minutes until acknowledged.", "after the reminder sound repeat"),
                   SystemStyle(), 0)
     , mQuietRow(mSoundSection)
-    , mQuietHours(mQuietRow, Text("No sounds before", "reminder quiet hours check box"), 1, true)
+    , mQuietHours(mQuietRow, Text("No sounds before", "reminder quiet hours check box").Get(), 1,
+                  true)
     , mQuietStart(mQuietRow, kControlClockTypeHourMinute, kControlClockFlagStandard)
     , mQuietOr(mQuietRow, Text("or after", "reminder quiet hours"), SystemStyle(), 0)
     , mQuietEnd(mQuietRow, kControlClockTypeHourMinute, kControlClockFlagStandard)
     , mButtons(mLayout)
-    , mCancel(mButtons, Text("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mOK(mButtons, Text("OK", "OK button"), kHICommandOK, true) {
+    , mCancel(mButtons, Text("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mOK(mButtons, Text("OK", "OK button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     for (const char* name : {"none", "not very", "somewhat", "rather", "essential"}) {
         mPriority.AddRangeName(Text(name, "range of the reminder priority filter"));
@@ -223,7 +224,7 @@ OSStatus AlarmSettingsSheet::ProcessCommand(const HICommand& command, UInt32 mod
         const String path = mSoundMenu.GetSoundPath(mSound.SelectedMenuItemIndex());
         if (!path.to_utf8().empty()) {
             MacFramework::SingleSoundPlayer& player = MacFramework::SingleSoundPlayer::Get();
-            player.Load(path);
+            player.Load(path.Get());
             player.Play();
         }
         return eventNotHandledErr;

@@ -40,9 +40,9 @@ AppointmentModSheet::AppointmentModSheet()
     mThisAndFuture = std::make_unique<RadioButton>(
         *mChoices, String::Localized("This and all future occurrences", ""));
     mButtons = std::make_unique<PushButtonRowLayout>(*mContent);
-    mCancel = std::make_unique<PushButton>(*mButtons, String::Localized("Cancel", "Cancel button"),
-                                           kHICommandCancel, false);
-    mOK = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button"),
+    mCancel = std::make_unique<PushButton>(
+        *mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false);
+    mOK = std::make_unique<PushButton>(*mButtons, String::Localized("OK", "OK button").Get(),
                                        kHICommandOK, true);
 }
 
@@ -65,8 +65,9 @@ void AppointmentModSheet::ShowSheetForAppointment(
         String::Format(String::Localized("APPOINTMENT_MOD_QUESTION",
                                          "Question asked when modifying a repeating appointment"),
                        wish ? wish->GetName() : String()));
-    mJustThis->SetTitle(String::Format(String::Localized("Just %@", ""),
-                                       MacFramework::FormatDate(occurrence, 4, 0)));
+    mJustThis->SetTitle(
+        String::Format(String::Localized("Just %@", ""), MacFramework::FormatDate(occurrence, 4, 0))
+            .Get());
     mChoices->SetValue(1);
     // Cutting the series at its first or last occurrence would leave one
     // half empty: that choice is offered only in between.

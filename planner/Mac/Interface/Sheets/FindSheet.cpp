@@ -38,10 +38,11 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
     , mField(mLayout, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
              kFieldWidth)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mFind(mButtons, String::Localized("Find", "Find button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mFind(mButtons, String::Localized("Find", "Find button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
-    SetWindowTitleWithCFString(GetWindowRef(), String::Localized("Find", "title of Find window"));
+    SetWindowTitleWithCFString(GetWindowRef(),
+                               String::Localized("Find", "title of Find window").Get());
     ResizeToIdealSize();
 }
 

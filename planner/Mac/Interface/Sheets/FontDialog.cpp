@@ -31,20 +31,20 @@ String FontName(ATSUFontID font, FontNameCode code) {
 }
 
 bool SameName(const String& a, const String& b) {
-    return CFStringCompare(a, b, kCFCompareCaseInsensitive) == 0;
+    return CFStringCompare(a.Get(), b.Get(), kCFCompareCaseInsensitive) == 0;
 }
 
 // The room the popup's title takes beside its menu, in the small font the
 // popup uses.
 short TitleWidth(const String& title) {
     return MacFramework::TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack)
-        .TextWidth(title);
+        .TextWidth(title.Get());
 }
 
 } // namespace
 
 bool FontDialog::StringLessThan::operator()(const String& a, const String& b) const {
-    return CFStringCompare(a, b, kCFCompareCaseInsensitive) < 0;
+    return CFStringCompare(a.Get(), b.Get(), kCFCompareCaseInsensitive) < 0;
 }
 
 FontDialog::FontDialog(MerrowDocument& document)
@@ -56,11 +56,11 @@ FontDialog::FontDialog(MerrowDocument& document, const std::vector<Face>& faces)
     , mFamilies(CollectFaces(faces))
     , mLayout(GetRootControl(), kLayoutGap)
     , mFont(mLayout, static_cast<MenuRef>(nullptr), true,
-            String::Localized("Font:", "title of the font popup"),
+            String::Localized("Font:", "title of the font popup").Get(),
             TitleWidth(String::Localized("Font:", "title of the font popup")), 0, 0, false)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mOK(mButtons, String::Localized("OK", "OK button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mFont.UseSmallVersion();
     MenuRef menu = BuildMenu(mFamilies);
@@ -74,7 +74,7 @@ FontDialog::~FontDialog() = default;
 FontDialog::FamilyMap FontDialog::CollectFaces(const std::vector<Face>& faces) {
     FamilyMap families;
     for (const Face& face : faces) {
-        const CFStringRef family = face.family;
+        const CFStringRef family = face.family.Get();
         if (family == nullptr || CFStringGetLength(family) == 0) {
             continue; // nothing to list it under
         }
@@ -97,13 +97,13 @@ MenuRef FontDialog::BuildMenu(const FamilyMap& families) {
     MenuItemIndex item = 0;
     for (const auto& [family, styles] : families) {
         ThrowIfError(
-            AppendMenuItemTextWithCFString(menu, family, kMenuItemAttrIgnoreMeta, 0, &item));
+            AppendMenuItemTextWithCFString(menu, family.Get(), kMenuItemAttrIgnoreMeta, 0, &item));
         if (styles.size() < 2) {
             continue;
         }
         MenuRef submenu = MacFramework::Menu::CreateMenu(MacFramework::Menu::GetUniqueMenuID(), 0);
         for (const auto& style : styles) {
-            ThrowIfError(AppendMenuItemTextWithCFString(submenu, style.first,
+            ThrowIfError(AppendMenuItemTextWithCFString(submenu, style.first.Get(),
                                                         kMenuItemAttrIgnoreMeta, 0, nullptr));
         }
         const OSStatus status = SetMenuItemHierarchicalMenu(menu, item, submenu);
@@ -211,8 +211,8 @@ bool FontDialog::Confirm() {
         MWUserPrefs& prefs = MWUserPrefs::Get();
         MacFramework::MutableDictionary settings(
             static_cast<CFDictionaryRef>(prefs.GetUserPrefsForContextID(mDocument.GetContextID())));
-        settings.Set(kFamilyKey, static_cast<CFTypeRef>(FontName(font, kFontFamilyName)));
-        settings.Set(kStyleKey, static_cast<CFTypeRef>(FontName(font, kFontStyleName)));
+        settings.Set(kFamilyKey, FontName(font, kFontFamilyName).Get());
+        settings.Set(kStyleKey, FontName(font, kFontStyleName).Get());
         prefs.SetUserPrefsForContextID(mDocument.GetContextID(), settings);
     }
     return true;

@@ -46,11 +46,13 @@ PostponeSheet::PostponeSheet(MacFramework::Window& parent, Wish wish, ActionQueu
     , mDate(mGrid, kControlClockTypeMonthDayYear, kControlClockFlagStandard)
     , mTimeLabel(mGrid, String::Localized("Time:", "label of the postpone time"), SystemStyle(),
                  kRightJustified)
-    , mSpecificTimeBox(mGrid, String::Localized("Time:", "label of the postpone time"), 0, true)
+    , mSpecificTimeBox(mGrid, String::Localized("Time:", "label of the postpone time").Get(), 0,
+                       true)
     , mTime(mGrid, kControlClockTypeHourMinute, kControlClockFlagStandard)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mPostpone(mButtons, String::Localized("Postpone", "Postpone button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mPostpone(mButtons, String::Localized("Postpone", "Postpone button").Get(), kHICommandOK,
+                true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mIntroduction.SetIdealWrappingWidth(kIntroductionWidth);
     mGrid.PlaceSubControl(mDateLabel, 0, 0);

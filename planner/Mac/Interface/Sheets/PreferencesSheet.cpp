@@ -44,8 +44,8 @@ PreferencesSheet::PreferencesSheet(MerrowDocument& document)
     , mWeight(mInner, 0, 0)
     , mBottomSpace(mLayout, String::Constant(" "), SystemStyle(), 0)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mOK(mButtons, String::Localized("OK", "OK button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     // Labels measured without a wrapping width ask too little room for
     // their text and wrap its end out of sight.

@@ -42,16 +42,16 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
                String::Localized("This command is not undoable.", "warning of the purge sheet"),
                SystemStyle(), 0)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, true)
-    , mPurge(mButtons, String::Localized("Purge", "Purge button"), kHICommandOK, false) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, true)
+    , mPurge(mButtons, String::Localized("Purge", "Purge button").Get(), kHICommandOK, false) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     // The message has room for one line: the sheet is made as wide as its
     // text (a point more for rounding), within reason, so that it does not
     // wrap its end out of sight.
     const String message = String::Localized("Purge completed non-repeating tasks older than",
                                              "message of the purge sheet");
-    mMessage.SetIdealWrappingWidth(
-        std::min<float>(static_cast<float>(SystemStyle().TextWidth(message) + 1), kMaximumWidth));
+    mMessage.SetIdealWrappingWidth(std::min<float>(
+        static_cast<float>(SystemStyle().TextWidth(message.Get()) + 1), kMaximumWidth));
     mWarning.SetIdealWrappingWidth(kMaximumWidth);
     mDaysRow.mAlignment = MacFramework::Control::kAlignControlCenter;
     mMessage.SetText(message);

@@ -41,8 +41,8 @@ ToplevelColorSheet::ToplevelColorSheet(DesktopContext& context, Wish section)
                                          "chosen choice of the section colour sheet"))
     , mHuePicker(mLayout)
     , mButtons(mLayout)
-    , mCancel(mButtons, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false)
-    , mOK(mButtons, String::Localized("OK", "OK button"), kHICommandOK, true) {
+    , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
+    , mOK(mButtons, String::Localized("OK", "OK button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
     mMessage.SetIdealWrappingWidth(kMessageWidth);
     mChoice.SetMinimumMargins(0, 14, 0, 0);

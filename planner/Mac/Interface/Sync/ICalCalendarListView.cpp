@@ -31,7 +31,7 @@ ICalCalendarListView::ICalCalendarListView(MacFramework::Control& parent, Contex
 ICalCalendarListView::~ICalCalendarListView() = default;
 
 bool ICalCalendarListView::CompareCalendarsByName(const CalendarInfo& a, const CalendarInfo& b) {
-    return CFStringCompare(a.mCalendar->GetName(), b.mCalendar->GetName(),
+    return CFStringCompare(a.mCalendar->GetName().Get(), b.mCalendar->GetName().Get(),
                            kCFCompareCaseInsensitive) == kCFCompareLessThan;
 }
 
@@ -65,7 +65,7 @@ void ICalCalendarListView::LayoutCalendars() {
     for (CalendarInfo& calendar : mCalendars) {
         mRowBox.SlideDown();
         mRowBox.Shelter(mTextBox);
-        mTextBox.SetHeight(calendar.mCalendar->GetName(), mTextInfo);
+        mTextBox.SetHeight(calendar.mCalendar->GetName().Get(), mTextInfo);
         mRowBox.EncloseBottom(mTextBox);
         calendar.mRow = mRowBox.mRect;
         calendar.mText = mTextBox.mRect;
@@ -84,7 +84,7 @@ void ICalCalendarListView::DrawCustomControl(const CGRect&, CGContextRef context
     DrawHighlight(context);
     ICalSyncDrawing::SetTextColor(context, IsEnabled());
     for (const CalendarInfo& calendar : mCalendars) {
-        ICalSyncDrawing::DrawText(context, calendar.mCalendar->GetName(), calendar.mText,
+        ICalSyncDrawing::DrawText(context, calendar.mCalendar->GetName().Get(), calendar.mText,
                                   mTextInfo);
     }
 }
@@ -165,9 +165,9 @@ bool ICalCalendarListView::DrawDragImage(CGContextRef context, MacFramework::Dra
     Vantrell::Interface::Box text(mTextBox);
     row.mRect = bounds;
     row.Shelter(text);
-    text.SetHeight(dragged->mCalendar->GetName(), mTextInfo);
+    text.SetHeight(dragged->mCalendar->GetName().Get(), mTextInfo);
     ICalSyncDrawing::SetTextColor(context, true);
-    ICalSyncDrawing::DrawText(context, dragged->mCalendar->GetName(), text.mRect, mTextInfo);
+    ICalSyncDrawing::DrawText(context, dragged->mCalendar->GetName().Get(), text.mRect, mTextInfo);
     return true;
 }
 

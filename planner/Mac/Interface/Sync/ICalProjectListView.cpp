@@ -72,7 +72,7 @@ void ICalProjectListView::PositionSubControlsHorizontally(float min, float max) 
 
 void ICalProjectListView::PlaceRow(Box& row, Box& bullet, Box& text, const Wish& wish) {
     row.ShelterIndented(std::max(0, wish->GetLevel() - 1), bullet, text);
-    text.SetHeight(wish->GetName(), mTextInfo);
+    text.SetHeight(wish->GetName().Get(), mTextInfo);
     row.EncloseBottom(bullet, text);
 }
 
@@ -129,7 +129,7 @@ void ICalProjectListView::DrawCustomControl(const CGRect&, CGContextRef context,
     for (auto row = mProjects.begin(); row != mProjects.end(); ++row) {
         DrawBullet(context, row, row->mBullet);
         ICalSyncDrawing::SetTextColor(context, IsEnabled() && !row->mGrouped);
-        ICalSyncDrawing::DrawText(context, row->mWish->GetName(), row->mText, mTextInfo);
+        ICalSyncDrawing::DrawText(context, row->mWish->GetName().Get(), row->mText, mTextInfo);
     }
 }
 
@@ -232,7 +232,7 @@ bool ICalProjectListView::DrawDragImage(CGContextRef context, MacFramework::Drag
     PlaceRow(row, bullet, text, dragged->mWish);
     DrawBullet(context, dragged, bullet.mRect);
     ICalSyncDrawing::SetTextColor(context, true);
-    ICalSyncDrawing::DrawText(context, dragged->mWish->GetName(), text.mRect, mTextInfo);
+    ICalSyncDrawing::DrawText(context, dragged->mWish->GetName().Get(), text.mRect, mTextInfo);
     return true;
 }
 

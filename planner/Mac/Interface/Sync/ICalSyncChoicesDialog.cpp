@@ -315,14 +315,14 @@ ICalSyncChoicesDialog::ICalSyncChoicesDialog(MerrowDocument& document, ICalSyncS
     , mAffectedText(mAffectedScroller, String(),
                     TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0)
     , mButtonRow(mRoot)
-    , mCancelButton(mButtonRow, String::Localized("Cancel", "Cancel button"), kHICommandCancel,
-                    false)
+    , mCancelButton(mButtonRow, String::Localized("Cancel", "Cancel button").Get(),
+                    kHICommandCancel, false)
     , mButtonSpace(mButtonRow, StretchingSpace())
     , mRightButtons(mButtonRow)
-    , mBackButton(mRightButtons, String::Localized("Back", "previous page of a dialog"),
+    , mBackButton(mRightButtons, String::Localized("Back", "previous page of a dialog").Get(),
                   kPreviousCommand, false)
-    , mNextButton(mRightButtons, String::Localized("Next", "next page of a dialog"), kNextCommand,
-                  true) {
+    , mNextButton(mRightButtons, String::Localized("Next", "next page of a dialog").Get(),
+                  kNextCommand, true) {
     mTriangle.UseSmallVersion();
     mAffectedPanel.SetHorizontalArrangement(&mPanelHorizontal);
     mAffectedPanel.SetVerticalArrangement(&mPanelVertical);
@@ -333,7 +333,8 @@ ICalSyncChoicesDialog::ICalSyncChoicesDialog(MerrowDocument& document, ICalSyncS
     mRightButtons.mAlignment = MacFramework::Control::kAlignControlRight;
     ThrowIfError(SetWindowTitleWithCFString(
         GetWindowRef(), String::Localized("Clarify Changes to iCal Sync Settings",
-                                          "title of iCal Sync Settings ambiguity dialog")));
+                                          "title of iCal Sync Settings ambiguity dialog")
+                            .Get()));
     for (ICalSyncChoices::Ambiguity& ambiguity : choices.GetAmbiguities()) {
         mPageList.push_back(std::make_unique<Page>(mPages, ambiguity));
     }
@@ -423,8 +424,9 @@ void ICalSyncChoicesDialog::UpdateButtons() {
     const bool last = current + 1 >= mPages.GetPageCount();
     ThrowIfError(SetControlTitleWithCFString(
         mNextButton.GetControlRef(),
-        last ? String::Localized("Sync", "last page of the calendar sync choices")
-             : String::Localized("Next", "next page of a dialog")));
+        (last ? String::Localized("Sync", "last page of the calendar sync choices")
+              : String::Localized("Next", "next page of a dialog"))
+            .Get()));
     mNextButton.InvalidateGeometry();
     if (GetPage(current).GetAmbiguity().mChosen != 0) {
         mNextButton.Enable();

@@ -99,7 +99,7 @@ ICalCalendar* ICalSyncDragItem::ReadCalendar(DragRef drag, Context& context,
         return nullptr;
     }
     const MacFramework::String identifier = MacFramework::String::UTF8(bytes->substr(8));
-    return database.FindCalendar(identifier);
+    return database.FindCalendar(identifier.Get());
 }
 
 Wish ICalSyncDragItem::ReadProject(DragRef drag, Context& context) {

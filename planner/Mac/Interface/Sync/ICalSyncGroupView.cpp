@@ -261,7 +261,7 @@ void ICalSyncGroupView::LayoutGroups() {
         groupBox.SlideDown();
         groupBox.Shelter(header);
         header.Shelter(title);
-        title.SetHeight(GroupName(n), mTitleTextInfo);
+        title.SetHeight(GroupName(n).Get(), mTitleTextInfo);
         header.EncloseBottom(title);
         groupBox.ShelterBelow(header, calendarColumn, mProjectColumnBox);
         group.mHeader = header.mRect;
@@ -271,11 +271,11 @@ void ICalSyncGroupView::LayoutGroups() {
             calendarColumn.InitializeSlideDown();
             for (CalendarInfo& calendar : group.mCalendars) {
                 calendarColumn.SlideDown();
-                calendarColumn.SetHeight(calendar.mCalendar->GetName(), mItemTextInfo);
+                calendarColumn.SetHeight(calendar.mCalendar->GetName().Get(), mItemTextInfo);
                 calendar.mText = calendarColumn.mRect;
             }
         } else {
-            calendarColumn.SetHeight(CalendarPlaceholder(), mPlaceholderTextInfo);
+            calendarColumn.SetHeight(CalendarPlaceholder().Get(), mPlaceholderTextInfo);
             group.mCalendarPlaceholder = calendarColumn.mRect;
         }
 
@@ -285,7 +285,7 @@ void ICalSyncGroupView::LayoutGroups() {
             for (ProjectInfo& project : group.mProjects) {
                 mProjectColumnBox.SlideDown();
                 mProjectColumnBox.ShelterIndented(0, mBulletBox, mTextBox);
-                mTextBox.SetHeight(project.mProject->GetName(), mItemTextInfo);
+                mTextBox.SetHeight(project.mProject->GetName().Get(), mItemTextInfo);
                 mProjectColumnBox.mRect.size.height = 0;
                 mProjectColumnBox.EncloseBottom(mBulletBox, mTextBox);
                 project.mRow = mProjectColumnBox.mRect;
@@ -293,7 +293,7 @@ void ICalSyncGroupView::LayoutGroups() {
                 project.mText = mTextBox.mRect;
             }
         } else {
-            mProjectColumnBox.SetHeight(ProjectPlaceholder(), mPlaceholderTextInfo);
+            mProjectColumnBox.SetHeight(ProjectPlaceholder().Get(), mPlaceholderTextInfo);
             group.mProjectPlaceholder = mProjectColumnBox.mRect;
         }
         groupBox.EncloseBottom(calendarColumn, mProjectColumnBox);
@@ -345,30 +345,30 @@ void ICalSyncGroupView::DrawGroup(CGContextRef context, long n, Group& group) {
     AddRoundedRect(context, group.mHeader, mColumnMargin);
     CGContextFillPath(context);
     CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-    ICalSyncDrawing::DrawText(context, GroupName(n), group.mTitle, mTitleTextInfo);
+    ICalSyncDrawing::DrawText(context, GroupName(n).Get(), group.mTitle, mTitleTextInfo);
 
     const bool enabled = IsEnabled();
     if (group.mCalendars.empty()) {
         CGContextSetRGBFillColor(context, 0.5, 0.5, 0.5, 1);
-        ICalSyncDrawing::DrawText(context, CalendarPlaceholder(), group.mCalendarPlaceholder,
+        ICalSyncDrawing::DrawText(context, CalendarPlaceholder().Get(), group.mCalendarPlaceholder,
                                   mPlaceholderTextInfo);
     } else {
         ICalSyncDrawing::SetTextColor(context, enabled);
         for (CalendarInfo& calendar : group.mCalendars) {
-            ICalSyncDrawing::DrawText(context, calendar.mCalendar->GetName(), calendar.mText,
+            ICalSyncDrawing::DrawText(context, calendar.mCalendar->GetName().Get(), calendar.mText,
                                       mItemTextInfo);
         }
     }
     if (group.mProjects.empty()) {
         CGContextSetRGBFillColor(context, 0.5, 0.5, 0.5, 1);
-        ICalSyncDrawing::DrawText(context, ProjectPlaceholder(), group.mProjectPlaceholder,
+        ICalSyncDrawing::DrawText(context, ProjectPlaceholder().Get(), group.mProjectPlaceholder,
                                   mPlaceholderTextInfo);
     } else {
         for (ProjectInfo& project : group.mProjects) {
             ICalSyncDrawing::SetWishColor(context, mSheet.GetDocument(), project.mProject);
             CGContextFillRect(context, project.mBullet);
             ICalSyncDrawing::SetTextColor(context, enabled);
-            ICalSyncDrawing::DrawText(context, project.mProject->GetName(), project.mText,
+            ICalSyncDrawing::DrawText(context, project.mProject->GetName().Get(), project.mText,
                                       mItemTextInfo);
         }
     }
@@ -479,7 +479,8 @@ bool ICalSyncGroupView::DrawDragImage(CGContextRef context, MacFramework::DragTa
     }
     ICalSyncDrawing::SetTextColor(context, true);
     if (calendar != group->mCalendars.end()) {
-        ICalSyncDrawing::DrawText(context, calendar->mCalendar->GetName(), bounds, mItemTextInfo);
+        ICalSyncDrawing::DrawText(context, calendar->mCalendar->GetName().Get(), bounds,
+                                  mItemTextInfo);
         return true;
     }
     const float bullet = ICalSyncDrawing::BulletSize(mItemTextInfo);
@@ -489,11 +490,12 @@ bool ICalSyncGroupView::DrawDragImage(CGContextRef context, MacFramework::DragTa
     Box text(mTextBox);
     bulletBox.mRect.size = CGSizeMake(bullet, bullet);
     column.ShelterIndented(0, bulletBox, text);
-    text.SetHeight(project->mProject->GetName(), mItemTextInfo);
+    text.SetHeight(project->mProject->GetName().Get(), mItemTextInfo);
     ICalSyncDrawing::SetWishColor(context, mSheet.GetDocument(), project->mProject);
     CGContextFillRect(context, bulletBox.mRect);
     ICalSyncDrawing::SetTextColor(context, true);
-    ICalSyncDrawing::DrawText(context, project->mProject->GetName(), text.mRect, mItemTextInfo);
+    ICalSyncDrawing::DrawText(context, project->mProject->GetName().Get(), text.mRect,
+                              mItemTextInfo);
     return true;
 }
 

@@ -71,7 +71,7 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document, MainWindo
     , mWindow(window)
     , mRoot(GetRootControl(), 0)
     , mTopRow(mRoot)
-    , mSyncCheckBox(mTopRow, String::Localized("Sync with iCal", "calendar sync switch"),
+    , mSyncCheckBox(mTopRow, String::Localized("Sync with iCal", "calendar sync switch").Get(),
                     document.GetICalCalendarDB().GetSyncWithICal() ? 1 : 0, true)
     , mFrequencyMenu(MacFramework::NibReference(CFSTR("MWMenus")), CFSTR("ISyncFrequency"))
     , mFrequencyPopup(mTopRow, mFrequencyMenu.GetMenuRef(), true, nullptr, 0, 0, 0, false)
@@ -97,18 +97,19 @@ ICalSyncSettingsSheet::ICalSyncSettingsSheet(MerrowDocument& document, MainWindo
         std::make_unique<ICalProjectListView>(mProjectColumn->mScroller, *this, document);
     mNumbersCheckBox = std::make_unique<MacFramework::CheckBox>(
         mRoot,
-        String::Localized("Include MW numbers for Palm HotSync", "calendar sync numbers switch"),
+        String::Localized("Include MW numbers for Palm HotSync", "calendar sync numbers switch")
+            .Get(),
         database.GetAttachMWNumbers() ? 1 : 0, true);
     mBottomRow = std::make_unique<MacFramework::HorizontalLayout>(mRoot);
     mResetButton = std::make_unique<MacFramework::PushButton>(
-        *mBottomRow, String::Localized("Reset...", "calendar sync reset button"), kResetCommand,
-        false);
+        *mBottomRow, String::Localized("Reset...", "calendar sync reset button").Get(),
+        kResetCommand, false);
     mBottomSpace = std::make_unique<MacFramework::BlankControl>(*mBottomRow, StretchingSpace());
     mButtonRow = std::make_unique<MacFramework::PushButtonRowLayout>(*mBottomRow);
     mCancelButton = std::make_unique<MacFramework::PushButton>(
-        *mButtonRow, String::Localized("Cancel", "Cancel button"), kHICommandCancel, false);
+        *mButtonRow, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false);
     mOKButton = std::make_unique<MacFramework::PushButton>(
-        *mButtonRow, String::Localized("OK", "OK button"), kHICommandOK, true);
+        *mButtonRow, String::Localized("OK", "OK button").Get(), kHICommandOK, true);
 
     // The three columns take drops: the toolbox hands a drag over the sheet
     // to the view under the mouse.
@@ -217,7 +218,7 @@ void ICalSyncSettingsSheet::SaveChanges() {
             synchronizer->InstallAlertHandlerIfNecessary();
         }
     } else {
-        Vantrell::SyncServices::SyncClient::Unregister(database.GetICalSyncClientID());
+        Vantrell::SyncServices::SyncClient::Unregister(database.GetICalSyncClientID().Get());
     }
     mDocument.GetActionQueue().Unimplemented();
 }
@@ -237,7 +238,7 @@ Wish ICalSyncSettingsSheet::GetCurrentContainingProjectFor(const Wish& wish) {
     if (record == nullptr) {
         return Wish();
     }
-    ICalCalendar* calendar = database.FindCalendar(record->GetCalendarID());
+    ICalCalendar* calendar = database.FindCalendar(record->GetCalendarID().Get());
     if (calendar == nullptr) {
         return Wish();
     }

@@ -74,12 +74,12 @@ PhoneSyncWindow::PhoneSyncWindow(Merrow::PhoneSyncControl& control)
     , mControl(control) {
     using namespace MacFramework;
     try {
-        SetWindowTitleWithCFString(GetWindowRef(),
-                                   String::Localized("iPhone Sync", "phone sync window title"));
+        SetWindowTitleWithCFString(
+            GetWindowRef(), String::Localized("iPhone Sync", "phone sync window title").Get());
         GetRootControl().SetStandardMargins(true);
         mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
         mEnable = std::make_unique<CheckBox>(
-            *mLayout, String::Localized("Enable iPhone Sync", "phone sync check box"),
+            *mLayout, String::Localized("Enable iPhone Sync", "phone sync check box").Get(),
             mControl.IsEnabled() ? 1 : 0, true);
         mEnable->SetCommandID(kEnableCommand);
         mExposure = std::make_unique<StaticText>(
@@ -143,7 +143,7 @@ void PhoneSyncWindow::ShowAdvanced(bool show) {
     }
     mButtons = std::make_unique<PushButtonRowLayout>(*mLayout);
     mHelp = std::make_unique<PushButton>(
-        *mButtons, String::Localized("Help", "phone sync help button"), kHelpCommand, false);
+        *mButtons, String::Localized("Help", "phone sync help button").Get(), kHelpCommand, false);
     mLayout->InvalidateGeometry();
 }
 

@@ -40,7 +40,7 @@ HMContentProvidedType LockToggle::SupplyContent(CGPoint, HMHelpContentRec* conte
     content->tagSide = kHMOutsideTopScriptAligned;
     for (HMHelpContent& part : content->content) {
         part.contentType = kHMCFStringContent;
-        part.u.tagCFString = mHelpText;
+        part.u.tagCFString = mHelpText.Get();
     }
     return kHMContentProvided;
 }

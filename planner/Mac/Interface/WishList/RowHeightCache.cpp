@@ -133,7 +133,7 @@ std::int32_t RowHeightCache::Height(std::uint64_t key, const MacFramework::Strin
     Entry& entry = Find(key, added);
     // Names are immutable strings: the same object is the same text.
     if (added || static_cast<CFStringRef>(entry.mName) != static_cast<CFStringRef>(name)) {
-        if (added || !CFEqual(entry.mName, name)) {
+        if (added || !CFEqual(entry.mName.Get(), name.Get())) {
             entry.mName = name;
             Measure(entry);
         } else {

@@ -94,8 +94,9 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
     , mPlacePopup(*this, document.GetDataSet(),
                   PlacesPopupButton::kAllPlacesEntry | PlacesPopupButton::kAnywhereEntry |
                       PlacesPopupButton::kSmallVersion,
-                  String::Localized("Place:", "Title of To Do List Place popup"), kPlaceAnywhere)
-    , mIncludeClosedCheckBox(*this, String::Localized("Include closed places", ""), 1, true)
+                  String::Localized("Place:", "Title of To Do List Place popup").Get(),
+                  kPlaceAnywhere)
+    , mIncludeClosedCheckBox(*this, String::Localized("Include closed places", "").Get(), 1, true)
     , mListFrame(*this, 1)
     , mScrollBar(mListFrame, nullptr)
     , mWishList(mListFrame, document,
@@ -104,7 +105,7 @@ ToDoListPanel::ToDoListPanel(MacFramework::Control& parent, MerrowDocument& docu
                 mScrollBar)
     , mButtonRow(*this)
     , mLockToggle(mButtonRow)
-    , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button"),
+    , mUpdateButton(mButtonRow, String::Localized("Update", "to do list Update button").Get(),
                     kUpdateCommand, false) {
     SetPrintable(mWishList);
     mWishList.SetMainWindowServices(&window);

@@ -114,7 +114,7 @@ WishList::WishList(MacFramework::Control& parent, MerrowDocument& document,
     , mNameStyle(kThemeApplicationFont, kThemeTextColorBlack)
     , mRowPainter(*this)
     , mRowHeights([this](const String& name, float width) { return MeasureName(name, width); },
-                  [this](const String& name) { return float(mNameStyle.TextWidth(name)); })
+                  [this](const String& name) { return float(mNameStyle.TextWidth(name.Get())); })
     , mLifetime(std::make_shared<WishList*>(this)) {
     Initialize();
 }
@@ -232,7 +232,7 @@ ControlPartCode WishList::GetPartCodeAtLocation(Point) {
 // ---- Rows ----
 
 std::int32_t WishList::MeasureName(const String& name, float width) {
-    return static_cast<std::int32_t>(GetTextField().ComputePhantomTextHeight(name, width));
+    return static_cast<std::int32_t>(GetTextField().ComputePhantomTextHeight(name.Get(), width));
 }
 
 bool WishList::IsOnShownPage() const {
@@ -509,7 +509,7 @@ void WishList::DisplayDueDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
-    mDueDateWidth = mRowPainter.GetDueDateFont().TextWidth(sample) + 2;
+    mDueDateWidth = mRowPainter.GetDueDateFont().TextWidth(sample.Get()) + 2;
     mDueDateHeight = mRowPainter.GetDueDateFont().GetQDAscent() +
                      mRowPainter.GetDueDateFont().GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
@@ -522,7 +522,7 @@ void WishList::DisplayCompletionDates(bool display) {
         return;
     }
     const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
-    mCompletionDateWidth = mRowPainter.GetCompletionDateFont().TextWidth(sample) + 2;
+    mCompletionDateWidth = mRowPainter.GetCompletionDateFont().TextWidth(sample.Get()) + 2;
     mCompletionDateHeight = mRowPainter.GetCompletionDateFont().GetQDAscent() +
                             mRowPainter.GetCompletionDateFont().GetQDDescent() + 2;
     mCompletionDateOffset = (mRowHeight - mCompletionDateHeight + 1) / 2;
@@ -569,8 +569,8 @@ void WishList::ChangedWishName(Wish wish) {
         return;
     }
     if (wish == GetContext().GetSelectedWish() && FieldHasFocus() &&
-        !CFEqual(GetTextField().GetText(), wish->GetName())) {
-        GetTextField().SetText(wish->GetName());
+        !CFEqual(GetTextField().GetText().Get(), wish->GetName().Get())) {
+        GetTextField().SetText(wish->GetName().Get());
     }
     PositionWishes();
     PositionTextField();
@@ -1096,7 +1096,7 @@ OSStatus WishList::UpdateMenuCommandStatus(const HICommand& command) {
     switch (command.commandID) {
     case 'NewT':
         SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex,
-                                    String::Localized("New Task", "menu text for New Task"));
+                                    String::Localized("New Task", "menu text for New Task").Get());
         EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
         return noErr;
     case 'NewS':
@@ -1114,8 +1114,9 @@ OSStatus WishList::UpdateMenuCommandStatus(const HICommand& command) {
         if (!GetContext().GetSelectedWish()) {
             break;
         }
-        SetMenuItemTextWithCFString(command.menu.menuRef, command.menu.menuItemIndex,
-                                    String::Localized("Delete Task", "Delete Task menu item"));
+        SetMenuItemTextWithCFString(
+            command.menu.menuRef, command.menu.menuItemIndex,
+            String::Localized("Delete Task", "Delete Task menu item").Get());
         EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
         return noErr;
     default:

@@ -78,7 +78,7 @@ void WishNameEditor::Show(const Wish& wish) {
     mTextHeight = 0;
     mField.Hide();
     mField.SetBackgroundColor(Vantrell::Graphics::Color(255, 255, 255));
-    mField.SetText(wish->GetName());
+    mField.SetText(wish->GetName().Get());
     mList.PositionTextField();
     mField.SelectAll();
     mField.Show();
@@ -142,7 +142,7 @@ bool WishNameEditor::FinishAction(ActionQueue& queue, MacFramework::Control& con
     }
     // The field shows the task's own name until typed into: nothing to
     // change then, and the typing simply goes.
-    if (CFEqual(mField.GetText(), selected->GetName())) {
+    if (CFEqual(mField.GetText().Get(), selected->GetName().Get())) {
         queue.RemovePendingAction(filter);
         return true;
     }
@@ -156,7 +156,7 @@ void WishNameEditor::CommitFieldChanges(MacFramework::Control* control) {
     const Wish selected = mList.GetContext().GetSelectedWish();
     if (control == &mField && selected && IsControlVisible(mField.GetControlRef())) {
         const String text = mField.GetText();
-        if (!CFEqual(text, selected->GetName())) {
+        if (!CFEqual(text.Get(), selected->GetName().Get())) {
             mList.GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
         }
     }

@@ -80,7 +80,7 @@ bool WishProxy::DrawDragImage(CGContextRef context, MacFramework::DragTask&, con
             CGRectGetMinY(bounds) + std::max<CGFloat>(0, (bounds.size.height - line) / 2);
         const CGRect name = CGRectMake(CGRectGetMaxX(bounds) - kNameWidth, top, kNameWidth,
                                        CGRectGetMaxY(bounds) - top);
-        mNameFont.DrawTextBox(mWish->GetName(), name, context, 0);
+        mNameFont.DrawTextBox(mWish->GetName().Get(), name, context, 0);
     }
     return true;
 }

@@ -252,7 +252,7 @@ void WishRowPainter::DrawName(CGContextRef context, const CGRect& bounds, const 
     box.bottom = short(std::lround(CGRectGetMaxY(bounds)));
     // The phantom text is drawn in the colour given: the field's own.
     RGBColor color = mTextColor;
-    mList.GetTextField().DrawPhantomTextBox(context, mList.GetWishName(wish), box, &color, 0);
+    mList.GetTextField().DrawPhantomTextBox(context, mList.GetWishName(wish).Get(), box, &color, 0);
 }
 
 void WishRowPainter::DrawCheckBox(CGContextRef context, const CGRect& bounds, const Wish& wish) {
@@ -301,7 +301,7 @@ void WishRowPainter::DrawDueDate(CGContextRef context, const CGRect& bounds, con
     CGContextFillRect(context, bounds);
     // Theme text takes the context's fill colour.
     SetFillColor(context, mDueDateFont.GetColor());
-    mDueDateFont.DrawTextBox(text, bounds, context, 1);
+    mDueDateFont.DrawTextBox(text.Get(), bounds, context, 1);
 }
 
 void WishRowPainter::DrawConflictIcon(CGContextRef context, const CGRect& bounds, const Wish& wish,
@@ -326,7 +326,7 @@ void WishRowPainter::DrawCompletionDate(CGContextRef context, const CGRect& boun
     const String text = FormatCompletionDate(wish, now);
     if (!text.empty()) {
         SetFillColor(context, mCompletionDateFont.GetColor());
-        mCompletionDateFont.DrawTextBox(text, bounds, context, 0);
+        mCompletionDateFont.DrawTextBox(text.Get(), bounds, context, 0);
     }
 }
 

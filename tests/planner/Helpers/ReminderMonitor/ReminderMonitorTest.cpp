@@ -120,7 +120,7 @@ protected:
         mEnvironment.push_back(std::make_unique<ScopedEnvironment>("HOME", mFolder.c_str()));
         mEnvironment.push_back(std::make_unique<ScopedEnvironment>("XDG_DOCUMENTS_DIR", nullptr));
         Carbon::EnsureGuiApplication();
-        mFavourites = Vantrell::Merrow::MWFavoriteDocumentsList().GetFolder().AsBoostPath();
+        mFavourites = Vantrell::Merrow::MWFavoriteDocumentsList().GetFolder().AsPath();
         SetSync(false, "");
     }
     void TearDown() override {

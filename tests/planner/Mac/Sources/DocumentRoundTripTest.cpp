@@ -80,7 +80,7 @@ public:
             if (draw) {
                 const double left = rect.left + 18.0 * (mLines[mNext].first - 1);
                 MacFramework::Printable::GetSystemStyle().DrawTextBox(
-                    mLines[mNext].second,
+                    mLines[mNext].second.Get(),
                     CGRectMake(left, rect.top + row * kLineHeight, rect.right - left, kLineHeight),
                     context, 0);
             }

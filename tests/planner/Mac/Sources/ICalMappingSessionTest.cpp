@@ -84,12 +84,13 @@ protected:
 
 private:
     void Push(CFStringRef entity) {
-        if (CFStringCompare(entity, ICalCalendarDB::kCalendarEntityName, 0) == kCFCompareEqualTo) {
-            PushChanges(S("cal-work"),
-                        FormatCalendarRecord(*GetDatabase().FindCalendar(S("cal-work"))));
-        } else if (mPushTask && CFStringCompare(entity, ICalCalendarDB::kTaskEntityName, 0) ==
+        if (CFStringCompare(entity, ICalCalendarDB::kCalendarEntityName.Get(), 0) ==
+            kCFCompareEqualTo) {
+            PushChanges(S("cal-work").Get(),
+                        FormatCalendarRecord(*GetDatabase().FindCalendar(S("cal-work").Get())));
+        } else if (mPushTask && CFStringCompare(entity, ICalCalendarDB::kTaskEntityName.Get(), 0) ==
                                     kCFCompareEqualTo) {
-            PushChanges(S("task-report"), FormatTaskRecord(mTask.Get(), S("cal-work")));
+            PushChanges(S("task-report").Get(), FormatTaskRecord(mTask.Get(), S("cal-work").Get()));
         }
     }
 
@@ -135,11 +136,11 @@ TEST_F(ICalMappingSession, TaskTravelsBothWaysAndTheCalendarsOwnPropertiesStay) 
     MacFramework::MutableDictionary calendar;
     calendar.Set("title", S("Work"));
     calendar.Set("read only", false);
-    database.UpdateCalendarRecord(S("cal-work"), MacFramework::Dictionary(calendar));
-    database.FindCalendar(S("cal-work"))->SetGroupNumber(1);
+    database.UpdateCalendarRecord(S("cal-work").Get(), MacFramework::Dictionary(calendar));
+    database.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
     database.NewProject(outline["Work"].GetWishID(), 1, 0);
     outline["Report"]->SetNotes(S("first draft"));
-    database.NewRecord(S("task-report"), Vantrell::Merrow::kICalTaskRecord)
+    database.NewRecord(S("task-report").Get(), Vantrell::Merrow::kICalTaskRecord)
         ->SetWishID(outline["Report"].GetWishID());
 
     TaskSync sync(document, outline["Report"]);

@@ -89,8 +89,8 @@ protected:
         MacFramework::MutableDictionary calendar;
         calendar.Set("title", S("Work"));
         calendar.Set("read only", false);
-        mDB.UpdateCalendarRecord(S("cal-work"), MacFramework::Dictionary(calendar));
-        mDB.FindCalendar(S("cal-work"))->SetGroupNumber(1);
+        mDB.UpdateCalendarRecord(S("cal-work").Get(), MacFramework::Dictionary(calendar));
+        mDB.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
         mDB.NewProject(mOutline["Work"].GetWishID(), 1, 0);
     }
 
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(ICalRecordMappingTest, CalendarRecordCarriesTitleAndFlagBackIntoTheBookkeeping) {
-    Vantrell::Merrow::ICalCalendar* work = mDB.FindCalendar(S("cal-work"));
+    Vantrell::Merrow::ICalCalendar* work = mDB.FindCalendar(S("cal-work").Get());
     work->SetIsReadOnly(true);
     const MacFramework::Dictionary record = mMapping.FormatCalendarRecord(*work);
     String entity;
@@ -110,9 +110,9 @@ TEST_F(ICalRecordMappingTest, CalendarRecordCarriesTitleAndFlagBackIntoTheBookke
     EXPECT_TRUE(entity == ICalCalendarDB::kCalendarEntityName);
 
     MerrowDataDocument other{false};
-    other.GetICalCalendarDB().UpdateCalendarRecord(S("cal-work"), record);
+    other.GetICalCalendarDB().UpdateCalendarRecord(S("cal-work").Get(), record);
     const Vantrell::Merrow::ICalCalendar* copy =
-        other.GetICalCalendarDB().FindCalendar(S("cal-work"));
+        other.GetICalCalendarDB().FindCalendar(S("cal-work").Get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetName().to_utf8(), "Work");
     EXPECT_TRUE(copy->IsReadOnly());
@@ -143,7 +143,8 @@ TEST_F(ICalRecordMappingTest, TaskValuesRoundTrip) {
         if (c.done) {
             source->SetWishLastDone(doneAt);
         }
-        const MacFramework::Dictionary record = mMapping.FormatTaskRecord(source, S("cal-work"));
+        const MacFramework::Dictionary record =
+            mMapping.FormatTaskRecord(source, S("cal-work").Get());
         String calendar;
         EXPECT_TRUE(record.GetRelation("calendar", calendar));
         EXPECT_EQ(calendar.to_utf8(), "cal-work");
@@ -180,7 +181,7 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     WishRecord* report = mOutline["Report"].Get();
     const std::string notes = "## heading\nreplace part MW2000";
     report->SetNotes(S(notes.c_str()));
-    const MacFramework::Dictionary record = mMapping.FormatTaskRecord(report, S("cal-work"));
+    const MacFramework::Dictionary record = mMapping.FormatTaskRecord(report, S("cal-work").Get());
     String description;
     ASSERT_TRUE(record.Get("description", description));
     EXPECT_EQ(description.to_utf8(),
@@ -196,7 +197,7 @@ TEST_F(ICalRecordMappingTest, RecordNumberTagLeavesOnTheWayBack) {
     // Without the flag the notes go as they are; empty notes go as null.
     mDB.SetAttachMWNumbers(false);
     report->SetNotes(String());
-    const MacFramework::Dictionary plain = mMapping.FormatTaskRecord(report, S("cal-work"));
+    const MacFramework::Dictionary plain = mMapping.FormatTaskRecord(report, S("cal-work").Get());
     EXPECT_EQ(CFDictionaryGetValue(plain, CFSTR("description")), kCFNull);
     mMapping.UpdateTask(nullptr, plain, garden);
     EXPECT_EQ(garden->GetNotes().to_utf8(), "");
@@ -258,9 +259,9 @@ TEST_F(ICalRecordMappingTest, PulledDueDatesAreKeptAsThePlannerCanHoldThem) {
 
 TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefused) {
     MacFramework::MutableDictionary elsewhere;
-    elsewhere.SetRelation("calendar", S("cal-unknown"));
+    elsewhere.SetRelation("calendar", S("cal-unknown").Get());
     elsewhere.Set("summary", S("Lost"));
-    ICalRecord* lost = mDB.NewRecord(S("rec-lost"), kICalTaskRecord);
+    ICalRecord* lost = mDB.NewRecord(S("rec-lost").Get(), kICalTaskRecord);
     mMapping.AddTaskRecord(lost, MacFramework::Dictionary(elsewhere));
     EXPECT_TRUE(mMapping.mRefused);
     EXPECT_EQ(lost->GetWishID(), 0U);
@@ -268,10 +269,10 @@ TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefuse
 
     mMapping.mRefused = false;
     MacFramework::MutableDictionary added;
-    added.SetRelation("calendar", S("cal-work"));
+    added.SetRelation("calendar", S("cal-work").Get());
     added.Set("summary", S("Call"));
     added.Set("status", S("completed"));
-    ICalRecord* record = mDB.NewRecord(S("rec-call"), kICalTaskRecord);
+    ICalRecord* record = mDB.NewRecord(S("rec-call").Get(), kICalTaskRecord);
     mMapping.AddTaskRecord(record, MacFramework::Dictionary(added));
     EXPECT_FALSE(mMapping.mRefused);
     const Wish call = mDocument.FindWishByName("Call");
@@ -284,8 +285,8 @@ TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefuse
     // A task record of a repeating task makes no task of its own.
     MacFramework::MutableDictionary occurrence(added);
     occurrence.Set("summary", S("Occurrence"));
-    occurrence.SetRelation("main task", S("rec-call"));
-    mMapping.AddTaskRecord(mDB.NewRecord(S("rec-occ"), kICalTaskRecord),
+    occurrence.SetRelation("main task", S("rec-call").Get());
+    mMapping.AddTaskRecord(mDB.NewRecord(S("rec-occ").Get(), kICalTaskRecord),
                            MacFramework::Dictionary(occurrence));
     EXPECT_FALSE(mDocument.FindWishByName("Occurrence"));
 
@@ -295,7 +296,7 @@ TEST_F(ICalRecordMappingTest, PulledTaskIsPlacedUnderTheCalendarsProjectOrRefuse
     mMapping.ModifyTask(record, MacFramework::Dictionary(modified));
     EXPECT_EQ(call->GetName().to_utf8(), "Call back");
     EXPECT_FALSE(call->IsDone());
-    mMapping.ModifyTask(mDB.NewRecord(S("rec-none"), kICalTaskRecord),
+    mMapping.ModifyTask(mDB.NewRecord(S("rec-none").Get(), kICalTaskRecord),
                         MacFramework::Dictionary(modified));
 }
 
@@ -328,7 +329,7 @@ TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
         source->SetNotes(S(c.name));
         source->SetExceptions({march5 + Minutes(7 * 1440), march5 + Minutes(14 * 1440)});
         const MacFramework::Dictionary record =
-            mMapping.FormatEventRecord(source.Get(), S("cal-work"));
+            mMapping.FormatEventRecord(source.Get(), S("cal-work").Get());
         EXPECT_EQ(DateIn(record, "start date"), c.startSent);
         EXPECT_EQ(DateIn(record, "end date"), c.endSent);
 
@@ -337,7 +338,8 @@ TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
         target->SetDuration(4 * 1440);
         target->SetExceptions({Date(2024, 2, 1, 0, 0)});
         mMapping.mFormatted = MacFramework::MutableDictionary();
-        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, target.Get());
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name).Get(), kICalEventRecord), record,
+                             target.Get());
         EXPECT_EQ(target->IsSpecificTime(), c.specific);
         EXPECT_EQ(target->GetStartTime(), c.start);
         EXPECT_EQ(target->GetDuration(), c.specific ? c.duration : std::max(c.duration, 1440));
@@ -346,7 +348,8 @@ TEST_F(ICalRecordMappingTest, EventValuesRoundTrip) {
         EXPECT_EQ(CFDictionaryGetCount(mMapping.mFormatted), 0);
 
         // Sent back unchanged, the source keeps its values.
-        mMapping.UpdateEvent(mDB.NewRecord(S(c.name), kICalEventRecord), record, source.Get());
+        mMapping.UpdateEvent(mDB.NewRecord(S(c.name).Get(), kICalEventRecord), record,
+                             source.Get());
         EXPECT_EQ(source->GetStartTime(), c.start);
         EXPECT_EQ(source->GetDuration(), c.duration);
     }
@@ -359,7 +362,7 @@ TEST_F(ICalRecordMappingTest, PulledEventDatesAreChecked) {
     const Context::Appointment appointment =
         mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
     appointment->SetDuration(60);
-    ICalRecord* record = mDB.NewRecord(S("ev"), kICalEventRecord);
+    ICalRecord* record = mDB.NewRecord(S("ev").Get(), kICalEventRecord);
 
     MacFramework::MutableDictionary backwards;
     backwards.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
@@ -389,20 +392,20 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
     const Context::Appointment appointment =
         mDocument.CreateAppointment(mOutline["Report"].GetWishID(), start, true, 0);
     appointment->SetExceptions({moved, kept});
-    ICalRecord* event = mDB.NewRecord(S("ev-main"), kICalEventRecord);
+    ICalRecord* event = mDB.NewRecord(S("ev-main").Get(), kICalEventRecord);
     event->SetAppointmentID(appointment->GetAppointmentID());
     Vantrell::CFMutableArray detached;
-    CFArrayAppendValue(detached, S("ev-moved"));
+    CFArrayAppendValue(detached, S("ev-moved").Get());
     MacFramework::MutableDictionary relations;
     relations.Set("detached events",
                   static_cast<CFTypeRef>(static_cast<CFMutableArrayRef>(detached)));
     event->ReadFromDictionary(relations);
     const double movedAt = (moved + Minutes(9 * 60 + 30)).AsAbsoluteTime();
-    mDB.NewRecord(S("ev-moved"), kICalEventRecord)
+    mDB.NewRecord(S("ev-moved").Get(), kICalEventRecord)
         ->SetOriginalDate(Vantrell::CalendarDate(movedAt, nullptr));
 
     const MacFramework::Dictionary record =
-        mMapping.FormatEventRecord(appointment.Get(), S("cal-work"));
+        mMapping.FormatEventRecord(appointment.Get(), S("cal-work").Get());
     Vantrell::CFArray exceptions;
     ASSERT_TRUE(record.Get("exception dates", exceptions));
     ASSERT_EQ(CFArrayGetCount(exceptions), 1);
@@ -417,19 +420,19 @@ TEST_F(ICalRecordMappingTest, MovedOccurrenceIsAnExceptionOnlyOnThePlannersSide)
 
 TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
     MacFramework::MutableDictionary event;
-    event.SetRelation("calendar", S("cal-unknown"));
+    event.SetRelation("calendar", S("cal-unknown").Get());
     event.Set("summary", S("Dentist"));
     event.Set("all day", false);
     const Time start = Date(2025, 3, 5, 14, 0);
     event.Set("start date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime()).Get()));
     event.Set("end date", static_cast<CFTypeRef>(DateAt(start.AsAbsoluteTime() + 2700.0).Get()));
-    ICalRecord* record = mDB.NewRecord(S("ev-dentist"), kICalEventRecord);
+    ICalRecord* record = mDB.NewRecord(S("ev-dentist").Get(), kICalEventRecord);
     mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
     EXPECT_TRUE(mMapping.mRefused);
     EXPECT_FALSE(mDocument.FindWishByName("Dentist"));
 
     mMapping.mRefused = false;
-    event.SetRelation("calendar", S("cal-work"));
+    event.SetRelation("calendar", S("cal-work").Get());
     mMapping.AddEventRecord(record, MacFramework::Dictionary(event));
     EXPECT_FALSE(mMapping.mRefused);
     const Wish dentist = mDocument.FindWishByName("Dentist");
@@ -455,9 +458,9 @@ TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
     // An event of no date is refused and makes no task.
     mMapping.mRefused = false;
     MacFramework::MutableDictionary undated;
-    undated.SetRelation("calendar", S("cal-work"));
+    undated.SetRelation("calendar", S("cal-work").Get());
     undated.Set("summary", S("Someday"));
-    mMapping.AddEventRecord(mDB.NewRecord(S("ev-undated"), kICalEventRecord),
+    mMapping.AddEventRecord(mDB.NewRecord(S("ev-undated").Get(), kICalEventRecord),
                             MacFramework::Dictionary(undated));
     EXPECT_TRUE(mMapping.mRefused);
     EXPECT_FALSE(mDocument.FindWishByName("Someday"));
@@ -468,7 +471,8 @@ TEST_F(ICalRecordMappingTest, PulledEventMakesATaskAndAppointmentOrIsRefused) {
 TEST_F(ICalRecordMappingTest, RepeatRulesRoundTrip) {
     const Context::Appointment source = mDocument.CreateAppointment(
         mOutline["Report"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
-    mDB.NewRecord(S("ev-main"), kICalEventRecord)->SetAppointmentID(source->GetAppointmentID());
+    mDB.NewRecord(S("ev-main").Get(), kICalEventRecord)
+        ->SetAppointmentID(source->GetAppointmentID());
     const Context::Appointment target = mDocument.CreateAppointment(
         mOutline["Garden"].GetWishID(), Date(2025, 3, 5, 9, 30), true, 0);
     for (const char* rule :
@@ -531,7 +535,7 @@ TEST_F(ICalRecordMappingTest, UnholdableOrUnplacedRulesAreRefused) {
     hourly.Set("frequency", S("daily"));
     mMapping.mRefused = false;
     mMapping.AddRecurrenceRecord(
-        mDB.NewRecord(S("rule-lost"), Vantrell::Merrow::kICalRecurrenceRecord),
+        mDB.NewRecord(S("rule-lost").Get(), Vantrell::Merrow::kICalRecurrenceRecord),
         MacFramework::Dictionary(hourly));
     EXPECT_TRUE(mMapping.mRefused);
 }

@@ -226,8 +226,8 @@ protected:
         MacFramework::MutableDictionary calendar;
         calendar.Set("title", S("Work"));
         calendar.Set("read only", false);
-        database.UpdateCalendarRecord(S("cal-work"), MacFramework::Dictionary(calendar));
-        database.FindCalendar(S("cal-work"))->SetGroupNumber(1);
+        database.UpdateCalendarRecord(S("cal-work").Get(), MacFramework::Dictionary(calendar));
+        database.FindCalendar(S("cal-work").Get())->SetGroupNumber(1);
         database.NewProject(Task("Work").GetWishID(), 1, 0);
         database.SetSyncWithICal(true);
 
@@ -318,8 +318,8 @@ TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {
     mCalendar->Sync();
     Sync();
     EXPECT_EQ(Task("Report")->GetName().to_utf8(), "Final report");
-    const auto moved =
-        mDocument->FindAppointment(Database().FindRecord(S(meeting.c_str()))->GetAppointmentID());
+    const auto moved = mDocument->FindAppointment(
+        Database().FindRecord(S(meeting.c_str()).Get())->GetAppointmentID());
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->GetStartTime(), Date(2026, 3, 10, 10, 0));
     EXPECT_EQ(moved->GetDuration(), 60);
@@ -328,8 +328,8 @@ TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {
     ASSERT_TRUE(review);
     EXPECT_EQ(review->GetScheduleType(), kScheduleByCalendar);
     EXPECT_EQ(review->Parent().Get(), Task("Work").Get());
-    ASSERT_NE(Database().FindCalendar(S("cal-home")), nullptr);
-    EXPECT_EQ(Database().FindCalendar(S("cal-home"))->GetName().to_utf8(), "Home");
+    ASSERT_NE(Database().FindCalendar(S("cal-home").Get()), nullptr);
+    EXPECT_EQ(Database().FindCalendar(S("cal-home").Get())->GetName().to_utf8(), "Home");
 
     // Deletions both ways; the calendar's own properties survive the
     // planner's pushes.
@@ -341,7 +341,7 @@ TEST_F(ICalSync, TasksEventsAndCalendarsTravelBothWays) {
     ExistingTask("Call Anna")->DeleteSection(false);
     Sync();
     EXPECT_FALSE(ExistingTask("Holiday"));
-    EXPECT_EQ(Database().FindCalendar(S("cal-home")), nullptr);
+    EXPECT_EQ(Database().FindCalendar(S("cal-home").Get()), nullptr);
     mCalendar->Sync();
     EXPECT_EQ(mCalendar->Find("task-new"), nullptr);
     EXPECT_EQ(mCalendar->Describe(report, "description"), Value::String("two pages").Describe());
@@ -517,10 +517,10 @@ TEST_F(ICalSync, ARefusedChangeComesAgainAndIsTakenOnceAProjectExists) {
                    {{"summary", Value::String("Garden")}, {"calendar", CalendarOf("cal-home")}});
     mCalendar->Sync();
     Sync();
-    ASSERT_NE(Database().FindCalendar(S("cal-home")), nullptr);
+    ASSERT_NE(Database().FindCalendar(S("cal-home").Get()), nullptr);
     EXPECT_FALSE(ExistingTask("Garden"));
 
-    Database().FindCalendar(S("cal-home"))->SetGroupNumber(2);
+    Database().FindCalendar(S("cal-home").Get())->SetGroupNumber(2);
     Database().NewProject(Task("Home").GetWishID(), 2, 0);
     Sync();
     const Wish garden = ExistingTask("Garden");
@@ -712,8 +712,8 @@ TEST_F(ICalSync, ACalendarMatchedByTitleKeepsThePlannersIdentifier) {
     MacFramework::MutableDictionary home;
     home.Set("title", S("Home"));
     home.Set("read only", false);
-    Database().UpdateCalendarRecord(S("cal-home"), MacFramework::Dictionary(home));
-    Database().FindCalendar(S("cal-home"))->SetGroupNumber(2);
+    Database().UpdateCalendarRecord(S("cal-home").Get(), MacFramework::Dictionary(home));
+    Database().FindCalendar(S("cal-home").Get())->SetGroupNumber(2);
     Database().NewProject(Task("Home").GetWishID(), 2, 0);
     const Wish errand = mDocument->CreateWish(S("Errand"), Task("Home"), 1);
     errand->SetWishScheduleType(kScheduleByCalendar);
@@ -730,7 +730,7 @@ TEST_F(ICalSync, ACalendarMatchedByTitleKeepsThePlannersIdentifier) {
     EXPECT_EQ(homes, 1) << mCalendar->Dump();
     EXPECT_EQ(mCalendar->Describe(FindBySummary(*mCalendar, "Errand"), "calendar"),
               CalendarOf("app-home").Describe());
-    EXPECT_EQ(Database().FindCalendar(S("app-home")), nullptr);
+    EXPECT_EQ(Database().FindCalendar(S("app-home").Get()), nullptr);
 
     mCalendar->Put("event-shop", SyncTest::kEvent,
                    {{"summary", Value::String("Shop")},

@@ -43,7 +43,7 @@ TEST_F(MWFavoriteDocumentsListTest, FoldersAreMadeOnce) {
     ASSERT_FALSE(fs::exists(PathOf("data")));
     MWFavoriteDocumentsList first;
     ASSERT_TRUE(fs::is_directory(mFavorites));
-    EXPECT_EQ(first.GetFolder().AsBoostPath(), mFavorites);
+    EXPECT_EQ(first.GetFolder().AsPath(), mFavorites);
     Write("data/Merrow/Favorites/Plan.mwd", "a document the user put here");
 
     MWFavoriteDocumentsList second;

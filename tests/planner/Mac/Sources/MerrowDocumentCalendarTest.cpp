@@ -188,7 +188,7 @@ TEST_F(DocumentCalendar, ImportMakesOneSyncedSectionPerCalendar) {
     for (const std::string& name : Sections(document)) {
         SCOPED_TRACE(name);
         const Vantrell::Merrow::ICalCalendar* calendar =
-            database.FindCalendarByName(S(name.c_str()));
+            database.FindCalendarByName(S(name.c_str()).Get());
         ASSERT_NE(calendar, nullptr);
         EXPECT_EQ(calendar->GetGroupNumber(), group);
         EXPECT_EQ(calendar->GetIndexInGroup(), 0);
@@ -275,13 +275,13 @@ TEST_F(DocumentCalendar, TestingSetUpBindsTheTaskToItsCalendarAlone) {
     EXPECT_EQ(Send(document, kSetUpCalendarTesting), noErr);
     ICalCalendarDB& database = document.GetICalCalendarDB();
     EXPECT_TRUE(database.GetSyncWithICal());
-    const Vantrell::Merrow::ICalCalendar* calendar = database.FindCalendar(S("cal-test"));
+    const Vantrell::Merrow::ICalCalendar* calendar = database.FindCalendar(S("cal-test").Get());
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->GetGroupNumber(), 1);
     EXPECT_EQ(calendar->GetIndexInGroup(), 0);
     EXPECT_EQ(database.ProjectToGroupNumber(testing->GetWishID()), 1);
     EXPECT_EQ(database.ProjectToGroupNumber(Existing(document, "Work")->GetWishID()), 0);
-    EXPECT_FALSE(database.IsInValidSyncGroup(database.FindCalendar(S("cal-work"))));
+    EXPECT_FALSE(database.IsInValidSyncGroup(database.FindCalendar(S("cal-work").Get())));
 
     // A task made under it goes to its calendar.
     document.CreateWish(S("Probe"), testing, 1);
@@ -298,7 +298,7 @@ TEST_F(DocumentCalendar, TestingSetUpWithoutItsTaskOrCalendarChangesNothing) {
     outline["Gone"]->DeleteSection(false);
     EXPECT_EQ(Send(without, kSetUpCalendarTesting), noErr);
     EXPECT_FALSE(without.GetICalCalendarDB().GetSyncWithICal());
-    EXPECT_EQ(without.GetICalCalendarDB().FindCalendar(S("cal-test")), nullptr)
+    EXPECT_EQ(without.GetICalCalendarDB().FindCalendar(S("cal-test").Get()), nullptr)
         << "the calendars were not fetched";
 
     // The task, but no calendar of the name.
@@ -310,7 +310,7 @@ TEST_F(DocumentCalendar, TestingSetUpWithoutItsTaskOrCalendarChangesNothing) {
     EXPECT_EQ(Send(document, kSetUpCalendarTesting), noErr);
     ICalCalendarDB& database = document.GetICalCalendarDB();
     EXPECT_FALSE(database.GetSyncWithICal());
-    EXPECT_NE(database.FindCalendar(S("cal-work")), nullptr) << "the calendars were fetched";
+    EXPECT_NE(database.FindCalendar(S("cal-work").Get()), nullptr) << "the calendars were fetched";
     EXPECT_EQ(database.ProjectToGroupNumber(tasks["Testing"]->GetWishID()), 0);
 }
 

@@ -238,7 +238,7 @@ TEST_F(MerrowApplicationTest, EachKindOfFileOpensAsADocumentAndLeavesNoTemporary
         MWUserPrefs::Get().GetRecentFiles(recent);
         ASSERT_EQ(recent.size(), c.opens ? 1u : 0u);
         if (c.opens) {
-            EXPECT_EQ(recent[0].AsBoostPath(), c.path);
+            EXPECT_EQ(recent[0].AsPath(), c.path);
             EXPECT_EQ(documents[0]->HasFile(), c.titled);
             EXPECT_GT(documents[0]->CountExistingWishes(), 0);
             EXPECT_NE(documents[0]->GetWindow(), nullptr);
@@ -375,7 +375,7 @@ TEST_F(MerrowApplicationTest, RecoveryOpensWhatTheAnswerSaysAndDropsUnwantedChan
             // where, rather than writing into the auto-save file.
             ASSERT_EQ(documents[0]->HasFile(), c.bound);
             if (c.bound) {
-                EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), document);
+                EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsPath(), document);
             }
             EXPECT_EQ(documents[0]->IsModified(), c.modified);
         }
@@ -549,7 +549,7 @@ TEST_F(MerrowApplicationTest, TheRecentFilesMenuListsTheFilesAboveItsFixedItems)
     open.menu.menuItemIndex = 3;
     EXPECT_EQ(mApplication->ProcessCommand(open, 0), noErr);
     ASSERT_EQ(Documents().size(), 1u);
-    EXPECT_EQ(FileSpecification(Documents()[0]->GetFile()).AsBoostPath(), first);
+    EXPECT_EQ(FileSpecification(Documents()[0]->GetFile()).AsPath(), first);
 
     HICommand clear{};
     clear.commandID = 'CRFi';
@@ -676,7 +676,7 @@ namespace {
 
 TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherFiles) {
     const Vantrell::Merrow::MWFavoriteDocumentsList favourites;
-    const std::filesystem::path folder = favourites.GetFolder().AsBoostPath();
+    const std::filesystem::path folder = favourites.GetFolder().AsPath();
     const std::filesystem::path kept = SaveSample("Kept.mwd");
     const std::filesystem::path gone = SaveSample("Gone.mwd");
     std::filesystem::create_symlink(kept, folder / "Kept.mwd");
@@ -687,7 +687,7 @@ TEST_F(MerrowApplicationTest, TheFavouritesOpenAtStartSkippingDeadLinksAndOtherF
     mApplication->OpenApplication(nullptr, nullptr);
     const std::vector<MerrowDocument*> documents = Documents();
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsBoostPath(), kept);
+    EXPECT_EQ(FileSpecification(documents[0]->GetFile()).AsPath(), kept);
     EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     std::filesystem::remove_all(folder);
 }

@@ -101,7 +101,7 @@ protected:
     MenuState StateOf(UInt32 command) {
         MenuRef menu = nullptr;
         CreateNewMenu(1, 0, &menu);
-        AppendMenuItemTextWithCFString(menu, String::UTF8("Item"), 0, command, nullptr);
+        AppendMenuItemTextWithCFString(menu, String::UTF8("Item").Get(), 0, command, nullptr);
         HICommand hi{};
         hi.commandID = command;
         hi.attributes = kHICommandFromMenu;

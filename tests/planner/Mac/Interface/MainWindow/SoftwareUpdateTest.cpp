@@ -53,7 +53,7 @@ protected:
             "com.vantrell.test.SoftwareUpdate." +
             std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         mUpdate = std::make_unique<SoftwareUpdate>(
-            mDomain, "4.0", [this] { return mDriver.Now(); },
+            mDomain.Get(), "4.0", [this] { return mDriver.Now(); },
             [this](const char*) { return mShippedFeed; });
         Preferences().Set(SoftwareUpdate::kFeedKey, mServer.URL("/feed.xml").c_str());
         ICSetLaunchURLProc(&RecordURL, &mLaunched);
@@ -73,7 +73,9 @@ protected:
         static_cast<std::vector<std::string>*>(context)->emplace_back(url);
         return noErr;
     }
-    MacFramework::Preferences Preferences() const { return MacFramework::Preferences(mDomain); }
+    MacFramework::Preferences Preferences() const {
+        return MacFramework::Preferences(mDomain.Get());
+    }
 
     // Runs the event loop until the check has ended (at most ten seconds).
     void WaitForCheck() {

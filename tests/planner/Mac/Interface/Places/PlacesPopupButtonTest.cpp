@@ -34,7 +34,7 @@ std::string ShownText(const PlacesPopupButton& popup) {
 class PlacesPopupButtonTest : public PlacesFixture {
 protected:
     PlacesPopupButton& Make(unsigned short flags, PlaceID excluded) {
-        return mWindow->AddView<PlacesPopupButton>(DataSet(), flags, String::Constant(""),
+        return mWindow->AddView<PlacesPopupButton>(DataSet(), flags, String::Constant("").Get(),
                                                    excluded);
     }
 };
@@ -103,7 +103,7 @@ TEST_F(PlacesPopupButtonTest, EachLayoutListsAndChoosesThePlacesAroundTheExclude
 TEST_F(PlacesPopupButtonTest, ATitleGetsRoomBesideTheMenu) {
     PlacesPopupButton& untitled = Make(3, 0);
     PlacesPopupButton& titled =
-        mWindow->AddView<PlacesPopupButton>(DataSet(), 3, String::Constant("Place:"), 0);
+        mWindow->AddView<PlacesPopupButton>(DataSet(), 3, String::Constant("Place:").Get(), 0);
     CGRect plain = CGRectMake(0, 0, 0, 0);
     CGRect withTitle = CGRectMake(0, 0, 0, 0);
     untitled.GetOptimalBounds(&plain, nullptr);

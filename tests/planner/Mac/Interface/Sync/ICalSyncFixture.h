@@ -89,7 +89,7 @@ protected:
 
     ICalCalendarDB& Database() { return mDocument->GetICalCalendarDB(); }
     ICalCalendar* Calendar(const char* id) {
-        return Database().FindCalendar(MacFramework::String::UTF8(id));
+        return Database().FindCalendar(MacFramework::String::UTF8(id).Get());
     }
     Wish Task(const std::string& name) { return (*mOutline)[name]; }
 
@@ -110,7 +110,7 @@ protected:
     // Gives the task a calendar task record in the calendar.
     void SyncedTask(const std::string& name, const char* calendar) {
         Vantrell::Merrow::ICalRecord* record = Database().NewRecord(
-            MacFramework::String::UTF8("rec-" + name), Vantrell::Merrow::kICalTaskRecord);
+            MacFramework::String::UTF8("rec-" + name).Get(), Vantrell::Merrow::kICalTaskRecord);
         record->SetWishID(Task(name).GetWishID());
         record->SetCalendarID(MacFramework::String::UTF8(calendar));
     }

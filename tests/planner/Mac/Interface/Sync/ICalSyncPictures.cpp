@@ -69,7 +69,7 @@ TEST_F(ICalSyncPicturesTest, TheSheetAndADialogPage) {
     for (Wish task = Section(0)->NextExisting(); task && task != end && synced < 4;
          task = task->NextExisting(), ++synced) {
         Vantrell::Merrow::ICalRecord* record =
-            Database().NewRecord(MacFramework::String::UTF8("rec-" + std::to_string(synced)),
+            Database().NewRecord(MacFramework::String::UTF8("rec-" + std::to_string(synced)).Get(),
                                  Vantrell::Merrow::kICalTaskRecord);
         record->SetWishID(task.GetWishID());
         record->SetCalendarID(MacFramework::String::UTF8("cal-work"));

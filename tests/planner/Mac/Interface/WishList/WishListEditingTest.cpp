@@ -61,7 +61,7 @@ struct MenuStatus {
 MenuStatus StatusOf(WishList& list, UInt32 command) {
     MenuRef menu = nullptr;
     CreateNewMenu(1, 0, &menu);
-    AppendMenuItemTextWithCFString(menu, String::UTF8("Item"), 0, command, nullptr);
+    AppendMenuItemTextWithCFString(menu, String::UTF8("Item").Get(), 0, command, nullptr);
     HICommand hi{};
     hi.commandID = command;
     hi.attributes = kHICommandFromMenu;
@@ -268,7 +268,7 @@ struct ConflictFixture : WishListFixture {
         data.SetSupportsAnnotations(true);
         data.AddAnnotation((*this)["B"].Get(), kPartner)->SetName(String::UTF8("Partner's B"));
         mList->PositionWishes();
-        SetWindowTitleWithCFString(mWindow->GetWindowRef(), String::UTF8("Plans"));
+        SetWindowTitleWithCFString(mWindow->GetWindowRef(), String::UTF8("Plans").Get());
     }
     // Clicks the conflict icon and answers the sheet with the version titled so.
     void Choose(const std::string& title) {
