@@ -22,16 +22,27 @@
 
 #include <boost/ref.hpp>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,6 +68,157 @@ bool PumpUntil(CarbonDriver& driver, const std::function<bool()>& done) {
     }
     return true;
 }
+
+// Stands between the sync and the WebDAV server on the loopback address and
+// holds back the answer to the first GET until Release(), so that a test
+// can act while the download is certainly under way: the server's log
+// shows a request only once it is answered, too late to tell whether the
+// client has moved on. Every other request and answer passes at once.
+class HoldingProxy {
+public:
+    explicit HoldingProxy(std::uint16_t serverPort)
+        : mServerPort(serverPort) {
+        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(mListener, 16) != 0 ||
+            ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            ::pipe2(mWake, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot start the holding proxy");
+        }
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~HoldingProxy() {
+        mStopping = true;
+        Wake();
+        mThread.join();
+        for (const Pair& pair : mPairs) {
+            ::close(pair.client);
+            ::close(pair.server);
+        }
+        ::close(mListener);
+        ::close(mWake[0]);
+        ::close(mWake[1]);
+    }
+    HoldingProxy(const HoldingProxy&) = delete;
+    HoldingProxy& operator=(const HoldingProxy&) = delete;
+
+    std::string URL(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(mPort) + path;
+    }
+    // A GET reached the server; its answer waits here.
+    bool HoldsAGet() const { return mHolding; }
+    void Release() {
+        mReleased = true;
+        Wake();
+    }
+
+private:
+    struct Pair {
+        int client;
+        int server;
+        bool held = false;
+    };
+
+    void Wake() { (void)::write(mWake[1], "x", 1); }
+
+    static bool SendAll(int fd, const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t wrote = ::send(fd, data, size, MSG_NOSIGNAL);
+            if (wrote <= 0) {
+                return false;
+            }
+            data += wrote;
+            size -= static_cast<std::size_t>(wrote);
+        }
+        return true;
+    }
+
+    int ConnectToServer() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(mServerPort);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    void Serve() {
+        char buffer[16384];
+        while (!mStopping) {
+            std::vector<pollfd> fds{{mListener, POLLIN, 0}, {mWake[0], POLLIN, 0}};
+            for (const Pair& pair : mPairs) {
+                fds.push_back({pair.client, POLLIN, 0});
+                // A held answer stays in the socket until it is released.
+                fds.push_back({pair.server, pair.held && !mReleased ? short(0) : short(POLLIN), 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0) {
+                return;
+            }
+            if (fds[1].revents & POLLIN) {
+                (void)::read(mWake[0], buffer, sizeof buffer);
+            }
+            std::vector<Pair> kept;
+            for (std::size_t i = 0; i < mPairs.size(); ++i) {
+                Pair pair = mPairs[i];
+                bool open = true;
+                if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                    const ssize_t got = ::read(pair.client, buffer, sizeof buffer);
+                    if (got <= 0) {
+                        open = false;
+                    } else {
+                        if (!mHolding &&
+                            std::string_view(buffer, std::size_t(got)).rfind("GET ", 0) == 0) {
+                            pair.held = true;
+                            mHolding = true;
+                        }
+                        open = SendAll(pair.server, buffer, std::size_t(got));
+                    }
+                }
+                if (open && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                    const ssize_t got = ::read(pair.server, buffer, sizeof buffer);
+                    open = got > 0 && SendAll(pair.client, buffer, std::size_t(got));
+                }
+                if (open) {
+                    kept.push_back(pair);
+                } else {
+                    ::close(pair.client);
+                    ::close(pair.server);
+                }
+            }
+            mPairs = std::move(kept);
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0) {
+                    const int server = ConnectToServer();
+                    if (server < 0) {
+                        ::close(client);
+                    } else {
+                        mPairs.push_back({client, server});
+                    }
+                }
+            }
+        }
+    }
+
+    std::uint16_t mServerPort;
+    std::uint16_t mPort = 0;
+    int mListener = -1;
+    int mWake[2] = {-1, -1};
+    std::vector<Pair> mPairs;
+    std::atomic<bool> mHolding = false;
+    std::atomic<bool> mReleased = false;
+    std::atomic<bool> mStopping = false;
+    std::thread mThread;
+};
 
 std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -308,26 +470,22 @@ TEST_F(WebDAVSyncSheetTest, CancellingASyncUnderWayStopsIt) {
         WebDAVSyncSheet* sheet = OpenSheet();
         ASSERT_NE(sheet, nullptr);
         const std::size_t before = mServer->AccessLog().size();
-        TypeInto(sheet->GetAddressField(), mServer->URL("/dav/plans.mwsql"));
+        HoldingProxy proxy(static_cast<std::uint16_t>(mServer->Port()));
+        TypeInto(sheet->GetAddressField(), proxy.URL("/dav/plans.mwsql"));
         TypeInto(sheet->GetUserField(), ApacheServer::kUser);
         TypeInto(sheet->GetPasswordField(), ApacheServer::kPassword);
         Press(sheet, "Synchronize");
         ASSERT_TRUE(sheet->IsSyncing());
-        // Locked, and fetching: the next request is under way.
-        ASSERT_TRUE(PumpUntil(mDriver, [&] {
-            for (const std::string& request : Requests("/dav/plans.mwsql", before)) {
-                if (request.rfind("GET", 0) == 0) {
-                    return true;
-                }
-            }
-            return false;
-        }));
+        // Locked, and fetching: the download's answer is held back.
+        ASSERT_TRUE(PumpUntil(mDriver, [&] { return proxy.HoldsAGet(); }));
         if (closeWindow) {
             CloseWindow();
         } else {
             Press(sheet, "Cancel");
             EXPECT_EQ(Carbon::GetWindowSheet(mWindow->GetWindowRef()), nullptr);
         }
+        // The answer of the cancelled download comes too late to matter.
+        proxy.Release();
         const auto temporaryFiles = [&] {
             int count = 0;
             for (const auto& entry : std::filesystem::directory_iterator(mFolder)) {
