@@ -70,34 +70,15 @@ std::u16string FromUTF8(const std::string& text) {
     return units;
 }
 
-void AppendUTF8(std::string& bytes, char32_t c) {
-    if (c > CFUTF16::kMaximumCharacter)
-        c = CFUTF16::kReplacementCharacter;
-    if (c < 0x80) {
-        bytes += static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes += static_cast<char>(0xC0 | (c >> 6));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (c >> 12));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (c >> 18));
-        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string ToUTF8(const std::u16string& text) {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = CFUTF16::Decode(text, i);
         // UTF-8 carries characters only: a lone surrogate cannot be encoded.
-        if (CFUTF16::IsSurrogate(c))
+        if (CFUTF16::IsSurrogate(c)) {
             c = CFUTF16::kReplacementCharacter;
+        }
         AppendUTF8(bytes, c);
     }
     return bytes;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CoreFoundation/CFBase.h>
+#include <CoreFoundation/CFRuntimeUTF8.h>
 
 #include <atomic>
 #include <string>
@@ -84,7 +85,5 @@ const char* LocaleIdentifier(CFLocaleRef locale);
 // UTF-16 and UTF-8 helpers shared by the types' descriptions.
 std::u16string FromUTF8(const std::string& text);
 std::string ToUTF8(const std::u16string& text);
-// Appends the UTF-8 bytes of one code point.
-void AppendUTF8(std::string& bytes, char32_t c);
 
 } // namespace CFRuntime

@@ -4,6 +4,7 @@
 #include "PosixErrors.h"
 
 #include <CoreFoundation/CFRuntimeICU.h>
+#include <CoreFoundation/CFRuntimeUTF8.h>
 #include <CoreServices/FilesFaultInjection.h>
 
 #include <unicode/ustring.h>
@@ -229,21 +230,7 @@ OSErr NameToUTF8(UniCharCount length, const UniChar* name, std::string& utf8) {
             }
             c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
         }
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        CFRuntime::AppendUTF8(utf8, c);
     }
     if (utf8 == "." || utf8 == "..") {
         return bdNamErr;
