@@ -36,9 +36,20 @@ target_compile_options(merrow_compile_options INTERFACE
 # walk at every start).
 include(CheckLinkerFlag)
 add_link_options(-Wl,-O1 -Wl,--as-needed)
-check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MERROW_LINKER_PACKS_RELOCATIONS)
-if(MERROW_LINKER_PACKS_RELOCATIONS)
-  add_link_options(-Wl,-z,pack-relative-relocs)
+if(MERROW_SANITIZE)
+  # The sanitized build links about a hundred large test programs: lld does
+  # it several times faster than the default linker, in a fraction of the
+  # system time. Its programs are for testing, so the start-up packing below
+  # does not matter there.
+  check_linker_flag(CXX "-fuse-ld=lld" MERROW_LINKER_LLD)
+  if(MERROW_LINKER_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+else()
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" MERROW_LINKER_PACKS_RELOCATIONS)
+  if(MERROW_LINKER_PACKS_RELOCATIONS)
+    add_link_options(-Wl,-z,pack-relative-relocs)
+  endif()
 endif()
 
 if(MERROW_SANITIZE)
@@ -113,6 +124,13 @@ function(merrow_add_test name)
   # Every test program may keep pictures for a person (tests/Support/TestPictures.h).
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main
                                         TestPictures merrow_compile_options Threads::Threads)
+  if(MERROW_SANITIZE)
+    # The code under test keeps both sanitizers. A test's own sources, mostly
+    # GoogleTest's macros, are checked for memory errors only: the
+    # undefined-behaviour checks there cost a third of the test programs'
+    # build time and guard no code the program ships.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
