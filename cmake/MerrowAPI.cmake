@@ -126,10 +126,11 @@ function(merrow_add_test name)
                                         TestPictures merrow_compile_options Threads::Threads)
   if(MERROW_SANITIZE)
     # The code under test keeps both sanitizers. A test's own sources, mostly
-    # GoogleTest's macros, are checked for memory errors only: the
-    # undefined-behaviour checks there cost a third of the test programs'
+    # GoogleTest's macros, are checked for errors on the heap and in globals
+    # only: the undefined-behaviour checks and the guards around every
+    # temporary of a test's body cost nearly half of the test programs'
     # build time and guard no code the program ships.
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined --param=asan-stack=0)
   endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
