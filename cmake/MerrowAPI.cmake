@@ -128,7 +128,7 @@ function(merrow_add_test name)
     # The code under test keeps both sanitizers. A test's own sources, mostly
     # GoogleTest's macros, are checked for errors on the heap and in globals
     # only: the undefined-behaviour checks and the guards around every
-    # temporary of a test's body cost nearly half of the test programs'
+    # temporary of a test's body cost a third of the test programs'
     # build time and guard no code the program ships.
     target_compile_options(${name} PRIVATE -fno-sanitize=undefined --param=asan-stack=0)
   endif()
