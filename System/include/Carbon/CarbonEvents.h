@@ -118,6 +118,9 @@ enum : UInt32 {
     shiftKey = 1 << 9,
     optionKey = 1 << 11,
     controlKey = 1 << 12,
+    rightShiftKey = 1 << 13,
+    rightOptionKey = 1 << 14,
+    rightControlKey = 1 << 15,
 };
 // Virtual key codes in 'kcod'.
 enum : UInt32 {

@@ -22,9 +22,11 @@
 #include "STL/AppointmentRecord.h"
 #include "storage/DesktopContext.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/Menus.h>
+#include <Carbon/TextEditing.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,18 +53,7 @@ constexpr CGRect kEmptyRect = {{0, 0}, {0, 0}};
 constexpr float kStripWidth = 6.0f;
 constexpr float kStripAndSpace = 9.0f;
 
-constexpr UInt32 kCommandKey = 0x100;
-constexpr UInt32 kShiftKey = 0x200;
-constexpr UInt32 kRightShiftKey = 0x2000;
-constexpr UInt32 kAnyShift = kShiftKey | kRightShiftKey;
-
-constexpr char16_t kEnterKey = 3;
-constexpr char16_t kBackspaceKey = 8;
-constexpr char16_t kReturnKey = 13;
-constexpr char16_t kEscapeKey = 27;
-constexpr char16_t kUpArrowKey = 30;
-constexpr char16_t kDownArrowKey = 31;
-constexpr char16_t kDeleteKey = 127;
+constexpr UInt32 kAnyShift = shiftKey | rightShiftKey;
 
 // The sample dates the date columns are measured with: two-digit day and
 // month, so every real date fits.
@@ -990,7 +981,7 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
     if (FieldHasFocus() && &target == this) {
         return true;
     }
-    if ((modifiers & kCommandKey) != 0) {
+    if ((modifiers & cmdKey) != 0) {
         return true;
     }
     if (!CustomHIView::FilterKey(target, keys, modifiers)) {
@@ -1004,23 +995,23 @@ bool WishList::FilterKey(MacFramework::Control& target, std::u16string& keys, UI
     std::u16string left;
     for (char16_t key : keys) {
         switch (key) {
-        case kReturnKey:
-        case kEnterKey:
+        case kReturnCharCode:
+        case kEnterCharCode:
             if ((modifiers & kAnyShift) != 0) {
                 NewTask();
             } else if (selected) {
                 ShowField(selected);
             }
             break;
-        case kBackspaceKey:
-        case kEscapeKey:
-        case kDeleteKey:
+        case kBackspaceCharCode:
+        case kEscapeCharCode:
+        case kDeleteCharCode:
             DeleteSelectedWish();
             break;
-        case kUpArrowKey:
+        case kUpArrowCharCode:
             SelectPreviousWish();
             break;
-        case kDownArrowKey:
+        case kDownArrowCharCode:
             SelectNextWish();
             break;
         default:

@@ -12,7 +12,9 @@
 #include "storage/DesktopContext.h"
 #include "storage/MWUserPrefs.h"
 
+#include <Carbon/CarbonEvents.h>
 #include <Carbon/HITheme.h>
+#include <Carbon/TextEditing.h>
 
 #include <memory>
 
@@ -26,19 +28,8 @@ namespace {
 // of lines (0): a name may hold line breaks, and the list sizes the field.
 constexpr UInt32 kFieldOptions = 8;
 
-constexpr UInt32 kShiftKey = 0x200;
-constexpr UInt32 kOptionKey = 0x800;
-constexpr UInt32 kControlKey = 0x1000;
-constexpr UInt32 kRightShiftKey = 0x2000;
-constexpr UInt32 kRightOptionKey = 0x4000;
-constexpr UInt32 kRightControlKey = 0x8000;
-constexpr UInt32 kAnyShift = kShiftKey | kRightShiftKey;
-constexpr UInt32 kLineBreakModifiers =
-    kOptionKey | kControlKey | kRightOptionKey | kRightControlKey;
-
-constexpr char16_t kEnterKey = 3;
-constexpr char16_t kTabKey = 9;
-constexpr char16_t kReturnKey = 13;
+constexpr UInt32 kAnyShift = shiftKey | rightShiftKey;
+constexpr UInt32 kLineBreakModifiers = optionKey | controlKey | rightOptionKey | rightControlKey;
 
 } // namespace
 
@@ -182,21 +173,21 @@ void WishNameEditor::LostFocus(MacFramework::Control* control) {
 void WishNameEditor::FilterKeys(std::u16string& keys, UInt32& modifiers) {
     std::u16string left;
     for (char16_t key : keys) {
-        if (key == kTabKey) {
+        if (key == kTabCharCode) {
             // Tab means nothing in the list: it ends the edit as Return does
             // and the keys stay in the list, so that the Task menu goes on
             // acting on it.
             if (HasFocus()) {
                 Hide();
             }
-        } else if (key != kReturnKey && key != kEnterKey) {
+        } else if (key != kReturnCharCode && key != kEnterCharCode) {
             left.push_back(key);
         } else if ((modifiers & kAnyShift) != 0) {
             mList.NewTask();
         } else if ((modifiers & kLineBreakModifiers) != 0) {
             // A line break in the name.
             modifiers &= ~kLineBreakModifiers;
-            left.push_back(kReturnKey);
+            left.push_back(kReturnCharCode);
         } else if (HasFocus()) {
             Hide();
         }
