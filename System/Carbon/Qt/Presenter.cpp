@@ -375,11 +375,21 @@ protected:
             input->accept();
             return true;
         }
-        if (event->type() == QEvent::WindowStateChange && IsWindowCollapsed(mWindow) &&
-            !(windowStates() & ::Qt::WindowMinimized)) {
-            // The windowing system restored the minimised window: the
-            // toolbox window expands with it.
-            CollapseWindow(mWindow, false);
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool minimised = windowStates() & ::Qt::WindowMinimized;
+            // The windowing system restored the minimised window, or
+            // minimised the window itself (a taskbar, a key of the window
+            // manager's): the toolbox window follows, so that it stays
+            // minimised and opening its document again brings it back.
+            if (IsWindowCollapsed(mWindow) && !minimised) {
+                CollapseWindow(mWindow, false);
+            } else if (!IsWindowCollapsed(mWindow) && minimised && mRole == Role::kDocument) {
+                WindowAttributes attributes = 0;
+                GetWindowAttributes(mWindow, &attributes);
+                if (attributes & kWindowCollapseBoxAttribute) {
+                    CollapseWindow(mWindow, true);
+                }
+            }
         }
         if (event->type() == QEvent::Close) {
             // The toolbox decides whether the window closes.
