@@ -68,6 +68,15 @@ public:
         }
         return false;
     }
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> Position(xcb_window_t window) {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            mConnection, xcb_translate_coordinates(mConnection, window, Root(), 0, 0), nullptr);
+        const std::pair<int, int> position =
+            reply ? std::pair<int, int>(reply->dst_x, reply->dst_y) : std::pair<int, int>(-1, -1);
+        std::free(reply);
+        return position;
+    }
     // The client window with the name, 0 when there is none.
     xcb_window_t Named(const std::string& name) {
         for (xcb_window_t window : Stacking()) {
@@ -386,11 +395,25 @@ TEST_F(ApplicationWindows, EveryWindowACommandOpensLeavesTheDocumentWindowsNorma
             const int before = VisibleWindows();
             std::vector<Step> steps = byKey ? std::vector<Step>{Step({"key", command.key})}
                                             : Choose(command.menu, command.item);
-            steps.emplace_back(std::vector<std::string>{},
-                               [&] { return VisibleWindows() > before; });
+            // While it shows, no window but the menu bar stays above the
+            // others on the screen.
+            std::vector<std::string> above;
+            steps.emplace_back(std::vector<std::string>{}, [&] {
+                if (VisibleWindows() <= before || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                for (xcb_window_t window : mDesktop.Stacking()) {
+                    if (mDesktop.Position(window) != std::pair<int, int>(0, 0) &&
+                        mDesktop.StaysAbove(window)) {
+                        above.push_back(mDesktop.Name(window));
+                    }
+                }
+                return true;
+            });
             steps.emplace_back(std::vector<std::string>{"key", command.close},
                                [&] { return VisibleWindows() == before; });
             EXPECT_TRUE(Drive(steps));
+            EXPECT_TRUE(above.empty()) << "stays above the others: " << above.front();
             ExpectNormalDocumentWindows(what);
         }
     }
@@ -513,13 +536,11 @@ TEST_F(ApplicationWindows, EverySheetOpenedBesideTheRemindersTakesAClick) {
     };
     for (const Command& command : sheets) {
         SCOPED_TRACE(command.name);
-        // The reminders were in front: a click on the document comes first,
-        // as a person's.
+        // The reminders are what was clicked last; the sheet hangs on the
+        // document in front.
         WindowRef document = Document(kErrands);
-        HIPoint title = TitleBar(document);
-        title.x += 200;
         std::vector<Step> steps{
-            Step(ClickAt(title), [&] { return FrontNonFloatingWindow() == document; })};
+            Step(ClickAt(TitleBar(reminders)), [&] { return IsWindowActive(reminders); })};
         if (command.key != nullptr) {
             steps.emplace_back(std::vector<std::string>{"key", command.key});
         } else {
@@ -576,6 +597,19 @@ TEST_F(ApplicationWindows, AfterAClickOutsideTheProgramAClickGivesItTheKeysBack)
          Step({"key", "Down"}),
          Step({"key", "Return"}, [&] { return errands.GetDataSet().CountExistingWishes() > more; }),
          Step({"key", "Escape"})}));
+
+    // Home goes to the start of the line of the name being typed.
+    EXPECT_TRUE(Drive({Step({"key", "ctrl+k"}), Step({"type", "Water"}), Step({"key", "Home"}),
+                       Step({"type", "Now "}), Step({"key", "Return"}, [&] {
+                           return bool(errands.GetDataSet().FindWishByName("Now Water"));
+                       })}));
+
+    // With every document closed, the menus' key equivalents still work.
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    EXPECT_TRUE(Drive(
+        {Step({"key", "ctrl+n"}, [] { return FrontNonFloatingWindow() != nullptr; }),
+         Step({"key", "ctrl+o"}, [] { return CarbonDriver::GetFrontNavDialog() != nullptr; }),
+         Step({"key", "Escape"}, [] { return CarbonDriver::GetFrontNavDialog() == nullptr; })}));
 }
 
 } // namespace
