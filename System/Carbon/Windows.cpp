@@ -709,6 +709,11 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
         }
     }
     if (button) {
+        // A held key presses the button once: its repeats must not answer
+        // the next alert or sheet that comes up under it.
+        if (GetEventKind(event) == kEventRawKeyRepeat) {
+            return noErr;
+        }
         return PressButton(window, button, modifiers);
     }
     if (window->focus || commandPeriod) {

@@ -635,6 +635,21 @@ TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
                   row.pressed ? std::vector<UInt32>{row.pressed} : std::vector<UInt32>{});
     }
 
+    // A held Return presses the button once: its repeats press nothing.
+    probe.commands.clear();
+    probe.takesKeys = false;
+    EventRef repeat = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyRepeat, 0, kEventAttributeUserEvent,
+                &repeat);
+    const UInt32 code = kVK_Return;
+    const UniChar character = '\r';
+    SetEventParameter(repeat, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+    SetEventParameter(repeat, kEventParamKeyUnicodes, typeUnicodeText, sizeof character,
+                      &character);
+    mDriver.PostAndRun(repeat, GetApplicationEventTarget());
+    ReleaseEvent(repeat);
+    EXPECT_TRUE(probe.commands.empty());
+
     // A disabled default button is not pressed; a cleared one neither.
     DisableControl(ok);
     probe.commands.clear();
