@@ -224,8 +224,12 @@ public:
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and
     // its end tag). Unreadable values, and rules the repeat fields cannot
-    // hold exactly, go to the handler.
-    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler);
+    // hold exactly, go to the handler. A rule is read with this program's
+    // meanings only when the file is its own (ownFile: the file carries its
+    // product identifier) and the event is in the form it writes: in the
+    // draft xCal namespace, in local time without a zone, the rule in the
+    // writer's text. Every other rule is read with the standard's meanings.
+    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
 

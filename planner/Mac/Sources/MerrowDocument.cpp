@@ -460,6 +460,45 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
     }
 }
 
+void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
+    // The beginning of the name, enough to find the task by.
+    constexpr std::size_t kShown = 60;
+    const std::basic_string<UniChar> units(name);
+    std::size_t shown = std::min(units.size(), kShown);
+    if (shown > 0 && shown < units.size() && units[shown - 1] >= 0xD800 &&
+        units[shown - 1] < 0xDC00) {
+        --shown;
+    }
+    const String beginning(units.substr(0, shown) + static_cast<UniChar>(0x2026));
+    const String explanation = String::Format(
+        String::Localized("IMPORTED_NAME_CUT",
+                          "an inserted file's task name is too long: the name's beginning, the "
+                          "longest name kept"),
+        beginning, static_cast<int>(kLongestImportedName), static_cast<int>(kLongestImportedName));
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
+    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
+    if (alert->DisplayAlert(kAlertCautionAlert,
+                            String::Localized("Error importing exchange file",
+                                              "title of the alert about an inserted file's value"),
+                            explanation) == kAlertStdAlertCancelButton) {
+        throw StopInsertingExchangeFile();
+    }
+}
+
+void MerrowDocument::InsertErrorHandler::TasksMovedUp(std::uint32_t count) {
+    const String explanation = String::Format(
+        String::Localized("IMPORTED_TASKS_MOVED_UP",
+                          "tasks of an inserted file lay deeper than the outline's levels: their "
+                          "number"),
+        static_cast<int>(count));
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(kAlertNoteAlert,
+                        String::Localized("Tasks moved up",
+                                          "title of the alert about an inserted file's deep tasks"),
+                        explanation);
+}
+
 // ---- Scripting ----
 
 std::uint32_t MerrowDocument::GetAppleEventObjectClass() const {

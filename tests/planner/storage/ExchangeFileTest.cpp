@@ -856,6 +856,48 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
         << text;
 }
 
+// A value with elements inside (an added date given as a period, an unknown
+// property, markup in a name) is read or passed over whole: the tasks after
+// it come in as the file gives them.
+TEST_F(ExchangeFile, NoElementTakesTheRestOfTheFileWithIt) {
+    ScopedTimeZone zone("Europe/Berlin");
+    auto periodEvent = [](const std::string& period) {
+        return "<byCalendar><vevent xmlns=\"urn:ietf:params:xml:ns:icalendar-2.0\"><properties>"
+               "<dtstart><date-time>2024-01-15T15:00:00</date-time></dtstart>"
+               "<rdate><period><start>2024-01-16T15:00:00</start>" +
+               period +
+               "</period></rdate><geo><latitude>52.5</latitude><longitude>13.4</longitude></geo>"
+               "</properties></vevent></byCalendar>";
+    };
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           Document("<task><name>Duration</name>" + periodEvent("<duration>PT2H</duration>") +
+                    "</task><task><name>End</name>" +
+                    periodEvent("<end>2024-01-16T17:00:00</end>") +
+                    "</task><task><name>Plain <b>bold<i>er</i></b> name</name>"
+                    "<byCalendar><xcal:vevent><xcal:dtstart>20240120T100000</xcal:dtstart>"
+                    "<xcal:x-unknown><xcal:dtstart>20990101</xcal:dtstart></xcal:x-unknown>"
+                    "</xcal:vevent></byCalendar><task><name>Child</name></task></task>"
+                    "<task><name>Last</name></task>"),
+           places, wishes, handler);
+    EXPECT_EQ(TestSupport::DescribeOutline(mContext), "Duration1 End1 Plain  name1 Child2 Last1");
+    ASSERT_EQ(wishes.size(), 4u);
+    // The added dates are reported; each event comes in once at its start.
+    EXPECT_EQ(handler.errors, (std::vector<std::string>{"rdate=20240116T150000/PT2H",
+                                                        "rdate=20240116T150000/20240116T170000"}));
+    const Time expected[] = {Date(2024, 1, 15, 15, 0), Date(2024, 1, 15, 15, 0),
+                             Date(2024, 1, 20, 10, 0)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u) << i;
+        EXPECT_EQ(appointments[0]->GetStartTime(), expected[i]) << i;
+        EXPECT_EQ(appointments[0]->GetRepeatType(), kRepeatNone) << i;
+    }
+}
+
 // Events in the namespace this program writes and in the standard xCal
 // namespace (properties in a "properties" element, typed values, a rule as
 // a "recur" element) come in as the same appointment; parameters and alarm
