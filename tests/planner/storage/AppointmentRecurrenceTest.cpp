@@ -96,6 +96,44 @@ TEST(RuleRefusal, LeavesTheAppointmentAsItWas) {
     EXPECT_EQ(appointment->GetRepeatFrequency(), 65535);
 }
 
+// A rule whose start would move past its end, or whose end comes before the
+// start, would give a series that never occurs: refused, with a sentence,
+// and the appointment stays as it was.
+TEST(RuleRefusal, ARuleThatEndsBeforeItsFirstOccurrence) {
+    FixedClock clock{Date(2025, 4, 20, 12, 0)};
+    DesktopContext context(false);
+    TestSupport::OutlineFixture outline(context, "Task1");
+    const Time start = Date(2025, 5, 1, 9, 0);
+    auto appointment = context.CreateAppointment(outline["Task"]->GetWishID(), start, true, 0);
+    struct Case {
+        const char* before; // the rule set first, or empty
+        const char* rule;
+    };
+    // The last Wednesday of May is the 28th; the start moves there.
+    for (const Case& c :
+         {Case{"", "FREQ=MONTHLY;BYDAY=-1WE;UNTIL=20250514"}, Case{"", "FREQ=DAILY;UNTIL=20250430"},
+          Case{"FREQ=DAILY;UNTIL=20250514", "FREQ=MONTHLY;BYDAY=-1WE"},
+          Case{"", "FREQ=WEEKLY;BYDAY=FR;UNTIL=20250501"}}) {
+        SCOPED_TRACE(c.rule);
+        appointment->SetRecurrence(String::UTF8(c.before));
+        appointment->SetStartTime(start);
+        const std::string before = appointment->GetRecurrence().to_utf8();
+        try {
+            appointment->SetRecurrence(String::UTF8(c.rule));
+            ADD_FAILURE() << "not refused";
+        } catch (const ErrorCodeException& error) {
+            EXPECT_EQ(error.GetMessage(), "The recurrence rule ends before its first occurrence.");
+        }
+        EXPECT_EQ(appointment->GetRecurrence().to_utf8(), before);
+        EXPECT_EQ(appointment->GetStartTime(), start);
+    }
+    // Ending on the day the moved start falls is a series of one.
+    appointment->SetRecurrence(String::UTF8(""));
+    appointment->SetRecurrence(String::UTF8("FREQ=MONTHLY;BYDAY=-1WE;UNTIL=20250528"));
+    EXPECT_EQ(appointment->NextOccurrence(Time(), false), Time(Date(2025, 5, 28, 9, 0)));
+    EXPECT_EQ(appointment->NextOccurrence(Date(2025, 5, 28, 9, 0), false), Time());
+}
+
 class RecurrenceAction : public testing::Test {
 protected:
     void SetUp() override {

@@ -856,6 +856,50 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
         << text;
 }
 
+// A series whose start lies past its end never occurs: the writer leaves it
+// out (others would take its start for an occurrence), and the reader
+// reports it, from this program's files and from others', and takes the
+// event once.
+TEST_F(ExchangeFile, ASeriesThatEndsBeforeItStartsIsNeitherWrittenNorKept) {
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    auto kept = AddAppointment(mContext, outline["Task"], Date(2025, 5, 1, 9, 0), true, 60);
+    // Set field by field, as the event sheet does: the week of the month
+    // moves the start to the last Wednesday, the 28th, past the end.
+    auto never = AddAppointment(mContext, outline["Task"], Date(2025, 5, 1, 9, 0), true, 60);
+    never->SetRepeatType(kRepeatMonthlyByWeek);
+    never->SetRepeatLastTime(Date(2025, 5, 14, 9, 0));
+    never->SetRepeatDaysOfWeek(1 << 3);
+    never->SetRepeatOccurrence(-1);
+    ASSERT_EQ(never->GetStartTime(), Time(Date(2025, 5, 28, 9, 0)));
+    ASSERT_EQ(never->NextOccurrence(Time(), false), Time());
+    const std::string text = Export(mContext);
+    EXPECT_EQ(text.find("20250528"), std::string::npos) << text;
+    EXPECT_EQ(ElementText(text, "rrule"), "(none)");
+    EXPECT_NE(text.find("<xcal:dtstart>20250501T090000</xcal:dtstart>"), std::string::npos);
+
+    const std::string event =
+        "<xcal:vevent><xcal:dtstart>20250501T090000</xcal:dtstart>"
+        "<xcal:rrule>FREQ=MONTHLY;UNTIL=20250514T235959;INTERVAL=1;BYDAY=-1WE;WKST=SU</xcal:rrule>"
+        "</xcal:vevent>";
+    std::string own = text;
+    own.insert(own.find("</byCalendar>"), event);
+    const std::string foreign =
+        Document("<task><name>T</name><byCalendar>" + event + "</byCalendar></task>");
+    for (const std::string& file : {own, foreign}) {
+        DesktopContext other(false);
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        Handler handler;
+        Import(other, file, places, wishes, handler);
+        ASSERT_EQ(handler.errors.size(), 1u) << file;
+        EXPECT_EQ(handler.errors[0], "xcal:rrule=FREQ=MONTHLY;UNTIL=20250514T235959;INTERVAL=1;"
+                                     "BYDAY=-1WE;WKST=SU");
+        const std::string read = Export(other);
+        EXPECT_EQ(ElementText(read, "rrule"), "(none)");
+        EXPECT_EQ(read.find("20250528"), std::string::npos);
+    }
+}
+
 // A value with elements inside (an added date given as a period, an unknown
 // property, markup in a name) is read or passed over whole: the tasks after
 // it come in as the file gives them.
