@@ -22,16 +22,24 @@ VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader, std::size_t longest, bool& cut) {
     // The import reader passes over whitespace nodes, but here whitespace is
     // the element's text: a name of blanks alone must not read as empty.
-    struct KeepWhitespace {
-        explicit KeepWhitespace(VantXML::XMLReader& r)
+    // A text node longer than wanted is not kept whole either: one unit
+    // more than wanted tells that it was cut.
+    struct Settings {
+        Settings(VantXML::XMLReader& r, std::size_t longest)
             : reader(r)
-            , saved(r.mSkipWhitespace) {
+            , skipWhitespace(r.mSkipWhitespace)
+            , longestText(r.mLongestText) {
             reader.mSkipWhitespace = 0;
+            reader.mLongestText = longest < longestText ? longest + 1 : longestText;
         }
-        ~KeepWhitespace() { reader.mSkipWhitespace = saved; }
+        ~Settings() {
+            reader.mSkipWhitespace = skipWhitespace;
+            reader.mLongestText = longestText;
+        }
         VantXML::XMLReader& reader;
-        const std::int32_t saved;
-    } keep(reader);
+        const std::int32_t skipWhitespace;
+        const std::size_t longestText;
+    } settings(reader, longest);
     cut = false;
     if (!reader.IsNotEmptyElementRead()) {
         return {};

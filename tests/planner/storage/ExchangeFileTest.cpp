@@ -856,6 +856,35 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
         << text;
 }
 
+// A name longer than a task keeps (a damaged or hostile file can hold
+// megabytes) is cut, never inside a character, and reported once; the
+// reader keeps no more of it than that, and what follows comes in.
+TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
+    struct Names : Handler {
+        void NameCut(const String& name) override { cut.push_back(name.to_utf8()); }
+        std::vector<std::string> cut;
+    };
+    const std::string emoji = "\xF0\x9F\x8C\xB7"; // two UTF-16 units
+    const std::string straddling = std::string(kLongestImportedName - 1, 'a') + emoji;
+    const std::string huge(4 << 20, 'b');
+    const std::string fits(kLongestImportedName, 'c');
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Names handler;
+    Import(mContext,
+           Document("<task><name>" + straddling + "</name></task><task><name>" + huge +
+                    "<b>tail</b>more</name><note>kept</note></task><task><name>" + fits +
+                    "</name></task>"),
+           places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 3u);
+    EXPECT_EQ(wishes[0]->GetName().to_utf8(), std::string(kLongestImportedName - 1, 'a'));
+    EXPECT_EQ(wishes[1]->GetName().to_utf8(), std::string(kLongestImportedName, 'b'));
+    EXPECT_EQ(wishes[1]->GetNotes().to_utf8(), "kept");
+    EXPECT_EQ(wishes[2]->GetName().to_utf8(), fits);
+    EXPECT_EQ(handler.cut, (std::vector<std::string>{wishes[0]->GetName().to_utf8(),
+                                                     wishes[1]->GetName().to_utf8()}));
+}
+
 // A series whose start lies past its end never occurs: the writer leaves it
 // out (others would take its start for an occurrence), and the reader
 // reports it, from this program's files and from others', and takes the
