@@ -208,8 +208,9 @@ public:
     // The rule's text; empty when the appointment does not repeat.
     MacFramework::String GetRecurrence() const;
     // Applies the rule in one change scope; a frequency the repeat types
-    // cannot hold, or an interval beyond 16 bits, throws
-    // ErrorCodeException and changes nothing.
+    // cannot hold, an interval beyond 16 bits, or a rule that would end
+    // before its first occurrence (the start it moves to, or the start
+    // itself, past its end) throws ErrorCodeException and changes nothing.
     void SetRecurrence(const xCal::Recur& recur);
     // The repeat type and frequency the rule gives; throws as SetRecurrence
     // does for a rule the record cannot hold.
@@ -220,6 +221,10 @@ public:
     // Empty text stops the repeat; text that is not a rule throws
     // ErrorCodeException and changes nothing.
     void SetRecurrence(const MacFramework::String& text);
+    // Puts back a rule text that GetRecurrence gave, for an undo: without
+    // the test that the series occurs, which the record need not pass
+    // before the undo puts its start back too.
+    void RestoreRecurrence(const MacFramework::String& text);
     // The xCal "vevent" element of the exchange file.
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and
@@ -258,6 +263,8 @@ private:
     // ReadXML).
     struct ReadRepeat;
     void ReadForeignRule(const ReadRepeat& repeat, InsertExchangeFileErrorHandler& handler);
+    void ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart);
+    void ApplyRecurrence(const MacFramework::String& text, bool refuseEndBeforeStart);
     // Stores the fields of the changed schedule that differ from the
     // record's, through the hooks.
     void StoreSchedule(const AppointmentRepeatRule& schedule);

@@ -416,6 +416,10 @@ void AppointmentRecord::CheckRecurrence(const MacFramework::String& text, xCal::
 }
 
 void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
+    ApplyRecurrence(recur, true);
+}
+
+void AppointmentRecord::ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart) {
     // Everything is checked before the first change, so a refused rule
     // leaves the record as it was.
     std::uint16_t frequency = 0;
@@ -431,7 +435,8 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
     // of a month from the first, ending before it comes) would never occur,
     // and a calendar program reading it back would take the start for an
     // occurrence all the same: refused.
-    if (RuleAfter(mSchedule, recur, type, frequency, numbered).EndsBeforeItStarts()) {
+    if (refuseEndBeforeStart &&
+        RuleAfter(mSchedule, recur, type, frequency, numbered).EndsBeforeItStarts()) {
         ThrowErrorCodeException(
             MacFramework::String::Localized("The recurrence rule ends before its first occurrence.")
                 .to_utf8());
@@ -455,13 +460,22 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
 }
 
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
+    ApplyRecurrence(text, true);
+}
+
+void AppointmentRecord::RestoreRecurrence(const MacFramework::String& text) {
+    ApplyRecurrence(text, false);
+}
+
+void AppointmentRecord::ApplyRecurrence(const MacFramework::String& text,
+                                        bool refuseEndBeforeStart) {
     if (text.empty()) {
         SetRepeatType(kRepeatNone);
         return;
     }
     xCal::Recur recur;
     CheckRecurrence(text, recur);
-    SetRecurrence(recur);
+    ApplyRecurrence(recur, refuseEndBeforeStart);
 }
 
 void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) const {

@@ -161,6 +161,21 @@ TEST_F(RecurrenceAction, WholeSeriesUndoAndRedo) {
     EXPECT_EQ(mSeries->GetRepeatType(), kRepeatWeekly);
 }
 
+// The new rule moves the start onto the old end; undone, the old rule meets
+// that start first, one day past its end, and the start goes back after.
+TEST_F(RecurrenceAction, UndoPutsBackARuleThatEndsOnTheOldStartsWeek) {
+    const Time monday = Date(2008, 1, 14, 9, 0);
+    mSeries->SetRecurrence(String::UTF8("FREQ=WEEKLY;UNTIL=20080120;BYDAY=MO"));
+    mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
+        mContext, mSeries, Time(), String::UTF8("FREQ=WEEKLY;BYDAY=SU"), kModifyAllOccurrences));
+    EXPECT_EQ(mSeries->GetStartTime(), Time(Date(2008, 1, 20, 9, 0)));
+    mContext.GetActionQueue().Undo();
+    EXPECT_EQ(mSeries->GetRecurrence().to_utf8(), "FREQ=WEEKLY;UNTIL=20080120;INTERVAL=1;BYDAY=MO");
+    EXPECT_EQ(mSeries->GetStartTime(), monday);
+    mContext.GetActionQueue().Redo();
+    EXPECT_EQ(mSeries->GetStartTime(), Time(Date(2008, 1, 20, 9, 0)));
+}
+
 TEST_F(RecurrenceAction, OneOccurrenceIsCutOutAndPutBack) {
     const Time occurrence = Date(2008, 1, 16, 9, 0);
     mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
@@ -175,15 +190,20 @@ TEST_F(RecurrenceAction, OneOccurrenceIsCutOutAndPutBack) {
     EXPECT_TRUE(mSeries->IsException(occurrence));
 }
 
+// Neither a rule that is not valid nor one that would end before the
+// occurrence it starts from leaves a cut behind.
 TEST_F(RecurrenceAction, InvalidRuleCutsNothing) {
-    for (auto flag : {kModifyThisOccurrence, kModifyThisAndLaterOccurrences}) {
-        EXPECT_THROW(
-            mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
-                mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8("FREQ=HOURLY"), flag)),
-            ErrorCodeException);
-        EXPECT_EQ(CountAppointments(), 1u);
-        EXPECT_TRUE(mSeries->GetExceptions().empty());
-        EXPECT_FALSE(mSeries->GetRepeatLastTime().IsSet());
+    for (const char* rule : {"FREQ=HOURLY", "FREQ=DAILY;UNTIL=20080115"}) {
+        for (auto flag : {kModifyThisOccurrence, kModifyThisAndLaterOccurrences}) {
+            SCOPED_TRACE(rule);
+            EXPECT_THROW(mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
+                             mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8(rule), flag)),
+                         ErrorCodeException);
+            EXPECT_EQ(CountAppointments(), 1u);
+            EXPECT_TRUE(mSeries->GetExceptions().empty());
+            EXPECT_FALSE(mSeries->GetRepeatLastTime().IsSet());
+            EXPECT_EQ(mSeries->GetRecurrence().to_utf8(), "FREQ=DAILY;INTERVAL=1");
+        }
     }
 }
 
