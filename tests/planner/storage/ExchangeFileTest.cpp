@@ -15,6 +15,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/TestData.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
 #include "storage/ConvertToMWE.h"
 #include "storage/DesktopContext.h"
 #include "storage/InsertExchangeFileAction.h"
@@ -854,6 +855,50 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
                         "          <xcal:exdate>20240118T090000</xcal:exdate>"),
               std::string::npos)
         << text;
+}
+
+// A task's many events bring its schedule up to date once, after the
+// import, not once per event (each update walks all of the task's events,
+// which made such a file take the square of its size); the task still ends
+// with the right scheduled time, also when the user stops the import.
+TEST_F(ExchangeFile, ManyEventsOnOneTaskUpdateItsScheduleOnce) {
+    constexpr int kEvents = 200;
+    std::string events;
+    for (int i = 0; i < kEvents; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, "2008%02d%02dT090000", 1 + i / 28 % 12, 1 + i % 28);
+        events += std::string("<xcal:vevent><xcal:dtstart>") + start +
+                  "</xcal:dtstart><xcal:duration>PT1H</xcal:duration></xcal:vevent>";
+    }
+    const std::string bad = "<xcal:vevent><xcal:duration>PT1X</xcal:duration></xcal:vevent>";
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        DesktopContext context(false);
+        TestSupport::WishRecorder recorder(context.GetWishDataChannel());
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        struct Stopping : Handler {
+            void XCalError(const String&, const String&, const String&, const String&) override {
+                throw StopInsertingExchangeFile();
+            }
+        } stopping;
+        Handler counting;
+        Import(context,
+               Document("<task completed=\"2008-01-01T00:00:00\"><name>Busy</name><byCalendar>" +
+                        events + (stop ? bad : "") + "</byCalendar></task>"),
+               places, wishes, stop ? static_cast<Handler&>(stopping) : counting);
+        ASSERT_EQ(wishes.size(), 1u);
+        std::size_t updates = 0;
+        for (const std::string& heard : recorder.mHeard) {
+            updates += heard == "Schedule" ? 1 : 0;
+        }
+        // A few (the schedule type, the time set), whatever the number of
+        // events.
+        EXPECT_LT(updates, 10u);
+        EXPECT_EQ(context.CountExistingAppointments(), std::uint32_t(stop ? kEvents + 1 : kEvents));
+        // The first event after the last-done time.
+        EXPECT_EQ(wishes[0]->GetScheduledTime(), Time(Date(2008, 1, 1, 9, 0)));
+    }
 }
 
 // A name longer than a task keeps (a damaged or hostile file can hold
