@@ -438,6 +438,24 @@ std::string MerrowDocument::GetListedName() {
 
 // ---- Exchange-file inserts ----
 
+namespace {
+
+// Shows what an insert cannot take as the file gives it; "Stop" ends the
+// insert there.
+void AskWhetherToGoOn(const String& explanation) {
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
+    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
+    if (alert->DisplayAlert(kAlertCautionAlert,
+                            String::Localized("Error importing exchange file",
+                                              "title of the alert about an inserted file's value"),
+                            explanation) == kAlertStdAlertCancelButton) {
+        throw StopInsertingExchangeFile();
+    }
+}
+
+} // namespace
+
 void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                                    const String& elementName, const String& text,
                                                    const String& message) {
@@ -449,15 +467,7 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                          "XCAL_ERROR_MESSAGE: an event value of an inserted file "
                                          "is not valid"),
                        message, text, elementName, wishName);
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
-    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
-    if (alert->DisplayAlert(kAlertCautionAlert,
-                            String::Localized("Error importing exchange file",
-                                              "title of the alert about an inserted file's value"),
-                            explanation) == kAlertStdAlertCancelButton) {
-        throw StopInsertingExchangeFile();
-    }
+    AskWhetherToGoOn(explanation);
 }
 
 void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
@@ -475,15 +485,7 @@ void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
                           "an inserted file's task name is too long: the name's beginning, the "
                           "longest name kept"),
         beginning, static_cast<int>(kLongestImportedName), static_cast<int>(kLongestImportedName));
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
-    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
-    if (alert->DisplayAlert(kAlertCautionAlert,
-                            String::Localized("Error importing exchange file",
-                                              "title of the alert about an inserted file's value"),
-                            explanation) == kAlertStdAlertCancelButton) {
-        throw StopInsertingExchangeFile();
-    }
+    AskWhetherToGoOn(explanation);
 }
 
 void MerrowDocument::InsertErrorHandler::TasksMovedUp(std::uint32_t count) {

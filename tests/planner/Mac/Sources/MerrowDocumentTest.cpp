@@ -344,6 +344,19 @@ TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
               firstColour[0] + firstColour[1] + firstColour[2]);
 }
 
+// Inserts the exchange file's text with the document's own handler, whose
+// alerts the test's user answers; returns the top-level tasks inserted.
+std::vector<Wish> InsertWithAlerts(MerrowDocument& document, const std::string& file) {
+    VantXML::StringInputStream input(file);
+    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    MerrowDocument::InsertErrorHandler handler;
+    document.InsertExchangeFile(reader, places, wishes, handler);
+    return wishes;
+}
+
 // Two tasks with an event value each that cannot be read: "Continue" goes
 // on to the second, "Stop" ends the insert after the first, keeping it.
 TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
@@ -366,13 +379,7 @@ TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
         SCOPED_TRACE(c.name);
         DocumentPtr document = NewDocument();
         User user(c.answer);
-        VantXML::StringInputStream input(file);
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        MerrowDocument::InsertErrorHandler handler;
-        document->InsertExchangeFile(reader, places, wishes, handler);
+        const std::vector<Wish> wishes = InsertWithAlerts(*document, file);
         EXPECT_EQ(user.mMessages.size(), c.alerts);
         EXPECT_TRUE(document->FindWishByName("One"));
         EXPECT_EQ(static_cast<bool>(document->FindWishByName("Two")), c.second);
@@ -410,13 +417,7 @@ TEST_F(MerrowDocumentTest, CutNamesAndTasksMovedUpAreTold) {
         SCOPED_TRACE(c.name);
         DocumentPtr document = NewDocument();
         User user(c.answer);
-        VantXML::StringInputStream input(file);
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        MerrowDocument::InsertErrorHandler handler;
-        document->InsertExchangeFile(reader, places, wishes, handler);
+        const std::vector<Wish> wishes = InsertWithAlerts(*document, file);
         EXPECT_EQ(user.mExplanations, c.explanations);
         ASSERT_FALSE(wishes.empty());
         EXPECT_EQ(wishes[0]->GetName().to_utf8(), std::string(10000, 'x'));
