@@ -179,11 +179,11 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         if (!emptyRoot) {
             reader.ReadEndElement();
         }
-        if (movedUp > 0) {
-            handler.TasksMovedUp(movedUp);
-        }
         // Whatever follows the root must still be well formed.
         while (reader.Read()) {
+        }
+        if (movedUp > 0) {
+            handler.TasksMovedUp(movedUp);
         }
     } catch (const StopInsertingExchangeFile&) {
         // The user stopped the import: what it inserted so far stays.
