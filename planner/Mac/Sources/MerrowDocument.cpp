@@ -774,6 +774,11 @@ bool MerrowDocument::MainWindowStateIsModified() const {
 
 void MerrowDocument::BringToFront() {
     if (MacFramework::DocumentWindow* window = GetWindow()) {
+        // A minimised window comes back first: opening its file again is
+        // the way back to it from inside the program.
+        if (IsWindowCollapsed(window->GetWindowRef())) {
+            CollapseWindow(window->GetWindowRef(), false);
+        }
         SelectWindow(window->GetWindowRef());
     }
 }
