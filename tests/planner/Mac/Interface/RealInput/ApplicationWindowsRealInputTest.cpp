@@ -116,7 +116,9 @@ private:
                                       xcb_atom_t type = XCB_ATOM_WINDOW) {
         const std::string bytes = Bytes(window, property, type);
         std::vector<xcb_window_t> windows(bytes.size() / sizeof(xcb_window_t));
-        std::memcpy(windows.data(), bytes.data(), windows.size() * sizeof(xcb_window_t));
+        if (!windows.empty()) {
+            std::memcpy(windows.data(), bytes.data(), windows.size() * sizeof(xcb_window_t));
+        }
         return windows;
     }
 
