@@ -1,0 +1,76 @@
+#include "Interface/Windows/OpeningNotice.h"
+
+#include "Interface/Controls/RootControl.h"
+#include "Interface/Controls/StaticText.h"
+#include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
+#include "Platform/String.h"
+
+#include <Carbon/MacWindows.h>
+
+namespace MacFramework {
+
+namespace {
+
+constexpr Rect kInitialBounds{80, 100, 160, 420};
+constexpr short kLayoutGap = 6;
+constexpr float kTextWidth = 320.0f;
+
+} // namespace
+
+OpeningNotice* OpeningNotice::sCurrent = nullptr;
+
+void OpeningNotice::Show(const String& message, const String& detail) {
+    Dismiss();
+    auto* notice = new OpeningNotice(message, detail);
+    WindowRef window = notice->GetWindowRef();
+    notice->ResizeToIdealSize();
+    notice->GetRootControl().RepositionSubcontrols(true, true);
+    RepositionWindow(window, nullptr, kWindowCenterOnMainScreen);
+    // Shown in its floating layer without being selected: the keyboard
+    // stays with the window the person works in.
+    ShowWindow(window);
+    notice->mTimer.StartTimer(kShownFor, -1.0);
+}
+
+void OpeningNotice::Dismiss() {
+    if (sCurrent != nullptr) {
+        sCurrent->Close();
+    }
+}
+
+OpeningNotice::OpeningNotice(const String& message, const String& detail)
+    : Window(kUtilityWindowClass, kWindowCloseBoxAttribute | kWindowStandardHandlerAttribute,
+             &kInitialBounds)
+    , mTimer(fastdelegate::FastDelegate0<void>(this, &OpeningNotice::TimeUp)) {
+    SetWindowTitleWithCFString(GetWindowRef(), message.Get());
+    GetRootControl().SetStandardMargins(true);
+    mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
+    mMessage = std::make_unique<StaticText>(
+        *mLayout, message, TextFontStyle(kThemeEmphasizedSystemFont, kThemeTextColorBlack), 0);
+    mDetail = std::make_unique<StaticText>(
+        *mLayout, detail, TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack), 0);
+    mMessage->SetIdealWrappingWidth(kTextWidth);
+    mDetail->SetIdealWrappingWidth(kTextWidth);
+    sCurrent = this;
+}
+
+OpeningNotice::~OpeningNotice() {
+    if (sCurrent == this) {
+        sCurrent = nullptr;
+    }
+}
+
+void OpeningNotice::Close() {
+    mTimer.StopTimer();
+    if (sCurrent == this) {
+        sCurrent = nullptr;
+    }
+    Window::Close();
+}
+
+void OpeningNotice::TimeUp() {
+    Close();
+}
+
+} // namespace MacFramework
