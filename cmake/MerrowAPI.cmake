@@ -62,6 +62,17 @@ if(MERROW_SANITIZE)
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
 endif()
 
+# Debian builds its packages with these (dpkg-buildflags with
+# hardening=+all on Debian 12; position-independent executables are the
+# compiler's default there): checked buffer sizes in the C library's
+# fortified functions, stack guards, format strings checked, and the
+# relocations bound at start and made read-only.
+if(MERROW_HARDEN)
+  add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat
+                      -Werror=format-security)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
+endif()
+
 if(MERROW_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "MERROW_FUZZ needs clang (libFuzzer)")
