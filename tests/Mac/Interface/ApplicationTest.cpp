@@ -431,10 +431,11 @@ TEST_F(ApplicationTest, HelpPagesOpenFromTheBundlesHelpBookOnly) {
 
 // Help opens through the desktop's launcher, xdg-open found on the PATH
 // (here a stub that notes what it was given), and a notice says at once
-// that the browser is opening it. Without a launcher, an alert says that
-// xdg-utils is missing and names the page's file, for the user to open by
-// hand; when the launcher finds no browser, the alert that replaces the
-// notice says so, and names the file as well.
+// that the browser is opening it; it goes when the launcher has ended, or
+// after a while. Without a launcher, an alert says that xdg-utils is
+// missing and names the page's file, for the user to open by hand; when the
+// launcher finds no browser, the alert that replaces the notice says so,
+// and names the file as well.
 TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
     char pattern[] = "/tmp/merrow-help-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
@@ -458,6 +459,9 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     Application::RegisterHelpBook();
     AlertRecorder recorder;
+    // An application started by an earlier test may be watching.
+    ICSetLaunchEndedProc(nullptr, nullptr);
+    ICSetLaunchFailedProc(nullptr, nullptr);
 
     ::setenv("PATH", (folder / "with").c_str(), 1);
     {
@@ -471,7 +475,8 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
         MacFramework::OpeningNotice* notice = MacFramework::OpeningNotice::GetCurrent();
         ASSERT_NE(notice, nullptr) << "nothing says that the page is opening";
         EXPECT_TRUE(IsWindowVisible(notice->GetWindowRef()));
-        EXPECT_EQ(notice->GetTitle().to_utf8(), "Opening Merrow Help in your web browser…");
+        EXPECT_EQ(notice->GetTitle().to_utf8(), "Merrow Help");
+        EXPECT_EQ(notice->GetMessage().to_utf8(), "Opening Merrow Help in your web browser…");
         for (int wait = 0; wait < 500 && !std::filesystem::exists(opened); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -480,7 +485,7 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
         EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
         EXPECT_NE(url.find("/resources/Help/index.html"), std::string::npos) << url;
         EXPECT_TRUE(recorder.Alerts().empty());
-        // It goes by itself.
+        // Without a watch on the launcher, it goes by itself.
         standing.clock.Advance(MacFramework::OpeningNotice::kShownFor - 1);
         RunCurrentEventLoop(kEventDurationNoWait);
         EXPECT_NE(MacFramework::OpeningNotice::GetCurrent(), nullptr);
@@ -510,7 +515,6 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
     for (int wait = 0; wait < 500 && recorder.Alerts().size() < 2; ++wait) {
         RunCurrentEventLoop(0.02);
     }
-    ICSetLaunchFailedProc(nullptr, nullptr);
     EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
     MacFramework::OpeningNotice::Dismiss();
     ASSERT_EQ(recorder.Alerts().size(), 2u);
@@ -521,6 +525,22 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
     EXPECT_NE(nothing.explanation.find("/resources/Help/index.html"), std::string::npos)
         << nothing.explanation;
     EXPECT_EQ(nothing.explanation.find("file:"), std::string::npos) << nothing.explanation;
+
+    // Watched, the notice goes once the launcher has handed the page over.
+    std::filesystem::remove(opened);
+    ::setenv("PATH", (folder / "with").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+    for (int wait = 0; wait < 500 && MacFramework::OpeningNotice::GetCurrent() != nullptr; ++wait) {
+        RunCurrentEventLoop(0.02);
+    }
+    EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(opened));
+    EXPECT_EQ(recorder.Alerts().size(), 2u);
+    MacFramework::OpeningNotice::Dismiss();
+    ICSetLaunchEndedProc(nullptr, nullptr);
+    ICSetLaunchFailedProc(nullptr, nullptr);
     std::filesystem::remove_all(folder);
 }
 

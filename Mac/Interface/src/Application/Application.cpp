@@ -384,8 +384,10 @@ void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
     if (shown == noErr && Carbon::HelpPagesGoToTheLauncher()) {
         // The launcher starts the browser in the background, which can take
         // some seconds: the person hears at once that the page is coming.
-        // Should the launcher find no browser, an alert replaces the notice.
+        // The notice goes once the launcher has handed the page over; should
+        // it find no browser, an alert replaces the notice.
         OpeningNotice::Show(
+            String::Retain(book),
             String::Format(String::Localized("Opening %@ in your web browser…",
                                              "help page asked for: the browser is starting"),
                            String::Retain(book)),

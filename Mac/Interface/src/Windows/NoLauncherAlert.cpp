@@ -112,9 +112,21 @@ void Unopened(void*, const char* url) {
     }
 }
 
+// On the launcher's thread: the page is handed over, or the failure is told
+// next; either way the notice that it is opening has done its work.
+void LauncherEnded(void*, const char*) {
+    try {
+        ApplicationBase::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(&OpeningNotice::Dismiss));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: %s\n", e.what());
+    }
+}
+
 } // namespace
 
 void WatchForLinksWithoutLauncher() {
+    ICSetLaunchEndedProc(&LauncherEnded, nullptr);
     ICSetLaunchFailedProc(&Unopened, nullptr);
 }
 

@@ -17,7 +17,8 @@ void ShowNoLauncherAlert(const String& message, const String& target);
 void ShowNoBrowserAlert(const String& message, const String& target);
 
 // From now on, a link or page that the launcher, once started, found nothing
-// to open with is told by ShowNoBrowserAlert, on the main thread.
+// to open with is told by ShowNoBrowserAlert, on the main thread; and the
+// notice that a page is opening goes when the launcher ends.
 void WatchForLinksWithoutLauncher();
 
 } // namespace MacFramework

@@ -7,6 +7,7 @@
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
+#include <Carbon/StaticControls.h>
 
 namespace MacFramework {
 
@@ -15,18 +16,30 @@ namespace {
 constexpr Rect kInitialBounds{80, 100, 160, 420};
 constexpr short kLayoutGap = 6;
 constexpr float kTextWidth = 320.0f;
+constexpr short kTopMargin = 12;
 
 } // namespace
 
 OpeningNotice* OpeningNotice::sCurrent = nullptr;
 
-void OpeningNotice::Show(const String& message, const String& detail) {
+void OpeningNotice::Show(const String& title, const String& message, const String& detail) {
     Dismiss();
-    auto* notice = new OpeningNotice(message, detail);
+    auto* notice = new OpeningNotice(title, message, detail);
     WindowRef window = notice->GetWindowRef();
     notice->ResizeToIdealSize();
     notice->GetRootControl().RepositionSubcontrols(true, true);
-    RepositionWindow(window, nullptr, kWindowCenterOnMainScreen);
+    // At the top of the screen, centred: clear of the windows and dialogs
+    // that open in the middle of it.
+    const Rect screen = Carbon::GetAvailableScreenBounds();
+    Rect frame{};
+    notice->GetWindowBounds(kWindowStructureRgn, &frame);
+    const short width = static_cast<short>(frame.right - frame.left);
+    const short height = static_cast<short>(frame.bottom - frame.top);
+    frame.left = static_cast<short>(screen.left + (screen.right - screen.left - width) / 2);
+    frame.top = static_cast<short>(screen.top + kTopMargin);
+    frame.right = static_cast<short>(frame.left + width);
+    frame.bottom = static_cast<short>(frame.top + height);
+    notice->SetWindowBounds(kWindowStructureRgn, &frame);
     // Shown in its floating layer without being selected: the keyboard
     // stays with the window the person works in.
     ShowWindow(window);
@@ -39,11 +52,11 @@ void OpeningNotice::Dismiss() {
     }
 }
 
-OpeningNotice::OpeningNotice(const String& message, const String& detail)
+OpeningNotice::OpeningNotice(const String& title, const String& message, const String& detail)
     : Window(kUtilityWindowClass, kWindowCloseBoxAttribute | kWindowStandardHandlerAttribute,
              &kInitialBounds)
     , mTimer(fastdelegate::FastDelegate0<void>(this, &OpeningNotice::TimeUp)) {
-    SetWindowTitleWithCFString(GetWindowRef(), message.Get());
+    SetWindowTitleWithCFString(GetWindowRef(), title.Get());
     GetRootControl().SetStandardMargins(true);
     mLayout = std::make_unique<VerticalLayout>(GetRootControl(), kLayoutGap);
     mMessage = std::make_unique<StaticText>(
@@ -53,6 +66,10 @@ OpeningNotice::OpeningNotice(const String& message, const String& detail)
     mMessage->SetIdealWrappingWidth(kTextWidth);
     mDetail->SetIdealWrappingWidth(kTextWidth);
     sCurrent = this;
+}
+
+String OpeningNotice::GetMessage() const {
+    return String::AlreadyRetained(HIViewCopyText(mMessage->GetControlRef()));
 }
 
 OpeningNotice::~OpeningNotice() {
