@@ -1,6 +1,7 @@
 // Printing a long document to PDF through the framework's print dialog:
 // 100 pages of 50 text lines each, with the title and footers, written to a
-// file in the temporary folder.
+// new file of a scratch folder each time (a file that exists already would
+// stop the print at the question whether to replace it).
 #include "Interface/Documents/Document.h"
 #include "Interface/Documents/Paginator.h"
 #include "Interface/Documents/PrintDialog.h"
@@ -16,10 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 using namespace MacFramework;
 
@@ -76,7 +77,8 @@ public:
 
 std::string gPath;
 
-// Accepts the modal print dialog at once, printing to gPath.
+// Accepts the modal print dialog at once, printing to gPath, a file that
+// does not exist yet.
 bool AcceptPrintDialog(void*, WindowRef dialog) {
     Carbon::PrintDialogAnswer answer;
     answer.path = gPath;
@@ -97,19 +99,37 @@ bool AcceptPrintDialog(void*, WindowRef dialog) {
 
 void BM_Print100PagesToPdf(benchmark::State& state) {
     Carbon::EnsureGuiApplication();
-    gPath = (std::filesystem::temp_directory_path() / "merrow-print-benchmark.pdf").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "merrow-print-benchmark-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::filesystem::path folder(pattern);
     Carbon::SetPrintDialogResponder(AcceptPrintDialog, nullptr);
     auto* document = new BenchmarkDocument;
     {
         LongPrintable printable(*document);
+        int printed = 0;
         for (auto _ : state) {
+            gPath = (folder / ("print-" + std::to_string(++printed) + ".pdf")).string();
             printable.DoPrint(String::UTF8("Everything to Do"));
+            state.PauseTiming();
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(gPath, error);
+            if (error) {
+                state.SkipWithError("the print wrote no file");
+                break;
+            }
+            state.counters["bytes"] = static_cast<double>(bytes);
+            std::filesystem::remove(gPath, error);
+            state.ResumeTiming();
         }
-        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(gPath));
     }
     Carbon::SetPrintDialogResponder(nullptr, nullptr);
     document->Close();
-    std::remove(gPath.c_str());
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 BENCHMARK(BM_Print100PagesToPdf)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,9 @@
 #include <cstdlib>
 #include <memory>
 
+using Vantrell::Merrow::Interface::AppointmentModificationCheck;
 using Vantrell::Merrow::Interface::MainWindowServices;
+using Vantrell::Merrow::Interface::MerrowPieChart;
 using Vantrell::Merrow::Interface::ToDoListPanel;
 using Vantrell::Merrow::Interface::WishList;
 

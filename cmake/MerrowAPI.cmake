@@ -5,7 +5,7 @@
 #                      [DEPENDS lib ...] [PRIVATE_DEPENDS lib ...]
 #                      [INCLUDES dir ...] [HEADER_FOLDER dir HEADER_PREFIX Prefix])
 #   merrow_add_test(Name SOURCES a.cpp ... [DEPENDS lib ...] [LABELS l ...])
-#   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...])
+#   merrow_add_fuzzer(Name SOURCES a.cpp ... [DEPENDS lib ...] [INCLUDES dir ...])
 #   merrow_add_slow_cases(Name SUFFIX Suffix FILTER pattern)
 #
 # Every include of a library's header names the library: "Platform/String.h",
@@ -23,7 +23,8 @@
 # An argument the wrappers do not know stops the configuration, so that a
 # misspelt keyword cannot be ignored.
 # Fuzz targets are built only with MERROW_FUZZ (a clang build, see the
-# "fuzz" preset and tools/fuzz); their corpora are replayed by normal tests.
+# "fuzz" preset and tools/fuzz); their corpora are replayed by normal tests,
+# and the sanitized tree compiles their sources.
 
 add_library(merrow_compile_options INTERFACE)
 target_compile_options(merrow_compile_options INTERFACE
@@ -59,6 +60,17 @@ if(MERROW_SANITIZE)
   # debug sections at link time keeps a whole build tree within a small disk
   # (the sanitizers' reports still name files and lines).
   add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
+endif()
+
+# Debian builds its packages with these (dpkg-buildflags with
+# hardening=+all on Debian 12; position-independent executables are the
+# compiler's default there): checked buffer sizes in the C library's
+# fortified functions, stack guards, format strings checked, and the
+# relocations bound at start and made read-only.
+if(MERROW_HARDEN)
+  add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat
+                      -Werror=format-security)
+  add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
 if(MERROW_FUZZ)
@@ -206,12 +218,22 @@ function(merrow_add_slow_cases name)
 endfunction()
 
 function(merrow_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;INCLUDES" ${ARGN})
   merrow_reject_unparsed(merrow_add_fuzzer)
   if(NOT MERROW_FUZZ)
+    # The sanitized tree, which CI builds, compiles the target's sources (the
+    # compiler's own, without the sanitizers) and links nothing, so that a
+    # fuzz target that no longer compiles fails CI.
+    if(MERROW_SANITIZE)
+      add_library(${name}Compiled OBJECT ${ARG_SOURCES})
+      target_include_directories(${name}Compiled PRIVATE ${ARG_INCLUDES})
+      target_link_libraries(${name}Compiled PRIVATE ${ARG_DEPENDS} merrow_compile_options)
+      target_compile_options(${name}Compiled PRIVATE -fno-sanitize=all -g0)
+    endif()
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} merrow_compile_options)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

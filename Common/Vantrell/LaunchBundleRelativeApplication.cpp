@@ -3,6 +3,9 @@
 #include "Vantrell/ChildReaper.h"
 #include "Vantrell/SpawnSettings.h"
 
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,20 @@ constexpr BundleProgram kBundlePrograms[] = {
     {"Contents/SharedSupport/Merrow Reminder Monitor.app", "MerrowReminderMonitor"},
 };
 
+// The main bundle's shared-support folder, where the helper programs are;
+// empty when it cannot be named.
+std::filesystem::path SharedSupportFolder() {
+    CFURLRef folder = CFBundleCopySharedSupportURL(CFBundleGetMainBundle());
+    if (folder == nullptr) {
+        return {};
+    }
+    UInt8 path[4096];
+    const bool converted = CFURLGetFileSystemRepresentation(folder, true, path, sizeof path);
+    CFRelease(folder);
+    return converted ? std::filesystem::path(reinterpret_cast<const char*>(path))
+                     : std::filesystem::path();
+}
+
 } // namespace
 
 std::filesystem::path BundleRelativeProgram(const char* relativePath) {
@@ -35,10 +52,8 @@ std::filesystem::path BundleRelativeProgram(const char* relativePath) {
     }
     for (const BundleProgram& entry : kBundlePrograms) {
         if (entry.mRelativePath == relativePath) {
-            std::error_code error;
-            const std::filesystem::path self =
-                std::filesystem::read_symlink("/proc/self/exe", error);
-            return error ? std::filesystem::path() : self.parent_path() / entry.mProgram;
+            const std::filesystem::path helpers = SharedSupportFolder();
+            return helpers.empty() ? helpers : helpers / entry.mProgram;
         }
     }
     return {};

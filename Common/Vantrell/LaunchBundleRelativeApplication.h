@@ -7,8 +7,8 @@
 namespace Vantrell {
 
 // The program that stands for the application at the path inside the
-// bundle: an installed program beside this one. Empty when the bundle holds
-// no such application.
+// bundle: a helper program of the main bundle's shared-support folder
+// (lib/merrow). Empty when the bundle holds no such application.
 std::filesystem::path BundleRelativeProgram(const char* relativePath);
 
 // Starts the program on its own: a session of its own, standard input from

@@ -233,8 +233,10 @@ void BuildPrint(PrintDialogState& dialog) {
                                                      : std::to_string(settings->maxPage))
             : std::to_string(settings->lastPage);
     AddField(window, Rect{22, 198, 42, 258}, last, kLastPageID);
-    AddLabel(window, Rect{60, 20, 76, 100}, "Save as PDF:");
-    AddField(window, Rect{58, 104, 78, 444}, Carbon::GetPrintDestinationPath(settings), kPathID);
+    // The label is wider than those above it: at 80 points it showed only
+    // "Save as".
+    AddLabel(window, Rect{60, 20, 76, 116}, "Save as PDF:");
+    AddField(window, Rect{58, 120, 78, 444}, Carbon::GetPrintDestinationPath(settings), kPathID);
     CFStringRef title = NewCFString(std::string("Open when done"));
     ControlRef open = nullptr;
     Rect openBounds{90, 104, 108, 304};

@@ -146,14 +146,24 @@ __CFBundle::~__CFBundle() {
 
 namespace {
 
-// The folder of this program when it is installed (share/merrow beside its
-// bin folder); empty when it runs from the build tree.
-fs::path InstalledProgramFolder() {
+// The installed tree this program belongs to (the prefix, as /usr), or
+// empty when it runs from the build tree. Installed, the program a person
+// runs sits in bin and the helper programs in lib/merrow, beside the
+// libraries; both find the resources in share/merrow, which holds the
+// Info dictionary. (The build tree has a share/merrow of built data, without
+// the resources.)
+fs::path InstalledPrefix() {
     std::error_code error;
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error &&
-        fs::is_directory(program.parent_path().parent_path() / "share" / "merrow", error)) {
-        return program.parent_path();
+    const fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) {
+        return {};
+    }
+    for (const fs::path& prefix : {folder.parent_path(), folder.parent_path().parent_path()}) {
+        const fs::path programs = folder.lexically_relative(prefix);
+        if ((programs == "bin" || programs == fs::path("lib") / "merrow") &&
+            fs::is_regular_file(prefix / "share" / "merrow" / "Info.plist", error)) {
+            return prefix;
+        }
     }
     return {};
 }
@@ -198,16 +208,16 @@ std::string MainBundleIdentifier() {
 }
 
 fs::path MainResourcesFolder() {
-    const fs::path programs = InstalledProgramFolder();
-    return programs.empty() ? fs::path(MERROW_BUILD_RESOURCES)
-                            : programs.parent_path() / "share" / "merrow";
+    const fs::path prefix = InstalledPrefix();
+    return prefix.empty() ? fs::path(MERROW_BUILD_RESOURCES) : prefix / "share" / "merrow";
 }
 
-// Where the programs that travel with the application are: beside it when
-// installed, the build tree's program folder otherwise.
+// Where the helper programs, the libraries they load and the conduit
+// plug-ins travel with the application: lib/merrow of the installed tree,
+// or of the build tree.
 fs::path MainSharedSupportFolder() {
-    const fs::path programs = InstalledProgramFolder();
-    return programs.empty() ? fs::path(MERROW_BUILD_PROGRAMS) : programs;
+    const fs::path prefix = InstalledPrefix();
+    return prefix.empty() ? fs::path(MERROW_BUILD_HELPERS) : prefix / "lib" / "merrow";
 }
 
 // Reads strings-table text.

@@ -17,8 +17,8 @@ std::string FromPascal(ConstStr255Param text) {
                            : std::string();
 }
 
-// The folder of the libraries installed with the programs: lib/merrow beside
-// the programs' bin folder, which is the main bundle's shared-support folder.
+// The folder of the libraries installed with the programs: lib/merrow, the
+// main bundle's shared-support folder.
 std::string LibraryFolder() {
     CFURLRef programs = CFBundleCopySharedSupportURL(CFBundleGetMainBundle());
     if (programs == nullptr) {
@@ -34,8 +34,7 @@ std::string LibraryFolder() {
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash) + "/lib/merrow";
+    return folder;
 }
 
 struct Fragment {

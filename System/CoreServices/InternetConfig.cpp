@@ -1,6 +1,7 @@
 // Internet Config's URL launching through xdg-open, started without a shell
 // and reaped on a thread of its own so that the caller never waits for the
-// browser; that thread tells when xdg-open found nothing to open with.
+// browser; that thread tells when xdg-open has ended, and when it found
+// nothing to open with.
 #include <CoreServices/InternetConfig.h>
 
 #include <cstring>
@@ -52,9 +53,15 @@ struct FailureHook {
     void* context = nullptr;
 };
 
+struct EndedHook {
+    ICLaunchEndedProc proc = nullptr;
+    void* context = nullptr;
+};
+
 std::mutex sLaunchHookMutex;
 LaunchHook sLaunchHook;
 FailureHook sFailureHook;
+EndedHook sEndedHook;
 
 // xdg-open's status when no method is available for the URL.
 constexpr int kNothingToOpenWith = 3;
@@ -69,6 +76,11 @@ void ICSetLaunchURLProc(ICLaunchURLProc proc, void* context) {
 void ICSetLaunchFailedProc(ICLaunchFailedProc proc, void* context) {
     const std::lock_guard lock(sLaunchHookMutex);
     sFailureHook = {proc, context};
+}
+
+void ICSetLaunchEndedProc(ICLaunchEndedProc proc, void* context) {
+    const std::lock_guard lock(sLaunchHookMutex);
+    sEndedHook = {proc, context};
 }
 
 OSStatus ICStart(ICInstance* inst, OSType signature) {
@@ -116,17 +128,20 @@ OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param, const void* data, SInt32
     }
     std::thread([child, url] {
         int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != kNothingToOpenWith) {
-            return;
-        }
-        FailureHook hook;
+        const bool ended = ::waitpid(child, &status, 0) == child;
+        EndedHook endedHook;
+        FailureHook failureHook;
         {
             const std::lock_guard lock(sLaunchHookMutex);
-            hook = sFailureHook;
+            endedHook = sEndedHook;
+            failureHook = sFailureHook;
         }
-        if (hook.proc != nullptr) {
-            hook.proc(hook.context, url.c_str());
+        if (endedHook.proc != nullptr) {
+            endedHook.proc(endedHook.context, url.c_str());
+        }
+        if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kNothingToOpenWith &&
+            failureHook.proc != nullptr) {
+            failureHook.proc(failureHook.context, url.c_str());
         }
     }).detach();
     return noErr;

@@ -2,6 +2,9 @@
 
 #include "Platform/String.h"
 
+#include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
+
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
@@ -23,12 +26,16 @@ FrameworkFunction::FrameworkFunction(CFStringRef framework, CFStringRef function
     const std::string name = String::Retain(framework).to_utf8();
     if (!IsPlainName(name))
         return;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    CFURLRef folder = CFBundleCopySharedSupportURL(CFBundleGetMainBundle());
+    if (!folder)
+        return;
+    UInt8 path[4096];
+    const bool converted = CFURLGetFileSystemRepresentation(folder, true, path, sizeof path);
+    CFRelease(folder);
+    if (!converted)
         return;
     const std::filesystem::path library =
-        program.parent_path().parent_path() / "lib" / "merrow" / (name + ".so");
+        std::filesystem::path(reinterpret_cast<const char*>(path)) / (name + ".so");
     // Kept loaded for the life of the process.
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle)

@@ -1,6 +1,6 @@
 // Functions looked up by name at run time: FrameworkFunction loads a
-// library of ours by its plain name (lib/merrow/<name>.so beside the
-// program's bin folder) and keeps it loaded; LibraryFunction looks only in
+// library of ours by its plain name (<name>.so in lib/merrow, the main
+// bundle's shared-support folder) and keeps it loaded; LibraryFunction looks only in
 // a library already loaded. Either holds null when nothing was found.
 // WithAutoreleasePool marks the scopes that would drain an autorelease
 // pool; nothing is autoreleased here, so it does nothing.

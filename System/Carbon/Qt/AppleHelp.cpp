@@ -135,3 +135,7 @@ void Carbon::SetHelpPageViewer(HelpPageViewer viewer, void* context) {
     gViewer = viewer;
     gViewerContext = viewer ? context : nullptr;
 }
+
+bool Carbon::HelpPagesGoToTheLauncher() {
+    return gViewer == nullptr;
+}

@@ -30,5 +30,8 @@ namespace Carbon {
 // hook; null restores the viewer). The answer says whether it was shown.
 using HelpPageViewer = bool (*)(void* context, const char* url);
 void SetHelpPageViewer(HelpPageViewer viewer, void* context);
+// Whether a page shown goes to the desktop's launcher, which starts the
+// browser in the background (no viewer is set).
+bool HelpPagesGoToTheLauncher();
 
 } // namespace Carbon

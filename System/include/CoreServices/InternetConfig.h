@@ -23,6 +23,11 @@ OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, S
 // one.
 using ICLaunchFailedProc = void (*)(void* context, const char* url);
 void ICSetLaunchFailedProc(ICLaunchFailedProc proc, void* context);
+// Told when xdg-open, once started, has ended, whatever came of it (before
+// the failure above, when it failed); on the same thread. Null tells no
+// one.
+using ICLaunchEndedProc = void (*)(void* context, const char* url);
+void ICSetLaunchEndedProc(ICLaunchEndedProc proc, void* context);
 
 // ---- Test seam ----
 

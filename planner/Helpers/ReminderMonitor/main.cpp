@@ -1,5 +1,7 @@
-// The reminder monitor program: no options; it ends with 1 when a document
-// could not be saved at quit, else 0. When its display goes away, or it is
+// The reminder monitor program. It takes no documents: --help and --version
+// answer and end, anything else on its command line is refused with the
+// usage (status 2). Running, it ends with 1 when a document could not be
+// saved at quit, else 0. When its display goes away, or it is
 // sent SIGTERM or SIGINT (a session ending, a service manager, Ctrl-C), it
 // saves what changed and ends the same way, as at quit; a second such
 // signal ends it at once.
@@ -10,6 +12,7 @@
 #include <Carbon/CarbonEvents.h>
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
+#include <CoreFoundation/CFBundle.h>
 #include <CoreServices/AETransport.h>
 
 #include <pthread.h>
@@ -18,9 +21,51 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
+
+constexpr const char* kProgram = "MerrowReminderMonitor";
+
+std::string Usage() {
+    return std::string("Usage: ") + kProgram +
+           " [--help] [--version]\n"
+           "\n"
+           "Keeps the reminders of the documents Merrow opens automatically, and\n"
+           "phone sync when it is on, while Merrow is closed. Merrow starts it when\n"
+           "it quits and ends it when it starts again; it has no window of its own.\n"
+           "\n"
+           "  --help     show this text and exit\n"
+           "  --version  show the version and exit\n";
+}
+
+// Answers the command line before anything starts: the status to end with,
+// or -1 to run.
+int AnswerCommandLine(int argc, char* argv[]) {
+    if (argc < 2) {
+        return -1;
+    }
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") {
+        std::fputs(Usage().c_str(), stdout);
+        return 0;
+    }
+    if (argument == "--version") {
+        std::printf(
+            "Merrow Reminder Monitor %s\n",
+            MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).to_utf8().c_str());
+        return 0;
+    }
+    if (!argument.empty() && argument[0] == '-') {
+        std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argv[1]);
+    } else {
+        std::fprintf(stderr, "%s: %s: the monitor opens no documents named on its command line\n",
+                     kProgram, argv[1]);
+    }
+    std::fputs(Usage().c_str(), stderr);
+    return 2;
+}
 
 // The monitor while its event loop runs.
 MerrowReminderMonitor* sRunning = nullptr;
@@ -84,7 +129,10 @@ void TakeEndingSignals() {
 
 } // namespace
 
-int main(int, char* argv[]) {
+int main(int argc, char* argv[]) {
+    if (const int status = AnswerCommandLine(argc, argv); status >= 0) {
+        return status;
+    }
     TakeEndingSignals();
     const Vantrell::Debugging::StdErrDestination log(0xCB, "Merrow Reminder Monitor");
     if (!Carbon::CanMakeGuiApplication()) {

@@ -17,9 +17,9 @@ class Launching : public ScratchFolder {};
 } // namespace
 
 TEST(BundleRelativeProgram, MapsOnlyTheBundlesApplications) {
-    const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path();
+    // From the build tree, the build tree's helper folder.
     EXPECT_EQ(Vantrell::BundleRelativeProgram("Contents/SharedSupport/Merrow Reminder Monitor.app"),
-              beside / "MerrowReminderMonitor");
+              fs::path(MERROW_TEST_HELPER_FOLDER) / "MerrowReminderMonitor");
     for (const char* unknown : {"", "Contents/SharedSupport/../../../../bin/sh", "/bin/sh",
                                 "Contents/SharedSupport/Merrow Reminder Monitor.app/"}) {
         SCOPED_TRACE(unknown);

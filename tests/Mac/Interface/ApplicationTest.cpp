@@ -8,6 +8,7 @@
 #include "Interface/Application/Application.h"
 #include "Interface/Menus/MenuBar.h"
 #include "Interface/Windows/NoLauncherAlert.h"
+#include "Interface/Windows/OpeningNotice.h"
 #include "Interface/Windows/Window.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
@@ -16,6 +17,7 @@
 
 #include <Carbon/AppleHelp.h>
 #include <Carbon/Compositing.h>
+#include <Carbon/EventClock.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
 #include <CoreServices/AEInteraction.h>
@@ -428,10 +430,13 @@ TEST_F(ApplicationTest, HelpPagesOpenFromTheBundlesHelpBookOnly) {
 }
 
 // Help opens through the desktop's launcher, xdg-open found on the PATH
-// (here a stub that notes what it was given); without one, an alert says so
-// in words and names the page's file, for the user to open by hand; so it
-// does when the launcher finds nothing to open the page with.
-TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
+// (here a stub that notes what it was given), and a notice says at once
+// that the browser is opening it; it goes when the launcher has ended, or
+// after a while. Without a launcher, an alert says that xdg-utils is
+// missing and names the page's file, for the user to open by hand; when the
+// launcher finds no browser, the alert that replaces the notice says so,
+// and names the file as well.
+TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhatIsMissing) {
     char pattern[] = "/tmp/merrow-help-XXXXXX";
     const std::filesystem::path folder = ::mkdtemp(pattern);
     std::filesystem::create_directories(folder / "with");
@@ -454,21 +459,46 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     Application::RegisterHelpBook();
     AlertRecorder recorder;
+    // An application started by an earlier test may be watching.
+    ICSetLaunchEndedProc(nullptr, nullptr);
+    ICSetLaunchFailedProc(nullptr, nullptr);
 
     ::setenv("PATH", (folder / "with").c_str(), 1);
-    Application::GotoHelpPage(nullptr, nullptr);
-    for (int wait = 0; wait < 500 && !std::filesystem::exists(opened); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        // The notice's time passes only when the test says.
+        struct StandingClock {
+            Carbon::ManualEventClock clock{1000.0};
+            StandingClock() { Carbon::SetEventClock(&clock); }
+            ~StandingClock() { Carbon::SetEventClock(nullptr); }
+        } standing;
+        Application::GotoHelpPage(nullptr, nullptr);
+        MacFramework::OpeningNotice* notice = MacFramework::OpeningNotice::GetCurrent();
+        ASSERT_NE(notice, nullptr) << "nothing says that the page is opening";
+        EXPECT_TRUE(IsWindowVisible(notice->GetWindowRef()));
+        EXPECT_EQ(notice->GetTitle().to_utf8(), "Merrow Help");
+        EXPECT_EQ(notice->GetMessage().to_utf8(), "Opening Merrow Help in your web browser…");
+        for (int wait = 0; wait < 500 && !std::filesystem::exists(opened); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::ifstream in(opened);
+        const std::string url{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
+        EXPECT_NE(url.find("/resources/Help/index.html"), std::string::npos) << url;
+        EXPECT_TRUE(recorder.Alerts().empty());
+        // Without a watch on the launcher, it goes by itself.
+        standing.clock.Advance(MacFramework::OpeningNotice::kShownFor - 1);
+        RunCurrentEventLoop(kEventDurationNoWait);
+        EXPECT_NE(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+        standing.clock.Advance(2);
+        RunCurrentEventLoop(kEventDurationNoWait);
+        EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+        MacFramework::OpeningNotice::Dismiss();
     }
-    std::ifstream in(opened);
-    const std::string url{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
-    EXPECT_NE(url.find("/resources/Help/index.html"), std::string::npos) << url;
-    EXPECT_TRUE(recorder.Alerts().empty());
 
     ::setenv("PATH", (folder / "without").c_str(), 1);
     Application::GotoHelpPage(nullptr, nullptr);
     ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
     const std::vector<RecordedAlert> alerts = recorder.Alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, "Merrow could not open its help.");
@@ -481,16 +511,36 @@ TEST_F(ApplicationTest, HelpOpensThroughTheLauncherOrSaysWhyNot) {
     ::setenv("PATH", (folder / "nothing").c_str(), 1);
     Application::GotoHelpPage(nullptr, nullptr);
     ::setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(MacFramework::OpeningNotice::GetCurrent(), nullptr);
     for (int wait = 0; wait < 500 && recorder.Alerts().size() < 2; ++wait) {
         RunCurrentEventLoop(0.02);
     }
-    ICSetLaunchFailedProc(nullptr, nullptr);
+    EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+    MacFramework::OpeningNotice::Dismiss();
     ASSERT_EQ(recorder.Alerts().size(), 2u);
     const RecordedAlert nothing = recorder.Alerts()[1];
     EXPECT_EQ(nothing.message, "Merrow could not open the page.");
+    EXPECT_NE(nothing.explanation.find("No web browser"), std::string::npos) << nothing.explanation;
+    EXPECT_EQ(nothing.explanation.find("xdg"), std::string::npos) << nothing.explanation;
     EXPECT_NE(nothing.explanation.find("/resources/Help/index.html"), std::string::npos)
         << nothing.explanation;
     EXPECT_EQ(nothing.explanation.find("file:"), std::string::npos) << nothing.explanation;
+
+    // Watched, the notice goes once the launcher has handed the page over.
+    std::filesystem::remove(opened);
+    ::setenv("PATH", (folder / "with").c_str(), 1);
+    Application::GotoHelpPage(nullptr, nullptr);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+    for (int wait = 0; wait < 500 && MacFramework::OpeningNotice::GetCurrent() != nullptr; ++wait) {
+        RunCurrentEventLoop(0.02);
+    }
+    EXPECT_EQ(MacFramework::OpeningNotice::GetCurrent(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(opened));
+    EXPECT_EQ(recorder.Alerts().size(), 2u);
+    MacFramework::OpeningNotice::Dismiss();
+    ICSetLaunchEndedProc(nullptr, nullptr);
+    ICSetLaunchFailedProc(nullptr, nullptr);
     std::filesystem::remove_all(folder);
 }
 

@@ -3,11 +3,15 @@
 #include "System/CoreFoundation/TestSupport.h"
 
 #include <CoreFoundation/CFBundle.h>
+#include <CoreFoundation/CFURL.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -73,4 +77,84 @@ TEST(CFBundle, TheMainBundleAnswersWithoutTables) {
     Owned<CFStringRef> text(
         CFBundleCopyLocalizedString(main, CFSTR("No translation here"), nullptr, nullptr));
     EXPECT_EQ(UnitsOf(text), u"No translation here");
+}
+
+namespace {
+
+constexpr const char* kFoldersVariable = "MERROW_BUNDLE_FOLDERS_CHILD";
+
+std::string PathOf(CFURLRef url) {
+    UInt8 path[4096];
+    const bool converted = url && CFURLGetFileSystemRepresentation(url, true, path, sizeof path);
+    if (url) {
+        CFRelease(url);
+    }
+    return converted ? fs::path(reinterpret_cast<const char*>(path)).lexically_normal().string()
+                     : std::string();
+}
+
+} // namespace
+
+// This program run again from another folder: it prints where its main
+// bundle's resources and shared-support folder are.
+TEST(CFBundleChild, PrintsItsFolders) {
+    if (std::getenv(kFoldersVariable) == nullptr) {
+        GTEST_SKIP() << "a start of CFBundle.AnInstalledProgramFindsItsTree";
+    }
+    CFBundleRef main = CFBundleGetMainBundle();
+    std::printf("resources=%s\nhelpers=%s\n", PathOf(CFBundleCopyBundleURL(main)).c_str(),
+                PathOf(CFBundleCopySharedSupportURL(main)).c_str());
+}
+
+// Installed, the program a person runs sits in bin and the helper programs
+// in lib/merrow; both take the tree's share/merrow (which holds the Info
+// dictionary) as their resources and lib/merrow as their shared support.
+// Anywhere else, and beside a share/merrow without the Info dictionary
+// (the build tree's built data), a program takes the build tree's.
+TEST(CFBundle, AnInstalledProgramFindsItsTree) {
+    const fs::path tree = fs::temp_directory_path() / ("merrow-tree-" + std::to_string(::getpid()));
+    fs::remove_all(tree);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    struct Case {
+        const char* folder;
+        bool info;
+        bool installed;
+    };
+    for (const Case& c :
+         {Case{"bin", true, true}, Case{"lib/merrow", true, true}, Case{"lib", true, false},
+          Case{"lib/merrow/Conduits", true, false}, Case{"bin", false, false}}) {
+        SCOPED_TRACE(std::string(c.folder) + (c.info ? "" : " without Info.plist"));
+        fs::remove_all(tree);
+        fs::create_directories(tree / "share" / "merrow");
+        if (c.info) {
+            std::ofstream(tree / "share" / "merrow" / "Info.plist") << "<plist/>";
+        }
+        fs::create_directories(tree / c.folder);
+        const fs::path program = tree / c.folder / "Program";
+        // A hard link keeps its own name in /proc/self/exe; a copy elsewhere.
+        std::error_code error;
+        fs::create_hard_link(self, program, error);
+        if (error) {
+            fs::copy_file(self, program);
+        }
+        const std::string command = "MERROW_BUNDLE_FOLDERS_CHILD=1 '" + program.string() +
+                                    "' --gtest_filter=CFBundleChild.PrintsItsFolders";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+                output += buffer;
+            }
+            EXPECT_EQ(::pclose(pipe), 0) << output;
+        }
+        const bool resources = output.find("resources=" + (tree / "share/merrow").string() +
+                                           "\n") != std::string::npos;
+        const bool helpers =
+            output.find("helpers=" + (tree / "lib/merrow").string() + "\n") != std::string::npos;
+        EXPECT_EQ(resources, c.installed) << output;
+        EXPECT_EQ(helpers, c.installed) << output;
+        EXPECT_NE(output.find("resources=/"), std::string::npos) << output;
+        EXPECT_NE(output.find("helpers=/"), std::string::npos) << output;
+    }
+    fs::remove_all(tree);
 }

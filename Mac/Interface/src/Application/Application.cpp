@@ -5,6 +5,7 @@
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Menus/MenuBar.h"
 #include "Interface/Windows/NoLauncherAlert.h"
+#include "Interface/Windows/OpeningNotice.h"
 #include "Interface/Windows/Window.h"
 #include "Platform/AEParameter.h"
 #include "Platform/AEStreamWrapper.h"
@@ -379,7 +380,22 @@ void Application::GotoHelpPage(CFStringRef page, CFStringRef anchor) {
     if (!book) {
         return;
     }
-    if (AHGotoPage(book, page, anchor) != icConfigNotFoundErr) {
+    const OSStatus shown = AHGotoPage(book, page, anchor);
+    if (shown == noErr && Carbon::HelpPagesGoToTheLauncher()) {
+        // The launcher starts the browser in the background, which can take
+        // some seconds: the person hears at once that the page is coming.
+        // The notice goes once the launcher has handed the page over; should
+        // it find no browser, an alert replaces the notice.
+        OpeningNotice::Show(
+            String::Retain(book),
+            String::Format(String::Localized("Opening %@ in your web browser…",
+                                             "help page asked for: the browser is starting"),
+                           String::Retain(book)),
+            String::Localized("The browser can take a few seconds to show it.",
+                              "help page asked for: the browser is starting"));
+        return;
+    }
+    if (shown != icConfigNotFoundErr) {
         return;
     }
     // Nothing on this computer opens pages: the user is told which file to

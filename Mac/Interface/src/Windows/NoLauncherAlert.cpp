@@ -1,6 +1,7 @@
 #include "Interface/Windows/NoLauncherAlert.h"
 
 #include "Interface/Application/ApplicationBase.h"
+#include "Interface/Windows/OpeningNotice.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/RetainedCFTypeRef.h"
 #include "Platform/String.h"
@@ -16,21 +17,42 @@
 
 namespace MacFramework {
 
-void ShowNoLauncherAlert(const String& message, const String& target) {
-    std::fprintf(stderr, "Merrow: no program (xdg-open) to open %s\n", target.to_utf8().c_str());
-    const String explanation =
-        String::Format(String::Localized("This computer has no program set up to open web pages "
-                                         "and links (xdg-open, from the xdg-utils package, and a "
-                                         "web browser). You can open it in your web browser "
-                                         "yourself:\n\n%@",
-                                         "no launcher for a link or page: what to open"),
-                       target);
+namespace {
+
+void ShowAlert(const String& message, const String& explanation) {
+    // A notice that the page is opening gives way to the alert.
+    OpeningNotice::Dismiss();
     try {
         StdAlert alert;
         alert.DisplayAlert(kAlertCautionAlert, message, explanation);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Merrow: %s\n", e.what());
     }
+}
+
+} // namespace
+
+void ShowNoLauncherAlert(const String& message, const String& target) {
+    std::fprintf(stderr, "Merrow: no launcher (xdg-open) to open %s\n", target.to_utf8().c_str());
+    ShowAlert(message,
+              String::Format(String::Localized("This computer does not have xdg-open, which hands "
+                                               "web pages and links to your web browser. Install "
+                                               "the xdg-utils package, or open it in your web "
+                                               "browser yourself:\n\n%@",
+                                               "no launcher for a link or page: what to open"),
+                             target));
+}
+
+void ShowNoBrowserAlert(const String& message, const String& target) {
+    std::fprintf(stderr, "Merrow: no web browser to open %s\n", target.to_utf8().c_str());
+    ShowAlert(message,
+              String::Format(String::Localized("No web browser is installed on this computer, or "
+                                               "none is set up to open web pages. Install one "
+                                               "(for example the firefox-esr or chromium "
+                                               "package), or open it in a web browser "
+                                               "yourself:\n\n%@",
+                                               "no browser for a link or page: what to open"),
+                             target));
 }
 
 namespace {
@@ -69,7 +91,7 @@ void ShowUnopened() {
             url = std::move(sUnopened.front());
             sUnopened.pop_front();
         }
-        ShowNoLauncherAlert(
+        ShowNoBrowserAlert(
             url.rfind("file:", 0) == 0
                 ? String::Localized("Merrow could not open the page.", "no launcher")
                 : String::Localized("Merrow could not open the link.", "no launcher"),
@@ -90,9 +112,21 @@ void Unopened(void*, const char* url) {
     }
 }
 
+// On the launcher's thread: the page is handed over, or the failure is told
+// next; either way the notice that it is opening has done its work.
+void LauncherEnded(void*, const char*) {
+    try {
+        ApplicationBase::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(&OpeningNotice::Dismiss));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: %s\n", e.what());
+    }
+}
+
 } // namespace
 
 void WatchForLinksWithoutLauncher() {
+    ICSetLaunchEndedProc(&LauncherEnded, nullptr);
     ICSetLaunchFailedProc(&Unopened, nullptr);
 }
 

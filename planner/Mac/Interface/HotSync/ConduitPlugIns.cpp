@@ -5,7 +5,7 @@ namespace Vantrell::Merrow::Interface::ConduitPlugIns {
 namespace {
 
 // The one table from the HotSync software's names to our bundle folders in
-// lib/merrow/Conduits, beside the programs' folder.
+// lib/merrow/Conduits, the shared-support folder's Conduits.
 struct PlugIn {
     std::string_view mName;
     const char* mFolder;
@@ -21,11 +21,7 @@ std::filesystem::path BundledFolder(const std::filesystem::path& sharedSupport,
                                     std::string_view name) {
     for (const PlugIn& plugIn : kPlugIns) {
         if (plugIn.mName == name) {
-            std::filesystem::path programs = sharedSupport;
-            if (!programs.has_filename()) {
-                programs = programs.parent_path(); // a folder URL's trailing slash
-            }
-            return programs.parent_path() / "lib" / "merrow" / "Conduits" / plugIn.mFolder;
+            return sharedSupport / "Conduits" / plugIn.mFolder;
         }
     }
     return {};

@@ -1,7 +1,7 @@
 // The conduit plug-ins by the names the HotSync software knows them under,
 // and where each is: the bundle folder the build (or the installation) puts
-// beside the programs, and the copy installed for the HotSync software under
-// an application-support folder.
+// in the shared-support folder (lib/merrow), and the copy installed for the
+// HotSync software under an application-support folder.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,8 @@ inline constexpr std::string_view kGeneric = "Merrow conduit.plugin";
 inline constexpr std::string_view kPalmDesktop = "Merrow conduit for Palm Desktop.plugin";
 inline constexpr std::string_view kMissingSync = "Merrow conduit for Missing Sync.plugin";
 
-// The plug-in's bundle folder that travels with the programs of the shared
-// support folder; empty for a name without one.
+// The plug-in's bundle folder in the shared-support folder's Conduits;
+// empty for a name without one.
 std::filesystem::path BundledFolder(const std::filesystem::path& sharedSupport,
                                     std::string_view name);
 // Where the HotSync software loads the plug-in from under the

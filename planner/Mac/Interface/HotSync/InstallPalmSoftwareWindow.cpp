@@ -123,6 +123,14 @@ std::string Failure(const char* key, const char* comment, const std::string& wha
 
 InstallPalmSoftwareWindow* InstallPalmSoftwareWindow::sCurrentWindow = nullptr;
 
+fs::path InstallPalmSoftwareWindow::HandheldApplicationFile(const fs::path& sharedSupport) {
+    fs::path helpers = sharedSupport;
+    if (!helpers.has_filename()) {
+        helpers = helpers.parent_path(); // a folder URL's trailing slash
+    }
+    return helpers.parent_path().parent_path() / "share" / "merrow" / kHandheldApplication;
+}
+
 void InstallPalmSoftwareWindow::Open(bool outOfDate) {
     if (sCurrentWindow) {
         SelectWindow(sCurrentWindow->GetWindowRef());
@@ -229,7 +237,7 @@ OSStatus InstallPalmSoftwareWindow::ProcessCommand(const HICommand& command, UIn
 
 std::vector<std::string> InstallPalmSoftwareWindow::InstallPalmApplication() {
     std::vector<std::string> failures;
-    const fs::path source = mSharedSupport / kHandheldApplication;
+    const fs::path source = HandheldApplicationFile(mSharedSupport);
     for (const UserBox& box : mUserBoxes) {
         if (box.mBox->GetValue() == 0) {
             continue;

@@ -31,10 +31,16 @@ public:
     // Shows the window, centred, or brings the open one to the front (the
     // flag of a second call is ignored). outOfDate says why it opens: the
     // installed conduit is older than the one the program carries. The files
-    // come from the program's shared-support folder, or the one given. A
-    // failing user library throws, and nothing shows.
+    // come from the program's shared-support folder (lib/merrow), or the one
+    // given, and the handheld application from the data beside it
+    // (HandheldApplicationFile). A failing user library throws, and nothing
+    // shows.
     static void Open(bool outOfDate);
     static void Open(bool outOfDate, const std::filesystem::path& sharedSupport);
+    // The handheld application of a shared-support folder <prefix>/lib/merrow:
+    // <prefix>/share/merrow/Merrow.prc.
+    static std::filesystem::path
+    HandheldApplicationFile(const std::filesystem::path& sharedSupport);
     // The open window, or null.
     static InstallPalmSoftwareWindow* GetCurrentWindow() { return sCurrentWindow; }
 

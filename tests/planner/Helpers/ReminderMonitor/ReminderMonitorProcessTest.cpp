@@ -371,6 +371,37 @@ TEST_F(ReminderMonitorProcessTest, RunsWithoutAServerWhenSyncIsOff) {
     EXPECT_EQ(monitor.Errors().find("phone sync"), std::string::npos) << monitor.Errors();
 }
 
+// Its command line is answered as Merrow answers its own, before anything
+// starts: help and the version on standard output, anything else refused
+// with the usage; no monitor runs in any case.
+TEST_F(ReminderMonitorProcessTest, AnswersHelpAndVersionAndRefusesAnythingElse) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output;
+        const char* errors;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "^Usage: MerrowReminderMonitor \\[--help\\] \\[--version\\]\n", "^$"},
+        {{"-h", "--bogus"}, 0, "^Usage: MerrowReminderMonitor ", "^$"},
+        {{"--version"}, 0, "^Merrow Reminder Monitor [0-9]+\\.[0-9][^\n]*\n$", "^$"},
+        {{"--bogus"}, 2, "^$", "^MerrowReminderMonitor: unknown option --bogus\nUsage: "},
+        {{"Plans.mwd"}, 2, "^$", "^MerrowReminderMonitor: Plans.mwd: .*\nUsage: "},
+    };
+    for (const Case& each : cases) {
+        std::vector<std::string> arguments{MERROW_REMINDER_MONITOR};
+        arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+        SpawnedProgram monitor(arguments, PathOf("out.txt"), PathOf("errors.txt"));
+        const std::string name = each.arguments.front();
+        EXPECT_EQ(monitor.WaitForExit(std::chrono::seconds(20)), each.status) << name;
+        EXPECT_TRUE(std::regex_search(Read(PathOf("out.txt")), std::regex(each.output)))
+            << name << ": " << Read(PathOf("out.txt"));
+        EXPECT_TRUE(std::regex_search(monitor.Errors(), std::regex(each.errors)))
+            << name << ": " << monitor.Errors();
+        EXPECT_FALSE(fs::exists(Socket())) << name;
+    }
+}
+
 TEST_F(ReminderMonitorProcessTest, AHotSyncTakesTheDesktopFileFromTheMonitor) {
     Carbon::EnsureGuiApplication();
     const fs::path desktop = Write("data/Merrow/Favorites/Desktop.mwd", "");

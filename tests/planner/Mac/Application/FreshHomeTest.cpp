@@ -166,7 +166,7 @@ TEST_F(FreshHomeTest, StartsSavesAsideRecoversAfterAKillAndQuits) {
 }
 
 // Installed without the HotSync user library (no lib/merrow/libHotSyncLib.so
-// and no bridge beside the program) there is nothing to install for: the
+// and no bridge in lib/merrow) there is nothing to install for: the
 // check offers nothing and keeps nothing, whatever the preferences folder
 // holds, and the start goes on (under the address sanitizer, cleanly). The
 // program is a copy of this one in an installed layout that has the

@@ -31,7 +31,7 @@ class ConduitVersionCheckTest : public ScratchFolder {
 protected:
     void SetUp() override {
         ScratchFolder::SetUp();
-        fs::create_directories(PathOf("app/bin"));
+        fs::create_directories(PathOf("app/lib/merrow"));
         mEnvironment.emplace_back("XDG_DATA_HOME", PathOf("user").c_str());
         mEnvironment.emplace_back("XDG_DATA_DIRS", PathOf("local").c_str());
         mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
@@ -75,7 +75,7 @@ protected:
     // Runs the check; whether it opened the installer.
     bool Check() {
         bool opened = false;
-        ConduitVersionCheck(PathOf("app/bin"), [&] { opened = true; }).CheckConduitVersion();
+        ConduitVersionCheck(PathOf("app/lib/merrow"), [&] { opened = true; }).CheckConduitVersion();
         return opened;
     }
 
@@ -158,7 +158,7 @@ TEST(ConduitVersionCheckChild, SecondStart) {
     const ScopedEnvironment dirs("XDG_DATA_DIRS", (scratch / "local").c_str());
     const ScopedEnvironment config("XDG_CONFIG_HOME", (scratch / "config").c_str());
     bool opened = false;
-    ConduitVersionCheck(scratch / "app/bin", [&] { opened = true; }).CheckConduitVersion();
+    ConduitVersionCheck(scratch / "app/lib/merrow", [&] { opened = true; }).CheckConduitVersion();
     std::_Exit(opened ? kChildOffered : kChildDidNotOffer);
 }
 
@@ -185,11 +185,11 @@ TEST_F(ConduitVersionCheckTest, AnAnswerKeptUnderTheOldDomainIsNotAskedAgain) {
 TEST_F(ConduitVersionCheckTest, TheAnswerIsKeptBeforeTheInstallerOpens) {
     Offer("5.3.0");
     ConduitVersionCheck(
-        PathOf("app/bin"), [] { throw std::runtime_error("no window"); }, false)
+        PathOf("app/lib/merrow"), [] { throw std::runtime_error("no window"); }, false)
         .CheckConduitVersion();
     EXPECT_EQ(Queried(), "") << "no library";
     std::string keptWhenOpened;
-    ConduitVersionCheck(PathOf("app/bin"), [&] {
+    ConduitVersionCheck(PathOf("app/lib/merrow"), [&] {
         keptWhenOpened = Queried();
         throw std::runtime_error("no window");
     }).CheckConduitVersion();

@@ -127,9 +127,9 @@ TEST_F(HotSyncPicturesTest, Reconciliation) {
 }
 
 TEST_F(HotSyncPicturesTest, InstallerInBothForms) {
-    fs::create_directories(PathOf("app/bin"));
+    fs::create_directories(PathOf("app/lib/merrow"));
     for (bool outOfDate : {false, true}) {
-        Vantrell::InstallPalmSoftwareWindow::Open(outOfDate, PathOf("app/bin"));
+        Vantrell::InstallPalmSoftwareWindow::Open(outOfDate, PathOf("app/lib/merrow"));
         auto* installer = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow();
         ASSERT_NE(installer, nullptr);
         Keep(installer->GetWindowRef(), outOfDate ? "installer-update" : "installer");

@@ -34,11 +34,11 @@ protected:
         ScratchFolder::SetUp();
         Carbon::EnsureGuiApplication();
         ::setenv("MERROW_HOTSYNC_LIBRARY", MERROW_TEST_HOTSYNC_LIBRARY, 1);
-        // The program's files: the handheld application beside the
-        // programs, the plug-ins' bundles in lib/merrow/Conduits.
-        fs::create_directories(PathOf("app/bin"));
-        fs::copy_file(fs::path(MERROW_TEST_PROGRAM_FOLDER) / "Merrow.prc",
-                      PathOf("app/bin/Merrow.prc"));
+        // The program's files: the handheld application among the data in
+        // share/merrow, the plug-ins' bundles in lib/merrow/Conduits.
+        fs::create_directories(PathOf("app/share/merrow"));
+        fs::copy_file(fs::path(MERROW_TEST_HANDHELD_APPLICATION),
+                      PathOf("app/share/merrow/Merrow.prc"));
         for (const char* folder : {"MerrowConduitPalmDesktop", "MerrowConduitMissingSync"}) {
             fs::create_directories(PathOf("app/lib/merrow/Conduits") / folder);
             Write("app/lib/merrow/Conduits/" + std::string(folder) + "/Info.plist", folder);
@@ -59,7 +59,7 @@ protected:
     }
 
     InstallPalmSoftwareWindow& Open(bool outOfDate = false) {
-        InstallPalmSoftwareWindow::Open(outOfDate, PathOf("app/bin"));
+        InstallPalmSoftwareWindow::Open(outOfDate, PathOf("app/lib/merrow"));
         return *InstallPalmSoftwareWindow::GetCurrentWindow();
     }
     void Press(InstallPalmSoftwareWindow& window, UInt32 command) {
@@ -114,7 +114,8 @@ TEST_F(InstallPalmSoftwareWindowTest, InstallsWhatIsTicked) {
         EXPECT_EQ(fs::exists(Installed("ann")), row.prcExpected) << row.name;
         EXPECT_EQ(fs::exists(Installed("bob")), row.prcExpected) << row.name;
         if (row.prcExpected) {
-            EXPECT_EQ(Read(Installed("bob")), Read(PathOf("app/bin/Merrow.prc"))) << row.name;
+            EXPECT_EQ(Read(Installed("bob")), Read(PathOf("app/share/merrow/Merrow.prc")))
+                << row.name;
         }
         EXPECT_EQ(fs::exists(Conduit(kPalmDesktop)), row.conduitExpected == kPalmDesktop)
             << row.name;
@@ -131,7 +132,7 @@ TEST_F(InstallPalmSoftwareWindowTest, OldCopiesAreReplacedWhole) {
     Write("data/Palm HotSync/Conduits/" + std::string(kPalmDesktop) + "/Info.plist", "old");
     Write("data/Palm HotSync/Conduits/" + std::string(kPalmDesktop) + "/stale.so", "old");
     Press(Open(), kHICommandOK);
-    EXPECT_EQ(Read(Installed("ann")), Read(PathOf("app/bin/Merrow.prc")));
+    EXPECT_EQ(Read(Installed("ann")), Read(PathOf("app/share/merrow/Merrow.prc")));
     EXPECT_EQ(Read(Conduit(kPalmDesktop)), "MerrowConduitPalmDesktop");
     EXPECT_FALSE(fs::exists(Conduit(kPalmDesktop).parent_path() / "stale.so"));
     // No temporary copy is left behind.
@@ -146,7 +147,7 @@ TEST_F(InstallPalmSoftwareWindowTest, FailuresAreListedAfterTheWindowClosesAndKe
     // Bob goes from the HotSync software, and the program's files go bad,
     // while the window shows.
     Write("root/Users", "1001\tAnn\tann\n");
-    fs::remove(PathOf("app/bin/Merrow.prc"));
+    fs::remove(PathOf("app/share/merrow/Merrow.prc"));
     fs::remove_all(PathOf("app/lib/merrow/Conduits/MerrowConduitPalmDesktop"));
     mDriver.AnswerNextAlert(kAlertStdAlertOKButton);
     Press(window, kHICommandOK);
@@ -169,7 +170,7 @@ TEST_F(InstallPalmSoftwareWindowTest, AFailingUserLibraryLeavesNoWindow) {
     for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
         ++windows;
     }
-    EXPECT_ANY_THROW(InstallPalmSoftwareWindow::Open(true, PathOf("app/bin")));
+    EXPECT_ANY_THROW(InstallPalmSoftwareWindow::Open(true, PathOf("app/lib/merrow")));
     EXPECT_EQ(InstallPalmSoftwareWindow::GetCurrentWindow(), nullptr);
     int left = 0;
     for (WindowRef w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {

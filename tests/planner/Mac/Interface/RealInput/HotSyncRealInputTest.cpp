@@ -158,9 +158,9 @@ TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     const fs::path scratch =
         fs::temp_directory_path() / ("merrow-installer-real-input-" + std::to_string(::getpid()));
     fs::remove_all(scratch);
-    fs::create_directories(scratch / "app/bin");
-    fs::copy_file(fs::path(MERROW_TEST_PROGRAM_FOLDER) / "Merrow.prc",
-                  scratch / "app/bin/Merrow.prc");
+    fs::create_directories(scratch / "app/share/merrow");
+    fs::copy_file(fs::path(MERROW_TEST_HANDHELD_APPLICATION),
+                  scratch / "app/share/merrow/Merrow.prc");
     // The plug-ins' bundles the conduit box copies.
     for (const char* folder : {"MerrowConduitPalmDesktop", "MerrowConduitMissingSync"}) {
         fs::create_directories(scratch / "app/lib/merrow/Conduits" / folder);
@@ -173,7 +173,7 @@ TEST_F(HotSyncRealInput, TheInstallerCopiesForTheUsersLeftTicked) {
     ScopedEnvironment data("XDG_DATA_HOME", (scratch / "data").c_str());
     ScopedEnvironment missingSync("MERROW_MISSING_SYNC_FOLDER", (scratch / "none").c_str());
 
-    Vantrell::InstallPalmSoftwareWindow::Open(false, scratch / "app/bin");
+    Vantrell::InstallPalmSoftwareWindow::Open(false, scratch / "app/lib/merrow");
     auto* installer = Vantrell::InstallPalmSoftwareWindow::GetCurrentWindow();
     ASSERT_NE(installer, nullptr);
     ASSERT_EQ(installer->CountUserBoxes(), 2U);
