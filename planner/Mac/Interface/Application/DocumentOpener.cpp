@@ -55,6 +55,16 @@ String OpenActionText(const String& name) {
     return String::Format(String::Localized("OPEN_THE_DOCUMENT_X", "open the document %@"), name);
 }
 
+// The check of a file just read: before its first repair it asks the
+// person whether to repair the file.
+MacSanityChecker OpenedFileChecker() {
+    return MacSanityChecker(
+        String::Localized("Damaged data file", "title of failed sanity check window"),
+        String::Localized("The file you just opened is readable, but contains data that is "
+                          "not self-consistent.",
+                          "message in failed sanity check window after open"));
+}
+
 String OpenActionText(const FileSpecification& file) {
     return OpenActionText(file.GetDisplayName());
 }
@@ -357,11 +367,7 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         if (bindTo != nullptr) {
             document->SetFile(*bindTo);
         }
-        MacSanityChecker checker(
-            String::Localized("Damaged data file", "title of failed sanity check window"),
-            String::Localized("The file you just opened is readable, but contains data that is "
-                              "not self-consistent.",
-                              "message in failed sanity check window after open"));
+        MacSanityChecker checker = OpenedFileChecker();
         document->RunSanityCheck(checker);
         mApplication.MainWindowUpdatedContext(*window);
         document->DestroyUnnecessaryRecords(false);
@@ -452,6 +458,14 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     try {
         {
             SQLiteContext source(copy.GetPath().c_str(), false);
+            // The copy goes once read: its writes need not reach the disk.
+            source.GetDatabase().Execute("PRAGMA synchronous = OFF");
+            // What reading a damaged file had to mend (a task stored twice,
+            // links that go round or miss tasks) is told, and the repairs
+            // asked for, as for a desktop document; they are made in the
+            // copy read, and the new document holds the outline as read.
+            MacSanityChecker checker = OpenedFileChecker();
+            Vantrell::Merrow::RunSanityCheck(source, checker);
             document->CopyFrom(source);
         }
         MakeNewWindow(document);

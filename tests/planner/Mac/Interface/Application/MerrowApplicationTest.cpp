@@ -276,12 +276,70 @@ TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentLeavesTheFileAsItWas) {
     const std::string before = Read(path);
     const auto modified = std::filesystem::last_write_time(path);
     mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    // A sound file asks nothing.
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     EXPECT_TRUE(Read(path) == before);
     EXPECT_EQ(std::filesystem::last_write_time(path), modified);
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+    EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// A SQLite document that another program damaged opens with every task,
+// after the question a damaged desktop document asks: the repairs are made
+// in the private copy read, so the file stays as it was whatever the answer.
+TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> damage;
+        DialogItemIndex answer;
+    };
+    const Case cases[] = {
+        {"links that go round",
+         {"UPDATE wishes SET nextID = @first WHERE wishID = @last"},
+         kAlertStdAlertOKButton},
+        {"a task stored twice",
+         {"DROP INDEX wishIDs", "INSERT INTO wishes SELECT * FROM wishes WHERE wishID = @last"},
+         kAlertStdAlertCancelButton},
+        {"a task missing from the chain",
+         {"UPDATE wishes SET nextID = 0 WHERE wishID = @first"},
+         kAlertStdAlertOKButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = PathOf(std::string(c.name) + ".mwsql");
+        std::int32_t tasks = 0;
+        {
+            SQLiteContext file(path.c_str(), true);
+            tasks = file.CountExistingWishes();
+            for (std::string sql : c.damage) {
+                // The file keeps an ID in its signed 64 bits.
+                for (const auto& [name, id] : {std::pair{"@first", file.GetFirstWishID()},
+                                               std::pair{"@last", file.GetLastWishID()}}) {
+                    if (const std::size_t at = sql.find(name); at != std::string::npos) {
+                        sql.replace(at, std::string(name).size(),
+                                    std::to_string(static_cast<std::int64_t>(id)));
+                    }
+                }
+                file.GetDatabase().Execute(sql.c_str());
+            }
+        }
+        const std::string before = Read(path);
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(c.answer);
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation,
+                  "The file you just opened is readable, but contains data that is not "
+                  "self-consistent.  Would you like Merrow to attempt to repair it?");
+        ASSERT_EQ(Documents().size(), 1u);
+        EXPECT_EQ(Documents()[0]->CountExistingWishes(), tasks);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        EXPECT_TRUE(Read(path) == before);
+    }
     EXPECT_EQ(CountTemporaryFiles(), 0);
 }
 
