@@ -179,28 +179,21 @@ void DocumentOpener::ReportMissingLaunchFiles() {
                                 static_cast<std::int32_t>(missing.size() - kNamed))
                      .to_utf8();
     }
-    if (allMissing) {
-        alert->DisplayAlert(
-            kAlertStopAlert,
-            String::Format(String::Localized("%d files could not be found.",
-                                             "files named at start are missing: their count"),
-                           static_cast<std::int32_t>(missing.size())),
-            String::Format(String::Localized("They may have been moved, renamed or deleted, or "
-                                             "their names may be mistyped.\n\n%@",
-                                             "why files named at start are missing, and their "
-                                             "names"),
-                           String::UTF8(names)));
-        return;
-    }
-    alert->DisplayAlert(
-        kAlertStopAlert,
-        String::Format(String::Localized("%d files could not be opened.",
-                                         "files named at start not opened: their count"),
-                       static_cast<std::int32_t>(missing.size())),
-        String::Format(String::Localized("%@\nCheck that each name is right and that each link "
-                                         "leads to a document.",
-                                         "files named at start not opened, and what to do"),
-                       String::UTF8(names)));
+    const String title = allMissing
+                             ? String::Localized("%d files could not be found.",
+                                                 "files named at start are missing: their count")
+                             : String::Localized("%d files could not be opened.",
+                                                 "files named at start not opened: their count");
+    const String explanation =
+        allMissing ? String::Localized("They may have been moved, renamed or deleted, or their "
+                                       "names may be mistyped.\n\n%@",
+                                       "why files named at start are missing, and their names")
+                   : String::Localized("%@\nCheck that each name is right and that each link "
+                                       "leads to a document.",
+                                       "files named at start not opened, and what to do");
+    alert->DisplayAlert(kAlertStopAlert,
+                        String::Format(title, static_cast<std::int32_t>(missing.size())),
+                        String::Format(explanation, String::UTF8(names)));
 }
 
 void DocumentOpener::ShowUnreadableFileAlert(const std::filesystem::path& path) {
