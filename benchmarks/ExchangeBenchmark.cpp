@@ -1,8 +1,10 @@
 // The exchange file: writing a generated document of 10,000 or 100,000
 // tasks (with places and calendar tasks whose events repeat) to a file in
-// $TMPDIR, and reading that file into an empty data set; and reading a file
+// $TMPDIR, and reading that file into an empty data set; reading a file
 // whose deepest task holds a long run of level-8 subtasks (1,000 to 16,000)
-// into an empty desktop or SQLite data set.
+// into an empty desktop or SQLite data set; and reading 4,000 to 40,000
+// events, all on one task or ten to a task, which must grow linearly and
+// take about the same time either way.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,15 +132,14 @@ std::filesystem::path DeepSiblingsFile(int siblings) {
     return path;
 }
 
-// Argument 1 picks the data set: 0 the desktop's, 1 a new SQLite file.
-void ExchangeReadLevel8Siblings(benchmark::State& state) {
-    const int siblings = static_cast<int>(state.range(0));
-    const std::filesystem::path file = DeepSiblingsFile(siblings);
-    const std::filesystem::path target = BenchmarkScratchFolder() / "deep-siblings.mwsql";
+// Reads the file into a new data set of the kind (0 the desktop's, 1 a new
+// SQLite file there) on each iteration; only the import is timed.
+void TimeImport(benchmark::State& state, const std::filesystem::path& file, std::int64_t kind,
+                const std::filesystem::path& target) {
     FixedClock clock{kGeneratedDocumentNow};
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<Context> context = MakeTargetContext(state.range(1), target);
+        std::unique_ptr<Context> context = MakeTargetContext(kind, target);
         state.ResumeTiming();
         std::vector<Place> places;
         std::vector<Wish> wishes;
@@ -155,8 +157,55 @@ void ExchangeReadLevel8Siblings(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Argument 1 picks the data set: 0 the desktop's, 1 a new SQLite file.
+void ExchangeReadLevel8Siblings(benchmark::State& state) {
+    TimeImport(state, DeepSiblingsFile(static_cast<int>(state.range(0))), state.range(1),
+               BenchmarkScratchFolder() / "deep-siblings.mwsql");
+}
+
+// The events, every other one a weekly series, all on one task (spread 0)
+// or ten to a task.
+std::filesystem::path ManyEventsFile(int events, bool spread) {
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() /
+        ("many-events-" + std::to_string(events) + (spread ? "-spread" : "-one") + ".mwe");
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n";
+    constexpr int kEventsPerTask = 10;
+    for (int i = 0; i < events; ++i) {
+        if (i == 0 || (spread && i % kEventsPerTask == 0)) {
+            out << (i == 0 ? "" : "</byCalendar></task>\n") << "<task><name>Task " << i
+                << "</name><byCalendar>\n";
+        }
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d0000", 2008 + i / 8760,
+                      1 + i / 720 % 12, 1 + i / 24 % 28, i % 24);
+        out << "<xcal:vevent><xcal:dtstart>" << start
+            << "</xcal:dtstart><xcal:duration>PT1H</xcal:duration>"
+            << (i % 2 ? "<xcal:rrule>FREQ=WEEKLY;COUNT=10</xcal:rrule>" : "") << "</xcal:vevent>\n";
+    }
+    out << "</byCalendar></task></outline></merrow-exchange>\n";
+    return path;
+}
+
+// range(0) events, range(1) 0 on one task or 1 spread, range(2) the data
+// set: 0 the desktop's, 1 a new SQLite file.
+void ExchangeReadManyEvents(benchmark::State& state) {
+    TimeImport(state, ManyEventsFile(static_cast<int>(state.range(0)), state.range(1) != 0),
+               state.range(2), BenchmarkScratchFolder() / "many-events.mwsql");
+}
+
 } // namespace
 
+BENCHMARK(ExchangeReadManyEvents)
+    ->ArgsProduct({{4000, 8000, 20000, 40000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(ExchangeReadLevel8Siblings)
     ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -195,6 +195,12 @@ OSStatus Carbon::AnswerAlert(DialogRef alert, DialogItemIndex button) {
     if (!alert->answered) {
         alert->answered = true;
         alert->hit = button;
+        // Gone from the screen at once: should another alert's loop run
+        // inside this one's, this one ends only after it, and must neither
+        // show nor hold the input meanwhile.
+        if (alert->drawnWindow) {
+            HideWindow(alert->drawnWindow);
+        }
     }
     WakeEventLoop();
     return noErr;

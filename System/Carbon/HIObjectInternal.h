@@ -7,6 +7,7 @@
 #include <Carbon/MacWindows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +53,8 @@ struct OpaqueWindowPtr : OpaqueHIObjectRef {
     OpaqueWindowPtr();
     ~OpaqueWindowPtr() override;
 
+    // Unique in the process (see Carbon::GetWindowSerial).
+    const std::uint64_t serial;
     WindowClass windowClass = kDocumentWindowClass;
     WindowAttributes attributes = 0;
     Rect content{0, 0, 0, 0};

@@ -36,6 +36,12 @@ constexpr CGFloat kKeyGap = 24;
 constexpr CGFloat kMinimumMenuWidth = 120;
 constexpr ThemeFontID kMenuFont = kThemeSystemFont;
 constexpr UInt32 kMenuBarContext = kMenuContextMenuBar | kMenuContextPullDown;
+// The key codes of the keys that move through open menus.
+constexpr UInt32 kSpaceKey = 49;
+constexpr UInt32 kLeftArrowKey = 123;
+constexpr UInt32 kRightArrowKey = 124;
+constexpr UInt32 kDownArrowKey = 125;
+constexpr UInt32 kUpArrowKey = 126;
 
 struct Colour {
     CGFloat r, g, b;
@@ -420,17 +426,35 @@ void FollowOutside(OpenMenu& open) {
     SetHot(*deepest, 0);
 }
 
+// The deepest menu of the open chain.
+OpenMenu& Deepest(OpenMenu& open) {
+    OpenMenu* deepest = &open;
+    while (deepest->submenu) {
+        deepest = deepest->submenu.get();
+    }
+    return *deepest;
+}
+
+// The menu of the bar's title opens in place of the open one.
+void OpenBarMenu(OpenMenu& open, int title) {
+    std::vector<MenuRef> menus = GetMenuBarMenus();
+    std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+    if (title < 0 || static_cast<std::size_t>(title) >= menus.size() ||
+        static_cast<std::size_t>(title) >= titles.size()) {
+        return;
+    }
+    Close(open);
+    SetBarHot(title);
+    Open(open, menus[static_cast<std::size_t>(title)],
+         titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
+}
+
 // Shows where the mouse is: over another title of the bar its menu opens,
 // over an item the item lights up and its submenu opens.
 void Follow(OpenMenu& open, HIPoint where, bool fromBar) {
     int title = fromBar ? TitleAt(where) : -1;
     if (title >= 0 && title != gBarHot) {
-        std::vector<MenuRef> menus = GetMenuBarMenus();
-        std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
-        Close(open);
-        SetBarHot(title);
-        Open(open, menus[static_cast<std::size_t>(title)],
-             titles[static_cast<std::size_t>(title)].origin.x, kBarHeight, 0, kMenuBarContext);
+        OpenBarMenu(open, title);
     } else if (OpenMenu* menu = MenuAt(open, where)) {
         FollowInMenu(*menu, where);
     } else {
@@ -459,24 +483,97 @@ bool Wandered(HIPoint from, HIPoint to) {
     return std::abs(to.x - from.x) > kClickSlop || std::abs(to.y - from.y) > kClickSlop;
 }
 
-// A key pressed while a menu is open, which it takes: Escape and
-// command-period dismiss the menu; a key with the command key dismisses it
-// too and goes back to the queue, so that its key equivalent (Quit) runs
-// once the menu is closed. Other keys are dropped. True when the menu
-// closes.
-bool MenuKey(EventRef key) {
+// The next item of the menu that can light up, from the hot one in the
+// direction (1 down, -1 up), around the ends; 0 when none can.
+MenuItemIndex NextHighlightable(const OpenMenu& menu, int direction) {
+    const int count = static_cast<int>(menu.layout.items.size());
+    int item = menu.hot;
+    for (int step = 0; step < count; ++step) {
+        item += direction;
+        if (item < 1) {
+            item = count;
+        } else if (item > count) {
+            item = 1;
+        }
+        if (Highlightable(menu.menu, static_cast<MenuItemIndex>(item))) {
+            return static_cast<MenuItemIndex>(item);
+        }
+    }
+    return 0;
+}
+
+// What a key does to the open menus.
+enum class MenuKeyResult { kKept, kDismissed, kChosen };
+
+// A key pressed while a menu is open, which it takes: the arrows move
+// through the items (Up and Down in the deepest menu, Right into an item's
+// submenu or on to the bar's next menu, Left out of a submenu or to the
+// bar's previous menu); Return, Enter and Space choose the lit item (or
+// open its submenu); Escape and command-period dismiss the menu; a key with
+// the command key dismisses it too and goes back to the queue, so that its
+// key equivalent (Quit) runs once the menu is closed. Other keys are
+// dropped.
+MenuKeyResult MenuKey(EventRef key, OpenMenu& open, bool fromBar, Choice& chosen) {
     UInt32 code = 0, modifiers = 0;
     GetParam(key, kEventParamKeyCode, typeUInt32, code);
     GetParam(key, kEventParamKeyModifiers, typeUInt32, modifiers);
     UniChar character = 0;
     GetEventParameter(key, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof(character),
                       nullptr, &character);
-    bool dismisses = code == kVK_Escape || (modifiers & cmdKey);
+    const bool dismisses = code == kVK_Escape || (modifiers & cmdKey);
     if ((modifiers & cmdKey) && character != '.') {
         PostEventToQueue(GetMainEventQueue(), key, kEventPriorityHigh);
     }
     ReleaseEvent(key);
-    return dismisses;
+    if (dismisses) {
+        return MenuKeyResult::kDismissed;
+    }
+    OpenMenu& deepest = Deepest(open);
+    switch (code) {
+    case kDownArrowKey:
+    case kUpArrowKey:
+        CloseSubmenu(deepest);
+        SetHot(deepest, NextHighlightable(deepest, code == kDownArrowKey ? 1 : -1));
+        break;
+    case kRightArrowKey:
+        if (deepest.hot != 0 && SubmenuOf(deepest.menu, deepest.hot) && !deepest.submenu) {
+            OpenSubmenu(deepest);
+            if (deepest.submenu) {
+                SetHot(*deepest.submenu, NextHighlightable(*deepest.submenu, 1));
+            }
+        } else if (fromBar) {
+            const int titles = static_cast<int>(GetMenuBarMenus().size());
+            OpenBarMenu(open, titles > 0 ? (gBarHot + 1) % titles : -1);
+        }
+        break;
+    case kLeftArrowKey: {
+        OpenMenu* parent = nullptr;
+        for (OpenMenu* menu = &open; menu->submenu; menu = menu->submenu.get()) {
+            parent = menu;
+        }
+        if (parent) {
+            CloseSubmenu(*parent);
+        } else if (fromBar) {
+            const int titles = static_cast<int>(GetMenuBarMenus().size());
+            OpenBarMenu(open, titles > 0 ? (gBarHot + titles - 1) % titles : -1);
+        }
+        break;
+    }
+    case kVK_Return:
+    case kVK_ANSI_KeypadEnter:
+    case kSpaceKey:
+        if (deepest.hot != 0 && Choosable(deepest.menu, deepest.hot)) {
+            chosen = {deepest.menu, deepest.hot, open.hot};
+            return MenuKeyResult::kChosen;
+        }
+        if (deepest.hot != 0 && !deepest.submenu) {
+            OpenSubmenu(deepest);
+        }
+        break;
+    default:
+        break;
+    }
+    return MenuKeyResult::kKept;
 }
 
 // Follows the mouse through the open menus (and, from the menu bar, across
@@ -495,9 +592,16 @@ Choice Track(OpenMenu& open, bool fromBar, HIPoint press) {
         EventRef key = nullptr;
         MouseTrackingResult result = Carbon::Internal::TrackMenuMouse(held, where, key);
         if (result == kMouseTrackingUserCancelled) {
-            if (MenuKey(key)) {
+            Choice chosen;
+            switch (MenuKey(key, open, fromBar, chosen)) {
+            case MenuKeyResult::kDismissed:
                 return {};
+            case MenuKeyResult::kChosen:
+                return chosen;
+            case MenuKeyResult::kKept:
+                break;
             }
+            Carbon::Internal::RunIdleHooks(); // what the key lit shows
             continue;
         }
         if (result == kMouseTrackingTimedOut) {

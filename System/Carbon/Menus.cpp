@@ -374,10 +374,17 @@ Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions, Menu
                     ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
                     ((modifiers & controlKey) ? kMenuControlModifier : 0) |
                     ((modifiers & cmdKey) ? 0 : kMenuNoCommandModifier);
+    // A character without case that the keyboard types with Shift (the "?"
+    // of Ctrl+?) matches an item that names the character without Shift:
+    // the Shift made the character, it is no modifier of the item's.
+    const bool caseless = key < 0x80 ? !std::isalpha(key) : false;
+    const UInt8 unshifted = pressed & static_cast<UInt8>(~kMenuShiftModifier);
     for (MenuRef menu : AllMenus(startMenu)) {
         for (std::size_t i = 0; i < menu->items.size(); ++i) {
             const MenuItemRecord& item = menu->items[i];
-            if (item.commandKey != 0 && item.commandKey == key && item.modifiers == pressed) {
+            if (item.commandKey != 0 && item.commandKey == key &&
+                (item.modifiers == pressed ||
+                 (caseless && (pressed & kMenuShiftModifier) && item.modifiers == unshifted))) {
                 if (outMenu) {
                     *outMenu = menu;
                 }

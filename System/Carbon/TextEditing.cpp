@@ -377,11 +377,11 @@ Carbon::Internal::KeyEdit Carbon::Internal::ApplyEditingKey(EditableText& text,
             break;
         case kHomeCharCode:
             flush();
-            move(EditableText::Move::kTextStart);
+            move(multiline ? EditableText::Move::kLineStart : EditableText::Move::kTextStart);
             break;
         case kEndCharCode:
             flush();
-            move(EditableText::Move::kTextEnd);
+            move(multiline ? EditableText::Move::kLineEnd : EditableText::Move::kTextEnd);
             break;
         case kReturnCharCode:
         case kTabCharCode:

@@ -2,6 +2,7 @@
 // front-to-back order over every class, activation, keyboard focus per
 // window, modality and sheets; and the standard handlers that route a
 // person's clicks and keys to windows and views.
+#include <Carbon/Compositing.h>
 #include <Carbon/Controls.h>
 #include <Carbon/EventClock.h>
 #include <Carbon/HITheme.h>
@@ -107,6 +108,17 @@ bool OnScreen(WindowRef window) {
     return window->visible && !window->collapsed;
 }
 
+// A window that waits for the person's answer: a sheet, an alert or a modal
+// dialog. No floating window may cover it.
+bool AwaitsAnswer(WindowRef window) {
+    return window->sheetParent || window->modality == kWindowModalityAppModal ||
+           window->modality == kWindowModalitySystemModal || ClassLayer(window->windowClass) == 3;
+}
+
+void MoveFloatersOff(WindowRef window);
+bool IsFloater(WindowRef window);
+void KeepOffAnswers(WindowRef floater);
+
 bool KnownClass(WindowClass c) {
     switch (c) {
     case kAlertWindowClass:
@@ -188,7 +200,17 @@ void LayOutRoot(WindowRef window) {
 
 // The window that was brought forward last among those that can be active:
 // a window raised into a higher group does not keep the others inactive.
+// An alert or a modal dialog on the screen holds the activation, the front
+// one of them: a document opened while it waits for an answer (at start, or
+// by another program) comes behind it, and the keys stay with the window
+// that takes the input.
 WindowRef ComputeActive() {
+    for (WindowRef window : Windows()) {
+        if (OnScreen(window) && IsMainClass(window) && AwaitsAnswer(window) &&
+            !window->sheetParent) {
+            return window;
+        }
+    }
     WindowRef active = nullptr;
     for (WindowRef window : Windows()) {
         if (OnScreen(window) && IsMainClass(window) &&
@@ -687,6 +709,11 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
         }
     }
     if (button) {
+        // A held key presses the button once: its repeats must not answer
+        // the next alert or sheet that comes up under it.
+        if (GetEventKind(event) == kEventRawKeyRepeat) {
+            return noErr;
+        }
         return PressButton(window, button, modifiers);
     }
     if (window->focus || commandPeriod) {
@@ -698,6 +725,11 @@ OSStatus StandardKey(WindowRef window, EventRef event) {
     PutParam(input, kEventParamTextInputSendKeyboardEvent, typeEventRef, event);
     PutParam(input, kEventParamKeyModifiers, typeUInt32, modifiers);
     return SendEventToEventTarget(input, window->target);
+}
+
+std::uint64_t NextWindowSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
 }
 
 OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHandlerCallRef callRef,
@@ -735,7 +767,8 @@ OSStatus WindowStandardHandler(WindowRef window, EventTargetRef target, EventHan
 } // namespace
 
 OpaqueWindowPtr::OpaqueWindowPtr()
-    : OpaqueHIObjectRef(GetApplicationEventTarget()) {
+    : OpaqueHIObjectRef(GetApplicationEventTarget())
+    , serial(NextWindowSerial()) {
     Carbon::SetEventTargetStandardHandler(
         target, [this](EventTargetRef t, EventHandlerCallRef callRef, EventRef event) {
             return WindowStandardHandler(this, t, callRef, event);
@@ -810,6 +843,11 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
                 TrackDrag(window, global); // and a title bar moves with the mouse
             }
             return noErr;
+        }
+        if (window->sheetParent && !window->active) {
+            // A sheet waits for an answer: a click on it brings its parent
+            // forward and goes on to the sheet's buttons.
+            SelectWindow(window->sheetParent);
         }
         if (part != inContent) {
             FrameClick(window, part, global);
@@ -1187,6 +1225,9 @@ OSStatus SetWindowBounds(WindowRef window, WindowRegionCode region, const Rect* 
     PutParam(changed, kEventParamPreviousBounds, typeQDRectangle, previous);
     PutParam(changed, kEventParamCurrentBounds, typeQDRectangle, content);
     SendEventToEventTarget(changed, window->target);
+    if (window->visible && AwaitsAnswer(window)) {
+        MoveFloatersOff(window); // grown to show more, or moved
+    }
     return noErr;
 }
 
@@ -1264,6 +1305,11 @@ void ShowWindow(WindowRef window) {
     }
     window->visible = true;
     HIViewSetNeedsDisplay(window->root, true);
+    if (AwaitsAnswer(window)) {
+        MoveFloatersOff(window);
+    } else if (IsFloater(window)) {
+        KeepOffAnswers(window);
+    }
     UpdateActivation();
 }
 
@@ -1589,6 +1635,10 @@ OSStatus GetWindowModality(WindowRef window, WindowModality* outModality, Window
     return noErr;
 }
 
+std::uint64_t Carbon::GetWindowSerial(WindowRef window) {
+    return window ? window->serial : 0;
+}
+
 bool Carbon::WindowAcceptsInput(WindowRef window) {
     if (!window) {
         return false;
@@ -1613,23 +1663,29 @@ bool Carbon::WindowAcceptsInput(WindowRef window) {
             return false;
         }
     }
+    // A modal window blocks everything behind it but its own sheets: of two
+    // alerts shown at once (a timer's and a command's), the one in front
+    // takes the input and the other waits for it, so that they are answered
+    // one after the other and never block each other.
+    WindowRef owner = window;
+    while (owner->sheetParent) {
+        owner = owner->sheetParent;
+    }
+    bool behind = false;
     for (WindowRef other : Windows()) {
+        if (other == owner) {
+            behind = true;
+        }
         if (other == window || !other->visible) {
             continue;
         }
         if (other->modality == kWindowModalityWindowModal && other->modalParent == window) {
             return false;
         }
-        if (other->modality == kWindowModalityAppModal ||
-            other->modality == kWindowModalitySystemModal) {
-            // A modal window blocks everything but itself and its sheets.
-            WindowRef owner = window;
-            while (owner->sheetParent) {
-                owner = owner->sheetParent;
-            }
-            if (owner != other) {
-                return false;
-            }
+        if ((other->modality == kWindowModalityAppModal ||
+             other->modality == kWindowModalitySystemModal) &&
+            owner != other && !behind) {
+            return false;
         }
     }
     return true;
@@ -1664,39 +1720,58 @@ OSStatus QuitAppModalLoopForWindow(WindowRef window) {
 namespace {
 
 // Floating and utility windows stay in front of the document windows and
-// their sheets: one that would cover a sheet just shown (its buttons among
-// it) moves aside, below the sheet where the screen has room, else beside
-// it. With no room anywhere it stays.
-void MoveFloatersOffSheet(WindowRef sheet) {
+// their sheets: one that would cover a sheet, an alert or a modal dialog
+// shown or grown (its buttons among it) moves aside, below it where the
+// screen has room, else beside it. With no room anywhere it stays.
+// Moves the floating window off the rectangle (structure bounds), below
+// it where the screen has room, else beside it; with no room anywhere it
+// stays.
+void MoveAside(WindowRef floater, const Rect& covered) {
     constexpr short kGap = 8;
-    const Rect covered = Structure(sheet);
     const Rect screen = Carbon::GetAvailableScreenBounds();
+    Rect frame = Structure(floater);
+    Rect overlap{};
+    if (!SectRect(&frame, &covered, &overlap)) {
+        return;
+    }
+    const short width = static_cast<short>(frame.right - frame.left);
+    const short height = static_cast<short>(frame.bottom - frame.top);
+    short top = frame.top;
+    short left = frame.left;
+    if (covered.bottom + kGap + height <= screen.bottom) {
+        top = static_cast<short>(covered.bottom + kGap);
+    } else if (covered.right + kGap + width <= screen.right) {
+        left = static_cast<short>(covered.right + kGap);
+    } else if (covered.left - kGap - width >= screen.left) {
+        left = static_cast<short>(covered.left - kGap - width);
+    } else {
+        return;
+    }
+    const Rect moved{top, left, static_cast<short>(top + height), static_cast<short>(left + width)};
+    SetWindowBounds(floater, kWindowStructureRgn, &moved);
+}
+
+bool IsFloater(WindowRef window) {
+    const int layer = Layer(window);
+    return layer >= 1 && layer <= 2;
+}
+
+void MoveFloatersOff(WindowRef answer) {
+    const Rect covered = Structure(answer);
     for (WindowRef window : std::vector<WindowRef>(Windows())) {
-        const int layer = Layer(window);
-        if (window == sheet || !OnScreen(window) || layer < 1 || layer > 2) {
-            continue;
+        if (window != answer && OnScreen(window) && IsFloater(window)) {
+            MoveAside(window, covered);
         }
-        Rect frame = Structure(window);
-        Rect overlap{};
-        if (!SectRect(&frame, &covered, &overlap)) {
-            continue;
+    }
+}
+
+// A floating window shown while sheets, alerts or dialogs wait for an
+// answer keeps off them.
+void KeepOffAnswers(WindowRef floater) {
+    for (WindowRef window : std::vector<WindowRef>(Windows())) {
+        if (window != floater && OnScreen(window) && AwaitsAnswer(window)) {
+            MoveAside(floater, Structure(window));
         }
-        const short width = static_cast<short>(frame.right - frame.left);
-        const short height = static_cast<short>(frame.bottom - frame.top);
-        short top = frame.top;
-        short left = frame.left;
-        if (covered.bottom + kGap + height <= screen.bottom) {
-            top = static_cast<short>(covered.bottom + kGap);
-        } else if (covered.right + kGap + width <= screen.right) {
-            left = static_cast<short>(covered.right + kGap);
-        } else if (covered.left - kGap - width >= screen.left) {
-            left = static_cast<short>(covered.left - kGap - width);
-        } else {
-            continue;
-        }
-        const Rect moved{top, left, static_cast<short>(top + height),
-                         static_cast<short>(left + width)};
-        SetWindowBounds(window, kWindowStructureRgn, &moved);
     }
 }
 
@@ -1727,14 +1802,24 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent) {
     placed.bottom = static_cast<short>(placed.top + height);
     placed.right = static_cast<short>(placed.left + width);
     SetWindowBounds(sheet, kWindowContentRgn, &placed);
+    // A sheet waits for the person's answer: its parent comes forward and
+    // is activated with it, whatever window was active (a floating window
+    // of the activation's own, such as the reminders), so that the sheet
+    // takes the clicks and keys at once.
+    if (Layer(parent) == 0) {
+        List(parent, true);
+    }
     KeepSheetsOnParents();
-    MoveFloatersOffSheet(sheet);
     sheet->visible = true;
     HIViewSetNeedsDisplay(sheet->root, true);
     UpdateActivation();
     SendWindowEvent(sheet, kEventWindowSheetOpened);
     if (sheet->dialog) {
         Carbon::Internal::StandardSheetShown(sheet->dialog);
+    }
+    // Where the sheet stands now that its content has its size.
+    if (sheet->visible) {
+        MoveFloatersOff(sheet);
     }
     return noErr;
 }

@@ -156,6 +156,11 @@ void AppointmentDatabase::AddToIndexes(const Appointment& appointment) {
     mIDIndex.emplace(appointment->GetAppointmentID(), appointment);
 }
 
+void AppointmentDatabase::AddNewToIndexes(const Appointment& appointment) {
+    mWishIndex.emplace(appointment->GetWishID(), appointment);
+    mIDIndex.emplace(appointment->GetAppointmentID(), appointment);
+}
+
 void AppointmentDatabase::BroadcastCreated(const Appointment& appointment) {
     GetContext().BroadcastChangedWishSchedule(appointment);
     Broadcast(&AppointmentMonitor::CreatedAppointment, appointment);
@@ -168,7 +173,7 @@ AppointmentDatabase::Appointment AppointmentDatabase::CreateAppointment(Appointm
         id = GetContext().NewAppointmentID();
     }
     const Appointment appointment = NewAppointmentRecord(id, wish, start, specificTime);
-    AddToIndexes(appointment);
+    AddNewToIndexes(appointment);
     BroadcastCreated(appointment);
     return appointment;
 }

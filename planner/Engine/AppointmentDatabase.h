@@ -154,6 +154,10 @@ protected:
 private:
     // Adds under the task and, unless the ID is taken, under the ID.
     void AddToIndexes(const Appointment& appointment);
+    // The same for a record just made, which no index can hold yet: without
+    // the search of the task's appointments, which would make adding many
+    // to one task quadratic.
+    void AddNewToIndexes(const Appointment& appointment);
     // Reads a record and remembers the rules to split.
     void ReadAppointment(DataInputStream& stream);
     void SplitRule(const Appointment& record);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 class Action;
@@ -446,8 +447,29 @@ public:
     // A random, non-zero ID that no appointment of the data set has.
     AppointmentID NewAppointmentID();
     // The task recomputes its scheduled time and tells its monitors; a
-    // missing task is ignored.
+    // missing task is ignored. Inside a WishScheduleBatch both wait for the
+    // batch to finish.
     void BroadcastChangedWishSchedule(Appointment appointment);
+
+    // Holds back the schedule updates of tasks whose appointments change
+    // while it lives, so that an import that gives one task many
+    // appointments brings the task up to date once instead of once per
+    // appointment (each update walks all of the task's appointments).
+    // Finish updates each task once, in the order they first changed, when
+    // this is the outermost batch; a batch that ends without Finish (a
+    // failed import, whose tasks go again) drops the updates.
+    class WishScheduleBatch {
+    public:
+        explicit WishScheduleBatch(Context& context);
+        ~WishScheduleBatch();
+        WishScheduleBatch(const WishScheduleBatch&) = delete;
+        WishScheduleBatch& operator=(const WishScheduleBatch&) = delete;
+        void Finish();
+
+    private:
+        Context& mContext;
+        bool mOpen = true;
+    };
 
     // Appointment change scopes: the innermost delayed scope of the
     // appointment, or the immediate guard.
@@ -543,6 +565,10 @@ private:
     std::uint32_t mToplevelColorLimit = 0;
     int mToplevelColorBatches = 0;
     bool mToplevelColorsPending = false;
+    int mWishScheduleBatches = 0;
+    // The tasks whose schedules the open batches hold back, each once.
+    std::vector<WishID> mWishSchedulesPending;
+    std::unordered_set<WishID> mWishSchedulesPendingSet;
     std::uint64_t mOutlineLinkGeneration = 0;
     Vantrell::Merrow::WithAppointmentChanges mAppointmentChanges;
     Vantrell::Merrow::WithDelayedAppointmentChanges* mAppointmentChangesTop = nullptr;

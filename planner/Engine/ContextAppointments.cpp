@@ -73,12 +73,50 @@ bool Context::HasAnyPlaceAnnotations() {
 }
 
 void Context::BroadcastChangedWishSchedule(RefcountedReference<AppointmentRecord> appointment) {
+    if (mWishScheduleBatches > 0) {
+        const WishID id = appointment->GetWishID();
+        if (mWishSchedulesPendingSet.insert(id).second) {
+            mWishSchedulesPending.push_back(id);
+        }
+        return;
+    }
     const Wish wish = FindWish(appointment->GetWishID());
     if (!wish) {
         return;
     }
     wish->UpdateScheduledTime();
     GetWishDualChannel().Broadcast(&WishMonitor::ChangedWishSchedule, wish);
+}
+
+Context::WishScheduleBatch::WishScheduleBatch(Context& context)
+    : mContext(context) {
+    ++mContext.mWishScheduleBatches;
+}
+
+Context::WishScheduleBatch::~WishScheduleBatch() {
+    if (mOpen && --mContext.mWishScheduleBatches == 0) {
+        mContext.mWishSchedulesPending.clear();
+        mContext.mWishSchedulesPendingSet.clear();
+    }
+}
+
+void Context::WishScheduleBatch::Finish() {
+    if (!mOpen) {
+        return;
+    }
+    mOpen = false;
+    if (--mContext.mWishScheduleBatches > 0) {
+        return;
+    }
+    const std::vector<WishID> pending = std::move(mContext.mWishSchedulesPending);
+    mContext.mWishSchedulesPending.clear();
+    mContext.mWishSchedulesPendingSet.clear();
+    for (const WishID id : pending) {
+        if (const Wish wish = mContext.FindWish(id)) {
+            wish->UpdateScheduledTime();
+            mContext.GetWishDualChannel().Broadcast(&WishMonitor::ChangedWishSchedule, wish);
+        }
+    }
 }
 
 // Delayed change scopes.

@@ -79,6 +79,7 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
     writer.StartAttribute("xmlns", kXCalPrefix, nullptr);
     writer << kXCalNamespace;
     writer.EndAttribute();
+    writer.WriteAttribute("prodid", kExchangeProductID);
     writer.StartElement("outline");
     std::vector<Place> places;
     const Wish selected = GetSelectedWish();
@@ -124,9 +125,13 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
     // commit each of the many writes a task takes on its own.
     const std::unique_ptr<Vantrell::Merrow::Transaction> transaction = NewTransaction();
     ToplevelColorBatch colors(*this);
+    WishScheduleBatch schedules(*this);
     try {
         reader.MoveToContent();
         const bool emptyRoot = reader.IsStartElement() && reader.IsEmptyElement();
+        const bool ownFile = VantXML::XMLReader::Equals(
+            reader.GetAttribute("prodid", kExchangeNamespace), kExchangeProductID);
+        std::uint32_t movedUp = 0;
         reader.ReadStartElement("merrow-exchange", kExchangeNamespace);
         while (!emptyRoot && reader.MoveToContent() == VantXML::XMLReader::kNodeElement) {
             const bool isPlaces = IsElement(reader, kExchangeNamespace, "places");
@@ -166,7 +171,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
                     }
                     Wish wish = CreateWish(MacFramework::String(), previous, 0);
                     wishes.push_back(wish);
-                    wish->ReadXML(reader, places, handler);
+                    movedUp += wish->ReadXML(reader, places, handler, ownFile);
                     previous = wish;
                 }
             }
@@ -177,8 +182,12 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         // Whatever follows the root must still be well formed.
         while (reader.Read()) {
         }
+        if (movedUp > 0) {
+            handler.TasksMovedUp(movedUp);
+        }
     } catch (const StopInsertingExchangeFile&) {
         // The user stopped the import: what it inserted so far stays.
+        schedules.Finish();
         colors.Finish();
         transaction->Commit();
         return;
@@ -195,6 +204,7 @@ void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>&
         places.resize(firstPlace);
         throw;
     }
+    schedules.Finish();
     colors.Finish();
     transaction->Commit();
 }

@@ -12,5 +12,10 @@ inline constexpr char kExchangeNamespace[] = "http://www.vantrell.com/ns/merrow-
 inline constexpr char kXCalNamespace[] = "urn:ietf:params:xml:ns:xcal";
 inline constexpr char kXCalPrefix[] = "xcal";
 inline constexpr char kICalendarNamespace[] = "urn:ietf:params:xml:ns:icalendar-2.0";
+// The product identifier the writer puts on the root as its "prodid"
+// attribute. Only a file that carries it is read as this program's own,
+// whose rule texts mean what this program means by them; every other file
+// is read with the standard's meanings.
+inline constexpr char kExchangeProductID[] = "-//Vantrell//Merrow//EN";
 
 } // namespace Vantrell::Merrow

@@ -3,6 +3,9 @@
 
 #include <VantXML/XMLReader.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace Vantrell::Merrow {
 
 bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const char* localName) {
@@ -12,24 +15,65 @@ bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const
 }
 
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader) {
+    bool cut = false;
+    return ReadElementText(reader, std::numeric_limits<std::size_t>::max(), cut);
+}
+
+VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader, std::size_t longest, bool& cut) {
     // The import reader passes over whitespace nodes, but here whitespace is
     // the element's text: a name of blanks alone must not read as empty.
-    const std::int32_t skipWhitespace = reader.mSkipWhitespace;
-    reader.mSkipWhitespace = 0;
-    bool notEmpty = false;
-    try {
-        notEmpty = reader.IsNotEmptyElementRead();
-    } catch (...) {
-        reader.mSkipWhitespace = skipWhitespace;
-        throw;
-    }
-    reader.mSkipWhitespace = skipWhitespace;
-    if (!notEmpty) {
+    // A text node longer than wanted is not kept whole either: one unit
+    // more than wanted tells that it was cut.
+    struct Settings {
+        Settings(VantXML::XMLReader& r, std::size_t longest)
+            : reader(r)
+            , skipWhitespace(r.mSkipWhitespace)
+            , longestText(r.mLongestText) {
+            reader.mSkipWhitespace = 0;
+            reader.mLongestText = longest < longestText ? longest + 1 : longestText;
+        }
+        ~Settings() {
+            reader.mSkipWhitespace = skipWhitespace;
+            reader.mLongestText = longestText;
+        }
+        VantXML::XMLReader& reader;
+        const std::int32_t skipWhitespace;
+        const std::size_t longestText;
+    } settings(reader, longest);
+    cut = false;
+    if (!reader.IsNotEmptyElementRead()) {
         return {};
     }
-    VantXML::UnicodeString text = reader.ReadString();
+    // The element's own text; a child element is passed over whole, so that
+    // the reader ends after this element's end tag whatever it holds.
+    VantXML::UnicodeString text;
+    auto readText = [&] {
+        const std::int32_t kind = reader.GetNodeType();
+        if (kind != VantXML::XMLReader::kNodeText && kind != VantXML::XMLReader::kNodeCDATA &&
+            kind != VantXML::XMLReader::kNodeWhitespace &&
+            kind != VantXML::XMLReader::kNodeSignificantWhitespace) {
+            return;
+        }
+        const VantXML::UnicodeString more = reader.ReadString();
+        if (cut) {
+            return;
+        }
+        text += more;
+        if (text.size() > longest) {
+            std::size_t end = longest;
+            // Not between the two halves of a surrogate pair.
+            if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] < 0xDC00) {
+                --end;
+            }
+            text.resize(end);
+            text.shrink_to_fit();
+            cut = true;
+        }
+    };
+    readText();
     while (reader.MoveToSubElement()) {
         reader.Skip();
+        readText();
     }
     return text;
 }

@@ -5,6 +5,8 @@
 
 #include <VantXML/UnicodeString.h>
 
+#include <cstddef>
+
 namespace VantXML {
 class XMLReader;
 }
@@ -14,7 +16,11 @@ namespace Vantrell::Merrow {
 // Whether the reader stands on a start tag of that name in the namespace.
 bool IsElement(const VantXML::XMLReader& reader, const char* namespaceURI, const char* localName);
 // The text of the element the reader stands on; reads past its end tag.
+// Elements inside it are passed over whole, their text left out.
 VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader);
+// The same, cut after `longest` UTF-16 units (before a character that would
+// not fit whole); `cut` tells whether it was.
+VantXML::UnicodeString ReadElementText(VantXML::XMLReader& reader, std::size_t longest, bool& cut);
 MacFramework::String ToString(const VantXML::UnicodeString& text);
 // The text as the exchange file carries it: without the control characters
 // a saved document does not keep (all below 0x20 but tab, line feed and

@@ -1,10 +1,18 @@
-// Receives the appointment values an exchange file import cannot read. The
+// Receives what an exchange file import cannot take as the file gives it:
+// appointment values it cannot read, names it cuts, tasks it moves up. The
 // import goes on after each call; a handler that throws
 // StopInsertingExchangeFile ends it there, keeping what it inserted, and any
 // other exception undoes the import and passes on.
 #pragma once
 
 #include "Platform/String.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The longest task name an import keeps, in UTF-16 units: a longer one
+// (a damaged or hostile file can hold megabytes) is cut there.
+inline constexpr std::size_t kLongestImportedName = 10000;
 
 // The user chose to stop an import at a value it could not read.
 class StopInsertingExchangeFile {};
@@ -16,4 +24,11 @@ public:
                            const MacFramework::String& elementName,
                            const MacFramework::String& text,
                            const MacFramework::String& message) = 0;
+    // A task's name longer than a task keeps was cut to its first
+    // kLongestImportedName characters; the name given is the cut one.
+    virtual void NameCut(const MacFramework::String&) {}
+    // That many tasks lay deeper than the outline's deepest level and became
+    // siblings at that level. Called once, after the outline is read, when
+    // there are any.
+    virtual void TasksMovedUp(std::uint32_t) {}
 };

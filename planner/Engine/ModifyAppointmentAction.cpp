@@ -338,7 +338,14 @@ void SetAppointmentRecurrenceAction::Do() {
     ModifyAppointmentAction::Do();
     mOld = mTarget->GetRecurrence();
     mOldRepeatLastTime = mTarget->GetRepeatLastTime();
-    mTarget->SetRecurrence(mNew);
+    try {
+        mTarget->SetRecurrence(mNew);
+    } catch (...) {
+        // The rule may still be refused by the occurrence it would start
+        // from (it ends before it): the cut goes again.
+        ModifyAppointmentAction::Undo();
+        throw;
+    }
 }
 
 void SetAppointmentRecurrenceAction::Redo() {
@@ -347,7 +354,9 @@ void SetAppointmentRecurrenceAction::Redo() {
 }
 
 void SetAppointmentRecurrenceAction::Undo() {
-    mTarget->SetRecurrence(mOld);
+    // The old rule meets the new rule's start, which may lie past the old
+    // end until the schedule memento puts the old start back.
+    mTarget->RestoreRecurrence(mOld);
     mTarget->SetRepeatLastTime(mOldRepeatLastTime);
     ModifyAppointmentAction::Undo();
 }

@@ -206,9 +206,12 @@ public:
     // Reads the "task" element the reader stands on, with every task nested
     // in it, into this new task; places it names that do not exist are
     // created and appended. Reads iteratively, so depth costs no stack;
-    // tasks nested below the deepest level become siblings there.
-    void ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
-                 InsertExchangeFileErrorHandler& handler);
+    // tasks nested below the deepest level become siblings there, and their
+    // number is returned. A name longer than kLongestImportedName is cut
+    // and reported. ownFile: the file carries this program's product
+    // identifier (see AppointmentRecord::ReadXML).
+    std::uint32_t ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
+                          InsertExchangeFileErrorHandler& handler, bool ownFile);
     bool IsToplevel() const { return mLevel == 1; }
     bool Exists() const;
     bool IsCompletelyDone() const;

@@ -6,6 +6,7 @@
 #include "Engine/Date.h"
 #include "Engine/ExchangeNamespaces.h"
 #include "Engine/ExchangeReading.h"
+#include "Engine/InsertExchangeFileErrorHandler.h"
 #include "Engine/PlaceRecord.h"
 #include "Engine/XMLOutputFlags.h"
 #include "Engine/XercesValues.h"
@@ -174,17 +175,18 @@ void WishRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const
     writer.EndElement();
 }
 
-void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
-                         InsertExchangeFileErrorHandler& handler) {
+std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
+                                  InsertExchangeFileErrorHandler& handler, bool ownFile) {
     struct Open {
         Wish wish;
         bool completed;
     };
     std::vector<Open> open;
+    std::uint32_t movedUp = 0;
     {
         const bool completed = ReadTaskAttributes(reader, *this);
         if (!reader.IsNotEmptyElementRead()) {
-            return;
+            return movedUp;
         }
         open.push_back({Wish(this), completed});
     }
@@ -196,7 +198,11 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
         WishRecord& wish = *open.back().wish;
         auto is = [&](const char* local) { return IsElement(reader, kExchangeNamespace, local); };
         if (is("name")) {
-            wish.SetName(ToString(ReadElementText(reader)));
+            bool cut = false;
+            wish.SetName(ToString(ReadElementText(reader, kLongestImportedName, cut)));
+            if (cut) {
+                handler.NameCut(wish.GetName());
+            }
         } else if (is("note")) {
             wish.SetNotes(ToString(ReadElementText(reader)));
         } else if (is("anywhere")) {
@@ -211,6 +217,9 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
             reader.Skip();
         } else if (is("task")) {
             Wish child = mContext.CreateWish(MacFramework::String(), open.back().wish, 1);
+            if (child->GetLevel() <= wish.GetLevel()) {
+                ++movedUp;
+            }
             const bool completed = ReadTaskAttributes(reader, *child);
             if (reader.IsNotEmptyElementRead()) {
                 open.push_back({child, completed});
@@ -241,7 +250,7 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
                     if (IsElement(reader, kXCalNamespace, "vevent") ||
                         IsElement(reader, kICalendarNamespace, "vevent")) {
                         mContext.CreateAppointment(wish.GetWishID(), Time::Now(), true, 0)
-                            ->ReadXML(reader, handler);
+                            ->ReadXML(reader, handler, ownFile);
                     } else {
                         reader.Skip();
                     }
@@ -263,4 +272,5 @@ void WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>& places,
             reader.Skip();
         }
     }
+    return movedUp;
 }

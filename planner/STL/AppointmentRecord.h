@@ -208,8 +208,9 @@ public:
     // The rule's text; empty when the appointment does not repeat.
     MacFramework::String GetRecurrence() const;
     // Applies the rule in one change scope; a frequency the repeat types
-    // cannot hold, or an interval beyond 16 bits, throws
-    // ErrorCodeException and changes nothing.
+    // cannot hold, an interval beyond 16 bits, or a rule that would end
+    // before its first occurrence (the start it moves to, or the start
+    // itself, past its end) throws ErrorCodeException and changes nothing.
     void SetRecurrence(const xCal::Recur& recur);
     // The repeat type and frequency the rule gives; throws as SetRecurrence
     // does for a rule the record cannot hold.
@@ -220,12 +221,20 @@ public:
     // Empty text stops the repeat; text that is not a rule throws
     // ErrorCodeException and changes nothing.
     void SetRecurrence(const MacFramework::String& text);
+    // Puts back a rule text that GetRecurrence gave, for an undo: without
+    // the test that the series occurs, which the record need not pass
+    // before the undo puts its start back too.
+    void RestoreRecurrence(const MacFramework::String& text);
     // The xCal "vevent" element of the exchange file.
     void WriteXML(VantXML::XMLWriter& writer, std::uint32_t flags) const;
     // Reads the children of the "vevent" element the reader stands on (and
     // its end tag). Unreadable values, and rules the repeat fields cannot
-    // hold exactly, go to the handler.
-    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler);
+    // hold exactly, go to the handler. A rule is read with this program's
+    // meanings only when the file is its own (ownFile: the file carries its
+    // product identifier) and the event is in the form it writes: in the
+    // draft xCal namespace, in local time without a zone, the rule in the
+    // writer's text. Every other rule is read with the standard's meanings.
+    void ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler, bool ownFile);
     // The caller owns the memento.
     Action::Memento* CreateScheduleMemento();
 
@@ -254,6 +263,8 @@ private:
     // ReadXML).
     struct ReadRepeat;
     void ReadForeignRule(const ReadRepeat& repeat, InsertExchangeFileErrorHandler& handler);
+    void ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart);
+    void ApplyRecurrence(const MacFramework::String& text, bool refuseEndBeforeStart);
     // Stores the fields of the changed schedule that differ from the
     // record's, through the hooks.
     void StoreSchedule(const AppointmentRepeatRule& schedule);

@@ -92,6 +92,28 @@ VantXML::UnicodeString ReadStandardRecur(VantXML::XMLReader& reader) {
     return text;
 }
 
+// A "period" value of the standard form in the text form of iCalendar: its
+// start, "/", and its end or its duration.
+VantXML::UnicodeString ReadStandardPeriod(VantXML::XMLReader& reader) {
+    VantXML::UnicodeString start, rest;
+    if (reader.IsNotEmptyElementRead()) {
+        while (reader.MoveToSubElement()) {
+            if (IsStandardElement(reader, "start")) {
+                start = BasicDateForm(ReadElementText(reader));
+            } else if (IsStandardElement(reader, "end")) {
+                rest = BasicDateForm(ReadElementText(reader));
+            } else if (IsStandardElement(reader, "duration")) {
+                rest = ReadElementText(reader);
+            } else {
+                reader.Skip();
+            }
+        }
+    }
+    start += '/';
+    start += rest;
+    return start;
+}
+
 // The TZID of a "parameters" element of the standard form, which the
 // reader stands on; empty when it names none.
 std::string ReadStandardTimeZone(VantXML::XMLReader& reader) {
@@ -134,6 +156,8 @@ VantXML::UnicodeString ReadStandardValue(VantXML::XMLReader& reader, std::string
         }
         if (IsStandardElement(reader, "recur")) {
             value = ReadStandardRecur(reader);
+        } else if (IsStandardElement(reader, "period")) {
+            value = ReadStandardPeriod(reader);
         } else if (IsStandardElement(reader, "date") || IsStandardElement(reader, "date-time")) {
             value = BasicDateForm(ReadElementText(reader));
         } else if (VantXML::XMLReader::Equals(reader.GetName().namespaceURI, kICalendarNamespace)) {
@@ -227,6 +251,53 @@ bool IsOwnRuleText(const xCal::Recur& recur, const VantXML::UnicodeString& text)
     } catch (const ErrorCodeException&) {
         return false;
     }
+}
+
+// The day mask of a weekly rule: the weekdays of its BYDAY entries without
+// a number.
+std::uint8_t WeeklyDays(const xCal::Recur& recur) {
+    std::uint8_t mask = 0;
+    for (const auto& entry : recur.byDay) {
+        if (entry.number == 0 && entry.day <= xCal::kSaturday) {
+            mask |= static_cast<std::uint8_t>(1 << entry.day);
+        }
+    }
+    return mask;
+}
+
+// The schedule as SetRecurrence leaves it, worked out on a copy: the
+// setters' changes in their order, the start moved as they move it, and the
+// normalisation at the end of the change scope.
+AppointmentRepeatRule RuleAfter(AppointmentRepeatRule rule, const xCal::Recur& recur,
+                                AppointmentRepeatType type, std::uint16_t frequency,
+                                const xCal::Recur::ByDayInfo* numbered) {
+    rule.mRepeatFrequency = frequency;
+    rule.mRepeatType = type;
+    auto setDays = [&](std::uint8_t mask) {
+        if (mask != rule.mRepeatDaysOfWeek) {
+            rule.mRepeatDaysOfWeek = mask;
+            rule.AdjustStartForDaysOfWeek();
+        }
+    };
+    if (type == kRepeatWeekly) {
+        setDays(WeeklyDays(recur));
+    } else if (type == kRepeatMonthlyByWeek && numbered) {
+        setDays(static_cast<std::uint8_t>(1 << numbered->day));
+        const std::int8_t occurrence = OccurrenceOf(numbered->number);
+        if (occurrence != rule.mRepeatOccurrence) {
+            rule.mRepeatOccurrence = occurrence;
+            rule.AdjustStartForOccurrence();
+        }
+    }
+    if (recur.untilDate.day >= 1) {
+        rule.mRepeatLastTime =
+            Date(recur.untilDate.year, recur.untilDate.month, recur.untilDate.day, 9, 0);
+    }
+    if (recur.weekStart <= xCal::kSaturday) {
+        rule.mRepeatStartOfWeek = static_cast<std::uint8_t>(recur.weekStart);
+    }
+    rule.NormalizeRepeatDetails();
+    return rule;
 }
 
 int LowestBit(std::uint8_t mask) {
@@ -345,6 +416,10 @@ void AppointmentRecord::CheckRecurrence(const MacFramework::String& text, xCal::
 }
 
 void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
+    ApplyRecurrence(recur, true);
+}
+
+void AppointmentRecord::ApplyRecurrence(const xCal::Recur& recur, bool refuseEndBeforeStart) {
     // Everything is checked before the first change, so a refused rule
     // leaves the record as it was.
     std::uint16_t frequency = 0;
@@ -356,17 +431,21 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
             break;
         }
     }
+    // A series whose start the rule moves past its end (the last Wednesday
+    // of a month from the first, ending before it comes) would never occur,
+    // and a calendar program reading it back would take the start for an
+    // occurrence all the same: refused.
+    if (refuseEndBeforeStart &&
+        RuleAfter(mSchedule, recur, type, frequency, numbered).EndsBeforeItStarts()) {
+        ThrowErrorCodeException(
+            MacFramework::String::Localized("The recurrence rule ends before its first occurrence.")
+                .to_utf8());
+    }
     WithDelayedAppointmentChanges scope(this);
     SetRepeatFrequency(frequency);
     SetRepeatType(type);
     if (type == kRepeatWeekly) {
-        std::uint8_t mask = 0;
-        for (const auto& entry : recur.byDay) {
-            if (entry.number == 0 && entry.day <= xCal::kSaturday) {
-                mask |= static_cast<std::uint8_t>(1 << entry.day);
-            }
-        }
-        SetRepeatDaysOfWeek(mask);
+        SetRepeatDaysOfWeek(WeeklyDays(recur));
     } else if (type == kRepeatMonthlyByWeek && numbered) {
         SetRepeatDaysOfWeek(static_cast<std::uint8_t>(1 << numbered->day));
         SetRepeatOccurrence(OccurrenceOf(numbered->number));
@@ -381,16 +460,30 @@ void AppointmentRecord::SetRecurrence(const xCal::Recur& recur) {
 }
 
 void AppointmentRecord::SetRecurrence(const MacFramework::String& text) {
+    ApplyRecurrence(text, true);
+}
+
+void AppointmentRecord::RestoreRecurrence(const MacFramework::String& text) {
+    ApplyRecurrence(text, false);
+}
+
+void AppointmentRecord::ApplyRecurrence(const MacFramework::String& text,
+                                        bool refuseEndBeforeStart) {
     if (text.empty()) {
         SetRepeatType(kRepeatNone);
         return;
     }
     xCal::Recur recur;
     CheckRecurrence(text, recur);
-    SetRecurrence(recur);
+    ApplyRecurrence(recur, refuseEndBeforeStart);
 }
 
 void AppointmentRecord::WriteXML(VantXML::XMLWriter& writer, std::uint32_t) const {
+    // A series that ends before it starts never occurs here; written, its
+    // start would be an occurrence to other calendar programs.
+    if (mSchedule.EndsBeforeItStarts()) {
+        return;
+    }
     writer.StartElement(kXCalPrefix, "vevent", nullptr);
     const Date start(GetStartTime());
     WriteXCalElement(writer, "dtstart",
@@ -441,15 +534,16 @@ struct AppointmentRecord::ReadRepeat {
     xCal::TimeZone zone;
     // A start was given and could not be read: its series cannot be.
     bool startUnreadable = false;
-    // In this program's own namespace, where its own rule texts carry the
-    // meanings it gave them.
-    bool ownNamespace = false;
+    // Written by this program: its own file, its namespace, local times
+    // without a zone (it never writes "Z" or a TZID). Only there do its own
+    // rule texts carry the meanings it gives them.
+    bool own = false;
     // The excluded dates and times, in local time.
     std::vector<Time> exceptions;
 };
 
-void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
-                                InsertExchangeFileErrorHandler& handler) {
+void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileErrorHandler& handler,
+                                bool ownFile) {
     WithDelayedAppointmentChanges scope(this);
     // The event as this program writes it, or in the standard namespace,
     // where the properties sit in a "properties" element and each value is
@@ -469,7 +563,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
     };
     constexpr const char* kBadDate = "The string does not represent a valid date or date and time.";
     ReadRepeat repeat;
-    repeat.ownNamespace = !standard;
+    repeat.own = ownFile && !standard;
     // A value's text and the zone its TZID parameter names: a child of the
     // standard form, an attribute of this program's namespace.
     auto readValue = [&](std::string& zone) {
@@ -520,6 +614,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
             }
             // A floating time counts in the start's zone.
             for (const auto& [date, time] : dates) {
+                repeat.own = repeat.own && zoneName.empty() && !time.utc;
                 const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
                 repeat.exceptions.push_back(in.For(time).ToLocal(date, time));
             }
@@ -537,6 +632,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader,
                 }
                 return;
             }
+            repeat.own = repeat.own && zoneName.empty() && !time.utc;
             const std::optional<xCal::TimeZone> zone = zoneOf(name, text, zoneName);
             if (!zone) {
                 repeat.startUnreadable = repeat.startUnreadable || isStart;
@@ -658,7 +754,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
                          "The recurrence rule does not have a frequency which Merrow supports."));
         return;
     }
-    const bool own = repeat.ownNamespace && IsOwnRuleText(recur, text);
+    const bool own = repeat.own && IsOwnRuleText(recur, text);
     const Date given(repeat.start);
     if (!HoldsPattern(recur, given)) {
         report(rule, inexact);

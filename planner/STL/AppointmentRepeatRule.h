@@ -47,6 +47,11 @@ struct AppointmentRepeatRule {
     bool operator==(const AppointmentRepeatRule&) const = default;
 
     bool Repeats() const { return mRepeatType != kRepeatNone; }
+    // A series whose last day comes before its start's: it never occurs.
+    bool EndsBeforeItStarts() const {
+        return Repeats() && mRepeatLastTime.IsSet() &&
+               mStart.DateOnly() > mRepeatLastTime.DateOnly();
+    }
 
     // The start; for an all-day appointment its date at the default start
     // time of day. Repeats are laid out from this time.

@@ -38,6 +38,7 @@
 #include <qguiapplication_platform.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -131,6 +132,14 @@ UniChar KeyCharacter(UInt32 code) {
         return 0x1F;
     case 126:
         return 0x1E;
+    case 115:
+        return 0x01; // Home
+    case 119:
+        return 0x04; // End
+    case 116:
+        return 0x0B; // Page Up
+    case 121:
+        return 0x0C; // Page Down
     default:
         return 0;
     }
@@ -191,7 +200,9 @@ bool gManagerMayHaveRestacked = false;
 class PresenterWindow : public QRasterWindow {
 public:
     PresenterWindow(WindowRef window, Role role, QWindow* parent)
-        : mWindow(window) {
+        : mWindow(window)
+        , mSerial(Carbon::GetWindowSerial(window))
+        , mRole(role) {
         setFlags(FlagsOf(role));
         // Alerts and sheets stay above the window they belong to; floating
         // windows, made transient for the program as a whole, above all of
@@ -199,6 +210,15 @@ public:
         if (parent) {
             setTransientParent(parent);
         }
+    }
+
+    // Whether this Qt window shows the toolbox window in the role: a window
+    // made after another was disposed of may have the other's address (a
+    // document window opened by a menu's command takes the address of the
+    // menu's window), and must not inherit its flags, such as staying on
+    // top and refusing the focus.
+    bool Presents(WindowRef window, Role role) const {
+        return mWindow == window && mSerial == Carbon::GetWindowSerial(window) && mRole == role;
     }
 
     // Places the window at its structure bounds, gives it the window's title,
@@ -250,17 +270,27 @@ public:
 
     // The deepest open menu's window takes the mouse wherever it goes, so
     // that a press outside the program's windows reaches the menu tracking
-    // (which closes the menu) instead of another program. The windowing
-    // system grants the grab only to a mapped window: until then it is
-    // asked again when the window is exposed.
+    // (which closes the menu) instead of another program; and the keys,
+    // so that Escape and the arrows reach the menu even when the program
+    // was not active when the menu opened (a click on the menu bar right
+    // after a click on another program's window). The windowing system
+    // grants the grabs only to a mapped window: until then they are asked
+    // again when the window is exposed.
     void SetGrabsMouse(bool grabs) {
         mGrabWanted = grabs;
         if (!grabs) {
             setMouseGrabEnabled(false);
+            setKeyboardGrabEnabled(false);
         } else if (isExposed()) {
             setMouseGrabEnabled(true);
+            setKeyboardGrabEnabled(true);
         }
     }
+
+    // Whether the window may take the keys though its role refuses them
+    // (the menu bar while no other window is open).
+    bool TakesKeys() const { return !(flags() & ::Qt::WindowDoesNotAcceptFocus); }
+    void SetTakesKeys(bool takes) { setFlag(::Qt::WindowDoesNotAcceptFocus, !takes); }
 
     // Whether the screen shows the window's latest composite: it is exposed
     // and has painted since the composite last changed.
@@ -323,6 +353,7 @@ protected:
             bool handled = QRasterWindow::event(event);
             if (isExposed()) {
                 setMouseGrabEnabled(true);
+                setKeyboardGrabEnabled(true);
             }
             return handled;
         }
@@ -344,11 +375,21 @@ protected:
             input->accept();
             return true;
         }
-        if (event->type() == QEvent::WindowStateChange && IsWindowCollapsed(mWindow) &&
-            !(windowStates() & ::Qt::WindowMinimized)) {
-            // The windowing system restored the minimised window: the
-            // toolbox window expands with it.
-            CollapseWindow(mWindow, false);
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool minimised = windowStates() & ::Qt::WindowMinimized;
+            // The windowing system restored the minimised window, or
+            // minimised the window itself (a taskbar, a key of the window
+            // manager's): the toolbox window follows, so that it stays
+            // minimised and opening its document again brings it back.
+            if (IsWindowCollapsed(mWindow) && !minimised) {
+                CollapseWindow(mWindow, false);
+            } else if (!IsWindowCollapsed(mWindow) && minimised && mRole == Role::kDocument) {
+                WindowAttributes attributes = 0;
+                GetWindowAttributes(mWindow, &attributes);
+                if (attributes & kWindowCollapseBoxAttribute) {
+                    CollapseWindow(mWindow, true);
+                }
+            }
         }
         if (event->type() == QEvent::Close) {
             // The toolbox decides whether the window closes.
@@ -504,6 +545,8 @@ private:
     }
 
     WindowRef mWindow;
+    std::uint64_t mSerial;
+    Role mRole;
     QImage mImage;
     bool mGrabWanted = false;
     bool mPainted = false;
@@ -577,7 +620,10 @@ Role RoleOf(WindowRef window) {
 }
 
 // The toolbox window a dialog belongs to: a sheet's parent, a window-modal
-// window's, else the frontmost other visible document window.
+// window's, else the frontmost other visible document window, sheet, alert
+// or dialog, so that an alert raised from a sheet or over another alert
+// stays above it on the screen (a sheet stands right in front of its
+// parent in the toolbox's order).
 WindowRef DialogParent(WindowRef dialog) {
     WindowRef parent = nullptr;
     if (GetSheetWindowParent(dialog, &parent) == noErr && parent) {
@@ -588,7 +634,11 @@ WindowRef DialogParent(WindowRef dialog) {
         return parent;
     }
     for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
-        if (window != dialog && IsWindowVisible(window) && RoleOf(window) == Role::kDocument) {
+        if (window == dialog || !IsWindowVisible(window) || IsWindowCollapsed(window)) {
+            continue;
+        }
+        const Role role = RoleOf(window);
+        if (role == Role::kDocument || role == Role::kDialog) {
             return window;
         }
     }
@@ -632,20 +682,23 @@ public:
         for (auto it = mWindows.begin(); it != mWindows.end();) {
             bool kept = std::find(shown.begin(), shown.end(), it->first) != shown.end() ||
                         std::find(screen.begin(), screen.end(), it->first) != screen.end();
-            if (!kept && it->second.get() == mGrabbing) {
-                mGrabbing = nullptr; // its grab ends with it
-            }
-            if (!kept && it->first == mActivated) {
-                mActivated = nullptr;
+            if (!kept) {
+                Forget(it->second.get(), it->first);
             }
             it = kept ? std::next(it) : mWindows.erase(it); // disposed of or hidden
         }
         TakeWindowManagerActivation();
         // The theme cursor shows over every window of the program.
         ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
+        bool created = false;
         auto present = [&](WindowRef window, Role role) {
             auto& presented = mWindows[window];
+            if (presented && !presented->Presents(window, role)) {
+                Forget(presented.get(), window);
+                presented.reset();
+            }
             if (!presented) {
+                created = true;
                 presented =
                     std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
                 if (role != Role::kMenu && role != Role::kTag) {
@@ -680,13 +733,55 @@ public:
         bool restacked = std::exchange(gManagerMayHaveRestacked, false);
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
-        if (order != mOrder || restacked || activated) {
+        if (order != mOrder || restacked || activated || created) {
             for (WindowRef window : order) {
                 mWindows[window]->raise();
             }
             mOrder = std::move(order);
         }
         GrabMouseForMenus();
+        KeepKeysWithoutWindows(shown, screen);
+    }
+
+    // With no window of the program that can take the keys (the last
+    // document closed), the menu bar takes them, so that the menus' key
+    // equivalents (Ctrl-N, Ctrl-O) still work; it gives them up to the
+    // next window that opens. It asks for the keys only while the program
+    // is the active one, and a click on it makes it so.
+    void KeepKeysWithoutWindows(const std::vector<WindowRef>& shown,
+                                const std::vector<WindowRef>& screen) {
+        const std::vector<WindowRef> menus = Carbon::GetOpenMenuWindows();
+        WindowRef bar =
+            !screen.empty() && std::find(menus.begin(), menus.end(), screen.front()) == menus.end()
+                ? screen.front()
+                : nullptr;
+        auto found = bar ? mWindows.find(bar) : mWindows.end();
+        PresenterWindow* presented = found != mWindows.end() ? found->second.get() : nullptr;
+        if (!presented) {
+            return;
+        }
+        const bool takes = std::none_of(shown.begin(), shown.end(), [](WindowRef window) {
+            return !IsWindowCollapsed(window) && RoleOf(window) != Role::kTag;
+        });
+        if (takes == presented->TakesKeys()) {
+            return;
+        }
+        presented->SetTakesKeys(takes);
+        if (takes && mActive) {
+            mRequested.start();
+            presented->requestActivate();
+        }
+    }
+
+    // What the presenter holds of a Qt window that goes: its grab ends with
+    // it, and it is no longer the one asked to take the focus.
+    void Forget(PresenterWindow* presented, WindowRef window) {
+        if (presented == mGrabbing) {
+            mGrabbing = nullptr;
+        }
+        if (window == mActivated) {
+            mActivated = nullptr;
+        }
     }
 
     // Whether the program is the one the person works in, as last reported
@@ -776,6 +871,7 @@ public:
         for (const auto& [window, presented] : mWindows) {
             if (presented.get() == focus) {
                 mManagerActivated = window;
+                mManagerActivatedSerial = Carbon::GetWindowSerial(window);
                 return;
             }
         }
@@ -788,7 +884,8 @@ public:
     // the presenter asked for another one are the old state, passing.
     void TakeWindowManagerActivation() {
         WindowRef window = std::exchange(mManagerActivated, nullptr);
-        if (!window || mWindows.find(window) == mWindows.end() || !IsWindowVisible(window)) {
+        if (!window || mWindows.find(window) == mWindows.end() || !IsWindowVisible(window) ||
+            Carbon::GetWindowSerial(window) != mManagerActivatedSerial) {
             return;
         }
         if (window == mActivated) {
@@ -840,6 +937,7 @@ private:
     WindowRef mActivated = nullptr;
     QElapsedTimer mRequested;
     WindowRef mManagerActivated = nullptr;
+    std::uint64_t mManagerActivatedSerial = 0;
 };
 
 // Deleted by StopPresenter only, never at exit: Qt's X11 platform ends the

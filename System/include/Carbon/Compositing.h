@@ -4,6 +4,8 @@
 #include <Carbon/MacWindows.h>
 #include <CoreGraphics/CGContext.h>
 
+#include <cstdint>
+
 namespace Carbon {
 
 // Paints what needs display: parent before children in subview order, each
@@ -38,6 +40,10 @@ bool PresenterShowsLatest();
 // Writes what the screen shows of the window's presented Qt window as a PNG
 // file; false when the window is not presented or cannot be written.
 bool GrabPresentedWindowPNG(WindowRef window, const char* path);
+
+// A number no other window of the process had or will have: a window made
+// after another was disposed of may get its address, never its serial.
+std::uint64_t GetWindowSerial(WindowRef window);
 
 // Composites the whole window (structure size, y-down) into a new bitmap
 // and writes it as a PNG file; false when it cannot be written.

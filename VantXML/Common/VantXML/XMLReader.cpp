@@ -858,8 +858,10 @@ bool XMLReader::ReadText() {
         p = FindAny(p, end, '<', '&', '<');
         if (p != start) {
             consumed = true;
-            if (!mSkippingContent) {
-                AppendUnits(mValue, start, p);
+            if (!mSkippingContent && mValue.size() < mLongestText) {
+                const std::size_t room = mLongestText - mValue.size();
+                AppendUnits(mValue, start,
+                            static_cast<std::size_t>(p - start) > room ? start + room : p);
             }
             mTextPosition += static_cast<std::uint32_t>(p - start);
             continue;

@@ -11,6 +11,7 @@
 #include <VantXML/TextEncoding.h>
 #include <VantXML/UnicodeString.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,10 @@ public:
 
     // When 1, Read passes over whitespace nodes.
     std::int32_t mSkipWhitespace = 0;
+    // A text node keeps at most this many units of its characters; the rest
+    // is read and dropped, so that a huge text costs no memory. References
+    // are kept whole.
+    std::size_t mLongestText = static_cast<std::size_t>(-1);
 
     // Reads the next node; false at the end of a complete document (and from
     // then on). A document that is not well formed, breaks off or holds a

@@ -438,6 +438,24 @@ std::string MerrowDocument::GetListedName() {
 
 // ---- Exchange-file inserts ----
 
+namespace {
+
+// Shows what an insert cannot take as the file gives it; "Stop" ends the
+// insert there.
+void AskWhetherToGoOn(const String& explanation) {
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
+    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
+    if (alert->DisplayAlert(kAlertCautionAlert,
+                            String::Localized("Error importing exchange file",
+                                              "title of the alert about an inserted file's value"),
+                            explanation) == kAlertStdAlertCancelButton) {
+        throw StopInsertingExchangeFile();
+    }
+}
+
+} // namespace
+
 void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                                    const String& elementName, const String& text,
                                                    const String& message) {
@@ -449,15 +467,41 @@ void MerrowDocument::InsertErrorHandler::XCalError(const String& wishName,
                                          "XCAL_ERROR_MESSAGE: an event value of an inserted file "
                                          "is not valid"),
                        message, text, elementName, wishName);
-    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
-    alert->SetOKButton(String::Localized("Continue", "go on inserting an exchange file"));
-    alert->AddCancelButton(String::Localized("Stop", "stop inserting an exchange file"));
-    if (alert->DisplayAlert(kAlertCautionAlert,
-                            String::Localized("Error importing exchange file",
-                                              "title of the alert about an inserted file's value"),
-                            explanation) == kAlertStdAlertCancelButton) {
-        throw StopInsertingExchangeFile();
+    AskWhetherToGoOn(explanation);
+}
+
+void MerrowDocument::InsertErrorHandler::NameCut(const String& name) {
+    // The beginning of the name, enough to find the task by.
+    constexpr std::size_t kShown = 60;
+    const std::basic_string<UniChar> units(name);
+    std::size_t shown = std::min(units.size(), kShown);
+    if (shown > 0 && shown < units.size() && units[shown - 1] >= 0xD800 &&
+        units[shown - 1] < 0xDC00) {
+        --shown;
     }
+    const String beginning(units.substr(0, shown) + static_cast<UniChar>(0x2026));
+    const String explanation = String::Format(
+        String::Localized("IMPORTED_NAME_CUT",
+                          "an inserted file's task name is too long: the name's beginning, the "
+                          "longest name kept"),
+        beginning, static_cast<int>(kLongestImportedName), static_cast<int>(kLongestImportedName));
+    AskWhetherToGoOn(explanation);
+}
+
+void MerrowDocument::InsertErrorHandler::TasksMovedUp(std::uint32_t count) {
+    const String explanation =
+        count == 1
+            ? String::Localized("IMPORTED_TASK_MOVED_UP",
+                                "a task of an inserted file lay deeper than the outline's levels")
+            : String::Format(String::Localized("IMPORTED_TASKS_MOVED_UP",
+                                               "tasks of an inserted file lay deeper than the "
+                                               "outline's levels: their number"),
+                             static_cast<int>(count));
+    const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+    alert->DisplayAlert(kAlertNoteAlert,
+                        String::Localized("Tasks moved up",
+                                          "title of the alert about an inserted file's deep tasks"),
+                        explanation);
 }
 
 // ---- Scripting ----
@@ -730,6 +774,11 @@ bool MerrowDocument::MainWindowStateIsModified() const {
 
 void MerrowDocument::BringToFront() {
     if (MacFramework::DocumentWindow* window = GetWindow()) {
+        // A minimised window comes back first: opening its file again is
+        // the way back to it from inside the program.
+        if (IsWindowCollapsed(window->GetWindowRef())) {
+            CollapseWindow(window->GetWindowRef(), false);
+        }
         SelectWindow(window->GetWindowRef());
     }
 }

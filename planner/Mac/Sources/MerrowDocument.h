@@ -51,13 +51,17 @@ class MerrowDocument : public MacFramework::Document,
                        public Vantrell::Merrow::ScriptingDocument,
                        public Vantrell::Merrow::ReminderDocument {
 public:
-    // Shows each appointment value an exchange-file insert cannot read and
-    // asks whether to go on; "Stop" ends the insert there.
+    // Shows each appointment value an exchange-file insert cannot read, and
+    // each name it cuts, and asks whether to go on; "Stop" ends the insert
+    // there. Tasks moved up to the outline's deepest level are told once,
+    // at the end.
     class InsertErrorHandler : public InsertExchangeFileErrorHandler {
     public:
         void XCalError(const MacFramework::String& wishName,
                        const MacFramework::String& elementName, const MacFramework::String& text,
                        const MacFramework::String& message) override;
+        void NameCut(const MacFramework::String& name) override;
+        void TasksMovedUp(std::uint32_t count) override;
     };
 
     // A new document; with the flag, filled with the sample outline. Made on

@@ -6,6 +6,7 @@
 #include "Interface/Controls/ClockControl.h"
 #include "Interface/Controls/EditText.h"
 #include "Interface/Controls/NumericEditText.h"
+#include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/Action.h"
@@ -548,3 +549,61 @@ TEST_F(TextControlsTest, ClockTabsThroughItsFieldsThenOutWithOneReport) {
 }
 
 } // namespace
+
+// Home and End reach every kind of field, the number fields among them, and
+// Escape goes on past a field to the window's Cancel button.
+TEST_F(TextControlsTest, HomeAndEndMoveInEveryFieldAndEscapeReachesCancel) {
+    struct Case {
+        const char* name;
+        bool numeric;
+        const char* text;
+        UInt32 code;
+        UniChar key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Home in a number field", true, "123", 0x73, kHomeCharCode, "9123"},
+        {"End in a number field", true, "123", 0x77, kEndCharCode, "1239"},
+        {"Home in a text field", false, "123", 0x73, kHomeCharCode, "9123"},
+        {"End in a text field", false, "123", 0x77, kEndCharCode, "1239"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = NewField(10);
+        if (c.numeric) {
+            field->UseNumericKeyFilter();
+        }
+        field->SetText(String::UTF8(c.text));
+        field->SetSelection(1, 1);
+        field->GrabKeyboardFocus();
+        Driver().PressKey(c.code, c.key);
+        Driver().Type("9");
+        EXPECT_EQ(Text(*field), c.expected);
+    }
+
+    struct CancelCounter : Control {
+        explicit CancelCounter(Control& parent)
+            : Control(parent, Carbon::CreateView()) {}
+        OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override {
+            if (command.commandID == kHICommandCancel) {
+                ++mCancels;
+                return noErr;
+            }
+            return Control::ProcessCommand(command, modifiers);
+        }
+        int mCancels = 0;
+    } counter(*mPane);
+    MacFramework::PushButton cancel(counter, CFSTR("Cancel"), kHICommandCancel, false);
+    for (bool numeric : {true, false}) {
+        SCOPED_TRACE(numeric ? "number field" : "text field");
+        auto field = NewField(10);
+        if (numeric) {
+            field->UseNumericKeyFilter();
+        }
+        field->GrabKeyboardFocus();
+        const int before = counter.mCancels;
+        Driver().PressKey(kVK_Escape, kEscapeCharCode);
+        EXPECT_EQ(counter.mCancels, before + 1);
+        EXPECT_EQ(Text(*field), "");
+    }
+}

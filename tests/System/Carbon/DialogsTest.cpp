@@ -2,10 +2,16 @@
 #include "Support/CarbonDriver.h"
 
 #include <Carbon/CarbonEvents.h>
+#include <Carbon/DialogAlertPresenter.h>
 #include <Carbon/Dialogs.h>
 #include <Carbon/MacWindows.h>
+#include <Carbon/TextEditing.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -180,4 +186,117 @@ TEST(StandardSheets, WithNobodyToAnswerTheFallbackArrivesLaterThroughTheQueue) {
 
     Carbon::DisposeEventTarget(notify);
     DisposeWindow(parent);
+}
+
+namespace {
+
+// Two alerts shown at once: the second comes while the first waits for its
+// answer (a timer's, a network answer's), and a person answers whichever
+// is in front, by Return or by a click on its OK button.
+struct TwoAlerts {
+    TwoAlerts(CarbonDriver& driverIn, bool byClickIn)
+        : driver(&driverIn)
+        , byClick(byClickIn) {}
+
+    CarbonDriver* driver;
+    bool byClick;
+    DialogRef first = nullptr;
+    DialogRef second = nullptr;
+    std::vector<std::string> answered;
+    int waits = 0;
+    bool stuck = false;
+
+    // The person's answer to the front alert, queued behind what waits.
+    void AnswerFront() {
+        if (!byClick) {
+            driver->QueueKey(kVK_Return, kReturnCharCode);
+            return;
+        }
+        HIViewRef ok = CarbonDriver::FindViewByTitle(FrontWindow(), "OK");
+        ASSERT_NE(ok, nullptr);
+        HIRect frame{};
+        HIViewGetFrame(ok, &frame);
+        const HIPoint middle =
+            CarbonDriver::ToGlobal(ok, CGPointMake(frame.size.width / 2, frame.size.height / 2));
+        driver->QueueMouse(kEventMouseDown, middle);
+        driver->QueueMouse(kEventMouseUp, middle);
+    }
+};
+
+void PostTest(UInt32 kind) {
+    EventRef event = nullptr;
+    CreateEvent(nullptr, 'test', kind, 0, kEventAttributeNone, &event);
+    PostEventToQueue(GetMainEventQueue(), event, kEventPriorityStandard);
+    ReleaseEvent(event);
+}
+
+// How many turns of the queue an answer may take.
+constexpr int kWaits = 20;
+
+OSStatus TwoAlertsStep(EventHandlerCallRef, EventRef event, void* data) {
+    auto* state = static_cast<TwoAlerts*>(data);
+    switch (GetEventKind(event)) {
+    case 1: // the second alert arrives while the first runs
+        PostTest(2);
+        RunStandardAlert(state->second, nullptr, nullptr);
+        state->answered.push_back("second");
+        break;
+    case 2: // inside the second's loop: the front one is answered, then
+            // whichever is in front next
+        state->AnswerFront();
+        PostTest(3);
+        break;
+    case 3: // a button's press arrives through the queue: once the
+            // second alert has gone, the first is answered
+        if (state->answered.empty() && ++state->waits < kWaits) {
+            PostTest(3);
+        } else {
+            state->AnswerFront();
+            PostTest(4);
+        }
+        break;
+    case 4: // nothing may be left waiting: else it is answered here
+        if (++state->waits < kWaits) {
+            PostTest(4);
+            break;
+        }
+        state->stuck = true;
+        for (DialogRef alert : {state->second, state->first}) {
+            Carbon::AnswerAlert(alert, kAlertStdAlertOKButton);
+        }
+        break;
+    default:
+        return eventNotHandledErr;
+    }
+    return noErr;
+}
+
+} // namespace
+
+TEST(StandardAlerts, TwoAlertsAtOnceAreAnsweredOneAfterTheOtherFrontFirst) {
+    for (bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "clicks on OK" : "Return");
+        CarbonDriver driver;
+        Carbon::DialogAlertPresenter drawn;
+        Carbon::SetAlertPresenter(&drawn);
+        TwoAlerts state(driver, byClick);
+        const EventTypeSpec kinds[] = {{'test', 1}, {'test', 2}, {'test', 3}, {'test', 4}};
+        EventHandlerRef handler = nullptr;
+        InstallEventHandler(GetApplicationEventTarget(), TwoAlertsStep, 4, kinds, &state, &handler);
+        Carbon::AlertDescription d;
+        d.message = "The help page could not be opened.";
+        state.first = NewAlert(d);
+        d.message = "Merrow cannot check for updates.";
+        state.second = NewAlert(d);
+        PostTest(1);
+        DialogItemIndex hit = 0;
+        RunStandardAlert(state.first, nullptr, &hit);
+        state.answered.push_back("first");
+        EXPECT_EQ(hit, kAlertStdAlertOKButton);
+        EXPECT_FALSE(state.stuck);
+        EXPECT_EQ(state.answered, (std::vector<std::string>{"second", "first"}));
+        // Both are gone: no window is left holding the input.
+        EXPECT_EQ(FrontWindow(), nullptr);
+        RemoveEventHandler(handler);
+    }
 }

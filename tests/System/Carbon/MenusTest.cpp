@@ -300,6 +300,13 @@ TEST_F(MenuTest, KeyEquivalentsChooseTheirItemsFromTheWindowThatTakesTheKeys) {
     driver.PressKey(12, 'q', cmdKey);
     driver.PressKey(6, 'z');
     EXPECT_EQ(recorder.processed.size(), 1u);
+    // A character the keyboard types with Shift ("?" on Shift-/) matches
+    // the item that names it, though the item asks for no Shift.
+    MenuRef file = GetMenuHandle(128);
+    ASSERT_EQ(SetMenuItemCommandKey(file, 1, false, '?'), noErr);
+    driver.PressKey(44, '?', cmdKey | shiftKey);
+    ASSERT_EQ(recorder.processed.size(), 2u);
+    EXPECT_EQ(recorder.processed[1].commandID, MenuCommand('new '));
     DisposeWindow(window);
 
     // With no window at all, the equivalent still chooses its item, and the
@@ -565,6 +572,54 @@ TEST_F(MenuTest, AMenuOpenedWithAClickTakesTheKeysAndTheNextClick) {
     EXPECT_EQ(keys, 0);
     RemoveEventHandler(keyHandler);
     DisposeWindow(window);
+}
+
+TEST_F(MenuTest, TheArrowKeysMoveThroughAnOpenMenuAndReturnChooses) {
+    CarbonDriver driver;
+    InstallMenuBarWithFontSubmenu();
+    CommandRecorder app(GetApplicationEventTarget());
+    app.disable = 'none'; // the "Font" item has no command
+    struct Key {
+        UInt32 code;
+        UniChar character;
+    };
+    const Key down{125, 0x1F}, up{126, 0x1E}, left{123, 0x1C}, right{124, 0x1D}, ret{36, '\r'},
+        escape{kVK_Escape, 0x1B};
+    struct Row {
+        const char* name;
+        std::vector<Key> keys;
+        MenuCommand chosen; // 0: none
+    };
+    const Row rows[] = {
+        {"Down lights the first item, Return chooses it", {down, ret}, 'undo'},
+        {"Down passes the disabled item and the separator; Right opens the submenu",
+         {down, down, right, ret},
+         'bold'},
+        {"Up from nothing lit goes around to the last item", {up, right, ret}, 'bold'},
+        {"Left in the first level goes to the bar's menu before", {left, down, ret}, 'new '},
+        {"Right on an item without a submenu goes to the bar's next menu, around",
+         {down, right, down, ret},
+         'new '},
+        {"Left closes the submenu; Return on its item chooses nothing",
+         {up, right, left, ret, escape},
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app.processed.clear();
+        // A click on "Edit" leaves its menu open for the keys.
+        driver.QueueMouse(kEventMouseDown, CGPointMake(82, 11));
+        driver.QueueMouse(kEventMouseUp, CGPointMake(82, 11));
+        for (const Key& key : row.keys) {
+            driver.QueueKey(key.code, key.character);
+        }
+        driver.Pump();
+        ASSERT_EQ(app.processed.size(), row.chosen ? 1u : 0u);
+        if (row.chosen) {
+            EXPECT_EQ(app.processed[0].commandID, row.chosen);
+        }
+        EXPECT_TRUE(Carbon::GetOpenMenuWindows().empty());
+    }
 }
 
 // The Edit menu spans 58..234 across; its "Font" item (76..96 down) opens

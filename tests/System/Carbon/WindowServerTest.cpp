@@ -459,6 +459,80 @@ TEST_F(WindowServerTest, UtilityGroupFloatsAboveDocumentsWithoutHoldingTheActiva
     EXPECT_FALSE(IsWindowActive(palette));
 }
 
+// A window that waits for an answer is the active one: a sheet brings its
+// parent forward from behind the reminders, and a modal window shown at
+// start keeps the activation when a document opens after it.
+TEST_F(WindowServerTest, WindowsThatWaitForAnAnswerAreActive) {
+    WindowRef document = NewWindow(100, 100, 400, 300);
+    WindowRef reminders = NewWindow(600, 100, 200, 100);
+    ASSERT_EQ(SetWindowGroup(reminders, GetWindowGroupOfClass(kUtilityWindowClass)), noErr);
+    ASSERT_EQ(SetWindowActivationScope(reminders, kWindowActivationScopeAll), noErr);
+    SelectWindow(reminders);
+    ASSERT_TRUE(IsWindowActive(reminders));
+    Rect bounds{0, 0, 100, 300};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &bounds, &sheet), noErr);
+    mWindows.push_back(sheet);
+    ASSERT_EQ(ShowSheetWindow(sheet, document), noErr);
+    EXPECT_TRUE(IsWindowActive(document));
+    EXPECT_TRUE(IsWindowActive(sheet));
+    EXPECT_EQ(GetUserFocusWindow(), sheet);
+    HideSheetWindow(sheet);
+
+    WindowRef installer = NewWindow(300, 300, 300, 150, kMovableModalWindowClass, 0);
+    SelectWindow(installer);
+    WindowRef later = NewWindow(150, 150, 400, 300);
+    SelectWindow(later);
+    EXPECT_TRUE(IsWindowActive(installer));
+    EXPECT_FALSE(IsWindowActive(later));
+    EXPECT_EQ(GetUserFocusWindow(), installer);
+    HideWindow(installer);
+    EXPECT_TRUE(IsWindowActive(later));
+}
+
+// A floating window never covers a window that waits for an answer: it
+// moves aside for an alert shown over it, for a sheet that grows to its
+// content under it, and when it shows over an alert itself.
+TEST_F(WindowServerTest, FloatingWindowsKeepOffAlertsAndSheets) {
+    auto overlaps = [](WindowRef a, WindowRef b) {
+        Rect ra = Bounds(a, kWindowStructureRgn), rb = Bounds(b, kWindowStructureRgn), common{};
+        return SectRect(&ra, &rb, &common);
+    };
+    WindowRef document = NewWindow(100, 100, 800, 500);
+    WindowRef reminders = NewWindow(450, 280, 200, 100);
+    ASSERT_EQ(SetWindowGroup(reminders, GetWindowGroupOfClass(kUtilityWindowClass)), noErr);
+
+    WindowRef alert = NewWindow(430, 250, 420, 160, kMovableAlertWindowClass, 0);
+    ASSERT_EQ(SetWindowModality(alert, kWindowModalityAppModal, nullptr), noErr);
+    HideWindow(alert);
+    ShowWindow(alert);
+    EXPECT_FALSE(overlaps(reminders, alert)) << Describe(Bounds(reminders, kWindowStructureRgn));
+    HideWindow(alert);
+
+    const Rect start{120, 450, 220, 650};
+    SetWindowBounds(reminders, kWindowStructureRgn, &start);
+    Rect small{0, 0, 60, 400};
+    WindowRef sheet = nullptr;
+    ASSERT_EQ(CreateNewWindow(kSheetWindowClass, 0, &small, &sheet), noErr);
+    mWindows.push_back(sheet);
+    ASSERT_EQ(ShowSheetWindow(sheet, document), noErr);
+    Rect grown = Bounds(sheet, kWindowContentRgn);
+    grown.bottom = static_cast<short>(grown.top + 300);
+    SetWindowBounds(sheet, kWindowContentRgn, &grown);
+    EXPECT_FALSE(overlaps(reminders, sheet)) << Describe(Bounds(reminders, kWindowStructureRgn));
+    HideSheetWindow(sheet);
+
+    ShowWindow(alert);
+    HideWindow(reminders);
+    SetWindowBounds(reminders, kWindowStructureRgn, &start);
+    const Rect overAlert = Bounds(alert, kWindowStructureRgn);
+    const Rect onAlert{overAlert.top, overAlert.left, static_cast<short>(overAlert.top + 100),
+                       static_cast<short>(overAlert.left + 200)};
+    SetWindowBounds(reminders, kWindowStructureRgn, &onAlert);
+    ShowWindow(reminders);
+    EXPECT_FALSE(overlaps(reminders, alert)) << Describe(Bounds(reminders, kWindowStructureRgn));
+}
+
 OSStatus KeepActiveLook(EventHandlerCallRef, EventRef, void*) {
     return noErr;
 }
@@ -560,6 +634,21 @@ TEST_F(WindowServerTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
         EXPECT_EQ(probe.commands,
                   row.pressed ? std::vector<UInt32>{row.pressed} : std::vector<UInt32>{});
     }
+
+    // A held Return presses the button once: its repeats press nothing.
+    probe.commands.clear();
+    probe.takesKeys = false;
+    EventRef repeat = nullptr;
+    CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyRepeat, 0, kEventAttributeUserEvent,
+                &repeat);
+    const UInt32 code = kVK_Return;
+    const UniChar character = '\r';
+    SetEventParameter(repeat, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+    SetEventParameter(repeat, kEventParamKeyUnicodes, typeUnicodeText, sizeof character,
+                      &character);
+    mDriver.PostAndRun(repeat, GetApplicationEventTarget());
+    ReleaseEvent(repeat);
+    EXPECT_TRUE(probe.commands.empty());
 
     // A disabled default button is not pressed; a cleared one neither.
     DisableControl(ok);

@@ -96,6 +96,44 @@ TEST(RuleRefusal, LeavesTheAppointmentAsItWas) {
     EXPECT_EQ(appointment->GetRepeatFrequency(), 65535);
 }
 
+// A rule whose start would move past its end, or whose end comes before the
+// start, would give a series that never occurs: refused, with a sentence,
+// and the appointment stays as it was.
+TEST(RuleRefusal, ARuleThatEndsBeforeItsFirstOccurrence) {
+    FixedClock clock{Date(2025, 4, 20, 12, 0)};
+    DesktopContext context(false);
+    TestSupport::OutlineFixture outline(context, "Task1");
+    const Time start = Date(2025, 5, 1, 9, 0);
+    auto appointment = context.CreateAppointment(outline["Task"]->GetWishID(), start, true, 0);
+    struct Case {
+        const char* before; // the rule set first, or empty
+        const char* rule;
+    };
+    // The last Wednesday of May is the 28th; the start moves there.
+    for (const Case& c :
+         {Case{"", "FREQ=MONTHLY;BYDAY=-1WE;UNTIL=20250514"}, Case{"", "FREQ=DAILY;UNTIL=20250430"},
+          Case{"FREQ=DAILY;UNTIL=20250514", "FREQ=MONTHLY;BYDAY=-1WE"},
+          Case{"", "FREQ=WEEKLY;BYDAY=FR;UNTIL=20250501"}}) {
+        SCOPED_TRACE(c.rule);
+        appointment->SetRecurrence(String::UTF8(c.before));
+        appointment->SetStartTime(start);
+        const std::string before = appointment->GetRecurrence().to_utf8();
+        try {
+            appointment->SetRecurrence(String::UTF8(c.rule));
+            ADD_FAILURE() << "not refused";
+        } catch (const ErrorCodeException& error) {
+            EXPECT_EQ(error.GetMessage(), "The recurrence rule ends before its first occurrence.");
+        }
+        EXPECT_EQ(appointment->GetRecurrence().to_utf8(), before);
+        EXPECT_EQ(appointment->GetStartTime(), start);
+    }
+    // Ending on the day the moved start falls is a series of one.
+    appointment->SetRecurrence(String::UTF8(""));
+    appointment->SetRecurrence(String::UTF8("FREQ=MONTHLY;BYDAY=-1WE;UNTIL=20250528"));
+    EXPECT_EQ(appointment->NextOccurrence(Time(), false), Time(Date(2025, 5, 28, 9, 0)));
+    EXPECT_EQ(appointment->NextOccurrence(Date(2025, 5, 28, 9, 0), false), Time());
+}
+
 class RecurrenceAction : public testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +161,21 @@ TEST_F(RecurrenceAction, WholeSeriesUndoAndRedo) {
     EXPECT_EQ(mSeries->GetRepeatType(), kRepeatWeekly);
 }
 
+// The new rule moves the start onto the old end; undone, the old rule meets
+// that start first, one day past its end, and the start goes back after.
+TEST_F(RecurrenceAction, UndoPutsBackARuleThatEndsOnTheOldStartsWeek) {
+    const Time monday = Date(2008, 1, 14, 9, 0);
+    mSeries->SetRecurrence(String::UTF8("FREQ=WEEKLY;UNTIL=20080120;BYDAY=MO"));
+    mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
+        mContext, mSeries, Time(), String::UTF8("FREQ=WEEKLY;BYDAY=SU"), kModifyAllOccurrences));
+    EXPECT_EQ(mSeries->GetStartTime(), Time(Date(2008, 1, 20, 9, 0)));
+    mContext.GetActionQueue().Undo();
+    EXPECT_EQ(mSeries->GetRecurrence().to_utf8(), "FREQ=WEEKLY;UNTIL=20080120;INTERVAL=1;BYDAY=MO");
+    EXPECT_EQ(mSeries->GetStartTime(), monday);
+    mContext.GetActionQueue().Redo();
+    EXPECT_EQ(mSeries->GetStartTime(), Time(Date(2008, 1, 20, 9, 0)));
+}
+
 TEST_F(RecurrenceAction, OneOccurrenceIsCutOutAndPutBack) {
     const Time occurrence = Date(2008, 1, 16, 9, 0);
     mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
@@ -137,15 +190,20 @@ TEST_F(RecurrenceAction, OneOccurrenceIsCutOutAndPutBack) {
     EXPECT_TRUE(mSeries->IsException(occurrence));
 }
 
+// Neither a rule that is not valid nor one that would end before the
+// occurrence it starts from leaves a cut behind.
 TEST_F(RecurrenceAction, InvalidRuleCutsNothing) {
-    for (auto flag : {kModifyThisOccurrence, kModifyThisAndLaterOccurrences}) {
-        EXPECT_THROW(
-            mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
-                mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8("FREQ=HOURLY"), flag)),
-            ErrorCodeException);
-        EXPECT_EQ(CountAppointments(), 1u);
-        EXPECT_TRUE(mSeries->GetExceptions().empty());
-        EXPECT_FALSE(mSeries->GetRepeatLastTime().IsSet());
+    for (const char* rule : {"FREQ=HOURLY", "FREQ=DAILY;UNTIL=20080115"}) {
+        for (auto flag : {kModifyThisOccurrence, kModifyThisAndLaterOccurrences}) {
+            SCOPED_TRACE(rule);
+            EXPECT_THROW(mContext.Perform(std::make_unique<SetAppointmentRecurrenceAction>(
+                             mContext, mSeries, Date(2008, 1, 16, 9, 0), String::UTF8(rule), flag)),
+                         ErrorCodeException);
+            EXPECT_EQ(CountAppointments(), 1u);
+            EXPECT_TRUE(mSeries->GetExceptions().empty());
+            EXPECT_FALSE(mSeries->GetRepeatLastTime().IsSet());
+            EXPECT_EQ(mSeries->GetRecurrence().to_utf8(), "FREQ=DAILY;INTERVAL=1");
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/TestData.h"
 #include "planner/support/OutlineFixture.h"
+#include "planner/support/WishRecorder.h"
 #include "storage/ConvertToMWE.h"
 #include "storage/DesktopContext.h"
 #include "storage/InsertExchangeFileAction.h"
@@ -854,6 +855,165 @@ TEST_F(ExchangeFile, AnUnsupportedRuleLeavesTheRestOfTheFile) {
                         "          <xcal:exdate>20240118T090000</xcal:exdate>"),
               std::string::npos)
         << text;
+}
+
+// A task's many events bring its schedule up to date once, after the
+// import, not once per event (each update walks all of the task's events,
+// which made such a file take the square of its size); the task still ends
+// with the right scheduled time, also when the user stops the import.
+TEST_F(ExchangeFile, ManyEventsOnOneTaskUpdateItsScheduleOnce) {
+    constexpr int kEvents = 200;
+    std::string events;
+    for (int i = 0; i < kEvents; ++i) {
+        char start[32];
+        std::snprintf(start, sizeof start, "2008%02d%02dT090000", 1 + i / 28 % 12, 1 + i % 28);
+        events += std::string("<xcal:vevent><xcal:dtstart>") + start +
+                  "</xcal:dtstart><xcal:duration>PT1H</xcal:duration></xcal:vevent>";
+    }
+    const std::string bad = "<xcal:vevent><xcal:duration>PT1X</xcal:duration></xcal:vevent>";
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "whole");
+        DesktopContext context(false);
+        TestSupport::WishRecorder recorder(context.GetWishDataChannel());
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        struct Stopping : Handler {
+            void XCalError(const String&, const String&, const String&, const String&) override {
+                throw StopInsertingExchangeFile();
+            }
+        } stopping;
+        Handler counting;
+        Import(context,
+               Document("<task completed=\"2008-01-01T00:00:00\"><name>Busy</name><byCalendar>" +
+                        events + (stop ? bad : "") + "</byCalendar></task>"),
+               places, wishes, stop ? static_cast<Handler&>(stopping) : counting);
+        ASSERT_EQ(wishes.size(), 1u);
+        std::size_t updates = 0;
+        for (const std::string& heard : recorder.mHeard) {
+            updates += heard == "Schedule" ? 1 : 0;
+        }
+        // A few (the schedule type, the time set), whatever the number of
+        // events.
+        EXPECT_LT(updates, 10u);
+        EXPECT_EQ(context.CountExistingAppointments(), std::uint32_t(stop ? kEvents + 1 : kEvents));
+        // The first event after the last-done time.
+        EXPECT_EQ(wishes[0]->GetScheduledTime(), Time(Date(2008, 1, 1, 9, 0)));
+    }
+}
+
+// A name longer than a task keeps (a damaged or hostile file can hold
+// megabytes) is cut, never inside a character, and reported once; the
+// reader keeps no more of it than that, and what follows comes in.
+TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
+    struct Names : Handler {
+        void NameCut(const String& name) override { cut.push_back(name.to_utf8()); }
+        std::vector<std::string> cut;
+    };
+    const std::string emoji = "\xF0\x9F\x8C\xB7"; // two UTF-16 units
+    const std::string straddling = std::string(kLongestImportedName - 1, 'a') + emoji;
+    const std::string huge(4 << 20, 'b');
+    const std::string fits(kLongestImportedName, 'c');
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Names handler;
+    Import(mContext,
+           Document("<task><name>" + straddling + "</name></task><task><name>" + huge +
+                    "<b>tail</b>more</name><note>kept</note></task><task><name>" + fits +
+                    "</name></task>"),
+           places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 3u);
+    EXPECT_EQ(wishes[0]->GetName().to_utf8(), std::string(kLongestImportedName - 1, 'a'));
+    EXPECT_EQ(wishes[1]->GetName().to_utf8(), std::string(kLongestImportedName, 'b'));
+    EXPECT_EQ(wishes[1]->GetNotes().to_utf8(), "kept");
+    EXPECT_EQ(wishes[2]->GetName().to_utf8(), fits);
+    EXPECT_EQ(handler.cut, (std::vector<std::string>{wishes[0]->GetName().to_utf8(),
+                                                     wishes[1]->GetName().to_utf8()}));
+}
+
+// A series whose start lies past its end never occurs: the writer leaves it
+// out (others would take its start for an occurrence), and the reader
+// reports it, from this program's files and from others', and takes the
+// event once.
+TEST_F(ExchangeFile, ASeriesThatEndsBeforeItStartsIsNeitherWrittenNorKept) {
+    TestSupport::OutlineFixture outline(mContext, "Task1");
+    auto kept = AddAppointment(mContext, outline["Task"], Date(2025, 5, 1, 9, 0), true, 60);
+    // Set field by field, as the event sheet does: the week of the month
+    // moves the start to the last Wednesday, the 28th, past the end.
+    auto never = AddAppointment(mContext, outline["Task"], Date(2025, 5, 1, 9, 0), true, 60);
+    never->SetRepeatType(kRepeatMonthlyByWeek);
+    never->SetRepeatLastTime(Date(2025, 5, 14, 9, 0));
+    never->SetRepeatDaysOfWeek(1 << 3);
+    never->SetRepeatOccurrence(-1);
+    ASSERT_EQ(never->GetStartTime(), Time(Date(2025, 5, 28, 9, 0)));
+    ASSERT_EQ(never->NextOccurrence(Time(), false), Time());
+    const std::string text = Export(mContext);
+    EXPECT_EQ(text.find("20250528"), std::string::npos) << text;
+    EXPECT_EQ(ElementText(text, "rrule"), "(none)");
+    EXPECT_NE(text.find("<xcal:dtstart>20250501T090000</xcal:dtstart>"), std::string::npos);
+
+    const std::string event =
+        "<xcal:vevent><xcal:dtstart>20250501T090000</xcal:dtstart>"
+        "<xcal:rrule>FREQ=MONTHLY;UNTIL=20250514T235959;INTERVAL=1;BYDAY=-1WE;WKST=SU</xcal:rrule>"
+        "</xcal:vevent>";
+    std::string own = text;
+    own.insert(own.find("</byCalendar>"), event);
+    const std::string foreign =
+        Document("<task><name>T</name><byCalendar>" + event + "</byCalendar></task>");
+    for (const std::string& file : {own, foreign}) {
+        DesktopContext other(false);
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        Handler handler;
+        Import(other, file, places, wishes, handler);
+        ASSERT_EQ(handler.errors.size(), 1u) << file;
+        EXPECT_EQ(handler.errors[0], "xcal:rrule=FREQ=MONTHLY;UNTIL=20250514T235959;INTERVAL=1;"
+                                     "BYDAY=-1WE;WKST=SU");
+        const std::string read = Export(other);
+        EXPECT_EQ(ElementText(read, "rrule"), "(none)");
+        EXPECT_EQ(read.find("20250528"), std::string::npos);
+    }
+}
+
+// A value with elements inside (an added date given as a period, an unknown
+// property, markup in a name) is read or passed over whole: the tasks after
+// it come in as the file gives them.
+TEST_F(ExchangeFile, NoElementTakesTheRestOfTheFileWithIt) {
+    ScopedTimeZone zone("Europe/Berlin");
+    auto periodEvent = [](const std::string& period) {
+        return "<byCalendar><vevent xmlns=\"urn:ietf:params:xml:ns:icalendar-2.0\"><properties>"
+               "<dtstart><date-time>2024-01-15T15:00:00</date-time></dtstart>"
+               "<rdate><period><start>2024-01-16T15:00:00</start>" +
+               period +
+               "</period></rdate><geo><latitude>52.5</latitude><longitude>13.4</longitude></geo>"
+               "</properties></vevent></byCalendar>";
+    };
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           Document("<task><name>Duration</name>" + periodEvent("<duration>PT2H</duration>") +
+                    "</task><task><name>End</name>" +
+                    periodEvent("<end>2024-01-16T17:00:00</end>") +
+                    "</task><task><name>Plain <b>bold<i>er</i></b> name</name>"
+                    "<byCalendar><xcal:vevent><xcal:dtstart>20240120T100000</xcal:dtstart>"
+                    "<xcal:x-unknown><xcal:dtstart>20990101</xcal:dtstart></xcal:x-unknown>"
+                    "</xcal:vevent></byCalendar><task><name>Child</name></task></task>"
+                    "<task><name>Last</name></task>"),
+           places, wishes, handler);
+    EXPECT_EQ(TestSupport::DescribeOutline(mContext), "Duration1 End1 Plain  name1 Child2 Last1");
+    ASSERT_EQ(wishes.size(), 4u);
+    // The added dates are reported; each event comes in once at its start.
+    EXPECT_EQ(handler.errors, (std::vector<std::string>{"rdate=20240116T150000/PT2H",
+                                                        "rdate=20240116T150000/20240116T170000"}));
+    const Time expected[] = {Date(2024, 1, 15, 15, 0), Date(2024, 1, 15, 15, 0),
+                             Date(2024, 1, 20, 10, 0)};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[i]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u) << i;
+        EXPECT_EQ(appointments[0]->GetStartTime(), expected[i]) << i;
+        EXPECT_EQ(appointments[0]->GetRepeatType(), kRepeatNone) << i;
+    }
 }
 
 // Events in the namespace this program writes and in the standard xCal

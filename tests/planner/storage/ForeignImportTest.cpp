@@ -427,6 +427,42 @@ TEST_F(ForeignImport, OPMLNotesKeepTheirLineBreaks) {
     std::filesystem::remove(result);
 }
 
+// An outline ten levels deep comes in with its two deepest levels moved up
+// to the eighth, and the import's handler is told their number once; below
+// a selected task on the third level, four move up.
+TEST_F(ForeignImport, OPMLDeeperThanTheOutlineIsReported) {
+    std::string opml = "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>";
+    for (int level = 1; level <= 10; ++level) {
+        opml += "<outline text=\"L" + std::to_string(level) + "\">";
+    }
+    for (int level = 1; level <= 10; ++level) {
+        opml += "</outline>";
+    }
+    const auto path = Write("deep.opml", opml + "<outline text=\"After\"/></body></opml>");
+    struct Counter : IgnoreErrors {
+        void TasksMovedUp(std::uint32_t count) override { counts.push_back(count); }
+        std::vector<std::uint32_t> counts;
+    };
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below ? "below a third-level task" : "into an empty document");
+        DesktopContext context(false);
+        TestSupport::OutlineFixture outline(context, below ? "A1 B2 C3" : "");
+        if (below) {
+            context.Select(outline["C"]);
+        }
+        Counter handler;
+        InsertExchangeFileAction(context, path, handler).Do();
+        EXPECT_EQ(handler.counts, std::vector<std::uint32_t>{below ? 4u : 2u});
+        std::string levels;
+        for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+            levels += wish->GetName().to_utf8() + std::to_string(wish->GetLevel()) + " ";
+        }
+        EXPECT_EQ(levels, below ? "A1 B2 C3 L13 L24 L35 L46 L57 L68 L78 L88 L98 L108 After3 "
+                                : "L11 L22 L33 L44 L55 L66 L77 L88 L98 L108 After1 ");
+        EXPECT_EQ(TestSupport::OutlineProblems(context), "");
+    }
+}
+
 TEST_F(ForeignImport, StylesheetsDeclareTheExchangeNamespaces) {
     const std::string exchange = std::string("xmlns=\"") + Vantrell::Merrow::kExchangeNamespace;
     const std::string xcal = std::string("xmlns:") + Vantrell::Merrow::kXCalPrefix + "=\"" +

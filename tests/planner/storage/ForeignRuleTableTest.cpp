@@ -2,7 +2,9 @@
 // namespaces: each series comes in with exactly the occurrences a standard
 // reader takes from it, or is reported and comes in once. The expected
 // occurrences were worked out with python-dateutil (in Europe/Berlin, as
-// the test runs), never with this program.
+// the test runs), never with this program. Only a file this program wrote
+// (it carries its product identifier) has its rules read in this program's
+// own meanings; those rows list what it means by them.
 #include "Engine/Context.h"
 #include "Engine/Date.h"
 #include "Engine/FixedClock.h"
@@ -27,7 +29,9 @@ using MacFramework::String;
 
 namespace {
 
-enum Forms { kOwnNamespace = 1, kStandardNamespace = 2, kBoth = 3 };
+// The draft namespace this program writes and the standard one, in a file
+// without the product identifier; and the draft namespace in a file with it.
+enum Forms { kDraftNamespace = 1, kStandardNamespace = 2, kBoth = 3, kOwnFile = 4 };
 
 struct Row {
     const char* name;
@@ -55,24 +59,53 @@ const Row kRows[] = {
      "",
      {"2024-01-15 09:00", "2024-01-21 09:00", "2024-01-29 09:00", "2024-02-04 09:00",
       "2024-02-12 09:00", "2024-02-18 09:00"}},
-    // A rule as this program writes it, in its namespace, means Sunday
-    // weeks, as it always did.
-    {"OwnRuleWithoutWkst",
-     kOwnNamespace,
-     "20240115T090000",
-     "",
-     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
-     "",
-     {"2024-01-15 09:00", "2024-01-28 09:00", "2024-01-29 09:00", "2024-02-11 09:00",
-      "2024-02-12 09:00", "2024-02-25 09:00"}},
-    {"OwnRuleTextInTheStandardNamespace",
-     kStandardNamespace,
+    // This program's rule text in another program's file means what the
+    // standard says: Monday weeks.
+    {"OwnRuleTextInAForeignFile",
+     kBoth,
      "20240115T090000",
      "",
      "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
      "",
      {"2024-01-15 09:00", "2024-01-21 09:00", "2024-01-29 09:00", "2024-02-04 09:00",
       "2024-02-12 09:00", "2024-02-18 09:00"}},
+    // In its own file it means Sunday weeks, as it always did.
+    {"OwnFile",
+     kOwnFile,
+     "20240115T090000",
+     "",
+     "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO",
+     "",
+     {"2024-01-15 09:00", "2024-01-28 09:00", "2024-01-29 09:00", "2024-02-11 09:00",
+      "2024-02-12 09:00", "2024-02-25 09:00"}},
+    // And a series on the 31st falls on a shorter month's last day.
+    {"OwnFileOnTheThirtyFirst",
+     kOwnFile,
+     "20240131T090000",
+     "",
+     "FREQ=MONTHLY;INTERVAL=1;WKST=SU",
+     "",
+     {"2024-01-31 09:00", "2024-02-29 09:00", "2024-03-31 09:00", "2024-04-30 09:00",
+      "2024-05-31 09:00"}},
+    // This program never writes "Z" or a TZID: such a time makes the event
+    // another program's, whatever the file says. 08:00 UTC is 10:00 from
+    // 31 March on; 09:00 New York is 14:00 from 11 March; 07:00 UTC on the
+    // 16th is 08:00 there and no occurrence.
+    {"OwnFileWithAUtcStart", kOwnFile, "20240115T080000Z", "", "FREQ=DAILY;INTERVAL=2", "", {}},
+    {"OwnFileWithAZone",
+     kOwnFile,
+     "20240115T090000",
+     "America/New_York",
+     "FREQ=WEEKLY;INTERVAL=1",
+     "",
+     {}},
+    {"OwnFileWithAUtcException",
+     kOwnFile,
+     "20240115T090000",
+     "",
+     "FREQ=DAILY;UNTIL=20240117T235959;INTERVAL=1;WKST=SU",
+     "20240116T070000Z",
+     {"2024-01-15 09:00", "2024-01-16 09:00", "2024-01-17 09:00"}},
     {"PartsInAnyOrder",
      kBoth,
      "20240115T090000",
@@ -214,6 +247,13 @@ const Row kRows[] = {
     // 31 January, 31 March, 31 May, 31 July: the months without a 31st do
     // not count.
     {"CountOnTheThirtyFirst", kBoth, "20240131T090000", "", "FREQ=MONTHLY;COUNT=4", "", {}},
+    {"OwnRuleTextOnTheThirtyFirstInAForeignFile",
+     kBoth,
+     "20240131T090000",
+     "",
+     "FREQ=MONTHLY;INTERVAL=1;WKST=SU",
+     "",
+     {}},
     // 29 February 2024, 2028, 2032.
     {"YearlyOnLeapDay", kBoth, "20240229T090000", "", "FREQ=YEARLY", "", {}},
     // 29 March, 31 May, 30 August, 29 November 2024: only months with a
@@ -280,7 +320,7 @@ std::string StandardDate(const std::string& text) {
 
 std::string Event(const Row& row, Forms form) {
     const std::string tzid = row.tzid;
-    if (form == kOwnNamespace) {
+    if (form != kStandardNamespace) {
         const std::string zone = tzid.empty() ? "" : " tzid=\"" + tzid + "\"";
         std::string event = "<xcal:vevent><xcal:dtstart" + zone + ">" + row.dtstart +
                             "</xcal:dtstart><xcal:rrule>" + row.rrule + "</xcal:rrule>";
@@ -302,11 +342,13 @@ std::string Event(const Row& row, Forms form) {
 }
 
 struct Handler : InsertExchangeFileErrorHandler {
-    void XCalError(const String&, const String& element, const String& text,
+    void XCalError(const String& wish, const String& element, const String& text,
                    const String& message) override {
+        wishes.push_back(wish.to_utf8());
         errors.push_back(element.to_utf8() + "=" + text.to_utf8());
         messages.push_back(message.to_utf8());
     }
+    std::vector<std::string> wishes;
     std::vector<std::string> errors;
     std::vector<std::string> messages;
 };
@@ -319,74 +361,143 @@ std::string Text(Time time) {
     return text;
 }
 
+std::string Exchange(const std::string& tasks, bool ownFile) {
+    return "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"" +
+           std::string(ownFile ? " prodid=\"-//Vantrell//Merrow//EN\"" : "") + "><outline>" +
+           tasks + "</outline></merrow-exchange>";
+}
+
+std::string Task(const std::string& name, const std::string& vevent) {
+    return "<task><name>" + name + "</name><anywhere/><byCalendar>" + vevent +
+           "</byCalendar></task>";
+}
+
+// The series the task holds is the row's, or it was reported by the row's
+// elements (the handler's calls for the task) and came in once.
+void ExpectRowRead(Context& context, const Wish& wish, const Row& row, const Handler& handler) {
+    std::vector<Context::Appointment> appointments;
+    context.ExistingAppointmentsForWish(wish->GetWishID(), appointments);
+    ASSERT_EQ(appointments.size(), 1u);
+    const Context::Appointment& series = appointments[0];
+    std::string reported;
+    for (std::size_t i = 0; i < handler.errors.size(); ++i) {
+        if (handler.wishes[i] != wish->GetName().to_utf8()) {
+            continue;
+        }
+        // Each message says so in words, without where in the program it
+        // was raised.
+        const std::string& error = handler.errors[i];
+        const std::size_t colon = error.find(':');
+        const std::size_t from = colon < error.find('=') ? colon + 1 : 0;
+        reported += (reported.empty() ? "" : " ") + error.substr(from, error.find('=') - from);
+        EXPECT_EQ(handler.messages[i].find(".cpp"), std::string::npos) << handler.messages[i];
+    }
+    if (row.occurrences.empty()) {
+        EXPECT_EQ(reported, row.reported);
+        EXPECT_EQ(series->GetRepeatType(), kRepeatNone);
+        return;
+    }
+    EXPECT_EQ(reported, "");
+    std::vector<std::string> expected(row.occurrences.begin(), row.occurrences.end());
+    // All of a series with an end, one more than the table lists of an
+    // endless one, so that a series that ends too early shows.
+    std::vector<std::string> read;
+    for (Time at = series->NextOccurrence(Time(), false);
+         at.IsSet() && !at.IsNever() && read.size() <= expected.size();
+         at = series->NextOccurrence(at, false)) {
+        read.push_back(Text(at));
+    }
+    const bool ends = std::string(row.rrule).find("UNTIL") != std::string::npos ||
+                      std::string(row.rrule).find("COUNT") != std::string::npos;
+    if (!ends) {
+        ASSERT_EQ(read.size(), expected.size() + 1);
+        read.pop_back();
+    }
+    EXPECT_EQ(read, expected);
+}
+
+const char* FormName(Forms form) {
+    return form == kDraftNamespace      ? "draft namespace"
+           : form == kStandardNamespace ? "standard namespace"
+                                        : "own file";
+}
+
 class ForeignRuleTable : public testing::TestWithParam<Row> {
 protected:
     ScopedTimeZone mZone{"Europe/Berlin"};
     FixedClock mClock{Date(2024, 1, 1, 12, 0)};
-    DesktopContext mContext{false};
 };
 
 } // namespace
 
 TEST_P(ForeignRuleTable, ReadsWhatAStandardReaderReadsOrReports) {
     const Row& row = GetParam();
-    for (const Forms form : {kOwnNamespace, kStandardNamespace}) {
+    for (const Forms form : {kDraftNamespace, kStandardNamespace, kOwnFile}) {
         if ((row.forms & form) == 0) {
             continue;
         }
-        SCOPED_TRACE(form == kOwnNamespace ? "own namespace" : "standard namespace");
-        const std::string text =
-            "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
-            "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline><task><name>T</name>"
-            "<anywhere/><byCalendar>" +
-            Event(row, form) + "</byCalendar></task></outline></merrow-exchange>";
+        SCOPED_TRACE(FormName(form));
         DesktopContext context(false);
         std::vector<Place> places;
         std::vector<Wish> wishes;
         Handler handler;
-        VantXML::StringInputStream input(text);
+        VantXML::StringInputStream input(Exchange(Task("T", Event(row, form)), form == kOwnFile));
         VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
         reader.mSkipWhitespace = 1;
         context.InsertExchangeFile(reader, places, wishes, handler);
         ASSERT_EQ(wishes.size(), 1u);
-        std::vector<Context::Appointment> appointments;
-        context.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
-        ASSERT_EQ(appointments.size(), 1u);
-        const Context::Appointment& series = appointments[0];
+        ExpectRowRead(context, wishes[0], row, handler);
+    }
+}
 
-        if (row.occurrences.empty()) {
-            // Reported by its elements, and in once; each message says so in
-            // words, without where in the program it was raised.
-            std::string reported;
-            for (std::size_t i = 0; i < handler.errors.size(); ++i) {
-                const std::string& error = handler.errors[i];
-                const std::size_t colon = error.find(':');
-                const std::size_t from = colon < error.find('=') ? colon + 1 : 0;
-                reported += (i ? " " : "") + error.substr(from, error.find('=') - from);
-                EXPECT_EQ(handler.messages[i].find(".cpp"), std::string::npos)
-                    << handler.messages[i];
+// Every row in one file, each form of it a task of its own, with events
+// whose added dates are periods between them: each task comes in, exact or
+// reported, whatever the events before it held.
+TEST(ForeignRulesInOneFile, EveryTaskComesInExactOrReported) {
+    ScopedTimeZone zone("Europe/Berlin");
+    FixedClock clock(Date(2024, 1, 1, 12, 0));
+    for (const bool ownFile : {false, true}) {
+        SCOPED_TRACE(ownFile ? "own file" : "foreign file");
+        const std::string period =
+            "<vevent xmlns=\"urn:ietf:params:xml:ns:icalendar-2.0\"><properties>"
+            "<dtstart><date-time>2024-01-15T15:00:00</date-time></dtstart>"
+            "<rdate><period><start>2024-01-16T15:00:00</start><duration>PT2H</duration>"
+            "</period></rdate></properties></vevent>";
+        std::string tasks;
+        std::vector<std::pair<std::string, const Row*>> expected;
+        for (const Row& row : kRows) {
+            for (const Forms form : {kDraftNamespace, kStandardNamespace, kOwnFile}) {
+                if ((row.forms & form) == 0 || (form == kOwnFile) != ownFile) {
+                    continue;
+                }
+                const std::string name = std::string(row.name) + " " + FormName(form);
+                tasks += Task(name, Event(row, form)) + Task(name + " period", period);
+                expected.emplace_back(name, &row);
             }
-            EXPECT_EQ(reported, row.reported);
-            EXPECT_EQ(series->GetRepeatType(), kRepeatNone);
-            continue;
         }
-        EXPECT_EQ(handler.errors, std::vector<std::string>{});
-        std::vector<std::string> expected(row.occurrences.begin(), row.occurrences.end());
-        // All of a series with an end, one more than the table lists of an
-        // endless one, so that a series that ends too early shows.
-        std::vector<std::string> read;
-        for (Time at = series->NextOccurrence(Time(), false);
-             at.IsSet() && !at.IsNever() && read.size() <= expected.size();
-             at = series->NextOccurrence(at, false)) {
-            read.push_back(Text(at));
+        DesktopContext context(false);
+        std::vector<Place> places;
+        std::vector<Wish> wishes;
+        Handler handler;
+        VantXML::StringInputStream input(Exchange(tasks, ownFile));
+        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+        reader.mSkipWhitespace = 1;
+        context.InsertExchangeFile(reader, places, wishes, handler);
+        ASSERT_EQ(wishes.size(), 2 * expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].first);
+            EXPECT_EQ(wishes[2 * i]->GetName().to_utf8(), expected[i].first);
+            ExpectRowRead(context, wishes[2 * i], *expected[i].second, handler);
+            EXPECT_EQ(wishes[2 * i + 1]->GetName().to_utf8(), expected[i].first + " period");
+            std::vector<std::string> periodErrors;
+            for (std::size_t e = 0; e < handler.errors.size(); ++e) {
+                if (handler.wishes[e] == expected[i].first + " period") {
+                    periodErrors.push_back(handler.errors[e]);
+                }
+            }
+            EXPECT_EQ(periodErrors, std::vector<std::string>{"rdate=20240116T150000/PT2H"});
         }
-        const bool ends = std::string(row.rrule).find("UNTIL") != std::string::npos ||
-                          std::string(row.rrule).find("COUNT") != std::string::npos;
-        if (!ends) {
-            ASSERT_EQ(read.size(), expected.size() + 1);
-            read.pop_back();
-        }
-        EXPECT_EQ(read, expected);
     }
 }
 

@@ -268,7 +268,10 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     bool commit = false;
     for (char16_t c : text) {
         if (c == kLeftArrowCharCode || c == kRightArrowCharCode || c == kUpArrowCharCode ||
-            c == kDownArrowCharCode || c == kBackspaceCharCode) {
+            c == kDownArrowCharCode || c == kBackspaceCharCode || c == kHomeCharCode ||
+            c == kEndCharCode || c == kEscapeCharCode) {
+            // Moves go to the field; Escape, which the field does not
+            // take, on to the window's Cancel button.
             kept += c;
         } else if (c == kReturnCharCode) {
             HIViewAdvanceFocus(GetWindowContentView(), 0);

@@ -93,11 +93,14 @@ public:
     User& operator=(const User&) = delete;
 
     std::vector<std::string> mMessages;
+    std::vector<std::string> mExplanations;
 
 private:
-    static DialogItemIndex Respond(void* context, AlertType, CFStringRef message, CFStringRef) {
+    static DialogItemIndex Respond(void* context, AlertType, CFStringRef message,
+                                   CFStringRef explanation) {
         auto* user = static_cast<User*>(context);
         user->mMessages.push_back(String::Retain(message).to_utf8());
+        user->mExplanations.push_back(explanation ? String::Retain(explanation).to_utf8() : "");
         return user->mAnswer;
     }
 
@@ -341,6 +344,19 @@ TEST_F(MerrowDocumentTest, SectionColoursFollowMoves) {
               firstColour[0] + firstColour[1] + firstColour[2]);
 }
 
+// Inserts the exchange file's text with the document's own handler, whose
+// alerts the test's user answers; returns the top-level tasks inserted.
+std::vector<Wish> InsertWithAlerts(MerrowDocument& document, const std::string& file) {
+    VantXML::StringInputStream input(file);
+    VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
+    reader.mSkipWhitespace = 1;
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    MerrowDocument::InsertErrorHandler handler;
+    document.InsertExchangeFile(reader, places, wishes, handler);
+    return wishes;
+}
+
 // Two tasks with an event value each that cannot be read: "Continue" goes
 // on to the second, "Stop" ends the insert after the first, keeping it.
 TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
@@ -363,16 +379,53 @@ TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
         SCOPED_TRACE(c.name);
         DocumentPtr document = NewDocument();
         User user(c.answer);
-        VantXML::StringInputStream input(file);
-        VantXML::XMLReader reader(input, VantXML::TextEncoding::UTF8());
-        reader.mSkipWhitespace = 1;
-        std::vector<Place> places;
-        std::vector<Wish> wishes;
-        MerrowDocument::InsertErrorHandler handler;
-        document->InsertExchangeFile(reader, places, wishes, handler);
+        const std::vector<Wish> wishes = InsertWithAlerts(*document, file);
         EXPECT_EQ(user.mMessages.size(), c.alerts);
         EXPECT_TRUE(document->FindWishByName("One"));
         EXPECT_EQ(static_cast<bool>(document->FindWishByName("Two")), c.second);
+    }
+}
+
+// A name longer than a task keeps is cut and told with its beginning
+// ("Stop" ends the insert there, keeping the task); tasks nested deeper than
+// the outline's eight levels are moved up and told once, at the end.
+TEST_F(MerrowDocumentTest, CutNamesAndTasksMovedUpAreTold) {
+    std::string nested;
+    for (int level = 1; level <= 10; ++level) {
+        nested += "<task><name>L" + std::to_string(level) + "</name>";
+    }
+    for (int level = 1; level <= 10; ++level) {
+        nested += "</task>";
+    }
+    const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
+                             "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
+                             "<task><name>" +
+                             std::string(10005, 'x') + "</name></task>" + nested +
+                             "</outline></merrow-exchange>";
+    const std::string cut = "The name of the task \u201C" + std::string(60, 'x') +
+                            "\u2026\u201D is longer than 10000 characters. If you continue, only "
+                            "its first 10000 characters are kept.";
+    const std::string movedUp = "2 tasks in the file were nested deeper than the outline\u2019s "
+                                "eight levels. They were moved up to the eighth level.";
+    struct Case {
+        const char* name;
+        DialogItemIndex answer;
+        std::vector<std::string> explanations;
+    };
+    for (const Case& c : {Case{"Continue", kAlertStdAlertOKButton, {cut, movedUp}},
+                          Case{"Stop", kAlertStdAlertCancelButton, {cut}}}) {
+        SCOPED_TRACE(c.name);
+        DocumentPtr document = NewDocument();
+        User user(c.answer);
+        const std::vector<Wish> wishes = InsertWithAlerts(*document, file);
+        EXPECT_EQ(user.mExplanations, c.explanations);
+        ASSERT_FALSE(wishes.empty());
+        EXPECT_EQ(wishes[0]->GetName().to_utf8(), std::string(10000, 'x'));
+        const Wish deepest = document->FindWishByName("L10");
+        EXPECT_EQ(static_cast<bool>(deepest), c.explanations.size() == 2);
+        if (deepest) {
+            EXPECT_EQ(deepest->GetLevel(), 8);
+        }
     }
 }
 

@@ -1,0 +1,615 @@
+// The application's windows on a desktop with a window manager (the test
+// runs under tests/Support/with-window-manager), driven through the menu bar
+// and the keys with real input. Every command of the menu bar that opens a
+// window, sheet or dialog, chosen from its menu and by its key equivalent,
+// leaves the document windows normal windows that a click on a title
+// raises, in the program and on the screen; two alerts at once are answered
+// one after the other; every sheet opened beside the reminder window takes a
+// click on its Cancel button; and after a click outside the program, a click
+// on its window or its menu bar gives it the keys back.
+#include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+#include "planner/Mac/Interface/RealInput/RealInputFixture.h"
+
+#include <Carbon/Dialogs.h>
+#include <Carbon/Menus.h>
+#include <CoreServices/Files.h>
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Vantrell::Merrow::Interface::MerrowApplication;
+
+namespace {
+
+using namespace RealInput;
+namespace fs = std::filesystem;
+
+// The desktop as the window manager keeps it: its stacking of the client
+// windows, the active one, and each one's name and state.
+class Desktop {
+public:
+    Desktop()
+        : mConnection(xcb_connect(nullptr, nullptr)) {}
+    ~Desktop() { xcb_disconnect(mConnection); }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // The client windows, bottom to top.
+    std::vector<xcb_window_t> Stacking() { return Windows(Root(), "_NET_CLIENT_LIST_STACKING"); }
+    xcb_window_t Active() {
+        const std::vector<xcb_window_t> active = Windows(Root(), "_NET_ACTIVE_WINDOW");
+        return active.empty() ? 0 : active.front();
+    }
+    std::string Name(xcb_window_t window) {
+        const std::string name = Bytes(window, "_NET_WM_NAME", Atom("UTF8_STRING"));
+        return name.empty() ? Bytes(window, "WM_NAME", XCB_ATOM_STRING) : name;
+    }
+    // Whether the window manager keeps the window above the others.
+    bool StaysAbove(xcb_window_t window) {
+        const xcb_atom_t above = Atom("_NET_WM_STATE_ABOVE");
+        for (xcb_window_t state : Windows(window, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+            if (state == above) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Where the window's top left corner is on the screen.
+    std::pair<int, int> Position(xcb_window_t window) {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            mConnection, xcb_translate_coordinates(mConnection, window, Root(), 0, 0), nullptr);
+        const std::pair<int, int> position =
+            reply ? std::pair<int, int>(reply->dst_x, reply->dst_y) : std::pair<int, int>(-1, -1);
+        std::free(reply);
+        return position;
+    }
+    // The client window with the name, 0 when there is none.
+    xcb_window_t Named(const std::string& name) {
+        for (xcb_window_t window : Stacking()) {
+            if (Name(window) == name) {
+                return window;
+            }
+        }
+        return 0;
+    }
+
+private:
+    xcb_window_t Root() const {
+        return xcb_setup_roots_iterator(xcb_get_setup(mConnection)).data->root;
+    }
+    xcb_atom_t Atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            mConnection,
+            xcb_intern_atom(mConnection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+    std::string Bytes(xcb_window_t window, const char* property, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            mConnection, xcb_get_property(mConnection, 0, window, Atom(property), type, 0, 1024),
+            nullptr);
+        std::string bytes;
+        if (reply) {
+            bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        return bytes;
+    }
+    std::vector<xcb_window_t> Windows(xcb_window_t window, const char* property,
+                                      xcb_atom_t type = XCB_ATOM_WINDOW) {
+        const std::string bytes = Bytes(window, property, type);
+        std::vector<xcb_window_t> windows(bytes.size() / sizeof(xcb_window_t));
+        std::memcpy(windows.data(), bytes.data(), windows.size() * sizeof(xcb_window_t));
+        return windows;
+    }
+
+    xcb_connection_t* mConnection;
+};
+
+constexpr const char* kPlans = "Plans.mwd";
+constexpr const char* kErrands = "Errands.mwd";
+
+class ApplicationWindows : public RealInputFixture {
+protected:
+    void SetUp() override {
+        RealInputFixture::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        const char* manager = std::getenv("MERROW_WINDOW_MANAGER");
+        if (manager == nullptr || *manager == '\0') {
+            GTEST_SKIP() << "needs a window manager: run under with-window-manager";
+        }
+        // A home of its own: preferences and recent files start empty.
+        mHome = mFolder / "application-home";
+        fs::remove_all(mHome);
+        for (const char* folder : {"config", "data", "bin", "documents"}) {
+            fs::create_directories(mHome / folder);
+        }
+        Remember("XDG_CONFIG_HOME", (mHome / "config").string());
+        Remember("XDG_DATA_HOME", (mHome / "data").string());
+        // The help pages' launcher finds no browser, after a while, as on a
+        // system without one.
+        const fs::path launcher = mHome / "bin" / "xdg-open";
+        std::ofstream(launcher) << "#!/bin/sh\nsleep 0.5\nexit 3\n";
+        fs::permissions(launcher, fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        Remember("PATH",
+                 (mHome / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+
+        Carbon::ShowMenuBar(true);
+        mApplication = std::make_unique<MerrowApplication>();
+        ASSERT_TRUE(mApplication->Initialize());
+        // Two documents, both titles in reach of a click.
+        Open(Save(kPlans), Rect{70, 20, 600, 640});
+        Open(Save(kErrands), Rect{130, 560, 660, 1180});
+        ASSERT_TRUE(Drive({}, [&] { return FrontNonFloatingWindow() == Document(kErrands); }));
+    }
+    void TearDown() override {
+        if (mApplication) {
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            mApplication.reset();
+        }
+        Carbon::ShowMenuBar(false);
+        for (const auto& [name, value] : mEnvironment) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+        RealInputFixture::TearDown();
+    }
+
+    void Remember(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        mEnvironment.emplace_back(name,
+                                  old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    // The sample saved under the name in the documents folder.
+    fs::path Save(const std::string& name) {
+        const fs::path path = mHome / "documents" / name;
+        std::ofstream(path).flush();
+        FSRef ref{};
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        auto* document = new MerrowDocument(true);
+        document->SaveAs(ref, false);
+        document->Close();
+        return path;
+    }
+    // Opens the file as a person's Open does (it joins the recent files),
+    // its window's content at the rectangle.
+    void Open(const fs::path& path, const Rect& content) {
+        mApplication->GetDocumentOpener().OpenFile(path, true, MacFramework::String());
+        WindowRef window = Document(path.filename().string());
+        ASSERT_NE(window, nullptr) << path;
+        SetWindowBounds(window, kWindowContentRgn, &content);
+    }
+
+    // The document window with the title, or null.
+    static WindowRef Document(const std::string& title) {
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (windowClass == kDocumentWindowClass && Carbon::GetWindowTitle(window) == title) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+    static int VisibleWindows() {
+        int count = 0;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            count += IsWindowVisible(window) ? 1 : 0;
+        }
+        return count;
+    }
+    static HIPoint TitleBar(WindowRef window) {
+        Rect structure{}, content{};
+        GetWindowBounds(window, kWindowStructureRgn, &structure);
+        GetWindowBounds(window, kWindowContentRgn, &content);
+        return CGPointMake((structure.left + structure.right) / 2.0,
+                           (structure.top + content.top) / 2.0);
+    }
+    static HIPoint Centre(HIViewRef view) {
+        HIRect bounds;
+        HIViewGetBounds(view, &bounds);
+        return CarbonDriver::ToGlobal(view, CGPointMake(MidX(bounds), MidY(bounds)));
+    }
+
+    // Where the menu bar shows the title of the menu.
+    static HIPoint TitleOf(MenuID id) {
+        const std::vector<MenuRef> menus = GetMenuBarMenus();
+        const std::vector<CGRect> titles = Carbon::GetMenuBarTitleBounds();
+        for (std::size_t i = 0; i < menus.size() && i < titles.size(); ++i) {
+            if (GetMenuID(menus[i]) == id) {
+                return CGPointMake(MidX(titles[i]), MidY(titles[i]));
+            }
+        }
+        ADD_FAILURE() << "no menu " << id << " in the menu bar";
+        return CGPointMake(0, 0);
+    }
+    // Whether the deepest open menu, the menu's, shows on the screen; where
+    // its item with the text is (items 20 points high, separators 10, under
+    // a margin of 4).
+    static bool ItemShows(MenuRef menu, const std::string& text, std::size_t depth, HIPoint& item) {
+        const std::vector<WindowRef> open = Carbon::GetOpenMenuWindows();
+        if (open.size() != depth || !Carbon::PresenterShowsLatest()) {
+            return false;
+        }
+        Rect bounds{};
+        GetWindowBounds(open.back(), kWindowContentRgn, &bounds);
+        CGFloat top = 4;
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+            MenuItemAttributes attributes = 0;
+            GetMenuItemAttributes(menu, i, &attributes);
+            const CGFloat height = (attributes & kMenuItemAttrSeparator) ? 10 : 20;
+            if (Carbon::GetMenuItemText(menu, i) == text) {
+                item = CGPointMake(bounds.left + 40, bounds.top + top + height / 2);
+                return true;
+            }
+            top += height;
+        }
+        return false;
+    }
+    // The steps of a choice in a menu of the bar with the mouse: a click on
+    // the title opens it, a click on the item chooses it (through the
+    // submenu of the item named first, when there is one).
+    std::vector<Step> Choose(MenuID id, const std::string& item, const std::string& subitem = {}) {
+        MenuRef menu = GetMenuHandle(id);
+        std::vector<Step> steps{
+            Step(ClickAt(TitleOf(id)), [=, this] { return ItemShows(menu, item, 1, mPoint); })};
+        if (!subitem.empty()) {
+            MenuRef submenu = nullptr;
+            GetMenuItemHierarchicalMenu(menu, MenuItemIndexOf(menu, item), &submenu);
+            steps.emplace_back([this] { return MoveTo(mPoint); },
+                               [=, this] { return ItemShows(submenu, subitem, 2, mPoint); });
+        }
+        steps.emplace_back([this] { return MoveTo(mPoint); });
+        steps.emplace_back(std::vector<std::string>{"click", "1"},
+                           [] { return Carbon::GetOpenMenuWindows().empty(); });
+        return steps;
+    }
+    static MenuItemIndex MenuItemIndexOf(MenuRef menu, const std::string& text) {
+        for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+            if (Carbon::GetMenuItemText(menu, i) == text) {
+                return i;
+            }
+        }
+        return 0;
+    }
+
+    // Runs the loop until the condition holds (bounded, five seconds).
+    bool Eventually(const std::function<bool()>& holds) {
+        for (int turn = 0; turn < 100; ++turn) {
+            if (holds()) {
+                return true;
+            }
+            RunCurrentEventLoop(0.05);
+        }
+        return holds();
+    }
+
+    // Every document window is a normal window on the screen; a click on
+    // the back one's title brings it forward in the program and on the
+    // screen alike, where it is active.
+    void ExpectNormalDocumentWindows(const std::string& what) {
+        SCOPED_TRACE(what);
+        for (const char* name : {kPlans, kErrands}) {
+            const xcb_window_t window = mDesktop.Named(name);
+            EXPECT_NE(window, 0u) << name;
+            EXPECT_FALSE(mDesktop.StaysAbove(window)) << name << " stays above the others";
+        }
+        WindowRef front = FrontNonFloatingWindow();
+        WindowRef back = front == Document(kPlans) ? Document(kErrands) : Document(kPlans);
+        ASSERT_NE(back, nullptr);
+        const std::string backName = Carbon::GetWindowTitle(back);
+        // A part of the back window's title bar that the front one leaves.
+        HIPoint title = TitleBar(back);
+        title.x += back == Document(kPlans) ? -200 : 200;
+        EXPECT_TRUE(
+            Drive({Step(ClickAt(title), [&] { return FrontNonFloatingWindow() == back; })}));
+        const xcb_window_t shown = mDesktop.Named(backName);
+        EXPECT_TRUE(Eventually([&] {
+            std::vector<xcb_window_t> documents;
+            for (xcb_window_t window : mDesktop.Stacking()) {
+                const std::string name = mDesktop.Name(window);
+                if (name == kPlans || name == kErrands) {
+                    documents.push_back(window);
+                }
+            }
+            return !documents.empty() && documents.back() == shown && mDesktop.Active() == shown;
+        })) << backName
+            << " is not in front on the screen";
+    }
+
+    fs::path mHome;
+    std::vector<std::pair<std::string, std::optional<std::string>>> mEnvironment;
+    std::unique_ptr<MerrowApplication> mApplication;
+    Desktop mDesktop;
+    HIPoint mPoint{0, 0};
+};
+
+// A command that opens something, how it is chosen, and the key that closes
+// what it opened.
+struct Command {
+    const char* name;
+    MenuID menu;
+    const char* item;
+    const char* key; // its key equivalent, or null
+    const char* close;
+};
+
+TEST_F(ApplicationWindows, EveryWindowACommandOpensLeavesTheDocumentWindowsNormal) {
+    const Command commands[] = {
+        {"About", 128, "About Merrow", nullptr, "ctrl+w"},
+        {"Preferences", 128, "Preferences…", "ctrl+comma", "Escape"},
+        {"Balance Settings", 128, "Balance Settings…", nullptr, "Escape"},
+        {"Reminder Settings", 128, "Reminder Settings…", nullptr, "Escape"},
+        {"Phone Sync Settings", 128, "Phone Sync Settings…", nullptr, "ctrl+w"},
+        {"Check for Updates", 128, "Check for Updates…", nullptr, "Return"},
+        {"New", 131, "New", "ctrl+n", "ctrl+w"},
+        {"New Sample Data", 131, "New Sample Data", nullptr, "ctrl+w"},
+        {"Open", 131, "Open…", "ctrl+o", "Escape"},
+        {"Save As", 131, "Save As…", "ctrl+shift+s", "Escape"},
+        {"Import Exchange File", 131, "Import Exchange File…", nullptr, "Escape"},
+        {"Export Exchange File", 131, "Export Exchange File…", nullptr, "Escape"},
+        {"Export SQLite Document", 131, "Export SQLite Document…", nullptr, "Escape"},
+        {"Synchronize with File", 131, "Synchronize with File…", nullptr, "Escape"},
+        {"Synchronize with WebDAV", 131, "Synchronize with WebDAV…", nullptr, "Escape"},
+        {"Page Setup", 131, "Page Setup…", "ctrl+shift+p", "Escape"},
+        {"Print", 131, "Print…", "ctrl+p", "Escape"},
+        {"Print To Do List", 131, "Print To Do List…", nullptr, "Escape"},
+        {"Page Setup for Month", 131, "Page Setup for Month…", nullptr, "Escape"},
+        {"Find", 133, "Find…", "ctrl+f", "Escape"},
+        {"Purge", 134, "Purge…", nullptr, "Escape"},
+    };
+    for (const Command& command : commands) {
+        for (bool byKey : {false, true}) {
+            if (byKey && command.key == nullptr) {
+                continue;
+            }
+            const std::string what =
+                std::string(command.name) + (byKey ? " by its key" : " from its menu");
+            SCOPED_TRACE(what);
+            const int before = VisibleWindows();
+            std::vector<Step> steps = byKey ? std::vector<Step>{Step({"key", command.key})}
+                                            : Choose(command.menu, command.item);
+            // While it shows, no window but the menu bar stays above the
+            // others on the screen.
+            std::vector<std::string> above;
+            steps.emplace_back(std::vector<std::string>{}, [&] {
+                if (VisibleWindows() <= before || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                for (xcb_window_t window : mDesktop.Stacking()) {
+                    if (mDesktop.Position(window) != std::pair<int, int>(0, 0) &&
+                        mDesktop.StaysAbove(window)) {
+                        above.push_back(mDesktop.Name(window));
+                    }
+                }
+                return true;
+            });
+            steps.emplace_back(std::vector<std::string>{"key", command.close},
+                               [&] { return VisibleWindows() == before; });
+            EXPECT_TRUE(Drive(steps));
+            EXPECT_TRUE(above.empty()) << "stays above the others: " << above.front();
+            ExpectNormalDocumentWindows(what);
+        }
+    }
+}
+
+TEST_F(ApplicationWindows, ADocumentOpenedAgainComesBackFromTheRecentFilesRestored) {
+    // Closed, then opened from File > Open Recent: a normal window in front.
+    WindowRef errands = Document(kErrands);
+    ASSERT_TRUE(Drive({Step({"key", "ctrl+w"}, [] { return Document(kErrands) == nullptr; })}));
+    std::vector<Step> steps = Choose(131, "Open Recent", kErrands);
+    steps.emplace_back(std::vector<std::string>{}, [] { return Document(kErrands) != nullptr; });
+    ASSERT_TRUE(Drive(steps));
+    errands = Document(kErrands);
+    EXPECT_EQ(FrontNonFloatingWindow(), errands);
+    const Rect content{130, 560, 660, 1180};
+    SetWindowBounds(errands, kWindowContentRgn, &content);
+    ExpectNormalDocumentWindows("opened from Open Recent");
+
+    // Minimised, it comes back when it is chosen there again.
+    CollapseWindow(errands, true);
+    ASSERT_TRUE(Drive({}, [&] { return IsWindowCollapsed(errands); }));
+    steps = Choose(131, "Open Recent", kErrands);
+    steps.emplace_back(std::vector<std::string>{}, [&] {
+        return !IsWindowCollapsed(errands) && FrontNonFloatingWindow() == errands;
+    });
+    EXPECT_TRUE(Drive(steps));
+    const xcb_window_t shown = mDesktop.Named(kErrands);
+    EXPECT_TRUE(Eventually([&] { return mDesktop.Active() == shown; }));
+}
+
+TEST_F(ApplicationWindows, TwoAlertsAtOnceAreAnsweredOneAfterTheOther) {
+    auto alerts = [] {
+        std::vector<WindowRef> shown;
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (IsWindowVisible(window) && windowClass == kMovableAlertWindowClass) {
+                shown.push_back(window);
+            }
+        }
+        return shown;
+    };
+    // Should an alert refuse its answer, its loop would hold the test: after
+    // a while, Return keys reach whatever alert is in front.
+    EventLoopTimerRef rescue = nullptr;
+    InstallEventLoopTimer(
+        GetMainEventLoop(), 60, 1,
+        [](EventLoopTimerRef, void*) {
+            EventRef key = nullptr;
+            CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, GetCurrentEventTime(),
+                        kEventAttributeUserEvent, &key);
+            const UInt32 code = kVK_Return;
+            const UniChar character = '\r';
+            SetEventParameter(key, kEventParamKeyCode, typeUInt32, sizeof code, &code);
+            SetEventParameter(key, kEventParamKeyUnicodes, typeUnicodeText, sizeof character,
+                              &character);
+            PostEventToQueue(GetMainEventQueue(), key, kEventPriorityStandard);
+            ReleaseEvent(key);
+        },
+        nullptr, &rescue);
+    // Help finds no browser (its alert comes when the launcher gives up),
+    // and Check for Updates finds no feed, within a second.
+    for (bool clickFirst : {true, false}) {
+        SCOPED_TRACE(clickFirst ? "a click, then Return" : "Return, then a click");
+        HIPoint ok{0, 0};
+        auto answerFront = [&](bool click, std::size_t remaining) {
+            return Step(
+                [&, click] {
+                    return click ? ClickAt(ok) : std::vector<std::string>{"key", "Return"};
+                },
+                [&, remaining] { return alerts().size() <= remaining; });
+        };
+        std::vector<Step> steps{Step({"key", "ctrl+question"})};
+        for (Step& step : Choose(128, "Check for Updates…")) {
+            steps.push_back(std::move(step));
+        }
+        // Both show; the front one's OK button is where the click goes.
+        steps.emplace_back(std::vector<std::string>{}, [&] {
+            const std::vector<WindowRef> shown = alerts();
+            if (shown.size() != 2 || !Carbon::PresenterShowsLatest()) {
+                return false;
+            }
+            HIViewRef button = CarbonDriver::FindViewByTitle(shown.front(), "OK");
+            ok = button != nullptr ? Centre(button) : ok;
+            return button != nullptr;
+        });
+        steps.push_back(answerFront(clickFirst, 1));
+        steps.emplace_back(std::vector<std::string>{}, [&] {
+            const std::vector<WindowRef> shown = alerts();
+            if (shown.size() != 1 || !Carbon::PresenterShowsLatest()) {
+                return false;
+            }
+            HIViewRef button = CarbonDriver::FindViewByTitle(shown.front(), "OK");
+            ok = button != nullptr ? Centre(button) : ok;
+            return button != nullptr;
+        });
+        steps.push_back(answerFront(!clickFirst, 0));
+        steps.emplace_back(std::vector<std::string>{}, [&] { return alerts().empty(); });
+        EXPECT_TRUE(Drive(steps));
+    }
+    RemoveEventLoopTimer(rescue);
+    ExpectNormalDocumentWindows("after the alerts");
+}
+
+TEST_F(ApplicationWindows, EverySheetOpenedBesideTheRemindersTakesAClick) {
+    std::vector<Step> show = Choose(134, "Show Reminders");
+    show.emplace_back(std::vector<std::string>{},
+                      [] { return Document("Merrow reminders") != nullptr; });
+    ASSERT_TRUE(Drive(show));
+    WindowRef reminders = Document("Merrow reminders");
+    const Command sheets[] = {
+        {"Preferences", 128, "Preferences…", "ctrl+comma", nullptr},
+        {"Balance Settings", 128, "Balance Settings…", nullptr, nullptr},
+        {"Reminder Settings", 128, "Reminder Settings…", nullptr, nullptr},
+        {"Synchronize with WebDAV", 131, "Synchronize with WebDAV…", nullptr, nullptr},
+        {"Page Setup", 131, "Page Setup…", nullptr, nullptr},
+        {"Print", 131, "Print…", nullptr, nullptr},
+        {"Find", 133, "Find…", "ctrl+f", nullptr},
+        {"Purge", 134, "Purge…", nullptr, nullptr},
+    };
+    for (const Command& command : sheets) {
+        SCOPED_TRACE(command.name);
+        // The reminders are what was clicked last; the sheet hangs on the
+        // document in front.
+        WindowRef document = Document(kErrands);
+        std::vector<Step> steps{
+            Step(ClickAt(TitleBar(reminders)), [&] { return IsWindowActive(reminders); })};
+        if (command.key != nullptr) {
+            steps.emplace_back(std::vector<std::string>{"key", command.key});
+        } else {
+            for (Step& step : Choose(command.menu, command.item)) {
+                steps.push_back(std::move(step));
+            }
+        }
+        HIPoint cancel{0, 0};
+        steps.emplace_back(std::vector<std::string>{}, [&] {
+            WindowRef sheet = Carbon::GetWindowSheet(document);
+            HIViewRef button = sheet ? CarbonDriver::FindViewByTitle(sheet, "Cancel") : nullptr;
+            if (!button || !Carbon::PresenterShowsLatest()) {
+                return false;
+            }
+            cancel = Centre(button);
+            return true;
+        });
+        steps.emplace_back([&] { return ClickAt(cancel); },
+                           [&] { return Carbon::GetWindowSheet(document) == nullptr; });
+        EXPECT_TRUE(Drive(steps));
+        EXPECT_TRUE(IsWindowVisible(reminders));
+    }
+}
+
+TEST_F(ApplicationWindows, AfterAClickOutsideTheProgramAClickGivesItTheKeysBack) {
+    auto* window = dynamic_cast<MacFramework::DocumentWindow*>(
+        MacFramework::Window::GetWindowObject(Document(kErrands)));
+    ASSERT_NE(window, nullptr);
+    auto& errands = dynamic_cast<MerrowDocument&>(*window->GetDocument());
+    const std::uint32_t tasks = errands.GetDataSet().CountExistingWishes();
+    // Outside every window of the program: the desktop takes the focus.
+    const HIPoint outside = CGPointMake(1240, 780);
+    Rect content{};
+    GetWindowBounds(Document(kErrands), kWindowContentRgn, &content);
+    // An empty part of the window: the foot of the window beside its
+    // buttons.
+    const HIPoint empty = CGPointMake(content.right - 60, content.bottom - 12);
+    auto ours = [&] {
+        const xcb_window_t active = mDesktop.Active();
+        return active != 0 &&
+               (mDesktop.Name(active) == kPlans || mDesktop.Name(active) == kErrands);
+    };
+    EXPECT_TRUE(Drive({Step(ClickAt(outside), [&] { return !ours(); }), Step(ClickAt(empty), ours),
+                       Step({"key", "ctrl+k"},
+                            [&] { return errands.GetDataSet().CountExistingWishes() > tasks; }),
+                       Step({"key", "Escape"})}));
+
+    // With a menu opened right after a click outside, the keys reach the
+    // menu: Down lights New Task and Return chooses it.
+    const std::uint32_t more = errands.GetDataSet().CountExistingWishes();
+    EXPECT_TRUE(Drive(
+        {Step(ClickAt(outside), [&] { return !ours(); }),
+         Step(ClickAt(TitleOf(134)), [] { return Carbon::GetOpenMenuWindows().size() == 1; }),
+         Step({"key", "Down"}),
+         Step({"key", "Return"}, [&] { return errands.GetDataSet().CountExistingWishes() > more; }),
+         Step({"key", "Escape"})}));
+
+    // Home goes to the start of the line of the name being typed.
+    EXPECT_TRUE(Drive({Step({"key", "ctrl+k"}), Step({"type", "Water"}), Step({"key", "Home"}),
+                       Step({"type", "Now "}), Step({"key", "Return"}, [&] {
+                           return bool(errands.GetDataSet().FindWishByName("Now Water"));
+                       })}));
+
+    // With every document closed, the menus' key equivalents still work.
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    EXPECT_TRUE(Drive(
+        {Step({"key", "ctrl+n"}, [] { return FrontNonFloatingWindow() != nullptr; }),
+         Step({"key", "ctrl+o"}, [] { return CarbonDriver::GetFrontNavDialog() != nullptr; }),
+         Step({"key", "Escape"}, [] { return CarbonDriver::GetFrontNavDialog() == nullptr; })}));
+}
+
+} // namespace
