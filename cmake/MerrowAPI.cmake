@@ -73,6 +73,16 @@ if(MERROW_HARDEN)
   add_link_options(-Wl,-z,relro -Wl,-z,now)
 endif()
 
+if(MERROW_THREAD_SANITIZE)
+  if(MERROW_SANITIZE)
+    message(FATAL_ERROR "MERROW_THREAD_SANITIZE and MERROW_SANITIZE exclude each other")
+  endif()
+  # Boost.Asio orders its queue with atomic fences, which the sanitizer
+  # does not follow; GCC says so for every use.
+  add_compile_options(-fsanitize=thread -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(MERROW_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "MERROW_FUZZ needs clang (libFuzzer)")

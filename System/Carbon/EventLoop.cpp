@@ -304,6 +304,10 @@ void Carbon::WakeEventLoop() {
     NotifyAll(state);
 }
 
+void Carbon::PrepareEventLoop() {
+    State();
+}
+
 void Carbon::SetEventLoopHooks(EventLoopHooks* hooks) {
     gHooks.store(hooks);
     WakeEventLoop();

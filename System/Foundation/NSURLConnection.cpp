@@ -16,6 +16,7 @@
 
 #include <Foundation/NSURL.h>
 
+#include <Carbon/EventClock.h>
 #include <CoreFoundation/CFRunLoop.h>
 
 #include <curl/curl.h>
@@ -460,6 +461,10 @@ public:
 
 private:
     Loader() {
+        // The loading thread posts what a load reports to the event loop
+        // until the destructor has joined it: the loop's state must be made
+        // first, so that it ends after this object.
+        Carbon::PrepareEventLoop();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         mMulti = curl_multi_init();
         mThread = std::thread([this] { Run(); });

@@ -42,22 +42,46 @@ void MakeEmpty(const std::filesystem::path& path) {
         std::filesystem::perm_options::replace);
 }
 
+// The folder the file is in, with its closing "/"; empty when the URL
+// names no folder below the server's root.
+std::string FolderOf(const std::string& url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t root = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    const std::size_t last = url.rfind('/');
+    if (root == std::string::npos || last == std::string::npos || last < root) {
+        return {};
+    }
+    return url.substr(0, last + 1);
+}
+
+// Whether asking for the file's folder can tell more about a refused lock
+// than its status: not after a wrong password, a lock someone else holds or
+// no answer at all.
+bool FolderMayBeMissing(int status) {
+    return status >= 400 && status != 401 && status != 423;
+}
+
 // Why the server refused the lock, in words a person can act on: the
 // first request of a sync is the one that meets a wrong password or a
-// folder that is not there.
-std::string LockRefusal(int status, const std::string& url) {
+// folder that is not there. Servers answer a lock into a missing folder
+// differently (404, 409, or 403 as for an account without write access),
+// so the folder's own answer, when there is one, decides.
+std::string LockRefusal(int status, const std::string& url, WebDAVSync::Folder folder) {
     const std::string prefix = "Unable to lock remote file: ";
+    const std::string missing =
+        prefix + "the folder " + FolderOf(url) + " does not exist on the server";
+    if (folder == WebDAVSync::Folder::kMissing) {
+        return missing;
+    }
     switch (status) {
     case 401:
         return prefix + "the server refused the name or password";
     case 403:
         return prefix + "the server does not allow this account to change it";
     case 404:
-    case 409: {
+    case 409:
         // The file itself need not exist yet: its folder must.
-        const std::string folder = url.substr(0, url.rfind('/') + 1);
-        return prefix + "the folder " + folder + " does not exist on the server";
-    }
+        return folder == WebDAVSync::Folder::kExists ? "Unable to lock remote file" : missing;
     case 405:
     case 501:
         return prefix + "the server does not support locking (WebDAV LOCK) at this location";
@@ -114,19 +138,43 @@ void WebDAVSync::Start() {
 
 void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
     DebugBlock block(kCategory, "LockedFile");
-    if (!response.Succeeded() || response.mLock.mLockToken.empty()) {
+    if (response.Succeeded() && response.mLock.mLockToken.empty()) {
         // A lock without a token could neither guard the upload nor be
-        // released: it counts as refused. A refusal says why, where the
-        // server's answer tells.
-        Fail(Step::kLock, response.mStatus,
-             response.Succeeded() ? std::string("Unable to lock remote file")
-                                  : LockRefusal(response.mStatus, mURL));
+        // released: it counts as refused.
+        Fail(Step::kLock, response.mStatus, "Unable to lock remote file");
+        End();
+        return;
+    }
+    if (!response.Succeeded()) {
+        // A refusal says why, where the server's answer tells; the folder
+        // is asked about once when its absence may be the reason.
+        const int status = response.mStatus;
+        const std::string folder = FolderOf(mURL);
+        if (FolderMayBeMissing(status) && !folder.empty()) {
+            WebDAV::GetResourceProperties(
+                mConnector, folder,
+                [this, status](WebDAV::ResourceResponse& reply) { CheckedFolder(status, reply); });
+            return;
+        }
+        Fail(Step::kLock, status, LockRefusal(status, mURL, Folder::kUnknown));
         End();
         return;
     }
     mLockToken = response.mLock.mLockToken;
     WebDAV::GetFile(mConnector, mURL, mTemporaryFile,
                     [this](WebDAV::FileResponse& reply) { GotFile(reply); });
+}
+
+void WebDAVSync::CheckedFolder(int lockStatus, WebDAV::ResourceResponse& response) {
+    DebugBlock block(kCategory, "CheckedFolder");
+    Folder folder = Folder::kUnknown;
+    if (response.Succeeded()) {
+        folder = Folder::kExists;
+    } else if (response.mStatus == 404 || response.mStatus == 409 || response.mStatus == 410) {
+        folder = Folder::kMissing;
+    }
+    Fail(Step::kLock, lockStatus, LockRefusal(lockStatus, mURL, folder));
+    End();
 }
 
 void WebDAVSync::GotFile(WebDAV::FileResponse& response) {

@@ -3,6 +3,8 @@
 // clients from changing the file in between. The sync is a chain of
 // requests through a connector, each step's callback starting the next:
 // LOCK, GET (the merge runs when the file has arrived), HEAD, PUT, UNLOCK.
+// A refused lock may ask once whether the file's folder exists (PROPFIND of
+// the folder, depth 0), to say why.
 //
 // Once the lock is granted, every ending releases it. However the chain
 // ends, the completion callback runs exactly once, can read the result, and
@@ -32,6 +34,8 @@ public:
     // one that a calendar sync holding the data set stopped before its
     // first request.
     enum class Step { kNone, kBusy, kLock, kGet, kMerge, kHead, kPut };
+    // What the server said of the file's folder after refusing the lock.
+    enum class Folder { kUnknown, kExists, kMissing };
 
     using Completion = boost::function<void(WebDAVSync&)>;
     // Makes the aggregator that the merge's change notifications go to.
@@ -57,6 +61,9 @@ public:
 
     // The steps, each called with the reply to the previous request.
     void LockedFile(WebDAV::LockResponse& response);
+    // After a refused lock: the answer to the question whether the file's
+    // folder exists (PROPFIND, depth 0), which decides the message.
+    void CheckedFolder(int lockStatus, WebDAV::ResourceResponse& response);
     void GotFile(WebDAV::FileResponse& response);
     void GotHead(WebDAV::StringResponse& response);
     void PutFile(WebDAV::StringResponse& response);

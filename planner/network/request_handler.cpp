@@ -16,18 +16,19 @@
 #include <VantXML/XMLWriter.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace http::server {
 
@@ -62,6 +63,8 @@ public:
     file_descriptor(const file_descriptor&) = delete;
     file_descriptor& operator=(const file_descriptor&) = delete;
     int get() const { return mFD; }
+    // Hands the descriptor to the caller, who closes it.
+    int release() { return std::exchange(mFD, -1); }
     // Closes now, reporting the failure a delayed write error gives.
     void close() {
         const int fd = mFD;
@@ -97,21 +100,42 @@ bool is_temporary_name(const std::filesystem::path& item) {
     return request_handler::starts_with(item.filename().string(), kTemporaryPrefix);
 }
 
+// Whether the path still names the open file: a temporary that a starting
+// server found unlocked and removed names nothing, or another file.
+bool names_open_file(const std::filesystem::path& path, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // Creates a new file, readable and writable by the user only, named
-// "mwtemp-<random>.mwsql" in the folder; returns its open descriptor.
+// "mwtemp-<random>.mwsql" in the folder; returns its open descriptor. The
+// file is locked (flock) as long as the descriptor is open: an upload
+// writing it holds the lock, and the system lets go of it when the process
+// dies, so that a temporary nobody holds is known to be abandoned.
 int create_exclusive_temporary(const std::filesystem::path& folder, std::filesystem::path& path) {
     for (;;) {
         char name[64];
         std::snprintf(name, sizeof name, "%s%llu.mwsql", kTemporaryPrefix,
                       static_cast<unsigned long long>(MWApplicationPrefs::Get().GetRandomUInt64()));
         path = folder / name;
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            return fd;
+        file_descriptor fd(
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno != EEXIST) {
+                throw_errno("open " + path.string());
+            }
+            continue;
         }
-        if (errno != EEXIST) {
-            throw_errno("open " + path.string());
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                throw_errno("flock " + path.string());
+            }
+            continue;
+        }
+        if (names_open_file(path, fd.get())) {
+            return fd.release();
         }
     }
 }
@@ -156,7 +180,9 @@ std::filesystem::path write_backup(const std::filesystem::path& folder, const st
         if (::fsync(fd.get()) != 0) {
             throw_errno("fsync " + temporary.string());
         }
-        fd.close();
+        // The descriptor, and with it the lock, stays open until the file
+        // has its final name: unlocked, a starting server would take the
+        // temporary for an abandoned one. The bytes reached the disk.
         std::time_t when = std::time(nullptr);
         for (int attempt = 0;; ++attempt, ++when) {
             if (attempt == 100'000) {
@@ -453,28 +479,26 @@ request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
 }
 
 // An upload whose server died while writing leaves its temporary behind,
-// and nothing else would ever remove it. One not changed for a while, and
-// the user's own, belongs to no upload still running (another program's
-// server may share the folder).
+// and nothing else would ever remove it. A temporary of the user's that no
+// upload holds locked (another server may share the folder) belongs to no
+// upload still running, however recently it was written.
 void request_handler::remove_stale_backup_temporaries() {
-    constexpr auto kStaleAge = std::chrono::minutes(10);
-    const auto staleBefore = std::filesystem::file_time_type::clock::now() - kStaleAge;
     std::error_code error;
     std::filesystem::recursive_directory_iterator entries(backup_directory(), error);
     for (; !error && entries != std::filesystem::recursive_directory_iterator();
          entries.increment(error)) {
         const std::filesystem::path& item = entries->path();
-        struct stat status {};
-        if (!is_temporary_name(item) || item.extension() != ".mwsql" ||
-            ::lstat(item.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_uid != ::getuid()) {
+        if (!is_temporary_name(item) || item.extension() != ".mwsql") {
             continue;
         }
-        std::error_code ignored;
-        const auto changed = std::filesystem::last_write_time(item, ignored);
-        if (!ignored && changed <= staleBefore) {
-            ::unlink(item.c_str());
+        file_descriptor fd(::open(item.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::getuid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+            !names_open_file(item, fd.get())) {
+            continue;
         }
+        ::unlink(item.c_str());
     }
 }
 

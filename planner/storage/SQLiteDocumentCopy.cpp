@@ -2,6 +2,8 @@
 
 #include "Platform/ErrorCodeException.h"
 #include "storage/RegularFile.h"
+#include "storage/SQLite.h"
+#include "storage/SQLiteSchema.h"
 
 #include <MacErrors.h>
 
@@ -9,6 +11,15 @@
 #include <system_error>
 
 namespace Vantrell::Merrow {
+
+namespace {
+
+// The file beside the document that SQLite keeps while writing it.
+std::filesystem::path Companion(const std::filesystem::path& document, const char* suffix) {
+    return document.string() + suffix;
+}
+
+} // namespace
 
 SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
     : mCopy("mwsqlcopy") {
@@ -23,12 +34,52 @@ SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
     if (!file.CopyTo(mCopy) || !mCopy.Close()) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
     }
+    try {
+        CopyCompanion(document, "-journal");
+        CopyCompanion(document, "-wal");
+        // Opening the copy applies the journal or the log; a file that is
+        // not ours is left to the reading to refuse.
+        Vantrell::SQLite::Database database(GetPath().c_str());
+        database.Execute("PRAGMA synchronous = OFF");
+        SQLiteSchema::RebuildIndexes(database);
+    } catch (...) {
+        RemoveCompanions();
+        throw;
+    }
 }
 
 SQLiteDocumentCopy::~SQLiteDocumentCopy() {
+    RemoveCompanions();
+}
+
+void SQLiteDocumentCopy::CopyCompanion(const std::filesystem::path& document, const char* suffix) {
+    const std::filesystem::path companion = Companion(document, suffix);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(companion, error))) {
+        return;
+    }
+    // Without it the copy would hold a half-written transaction, or miss
+    // committed ones.
+    const RegularFile file(companion);
+    if (!file.IsOpen()) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, permErr);
+    }
+    PrivateTemporaryFile copy("mwsqlcopy");
+    if (!file.CopyTo(copy) || !copy.Close()) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
+    }
+    // Both in the private temporary folder, where no one else makes files.
+    std::filesystem::rename(copy.GetPath(), Companion(GetPath(), suffix), error);
+    if (error) {
+        ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
+    }
+    copy.Keep();
+}
+
+void SQLiteDocumentCopy::RemoveCompanions() {
     std::error_code ignored;
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::filesystem::remove(GetPath().string() + suffix, ignored);
+        std::filesystem::remove(Companion(GetPath(), suffix), ignored);
     }
 }
 

@@ -3,6 +3,12 @@
 // bring an old schema up to date, and copying or checking it writes stamps,
 // a partner record and repairs. All of that lands in the copy, which goes,
 // with its journals, when this object ends.
+//
+// The copy holds the document's last committed state: a rollback journal
+// left by a writer that was stopped half-way, or a write-ahead log holding
+// commits not yet in the main file, is copied with it for SQLite to apply
+// to the copy. Its indexes are built again from their tables, so that a
+// damaged index cannot hide a task from the reading.
 #pragma once
 
 #include "storage/PrivateTemporaryFile.h"
@@ -14,8 +20,9 @@ namespace Vantrell::Merrow {
 class SQLiteDocumentCopy {
 public:
     // Copies the document; throws ErrorCodeException: fnfErr when it is
-    // missing or no regular file, permErr when it cannot be opened, ioErr
-    // when it cannot be copied.
+    // missing or no regular file, permErr when it or its journal cannot be
+    // opened, ioErr when they cannot be copied; Vantrell::SQLite::Exception
+    // when SQLite cannot read the copy.
     explicit SQLiteDocumentCopy(const std::filesystem::path& document);
     ~SQLiteDocumentCopy();
     SQLiteDocumentCopy(const SQLiteDocumentCopy&) = delete;
@@ -24,6 +31,11 @@ public:
     const std::filesystem::path& GetPath() const { return mCopy.GetPath(); }
 
 private:
+    // Copies the document's file with this suffix ("-journal", "-wal")
+    // beside the copy, when there is one.
+    void CopyCompanion(const std::filesystem::path& document, const char* suffix);
+    void RemoveCompanions();
+
     PrivateTemporaryFile mCopy;
 };
 

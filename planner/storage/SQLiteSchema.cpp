@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,44 @@ int Verify(Vantrell::SQLite::Database& database) {
         throw StorableObject::DataFormatError();
     }
     return version;
+}
+
+void RebuildIndexes(Vantrell::SQLite::Database& database) {
+    // An index's stored text and its table's, each equal to ours, make sure
+    // that building it again evaluates nothing a file could have put there.
+    const std::vector<std::string> definitions = Definitions(database);
+    const std::set<std::string> stored(definitions.begin(), definitions.end());
+    const auto ours = [&stored](const std::string& row) { return stored.contains(row); };
+    std::map<std::string, std::string> tables;
+    for (const std::string& row : ExpectedDefinitions()) {
+        if (row.starts_with("table\x1f")) {
+            tables.emplace(row.substr(6, row.find('\x1f', 6) - 6), row);
+        }
+    }
+    Vantrell::SQLite::Transaction transaction(database);
+    for (const std::string& row : ExpectedDefinitions()) {
+        if (!row.starts_with("index\x1f") || !ours(row)) {
+            continue;
+        }
+        const std::size_t nameEnd = row.find('\x1f', 6);
+        const std::string name = row.substr(6, nameEnd - 6);
+        const std::string table =
+            row.substr(nameEnd + 1, row.find('\x1f', nameEnd + 1) - nameEnd - 1);
+        const auto definition = tables.find(table);
+        if (definition == tables.end() || !ours(definition->second)) {
+            continue;
+        }
+        try {
+            database.Execute(("REINDEX " + name).c_str());
+        } catch (const Vantrell::SQLite::Exception& error) {
+            if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
+                throw;
+            }
+            database.Execute(("DROP INDEX " + name).c_str());
+        }
+    }
+    transaction.Commit();
+    database.SchemaChanged();
 }
 
 void CreateTables(Vantrell::SQLite::Database& database) {

@@ -7,6 +7,8 @@
 // redirects to "/dav/x" there, "/away/x" and "/dav/away/x" to "/dav/x" on
 // the second host;
 // "/digest/x" there is "/dav/x" behind Digest authentication instead.
+// Below "/dav/unlockable/" every LOCK is refused with 403, whether or not
+// the folder exists, as some servers answer a lock into a missing folder.
 // Without apache2 the server is not available and tests skip.
 #pragma once
 
@@ -252,6 +254,9 @@ private:
                     << "    AuthUserFile " << folder << "/htdigest\n    Require valid-user\n"
                     << "  </Location>\n";
             }
+            out << "  <Location /dav/unlockable>\n"
+                << "    <Limit LOCK>\n      Require all denied\n    </Limit>\n"
+                << "  </Location>\n";
             out << "  <Directory " << folder << "/" << root << ">\n"
                 << "    Dav On\n    AuthType Basic\n    AuthName \"Merrow\"\n"
                 << "    AuthUserFile " << folder << "/htpasswd\n    Require valid-user\n"

@@ -59,5 +59,11 @@ void SetEventClock(EventClock* clock);
 EventClock& GetEventClock();
 // Wakes a waiting loop so that it looks at its clock and queue again.
 void WakeEventLoop();
+// Makes the state the event loop shares with other threads (its queue, its
+// timers), unless it is made already. An object of static storage whose
+// own thread posts to the loop until its destructor has joined that thread
+// calls this before starting the thread: statics end in the reverse order
+// of their making, so the loop's state then outlives the thread.
+void PrepareEventLoop();
 
 } // namespace Carbon

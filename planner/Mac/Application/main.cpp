@@ -44,15 +44,22 @@ int main(int argc, char* argv[]) {
     // The application sees the documents as its command line, "--" and the
     // options gone.
     std::vector<const char*> arguments{argv[0]};
+    // Names that are no file go to the copy that opens the documents (this
+    // one, or the one already running), which tells the person in one
+    // alert; by their full paths, which mean the same there.
     std::vector<std::string> missing;
     for (const std::string& file : options.mFiles) {
         std::error_code error;
         if (std::filesystem::exists(file, error)) {
             arguments.push_back(file.c_str());
-        } else {
-            std::fprintf(stderr, "Merrow: %s: no such file, not opened\n", file.c_str());
-            missing.push_back(file);
+            continue;
         }
+        std::fprintf(stderr, "Merrow: %s: %s, not opened\n", file.c_str(),
+                     error == std::errc::too_many_symbolic_link_levels
+                         ? "a symbolic link that leads back to itself"
+                         : "no such file");
+        const std::filesystem::path full = std::filesystem::absolute(file, error);
+        missing.push_back(error ? file : full.string());
     }
     if (!Carbon::CanMakeGuiApplication()) {
         std::fprintf(stderr,
@@ -69,7 +76,7 @@ int main(int argc, char* argv[]) {
     DebuggingHooks::InterfaceHooks hooks;
     {
         MerrowApplication application;
-        application.GetDocumentOpener().SetMissingLaunchFiles(std::move(missing));
+        application.SetUnopenedLaunchFiles(std::move(missing));
         application.Main(static_cast<int>(arguments.size()), arguments.data());
     }
     Carbon::ShowMenuBar(false);

@@ -27,11 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 using MacFramework::Application;
 
-// Records the open events it handles and ends the loop at the first.
+// Records the open events it handles, with the names that were no file,
+// and ends the loop at the first.
 class RecordingApplication : public Application {
 public:
-    OSErr OpenApplication(const AppleEvent*, AppleEvent*) override {
+    OSErr OpenApplication(const AppleEvent* event, AppleEvent*) override {
         events.push_back("oapp");
+        unopened = GetUnopenedFiles(event);
         QuitApplication();
         return noErr;
     }
@@ -50,11 +52,13 @@ public:
         }
         AEDisposeDesc(&files);
         events.push_back(line);
+        unopened = GetUnopenedFiles(event);
         QuitApplication();
         return noErr;
     }
 
     std::vector<std::string> events;
+    std::vector<std::string> unopened;
 };
 
 // A copy of the launch test program, started in a folder with arguments,
@@ -84,17 +88,19 @@ protected:
 
 TEST_F(ApplicationLaunch, TheCommandLinesFilesAreTheFirstEvent) {
     const std::string plan = Write("plan.mwd", "x").string();
+    const std::string missing = PathOf("missing.mwd").string();
     struct Row {
         const char* name;
         std::vector<std::string> arguments;
         std::string event;
+        std::vector<std::string> unopened;
     };
+    // A name that is no file is left out of the files, and the event names
+    // it among those that were not opened.
     const Row rows[] = {
-        {"no files: open application", {}, "oapp"},
-        {"a name that is no file is left out", {PathOf("missing.mwd").string()}, "oapp"},
-        {"the files that exist",
-         {plan, PathOf("missing.mwd").string(), plan},
-         "odoc " + plan + " " + plan},
+        {"no files: open application", {}, "oapp", {}},
+        {"a name that is no file is left out", {missing}, "oapp", {missing}},
+        {"the files that exist", {plan, missing, plan}, "odoc " + plan + " " + plan, {missing}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -105,6 +111,7 @@ TEST_F(ApplicationLaunch, TheCommandLinesFilesAreTheFirstEvent) {
         RecordingApplication application;
         application.Main(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(application.events, std::vector<std::string>{row.event});
+        EXPECT_EQ(application.unopened, row.unopened);
     }
 }
 
@@ -131,6 +138,20 @@ TEST_F(ApplicationLaunch, ASecondCopyHandsItsFilesToTheFirstAndEnds) {
     EXPECT_EQ(third.ReadLine(), "ended");
     EXPECT_EQ(third.Wait(), 0);
     EXPECT_EQ(running.ReadLine(), "rapp");
+
+    // The names of a copy that are no file are told by the running copy,
+    // whether the copy hands it files or only asks it to reopen.
+    Copy fourth;
+    ASSERT_TRUE(fourth.Start(PathOf("elsewhere"), {"gone.mwd", "second.mwd"}));
+    EXPECT_EQ(fourth.ReadLine(), "ended");
+    EXPECT_EQ(fourth.Wait(), 0);
+    EXPECT_EQ(running.ReadLine(), "odoc " + PathOf("elsewhere/second.mwd").string() + " unopened " +
+                                      PathOf("elsewhere/gone.mwd").string());
+    Copy fifth;
+    ASSERT_TRUE(fifth.Start(PathOf("elsewhere"), {"gone.mwd"}));
+    EXPECT_EQ(fifth.ReadLine(), "ended");
+    EXPECT_EQ(fifth.Wait(), 0);
+    EXPECT_EQ(running.ReadLine(), "rapp unopened " + PathOf("elsewhere/gone.mwd").string());
 
     // The running copy listens under the program's own identifier.
     const std::string identifier = "com.vantrell.LaunchTestProgram";

@@ -12,6 +12,11 @@
 #include <boost/make_shared.hpp>
 #include <boost/ref.hpp>
 
+#include <cstdlib>
+#include <string>
+
+#include <sys/wait.h>
+
 using namespace Vantrell::WebDAV;
 
 class CocoaConnectorTest : public ScratchFolder {
@@ -133,5 +138,25 @@ TEST_F(CocoaConnectorTest, FailuresAndRefusalsGiveTheSystemCodes) {
         EXPECT_EQ(status, c.status);
         PumpFor(0.05);
         EXPECT_EQ(calls, 1);
+    }
+}
+
+// The URL loader's thread posts what loads report to the event loop until
+// the loader is joined at exit: a program that ends while its loads still
+// report ends cleanly, the loop's state outliving the loader. Built with
+// the thread sanitizer (tools/check-threads), the program ends with the
+// sanitizer's status when the loop's state goes first.
+TEST(URLLoaderExit, AProgramEndsWhileItsLoadsReport) {
+    // A port just given back: each load is refused at once.
+    std::string url;
+    {
+        const Listener closed;
+        url = closed.URL();
+    }
+    for (int run = 0; run < 3; ++run) {
+        const int status = std::system(
+            (std::string("'") + MERROW_URL_LOADER_EXIT_PROGRAM + "' '" + url + "'").c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }

@@ -5,7 +5,10 @@
 
 #include "Platform/DebugDestination.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
@@ -239,11 +242,11 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
 
 // A server that died while writing an upload leaves its temporary in the
 // backup folder: it is never listed or served, and the next server removes
-// it once no upload can still be writing it.
+// it at once, unless an upload still holds it (its lock) as it writes.
 TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAndGoAway) {
     std::filesystem::create_directories(Backups() / "phone");
     Write("data/Merrow/Backups/phone/mwtemp-1234.mwsql", "35 of 40 MB");
-    Write("data/Merrow/Backups/phone/mwtemp-5678.mwsql", "still being written");
+    const auto writing = Write("data/Merrow/Backups/phone/mwtemp-5678.mwsql", "being written");
     Write("data/Merrow/Backups/phone/2024-01-02 03-04-05.mwsql", "whole");
     const std::string listing = Get("/backups/phone/");
     EXPECT_EQ(listing.find("mwtemp"), std::string::npos) << listing;
@@ -251,11 +254,16 @@ TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAnd
     EXPECT_EQ(Get("/backups/phone/mwtemp-1234.mwsql"),
               TextReply("403 Forbidden", "Only regular files can be restored."));
 
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    std::filesystem::last_write_time(Backups() / "phone" / "mwtemp-1234.mwsql", old);
+    const int upload = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(upload, 0);
+    ASSERT_EQ(::flock(upload, LOCK_EX), 0);
     StopServer();
     StartServer();
     EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-5678.mwsql");
+    ::close(upload);
+    StopServer();
+    StartServer();
+    EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql");
 }
 
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {

@@ -193,6 +193,44 @@ TEST_F(WebDAVSyncApacheTest, AWrongPasswordAndAMissingFolderAreToldApart) {
     EXPECT_EQ(missing.step, WebDAVSync::Step::kLock);
     EXPECT_EQ(missing.message, "Unable to lock remote file: the folder " +
                                    mServer->URL("/dav/nowhere/") + " does not exist on the server");
+    // Apache answers 409; the folder, asked once, is not there.
+    EXPECT_EQ(Requests("/dav/nowhere/plan.mwsql", 0, 1), std::vector<std::string>{"LOCK 409"});
+    EXPECT_EQ(Requests("/dav/nowhere/", 0, 1), std::vector<std::string>{"PROPFIND 404"});
+}
+
+// A server that refuses a lock with 403 (as some do into a folder that is
+// not there) gets its folder asked about once: a missing folder is named,
+// and only where the folder exists does the refusal speak of the account.
+TEST_F(WebDAVSyncApacheTest, ALockRefusedAsForbiddenIsToldByItsFolder) {
+    const std::string missing = "Unable to lock remote file: the folder " +
+                                mServer->URL("/dav/unlockable/") + " does not exist on the server";
+    const std::string forbidden =
+        "Unable to lock remote file: the server does not allow this account to change it";
+    std::size_t from = 0;
+    for (const bool folderExists : {false, true}) {
+        SCOPED_TRACE(folderExists);
+        if (folderExists) {
+            std::filesystem::create_directory(mServer->DAVFolder() / "unlockable");
+        }
+        const std::string local = TestSupport::DumpDataSet(mLocal);
+        const SyncOutcome outcome = Sync(mLocal, "/dav/unlockable/plan.mwsql");
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.step, WebDAVSync::Step::kLock);
+        EXPECT_EQ(outcome.status, 403);
+        EXPECT_EQ(outcome.message, folderExists ? forbidden : missing);
+        const std::vector<std::string> log =
+            mServer->AccessLogOnce([&](const std::vector<std::string>& lines) {
+                return !RequestsIn(lines, "/dav/unlockable/plan.mwsql", from, true).empty() &&
+                       !RequestsIn(lines, "/dav/unlockable/", from, true).empty();
+            });
+        // Refused outright: no challenge, no credential.
+        EXPECT_EQ(RequestsIn(log, "/dav/unlockable/plan.mwsql", from, true),
+                  std::vector<std::string>{"LOCK 403"});
+        EXPECT_EQ(RequestsIn(log, "/dav/unlockable/", from, true),
+                  std::vector<std::string>{folderExists ? "PROPFIND 207" : "PROPFIND 404"});
+        EXPECT_EQ(TestSupport::DumpDataSet(mLocal), local);
+        from = log.size();
+    }
 }
 
 // The server keeps the old file, the local data set has merged: the next

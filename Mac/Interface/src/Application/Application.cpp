@@ -73,8 +73,9 @@ constexpr OSType kToFileURL[] = {'utxt', 'STXT', 'TEXT', 'fss ', 'fsrf', 'alis',
 constexpr OSType kFromFileURL[] = {'TEXT', 'utxt', 'STXT', 'file', 'fsrf', 'fss ', 'alis', 'obj '};
 
 // The files named on the command line, as absolute paths; a name that is no
-// file is reported and left out.
-std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
+// file is reported and joins the unopened ones.
+std::vector<std::string> LaunchFiles(int argc, const char* const argv[],
+                                     std::vector<std::string>& unopened) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
@@ -83,6 +84,7 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
         if (error ||
             FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &file, nullptr) != noErr) {
             std::fprintf(stderr, "%s: no such file, not opened\n", argv[i]);
+            unopened.push_back(error ? std::string(argv[i]) : path.string());
             continue;
         }
         files.push_back(path.string());
@@ -91,13 +93,16 @@ std::vector<std::string> LaunchFiles(int argc, const char* const argv[]) {
 }
 
 // Sends 'odoc' with the files as a list of file references, or the event
-// given without any, to the target, not waiting for the reply. False when
+// given without any, to the target, not waiting for the reply; the names
+// that could not be opened go with it as a list of UTF-8 texts. False when
 // it could not be sent (nobody listens under a bundle identifier).
-bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFiles,
+bool SendLaunchEvent(const std::vector<std::string>& files,
+                     const std::vector<std::string>& unopened, AEEventID withoutFiles,
                      DescType targetType, const void* target, std::size_t targetSize) {
     AppleEventWrappers::Desc address;
     AppleEventWrappers::Desc event;
     AppleEventWrappers::Desc list;
+    AppleEventWrappers::Desc unopenedList;
     AppleEventWrappers::Desc reply;
     OSErr status = AECreateDesc(targetType, target, static_cast<Size>(targetSize), &address);
     if (status == noErr) {
@@ -116,6 +121,18 @@ bool SendLaunchEvent(const std::vector<std::string>& files, AEEventID withoutFil
         }
         if (status == noErr) {
             status = AEPutParamDesc(&event, keyDirectObject, &list);
+        }
+    }
+    if (status == noErr && !unopened.empty()) {
+        status = AECreateList(nullptr, 0, false, &unopenedList);
+        for (const std::string& path : unopened) {
+            if (status == noErr) {
+                status = AEPutPtr(&unopenedList, 0, typeUTF8Text, path.data(),
+                                  static_cast<Size>(path.size()));
+            }
+        }
+        if (status == noErr) {
+            status = AEPutParamDesc(&event, Application::kUnopenedFilesKeyword, &unopenedList);
         }
     }
     if (status == noErr) {
@@ -182,15 +199,15 @@ void Application::Main() {
 }
 
 void Application::Main(int argc, const char* const argv[]) {
-    mLaunchFiles = LaunchFiles(argc, argv);
+    mLaunchFiles = LaunchFiles(argc, argv, mUnopenedLaunchFiles);
     // A second copy hands its files to the first, or without files asks it
     // to reopen ('rapp'), which opens nothing more; while this copy listens
     // already, its identifier is its own.
     if (!AEIsListening()) {
         const std::string identifier = GetInfoPlistString(kCFBundleIdentifierKey).to_utf8();
         if (!identifier.empty() &&
-            SendLaunchEvent(mLaunchFiles, kAEReopenApplication, typeApplicationBundleID,
-                            identifier.data(), identifier.size())) {
+            SendLaunchEvent(mLaunchFiles, mUnopenedLaunchFiles, kAEReopenApplication,
+                            typeApplicationBundleID, identifier.data(), identifier.size())) {
             return;
         }
     }
@@ -204,10 +221,39 @@ void Application::Main(int argc, const char* const argv[]) {
     Run();
 }
 
+void Application::SetUnopenedLaunchFiles(std::vector<std::string> paths) {
+    mUnopenedLaunchFiles = std::move(paths);
+}
+
+std::vector<std::string> Application::GetUnopenedFiles(const AppleEvent* event) {
+    std::vector<std::string> paths;
+    AppleEventWrappers::Desc list;
+    SInt32 count = 0;
+    if (event == nullptr ||
+        AEGetParamDesc(event, kUnopenedFilesKeyword, typeAEList, &list) != noErr ||
+        AECountItems(&list, &count) != noErr) {
+        return paths;
+    }
+    for (SInt32 i = 1; i <= count; ++i) {
+        DescType type = typeNull;
+        Size size = 0;
+        if (AESizeOfNthItem(&list, i, &type, &size) != noErr || type != typeUTF8Text || size <= 0) {
+            continue;
+        }
+        std::string path(static_cast<std::size_t>(size), '\0');
+        if (AEGetNthPtr(&list, i, typeUTF8Text, nullptr, nullptr, path.data(), size, &size) ==
+            noErr) {
+            path.resize(static_cast<std::size_t>(size));
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
 void Application::HandleLaunchEvent() {
     const ProcessSerialNumber self = {0, kCurrentProcess};
-    SendLaunchEvent(std::exchange(mLaunchFiles, {}), kAEOpenApplication, typeProcessSerialNumber,
-                    &self, sizeof self);
+    SendLaunchEvent(std::exchange(mLaunchFiles, {}), std::exchange(mUnopenedLaunchFiles, {}),
+                    kAEOpenApplication, typeProcessSerialNumber, &self, sizeof self);
 }
 
 bool Application::Initialize() {

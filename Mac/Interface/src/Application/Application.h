@@ -51,6 +51,16 @@ public:
     // the files ('odoc'), or without files the reopen event ('rapp'), and
     // this one ends without initializing.
     void Main(int argc, const char* const argv[]);
+    // Names given on the command line that the program found to be no file
+    // it can open, as absolute paths. Main carries them, and the names of
+    // its command line that are no file, in its launch event under
+    // kUnopenedFilesKeyword, whichever copy gets it: that copy tells the
+    // person.
+    void SetUnopenedLaunchFiles(std::vector<std::string> paths);
+    // The launch event's list of names that could not be opened; empty
+    // without one.
+    static std::vector<std::string> GetUnopenedFiles(const AppleEvent* event);
+    static constexpr AEKeyword kUnopenedFilesKeyword = 'unop';
 
     // Ends the event loop after the current event.
     static void QuitApplication();
@@ -164,6 +174,7 @@ private:
     Vantrell::Interface::CarbonEventHandler mDelegateHandler;
     // The files of the command line, until the launch event carries them.
     std::vector<std::string> mLaunchFiles;
+    std::vector<std::string> mUnopenedLaunchFiles;
 };
 
 } // namespace MacFramework

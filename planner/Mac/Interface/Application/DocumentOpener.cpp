@@ -55,12 +55,55 @@ String OpenActionText(const String& name) {
     return String::Format(String::Localized("OPEN_THE_DOCUMENT_X", "open the document %@"), name);
 }
 
+// The check of a file just read: before its first repair it asks the
+// person whether to repair the file.
+MacSanityChecker OpenedFileChecker() {
+    return MacSanityChecker(
+        String::Localized("Damaged data file", "title of failed sanity check window"),
+        String::Localized("The file you just opened is readable, but contains data that is "
+                          "not self-consistent.",
+                          "message in failed sanity check window after open"));
+}
+
 String OpenActionText(const FileSpecification& file) {
     return OpenActionText(file.GetDisplayName());
 }
 
 String OpenActionText(const std::filesystem::path& path) {
     return OpenActionText(String::UTF8(path.filename().string()));
+}
+
+// Whether the path is a symbolic link that leads back to itself, directly or
+// through other links.
+bool IsLinkLoop(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return status.type() == std::filesystem::file_type::none &&
+           error == std::errc::too_many_symbolic_link_levels;
+}
+
+// Why no document can be read from what stands at the path, when it is a
+// named pipe, a device or a socket, or a loop of symbolic links; empty for
+// a file, a folder or nothing, which the opening reports itself.
+String UnreadableItem(const std::filesystem::path& path) {
+    if (IsLinkLoop(path.string())) {
+        return String::Localized("it is a symbolic link that leads back to itself, directly or "
+                                 "through other links",
+                                 "why a loop of links cannot be opened");
+    }
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type()) {
+    case std::filesystem::file_type::fifo:
+        return String::Localized("it is a named pipe (FIFO), not a file",
+                                 "why a named pipe cannot be opened");
+    case std::filesystem::file_type::socket:
+        return String::Localized("it is a socket, not a file", "why a socket cannot be opened");
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return String::Localized("it is a device, not a file", "why a device cannot be opened");
+    default:
+        return String();
+    }
 }
 
 // What a person starting the program from a terminal sees of a failed open.
@@ -79,8 +122,8 @@ DocumentOpener::DocumentOpener(MerrowApplication& application)
 
 // ---- At start and from open events ----
 
-void DocumentOpener::SetMissingLaunchFiles(std::vector<std::string> files) {
-    mMissingLaunchFiles = std::move(files);
+void DocumentOpener::AddMissingLaunchFiles(const std::vector<std::string>& files) {
+    mMissingLaunchFiles.insert(mMissingLaunchFiles.end(), files.begin(), files.end());
 }
 
 void DocumentOpener::ReportMissingLaunchFiles() {
@@ -91,38 +134,66 @@ void DocumentOpener::ReportMissingLaunchFiles() {
         return;
     }
     constexpr std::size_t kNamed = 5;
+    const auto name = [](const std::string& path) {
+        return String::UTF8(std::filesystem::path(path).filename().string());
+    };
+    const bool allMissing = std::none_of(missing.begin(), missing.end(), IsLinkLoop);
     const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
     if (missing.size() == 1) {
-        alert->DisplayAlert(
-            kAlertStopAlert,
-            String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
-                                             "one file named at start is missing"),
-                           String::UTF8(std::filesystem::path(missing[0]).filename().string())),
-            String::Localized("It may have been moved, renamed or deleted, or its name may be "
-                              "mistyped.",
-                              "why a file named at start is missing"));
+        if (allMissing) {
+            alert->DisplayAlert(
+                kAlertStopAlert,
+                String::Format(String::Localized("The file \u201C%@\u201D could not be found.",
+                                                 "one file named at start is missing"),
+                               name(missing[0])),
+                String::Localized("It may have been moved, renamed or deleted, or its name may "
+                                  "be mistyped.",
+                                  "why a file named at start is missing"));
+        } else {
+            alert->DisplayAlert(
+                kAlertStopAlert,
+                String::Format(String::Localized("The file \u201C%@\u201D could not be opened.",
+                                                 "one file named at start could not be opened"),
+                               name(missing[0])),
+                String::Localized("It is a symbolic link that leads back to itself, directly or "
+                                  "through other links, so there is no file to open. Make the "
+                                  "link lead to the document, or open the document itself.",
+                                  "why a file named at start is a loop of links"));
+        }
         return;
     }
     std::string names;
     for (std::size_t i = 0; i < std::min(kNamed, missing.size()); ++i) {
-        names += String::Format(String::Localized("\u201C%@\u201D\n", "a missing file in the list"),
-                                String::UTF8(std::filesystem::path(missing[i]).filename().string()))
-                     .to_utf8();
+        const String line =
+            allMissing ? String::Localized("\u201C%@\u201D\n", "a missing file in the list")
+            : IsLinkLoop(missing[i])
+                ? String::Localized("\u201C%@\u201D is a symbolic link that leads back to "
+                                    "itself.\n",
+                                    "a loop of links in the list of files not opened")
+                : String::Localized("\u201C%@\u201D could not be found.\n",
+                                    "a missing file in the list of files not opened");
+        names += String::Format(line, name(missing[i])).to_utf8();
     }
     if (missing.size() > kNamed) {
         names += String::Format(String::Localized("and %d more", "the missing files not named"),
                                 static_cast<std::int32_t>(missing.size() - kNamed))
                      .to_utf8();
     }
-    alert->DisplayAlert(
-        kAlertStopAlert,
-        String::Format(String::Localized("%d files could not be found.",
-                                         "files named at start are missing: their count"),
-                       static_cast<std::int32_t>(missing.size())),
-        String::Format(String::Localized("They may have been moved, renamed or deleted, or their "
-                                         "names may be mistyped.\n\n%@",
-                                         "why files named at start are missing, and their names"),
-                       String::UTF8(names)));
+    const String title = allMissing
+                             ? String::Localized("%d files could not be found.",
+                                                 "files named at start are missing: their count")
+                             : String::Localized("%d files could not be opened.",
+                                                 "files named at start not opened: their count");
+    const String explanation =
+        allMissing ? String::Localized("They may have been moved, renamed or deleted, or their "
+                                       "names may be mistyped.\n\n%@",
+                                       "why files named at start are missing, and their names")
+                   : String::Localized("%@\nCheck that each name is right and that each link "
+                                       "leads to a document.",
+                                       "files named at start not opened, and what to do");
+    alert->DisplayAlert(kAlertStopAlert,
+                        String::Format(title, static_cast<std::int32_t>(missing.size())),
+                        String::Format(explanation, String::UTF8(names)));
 }
 
 void DocumentOpener::ShowUnreadableFileAlert(const std::filesystem::path& path) {
@@ -215,6 +286,15 @@ void DocumentOpener::OpenDocuments(const std::vector<std::filesystem::path>& pat
 
 void DocumentOpener::OpenFile(const std::filesystem::path& path, bool recordRecent,
                               const String& searchText) {
+    // Told by what it is, before anything tries to read it as a file.
+    if (const String cause = UnreadableItem(path); !cause.empty()) {
+        ReportOpenFailure(path.string(), cause.to_utf8());
+        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+        alert->DisplayAlert(kAlertStopAlert, String::Localized("Merrow error"),
+                            String::Format(String::Localized("Merrow was unable to %@ because %@."),
+                                           OpenActionText(path), cause));
+        return;
+    }
     MerrowDocument* document = nullptr;
     if (FileType::MerrowDocument().Matches(path)) {
         std::optional<FileSpecification> file;
@@ -357,11 +437,7 @@ MerrowDocument* DocumentOpener::FinishOpening(MerrowDocument* document,
         if (bindTo != nullptr) {
             document->SetFile(*bindTo);
         }
-        MacSanityChecker checker(
-            String::Localized("Damaged data file", "title of failed sanity check window"),
-            String::Localized("The file you just opened is readable, but contains data that is "
-                              "not self-consistent.",
-                              "message in failed sanity check window after open"));
+        MacSanityChecker checker = OpenedFileChecker();
         document->RunSanityCheck(checker);
         mApplication.MainWindowUpdatedContext(*window);
         document->DestroyUnnecessaryRecords(false);
@@ -452,6 +528,14 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     try {
         {
             SQLiteContext source(copy.GetPath().c_str(), false);
+            // The copy goes once read: its writes need not reach the disk.
+            source.GetDatabase().Execute("PRAGMA synchronous = OFF");
+            // What reading a damaged file had to mend (a task stored twice,
+            // links that go round or miss tasks) is told, and the repairs
+            // asked for, as for a desktop document; they are made in the
+            // copy read, and the new document holds the outline as read.
+            MacSanityChecker checker = OpenedFileChecker();
+            Vantrell::Merrow::RunSanityCheck(source, checker);
             document->CopyFrom(source);
         }
         MakeNewWindow(document);

@@ -33,10 +33,14 @@ public:
 
     // ---- At start and from open events ----
 
-    // Files named at start that do not exist: the first open event shows
-    // one alert that names the first few and counts them, so that a person
-    // who double-clicked a document learns why it did not open.
-    void SetMissingLaunchFiles(std::vector<std::string> files);
+    // Files named at start that could not be opened (missing, or links
+    // that lead round in a loop), by their absolute paths: the next open
+    // event shows one alert that says what each is, naming the first few
+    // and counting them, so that a person who double-clicked a document
+    // learns why it did not open.
+    void AddMissingLaunchFiles(const std::vector<std::string>& files);
+    // Shows that alert now, when there are such files.
+    void ReportMissingLaunchFiles();
     // A start without files: the previous run's auto-saved changes are
     // offered, the favourite documents open, and the sample when no window
     // opened.
@@ -87,7 +91,6 @@ public:
     void NewDocumentFromCalendars();
 
 private:
-    void ReportMissingLaunchFiles();
     // The open-error alert for a file that is no document and that no
     // conversion takes.
     static void ShowUnreadableFileAlert(const std::filesystem::path& path);

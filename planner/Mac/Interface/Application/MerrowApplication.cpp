@@ -353,13 +353,21 @@ void MerrowApplication::ShowAboutWindow() {
 
 // ---- Opening documents ----
 
-OSErr MerrowApplication::OpenApplication(const AppleEvent*, AppleEvent*) {
+OSErr MerrowApplication::OpenApplication(const AppleEvent* event, AppleEvent*) {
+    mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     mOpener.OpenAtStart();
     TellUpdaterApplicationDidFinishLaunching();
     return noErr;
 }
 
+OSErr MerrowApplication::ReopenApplication(const AppleEvent* event, AppleEvent*) {
+    mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
+    mOpener.ReportMissingLaunchFiles();
+    return noErr;
+}
+
 OSErr MerrowApplication::OpenDocuments(const AppleEvent* event, AppleEvent*) {
+    mOpener.AddMissingLaunchFiles(GetUnopenedFiles(event));
     const String searchText =
         AppleEventWrappers::AEParameter<String, typeUnicodeText>(event, 'stxt', String()).Get();
     if (!searchText.empty() && GetFindPasteboard() != nullptr) {

@@ -103,8 +103,14 @@ public:
     // What opens documents: files, new and sample documents, recovery.
     DocumentOpener& GetDocumentOpener() { return mOpener; }
 
+    // The launch events tell, in one alert, the names given on a command
+    // line that are no file to open (Application::GetUnopenedFiles).
     OSErr OpenApplication(const AppleEvent* event, AppleEvent* reply) override;
     OSErr OpenDocuments(const AppleEvent* event, AppleEvent* reply) override;
+    // A second copy with nothing to open asks this one to reopen ('rapp'):
+    // nothing more opens, and the names it could not open are told here,
+    // where the person looks.
+    OSErr ReopenApplication(const AppleEvent* event, AppleEvent* reply);
     // The open panel's answer: each file opened in turn.
     void ChooseFile(NavReplyRecord& reply) override;
 
@@ -171,6 +177,8 @@ private:
     std::unique_ptr<Vantrell::SoftwareUpdate> mSoftwareUpdate;
     std::unique_ptr<Vantrell::Merrow::Interface::RecentFilesMenu> mRecentFilesMenu;
     DocumentOpener mOpener{*this};
+    MacFramework::AppleEventHandler<MerrowApplication> mReopenApplication{
+        *this, 'aevt', 'rapp', &MerrowApplication::ReopenApplication};
 };
 
 } // namespace Vantrell::Merrow::Interface

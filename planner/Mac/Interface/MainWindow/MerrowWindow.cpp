@@ -1186,6 +1186,13 @@ String MerrowWindow::FreeName(const VantPlatform::FileSpecification& folder,
             if (e.GetErrorCode() == fnfErr) {
                 return name;
             }
+            // The number made the name of a document with a long name too
+            // long for the file system: the base name gives way, a
+            // character at a time, and the name is looked up again.
+            if (e.GetErrorCode() == errFSNameTooLong || e.GetErrorCode() == bdNamErr) {
+                generator.ShortenFileName();
+                continue;
+            }
             throw;
         }
         generator.ChangeFileName();

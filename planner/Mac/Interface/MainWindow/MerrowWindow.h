@@ -336,7 +336,8 @@ private:
     std::optional<VantPlatform::FileSpecification> ExistingAutoSaveFile();
     // $XDG_DATA_HOME/Merrow, made when missing, private to the user.
     static VantPlatform::FileSpecification DataFolder();
-    // The generator's first name that nothing in the folder has.
+    // The generator's first name that nothing in the folder has, its base
+    // name shortened where the number would make it too long.
     static MacFramework::String FreeName(const VantPlatform::FileSpecification& folder,
                                          VantPlatform::FileNameGenerator& generator);
     // Logs the failure and shows it in words in a sheet, unless it was the

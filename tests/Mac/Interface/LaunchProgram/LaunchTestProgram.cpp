@@ -1,6 +1,7 @@
 // A program with an application object, for the launch tests: it starts
 // with its command line, writes one line for each open event it handles
-// ("oapp", or "odoc" and the files' paths; "rapp" for the reopen event),
+// ("oapp", or "odoc" and the files' paths; "rapp" for the reopen event;
+// then "unopened" and the names that were no file, when there are any),
 // ends on the quit event and writes "ended" when Main returns.
 #include "Interface/Application/Application.h"
 
@@ -9,6 +10,7 @@
 #include <CoreServices/Files.h>
 
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,10 +21,22 @@ void Say(const std::string& line) {
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, text.data(), text.size());
 }
 
+// The event's line with the names that were no file.
+std::string WithUnopened(std::string line, const AppleEvent* event) {
+    const std::vector<std::string> unopened = MacFramework::Application::GetUnopenedFiles(event);
+    if (!unopened.empty()) {
+        line += " unopened";
+        for (const std::string& path : unopened) {
+            line += " " + path;
+        }
+    }
+    return line;
+}
+
 class LaunchTestApplication : public MacFramework::Application {
 public:
-    OSErr OpenApplication(const AppleEvent*, AppleEvent*) override {
-        Say("oapp");
+    OSErr OpenApplication(const AppleEvent* event, AppleEvent*) override {
+        Say(WithUnopened("oapp", event));
         return noErr;
     }
 
@@ -47,13 +61,13 @@ public:
             line += " " + std::string(reinterpret_cast<const char*>(path));
         }
         AEDisposeDesc(&files);
-        Say(status == noErr ? line : "odoc error " + std::to_string(status));
+        Say(status == noErr ? WithUnopened(line, event) : "odoc error " + std::to_string(status));
         return static_cast<OSErr>(status);
     }
 };
 
-OSErr Reopen(const AppleEvent*, AppleEvent*, SRefCon) {
-    Say("rapp");
+OSErr Reopen(const AppleEvent* event, AppleEvent*, SRefCon) {
+    Say(WithUnopened("rapp", event));
     return noErr;
 }
 

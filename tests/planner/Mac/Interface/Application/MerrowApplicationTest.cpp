@@ -12,6 +12,7 @@
 #include "Mac/Interface/Application/RecentFilesMenu.h"
 #include "Mac/Sources/MWFavoriteDocumentsList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/AEDescWrapper.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileSystemAlias.h"
 #include "Platform/String.h"
@@ -32,10 +33,13 @@
 #include <Carbon/Pasteboard.h>
 #include <CoreServices/AppleEvents.h>
 #include <CoreServices/Files.h>
+#include <CoreServices/Processes.h>
 
 #include <Carbon/GuiApplication.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -276,12 +280,70 @@ TEST_F(MerrowApplicationTest, OpeningASQLiteDocumentLeavesTheFileAsItWas) {
     const std::string before = Read(path);
     const auto modified = std::filesystem::last_write_time(path);
     mApplication->GetDocumentOpener().OpenFile(path, true, String());
+    // A sound file asks nothing.
+    EXPECT_TRUE(mDriver.GetShownAlerts().empty());
     ASSERT_EQ(Documents().size(), 1u);
     EXPECT_GT(Documents()[0]->CountExistingWishes(), 0);
     MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     EXPECT_TRUE(Read(path) == before);
     EXPECT_EQ(std::filesystem::last_write_time(path), modified);
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
+    EXPECT_EQ(CountTemporaryFiles(), 0);
+}
+
+// A SQLite document that another program damaged opens with every task,
+// after the question a damaged desktop document asks: the repairs are made
+// in the private copy read, so the file stays as it was whatever the answer.
+TEST_F(MerrowApplicationTest, ADamagedSQLiteDocumentAsksBeforeItsRepairs) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> damage;
+        DialogItemIndex answer;
+    };
+    const Case cases[] = {
+        {"links that go round",
+         {"UPDATE wishes SET nextID = @first WHERE wishID = @last"},
+         kAlertStdAlertOKButton},
+        {"a task stored twice",
+         {"DROP INDEX wishIDs", "INSERT INTO wishes SELECT * FROM wishes WHERE wishID = @last"},
+         kAlertStdAlertCancelButton},
+        {"a task missing from the chain",
+         {"UPDATE wishes SET nextID = 0 WHERE wishID = @first"},
+         kAlertStdAlertOKButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = PathOf(std::string(c.name) + ".mwsql");
+        std::int32_t tasks = 0;
+        {
+            SQLiteContext file(path.c_str(), true);
+            tasks = file.CountExistingWishes();
+            for (std::string sql : c.damage) {
+                // The file keeps an ID in its signed 64 bits.
+                for (const auto& [name, id] : {std::pair{"@first", file.GetFirstWishID()},
+                                               std::pair{"@last", file.GetLastWishID()}}) {
+                    if (const std::size_t at = sql.find(name); at != std::string::npos) {
+                        sql.replace(at, std::string(name).size(),
+                                    std::to_string(static_cast<std::int64_t>(id)));
+                    }
+                }
+                file.GetDatabase().Execute(sql.c_str());
+            }
+        }
+        const std::string before = Read(path);
+        mDriver.ForgetShownAlerts();
+        mDriver.AnswerNextAlert(c.answer);
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "Damaged data file");
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation,
+                  "The file you just opened is readable, but contains data that is not "
+                  "self-consistent.  Would you like Merrow to attempt to repair it?");
+        ASSERT_EQ(Documents().size(), 1u);
+        EXPECT_EQ(Documents()[0]->CountExistingWishes(), tasks);
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+        EXPECT_TRUE(Read(path) == before);
+    }
     EXPECT_EQ(CountTemporaryFiles(), 0);
 }
 
@@ -407,7 +469,7 @@ TEST_F(MerrowApplicationTest, AnEmptyAutoSaveFileIsRemovedUnasked) {
 
 TEST_F(MerrowApplicationTest, WithNothingToOpenTheSampleOpens) {
     // A file named at start that is not there is told about, once.
-    mApplication->GetDocumentOpener().SetMissingLaunchFiles({PathOf("Gone.mwd").string()});
+    mApplication->GetDocumentOpener().AddMissingLaunchFiles({PathOf("Gone.mwd").string()});
     mApplication->OpenApplication(nullptr, nullptr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message,
@@ -425,7 +487,7 @@ TEST_F(MerrowApplicationTest, ManyMissingFilesMakeOneAlert) {
     for (int i = 1; i <= 10000; ++i) {
         missing.push_back(PathOf("Gone" + std::to_string(i) + ".mwd").string());
     }
-    mApplication->GetDocumentOpener().SetMissingLaunchFiles(missing);
+    mApplication->GetDocumentOpener().AddMissingLaunchFiles(missing);
     mApplication->OpenApplication(nullptr, nullptr);
     ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
     const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
@@ -440,8 +502,7 @@ TEST_F(MerrowApplicationTest, ManyMissingFilesMakeOneAlert) {
 // A file that is no document and that no conversion takes is told about as
 // any file that cannot be opened.
 TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
-    for (const std::filesystem::path& path :
-         {Write("Notes.txt", "not a planner file"), std::filesystem::path("/dev/zero")}) {
+    for (const std::filesystem::path& path : {Write("Notes.txt", "not a planner file")}) {
         SCOPED_TRACE(path);
         mDriver.ForgetShownAlerts();
         mApplication->GetDocumentOpener().OpenFile(path, true, String());
@@ -457,6 +518,100 @@ TEST_F(MerrowApplicationTest, AFileNothingConvertsShowsTheOpenErrorAlert) {
                   0u)
             << alert.explanation;
     }
+}
+
+// What stands at a name and is no file is told for what it is, whatever
+// kind of document its name promises, and nothing reads from it.
+TEST_F(MerrowApplicationTest, APipeADeviceOrALoopOfLinksIsToldForWhatItIs) {
+    ASSERT_EQ(::mkfifo(PathOf("Pipe.mwd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("Loop.mwsql", PathOf("Loop.mwsql"));
+    std::filesystem::create_symlink("Round.mwe", PathOf("Other.mwe"));
+    std::filesystem::create_symlink("Other.mwe", PathOf("Round.mwe"));
+    const struct {
+        std::filesystem::path path;
+        const char* because;
+    } cases[] = {
+        {PathOf("Pipe.mwd"), "it is a named pipe (FIFO), not a file"},
+        {"/dev/zero", "it is a device, not a file"},
+        {PathOf("Loop.mwsql"),
+         "it is a symbolic link that leads back to itself, directly or through other links"},
+        {PathOf("Round.mwe"),
+         "it is a symbolic link that leads back to itself, directly or through other links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenFile(c.path, true, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        EXPECT_EQ(alert.explanation, "Merrow was unable to open the document \u201C" +
+                                         c.path.filename().string() + "\u201D because " +
+                                         c.because + ".");
+    }
+}
+
+// Names given at start that were no file make one alert that says of each
+// what it is: missing, or a loop of symbolic links.
+TEST_F(MerrowApplicationTest, NamesGivenAtStartAreToldForWhatTheyAre) {
+    std::filesystem::create_symlink("Loop.mwd", PathOf("Loop.mwd"));
+    const std::string loop = PathOf("Loop.mwd").string();
+    const std::string gone = PathOf("Gone.mwd").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        const char* message;
+        const char* explanation;
+    };
+    const Case cases[] = {
+        {"a loop",
+         {loop},
+         "The file \u201CLoop.mwd\u201D could not be opened.",
+         "It is a symbolic link that leads back to itself, directly or through other links, so "
+         "there is no file to open. Make the link lead to the document, or open the document "
+         "itself."},
+        {"a loop and a missing file",
+         {gone, loop},
+         "2 files could not be opened.",
+         "\u201CGone.mwd\u201D could not be found.\n\u201CLoop.mwd\u201D is a symbolic link "
+         "that leads back to itself.\n\nCheck that each name is right and that each link leads "
+         "to a document."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().AddMissingLaunchFiles(c.files);
+        mApplication->GetDocumentOpener().ReportMissingLaunchFiles();
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, c.message);
+        EXPECT_EQ(mDriver.GetShownAlerts()[0].description.explanation, c.explanation);
+    }
+}
+
+// A second copy started with only names that are no file asks this copy to
+// reopen, naming them: one alert here, nothing opened.
+TEST_F(MerrowApplicationTest, TheReopenEventTellsTheNamesThatWereNoFile) {
+    AppleEventWrappers::Desc event;
+    AppleEventWrappers::Desc list;
+    const ProcessSerialNumber self = {0, kCurrentProcess};
+    AppleEventWrappers::Desc address;
+    ASSERT_EQ(AECreateDesc(typeProcessSerialNumber, &self, sizeof self, &address), noErr);
+    ASSERT_EQ(AECreateAppleEvent('aevt', 'rapp', &address, kAutoGenerateReturnID, kAnyTransactionID,
+                                 &event),
+              noErr);
+    ASSERT_EQ(AECreateList(nullptr, 0, false, &list), noErr);
+    for (const char* name : {"Gone.mwd", "Away.mwd"}) {
+        const std::string path = PathOf(name).string();
+        ASSERT_EQ(AEPutPtr(&list, 0, typeUTF8Text, path.data(), static_cast<Size>(path.size())),
+                  noErr);
+    }
+    ASSERT_EQ(AEPutParamDesc(&event, MacFramework::Application::kUnopenedFilesKeyword, &list),
+              noErr);
+    EXPECT_EQ(mApplication->ReopenApplication(&event, nullptr), noErr);
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(mDriver.GetShownAlerts()[0].description.message, "2 files could not be found.");
+    EXPECT_TRUE(Documents().empty());
 }
 
 TEST_F(MerrowApplicationTest, WithoutAWindowTheDocumentCommandsAreDisabled) {

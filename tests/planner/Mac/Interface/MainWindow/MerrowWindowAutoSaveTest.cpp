@@ -138,6 +138,48 @@ TEST_F(MerrowWindowAutoSaveTest, AnOpenedDocumentIsSavedAsideBesideItsFile) {
     EXPECT_FALSE(fs::exists(autoSaved));
 }
 
+// A document whose name is as long as the file system allows is saved aside
+// beside it under a name that fits, its name shortened by whole characters
+// before the number, and never under a name another file has.
+TEST_F(MerrowWindowAutoSaveTest, ALongNameIsShortenedToFit) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string autoSaved;
+    };
+    const std::string accents = [] {
+        std::string text;
+        for (int i = 0; i < 125; ++i) {
+            text += "\xC3\xA9"; // é
+        }
+        return text;
+    }();
+    const Case cases[] = {
+        {"255 bytes", std::string(251, 'P'), std::string(249, 'P') + "-1.mwd"},
+        {"254 bytes", std::string(250, 'P'), std::string(249, 'P') + "-1.mwd"},
+        {"two-byte characters", accents + "P", accents.substr(0, 248) + "-1.mwd"},
+        {"the shortened name taken", std::string(251, 'Q'), std::string(249, 'Q') + "-2.mwd"},
+    };
+    Open();
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = mFolder / c.name;
+        fs::create_directories(folder);
+        if (std::string(c.name) == "the shortened name taken") {
+            std::ofstream(folder / (std::string(249, 'Q') + "-1.mwd")).close();
+        }
+        SaveAs(folder / (c.base + ".mwd"));
+        Change();
+        mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+        EXPECT_TRUE(mDriver.GetShownSheets().empty());
+        ASSERT_LE(c.autoSaved.size(), 255u);
+        EXPECT_TRUE(fs::exists(folder / c.autoSaved));
+        EXPECT_TRUE(HasAutoSaveAlias());
+        EXPECT_FALSE(fs::exists(DataFolder() / c.autoSaved));
+    }
+}
+
 // A recovered auto-save file becomes the window's: auto-saves rewrite it
 // and the next save deletes it.
 TEST_F(MerrowWindowAutoSaveTest, AnAdoptedFileIsRewrittenThenDeletedBySaving) {

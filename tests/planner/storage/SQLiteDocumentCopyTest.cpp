@@ -1,0 +1,219 @@
+// The private copy a SQLite document is read from: it holds the document's
+// last committed state when a writer stopped half-way left its journal or
+// log beside it, and no damaged index hides a task from the reading; the
+// user's files stay as they were.
+#include "storage/SQLiteDocumentCopy.h"
+
+#include "Engine/SanityChecker.h"
+#include "Engine/WishEnumerator.h"
+#include "Engine/WishRecord.h"
+#include "SQLiteDocumentFixture.h"
+#include "Support/TestData.h"
+#include "storage/DesktopContext.h"
+#include "storage/SQLiteContext.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// Notes each problem and repairs it.
+class NotingChecker : public SanityChecker {
+public:
+    bool RepairWishProblem(const char* message) override {
+        mProblems.push_back(message);
+        return SanityChecker::RepairWishProblem(message);
+    }
+    bool RepairProblem(const char* message) override {
+        mProblems.push_back(message);
+        return SanityChecker::RepairProblem(message);
+    }
+    std::vector<std::string> mProblems;
+};
+
+// The tasks' names in outline order, joined by blanks.
+std::string Names(Context& context) {
+    std::string names;
+    for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
+        names += (names.empty() ? "" : " ") + wish->GetName().to_utf8();
+    }
+    return names;
+}
+
+class SQLiteDocumentCopyTest : public SQLiteDocumentFixture {
+protected:
+    void SetUp() override {
+        SQLiteDocumentFixture::SetUp();
+        std::filesystem::create_directory(PathOf("tmp"));
+        mTemporary = std::make_unique<ScopedEnvironment>("TMPDIR", PathOf("tmp").c_str());
+    }
+    void TearDown() override {
+        // The copy goes with its journals.
+        EXPECT_EQ(Listing(PathOf("tmp") / ("merrow-" + std::to_string(::getuid()))), "");
+        mTemporary.reset();
+        SQLiteDocumentFixture::TearDown();
+    }
+
+    // A document of tasks named "Task 1", "Task 2"...
+    std::filesystem::path WriteDocument(const std::string& name, int tasks) {
+        const std::filesystem::path path = PathOf(name);
+        SQLiteContext context(path.c_str(), false);
+        Vantrell::SQLite::Transaction transaction(context.GetDatabase());
+        for (WishID id = 1; id <= static_cast<WishID>(tasks); ++id) {
+            context.CreateBlankWish(id)->SetName(
+                MacFramework::String::UTF8("Task " + std::to_string(id)));
+        }
+        transaction.Commit();
+        return path;
+    }
+
+    // Runs the statements on the file in a child that then ends without
+    // closing it, as a writer that was killed does.
+    static void KillWriterAfter(const std::filesystem::path& file,
+                                const std::vector<std::string>& statements) {
+        EXPECT_EXIT(
+            {
+                sqlite3* database = nullptr;
+                if (sqlite3_open(file.c_str(), &database) != SQLITE_OK) {
+                    std::_Exit(2);
+                }
+                for (const std::string& sql : statements) {
+                    if (sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr) !=
+                        SQLITE_OK) {
+                        std::_Exit(3);
+                    }
+                }
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    std::unique_ptr<ScopedEnvironment> mTemporary;
+};
+
+// A writer killed in a transaction leaves a hot rollback journal and part
+// of its changes in the file; one killed after committing in write-ahead
+// mode leaves the commits in its log. Either way the copy reads the last
+// committed state, and the user's files are not touched.
+TEST_F(SQLiteDocumentCopyTest, AWriterKilledHalfWayLeavesTheLastCommittedState) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> statements;
+        const char* companion;
+        const char* firstName;
+    };
+    const Case cases[] = {
+        {"a transaction cut off",
+         {"PRAGMA cache_size = 2", "BEGIN",
+          "UPDATE wishes SET name = 'Uncommitted', notes = hex(zeroblob(300))"},
+         "-journal",
+         "Task 1"},
+        {"commits in the log",
+         {"PRAGMA journal_mode = WAL", "UPDATE wishes SET name = 'Committed' WHERE wishID = 1"},
+         "-wal",
+         "Committed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = WriteDocument("killed.mwsql", 200);
+        const std::string committed = Read(file);
+        KillWriterAfter(file, c.statements);
+        const std::filesystem::path companion = file.string() + c.companion;
+        ASSERT_TRUE(std::filesystem::exists(companion));
+        const std::string main = Read(file);
+        const std::string log = Read(companion);
+        if (c.companion == std::string("-journal")) {
+            // The fixture holds what it says: changes spilled into the file.
+            ASSERT_NE(main, committed);
+        }
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            EXPECT_EQ(source.CountWishes(), 200u);
+            EXPECT_EQ(source.FindWish(1)->GetName().to_utf8(), c.firstName);
+            EXPECT_EQ(source.FindWish(200)->GetName().to_utf8(), "Task 200");
+        }
+        EXPECT_TRUE(Read(file) == main);
+        EXPECT_TRUE(Read(companion) == log);
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            std::filesystem::remove(file.string() + suffix);
+        }
+    }
+}
+
+// An index damaged so that the quick check passes (two bytes of a key
+// changed in the key index: the fuzzer's find), or a key stored twice under
+// its unique index: every task is read and counted once, and a copy of the
+// document loses none.
+TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
+    struct Case {
+        const char* name;
+        std::function<std::filesystem::path()> write;
+        bool storedTwice;
+    };
+    const Case cases[] = {
+        {"a key changed in the key index",
+         [this] {
+             const auto file = PathOf("changed-key.mwsql");
+             std::filesystem::copy_file(TestDataPath("SQLiteDocumentCorpus/damaged-index.mwsql"),
+                                        file);
+             EXPECT_EQ(One(file, "PRAGMA quick_check"), "ok");
+             EXPECT_EQ(One(file, "PRAGMA integrity_check"), "row 5 missing from index wishIDs");
+             return file;
+         },
+         false},
+        {"a key stored twice under its unique index",
+         [this] {
+             const auto file = WriteDocument("twice.mwsql", 5);
+             EXPECT_EQ(Sql(file, "DROP INDEX wishIDs;"
+                                 "INSERT INTO wishes SELECT * FROM wishes WHERE wishID = 3;"
+                                 "CREATE INDEX wishIDs ON wishes (wishID, contextID);"
+                                 "PRAGMA writable_schema = ON;"
+                                 "UPDATE sqlite_master SET sql = "
+                                 "'CREATE UNIQUE INDEX wishIDs ON wishes (wishID, contextID)' "
+                                 "WHERE name = 'wishIDs';"),
+                       "");
+             EXPECT_EQ(One(file, "PRAGMA quick_check"), "ok");
+             return file;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = c.write();
+        const std::string before = Read(file);
+        {
+            const Vantrell::Merrow::SQLiteDocumentCopy copy(file);
+            SQLiteContext source(copy.GetPath().c_str(), false);
+            // Counting sees every task the outline reaches.
+            EXPECT_GE(source.CountWishes(), 5u);
+            EXPECT_TRUE(source.FindWish(5));
+            EXPECT_EQ(Names(source), "Task 1 Task 2 Task 3 Task 4 Task 5");
+            // The check, as opening runs it before the copy, keeps one row
+            // of a key stored twice.
+            NotingChecker checker;
+            source.SanityCheck(checker);
+            EXPECT_EQ(std::count(checker.mProblems.begin(), checker.mProblems.end(),
+                                 "Task stored more than once"),
+                      c.storedTwice ? 1 : 0);
+            EXPECT_EQ(source.CountWishes(), 5u);
+            DesktopContext document(false);
+            document.CopyFrom(source);
+            EXPECT_EQ(document.CountWishes(), 5u);
+            EXPECT_EQ(Names(document), "Task 1 Task 2 Task 3 Task 4 Task 5");
+        }
+        EXPECT_TRUE(Read(file) == before);
+    }
+}
+
+} // namespace
