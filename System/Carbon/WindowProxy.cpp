@@ -167,6 +167,10 @@ Boolean HasWindowProxy(WindowRef window) {
     return window != nullptr && (Has(window, kProxyAliasTag) || Has(window, kProxyKindTag));
 }
 
+CGFloat Carbon::Internal::WindowProxyIconRoom(WindowRef window) {
+    return HasWindowProxy(window) ? kIconSize + kIconGap : 0;
+}
+
 void Carbon::Internal::DrawWindowProxyIcon(WindowRef window, CGRect titleRect,
                                            ThemeFontID titleFont, ThemeDrawState state,
                                            CGContextRef context) {

@@ -94,9 +94,32 @@ TEST(WindowFrame, ATitleTooLongForItsBarIsShortenedInTheMiddle) {
     // Both ends stay, so windows of documents that differ only at the end
     // can be told apart; an ellipsis (one character, written as ? in the
     // recording) stands for the middle.
-    EXPECT_LT(title.size(), 20u) << title;
+    EXPECT_LT(title.size(), 30u) << title;
     EXPECT_EQ(title.rfind("Merrow", 0), 0u) << title;
     EXPECT_EQ(title.substr(title.size() - 4), ".mwd") << title;
+    DisposeWindow(window);
+}
+
+// A title that would run into the widgets when centred moves right, clear
+// of them, and shows whole where the bar beside them has room for it.
+TEST(WindowFrame, ATitleMovesClearOfTheWidgetsBeforeItIsShortened) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    Rect bounds{100, 100, 200, 312};
+    WindowRef window = nullptr;
+    ASSERT_EQ(
+        CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window),
+        noErr);
+    Carbon::SetWindowTitle(window, "Merrow reminders");
+    ShowWindow(window);
+    const std::string drawn = Drawn(window);
+    const std::string marker = "text \"Merrow reminders\"";
+    const std::size_t start = drawn.find(marker);
+    ASSERT_NE(start, std::string::npos) << drawn;
+    // Its left end past the zoom widget (8 + 2 * 21 + 14 = 64).
+    const std::size_t at = drawn.find(" at ", start);
+    ASSERT_NE(at, std::string::npos) << drawn;
+    EXPECT_GE(std::stod(drawn.substr(at + 4)), 64 + 8) << drawn;
     DisposeWindow(window);
 }
 
