@@ -23,6 +23,7 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +150,11 @@ public:
     float GetCornerRadius() const { return mCornerRadius; }
     float GetTextInset() const { return mTextInset; }
     const MacFramework::String& GetHelpText() const { return mHelpText; }
+    // When even the sparsest layout runs past the bottom: how many of the
+    // events (the first ones) show whole, and the box after them that
+    // counts the others; every event shows, and the box is null, otherwise.
+    std::size_t GetShownCount() const { return mShownCount; }
+    CGRect GetMoreFrame() const { return mMoreFrame; }
 
     class MyPaginator;
 
@@ -178,6 +184,12 @@ private:
     const MacFramework::String& GetContent(const Strategy& strategy, std::size_t index);
     void CollectOccurrences();
     const LayoutInfo* FindInfoAt(CGPoint where) const;
+    // Keeps every box the sparsest layout placed past the bottom out of
+    // sight, and puts in the last place that holds it a box telling how
+    // many events do not show.
+    void PlaceTheRest(const CGRect& bounds);
+    MacFramework::String MoreText() const;
+    MacFramework::String HelpTextOf(const LayoutInfo& info) const;
 
     MerrowDocument& mDocument;
     Time mStartTime;
@@ -186,6 +198,8 @@ private:
     Appointment mAppointmentToReconcile;
     std::uint32_t mStrategyIndex = kRichestStrategy;
     std::vector<LayoutInfo> mLayoutInfos;
+    std::size_t mShownCount = 0;
+    CGRect mMoreFrame = CGRectNull;
     struct ContentTexts {
         std::vector<MacFramework::String> mTexts;
         std::vector<bool> mMade;
