@@ -32,20 +32,14 @@ ThemeDrawState LookState(WindowRef window) {
 
 // The room the title takes in the title bar: its text, centred, with the
 // proxy icon's room on either side when the window has one, so that the
-// icon fits left of the text.
+// icon fits left of the text; 0 (centred in the whole room between the
+// widgets) when it cannot be measured.
 CGFloat TitleWidth(WindowRef window, ThemeFontID font) {
-    CFStringRef text = Carbon::Internal::NewCFString(window->title);
-    HIThemeTextInfo info{};
-    info.state = kThemeStateActive;
-    info.fontID = font;
-    CGSize size{0, 0};
-    CGFloat baseline = 0;
-    const bool measured = Carbon::Internal::MeasureThemeTextBox(text, 0, info, size, baseline);
-    CFRelease(text);
-    if (!measured) {
-        return 0; // centred in the whole room between the widgets
+    CGFloat width = 0;
+    if (!Carbon::Internal::MeasureWindowTitle(window, font, width)) {
+        return 0;
     }
-    return std::ceil(size.width) + 2 * Carbon::Internal::WindowProxyIconRoom(window);
+    return width + 2 * Carbon::Internal::WindowProxyIconRoom(window);
 }
 
 } // namespace
@@ -89,7 +83,7 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
         CGRectMake(content.origin.x, title, content.size.width, CGRectGetMaxY(content) - title);
     CGRect titleRect = CGRectNull;
     HIThemeDrawWindowFrame(&belowTitle, &info, context, kHIThemeOrientationNormal, &titleRect);
-    Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, info.state, context);
+    Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, context);
     if (!window->title.empty()) {
         CFStringRef text = Carbon::Internal::NewCFString(window->title);
         // Shortened in the middle: documents' names often differ only at
