@@ -348,20 +348,29 @@ void AppointmentList::PerformLayout(const CGRect& bounds) {
     mContents.clear();
     mShownCount = mLayoutInfos.size();
     mMoreFrame = CGRectNull;
-    for (std::uint32_t index = kRichestStrategy + 1; index-- > 0;) {
+    // The packed strategies name no task: an event without a time would
+    // show as the no-time symbol alone, which says nothing, so a day with
+    // such an event keeps to the strategies that name the tasks.
+    mSparsestStrategy = 0;
+    for (const LayoutInfo& info : mLayoutInfos) {
+        if (!info.mAppointment->IsSpecificTime()) {
+            mSparsestStrategy = kSparsestNamingStrategy;
+        }
+    }
+    for (std::uint32_t index = kRichestStrategy + 1; index-- > mSparsestStrategy;) {
         mStrategyIndex = index;
         if (AttemptLayout(bounds)) {
             break;
         }
     }
-    if (mStrategyIndex == 0) {
+    if (mStrategyIndex == mSparsestStrategy) {
         PlaceTheRest(bounds);
     }
 }
 
 void AppointmentList::PlaceTheRest(const CGRect& bounds) {
-    // The sparsest strategy places its boxes row after row, so the ones
-    // that run past the bottom are the last ones.
+    // Both positions place the boxes row after row, so the ones that run
+    // past the bottom are the last ones.
     const CGFloat bottom = CGRectGetMaxY(bounds);
     std::size_t shown = 0;
     while (shown < mLayoutInfos.size() && CGRectGetMaxY(mLayoutInfos[shown].mFrame) <= bottom) {
@@ -373,7 +382,7 @@ void AppointmentList::PlaceTheRest(const CGRect& bounds) {
     // The count goes after the last box that shows, in its row or at the
     // start of the next one, or else takes that box's place (and counts it
     // too).
-    const TextStrategy& text = *GetStrategies()[0].mText;
+    const TextStrategy& text = *GetStrategies()[mStrategyIndex].mText;
     for (mShownCount = shown;; --mShownCount) {
         float width = 0;
         float height = 0;
@@ -432,7 +441,7 @@ bool AppointmentList::AttemptLayout(const CGRect& bounds) {
         strategy.mText->Measure(GetContent(strategy, i).Get(), textWidth, width, height);
         if (!strategy.mPosition->Position(info, x, y, bounds, 2.0f * mTextInset + width,
                                           4.0f + height) &&
-            mStrategyIndex > 0) {
+            mStrategyIndex > mSparsestStrategy) {
             return false;
         }
     }

@@ -263,13 +263,15 @@ TEST_F(CalendarPanelsTest, WeekAndMonthPrintOnOnePage) {
 }
 
 // In a month as small as the main window shows it, a day with more events
-// than its cell holds shows whole boxes only, and counts the others.
+// than its cell holds shows whole boxes only, and counts the others; a day
+// of events without a time names them rather than show their symbols.
 TEST_F(CalendarPanelsTest, ADayCellCountsTheEventsItHasNoRoomFor) {
     NewEvent(NewCalendarTask("Dentist", Now()), At(2026, 3, 4, 9));
     NewEvent(NewCalendarTask("Call the plumber", Now()), At(2026, 3, 4, 11, 30));
     NewEvent(NewCalendarTask("Pay the bills", Now()), At(2026, 3, 4, 15));
-    NewEvent(NewCalendarTask("Buy groceries", Now()), At(2026, 3, 10), false);
-    NewEvent(NewCalendarTask("Vacuum", Now()), At(2026, 3, 10), false);
+    for (const char* chore : {"Vacuum", "Wash dishes", "Do laundry"}) {
+        NewEvent(NewCalendarTask(chore, Now()), At(2026, 3, 12), false);
+    }
     MonthPanel& panel = Window().AddView<MonthPanel>(Document());
     const Rect bounds{40, 40, 40 + 290, 40 + 400};
     SetWindowBounds(Window().GetWindowRef(), kWindowContentRgn, &bounds);
@@ -277,7 +279,7 @@ TEST_F(CalendarPanelsTest, ADayCellCountsTheEventsItHasNoRoomFor) {
     Driver().Pump();
     const std::filesystem::path png = TestPictures::PathOf("month-crowded-days.png");
     ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
-    for (const int day : {3, 4, 10}) {
+    for (const int day : {3, 4, 12}) {
         SCOPED_TRACE(day);
         AppointmentList& list = panel.GetMonthView().GetDayList(day);
         HIRect inside{};
@@ -291,6 +293,9 @@ TEST_F(CalendarPanelsTest, ADayCellCountsTheEventsItHasNoRoomFor) {
             EXPECT_TRUE(CGRectIsNull(list.GetMoreFrame()));
         }
     }
+    // Events without a time are named, not shown as the symbol alone.
+    EXPECT_GE(panel.GetMonthView().GetDayList(12).GetStrategyIndex(),
+              AppointmentList::kSparsestNamingStrategy);
     AppointmentList& crowded = panel.GetMonthView().GetDayList(4);
     ASSERT_LT(crowded.GetShownCount(), 3U) << "too small for three";
     CGContextRef context = Carbon::CreateRecordingContext(400, 312);
