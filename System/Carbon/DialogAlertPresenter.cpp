@@ -79,30 +79,10 @@ void DrawIcon(ControlRef pane, ControlPartCode) {
 
 // Adds a static text wrapped at the text column's width; gives its bottom.
 CGFloat AddText(HIViewRef content, const std::string& text, ThemeFontID font, CGFloat top) {
-    ControlFontStyleRec style{};
-    style.flags = kControlUseThemeFontIDMask;
-    style.font = static_cast<SInt16>(font);
-    Rect bounds{0, 0, 1, 1};
-    ControlRef view = nullptr;
-    CFStringRef string = Carbon::Internal::NewCFString(text);
-    CreateStaticTextControl(nullptr, &bounds, string, &style, &view);
-    CFRelease(string);
-    HIThemeTextInfo info{};
-    info.state = kThemeStateActive;
-    info.fontID = font;
-    CGFloat width = kWidth - kTextLeft - kMargin;
-    CGFloat height = 16; // one line when there is nothing to measure with
-    CFStringRef measured = Carbon::Internal::NewCFString(text);
-    CGSize size{0, 0};
-    CGFloat baseline = 0;
-    if (Carbon::Internal::MeasureThemeTextBox(measured, width, info, size, baseline)) {
-        height = size.height;
-    }
-    CFRelease(measured);
-    HIRect frame = CGRectMake(kTextLeft, top, width, std::ceil(height));
-    HIViewSetFrame(view, &frame);
-    HIViewAddSubview(content, view);
-    Carbon::ReleaseView(view);
+    ControlRef view = Carbon::Internal::AddWrappedText(content, text, font, kTextLeft, top,
+                                                       kWidth - kTextLeft - kMargin);
+    HIRect frame{};
+    HIViewGetFrame(view, &frame);
     return CGRectGetMaxY(frame);
 }
 
@@ -172,11 +152,9 @@ CGFloat Fill(DialogRef alert, WindowRef window) {
         SetControlCommandID(button, number == kAlertStdAlertCancelButton  ? kHICommandCancel
                                     : number == kAlertStdAlertOtherButton ? kHICommandOther
                                                                           : kHICommandOK);
-        HIRect optimal{};
-        float baseline = 0;
-        HIViewGetOptimalBounds(button, &optimal, &baseline);
-        CGFloat width = std::max(kButtonMinimumWidth, optimal.size.width);
-        height = optimal.size.height;
+        const CGSize size = Carbon::Internal::FittingButtonSize(button, kButtonMinimumWidth);
+        const CGFloat width = size.width;
+        height = size.height;
         CGFloat left = i == 2 ? kTextLeft : right - width;
         HIRect frame = CGRectMake(left, buttonsTop, width, height);
         HIViewSetFrame(button, &frame);
@@ -236,6 +214,40 @@ bool Carbon::DialogAlertPresenter::PresentSheet(DialogRef sheet) {
     bounds.bottom = static_cast<short>(bounds.top + std::lround(Fill(sheet, window)));
     SetWindowBounds(window, kWindowContentRgn, &bounds);
     return true;
+}
+
+ControlRef Carbon::Internal::AddWrappedText(HIViewRef content, const std::string& text,
+                                            ThemeFontID font, CGFloat left, CGFloat top,
+                                            CGFloat width) {
+    ControlFontStyleRec style{};
+    style.flags = kControlUseThemeFontIDMask;
+    style.font = static_cast<SInt16>(font);
+    Rect bounds{0, 0, 1, 1};
+    ControlRef view = nullptr;
+    CFStringRef string = NewCFString(text);
+    CreateStaticTextControl(nullptr, &bounds, string, &style, &view);
+    HIThemeTextInfo info{};
+    info.state = kThemeStateActive;
+    info.fontID = font;
+    CGFloat height = 16; // one line when there is nothing to measure with
+    CGSize size{0, 0};
+    CGFloat baseline = 0;
+    if (MeasureThemeTextBox(string, width, info, size, baseline)) {
+        height = size.height;
+    }
+    CFRelease(string);
+    HIRect frame = CGRectMake(left, top, width, std::ceil(height));
+    HIViewSetFrame(view, &frame);
+    HIViewAddSubview(content, view);
+    Carbon::ReleaseView(view);
+    return view;
+}
+
+CGSize Carbon::Internal::FittingButtonSize(ControlRef button, CGFloat minimumWidth) {
+    HIRect optimal{};
+    float baseline = 0;
+    HIViewGetOptimalBounds(button, &optimal, &baseline);
+    return CGSizeMake(std::max(minimumWidth, optimal.size.width), optimal.size.height);
 }
 
 WindowRef Carbon::GetAlertDialogWindow(DialogRef alert) {

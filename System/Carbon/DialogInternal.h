@@ -4,7 +4,10 @@
 
 #include <Carbon/Controls.h>
 #include <Carbon/Dialogs.h>
+#include <Carbon/HITheme.h>
 #include <Carbon/MacWindows.h>
+
+#include <string>
 
 struct OpaqueDialogPtr {
     Carbon::AlertDescription description;
@@ -35,5 +38,15 @@ inline constexpr CGFloat kAlertIconLeft = 24;
 inline constexpr CGFloat kAlertIconTop = 15;
 inline constexpr CGFloat kAlertIconSize = 64;
 void AddAlertIcon(HIViewRef content, AlertType type);
+
+// A static text in the theme font at (left, top) of the content view,
+// wrapped at the width and as tall as its lines; gives the view, which the
+// window holds.
+ControlRef AddWrappedText(HIViewRef content, const std::string& text, ThemeFontID font,
+                          CGFloat left, CGFloat top, CGFloat width);
+
+// The size a push button needs for its whole title, at least the minimum
+// width.
+CGSize FittingButtonSize(ControlRef button, CGFloat minimumWidth);
 
 } // namespace Carbon::Internal

@@ -475,6 +475,13 @@ Choice ChoiceOf(OpenMenu& open, HIPoint where) {
     return {menu->menu, menu->hot, open.hot};
 }
 
+// Whether the mouse is over a lit item that opens a submenu: releasing it
+// there chooses nothing and closes nothing.
+bool OverSubmenuItem(OpenMenu& open, HIPoint where) {
+    OpenMenu* menu = MenuAt(open, where);
+    return menu && menu->hot != 0 && SubmenuOf(menu->menu, menu->hot) != nullptr;
+}
+
 // How far the mouse may wander from its press and still make a click: a
 // click opens a menu and leaves it open, a drag chooses where it ends.
 constexpr CGFloat kClickSlop = 4;
@@ -624,6 +631,9 @@ Choice Track(OpenMenu& open, bool fromBar, HIPoint press) {
             continue;
         }
         held = false;
+        if (OverSubmenuItem(open, where)) {
+            continue; // its submenu stays open for the next press
+        }
         Choice chosen = ChoiceOf(open, where);
         bool click = fromBar ? TitleAt(where) >= 0 : !wandered;
         if (!click || (chosen.menu && wandered)) {

@@ -20,6 +20,7 @@
 #include "StringInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -355,26 +356,59 @@ std::string Quoted(const std::string& text) {
 }
 
 void BuildAlertLike(NavDialogRef dialog, const std::string& message, const std::string& explanation,
-                    const char* ok, short okWidth, const char* other, short otherWidth) {
+                    const char* ok, const char* other) {
     // As an alert shows it: the caution icon, the message in bold beside
-    // it and the explanation in small type below.
+    // it and the explanation in small type below, each as tall as its
+    // lines, over the buttons, each as wide as its title. The window grows
+    // to hold them.
     HIViewRef content = nullptr;
     HIViewFindByID(HIViewGetRoot(dialog->window), kHIViewWindowContentID, &content);
     Carbon::Internal::AddAlertIcon(content, kAlertCautionAlert);
-    constexpr short kTextLeft = 100;
-    AddText(dialog, Rect{16, kTextLeft, 56, 460}, message, Carbon::kNavMessageTextID,
-            kThemeEmphasizedSystemFont);
-    AddText(dialog, Rect{60, kTextLeft, 90, 460}, explanation, 0, kThemeSmallSystemFont);
-    const short okLeft = static_cast<short>(460 - okWidth);
-    ControlRef okButton = AddButton(dialog, Rect{100, okLeft, 120, 460}, ok, kHICommandOK,
-                                    Carbon::kNavDefaultButtonID);
-    ControlRef cancel = AddButton(
-        dialog, Rect{100, static_cast<short>(okLeft - 90), 120, static_cast<short>(okLeft - 10)},
-        "Cancel", kHICommandCancel, Carbon::kNavCancelButtonID);
-    AddButton(dialog, Rect{100, kTextLeft, 120, static_cast<short>(kTextLeft + otherWidth)}, other,
-              kHICommandOther, Carbon::kNavOtherButtonID);
+    constexpr CGFloat kTextLeft = 100, kTextWidth = 360, kMargin = 20, kButtonGap = 10;
+    constexpr CGFloat kButtonsTop = 100, kOtherGap = 24, kBottomMargin = 14;
+    ControlRef messageText = Carbon::Internal::AddWrappedText(
+        content, message, kThemeEmphasizedSystemFont, kTextLeft, 16, kTextWidth);
+    const ControlID messageID{Carbon::kNavControlSignature, Carbon::kNavMessageTextID};
+    SetControlID(messageText, &messageID);
+    HIRect frame{};
+    HIViewGetFrame(messageText, &frame);
+    ControlRef explanationText =
+        Carbon::Internal::AddWrappedText(content, explanation, kThemeSmallSystemFont, kTextLeft,
+                                         CGRectGetMaxY(frame) + 8, kTextWidth);
+    HIViewGetFrame(explanationText, &frame);
+    const CGFloat buttonsTop = std::max(kButtonsTop, std::ceil(CGRectGetMaxY(frame)) + 10);
+
+    const Rect unplaced{0, 0, 20, 80};
+    ControlRef okButton =
+        AddButton(dialog, unplaced, ok, kHICommandOK, Carbon::kNavDefaultButtonID);
+    ControlRef cancel =
+        AddButton(dialog, unplaced, "Cancel", kHICommandCancel, Carbon::kNavCancelButtonID);
+    ControlRef otherButton =
+        AddButton(dialog, unplaced, other, kHICommandOther, Carbon::kNavOtherButtonID);
+    constexpr CGFloat kMinimumWidth = 80;
+    const CGSize okSize = Carbon::Internal::FittingButtonSize(okButton, kMinimumWidth);
+    const CGSize cancelSize = Carbon::Internal::FittingButtonSize(cancel, kMinimumWidth);
+    const CGSize otherSize = Carbon::Internal::FittingButtonSize(otherButton, kMinimumWidth);
+    // The other button at the text's left edge, the default button at the
+    // right and the cancel button beside it, however long their titles.
+    const CGFloat right =
+        std::max(kTextLeft + kTextWidth, std::ceil(kTextLeft + otherSize.width + kOtherGap +
+                                                   cancelSize.width + kButtonGap + okSize.width));
+    HIRect placed = CGRectMake(right - okSize.width, buttonsTop, okSize.width, 20);
+    HIViewSetFrame(okButton, &placed);
+    placed = CGRectMake(placed.origin.x - kButtonGap - cancelSize.width, buttonsTop,
+                        cancelSize.width, 20);
+    HIViewSetFrame(cancel, &placed);
+    placed = CGRectMake(kTextLeft, buttonsTop, otherSize.width, 20);
+    HIViewSetFrame(otherButton, &placed);
     SetWindowDefaultButton(dialog->window, okButton);
     SetWindowCancelButton(dialog->window, cancel);
+
+    Rect bounds{};
+    GetWindowBounds(dialog->window, kWindowContentRgn, &bounds);
+    bounds.right = static_cast<short>(bounds.left + right + kMargin);
+    bounds.bottom = static_cast<short>(bounds.top + buttonsTop + 20 + kBottomMargin);
+    SetWindowBounds(dialog->window, kWindowContentRgn, &bounds);
 }
 
 void BuildBrowser(NavDialogRef dialog) {
@@ -470,12 +504,12 @@ OSStatus BuildWindow(NavDialogRef dialog) {
                         &spec, dialog, &dialog->windowHandler);
     switch (dialog->kind) {
     case DialogKind::kSaveChanges:
-        BuildAlertLike(
-            dialog,
-            dialog->message.empty() ? "Do you want to save the changes you made in the document " +
-                                          Quoted(dialog->saveFileName) + "?"
-                                    : dialog->message,
-            "Your changes will be lost if you don't save them.", "Save", 80, "Don't Save", 100);
+        BuildAlertLike(dialog,
+                       dialog->message.empty()
+                           ? "Do you want to save the changes you made in the document " +
+                                 Quoted(dialog->saveFileName) + "?"
+                           : dialog->message,
+                       "Your changes will be lost if you don't save them.", "Save", "Don't Save");
         break;
     case DialogKind::kReviewDocuments:
         BuildAlertLike(dialog,
@@ -483,7 +517,7 @@ OSStatus BuildWindow(NavDialogRef dialog) {
                            " documents with unsaved changes. Do you want to review these "
                            "changes before quitting?",
                        "If you don't review your documents, all your changes will be lost.",
-                       "Review Changes\u2026", 130, "Discard Changes", 130);
+                       "Review Changes\u2026", "Discard Changes");
         break;
     case DialogKind::kChooseFile:
     case DialogKind::kPutFile:

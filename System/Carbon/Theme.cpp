@@ -648,13 +648,20 @@ OSStatus HIThemeDrawWindowFrame(const CGRect* contentRect, const HIThemeWindowDr
     }
     CGContextRestoreGState(context);
     if (outTitleRect) {
-        // Centred across the bar, clear of the widgets on both sides.
+        // Centred across the bar, clear of the widgets on both sides. A
+        // title of a known width that would run into the widgets there
+        // moves right, away from them, and is shortened only when the
+        // whole bar beside them is too narrow.
         CGFloat margin = widgetsEnd - bar.origin.x + 8;
         CGFloat width = std::max<CGFloat>(0, bar.size.width - 2 * margin);
+        CGFloat left = MidX(bar) - width / 2;
         if (info->titleWidth > 0) {
-            width = std::min(width, info->titleWidth);
+            const CGFloat first = bar.origin.x + margin;
+            const CGFloat last = CGRectGetMaxX(bar) - 8;
+            width = std::min(std::max<CGFloat>(0, last - first), info->titleWidth);
+            left = std::clamp(MidX(bar) - width / 2, first, last - width);
         }
-        *outTitleRect = CGRectMake(MidX(bar) - width / 2, bar.origin.y, width, height);
+        *outTitleRect = CGRectMake(left, bar.origin.y, width, height);
     }
     return noErr;
 }

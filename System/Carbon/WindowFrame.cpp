@@ -13,6 +13,8 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <cmath>
+
 namespace {
 
 CGRect ContentRect(WindowRef window) {
@@ -26,6 +28,18 @@ CGRect ContentRect(WindowRef window) {
 ThemeDrawState LookState(WindowRef window) {
     // A window keeps its active look while its views stay active.
     return IsControlActive(window->root) ? kThemeStateActive : kThemeStateInactive;
+}
+
+// The room the title takes in the title bar: its text, centred, with the
+// proxy icon's room on either side when the window has one, so that the
+// icon fits left of the text; 0 (centred in the whole room between the
+// widgets) when it cannot be measured.
+CGFloat TitleWidth(WindowRef window, ThemeFontID font) {
+    CGFloat width = 0;
+    if (!Carbon::Internal::MeasureWindowTitle(window, font, width)) {
+        return 0;
+    }
+    return width + 2 * Carbon::Internal::WindowProxyIconRoom(window);
 }
 
 } // namespace
@@ -59,16 +73,17 @@ void Carbon::Internal::DrawWindowFrame(WindowRef window, CGContextRef context) {
     if (window->modified) {
         info.attributes |= kThemeWindowHasDirty;
     }
+    const ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
     if (!window->title.empty()) {
         info.attributes |= kThemeWindowHasTitleText;
+        info.titleWidth = TitleWidth(window, font);
     }
     // The title bar sits on the toolbar's band.
     CGRect belowTitle =
         CGRectMake(content.origin.x, title, content.size.width, CGRectGetMaxY(content) - title);
     CGRect titleRect = CGRectNull;
     HIThemeDrawWindowFrame(&belowTitle, &info, context, kHIThemeOrientationNormal, &titleRect);
-    const ThemeFontID font = title < 22 ? kThemeSmallSystemFont : kThemeSystemFont;
-    Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, info.state, context);
+    Carbon::Internal::DrawWindowProxyIcon(window, titleRect, font, context);
     if (!window->title.empty()) {
         CFStringRef text = Carbon::Internal::NewCFString(window->title);
         // Shortened in the middle: documents' names often differ only at

@@ -248,14 +248,21 @@ OSStatus RepositionWindow(WindowRef window, WindowRef parentWindow, WindowPositi
             left = screen.left + kCascadeStep;
             top = screen.top + kCascadeStep;
         }
+        // A window too big for the step from the corner stays on the screen
+        // all the same: it gives up as much of the step as it must (a window
+        // as tall as the screen goes right under the menu bar).
+        left = std::max<long>(screen.left, std::min<long>(left, screen.right - width));
+        top = std::max<long>(screen.top, std::min<long>(top, screen.bottom - height));
         // Never exactly over another window of the class (after going back
-        // to the corner): a step further, as long as it fits.
-        for (int step = 0; step < 32 && OtherWindowAt(window, windowClass, left, top) &&
-                           left + kCascadeStep + width <= screen.right &&
-                           top + kCascadeStep + height <= screen.bottom;
-             ++step) {
-            left += kCascadeStep;
-            top += kCascadeStep;
+        // to the corner): a step further each way it fits.
+        for (int step = 0; step < 32 && OtherWindowAt(window, windowClass, left, top); ++step) {
+            const bool right = left + kCascadeStep + width <= screen.right;
+            const bool down = top + kCascadeStep + height <= screen.bottom;
+            if (!right && !down) {
+                break;
+            }
+            left += right ? kCascadeStep : 0;
+            top += down ? kCascadeStep : 0;
         }
         placed = MoveTo(structure, left, top);
         break;

@@ -167,24 +167,34 @@ Boolean HasWindowProxy(WindowRef window) {
     return window != nullptr && (Has(window, kProxyAliasTag) || Has(window, kProxyKindTag));
 }
 
+bool Carbon::Internal::MeasureWindowTitle(WindowRef window, ThemeFontID font, CGFloat& width) {
+    if (window->title.empty()) {
+        return false;
+    }
+    CFStringRef text = NewCFString(window->title);
+    HIThemeTextInfo info{};
+    info.state = kThemeStateActive;
+    info.fontID = font;
+    CGSize size{0, 0};
+    CGFloat baseline = 0;
+    const bool measured = MeasureThemeTextBox(text, 0, info, size, baseline);
+    CFRelease(text);
+    width = std::ceil(size.width);
+    return measured;
+}
+
+CGFloat Carbon::Internal::WindowProxyIconRoom(WindowRef window) {
+    return HasWindowProxy(window) ? kIconSize + kIconGap : 0;
+}
+
 void Carbon::Internal::DrawWindowProxyIcon(WindowRef window, CGRect titleRect,
-                                           ThemeFontID titleFont, ThemeDrawState state,
-                                           CGContextRef context) {
+                                           ThemeFontID titleFont, CGContextRef context) {
     if (!HasWindowProxy(window) || CGRectIsNull(titleRect)) {
         return;
     }
     CGFloat textWidth = 0;
-    if (!window->title.empty()) {
-        CFStringRef text = Carbon::Internal::NewCFString(window->title);
-        HIThemeTextInfo info{};
-        info.state = state;
-        info.fontID = titleFont;
-        CGSize size{0, 0};
-        CGFloat baseline = 0;
-        if (Carbon::Internal::MeasureThemeTextBox(text, 0, info, size, baseline)) {
-            textWidth = std::min<CGFloat>(std::ceil(size.width), titleRect.size.width);
-        }
-        CFRelease(text);
+    if (MeasureWindowTitle(window, titleFont, textWidth)) {
+        textWidth = std::min<CGFloat>(textWidth, titleRect.size.width);
     }
     const CGFloat centre = titleRect.origin.x + titleRect.size.width / 2;
     const CGFloat x = std::max(titleRect.origin.x, centre - textWidth / 2 - kIconGap - kIconSize);

@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -584,6 +586,74 @@ TEST_F(NavigationDialogTest, InTheBackgroundASheetAsksForAttentionUntilActivatio
     EXPECT_EQ(Carbon::CountNotificationRequests(), 0u);
     Carbon::SetAttentionRequester(previous);
     mDriver.AnswerNav(kNavUserActionCancel);
+}
+
+// The texts a drawing recorded whose baseline lies outside the clip they
+// were drawn in: a line cut off by its view.
+std::vector<std::string> TextsOutsideTheirClip(const std::string& recording) {
+    static const std::regex kText(
+        R"re(text "([^"]*)".* clip ([-\d.]+),([-\d.]+),([-\d.]+),([-\d.]+) at ([-\d.]+),([-\d.]+))re");
+    std::vector<std::string> outside;
+    std::istringstream lines(recording);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, kText)) {
+            continue;
+        }
+        const double top = std::stod(m[3]), height = std::stod(m[5]), baseline = std::stod(m[7]);
+        if (baseline < top || baseline > top + height) {
+            outside.push_back(m[1]);
+        }
+    }
+    return outside;
+}
+
+// Each dialog that asks before closing or quitting shows its whole message
+// and its buttons' whole titles, however many lines the message takes.
+TEST_F(NavigationDialogTest, TheQuestionsTextsFitTheirWindows) {
+    EnsureGuiApplication();
+    Carbon::EnsureGuiApplication();
+    struct Recorder : Carbon::NavDialogPresenter {
+        explicit Recorder(CarbonDriver& driver)
+            : driver(driver) {}
+        bool PresentNavDialog(NavDialogRef dialog) override {
+            Record(NavDialogGetWindow(dialog));
+            return driver.PresentNavDialog(dialog);
+        }
+        void Record(WindowRef window) {
+            Rect bounds{};
+            GetWindowBounds(window, kWindowStructureRgn, &bounds);
+            CGContextRef context = Carbon::CreateRecordingContext(bounds.right - bounds.left,
+                                                                  bounds.bottom - bounds.top);
+            Carbon::RenderWholeWindow(window, context);
+            drawn = Carbon::GetRecording(context);
+            CGContextRelease(context);
+        }
+        CarbonDriver& driver;
+        std::string drawn;
+    } recorder(mDriver);
+
+    // Asking to review: a message of three lines and a long default button.
+    Carbon::SetNavDialogPresenter(&recorder);
+    mDriver.AnswerNextNav(kNavUserActionCancel);
+    NavigationDialog review(mClient, 0);
+    review.DisplayReviewDocumentsDialog(12);
+    Carbon::SetNavDialogPresenter(&mDriver);
+    EXPECT_EQ(TextsOutsideTheirClip(recorder.drawn), std::vector<std::string>{}) << recorder.drawn;
+    EXPECT_NE(recorder.drawn.find("quitting?\""), std::string::npos) << recorder.drawn;
+    EXPECT_NE(recorder.drawn.find("text \"Review Changes?\""), std::string::npos) << recorder.drawn;
+    EXPECT_NE(recorder.drawn.find("text \"Discard Changes\""), std::string::npos) << recorder.drawn;
+
+    // Asking to save a document with a long name.
+    NavigationDialog save(mClient, 0);
+    save.DisplaySaveChangesDialog(mWindow,
+                                  CFSTR("The plans of the whole family for the summer holidays"));
+    WindowRef sheet = Carbon::GetWindowSheet(mWindow);
+    ASSERT_NE(sheet, nullptr);
+    recorder.Record(sheet);
+    EXPECT_EQ(TextsOutsideTheirClip(recorder.drawn), std::vector<std::string>{}) << recorder.drawn;
+    EXPECT_NE(recorder.drawn.find("holidays??\""), std::string::npos) << recorder.drawn;
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionCancel));
 }
 
 TEST_F(NavigationDialogTest, TheSaveSheetAndTheChooseDialogAreDrawn) {

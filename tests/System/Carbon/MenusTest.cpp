@@ -662,6 +662,18 @@ TEST_F(MenuTest, ASubmenuOpensBesideItsItemAndClosesWhenTheMouseLeavesIt) {
         EXPECT_TRUE(Carbon::GetScreenWindows().empty());
     }
 
+    // With clicks: a click on the item that opens the submenu leaves both
+    // open, and a click in the submenu chooses there.
+    app.processed.clear();
+    for (const CGPoint click : {CGPointMake(82, 11), CGPointMake(82, 86), CGPointMake(260, 86)}) {
+        driver.QueueMouse(kEventMouseDown, click);
+        driver.QueueMouse(kEventMouseUp, click);
+    }
+    driver.Pump();
+    ASSERT_EQ(app.processed.size(), 1u);
+    EXPECT_EQ(app.processed[0].commandID, MenuCommand{'bold'});
+    EXPECT_TRUE(Carbon::GetScreenWindows().empty());
+
     // A pop-up menu's submenu answers with its own ID. Item 1 of Edit opens
     // at 100 down, so "Font" lies at 150..170 and "Bold" beside it.
     driver.QueueMouse(kEventMouseDragged, CGPointMake(150, 160));

@@ -389,6 +389,21 @@ TEST_F(WindowServerTest, RepositionCentresCascadesAndPlacesAlerts) {
     EXPECT_EQ(RepositionWindow(window, nullptr, 0), paramErr);
 }
 
+// The screen below the menu bar is 778 high: a window that tall gives up
+// the step down, and a second one beside it steps only to the right.
+TEST_F(WindowServerTest, CascadedWindowsStayOnTheScreen) {
+    WindowRef first = NewWindow(0, 100, 906, 756); // structure 906 x 778
+    ASSERT_EQ(RepositionWindow(first, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(first, kWindowStructureRgn)), "20,22 906x778");
+    WindowRef second = NewWindow(0, 100, 906, 756);
+    ASSERT_EQ(RepositionWindow(second, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(second, kWindowStructureRgn)), "40,22 906x778");
+    // As wide as the screen: it keeps to the left edge.
+    WindowRef wide = NewWindow(0, 100, 1280, 300);
+    ASSERT_EQ(RepositionWindow(wide, nullptr, kWindowCascadeOnMainScreen), noErr);
+    EXPECT_EQ(Describe(Bounds(wide, kWindowStructureRgn)), "0,42 1280x322");
+}
+
 TEST_F(WindowServerTest, TransitionsHappenAtOnce) {
     WindowRef window = NewWindow(100, 100, 300, 178);
     ASSERT_EQ(

@@ -346,12 +346,67 @@ void AppointmentList::CollectOccurrences() {
 void AppointmentList::PerformLayout(const CGRect& bounds) {
     CollectOccurrences();
     mContents.clear();
-    for (std::uint32_t index = kRichestStrategy + 1; index-- > 0;) {
-        mStrategyIndex = index;
-        if (AttemptLayout(bounds)) {
-            return;
+    mShownCount = mLayoutInfos.size();
+    mMoreFrame = CGRectNull;
+    // The packed strategies name no task: an event without a time would
+    // show as the no-time symbol alone, which says nothing, so a day with
+    // such an event keeps to the strategies that name the tasks.
+    mSparsestStrategy = 0;
+    for (const LayoutInfo& info : mLayoutInfos) {
+        if (!info.mAppointment->IsSpecificTime()) {
+            mSparsestStrategy = kSparsestNamingStrategy;
         }
     }
+    for (std::uint32_t index = kRichestStrategy + 1; index-- > mSparsestStrategy;) {
+        mStrategyIndex = index;
+        if (AttemptLayout(bounds)) {
+            break;
+        }
+    }
+    if (mStrategyIndex == mSparsestStrategy) {
+        PlaceTheRest(bounds);
+    }
+}
+
+void AppointmentList::PlaceTheRest(const CGRect& bounds) {
+    // Both positions place the boxes row after row, so the ones that run
+    // past the bottom are the last ones.
+    const CGFloat bottom = CGRectGetMaxY(bounds);
+    std::size_t shown = 0;
+    while (shown < mLayoutInfos.size() && CGRectGetMaxY(mLayoutInfos[shown].mFrame) <= bottom) {
+        ++shown;
+    }
+    if (shown == mLayoutInfos.size()) {
+        return;
+    }
+    // The count goes after the last box that shows, in its row or at the
+    // start of the next one, or else takes that box's place (and counts it
+    // too).
+    const TextStrategy& text = *GetStrategies()[mStrategyIndex].mText;
+    for (mShownCount = shown;; --mShownCount) {
+        float width = 0;
+        float height = 0;
+        text.Measure(MoreText().Get(), float(bounds.size.width) - 2.0f * mTextInset, width, height);
+        width += 2.0f * mTextInset;
+        height += 4.0f;
+        CGPoint at = bounds.origin;
+        if (mShownCount > 0) {
+            const CGRect& last = mLayoutInfos[mShownCount - 1].mFrame;
+            at = CGPointMake(CGRectGetMaxX(last), last.origin.y);
+            if (at.x + width > CGRectGetMaxX(bounds)) {
+                at = CGPointMake(CGRectGetMinX(bounds), CGRectGetMaxY(last));
+                if (at.y + height > bottom) {
+                    continue; // no room after it: the count takes its place
+                }
+            }
+        }
+        mMoreFrame = CGRectMake(at.x, at.y, width, height);
+        return;
+    }
+}
+
+String AppointmentList::MoreText() const {
+    return String::Format(Localized("+%d"), int(mLayoutInfos.size() - mShownCount));
 }
 
 const String& AppointmentList::GetContent(const Strategy& strategy, std::size_t index) {
@@ -386,7 +441,7 @@ bool AppointmentList::AttemptLayout(const CGRect& bounds) {
         strategy.mText->Measure(GetContent(strategy, i).Get(), textWidth, width, height);
         if (!strategy.mPosition->Position(info, x, y, bounds, 2.0f * mTextInset + width,
                                           4.0f + height) &&
-            mStrategyIndex > 0) {
+            mStrategyIndex > mSparsestStrategy) {
             return false;
         }
     }
@@ -404,7 +459,7 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
     }
     const Strategy& strategy = GetStrategies()[mStrategyIndex];
     const Selection& selection = mDocument.GetSelection();
-    for (std::size_t i = 0; i < mLayoutInfos.size(); ++i) {
+    for (std::size_t i = 0; i < mShownCount; ++i) {
         const LayoutInfo& info = mLayoutInfos[i];
         // When even the sparsest strategy overflows, the boxes below the
         // bottom would only be clipped away.
@@ -425,6 +480,16 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
         strategy.mText->Draw(GetContent(strategy, i).Get(),
                              CGRectInset(info.mFrame, mTextInset, 2.0), context);
     }
+    if (!CGRectIsNull(mMoreFrame)) {
+        // The events that do not show, counted in a grey box.
+        Scope scope(context);
+        const CGRect box = CGRectInset(mMoreFrame, 1.0, 1.0);
+        const RGBColor grey{0xAAAA, 0xAAAA, 0xAAAA};
+        FillRoundRect(context, box, mCornerRadius, QuartzColor(grey, 0.5f));
+        StrokeInsideRoundRect(context, box, mCornerRadius, QuartzColor(grey, 1.0f), 1.0f);
+        CGContextSetGrayFillColor(context, 0, 1);
+        strategy.mText->Draw(MoreText().Get(), CGRectInset(mMoreFrame, mTextInset, 2.0), context);
+    }
     if (mDragHighlight) {
         DrawStandardDragHilite(context);
     }
@@ -433,9 +498,9 @@ void AppointmentList::DrawCustomControl(const CGRect& bounds, CGContextRef conte
 // ---- Mouse and drags ----
 
 const AppointmentList::LayoutInfo* AppointmentList::FindInfoAt(CGPoint where) const {
-    for (const LayoutInfo& info : mLayoutInfos) {
-        if (CGRectContainsPoint(info.mFrame, where)) {
-            return &info;
+    for (std::size_t i = 0; i < mShownCount; ++i) {
+        if (CGRectContainsPoint(mLayoutInfos[i].mFrame, where)) {
+            return &mLayoutInfos[i];
         }
     }
     return nullptr;
@@ -564,25 +629,39 @@ void AppointmentList::SelectionChanged() {
 
 // ---- Help tags ----
 
+String AppointmentList::HelpTextOf(const LayoutInfo& info) const {
+    const Wish wish = mDocument.FindWish(info.mAppointment->GetWishID());
+    const String name = wish ? wish->GetName() : String();
+    const Appointment& appointment = info.mAppointment;
+    if (!appointment->IsSpecificTime()) {
+        return String::Format(Localized("%@ %@"), NoTimeSymbol(), name);
+    }
+    if (appointment->GetDuration() < 1) {
+        return String::Format(Localized("%@\n%@"),
+                              MacFramework::FormatTime(info.mOccurrence, false), name);
+    }
+    return String::Format(
+        Localized("%@ - %@\n%@"), MacFramework::FormatTime(info.mOccurrence, false),
+        MacFramework::FormatTime(info.mOccurrence + appointment->GetDuration(), false), name);
+}
+
 HMContentProvidedType AppointmentList::SupplyContent(CGPoint where, HMHelpContentRec* content) {
     const LayoutInfo* info = FindInfoAt(where);
-    if (!info) {
+    CGRect hot = info ? info->mFrame : mMoreFrame;
+    if (info) {
+        mHelpText = HelpTextOf(*info);
+    } else if (!CGRectIsNull(mMoreFrame) && CGRectContainsPoint(mMoreFrame, where)) {
+        // The count's tag tells the events that do not show.
+        mHelpText = String();
+        for (std::size_t i = mShownCount; i < mLayoutInfos.size(); ++i) {
+            mHelpText = mHelpText.empty() ? HelpTextOf(mLayoutInfos[i])
+                                          : String::Format(Localized("%@\n\n%@"), mHelpText,
+                                                           HelpTextOf(mLayoutInfos[i]));
+        }
+    } else {
         return kHMContentNotProvidedDontPropagate;
     }
-    const Wish wish = mDocument.FindWish(info->mAppointment->GetWishID());
-    const String name = wish ? wish->GetName() : String();
-    const Appointment& appointment = info->mAppointment;
-    if (!appointment->IsSpecificTime()) {
-        mHelpText = String::Format(Localized("%@ %@"), NoTimeSymbol(), name);
-    } else if (appointment->GetDuration() < 1) {
-        mHelpText = String::Format(Localized("%@\n%@"),
-                                   MacFramework::FormatTime(info->mOccurrence, false), name);
-    } else {
-        mHelpText = String::Format(
-            Localized("%@ - %@\n%@"), MacFramework::FormatTime(info->mOccurrence, false),
-            MacFramework::FormatTime(info->mOccurrence + appointment->GetDuration(), false), name);
-    }
-    ViewToGlobalCoordinates(info->mFrame, content->absHotRect);
+    ViewToGlobalCoordinates(hot, content->absHotRect);
     content->tagSide = kHMDefaultSide;
     for (HMHelpContent& part : content->content) {
         part.contentType = kHMCFStringContent;

@@ -2,8 +2,8 @@
 // range, in practice a day, as rounded boxes in the colour of each event's
 // section. Every draw lays the events out again with the richest of ten
 // strategies whose boxes all fit (one box under the other with the full
-// text, down to short start times packed side by side), so any number of
-// events fits whatever room the view gets. A click selects an occurrence
+// text, down to short start times packed side by side); what even the
+// sparsest cannot hold is counted in a box of its own. A click selects an occurrence
 // (with Option, its task), a task dropped on the list gets an event that
 // day, and the list prints itself as one page titled with its day.
 #pragma once
@@ -23,6 +23,7 @@
 
 #include <CoreFoundation/CFString.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +110,8 @@ public:
     // differently from now on (tests pin the measures).
     static void ForgetTextMeasures();
     static constexpr std::uint32_t kRichestStrategy = 9;
+    // The first strategy, from the sparsest, whose boxes name their tasks.
+    static constexpr std::uint32_t kSparsestNamingStrategy = 3;
 
     AppointmentList(MacFramework::Control& parent, MerrowDocument& document, Time start, Time end);
     ~AppointmentList() override;
@@ -149,6 +152,12 @@ public:
     float GetCornerRadius() const { return mCornerRadius; }
     float GetTextInset() const { return mTextInset; }
     const MacFramework::String& GetHelpText() const { return mHelpText; }
+    // When even the sparsest layout the day allows runs past the bottom:
+    // how many of the events (the first ones) show whole, and the box
+    // after them that counts the others; every event shows, and the box is
+    // null, otherwise.
+    std::size_t GetShownCount() const { return mShownCount; }
+    CGRect GetMoreFrame() const { return mMoreFrame; }
 
     class MyPaginator;
 
@@ -178,6 +187,12 @@ private:
     const MacFramework::String& GetContent(const Strategy& strategy, std::size_t index);
     void CollectOccurrences();
     const LayoutInfo* FindInfoAt(CGPoint where) const;
+    // Keeps every box the sparsest layout placed past the bottom out of
+    // sight, and puts in the last place that holds it a box telling how
+    // many events do not show.
+    void PlaceTheRest(const CGRect& bounds);
+    MacFramework::String MoreText() const;
+    MacFramework::String HelpTextOf(const LayoutInfo& info) const;
 
     MerrowDocument& mDocument;
     Time mStartTime;
@@ -186,6 +201,9 @@ private:
     Appointment mAppointmentToReconcile;
     std::uint32_t mStrategyIndex = kRichestStrategy;
     std::vector<LayoutInfo> mLayoutInfos;
+    std::uint32_t mSparsestStrategy = 0;
+    std::size_t mShownCount = 0;
+    CGRect mMoreFrame = CGRectNull;
     struct ContentTexts {
         std::vector<MacFramework::String> mTexts;
         std::vector<bool> mMade;

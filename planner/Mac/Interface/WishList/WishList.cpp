@@ -11,7 +11,6 @@
 #include "Interface/Documents/PrintDialog.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Drawing/RedrawRegion.h"
-#include "Interface/Text/DateTimeFormat.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
 #include "Mac/Interface/WishList/MyPaginator.h"
@@ -55,17 +54,10 @@ constexpr float kStripAndSpace = 9.0f;
 
 constexpr UInt32 kAnyShift = shiftKey | rightShiftKey;
 
-// The sample dates the date columns are measured with: two-digit day and
-// month, so every real date fits.
-// 28 December 2000 is day 35426 after 1 January 1904, the origin of
-// LongDateTime seconds.
+// The day the date columns are measured on: two-digit day and month, so
+// every real date fits. 28 December 2000 is day 35426 after 1 January 1904,
+// the origin of LongDateTime seconds.
 constexpr long long kSampleDay = 35426LL * 24 * 60 * 60;
-Time SampleDueDate() {
-    return Time(kSampleDay + 9 * 60 * 60);
-}
-Time SampleCompletionDate() {
-    return Time(kSampleDay + (23 * 60 + 59) * 60);
-}
 
 bool IsEmpty(const CGRect& rect) {
     return rect.size.width <= 0.0 || rect.size.height <= 0.0;
@@ -499,8 +491,7 @@ void WishList::DisplayDueDates(bool display) {
         mRedrawDelay = -1.0;
         return;
     }
-    const String sample = MacFramework::FormatDate(SampleDueDate(), 1, 0);
-    mDueDateWidth = mRowPainter.GetDueDateFont().TextWidth(sample.Get()) + 2;
+    mDueDateWidth = mRowPainter.WidestDueText(Time(kSampleDay)) + 2;
     mDueDateHeight = mRowPainter.GetDueDateFont().GetQDAscent() +
                      mRowPainter.GetDueDateFont().GetQDDescent() + 2;
     mDueDateOffset = (mRowHeight - mDueDateHeight + 1) / 2;
@@ -512,8 +503,7 @@ void WishList::DisplayCompletionDates(bool display) {
         mCompletionDateWidth = 0;
         return;
     }
-    const String sample = MacFramework::FormatDate(SampleCompletionDate(), 1, 1);
-    mCompletionDateWidth = mRowPainter.GetCompletionDateFont().TextWidth(sample.Get()) + 2;
+    mCompletionDateWidth = mRowPainter.WidestCompletionText(Time(kSampleDay)) + 2;
     mCompletionDateHeight = mRowPainter.GetCompletionDateFont().GetQDAscent() +
                             mRowPainter.GetCompletionDateFont().GetQDDescent() + 2;
     mCompletionDateOffset = (mRowHeight - mCompletionDateHeight + 1) / 2;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 using MacFramework::String;
 
@@ -117,6 +118,29 @@ void DrawGlyph(CGContextRef context, const CGRect& bounds, DueFlag flag) {
     }
 }
 
+// The words of the due-date column.
+String DueToday() {
+    return String::Localized("today", "due text of a task due today");
+}
+String DueOverdue() {
+    return String::Localized("overdue", "due text of a routine task past its time");
+}
+String DueNow() {
+    return String::Localized("now", "due text of a routine task within its lead time");
+}
+String DueSoon() {
+    return String::Localized("soon", "due text of a routine task nearing its lead time");
+}
+
+std::int32_t WidestText(const MacFramework::TextFontStyle& font,
+                        std::initializer_list<String> texts) {
+    std::int32_t widest = 0;
+    for (const String& text : texts) {
+        widest = std::max<std::int32_t>(widest, font.TextWidth(text.Get()));
+    }
+    return widest;
+}
+
 // The largest square centred in the rectangle, on whole points.
 CGRect SquareIn(const CGRect& bounds) {
     const CGFloat side = std::floor(std::min(bounds.size.width, bounds.size.height));
@@ -185,7 +209,7 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         }
         if (t.DateOnly() == now.DateOnly()) {
             if (appointment && !appointment->IsSpecificTime()) {
-                return String::Localized("today", "due text of a task due today");
+                return DueToday();
             }
             return FormatInStyles(t, 0, 1);
         }
@@ -205,19 +229,33 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         const Time s = governing->GetScheduledTime();
         const Minutes lead = governing->GetLeadTime();
         if (now >= s) {
-            return String::Localized("overdue", "due text of a routine task past its time");
+            return DueOverdue();
         }
         if (now >= s - lead) {
-            return String::Localized("now", "due text of a routine task within its lead time");
+            return DueNow();
         }
         if (now >= s - Minutes(2 * lead)) {
-            return String::Localized("soon", "due text of a routine task nearing its lead time");
+            return DueSoon();
         }
         return String();
     }
     default:
         return String();
     }
+}
+
+std::int32_t WishRowPainter::WidestDueText(Time day) {
+    // Digits may differ in width, and "AM" from "PM": a morning and an
+    // evening with two-digit hours.
+    return WidestText(mDueDateFont, {FormatInStyles(day + Minutes(9 * 60), 1, 0),
+                                     FormatInStyles(day + Minutes(10 * 60), 0, 1),
+                                     FormatInStyles(day + Minutes(22 * 60), 0, 1), DueToday(),
+                                     DueOverdue(), DueNow(), DueSoon()});
+}
+
+std::int32_t WishRowPainter::WidestCompletionText(Time day) {
+    return WidestText(mCompletionDateFont, {FormatInStyles(day + Minutes(10 * 60 + 59), 1, 1),
+                                            FormatInStyles(day + Minutes(23 * 60 + 59), 1, 1)});
 }
 
 String WishRowPainter::FormatCompletionDate(const Wish& wish, Time) {

@@ -64,6 +64,11 @@ public:
     // formatter the painter keeps: making one for each row drawn costs more
     // than the rest of the row.
     MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
+    // The widths of the widest texts of the date columns, measured on a day
+    // with a two-digit day and month: a short date, times of day with
+    // two-digit hours, the due words.
+    std::int32_t WidestDueText(Time day);
+    std::int32_t WidestCompletionText(Time day);
     // The task's colour, its selected shade when it is the selected task.
     RGBColor GetWishColor(const Wish& wish) const;
 

@@ -75,29 +75,57 @@ TEST(WindowFrame, ActiveDocumentWindowMatchesItsRecording) {
     DisposeWindow(window);
 }
 
-TEST(WindowFrame, ATitleTooLongForItsBarIsShortenedInTheMiddle) {
+// The title as a document window of the width draws it: its text (an
+// ellipsis written as ?) and the left end of its baseline.
+struct DrawnTitle {
+    std::string text;
+    double left = -1;
+};
+DrawnTitle DrawTitle(short width, const char* title) {
     EnsureGuiApplication();
     Carbon::EnsureGuiApplication();
-    Rect bounds{100, 100, 180, 360};
+    Rect bounds{100, 100, 180, static_cast<short>(100 + width)};
     WindowRef window = nullptr;
-    ASSERT_EQ(
+    EXPECT_EQ(
         CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds, &window),
         noErr);
-    Carbon::SetWindowTitle(window, "Merrow Sample Data Of The Whole Year.mwd");
+    Carbon::SetWindowTitle(window, title);
     ShowWindow(window);
     const std::string drawn = Drawn(window);
+    DisposeWindow(window);
+    DrawnTitle found;
     const std::string marker = "text \"";
     const std::size_t start = drawn.find(marker);
-    ASSERT_NE(start, std::string::npos) << drawn;
+    if (start == std::string::npos) {
+        return found;
+    }
     const std::size_t from = start + marker.size();
-    const std::string title = drawn.substr(from, drawn.find('"', from) - from);
+    found.text = drawn.substr(from, drawn.find('"', from) - from);
+    const std::size_t at = drawn.find(" at ", from);
+    if (at != std::string::npos) {
+        found.left = std::stod(drawn.substr(at + 4));
+    }
+    return found;
+}
+
+TEST(WindowFrame, ATitleTooLongForItsBarIsShortenedInTheMiddle) {
+    const std::string title = DrawTitle(260, "Merrow Sample Data Of The Whole Year.mwd").text;
     // Both ends stay, so windows of documents that differ only at the end
     // can be told apart; an ellipsis (one character, written as ? in the
     // recording) stands for the middle.
-    EXPECT_LT(title.size(), 20u) << title;
+    ASSERT_FALSE(title.empty());
+    EXPECT_LT(title.size(), 30u) << title;
     EXPECT_EQ(title.rfind("Merrow", 0), 0u) << title;
     EXPECT_EQ(title.substr(title.size() - 4), ".mwd") << title;
-    DisposeWindow(window);
+}
+
+// A title that would run into the widgets when centred moves right, clear
+// of them, and shows whole where the bar beside them has room for it.
+TEST(WindowFrame, ATitleMovesClearOfTheWidgetsBeforeItIsShortened) {
+    const DrawnTitle title = DrawTitle(212, "Merrow reminders");
+    EXPECT_EQ(title.text, "Merrow reminders");
+    // Its left end past the zoom widget (8 + 2 * 21 + 14 = 64).
+    EXPECT_GE(title.left, 64 + 8);
 }
 
 TEST(MenuBarWindow, DrawsTheTitlesAcrossTheTopOfTheScreen) {

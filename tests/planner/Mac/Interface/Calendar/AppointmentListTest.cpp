@@ -163,6 +163,50 @@ TEST_F(AppointmentListLayoutTest, NothingFitsGivesTheSparsestStrategy) {
     EXPECT_GT(infos[20].mFrame.origin.y, 16) << "placed below the bottom";
 }
 
+// What does not fit is not cut off: the boxes that fit whole show, and a
+// box after them, inside the view, counts the others. With room for all,
+// nothing is counted.
+TEST_F(AppointmentListLayoutTest, WhatDoesNotFitIsCounted) {
+    AddEvents(4); // five events with the meeting
+    struct Row {
+        CGRect bounds;
+        std::size_t shown;
+    };
+    const Row rows[] = {
+        {CGRectMake(0, 0, 400, 400), 5},
+        {CGRectMake(0, 0, 60, 32), 1},
+        {CGRectMake(0, 0, 50, 15), 1},
+        {CGRectMake(10, 20, 60, 45), 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bounds.size.width);
+        mList.PerformLayout(row.bounds);
+        const auto& infos = mList.GetLayoutInfos();
+        ASSERT_EQ(infos.size(), 5U);
+        EXPECT_EQ(mList.GetShownCount(), row.shown);
+        for (std::size_t i = 0; i < mList.GetShownCount(); ++i) {
+            EXPECT_TRUE(CGRectContainsRect(row.bounds, infos[i].mFrame)) << i;
+        }
+        const CGRect more = mList.GetMoreFrame();
+        if (mList.GetShownCount() == infos.size()) {
+            EXPECT_TRUE(CGRectIsNull(more));
+            continue;
+        }
+        EXPECT_TRUE(CGRectContainsRect(row.bounds, more));
+        for (std::size_t i = 0; i < mList.GetShownCount(); ++i) {
+            EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(infos[i].mFrame, 0.5, 0.5), more)) << i;
+        }
+    }
+
+    // Its tag tells the events that do not show.
+    HMHelpContentRec content{};
+    const CGRect more = mList.GetMoreFrame();
+    ASSERT_EQ(mList.SupplyContent(Middle(more), &content), kHMContentProvided);
+    EXPECT_NE(mList.GetHelpText().to_utf8().find("Attend weekly project meetings"),
+              std::string::npos)
+        << mList.GetHelpText().to_utf8();
+}
+
 // What each kind of strategy writes: an all-day event, one cut at
 // midnight, a zero-length one.
 TEST_F(AppointmentListLayoutTest, TheContentOfEachStrategy) {

@@ -23,6 +23,7 @@
 #include "Support/PopplerTools.h"
 #include "Support/TestPictures.h"
 
+#include <Carbon/Compositing.h>
 #include <Carbon/Drag.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Printing.h>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <string>
 
+using Vantrell::Merrow::Interface::AppointmentList;
 using Vantrell::Merrow::Interface::DayPanel;
 using Vantrell::Merrow::Interface::MonthPanel;
 using Vantrell::Merrow::Interface::MonthView;
@@ -258,6 +260,51 @@ TEST_F(CalendarPanelsTest, WeekAndMonthPrintOnOnePage) {
         EXPECT_NE(text.find(row.title), std::string::npos) << text;
         EXPECT_NE(text.find("Dentist"), std::string::npos) << text;
     }
+}
+
+// In a month as small as the main window shows it, a day with more events
+// than its cell holds shows whole boxes only, and counts the others; a day
+// of events without a time names them rather than show their symbols.
+TEST_F(CalendarPanelsTest, ADayCellCountsTheEventsItHasNoRoomFor) {
+    NewEvent(NewCalendarTask("Dentist", Now()), At(2026, 3, 4, 9));
+    NewEvent(NewCalendarTask("Call the plumber", Now()), At(2026, 3, 4, 11, 30));
+    NewEvent(NewCalendarTask("Pay the bills", Now()), At(2026, 3, 4, 15));
+    for (const char* chore : {"Vacuum", "Wash dishes", "Do laundry"}) {
+        NewEvent(NewCalendarTask(chore, Now()), At(2026, 3, 12), false);
+    }
+    MonthPanel& panel = Window().AddView<MonthPanel>(Document());
+    const Rect bounds{40, 40, 40 + 290, 40 + 400};
+    SetWindowBounds(Window().GetWindowRef(), kWindowContentRgn, &bounds);
+    panel.SetBounds(CGRectMake(0, 0, 400, 290));
+    Driver().Pump();
+    const std::filesystem::path png = TestPictures::PathOf("month-crowded-days.png");
+    ASSERT_TRUE(Driver().Snapshot(Window().GetWindowRef(), png.c_str()));
+    for (const int day : {3, 4, 12}) {
+        SCOPED_TRACE(day);
+        AppointmentList& list = panel.GetMonthView().GetDayList(day);
+        HIRect inside{};
+        HIViewGetBounds(list.GetControlRef(), &inside);
+        for (std::size_t i = 0; i < list.GetShownCount(); ++i) {
+            EXPECT_TRUE(CGRectContainsRect(inside, list.GetLayoutInfos()[i].mFrame)) << i;
+        }
+        if (list.GetShownCount() < list.GetLayoutInfos().size()) {
+            EXPECT_TRUE(CGRectContainsRect(inside, list.GetMoreFrame()));
+        } else {
+            EXPECT_TRUE(CGRectIsNull(list.GetMoreFrame()));
+        }
+    }
+    // Events without a time are named, not shown as the symbol alone.
+    EXPECT_GE(panel.GetMonthView().GetDayList(12).GetStrategyIndex(),
+              AppointmentList::kSparsestNamingStrategy);
+    AppointmentList& crowded = panel.GetMonthView().GetDayList(4);
+    ASSERT_LT(crowded.GetShownCount(), 3U) << "too small for three";
+    CGContextRef context = Carbon::CreateRecordingContext(400, 312);
+    Carbon::RenderWholeWindow(Window().GetWindowRef(), context);
+    const std::string drawn = Carbon::GetRecording(context);
+    CGContextRelease(context);
+    EXPECT_NE(drawn.find("text \"+" + std::to_string(3 - crowded.GetShownCount()) + "\""),
+              std::string::npos)
+        << drawn;
 }
 
 TEST_F(CalendarPanelsTest, PicturesOfTheDayWeekAndMonthPanels) {

@@ -164,6 +164,11 @@ TEST_F(MerrowWindowStateTest, WithoutAStateTheOutlineShowsAtTheIdealSize) {
         std::min<int>(ideal.v, (screen.bottom - screen.top) -
                                    ((frame.bottom - frame.top) - (content.bottom - content.top)));
     EXPECT_EQ(content.bottom - content.top, height);
+    // Where it opens, all of it is on the screen, below the menu bar.
+    EXPECT_GE(frame.top, screen.top);
+    EXPECT_LE(frame.bottom, screen.bottom);
+    EXPECT_GE(frame.left, screen.left);
+    EXPECT_LE(frame.right, screen.right);
 }
 
 // Damaged values open the window as if they were not there, and the slots

@@ -46,6 +46,21 @@ std::string DrawRow(WishListFixture& f, const Wish& wish, Time now = kTen) {
     return recording;
 }
 
+// The text as a recording writes it: a "?" for each character past ASCII
+// (times of day hold a narrow no-break space).
+std::string AsRecorded(const std::string& utf8) {
+    std::string recorded;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            recorded += c;
+        } else if ((byte & 0xC0) != 0x80) {
+            recorded += '?';
+        }
+    }
+    return recorded;
+}
+
 bool Has(const std::string& recording, const std::string& text) {
     return recording.find(text) != std::string::npos;
 }
@@ -254,6 +269,35 @@ TEST(WishListDrawing, DueTextsAndColoursFollowTheClock) {
     EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(timed, kTen).to_utf8(),
               MacFramework::FormatTime(kTen + Minutes(90), false).to_utf8());
     EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(Wish(), kTen).to_utf8(), "");
+}
+
+// A date column's text is drawn whole on one line, never wrapped: times of
+// day with two-digit hours, morning and evening, dates and completions.
+TEST(WishListDrawing, EveryDateTextFitsItsColumnOnOneLine) {
+    WishListFixture f("Dated1 Done1", true);
+    f.mList->DisplayCompletionDates(true);
+    const Wish dated = f["Dated"];
+    dated->SetWishScheduleType(kScheduleByDueDate);
+    const Minutes times[] = {Minutes(53), Minutes(10 * 60 + 58), Minutes(22 * 60 + 58),
+                             Minutes(12 * 1440 + 600)};
+    for (const Minutes at : times) {
+        SCOPED_TRACE(at.GetValue());
+        dated->SetWishScheduledTime(Time(kDay) + at);
+        const std::string text =
+            AsRecorded(f.mList->GetRowPainter().FormatDueDate(dated, kTen).to_utf8());
+        const std::string row = DrawRow(f, dated);
+        EXPECT_TRUE(Has(row, "text \"" + text + "\"")) << row;
+    }
+    const Wish done = f["Done"];
+    for (const Minutes at : {Minutes(10 * 60 + 58), Minutes(22 * 60 + 58)}) {
+        SCOPED_TRACE(at.GetValue());
+        done->SetWishIsDone(true);
+        done->SetWishLastDone(Time(kDay) + at);
+        const std::string text =
+            AsRecorded(f.mList->GetRowPainter().FormatCompletionDate(done, kTen).to_utf8());
+        const std::string row = DrawRow(f, done);
+        EXPECT_TRUE(Has(row, "text \"" + text + "\"")) << row;
+    }
 }
 
 TEST(WishListDrawing, TheListRedrawsItselfWhenADueTextChanges) {
