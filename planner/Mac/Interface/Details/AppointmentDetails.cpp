@@ -496,20 +496,13 @@ OSStatus AppointmentDetails::ProcessCommand(const HICommand& command, UInt32 mod
         const MenuItemIndex item = mRepeat->SelectedMenuItemIndex();
         const std::uint32_t type =
             item >= 1 && item <= kRepeatTypes.size() ? kRepeatTypes[item - 1] : 0;
-        const std::uint32_t before = appointment->GetRepeatType();
-        if (type == before) {
+        if (type == appointment->GetRepeatType()) {
             return noErr;
         }
         auto action = std::make_unique<SetAppointmentRepeatTypeAction>(
             mDocument, appointment, occurrence, static_cast<std::int32_t>(type), kModifyNotAsked);
         const String name = action->GetName();
         CheckModification(name, std::move(action), nullptr);
-        // A new series: its next edit asks which occurrences it applies to.
-        if (before == kRepeatNone) {
-            if (AppointmentModificationCheck* check = GetCheck()) {
-                check->ResetChoice();
-            }
-        }
         return noErr;
     }
     case kWeekOfMonthCommand: {
@@ -638,16 +631,6 @@ void AppointmentDetails::CommitFieldChanges(MacFramework::Control* field) {
         }
     }
     VerticalLayout::CommitFieldChanges(field);
-}
-
-void AppointmentDetails::GainedKeyboardFocus(MacFramework::Control* focused) {
-    const bool asks = focused == mDateClock.get() || focused == mTimeClock.get() ||
-                      focused == mFrequency.get() || focused == &mDuration->GetNumberField();
-    if (asks && GetSelectedAppointment()) {
-        // Ask about a repeating event before the user types, not after.
-        CheckModification(String(), nullptr, nullptr);
-    }
-    VerticalLayout::GainedKeyboardFocus(focused);
 }
 
 void AppointmentDetails::TabChanged(MacFramework::TabsControl& tabs, short index) {
