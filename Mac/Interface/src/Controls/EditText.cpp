@@ -2,6 +2,7 @@
 // typing, numeric and one-line filtering, and the end of an edit.
 #include "Interface/Controls/EditText.h"
 
+#include "Interface/Application/ApplicationBase.h"
 #include "Interface/Events/CarbonEvent.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/ActionQueue.h"
@@ -260,6 +261,12 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
         SysBeep(1);
         return false;
     }
+    if (mRefuseLetters && std::any_of(text.begin(), text.end(), [](char16_t c) {
+            return c >= 0x20 && c != kDeleteCharCode && !IsDigit(c) && c != u'.' && c != u',';
+        })) {
+        SysBeep(1);
+        return false;
+    }
     if (!mNumeric && !mOneLine) {
         StartTyping();
         return true;
@@ -309,30 +316,79 @@ bool EditText::FitsMaximumLength(const std::u16string& typed) {
     return length - (end - start) + printable <= mMaximumLength;
 }
 
+std::optional<double> EditText::ParseNumber(const NumericFormat& format, double minimum,
+                                            double maximum) {
+    const String text = GetText();
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    double number = 0;
+    try {
+        number = std::trunc(text.ToDouble(format));
+    } catch (const ErrorCodeException&) {
+        return std::nullopt;
+    }
+    if (!(number >= minimum && number <= maximum)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+String EditText::RefusalExplanation(const String& text) {
+    return text.empty() ? String::Localized("The field is empty.", "number refused")
+                        : String::Format(String::Localized("\u201C%@\u201D cannot be used here.",
+                                                           "number refused"),
+                                         text);
+}
+
 std::optional<double> EditText::ReadNumber(const NumericFormat& format, double minimum,
                                            double maximum, const String& refusal) {
-    const String text = GetText();
-    double number = 0;
-    bool readable = !text.empty();
-    if (readable) {
-        try {
-            number = std::trunc(text.ToDouble(format));
-        } catch (const ErrorCodeException&) {
-            readable = false;
-        }
-    }
-    if (readable && number >= minimum && number <= maximum) {
+    if (const std::optional<double> number = ParseNumber(format, minimum, maximum)) {
         return number;
     }
     StdAlert alert;
-    alert.DisplayAlert(kAlertCautionAlert, refusal,
-                       text.empty() ? String::Localized("The field is empty.", "number refused")
-                                    : String::Format(String::Localized("\u201C%@\u201D cannot be "
-                                                                       "used here.",
-                                                                       "number refused"),
-                                                     text));
+    alert.DisplayAlert(kAlertCautionAlert, refusal, RefusalExplanation(GetText()));
     GrabKeyboardFocus();
     SelectAll();
+    return std::nullopt;
+}
+
+namespace {
+
+// A refusal shown once the event being handled is over.
+struct PostedRefusal {
+    String mMessage;
+    String mExplanation;
+    void Show() {
+        const std::unique_ptr<PostedRefusal> owned(this);
+        try {
+            StdAlert alert;
+            alert.DisplayAlert(kAlertCautionAlert, mMessage, mExplanation);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "EditText: the refusal could not be shown: %s\n", e.what());
+        }
+    }
+};
+
+} // namespace
+
+void EditText::ReportRefusal(const String& refusal) {
+    auto* posted = new PostedRefusal{refusal, RefusalExplanation(GetText())};
+    try {
+        ApplicationBase::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(posted, &PostedRefusal::Show));
+    } catch (...) {
+        delete posted;
+        throw;
+    }
+}
+
+std::optional<double> EditText::ReadCommittedNumber(const NumericFormat& format, double minimum,
+                                                    double maximum, const String& refusal) {
+    if (const std::optional<double> number = ParseNumber(format, minimum, maximum)) {
+        return number;
+    }
+    ReportRefusal(refusal);
     return std::nullopt;
 }
 

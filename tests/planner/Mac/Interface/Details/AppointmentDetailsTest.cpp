@@ -23,6 +23,7 @@
 #include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Layouts/PagedLayout.h"
 #include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 #include "Mac/Interface/Details/DurationPicker.h"
@@ -343,41 +344,78 @@ TEST_F(AppointmentDetailsTest, TypedFrequencyIsOneStep) {
     EXPECT_EQ(UndoName(), "(none)") << "no typing steps are left behind";
 }
 
-// 0, 65536 and more are no frequency; an empty field is no change, also
-// when a save commits it.
-TEST_F(AppointmentDetailsTest, FrequenciesTheRecordCannotHoldAreRefused) {
+// The event's number fields given what they cannot take: 0, an empty
+// field and more than 65535 are no frequency, an empty field no duration.
+// Each is refused in words once the keys have left it, with the stored value
+// shown again; every digit the field takes shows. A save that commits the
+// field refuses it the same way and saves the stored value.
+TEST_F(AppointmentDetailsTest, NumbersTheEventCannotHoldAreRefusedInWords) {
     Wish task = NewCalendarTask("Water the plants", Now());
     Appointment event = NewEvent(task, At(2026, 3, 4, 9), true, true);
     event->SetRepeatFrequency(2);
+    event->SetDuration(Minutes(30));
     Select(event, event->GetStartTime());
+    struct Row {
+        bool frequency;
+        const char* typed;
+        const char* shown;
+        const char* refusal;
+        const char* explanation;
+    };
+    const Row rows[] = {
+        {true, "0", "2", "Enter a number of days from 1 to 65535.",
+         "\u201C0\u201D cannot be used here."},
+        {true, "", "2", "Enter a number of days from 1 to 65535.", "The field is empty."},
+        {true, "70000", "2", "Enter a number of days from 1 to 65535.",
+         "\u201C70000\u201D cannot be used here."},
+        {false, "", "30", "Enter a number of minutes from 0 to 9999.", "The field is empty."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        ShowTab(row.frequency ? AppointmentDetails::kRepeatsTab : AppointmentDetails::kScheduleTab);
+        MacFramework::EditText& field = row.frequency
+                                            ? Details().GetFrequencyField()
+                                            : Details().GetDurationPicker().GetNumberField();
+        ClearField(field);
+        Driver().Type(row.typed);
+        Driver().ForgetShownAlerts();
+        Driver().PressKey(kVK_Tab, '\t');
+        Driver().Pump();
+        EXPECT_EQ(Sheet(), nullptr);
+        EXPECT_EQ(field.GetText().to_utf8(), row.shown);
+        EXPECT_EQ(event->GetRepeatFrequency(), 2);
+        EXPECT_EQ(event->GetDuration(), 30);
+        ASSERT_EQ(Driver().GetShownAlerts().size(), 1U);
+        const Carbon::AlertDescription& alert = Driver().GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.type, kAlertCautionAlert);
+        EXPECT_EQ(alert.message, row.refusal);
+        EXPECT_EQ(alert.explanation, row.explanation);
+    }
+
     ShowTab(AppointmentDetails::kRepeatsTab);
     MacFramework::EditText& field = Details().GetFrequencyField();
-    for (const char* typed : {"0", "70000", "65536"}) {
-        SCOPED_TRACE(typed);
-        const std::size_t beeps = Driver().GetBeeps().size();
-        field.GrabKeyboardFocus();
-        field.SelectAll();
-        Driver().Type(typed);
-        Driver().PressKey(0x24, '\r');
-        EXPECT_EQ(event->GetRepeatFrequency(), 2);
-        EXPECT_EQ(field.GetText().to_utf8(), "2");
-        EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
-    }
-    field.GrabKeyboardFocus();
-    field.SelectAll();
+    ClearField(field);
     Driver().Type("65535");
     Driver().PressKey(0x24, '\r');
     Press("OK");
     EXPECT_EQ(event->GetRepeatFrequency(), 65535);
+    EXPECT_EQ(field.GetText().to_utf8(), "65535");
+    HIRect frame{};
+    HIViewGetFrame(field.GetControlRef(), &frame);
+    const MacFramework::TextFontStyle style(kThemeApplicationFont, kThemeTextColorBlack);
+    EXPECT_GE(frame.size.width, style.TextWidth(CFSTR("65535")) + 2);
 
     ClearField(field);
+    Driver().ForgetShownAlerts();
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("merrow-event-" + std::to_string(getpid()) + ".mwd");
     std::ofstream(path).close();
     EXPECT_NO_THROW(Document().SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false));
+    Driver().Pump();
     EXPECT_FALSE(Document().IsModified());
     EXPECT_EQ(event->GetRepeatFrequency(), 65535);
     EXPECT_EQ(field.GetText().to_utf8(), "65535");
+    EXPECT_EQ(Driver().GetShownAlerts().size(), 1U);
     std::filesystem::remove(path);
 }
 
@@ -390,13 +428,14 @@ TEST_F(AppointmentDetailsTest, AnEmptyDurationIsNoChangeAndTheNextEditGoesThroug
     Select(event, event->GetStartTime());
     MacFramework::EditText& field = Details().GetDurationPicker().GetNumberField();
     ClearField(field);
-    const std::size_t beeps = Driver().GetBeeps().size();
+    Driver().ForgetShownAlerts();
     Driver().Click(Details().GetTimeBox().GetControlRef(), CGPointMake(5, 5));
+    Driver().Pump();
     EXPECT_FALSE(event->IsSpecificTime());
     EXPECT_EQ(UndoName(), "Change Start Time");
     EXPECT_EQ(event->GetDuration(), 30);
     EXPECT_EQ(field.GetText().to_utf8(), "30");
-    EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
+    EXPECT_EQ(Driver().GetShownAlerts().size(), 1U);
 }
 
 // "Time:" clear starts the event at 00:00 with the time clock off; "Ending:"
