@@ -177,6 +177,30 @@ void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
     }
 }
 
+void ActionQueue::FoldRun(const ActionFilter& filter) {
+    for (int32_t i = 0; i < mUndoneCount; ++i) {
+        if (!filter(mEntries[static_cast<std::size_t>(i)].mAction.get())) {
+            return;
+        }
+    }
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    }
+    std::size_t run = 0;
+    while (run < mEntries.size() && filter(mEntries[run].mAction.get())) {
+        ++run;
+    }
+    if (run < 2) {
+        return;
+    }
+    const bool finishing = mEntries.front().mAction.get() == mFinishingAction;
+    mEntries.erase(mEntries.begin(), mEntries.begin() + static_cast<std::ptrdiff_t>(run - 1));
+    if (finishing) {
+        mFinishingAction = mEntries.front().mAction.get();
+    }
+    BroadcastSerialNumberChanged();
+}
+
 void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action) {
     assert(action);
     // With undone entries there is no pending action, and the new entry

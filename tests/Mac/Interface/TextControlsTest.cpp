@@ -8,6 +8,7 @@
 #include "Interface/Controls/NumericEditText.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Text/TextFontStyle.h"
+#include "Interface/Text/TypingSteps.h"
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
@@ -35,6 +36,7 @@
 using MacFramework::ClockControl;
 using MacFramework::Control;
 using MacFramework::EditText;
+using MacFramework::kTypingPause;
 using MacFramework::String;
 using MacFramework::TextFontStyle;
 using MacFramework::TextView;
@@ -181,6 +183,82 @@ TEST_F(TextControlsTest, TypingInOneFieldIsOneStepThatUndoesAndRedoesWhole) {
     EXPECT_EQ(UndoName(mQueue), "(none)");
     ASSERT_TRUE(Choose('redo'));
     EXPECT_EQ(Text(*field), "xyabc");
+}
+
+// While the typing goes on, Undo takes back the last word, or what was
+// typed since a pause; once the edit ends the burst is one step, which its
+// owner may replace with one edit of its own. A field and a text
+// view alike; a number is one step.
+TEST_F(TextControlsTest, TypingIsUndoneAWordOrAPauseAtATimeUntilTheEditEnds) {
+    struct Kind {
+        const char* name;
+        std::function<std::function<std::string()>()> make;
+    };
+    std::unique_ptr<EditText> field;
+    std::unique_ptr<TextView> view;
+    const Kind kinds[] = {
+        {"field",
+         [&]() -> std::function<std::string()> {
+             field = NewField(10);
+             field->GrabKeyboardFocus();
+             return [&] { return Text(*field); };
+         }},
+        {"text view",
+         [&]() -> std::function<std::string()> {
+             view = NewTextView(0);
+             view->GrabKeyboardFocus();
+             return [&] { return Text(*view); };
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::function<std::string()> text = kind.make();
+        Driver().Type("buy fresh milk");
+        Driver().AdvanceClock(kTypingPause);
+        Driver().Type("!");
+        ASSERT_EQ(text(), "buy fresh milk!");
+        EXPECT_EQ(UndoName(mQueue), "Typing");
+        const std::string steps[] = {"buy fresh milk", "buy fresh ", "buy ", ""};
+        for (const std::string& left : steps) {
+            ASSERT_TRUE(Choose('undo'));
+            EXPECT_EQ(text(), left);
+        }
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(Choose('redo'));
+        }
+        EXPECT_EQ(text(), "buy fresh milk!");
+
+        // Another edit ends the burst (as the owner's own step does when
+        // the keys leave): one step for the whole of it.
+        mQueue.Perform(String::UTF8("Other"), std::make_unique<OtherAction>());
+        mQueue.Undo();
+        ASSERT_TRUE(Choose('undo'));
+        EXPECT_EQ(text(), "");
+        EXPECT_EQ(UndoName(mQueue), "(none)");
+
+        // A word taken back, then the keys leave: what is left is one step.
+        Driver().Type("red apples");
+        ASSERT_TRUE(Choose('undo'));
+        EXPECT_EQ(text(), "red ");
+        auto after = NewField(200);
+        after->GrabKeyboardFocus();
+        EXPECT_EQ(UndoName(mQueue), "Typing");
+        mQueue.Undo();
+        EXPECT_EQ(text(), "");
+        EXPECT_EQ(UndoName(mQueue), "(none)");
+        after.reset();
+        field.reset();
+        view.reset();
+    }
+
+    auto number = NewField(10);
+    number->UseNumericKeyFilter();
+    number->GrabKeyboardFocus();
+    Driver().Type("12");
+    Driver().AdvanceClock(kTypingPause);
+    Driver().Type("34");
+    ASSERT_TRUE(Choose('undo'));
+    EXPECT_EQ(Text(*number), "");
 }
 
 TEST_F(TextControlsTest, TabbingToAnotherFieldEndsTheStep) {

@@ -4,6 +4,7 @@
 
 #include "Interface/Application/ApplicationBase.h"
 #include "Interface/Events/CarbonEvent.h"
+#include "Interface/Text/TypingSteps.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
@@ -111,8 +112,11 @@ void EditText::TypingAction::Finish(ActionQueue& queue, Action* next) {
     if (!field) {
         return;
     }
-    TypingActionFilter filter(*field);
+    const TypingActionFilter filter(*field);
     if (!filter(next)) {
+        // The burst is over: its steps become one, which may take this
+        // action with it; only the locals are used from here on.
+        queue.FoldRun(filter);
         field->FinishAction(queue, *field, filter);
     }
 }
@@ -226,6 +230,29 @@ void EditText::StartTyping() {
     }
 }
 
+void EditText::StartTyping(const std::u16string& typed) {
+    const EventTime now = GetCurrentEventTime();
+    const EventTime last = mLastKeyTime;
+    mLastKeyTime = now;
+    if (!TypingActionFilter(*this)(mUndoQueue.GetPendingAction()) || mNumeric) {
+        StartTyping();
+        return;
+    }
+    // Undo takes back a word at a time, or what was typed since a pause, as
+    // long as the typing goes on; a number is one step.
+    short start = 0;
+    short end = 0;
+    GetSelection(start, end);
+    const String text = GetText();
+    const auto units = static_cast<std::basic_string<UniChar>>(text);
+    const char16_t before = start > 0 && static_cast<std::size_t>(start) <= units.size()
+                                ? static_cast<char16_t>(units[static_cast<std::size_t>(start) - 1])
+                                : u' ';
+    if (StartsNewTypingStep(before, typed, now - last)) {
+        PerformTyping("Typing", "Typing action name for Undo/Redo");
+    }
+}
+
 bool EditText::IsCurrentTypingAction() const {
     return dynamic_cast<TypingAction*>(mUndoQueue.GetPendingAction()) != nullptr;
 }
@@ -268,7 +295,7 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
         return false;
     }
     if (!mNumeric && !mOneLine) {
-        StartTyping();
+        StartTyping(text);
         return true;
     }
     std::u16string kept;
@@ -299,7 +326,7 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     if (text.empty()) {
         return false;
     }
-    StartTyping();
+    StartTyping(text);
     return true;
 }
 
@@ -440,6 +467,8 @@ OSStatus EditText::UpdateMenuCommandStatus(const HICommand& command) {
 void EditText::CommitFieldChanges(Control* field) {
     if (field == this) {
         mUndoQueue.FinishPendingAction(nullptr);
+        // The burst's steps are one, also when its last was undone.
+        mUndoQueue.FoldRun(TypingActionFilter(*this));
     }
     Control::CommitFieldChanges(field);
 }

@@ -84,6 +84,9 @@ public:
     bool IsSelectionEmpty();
 
     void StartTyping();
+    // For the key's text about to be typed: a new step where a word begins
+    // or after a pause, while the field's typing goes on; else StartTyping.
+    void StartTyping(const std::u16string& typed);
     bool IsCurrentTypingAction() const;
     ActionQueue& GetUndoQueue() const { return mUndoQueue; }
 
@@ -140,6 +143,8 @@ private:
     bool mOneLine = false;
     bool mRefuseLetters = false;
     short mMaximumLength = 0;
+    // When the field last took a key.
+    EventTime mLastKeyTime = 0;
     ActionQueue& mUndoQueue;
     String mLastText;
     // What the field's actions hold on to; it goes with the field.
