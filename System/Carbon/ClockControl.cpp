@@ -5,7 +5,6 @@
 #include <Carbon/ClockControl.h>
 
 #include <Carbon/HITheme.h>
-#include <Carbon/Menus.h>
 #include <Carbon/Sound.h>
 #include <Carbon/TextEditing.h>
 #include <CoreFoundation/CFDateFormatter.h>
@@ -662,15 +661,9 @@ OSStatus Command(ControlRef view, UInt32 kind, const HICommand& command) {
     }
     if (kind == kEventCommandUpdateStatus) {
         std::u16string text;
-        const bool enable =
-            command.commandID == 'copy' ? state.set : editable && Carbon::GetClipboardText(text);
-        if (command.menu.menuRef) {
-            if (enable) {
-                EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-            } else {
-                DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
-            }
-        }
+        Carbon::Internal::EnableCommandMenuItem(
+            command,
+            command.commandID == 'copy' ? state.set : editable && Carbon::GetClipboardText(text));
         return noErr;
     }
     if (command.commandID == 'copy') {
