@@ -161,16 +161,18 @@ void ActionQueue::RemovePendingAction() {
 }
 
 void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
-    for (;;) {
-        Action* pending = GetPendingAction();
-        if (!pending && mUndoneCount == 0 && !mEntries.empty() &&
-            mEntries.front().mAction.get() == mFinishingAction) {
-            pending = mFinishingAction;
-        }
-        if (!pending || !filter(pending)) {
-            break;
-        }
-        if (pending == mFinishingAction) {
+    // The pending action, or the one being finished, and under it the
+    // earlier steps of the same edit (a burst of typing in steps), finished
+    // as they are.
+    if (mUndoneCount > 0 || mEntries.empty()) {
+        return;
+    }
+    Action* newest = mEntries.front().mAction.get();
+    if (newest != GetPendingAction() && newest != mFinishingAction) {
+        return;
+    }
+    while (!mEntries.empty() && filter(mEntries.front().mAction.get())) {
+        if (mEntries.front().mAction.get() == mFinishingAction) {
             mFinishingAction = nullptr;
         }
         mEntries.pop_front();

@@ -71,9 +71,10 @@ public:
     // Removes the pending action, if any, and deletes it without Commit or
     // Rollback.
     void RemovePendingAction();
-    // Removes pending actions while the filter accepts them. Called from
-    // the Finish of the action being finished, it can remove that action
-    // too: a field's typing gives way to its owner's own step.
+    // Removes the pending action, and the entries under it, while the filter
+    // accepts them: the steps of one edit, finished or not. Called from the
+    // Finish of the action being finished, it can remove that action too:
+    // a field's typing gives way to its owner's own step.
     void RemovePendingAction(const ActionFilter& filter);
     // Folds the run of newest entries that the filter accepts (one burst of
     // typing, in steps) into the oldest of them, which then undoes the whole
