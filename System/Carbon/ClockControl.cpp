@@ -755,6 +755,14 @@ OSStatus ClockStandardHandler(ControlRef view, EventTargetRef target, EventHandl
 
 } // namespace
 
+OSStatus Carbon::EndClockEdit(ControlRef clock) {
+    if (!clock || clock->kind != ViewKind::kClock) {
+        return paramErr;
+    }
+    StateOf(clock).FinishEdit();
+    return noErr;
+}
+
 OSStatus CreateClockControl(WindowRef, const Rect* bounds, ControlClockType clockType,
                             ControlClockFlags clockFlags, ControlRef* outControl) {
     if (!bounds || !outControl ||

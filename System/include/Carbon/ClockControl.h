@@ -61,3 +61,11 @@ static_assert(sizeof(LongDateRec) == 28);
 // hour-minute and month-day-year types are offered (paramErr otherwise).
 OSStatus CreateClockControl(WindowRef window, const Rect* bounds, ControlClockType clockType,
                             ControlClockFlags clockFlags, ControlRef* outControl);
+
+namespace Carbon {
+// Ends the edit being typed into the clock as the keys leaving it would
+// (the field being typed in takes its number, a two-digit year is read near
+// now, a day its month does not have takes the date back), for a commit
+// that does not move the keys (Save). paramErr for a view that is no clock.
+OSStatus EndClockEdit(ControlRef clock);
+} // namespace Carbon

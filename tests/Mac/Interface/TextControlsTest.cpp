@@ -703,6 +703,25 @@ TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
     }
 }
 
+// A commit that leaves the keys in the clock (as Save does) reads what is
+// being typed as leaving it would: a two-digit year near now.
+TEST_F(TextControlsTest, ClockCommittedWhileTypingReadsAsIfLeft) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    {
+        ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+        int reports = 0;
+        clock.SetChangeCallback([&reports] { ++reports; });
+        clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 0, 0)));
+        clock.GrabKeyboardFocus();
+        Driver().Type("12/18/26");
+        clock.CommitFieldChanges(&clock);
+        EXPECT_TRUE(clock.HasKeyboardFocus());
+        EXPECT_EQ(clock.GetDate(), static_cast<Time>(Date(2026, 12, 18, 0, 0)));
+        EXPECT_EQ(reports, 1);
+    }
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
 // The fields show in the locale's order with its separator; Copy gives them
 // as shown.
 TEST_F(TextControlsTest, ClockCopiesWhatItShows) {

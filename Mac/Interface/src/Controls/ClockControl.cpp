@@ -96,6 +96,8 @@ void ClockControl::ReadValue(LongDateRec& date) const {
 }
 
 void ClockControl::SendCommandIfValueChanged() {
+    // What is being typed counts as if the keys left the clock.
+    ThrowIfError(Carbon::EndClockEdit(GetControlRef()));
     LongDateRec value{};
     ReadValue(value);
     if (Equal(value, mLastValue)) {
