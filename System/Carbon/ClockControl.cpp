@@ -1,8 +1,14 @@
-// The clock kind: a date or time as fields, one focus part each, edited by
-// digits and arrows typed into the focused field and by its little arrows.
+// The clock kind: a date or time as fields, one focus part each, in the
+// order and with the separator of the current locale, edited by digits,
+// separators and arrows typed into the focused field, by pasting a whole
+// date or time, and by its little arrows.
 #include <Carbon/ClockControl.h>
 
 #include <Carbon/HITheme.h>
+#include <Carbon/Sound.h>
+#include <Carbon/TextEditing.h>
+#include <CoreFoundation/CFDateFormatter.h>
+#include <CoreFoundation/CFLocale.h>
 #include <CoreFoundation/CFString.h>
 #include <CoreGraphics/CGContext.h>
 
@@ -11,7 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -32,18 +38,107 @@ struct Field {
     int digits;
 };
 
-// The fields in the order they show, with what separates them.
-const std::vector<Field>& FieldsOf(ControlClockType type) {
-    static const std::vector<Field> time = {
-        {kControlClockHourDayPart, &LongDateRec::hour, 0, 23, 2},
-        {kControlClockMinuteMonthPart, &LongDateRec::minute, 0, 59, 2},
-    };
-    static const std::vector<Field> date = {
-        {kControlClockMinuteMonthPart, &LongDateRec::month, 1, 12, 2},
-        {kControlClockHourDayPart, &LongDateRec::day, 1, 31, 2},
-        {kControlClockSecondYearPart, &LongDateRec::year, 1, 9999, 4},
-    };
-    return type == kControlClockTypeHourMinute ? time : date;
+constexpr Field kHour{kControlClockHourDayPart, &LongDateRec::hour, 0, 23, 2};
+constexpr Field kMinute{kControlClockMinuteMonthPart, &LongDateRec::minute, 0, 59, 2};
+constexpr Field kMonth{kControlClockMinuteMonthPart, &LongDateRec::month, 1, 12, 2};
+constexpr Field kDay{kControlClockHourDayPart, &LongDateRec::day, 1, 31, 2};
+constexpr Field kYear{kControlClockSecondYearPart, &LongDateRec::year, 1, 9999, 4};
+
+// The fields in the order they show, what separates them on the screen, and
+// the keys that move on to the next field.
+struct Layout {
+    std::vector<Field> fields;
+    std::u16string separator;
+    std::u16string nextKeys;
+};
+
+std::u16string Units(CFStringRef string) {
+    std::u16string units(static_cast<std::size_t>(CFStringGetLength(string)), u'\0');
+    CFStringGetCharacters(string, CFRangeMake(0, CFStringGetLength(string)),
+                          reinterpret_cast<UniChar*>(units.data()));
+    return units;
+}
+
+// The locale's short date (or time) pattern, such as "M/d/yy", "dd.MM.yy"
+// or "y-MM-dd", read for the order of its fields and the text between the
+// first two. The time shows on a 24-hour clock, hour first, whatever the
+// pattern's order.
+Layout LocaleLayout(ControlClockType type) {
+    const bool date = type == kControlClockTypeMonthDayYear;
+    Layout layout;
+    std::u16string pattern;
+    if (CFLocaleRef locale = CFLocaleCopyCurrent()) {
+        if (CFDateFormatterRef formatter = CFDateFormatterCreate(
+                nullptr, locale, date ? kCFDateFormatterShortStyle : kCFDateFormatterNoStyle,
+                date ? kCFDateFormatterNoStyle : kCFDateFormatterShortStyle)) {
+            pattern = Units(CFDateFormatterGetFormat(formatter));
+            CFRelease(formatter);
+        }
+        CFRelease(locale);
+    }
+    std::u16string between;
+    bool quoted = false;
+    char16_t last = 0;
+    for (char16_t c : pattern) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        const bool letter = !quoted && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+        if (!letter) {
+            if (!layout.fields.empty()) {
+                between += c;
+            }
+            last = 0;
+            continue;
+        }
+        if (c == last) {
+            continue;
+        }
+        last = c;
+        const Field* field = nullptr;
+        if (date && (c == u'M' || c == u'L')) {
+            field = &kMonth;
+        } else if (date && c == u'd') {
+            field = &kDay;
+        } else if (date && (c == u'y' || c == u'Y' || c == u'u')) {
+            field = &kYear;
+        } else if (!date && (c == u'H' || c == u'h' || c == u'k' || c == u'K')) {
+            field = &kHour;
+        } else if (!date && c == u'm') {
+            field = &kMinute;
+        }
+        if (!field) {
+            continue;
+        }
+        if (layout.fields.size() == 1 && layout.separator.empty()) {
+            layout.separator = between;
+        }
+        between.clear();
+        if (std::none_of(layout.fields.begin(), layout.fields.end(),
+                         [field](const Field& f) { return f.value == field->value; })) {
+            layout.fields.push_back(*field);
+        }
+    }
+    // Spaces around a separator are shown but do not move on by themselves.
+    std::u16string trimmed;
+    for (char16_t c : layout.separator) {
+        if (c != u' ' && c != 0x00A0 && c != 0x202F) {
+            trimmed += c;
+        }
+    }
+    if (layout.fields.size() != (date ? 3U : 2U) || trimmed.empty()) {
+        layout.fields =
+            date ? std::vector<Field>{kMonth, kDay, kYear} : std::vector<Field>{kHour, kMinute};
+        trimmed = date ? u"/" : u":";
+        layout.separator = trimmed;
+    }
+    if (!date) {
+        layout.fields = {kHour, kMinute};
+    }
+    // Whatever the locale's sign, the usual ones move on too.
+    layout.nextKeys = trimmed + (date ? u"/.-" : u":.");
+    return layout;
 }
 
 bool IsLeap(int year) {
@@ -58,6 +153,32 @@ int DaysIn(int year, int month) {
     return month == 2 && IsLeap(year) ? 29 : days[month - 1];
 }
 
+// The number the digits make; they are few (four at most).
+int NumberOf(const std::u16string& digits) {
+    int value = 0;
+    for (char16_t c : digits) {
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// A year of one or two digits is the one of that ending nearest to now:
+// from 80 years back to 19 ahead, as dates written with two digits are
+// read.
+int FullYear(int typed) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int current = local.tm_year + 1900;
+    int year = current - current % 100 + typed;
+    if (year > current + 19) {
+        year -= 100;
+    } else if (year <= current - 81) {
+        year += 100;
+    }
+    return year;
+}
+
 struct ClockState final : Carbon::Internal::KindState {
     OSStatus SetData(ControlPartCode, ResType tag, ByteCount size, const void* data) override {
         if (tag != kControlClockLongDateTag) {
@@ -69,8 +190,8 @@ struct ClockState final : Carbon::Internal::KindState {
         std::copy_n(static_cast<const unsigned char*>(data), size,
                     reinterpret_cast<unsigned char*>(&date));
         set = true;
-        typed = 0;
-        typedDigits = 0;
+        StopTyping();
+        entered = date;
         HIViewSetNeedsDisplay(view, true);
         return noErr;
     }
@@ -93,7 +214,7 @@ struct ClockState final : Carbon::Internal::KindState {
         return noErr;
     }
 
-    const std::vector<Field>& Fields() const { return FieldsOf(type); }
+    const std::vector<Field>& Fields() const { return layout.fields; }
     const Field* FieldOf(ControlPartCode part) const {
         for (const Field& field : Fields()) {
             if (field.part == part) {
@@ -102,62 +223,221 @@ struct ClockState final : Carbon::Internal::KindState {
         }
         return nullptr;
     }
+    bool IsDate() const { return type == kControlClockTypeMonthDayYear; }
+    // The arrows keep the day within its month.
     void Store(const Field& field, int value) {
         date.*field.value =
             static_cast<SInt16>(std::clamp<int>(value, field.minimum, field.maximum));
         set = true;
-        if (type == kControlClockTypeMonthDayYear) {
+        if (IsDate()) {
             date.day = static_cast<SInt16>(std::min<int>(date.day, DaysIn(date.year, date.month)));
         }
         HIViewSetNeedsDisplay(view, true);
     }
     void Step(const Field& field, int delta) {
-        int span = field.maximum - field.minimum + 1;
-        int value = date.*field.value - field.minimum + delta;
-        Store(field, field.minimum + ((value % span) + span) % span);
-        typedDigits = 0;
-    }
-    // A digit typed into the field adds to the digits typed before, until
-    // the field is full or the number too large: then it starts anew.
-    void Type(const Field& field, int digit) {
-        int value = typed * 10 + digit;
-        if (typedDigits >= field.digits || value > field.maximum) {
-            value = digit;
-            typedDigits = 0;
+        FinishField();
+        int maximum = field.maximum;
+        if (field.value == &LongDateRec::day) {
+            maximum = DaysIn(date.year, date.month);
         }
-        typed = value;
-        ++typedDigits;
-        Store(field, value);
+        const int span = maximum - field.minimum + 1;
+        const int value = date.*field.value - field.minimum + delta;
+        Store(field, field.minimum + ((value % span) + span) % span);
+    }
+    // Digits typed into a field replace its value; a field that is full
+    // starts anew. A number the field cannot hold is refused at once: the
+    // field takes back the value it had before the typing, with a beep.
+    void Type(const Field& field, char16_t digit) {
+        if (!typing || typed.size() >= static_cast<std::size_t>(field.digits)) {
+            if (!typing) {
+                before = date.*field.value;
+            }
+            typing = true;
+            typed.clear();
+        }
+        typed += digit;
+        if (NumberOf(typed) > field.maximum) {
+            Refuse(field);
+            return;
+        }
+        ShowTyped(field);
+    }
+    // Backspace takes back the last digit typed; with none, the field is
+    // cleared for typing.
+    void Erase(const Field& field) {
+        if (!typing) {
+            before = date.*field.value;
+            typing = true;
+            typed.clear();
+        } else if (!typed.empty()) {
+            typed.pop_back();
+        }
+        ShowTyped(field);
+    }
+    // The value holds what was typed as soon as the field can hold it (not
+    // yet for a lone 0 in a month); else the value from before the typing.
+    void ShowTyped(const Field& field) {
+        const int value = NumberOf(typed);
+        if (!typed.empty() && value >= field.minimum && value <= field.maximum) {
+            date.*field.value = static_cast<SInt16>(value);
+            set = true;
+        } else {
+            date.*field.value = before;
+        }
+        HIViewSetNeedsDisplay(view, true);
+    }
+    void Refuse(const Field& field) {
+        date.*field.value = before;
+        StopTyping();
+        SysBeep(1);
+        HIViewSetNeedsDisplay(view, true);
+    }
+    void StopTyping() {
+        typing = false;
+        typed.clear();
+    }
+    // The field being typed in is left: what was typed must be a number it
+    // holds (a year of two digits is read near now), else the field takes
+    // back its value, with a beep.
+    void FinishField() {
+        const Field* field = FieldOf(view->focusPart);
+        if (!typing || !field) {
+            StopTyping();
+            return;
+        }
+        if (typed.empty()) {
+            date.*field->value = before;
+            StopTyping();
+            HIViewSetNeedsDisplay(view, true);
+            return;
+        }
+        int value = NumberOf(typed);
+        if (field->value == &LongDateRec::year && typed.size() <= 2) {
+            value = FullYear(value);
+        }
+        if (value < field->minimum || value > field->maximum) {
+            Refuse(*field);
+            return;
+        }
+        date.*field->value = static_cast<SInt16>(value);
+        StopTyping();
+        HIViewSetNeedsDisplay(view, true);
+    }
+    // The edit ends (the keys leave the clock, or Return): a day its month
+    // does not have makes the whole date go back to what it was, with a
+    // beep. What is left is the value the next edit starts from.
+    void FinishEdit() {
+        FinishField();
+        if (IsDate() && date.day > DaysIn(date.year, date.month)) {
+            date = entered;
+            SysBeep(1);
+            HIViewSetNeedsDisplay(view, true);
+        }
+        entered = date;
+    }
+    // A date or time pasted whole: its numbers in the fields' order, each
+    // within its field (and the day within its month). Anything else
+    // changes nothing and beeps.
+    bool Paste(const std::u16string& text) {
+        std::vector<std::u16string> numbers;
+        bool inNumber = false;
+        for (char16_t c : text) {
+            if (c >= u'0' && c <= u'9') {
+                if (!inNumber) {
+                    numbers.emplace_back();
+                }
+                numbers.back() += c;
+                inNumber = true;
+            } else {
+                inNumber = false;
+            }
+        }
+        if (numbers.size() != Fields().size()) {
+            return false;
+        }
+        LongDateRec pasted = date;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const Field& field = Fields()[i];
+            if (numbers[i].size() > static_cast<std::size_t>(field.digits)) {
+                return false;
+            }
+            int value = NumberOf(numbers[i]);
+            if (field.value == &LongDateRec::year && numbers[i].size() <= 2) {
+                value = FullYear(value);
+            }
+            if (value < field.minimum || value > field.maximum) {
+                return false;
+            }
+            pasted.*field.value = static_cast<SInt16>(value);
+        }
+        if (IsDate() && pasted.day > DaysIn(pasted.year, pasted.month)) {
+            return false;
+        }
+        StopTyping();
+        date = pasted;
+        set = true;
+        HIViewSetNeedsDisplay(view, true);
+        return true;
     }
     // Blank until a value is set or typed: a placeholder date would read
-    // as a real one.
-    std::string Text(const Field& field) const {
+    // as a real one. The field being typed in shows what was typed.
+    std::u16string Text(const Field& field) const {
+        if (typing && view->focusPart == field.part) {
+            return typed;
+        }
         if (!set) {
             return {};
         }
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%0*d", field.digits, date.*field.value);
-        return buffer;
+        std::string digits = std::to_string(date.*field.value);
+        if (digits.size() < static_cast<std::size_t>(field.digits)) {
+            digits.insert(0, static_cast<std::size_t>(field.digits) - digits.size(), '0');
+        }
+        return std::u16string(digits.begin(), digits.end());
+    }
+    // The whole value as shown, for copying.
+    std::u16string ShownText() const {
+        std::u16string text;
+        for (const Field& field : Fields()) {
+            if (!text.empty()) {
+                text += layout.separator;
+            }
+            text += Text(field);
+        }
+        return text;
     }
 
     ControlRef view = nullptr;
     ControlClockType type = kControlClockTypeHourMinute;
     ControlClockFlags flags = 0;
+    Layout layout;
     LongDateRec date{0, 2000, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The value when the edit began.
+    LongDateRec entered = date;
     bool set = false;
-    int typed = 0;
-    int typedDigits = 0;
+    // Digits typed into the focused field, and its value before them.
+    bool typing = false;
+    std::u16string typed;
+    SInt16 before = 0;
 };
 
 ClockState& StateOf(ControlRef view) {
     return static_cast<ClockState&>(*view->kindState);
 }
 
-CGSize Measure(const std::string& text) {
-    CFStringRef string = CFStringCreateWithCString(nullptr, text.c_str(), kCFStringEncodingUTF8);
+CGSize Measure(const std::u16string& text) {
+    CFStringRef string = CFStringCreateWithCharacters(
+        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
     CGSize size = Carbon::MeasureThemeText(string, kThemeSystemFont);
     CFRelease(string);
     return size;
+}
+
+void DrawText(const std::u16string& text, CGRect box, ThemeDrawState state,
+              HIThemeTextHorizontalFlush flush, CGContextRef context) {
+    CFStringRef string = CFStringCreateWithCharacters(
+        nullptr, reinterpret_cast<const UniChar*>(text.data()), static_cast<CFIndex>(text.size()));
+    Carbon::DrawThemeText(string, box, kThemeSystemFont, state, flush, context);
+    CFRelease(string);
 }
 
 // Each field's box and the separators' places, in the view's coordinates.
@@ -173,15 +453,14 @@ ClockLayout LayOut(ControlRef view) {
     ClockLayout layout;
     double height = view->frame.size.height;
     double x = kInset;
-    const char* separator = state.type == kControlClockTypeHourMinute ? ":" : "/";
-    double separatorWidth = Measure(separator).width;
+    double separatorWidth = Measure(state.layout.separator).width;
     for (std::size_t i = 0; i < state.Fields().size(); ++i) {
         if (i > 0) {
             layout.separators.push_back(CGRectMake(x, 0, separatorWidth, height));
             x += separatorWidth;
         }
-        double width =
-            Measure(std::string(static_cast<std::size_t>(state.Fields()[i].digits), '0')).width + 2;
+        const auto digits = static_cast<std::size_t>(state.Fields()[i].digits);
+        double width = Measure(std::u16string(digits, u'0')).width + 2;
         layout.fields.push_back(CGRectMake(x, 0, width, height));
         x += width;
     }
@@ -229,12 +508,9 @@ void Draw(ControlRef view, CGContextRef context) {
     HIThemeFrameDrawInfo frame{0, kHIThemeFrameTextFieldSquare, drawState, focused};
     // The frame draws the focus ring around itself.
     HIThemeDrawFrame(&field, &frame, context, kHIThemeOrientationNormal);
-    const char* separator = state.type == kControlClockTypeHourMinute ? ":" : "/";
     for (const CGRect& box : layout.separators) {
-        CFStringRef text = CFStringCreateWithCString(nullptr, separator, kCFStringEncodingUTF8);
-        Carbon::DrawThemeText(text, CGRectInset(box, 0, 2), kThemeSystemFont, drawState,
-                              kHIThemeTextHorizontalFlushLeft, context);
-        CFRelease(text);
+        DrawText(state.layout.separator, CGRectInset(box, 0, 2), drawState,
+                 kHIThemeTextHorizontalFlushLeft, context);
     }
     for (std::size_t i = 0; i < layout.fields.size(); ++i) {
         const Field& f = state.Fields()[i];
@@ -244,11 +520,8 @@ void Draw(ControlRef view, CGContextRef context) {
             CGContextFillRect(context, CGRectInset(layout.fields[i], 0, 2));
             textState = kThemeStatePressed;
         }
-        CFStringRef text =
-            CFStringCreateWithCString(nullptr, state.Text(f).c_str(), kCFStringEncodingUTF8);
-        Carbon::DrawThemeText(text, CGRectInset(layout.fields[i], 1, 2), kThemeSystemFont,
-                              textState, kHIThemeTextHorizontalFlushCenter, context);
-        CFRelease(text);
+        DrawText(state.Text(f), CGRectInset(layout.fields[i], 1, 2), textState,
+                 kHIThemeTextHorizontalFlushCenter, context);
     }
     // The little arrows.
     CGRect arrows = layout.arrows;
@@ -271,40 +544,39 @@ void Draw(ControlRef view, CGContextRef context) {
     CGContextRestoreGState(context);
 }
 
-// The focus moves through the fields in order: into the first (last when
-// going back), on to the next, and out after the last.
+// The keys come into the first field, from either side; Tab and Shift-Tab
+// then leave the clock, as they leave any field, while the separators and
+// the left and right arrows move between its fields.
 ControlPartCode FocusPart(ControlRef view, ControlPartCode asked) {
     ClockState& state = StateOf(view);
     const auto& fields = state.Fields();
     ControlPartCode current = view->focusPart;
-    auto at = std::find_if(fields.begin(), fields.end(),
-                           [current](const Field& f) { return f.part == current; });
+    const bool inside = state.FieldOf(current) != nullptr;
     switch (asked) {
     case kControlFocusNoPart:
         return kControlFocusNoPart;
     case kControlFocusNextPart:
-        if (at == fields.end()) {
-            return fields.front().part;
-        }
-        return at + 1 == fields.end() ? ControlPartCode{kControlFocusNoPart} : (at + 1)->part;
     case kControlFocusPrevPart:
-        if (at == fields.end()) {
-            return fields.back().part;
-        }
-        return at == fields.begin() ? ControlPartCode{kControlFocusNoPart} : (at - 1)->part;
+        return inside ? ControlPartCode{kControlFocusNoPart} : fields.front().part;
     default:
         if (state.FieldOf(asked)) {
             return asked;
         }
-        return at != fields.end() ? current : fields.front().part;
+        return inside ? current : fields.front().part;
     }
 }
 
 void SetPart(ControlRef view, ControlPartCode part) {
     ClockState& state = StateOf(view);
     if (view->focusPart != part) {
-        state.typed = 0;
-        state.typedDigits = 0;
+        if (part == kControlFocusNoPart) {
+            state.FinishEdit();
+        } else if (view->focusPart == kControlFocusNoPart) {
+            state.StopTyping();
+            state.entered = state.date;
+        } else {
+            state.FinishField();
+        }
     }
     view->focusPart = part;
     HIViewSetNeedsDisplay(view, true);
@@ -332,16 +604,27 @@ OSStatus Key(ControlRef view, EventRef event) {
         field = state.FieldOf(view->focusPart);
         const auto& fields = state.Fields();
         auto index = static_cast<std::size_t>(field - fields.data());
+        const bool next = state.layout.nextKeys.find(c) != std::u16string::npos;
         if (c >= u'0' && c <= u'9') {
-            state.Type(*field, c - u'0');
+            state.Type(*field, c);
         } else if (c == kUpArrowCharCode || c == kDownArrowCharCode) {
             state.Step(*field, c == kUpArrowCharCode ? 1 : -1);
-        } else if (c == kLeftArrowCharCode && index > 0) {
-            SetPart(view, fields[index - 1].part);
-        } else if (c == kRightArrowCharCode && index + 1 < fields.size()) {
-            SetPart(view, fields[index + 1].part);
-        } else if (c != kLeftArrowCharCode && c != kRightArrowCharCode) {
-            continue; // Return, Tab and the rest are the window's
+        } else if (c == kBackspaceCharCode || c == kDeleteCharCode) {
+            state.Erase(*field);
+        } else if (c == kLeftArrowCharCode) {
+            SetPart(view, fields[index > 0 ? index - 1 : index].part);
+        } else if (c == kRightArrowCharCode || next) {
+            SetPart(view, fields[index + 1 < fields.size() ? index + 1 : index].part);
+        } else if (c == kReturnCharCode || c == kEnterCharCode) {
+            // The edit ends here; the key goes on to whoever acts on it.
+            state.FinishEdit();
+            continue;
+        } else if (c < 0x20) {
+            continue; // Tab, Escape and the rest are the window's
+        } else if (c == u' ') {
+            // Some locales space their separators: a space is let be.
+        } else {
+            SysBeep(1); // a letter is no part of a date or time
         }
         handled = true;
     }
@@ -369,11 +652,47 @@ OSStatus Track(ControlRef view, EventRef event) {
     return noErr;
 }
 
+// Copy and Paste of the whole value while the keys are in the clock.
+OSStatus Command(ControlRef view, UInt32 kind, const HICommand& command) {
+    ClockState& state = StateOf(view);
+    const bool editable = IsControlEnabled(view) && !(state.flags & kControlClockFlagDisplayOnly);
+    if (command.commandID != 'copy' && command.commandID != 'past') {
+        return eventNotHandledErr;
+    }
+    if (kind == kEventCommandUpdateStatus) {
+        std::u16string text;
+        Carbon::Internal::EnableCommandMenuItem(
+            command,
+            command.commandID == 'copy' ? state.set : editable && Carbon::GetClipboardText(text));
+        return noErr;
+    }
+    if (command.commandID == 'copy') {
+        if (state.set) {
+            Carbon::SetClipboardText(state.ShownText());
+        }
+        return noErr;
+    }
+    std::u16string text;
+    if (!editable || !Carbon::GetClipboardText(text) || !state.Paste(text)) {
+        SysBeep(1);
+    }
+    return noErr;
+}
+
 OSStatus ClockStandardHandler(ControlRef view, EventTargetRef target, EventHandlerCallRef callRef,
                               EventRef event) {
     UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
     if (eventClass == kEventClassTextInput && kind == kEventTextInputUnicodeForKeyEvent) {
         return IsControlEnabled(view) ? Key(view, event) : eventNotHandledErr;
+    }
+    if (eventClass == kEventClassCommand && view->focusPart != kControlFocusNoPart &&
+        (kind == kEventCommandProcess || kind == kEventCommandUpdateStatus)) {
+        HICommand command{};
+        GetParam(event, kEventParamDirectObject, typeHICommand, command);
+        const OSStatus status = Command(view, kind, command);
+        if (status != eventNotHandledErr) {
+            return status;
+        }
     }
     if (eventClass == kEventClassControl) {
         switch (kind) {
@@ -436,6 +755,14 @@ OSStatus ClockStandardHandler(ControlRef view, EventTargetRef target, EventHandl
 
 } // namespace
 
+OSStatus Carbon::EndClockEdit(ControlRef clock) {
+    if (!clock || clock->kind != ViewKind::kClock) {
+        return paramErr;
+    }
+    StateOf(clock).FinishEdit();
+    return noErr;
+}
+
 OSStatus CreateClockControl(WindowRef, const Rect* bounds, ControlClockType clockType,
                             ControlClockFlags clockFlags, ControlRef* outControl) {
     if (!bounds || !outControl ||
@@ -448,6 +775,7 @@ OSStatus CreateClockControl(WindowRef, const Rect* bounds, ControlClockType cloc
     state->view = view;
     state->type = clockType;
     state->flags = clockFlags;
+    state->layout = LocaleLayout(clockType);
     view->kindState = std::move(state);
     view->features |= kControlSupportsFocus | kControlGetsFocusOnClick;
     Carbon::SetEventTargetStandardHandler(

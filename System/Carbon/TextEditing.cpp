@@ -537,6 +537,11 @@ OSStatus Carbon::Internal::UpdateTextCommandStatus(TextKindState& state, const H
     default:
         return eventNotHandledErr;
     }
+    EnableCommandMenuItem(command, enable);
+    return noErr;
+}
+
+void Carbon::Internal::EnableCommandMenuItem(const HICommand& command, bool enable) {
     if (command.menu.menuRef) {
         if (enable) {
             EnableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
@@ -544,7 +549,6 @@ OSStatus Carbon::Internal::UpdateTextCommandStatus(TextKindState& state, const H
             DisableMenuItem(command.menu.menuRef, command.menu.menuItemIndex);
         }
     }
-    return noErr;
 }
 
 Carbon::EditableTextFont Carbon::Internal::FontFromStyle(const ControlFontStyleRec& style) {

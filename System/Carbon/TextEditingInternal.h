@@ -64,6 +64,8 @@ OSStatus TrackTextClick(ControlRef view, TextKindState& state, EventRef event);
 OSStatus ProcessTextCommand(ControlRef view, TextKindState& state, const HICommand& command);
 // Enables those commands' menu items as the selection and clipboard allow.
 OSStatus UpdateTextCommandStatus(TextKindState& state, const HICommand& command);
+// Enables or disables the menu item the command came from, if any.
+void EnableCommandMenuItem(const HICommand& command, bool enable);
 // Edits through the clipboard; false when there was nothing to do.
 bool CutText(ControlRef view, TextKindState& state);
 bool CopyText(TextKindState& state);

@@ -197,17 +197,21 @@ SetAppointmentStartTimeAction::SetAppointmentStartTimeAction(Context& context,
     : ModifyAppointmentAction(context, appointment, occurrence, true, flag)
     , mOldStart(appointment->GetStartTime())
     , mOldSpecificTime(appointment->IsSpecificTime())
+    , mMovedOccurrence(newStart)
     , mNewStart(newStart)
     , mNewSpecificTime(specificTime)
     , mPreviousSelection(context.GetSelection()) {}
 
 void SetAppointmentStartTimeAction::Apply() {
     mTarget->SetStartTime(mNewStart, mNewSpecificTime);
-    mContext.Select(mTarget, mNewStart, true);
+    mContext.Select(mTarget, mMovedOccurrence, true);
 }
 
 void SetAppointmentStartTimeAction::Do() {
     ModifyAppointmentAction::Do();
+    // A cut-out occurrence starts at the occurrence; a series starts where
+    // its first occurrence lands when the edited one moves.
+    mNewStart = mTarget->GetStartTime() + (mMovedOccurrence - mOccurrence);
     Apply();
 }
 
@@ -228,7 +232,8 @@ bool SetAppointmentStartTimeAction::Merge(Action* next) {
     if (!other || !CanAbsorb(*other)) {
         return false;
     }
-    mNewStart = other->mNewStart;
+    mNewStart = mTarget->GetStartTime() + (other->mMovedOccurrence - other->mOccurrence);
+    mMovedOccurrence = other->mMovedOccurrence;
     mNewSpecificTime = other->mNewSpecificTime;
     Apply();
     KeepStampAfterMerge();

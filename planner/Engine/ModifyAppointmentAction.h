@@ -141,7 +141,9 @@ protected:
 };
 
 // Written out, not a row of the setter template: it sets two values, reads
-// the old ones when it is made, and selects the moved event.
+// the old ones when it is made, and selects the moved event. The edited
+// occurrence moves to the new start; a whole series moves with it, by as
+// much, so that its earlier occurrences stay.
 class SetAppointmentStartTimeAction : public ModifyAppointmentAction {
 public:
     SetAppointmentStartTimeAction(Context& context, Appointment appointment, Time occurrence,
@@ -158,6 +160,9 @@ private:
 
     Time mOldStart;
     bool mOldSpecificTime;
+    // Where the edited occurrence goes, and the target's start that puts it
+    // there (set when done).
+    Time mMovedOccurrence;
     Time mNewStart;
     bool mNewSpecificTime;
     Selection mPreviousSelection;

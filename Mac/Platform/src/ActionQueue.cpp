@@ -161,20 +161,46 @@ void ActionQueue::RemovePendingAction() {
 }
 
 void ActionQueue::RemovePendingAction(const ActionFilter& filter) {
-    for (;;) {
-        Action* pending = GetPendingAction();
-        if (!pending && mUndoneCount == 0 && !mEntries.empty() &&
-            mEntries.front().mAction.get() == mFinishingAction) {
-            pending = mFinishingAction;
-        }
-        if (!pending || !filter(pending)) {
-            break;
-        }
-        if (pending == mFinishingAction) {
+    // The pending action, or the one being finished, and under it the
+    // earlier steps of the same edit (a burst of typing in steps), finished
+    // as they are.
+    if (mUndoneCount > 0 || mEntries.empty()) {
+        return;
+    }
+    Action* newest = mEntries.front().mAction.get();
+    if (newest != GetPendingAction() && newest != mFinishingAction) {
+        return;
+    }
+    while (!mEntries.empty() && filter(mEntries.front().mAction.get())) {
+        if (mEntries.front().mAction.get() == mFinishingAction) {
             mFinishingAction = nullptr;
         }
         mEntries.pop_front();
     }
+}
+
+void ActionQueue::FoldRun(const ActionFilter& filter) {
+    for (int32_t i = 0; i < mUndoneCount; ++i) {
+        if (!filter(mEntries[static_cast<std::size_t>(i)].mAction.get())) {
+            return;
+        }
+    }
+    if (mUndoneCount > 0) {
+        ExecuteRollbacks(mUndoneCount);
+    }
+    std::size_t run = 0;
+    while (run < mEntries.size() && filter(mEntries[run].mAction.get())) {
+        ++run;
+    }
+    if (run < 2) {
+        return;
+    }
+    const bool finishing = mEntries.front().mAction.get() == mFinishingAction;
+    mEntries.erase(mEntries.begin(), mEntries.begin() + static_cast<std::ptrdiff_t>(run - 1));
+    if (finishing) {
+        mFinishingAction = mEntries.front().mAction.get();
+    }
+    BroadcastSerialNumberChanged();
 }
 
 void ActionQueue::ReplacePendingAction(String name, std::unique_ptr<Action> action) {

@@ -71,10 +71,20 @@ public:
     // Removes the pending action, if any, and deletes it without Commit or
     // Rollback.
     void RemovePendingAction();
-    // Removes pending actions while the filter accepts them. Called from
-    // the Finish of the action being finished, it can remove that action
-    // too: a field's typing gives way to its owner's own step.
+    // Removes the pending action, and the entries under it, while the filter
+    // accepts them: the steps of one edit, finished or not. Called from the
+    // Finish of the action being finished, it can remove that action too:
+    // a field's typing gives way to its owner's own step.
     void RemovePendingAction(const ActionFilter& filter);
+    // Folds the run of newest entries that the filter accepts (one burst of
+    // typing, in steps) into the oldest of them, which then undoes the whole
+    // burst; the newer ones go, deleted without Commit or Rollback. Undone
+    // entries of the run are rolled back first; with another undone entry
+    // nothing changes. Called from the Finish of the action being finished,
+    // which may go with the run, the entry left takes over as the action
+    // being finished, so that the filter form of RemovePendingAction can
+    // still remove it.
+    void FoldRun(const ActionFilter& filter);
     // Rolls back the undone entries, removes the pending action (with a
     // filter: the pending actions it accepts), performs the new action and
     // pushes it without committing anything, then broadcasts.

@@ -1,9 +1,15 @@
 // The clock control: a date or a time as fields (hour and minute; month,
-// day and year), each one focus part, edited by typing digits into the
-// focused field or with the up and down arrows (left and right move between
-// the fields; Tab moves on through the parts and then out of the control)
-// and by the little arrows beside them. The value is the control data 'date',
-// a LongDateRec; the time shows on a 24-hour clock.
+// day and year in the current locale's order, with its separator), each one
+// focus part. Digits typed into the focused field replace its value; a
+// number the field cannot hold is refused with a beep and the field keeps
+// its value. The locale's separator (and / . - for a date, : . for a time)
+// and the left and right arrows move between the fields, the up and down
+// arrows and the little arrows beside them step the focused field, Paste
+// takes a whole date or time and Copy gives it. Tab and Shift-Tab move the
+// keys into the first field and out of the control. A day its month does
+// not have, left with the keys or Return, takes the whole date back to what
+// it was, with a beep. The value is the control data 'date', a LongDateRec;
+// the time shows on a 24-hour clock.
 #pragma once
 
 #include <Carbon/Controls.h>
@@ -55,3 +61,11 @@ static_assert(sizeof(LongDateRec) == 28);
 // hour-minute and month-day-year types are offered (paramErr otherwise).
 OSStatus CreateClockControl(WindowRef window, const Rect* bounds, ControlClockType clockType,
                             ControlClockFlags clockFlags, ControlRef* outControl);
+
+namespace Carbon {
+// Ends the edit being typed into the clock as the keys leaving it would
+// (the field being typed in takes its number, a two-digit year is read near
+// now, a day its month does not have takes the date back), for a commit
+// that does not move the keys (Save). paramErr for a view that is no clock.
+OSStatus EndClockEdit(ControlRef clock);
+} // namespace Carbon

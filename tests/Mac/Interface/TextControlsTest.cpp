@@ -9,6 +9,7 @@
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Text/TextFontStyle.h"
+#include "Interface/Text/TypingSteps.h"
 #include "Platform/Action.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
@@ -23,6 +24,7 @@
 #include <Carbon/HITextView.h>
 #include <Carbon/Menus.h>
 #include <Carbon/TextEditing.h>
+#include <CoreFoundation/CFLocale.h>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,7 @@
 using MacFramework::ClockControl;
 using MacFramework::Control;
 using MacFramework::EditText;
+using MacFramework::kTypingPause;
 using MacFramework::String;
 using MacFramework::TextFontStyle;
 using MacFramework::TextView;
@@ -181,6 +184,82 @@ TEST_F(TextControlsTest, TypingInOneFieldIsOneStepThatUndoesAndRedoesWhole) {
     EXPECT_EQ(UndoName(mQueue), "(none)");
     ASSERT_TRUE(Choose('redo'));
     EXPECT_EQ(Text(*field), "xyabc");
+}
+
+// While the typing goes on, Undo takes back the last word, or what was
+// typed since a pause; once the edit ends the burst is one step, which its
+// owner may replace with one edit of its own. A field and a text
+// view alike; a number is one step.
+TEST_F(TextControlsTest, TypingIsUndoneAWordOrAPauseAtATimeUntilTheEditEnds) {
+    struct Kind {
+        const char* name;
+        std::function<std::function<std::string()>()> make;
+    };
+    std::unique_ptr<EditText> field;
+    std::unique_ptr<TextView> view;
+    const Kind kinds[] = {
+        {"field",
+         [&]() -> std::function<std::string()> {
+             field = NewField(10);
+             field->GrabKeyboardFocus();
+             return [&] { return Text(*field); };
+         }},
+        {"text view",
+         [&]() -> std::function<std::string()> {
+             view = NewTextView(0);
+             view->GrabKeyboardFocus();
+             return [&] { return Text(*view); };
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::function<std::string()> text = kind.make();
+        Driver().Type("buy fresh milk");
+        Driver().AdvanceClock(kTypingPause);
+        Driver().Type("!");
+        ASSERT_EQ(text(), "buy fresh milk!");
+        EXPECT_EQ(UndoName(mQueue), "Typing");
+        const std::string steps[] = {"buy fresh milk", "buy fresh ", "buy ", ""};
+        for (const std::string& left : steps) {
+            ASSERT_TRUE(Choose('undo'));
+            EXPECT_EQ(text(), left);
+        }
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(Choose('redo'));
+        }
+        EXPECT_EQ(text(), "buy fresh milk!");
+
+        // Another edit ends the burst (as the owner's own step does when
+        // the keys leave): one step for the whole of it.
+        mQueue.Perform(String::UTF8("Other"), std::make_unique<OtherAction>());
+        mQueue.Undo();
+        ASSERT_TRUE(Choose('undo'));
+        EXPECT_EQ(text(), "");
+        EXPECT_EQ(UndoName(mQueue), "(none)");
+
+        // A word taken back, then the keys leave: what is left is one step.
+        Driver().Type("red apples");
+        ASSERT_TRUE(Choose('undo'));
+        EXPECT_EQ(text(), "red ");
+        auto after = NewField(200);
+        after->GrabKeyboardFocus();
+        EXPECT_EQ(UndoName(mQueue), "Typing");
+        mQueue.Undo();
+        EXPECT_EQ(text(), "");
+        EXPECT_EQ(UndoName(mQueue), "(none)");
+        after.reset();
+        field.reset();
+        view.reset();
+    }
+
+    auto number = NewField(10);
+    number->UseNumericKeyFilter();
+    number->GrabKeyboardFocus();
+    Driver().Type("12");
+    Driver().AdvanceClock(kTypingPause);
+    Driver().Type("34");
+    ASSERT_TRUE(Choose('undo'));
+    EXPECT_EQ(Text(*number), "");
 }
 
 TEST_F(TextControlsTest, TabbingToAnotherFieldEndsTheStep) {
@@ -527,7 +606,9 @@ TEST_F(TextControlsTest, ClockReportsAChangeOnceWhenReturnEndsTheEdit) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(TextControlsTest, ClockTabsThroughItsFieldsThenOutWithOneReport) {
+// Tab leaves the clock from whichever field the keys are in, with one
+// report; Shift-Tab comes back into its first field.
+TEST_F(TextControlsTest, ClockTabLeavesFromAnyFieldWithOneReport) {
     ClockControl clock(*mPane, kControlClockTypeHourMinute, 0);
     auto after = NewField(60);
     int calls = 0;
@@ -537,15 +618,129 @@ TEST_F(TextControlsTest, ClockTabsThroughItsFieldsThenOutWithOneReport) {
     EXPECT_EQ(DateOf(clock).minute, 30);
     EXPECT_EQ(static_cast<std::int32_t>(clock.GetTime()), 90);
     clock.GrabKeyboardFocus();
-    Driver().Type("7\t");
-    ControlPartCode part = 0;
-    HIViewGetFocusPart(clock.GetControlRef(), &part);
-    EXPECT_EQ(part, kControlClockMinuteMonthPart);
+    Driver().Type("7");
     EXPECT_EQ(calls, 0);
-    Driver().Type("45\t");
+    Driver().Type("\t");
     EXPECT_TRUE(after->HasKeyboardFocus());
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(static_cast<std::int32_t>(clock.GetTime()), 7 * 60 + 45);
+    EXPECT_EQ(static_cast<std::int32_t>(clock.GetTime()), 7 * 60 + 30);
+    Driver().PressKey(kVK_Tab, kTabCharCode, shiftKey);
+    ControlPartCode part = 0;
+    HIViewGetFocusPart(clock.GetControlRef(), &part);
+    EXPECT_EQ(part, kControlClockHourDayPart);
+}
+
+// What a date or time field holds once the keys leave it, typed or pasted
+// in each locale's order and separators, and what the person was told: a
+// beep for a number a field cannot hold, which keeps the value it had.
+TEST_F(TextControlsTest, ClockReadsTypedAndPastedValuesInTheLocalesOrder) {
+    struct Row {
+        const char* locale;
+        UInt16 type;
+        const char* input;
+        bool paste;
+        int year, month, day, hour, minute; // what the clock holds
+        std::size_t beeps;
+        int reports;
+    };
+    const Row rows[] = {
+        // Dates typed, each part's digits followed by the separator.
+        {"en_US", kControlClockTypeMonthDayYear, "12/18/2026", false, 2026, 12, 18, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12/18/26", false, 2026, 12, 18, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12-18-2026", false, 2026, 12, 18, 0, 0, 0, 1},
+        {"en_GB", kControlClockTypeMonthDayYear, "18/12/2026", false, 2026, 12, 18, 0, 0, 0, 1},
+        {"de_DE", kControlClockTypeMonthDayYear, "18.12.2026", false, 2026, 12, 18, 0, 0, 0, 1},
+        {"sv_SE", kControlClockTypeMonthDayYear, "2026-12-18", false, 2026, 12, 18, 0, 0, 0, 1},
+        // A part it cannot hold is refused at once and keeps its value.
+        {"en_US", kControlClockTypeMonthDayYear, "16", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "0/5/2026", false, 2026, 6, 5, 0, 0, 1, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "12x", false, 2026, 12, 15, 0, 0, 1, 1},
+        // A day its month does not have, or a year out of range, takes the
+        // whole date back when the keys leave.
+        {"en_US", kControlClockTypeMonthDayYear, "2/30/2026", false, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "1/1/1500", false, 2026, 6, 15, 0, 0, 1, 0},
+        // Pasted whole.
+        {"en_US", kControlClockTypeMonthDayYear, "12/18/2026", true, 2026, 12, 18, 0, 0, 0, 1},
+        {"de_DE", kControlClockTypeMonthDayYear, "18.12.26", true, 2026, 12, 18, 0, 0, 0, 1},
+        {"en_US", kControlClockTypeMonthDayYear, "next Friday", true, 2026, 6, 15, 0, 0, 1, 0},
+        {"en_US", kControlClockTypeMonthDayYear, "2/29/2026", true, 2026, 6, 15, 0, 0, 1, 0},
+        // Times, on a 24-hour clock.
+        {"en_US", kControlClockTypeHourMinute, "9:05", false, 2026, 6, 15, 9, 5, 0, 1},
+        {"fi_FI", kControlClockTypeHourMinute, "9.05", false, 2026, 6, 15, 9, 5, 0, 1},
+        {"en_US", kControlClockTypeHourMinute, "25", false, 2026, 6, 15, 14, 20, 1, 0},
+        {"en_US", kControlClockTypeHourMinute, "18:30", true, 2026, 6, 15, 18, 30, 0, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + " " + row.input);
+        CFLocaleSetCurrentIdentifier(row.locale);
+        {
+            ClockControl clock(*mPane, row.type, 0);
+            auto after = NewField(60);
+            int reports = 0;
+            clock.SetChangeCallback([&reports] { ++reports; });
+            clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 14, 20)));
+            const std::size_t beeps = Driver().GetBeeps().size();
+            clock.GrabKeyboardFocus();
+            if (row.paste) {
+                const std::string input = row.input; // ASCII
+                Paste(std::u16string(input.begin(), input.end()));
+            } else {
+                Driver().Type(row.input);
+            }
+            Driver().Type("\t");
+            EXPECT_TRUE(after->HasKeyboardFocus());
+            const LongDateRec held = DateOf(clock);
+            EXPECT_EQ(held.year, row.year);
+            EXPECT_EQ(held.month, row.month);
+            EXPECT_EQ(held.day, row.day);
+            if (row.type == kControlClockTypeHourMinute) {
+                EXPECT_EQ(held.hour, row.hour);
+                EXPECT_EQ(held.minute, row.minute);
+            }
+            EXPECT_EQ(Driver().GetBeeps().size() - beeps, row.beeps);
+            EXPECT_EQ(reports, row.reports);
+        }
+        CFLocaleSetCurrentIdentifier(nullptr);
+    }
+}
+
+// A commit that leaves the keys in the clock (as Save does) reads what is
+// being typed as leaving it would: a two-digit year near now.
+TEST_F(TextControlsTest, ClockCommittedWhileTypingReadsAsIfLeft) {
+    CFLocaleSetCurrentIdentifier("en_US");
+    {
+        ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+        int reports = 0;
+        clock.SetChangeCallback([&reports] { ++reports; });
+        clock.SetDate(static_cast<Time>(Date(2026, 6, 15, 0, 0)));
+        clock.GrabKeyboardFocus();
+        Driver().Type("12/18/26");
+        clock.CommitFieldChanges(&clock);
+        EXPECT_TRUE(clock.HasKeyboardFocus());
+        EXPECT_EQ(clock.GetDate(), static_cast<Time>(Date(2026, 12, 18, 0, 0)));
+        EXPECT_EQ(reports, 1);
+    }
+    CFLocaleSetCurrentIdentifier(nullptr);
+}
+
+// The fields show in the locale's order with its separator; Copy gives them
+// as shown.
+TEST_F(TextControlsTest, ClockCopiesWhatItShows) {
+    for (auto [locale, shown] :
+         {std::pair{"en_US", "12/18/2026"}, {"de_DE", "18.12.2026"}, {"sv_SE", "2026-12-18"}}) {
+        SCOPED_TRACE(locale);
+        CFLocaleSetCurrentIdentifier(locale);
+        {
+            ClockControl clock(*mPane, kControlClockTypeMonthDayYear, 0);
+            clock.SetDate(static_cast<Time>(Date(2026, 12, 18, 0, 0)));
+            clock.GrabKeyboardFocus();
+            ASSERT_TRUE(Choose('copy'));
+            std::u16string copied;
+            ASSERT_TRUE(Carbon::GetClipboardText(copied));
+            EXPECT_EQ(std::string(copied.begin(), copied.end()), shown); // ASCII
+        }
+        CFLocaleSetCurrentIdentifier(nullptr);
+    }
 }
 
 } // namespace

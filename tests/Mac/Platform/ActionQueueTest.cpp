@@ -334,6 +334,34 @@ TEST_F(ActionQueueTest, RemovePendingActionLeavesFinishedAndUndoneEntries) {
     EXPECT_EQ(mJournal.back(), "b:delete");
 }
 
+// The steps of one edit (typing in steps) go together under the pending
+// one, and fold into their oldest, also when the newest was undone; finished
+// steps with nothing pending stay for the next edit.
+TEST_F(ActionQueueTest, AnEditsStepsGoTogetherAndFoldIntoTheirOldest) {
+    Perform("a");
+    Perform("typing");
+    Perform("typing");
+    mQueue.RemovePendingAction(NameFilter("typing"));
+    EXPECT_EQ(UndoName(), "a");
+
+    Perform("typing");
+    mQueue.FinishPendingAction(nullptr);
+    mQueue.RemovePendingAction(NameFilter("typing"));
+    EXPECT_EQ(UndoName(), "typing");
+
+    Perform("typing");
+    Perform("typing");
+    mQueue.Undo();
+    mJournal.clear();
+    mQueue.FoldRun(NameFilter("typing"));
+    EXPECT_EQ(mJournal, (Journal{"typing:rollback", "typing:delete", "typing:delete"}));
+    EXPECT_EQ(RedoName(), "none");
+    mQueue.Undo();
+    EXPECT_EQ(UndoName(), "a");
+    mQueue.FoldRun(NameFilter("a")); // another undone entry: nothing changes
+    EXPECT_EQ(RedoName(), "typing");
+}
+
 TEST_F(ActionQueueTest, ReplacePendingActionSwapsTheNewestEntry) {
     Perform("a");
     Perform("typing");

@@ -108,7 +108,10 @@ TEST_F(AppointmentActions, EachEditForEachFlag) {
             }
             switch (edit) {
             case kStart:
-                EXPECT_EQ(target->GetStartTime(), kOccurrence + Minutes(90));
+                // The occurrence moves on by 90 minutes; a whole series moves
+                // with it from its first occurrence.
+                EXPECT_EQ(target->GetStartTime(), (cut ? kOccurrence : kSeriesStart) + Minutes(90));
+                EXPECT_TRUE(target->OccursAt(kOccurrence + Minutes(90)));
                 break;
             case kDuration:
                 EXPECT_EQ(target->GetDuration(), Minutes(30));

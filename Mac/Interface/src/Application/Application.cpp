@@ -276,10 +276,16 @@ void Application::Run() {
 void Application::Quit(OSType saveOption) {
     sQuitInProgress = true;
     sQuitSaveOption = saveOption;
-    // What is being typed counts among the changes to save.
+    // What is being typed counts among the changes to save. An edit that
+    // first asks a question keeps the program running for the answer.
     if (saveOption != kAENo) {
+        bool asking = false;
         for (DocumentWindow* window : std::vector(DocumentWindow::GetOpenDocumentWindows())) {
-            window->CommitFieldBeingEdited();
+            asking = !window->CommitFieldBeingEdited() || asking;
+        }
+        if (asking) {
+            CancelQuit();
+            return;
         }
     }
     if (saveOption == kAENo) {

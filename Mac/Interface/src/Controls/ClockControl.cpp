@@ -5,6 +5,8 @@
 #include "Platform/ThrowIfError.h"
 #include "Platform/Time.h"
 
+#include <Carbon/Sound.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -88,8 +90,27 @@ bool ClockControl::Equal(const LongDateRec& a, const LongDateRec& b) {
            a.res3 == b.res3;
 }
 
+void ClockControl::ReadValue(LongDateRec& date) const {
+    ThrowIfError(GetControlData(GetControlRef(), kControlNoPart, kControlClockLongDateTag,
+                                sizeof(date), &date, nullptr));
+}
+
 void ClockControl::SendCommandIfValueChanged() {
+    // What is being typed counts as if the keys left the clock.
+    ThrowIfError(Carbon::EndClockEdit(GetControlRef()));
     LongDateRec value{};
+    ReadValue(value);
+    if (Equal(value, mLastValue)) {
+        return;
+    }
+    // A year typed outside the range is refused, as the clock refuses a
+    // month or day it does not have: the value last seen comes back.
+    const bool seen = mLastValue.year != 0;
+    if (seen && (value.year < mMinimumYear || value.year > mMaximumYear)) {
+        SetDate(mLastValue);
+        SysBeep(1);
+        return;
+    }
     GetDate(value);
     if (Equal(value, mLastValue)) {
         return;
@@ -123,8 +144,10 @@ void ClockControl::CommitFieldChanges(Control* field) {
 }
 
 bool ClockControl::HasUncommittedEdit() {
+    // Read as it is: holding the year here would write into a value the
+    // user is still typing.
     LongDateRec value{};
-    GetDate(value);
+    ReadValue(value);
     return !Equal(value, mLastValue);
 }
 

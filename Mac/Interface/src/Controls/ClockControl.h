@@ -1,10 +1,9 @@
 // MacFramework::ClockControl: a date or time field (the clock control) that
 // converts between the control's LongDateRec and Time or Minutes, keeps the
-// year within 1601 to 5000, and tells its owner of a changed value only when
-// the user ends an edit: on Return, when the field loses the keyboard focus
-// and when the window commits its field (a click elsewhere, saving,
-// closing, quitting), never on each keystroke and never for values the
-// program set.
+// year within 1601 to 5000 (refusing a year typed outside it), and tells its owner of a changed
+// value only when the user ends an edit: on Return, when the field loses the keyboard focus and
+// when the window commits its field (a click elsewhere, saving, closing, quitting), never on each
+// keystroke and never for values the program set.
 #pragma once
 
 #include "Interface/Controls/Control.h"
@@ -35,7 +34,9 @@ public:
     // Minutes since midnight.
     Minutes GetTime();
     static bool Equal(const LongDateRec& a, const LongDateRec& b);
-    // Calls the change callback when the value differs from the one last seen.
+    // Calls the change callback when the value differs from the one last
+    // seen. A year outside 1601...5000 that the user typed is refused with
+    // a beep: the value last seen comes back, and nothing is called.
     void SendCommandIfValueChanged();
 
     void SetChangeCallback(std::function<void()> callback) {
@@ -53,6 +54,8 @@ public:
 
 private:
     static ControlRef MakeClock(Control& parent, UInt16 clockType, UInt32 clockFlags);
+    // The control's value as it is, its year unheld.
+    void ReadValue(LongDateRec& date) const;
 
     EventTypes mEventTypes;
     LongDateRec mLastValue{};

@@ -2,7 +2,9 @@
 // typing, numeric and one-line filtering, and the end of an edit.
 #include "Interface/Controls/EditText.h"
 
+#include "Interface/Application/ApplicationBase.h"
 #include "Interface/Events/CarbonEvent.h"
+#include "Interface/Text/TypingSteps.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
@@ -110,8 +112,11 @@ void EditText::TypingAction::Finish(ActionQueue& queue, Action* next) {
     if (!field) {
         return;
     }
-    TypingActionFilter filter(*field);
+    const TypingActionFilter filter(*field);
     if (!filter(next)) {
+        // The burst is over: its steps become one, which may take this
+        // action with it; only the locals are used from here on.
+        queue.FoldRun(filter);
         field->FinishAction(queue, *field, filter);
     }
 }
@@ -225,6 +230,29 @@ void EditText::StartTyping() {
     }
 }
 
+void EditText::StartTyping(const std::u16string& typed) {
+    const EventTime now = GetCurrentEventTime();
+    const EventTime last = mLastKeyTime;
+    mLastKeyTime = now;
+    if (!TypingActionFilter(*this)(mUndoQueue.GetPendingAction()) || mNumeric) {
+        StartTyping();
+        return;
+    }
+    // Undo takes back a word at a time, or what was typed since a pause, as
+    // long as the typing goes on; a number is one step.
+    short start = 0;
+    short end = 0;
+    GetSelection(start, end);
+    const String text = GetText();
+    const auto units = static_cast<std::basic_string<UniChar>>(text);
+    const char16_t before = start > 0 && static_cast<std::size_t>(start) <= units.size()
+                                ? static_cast<char16_t>(units[static_cast<std::size_t>(start) - 1])
+                                : u' ';
+    if (StartsNewTypingStep(before, typed, now - last)) {
+        PerformTyping("Typing", "Typing action name for Undo/Redo");
+    }
+}
+
 bool EditText::IsCurrentTypingAction() const {
     return dynamic_cast<TypingAction*>(mUndoQueue.GetPendingAction()) != nullptr;
 }
@@ -260,8 +288,14 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
         SysBeep(1);
         return false;
     }
+    if (mRefuseLetters && std::any_of(text.begin(), text.end(), [](char16_t c) {
+            return c >= 0x20 && c != kDeleteCharCode && !IsDigit(c) && c != u'.' && c != u',';
+        })) {
+        SysBeep(1);
+        return false;
+    }
     if (!mNumeric && !mOneLine) {
-        StartTyping();
+        StartTyping(text);
         return true;
     }
     std::u16string kept;
@@ -295,7 +329,7 @@ bool EditText::FilterText(Control& target, std::u16string& text, UInt32& modifie
     if (text.empty()) {
         return false;
     }
-    StartTyping();
+    StartTyping(text);
     return true;
 }
 
@@ -312,30 +346,79 @@ bool EditText::FitsMaximumLength(const std::u16string& typed) {
     return length - (end - start) + printable <= mMaximumLength;
 }
 
+std::optional<double> EditText::ParseNumber(const NumericFormat& format, double minimum,
+                                            double maximum) {
+    const String text = GetText();
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    double number = 0;
+    try {
+        number = std::trunc(text.ToDouble(format));
+    } catch (const ErrorCodeException&) {
+        return std::nullopt;
+    }
+    if (!(number >= minimum && number <= maximum)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+String EditText::RefusalExplanation(const String& text) {
+    return text.empty() ? String::Localized("The field is empty.", "number refused")
+                        : String::Format(String::Localized("\u201C%@\u201D cannot be used here.",
+                                                           "number refused"),
+                                         text);
+}
+
 std::optional<double> EditText::ReadNumber(const NumericFormat& format, double minimum,
                                            double maximum, const String& refusal) {
-    const String text = GetText();
-    double number = 0;
-    bool readable = !text.empty();
-    if (readable) {
-        try {
-            number = std::trunc(text.ToDouble(format));
-        } catch (const ErrorCodeException&) {
-            readable = false;
-        }
-    }
-    if (readable && number >= minimum && number <= maximum) {
+    if (const std::optional<double> number = ParseNumber(format, minimum, maximum)) {
         return number;
     }
     StdAlert alert;
-    alert.DisplayAlert(kAlertCautionAlert, refusal,
-                       text.empty() ? String::Localized("The field is empty.", "number refused")
-                                    : String::Format(String::Localized("\u201C%@\u201D cannot be "
-                                                                       "used here.",
-                                                                       "number refused"),
-                                                     text));
+    alert.DisplayAlert(kAlertCautionAlert, refusal, RefusalExplanation(GetText()));
     GrabKeyboardFocus();
     SelectAll();
+    return std::nullopt;
+}
+
+namespace {
+
+// A refusal shown once the event being handled is over.
+struct PostedRefusal {
+    String mMessage;
+    String mExplanation;
+    void Show() {
+        const std::unique_ptr<PostedRefusal> owned(this);
+        try {
+            StdAlert alert;
+            alert.DisplayAlert(kAlertCautionAlert, mMessage, mExplanation);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "EditText: the refusal could not be shown: %s\n", e.what());
+        }
+    }
+};
+
+} // namespace
+
+void EditText::ReportRefusal(const String& refusal) {
+    auto* posted = new PostedRefusal{refusal, RefusalExplanation(GetText())};
+    try {
+        ApplicationBase::CallDelegateInMainThread(
+            fastdelegate::FastDelegate0<void>(posted, &PostedRefusal::Show));
+    } catch (...) {
+        delete posted;
+        throw;
+    }
+}
+
+std::optional<double> EditText::ReadCommittedNumber(const NumericFormat& format, double minimum,
+                                                    double maximum, const String& refusal) {
+    if (const std::optional<double> number = ParseNumber(format, minimum, maximum)) {
+        return number;
+    }
+    ReportRefusal(refusal);
     return std::nullopt;
 }
 
@@ -387,6 +470,8 @@ OSStatus EditText::UpdateMenuCommandStatus(const HICommand& command) {
 void EditText::CommitFieldChanges(Control* field) {
     if (field == this) {
         mUndoQueue.FinishPendingAction(nullptr);
+        // The burst's steps are one, also when its last was undone.
+        mUndoQueue.FoldRun(TypingActionFilter(*this));
     }
     Control::CommitFieldChanges(field);
 }

@@ -67,6 +67,10 @@ public:
     ~EditText() override;
 
     void UseNumericKeyFilter() { mNumeric = true; }
+    // A number field that keeps the keys' usual meanings (Return presses
+    // the default button) but refuses, with a beep, a typed character that
+    // is neither a digit nor a decimal separator.
+    void RefuseLetters() { mRefuseLetters = true; }
     void UseOneLine() { mOneLine = true; }
     // Typing beyond this many characters is refused with a beep (0: no
     // limit). Pasted text is not cut: whoever reads the field checks it.
@@ -80,6 +84,9 @@ public:
     bool IsSelectionEmpty();
 
     void StartTyping();
+    // For the key's text about to be typed: a new step where a word begins
+    // or after a pause, while the field's typing goes on; else StartTyping.
+    void StartTyping(const std::u16string& typed);
     bool IsCurrentTypingAction() const;
     ActionQueue& GetUndoQueue() const { return mUndoQueue; }
 
@@ -94,6 +101,15 @@ public:
     // the answer is empty. The caller stays as it was, its window open.
     std::optional<double> ReadNumber(const NumericFormat& format, double minimum, double maximum,
                                      const String& refusal);
+    // The same for a field read as its edit ends (the keys leave it, Return,
+    // a save): the refusal is reported with ReportRefusal, and the caller
+    // shows the stored value in the field again.
+    std::optional<double> ReadCommittedNumber(const NumericFormat& format, double minimum,
+                                              double maximum, const String& refusal);
+    // Says in a caution alert, once the event being handled is over, that
+    // the field's text cannot be used (the refusal says what to enter),
+    // without taking the keys back.
+    void ReportRefusal(const String& refusal);
 
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
@@ -116,12 +132,19 @@ private:
     // selection.
     bool FitsMaximumLength(const std::u16string& typed);
     void PerformTyping(const char* name, const char* comment);
+    // The field's number, when the format reads it and it lies in range.
+    std::optional<double> ParseNumber(const NumericFormat& format, double minimum, double maximum);
+    // What a refused text was, in words.
+    static String RefusalExplanation(const String& text);
 
     TextFontStyle mStyle;
     short mWidthInCharacters;
     bool mNumeric = false;
     bool mOneLine = false;
+    bool mRefuseLetters = false;
     short mMaximumLength = 0;
+    // When the field last took a key.
+    EventTime mLastKeyTime = 0;
     ActionQueue& mUndoQueue;
     String mLastText;
     // What the field's actions hold on to; it goes with the field.

@@ -7,6 +7,7 @@
 #include "Interface/Events/CarbonEvent.h"
 #include "Interface/Events/EventParameter.h"
 #include "Interface/Menus/Menu.h"
+#include "Interface/Text/TypingSteps.h"
 #include "Interface/Windows/Window.h"
 #include "Platform/ActionQueue.h"
 #include "Platform/CheckSpellingSetting.h"
@@ -21,6 +22,7 @@
 #include <CoreServices/MacMemory.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace MacFramework {
@@ -67,15 +69,17 @@ void TextView::TextViewAction::Swap() {
 }
 
 void TextView::TextViewAction::Finish(ActionQueue&, Action* next) {
-    TextView* view = GetView();
-    if (!view) {
-        return;
+    if (TextView* view = GetView()) {
+        EndEdit(*view, next);
     }
+}
+
+void TextView::TextViewAction::EndEdit(TextView& view, Action* next) {
     auto* following = dynamic_cast<TextViewAction*>(next);
-    if (following && following->GetView() == view) {
+    if (following && following->GetView() == &view) {
         return;
     }
-    view->CommitFieldChanges(view);
+    view.CommitFieldChanges(&view);
 }
 
 TextView::CutAction::CutAction(TextView& view)
@@ -111,21 +115,35 @@ String TextView::ClearAction::GetName() const {
     return String::Localized("Clear", "name of Clear menu item");
 }
 
-TextView::TypingAction::TypingAction(TextView& view, const State& before)
-    : TextViewAction(view, before) {}
+TextView::TypingAction::TypingAction(TextView& view, const State& before, bool startsStep)
+    : TextViewAction(view, before)
+    , mStartsStep(startsStep) {}
+
+bool TextView::TypingFilter::operator()(Action* action) const {
+    auto* typing = dynamic_cast<TypingAction*>(action);
+    return typing && typing->GetView() == mView;
+}
 
 void TextView::TypingAction::Finish(ActionQueue& queue, Action* next) {
-    // The burst is over: the next burst starts from the text as it is now,
-    // not from the text before this one.
-    if (TextView* view = GetView()) {
-        view->RecordInitialStateForUndo();
+    TextView* view = GetView();
+    if (!view) {
+        return;
     }
-    TextViewAction::Finish(queue, next);
+    // The next burst, or step, starts from the text as it is now, not from
+    // the text before this one.
+    view->RecordInitialStateForUndo();
+    auto* typing = dynamic_cast<TypingAction*>(next);
+    if (!typing || typing->GetView() != view) {
+        // The burst is over: its steps become one, which may take this
+        // action with it; only the locals are used from here on.
+        queue.FoldRun(TypingFilter(*view));
+    }
+    EndEdit(*view, next);
 }
 
 bool TextView::TypingAction::Merge(Action* other) {
     auto* typing = dynamic_cast<TypingAction*>(other);
-    return typing && GetView() && typing->GetView() == GetView();
+    return typing && !typing->mStartsStep && GetView() && typing->GetView() == GetView();
 }
 
 String TextView::TypingAction::GetName() const {
@@ -195,10 +213,39 @@ OSStatus TextView::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
     return Control::HandleEvent(callRef, event);
 }
 
-OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event, const std::u16string&,
-                                 UInt32) {
+void TextView::CommitFieldChanges(Control* field) {
+    if (field == this) {
+        // The burst's steps are one, also when its last was undone, and the
+        // next burst starts from the text as it is now.
+        const TypingFilter typing(*this);
+        mQueue.FoldRun(typing);
+        if (!typing(mQueue.GetPendingAction())) {
+            RecordInitialStateForUndo();
+        }
+    }
+    Control::CommitFieldChanges(field);
+}
+
+OSStatus TextView::HandleKeyDown(EventHandlerCallRef callRef, EventRef event,
+                                 const std::u16string& text, UInt32) {
+    // Where a word begins, or after a pause, the typing going on takes a
+    // new undo step, which starts from the text before this key.
+    const EventTime now = GetCurrentEventTime();
+    const EventTime last = mLastKeyTime;
+    mLastKeyTime = now;
+    std::optional<State> before;
+    auto* pending = dynamic_cast<TypingAction*>(mQueue.GetPendingAction());
+    if (pending && pending->GetView() == this) {
+        State current(this);
+        const auto units = static_cast<std::basic_string<UniChar>>(current.mText);
+        const std::size_t caret = std::min<std::size_t>(current.mSelectionStart, units.size());
+        const char16_t previous = caret > 0 ? static_cast<char16_t>(units[caret - 1]) : u' ';
+        if (StartsNewTypingStep(previous, text, now - last)) {
+            before = std::move(current);
+        }
+    }
     OSStatus status = CallNextEventHandler(callRef, event);
-    CheckTextForChanges();
+    CheckTextForChanges(before ? &*before : nullptr);
     BroadcastIfDestinationRectChanged();
     return status;
 }
@@ -231,7 +278,7 @@ bool TextView::FilterKey(Control& target, std::u16string& text, UInt32& modifier
     return !text.empty();
 }
 
-void TextView::CheckTextForChanges() {
+void TextView::CheckTextForChanges(const State* newStep) {
     ItemCount count = GetTextChangeCount();
     if (count <= mTextChangeCount) {
         return;
@@ -239,6 +286,9 @@ void TextView::CheckTextForChanges() {
     mTextChangeCount = count;
     auto* pending = dynamic_cast<TypingAction*>(mQueue.GetPendingAction());
     if (pending && pending->GetView() == this) {
+        if (newStep) {
+            mQueue.Perform(std::make_unique<TypingAction>(*this, *newStep, true));
+        }
         return;
     }
     mQueue.Perform(std::make_unique<TypingAction>(*this, mInitialState));

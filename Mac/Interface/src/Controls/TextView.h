@@ -10,6 +10,7 @@
 #include "Interface/Controls/Control.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Platform/Action.h"
+#include "Platform/ActionFilter.h"
 #include "Platform/CheckSpellingMonitor.h"
 #include "Platform/String.h"
 
@@ -54,6 +55,11 @@ public:
         // Null once the view is destroyed.
         TextView* GetView() const;
 
+    protected:
+        // An action of the view has finished: unless the next one is the
+        // view's too, its edit ends and is committed.
+        static void EndEdit(TextView& view, Action* next);
+
     private:
         void Swap();
 
@@ -79,13 +85,30 @@ public:
         void Do() override;
         String GetName() const override;
     };
+    // A burst of typing, in steps: a step that starts a new word, or
+    // follows a pause, is not merged into the one before; when the burst
+    // ends its steps fold into one.
     class TypingAction : public TextViewAction {
     public:
-        TypingAction(TextView& view, const State& before);
+        TypingAction(TextView& view, const State& before, bool startsStep = false);
         void Do() override {}
         void Finish(ActionQueue& queue, Action* next) override;
         bool Merge(Action* other) override;
         String GetName() const override;
+
+    private:
+        bool mStartsStep;
+    };
+
+    // Accepts the typing actions of one view.
+    class TypingFilter : public ActionFilter {
+    public:
+        explicit TypingFilter(TextView& view)
+            : mView(&view) {}
+        bool operator()(Action* action) const override;
+
+    private:
+        TextView* mView;
     };
 
     static ControlRef CreateTextView(Control& parent);
@@ -99,6 +122,7 @@ public:
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     bool FilterKey(Control& target, std::u16string& text, UInt32& modifiers) override;
+    void CommitFieldChanges(Control* field) override;
     void SetHorizontalFrame(float min, float max) override;
     void SetVerticalFrame(float min, float max) override;
     void ComputeGeometry() override;
@@ -137,7 +161,9 @@ public:
     TXNObject GetTXNObject() const { return HITextViewGetTXNObject(GetControlRef()); }
 
 private:
-    void CheckTextForChanges();
+    // Records the typing as an undo step; with a state, the typing going
+    // on takes a new step that starts from it.
+    void CheckTextForChanges(const State* newStep = nullptr);
     void SetSpellChecking(bool checkSpelling);
 
     ActionQueue& mQueue;
@@ -148,6 +174,8 @@ private:
     short mColumns;
     EventTypes mEventTypes;
     State mInitialState;
+    // When the view last took a key.
+    EventTime mLastKeyTime = 0;
     ItemCount mTextChangeCount = 0;
     CGRect mLastTextRect = CGRectMake(0, 0, 0, 0);
     // What the view's actions hold on to; it goes with the view.

@@ -138,7 +138,9 @@ OSStatus DocumentWindow::UpdateMenuCommandStatus(const HICommand& command) {
 OSStatus DocumentWindow::ProcessCommand(const HICommand& command, UInt32 modifiers) {
     switch (command.commandID) {
     case kSaveCommand:
-        if (mDocument->ReadyToSave()) {
+        // The edit being typed is saved too; one that asks a question first
+        // is saved once answered.
+        if (CommitFieldBeingEdited() && mDocument->ReadyToSave()) {
             if (mDocument->HasFile()) {
                 mDocument->Save();
                 ClearUIStateModifications();
@@ -148,7 +150,7 @@ OSStatus DocumentWindow::ProcessCommand(const HICommand& command, UInt32 modifie
         }
         return noErr;
     case kSaveAsCommand:
-        if (mDocument->ReadyToSave()) {
+        if (CommitFieldBeingEdited() && mDocument->ReadyToSave()) {
             HandleSaveAs();
         }
         return noErr;
@@ -225,8 +227,11 @@ void DocumentWindow::WindowActivated() {
 
 void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     const AppleEventWrappers::ObjectReference hold(this);
-    if (saving != kAENo) {
-        CommitFieldBeingEdited();
+    if (saving != kAENo && !CommitFieldBeingEdited()) {
+        if (sReviewingBeforeQuit) {
+            CancelReview();
+        }
+        return;
     }
     if (mDocument->IsModified()) {
         if (saving == kAEYes) {
@@ -254,16 +259,19 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
     Close();
 }
 
-void DocumentWindow::CommitFieldBeingEdited() {
+bool DocumentWindow::CommitFieldBeingEdited() {
     Control* field = GetControlWithKeyboardFocus();
     if (field == nullptr) {
-        return;
+        return true;
     }
+    WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef());
     try {
         field->CommitFieldChanges(field);
     } catch (...) {
         ReportUnhandledException();
     }
+    WindowRef asking = Carbon::GetWindowSheet(GetWindowRef());
+    return asking == nullptr || asking == sheet;
 }
 
 void DocumentWindow::Close() {

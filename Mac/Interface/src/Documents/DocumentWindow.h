@@ -48,8 +48,11 @@ public:
     void HandleCloseRequest(OSType saving, CFURLRef saveIn) override;
     // Commits the edit in the field that has the keyboard focus, as a click
     // elsewhere does. A field that refuses its edit says why in an alert,
-    // and what asked for the commit (closing, quitting) goes on.
-    void CommitFieldBeingEdited();
+    // and what asked for the commit (closing, quitting) goes on. False when
+    // the edit first asks a question in a sheet on the window (which
+    // occurrences of a repeating event it changes): what asked for the
+    // commit waits for the answer, or the edit would be lost.
+    bool CommitFieldBeingEdited();
     // 'docu': the document's specifier, or the missing value.
     void GetProperty(std::uint32_t code, AppleEventWrappers::Stream& stream,
                      std::uint32_t requestedType) override;

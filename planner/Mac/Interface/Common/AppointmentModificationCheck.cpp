@@ -13,8 +13,7 @@ namespace Vantrell::Merrow::Interface {
 
 AppointmentModificationCheck::AppointmentModificationCheck(MacFramework::Window& window,
                                                            MerrowDocument& document)
-    : ContextMonitor(document.GetSelectionChannel())
-    , mWindow(window)
+    : mWindow(window)
     , mDocument(document) {}
 
 AppointmentModificationCheck::~AppointmentModificationCheck() = default;
@@ -25,25 +24,18 @@ void AppointmentModificationCheck::Check(const MacFramework::String& actionName,
                                          MacFramework::EditText* field) {
     const Selection& selection = mDocument.GetSelection();
     RefcountedReference<AppointmentRecord> appointment = selection.GetAppointment();
-    if (!appointment) {
+    if (!appointment || !action) {
         return;
     }
-    const Time occurrence = selection.GetTime();
     if (appointment->GetRepeatType() == kRepeatNone) {
-        mChoice = kModifyAllOccurrences;
-    }
-    if (mChoice != kModifyNotAsked) {
-        if (action) {
-            Apply(actionName, std::move(action), mChoice, field);
-        }
+        Apply(actionName, std::move(action), kModifyAllOccurrences, field);
         return;
     }
     if (mAsking) {
-        // One question at a time: the edit that reaches here while it is
-        // open (a field committing twice) is the edit it already holds.
         return;
     }
-    if (field && action) {
+    const Time occurrence = selection.GetTime();
+    if (field) {
         // The answer comes after the field's typing has finished, when its
         // steps can no longer be replaced: they go now, and the edit is
         // performed as one step of its own.
@@ -71,14 +63,6 @@ void AppointmentModificationCheck::Apply(const MacFramework::String& actionName,
             actionName, std::move(action), MacFramework::EditText::TypingActionFilter(*field));
     } else {
         mDocument.Perform(actionName, std::move(action));
-    }
-}
-
-void AppointmentModificationCheck::SelectedAppointment(RefcountedReference<AppointmentRecord>, Time,
-                                                       bool keep) {
-    // Another occurrence or event: the next edit of a repeating one asks.
-    if (!keep) {
-        ResetChoice();
     }
 }
 

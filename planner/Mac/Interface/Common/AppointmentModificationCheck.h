@@ -1,12 +1,11 @@
 // AppointmentModificationCheck: the main window's part that decides which
 // occurrences an edit of an event applies to. An event that does not repeat
-// takes every edit whole; for a repeating one the user is asked once per
-// selected occurrence (all, just this one, this and the later ones), and
-// the answer holds until another event is selected.
+// takes every edit whole; for a repeating one the user is asked, each time
+// a change is made (all, just this one, this and the later ones), and the
+// answer goes with that change only.
 #pragma once
 
 #include "Engine/AppointmentModificationFlag.h"
-#include "Engine/ContextMonitor.h"
 
 #include <memory>
 
@@ -23,27 +22,24 @@ namespace Vantrell::Merrow::Interface {
 
 class AppointmentDetails;
 
-class AppointmentModificationCheck : private ContextMonitor {
+class AppointmentModificationCheck {
 public:
     // Sheets that ask are shown on the window, which holds the check.
     AppointmentModificationCheck(MacFramework::Window& window, MerrowDocument& document);
-    ~AppointmentModificationCheck() override;
+    ~AppointmentModificationCheck();
     AppointmentModificationCheck(const AppointmentModificationCheck&) = delete;
     AppointmentModificationCheck& operator=(const AppointmentModificationCheck&) = delete;
 
-    // Applies the edit of the selected occurrence with the remembered
-    // choice, or asks for one first. A null action only asks (a field about
-    // to be typed in). With a field the action replaces that field's
-    // pending typing; with a pane, a cancelled question shows the stored
-    // values in it again.
+    // Applies the edit of the selected occurrence at once when the event
+    // does not repeat, else asks which occurrences it is for and applies it
+    // with the answer. With a field the action takes the place of that
+    // field's typing steps; with a pane, a cancelled question shows the
+    // stored values in it again. An edit that comes while the question is
+    // open is the one it asks about, given again (a field committing
+    // twice), and goes.
     void Check(const MacFramework::String& actionName,
                std::unique_ptr<ModifyAppointmentAction> action, AppointmentDetails* details,
                MacFramework::EditText* field);
-
-    AppointmentModificationFlag GetChoice() const { return mChoice; }
-    void SetChoice(AppointmentModificationFlag choice) { mChoice = choice; }
-    // The next edit asks again.
-    void ResetChoice() { mChoice = kModifyNotAsked; }
 
     // Performs the action with the scope: in place of the field's typing
     // steps when a field is given, else as one step of its own.
@@ -57,12 +53,8 @@ public:
     void Answered() { mAsking = false; }
 
 private:
-    void SelectedAppointment(RefcountedReference<AppointmentRecord> appointment, Time time,
-                             bool keep) override;
-
     MacFramework::Window& mWindow;
     MerrowDocument& mDocument;
-    AppointmentModificationFlag mChoice = kModifyNotAsked;
     bool mAsking = false;
 };
 

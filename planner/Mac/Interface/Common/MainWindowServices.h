@@ -30,9 +30,8 @@ public:
     // calendar sync settings' Reset button. A window without that alert
     // ignores it.
     virtual void DisplayICalSyncResetAlert() {}
-    // Decides which occurrences an edit of a repeating event applies to, and
-    // remembers the choice for the selected occurrence; null when the window
-    // edits no events.
+    // Decides which occurrences an edit of a repeating event applies to,
+    // asking for each change; null when the window edits no events.
     virtual AppointmentModificationCheck* GetAppointmentModificationCheck() = 0;
 
     // The balance panel's pie charts register here while they live; the

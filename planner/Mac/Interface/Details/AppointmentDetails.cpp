@@ -30,17 +30,16 @@
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionFilter.h"
 #include "Platform/ActionQueue.h"
-#include "Platform/ErrorCodeException.h"
 #include "Platform/NumericFormat.h"
 #include "Platform/String.h"
 #include "STL/AppointmentRecord.h"
 #include "storage/MWUserPrefs.h"
 
 #include <Carbon/HIScrollView.h>
-#include <Carbon/Sound.h>
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
+#include <utility>
 
 using MacFramework::String;
 
@@ -56,6 +55,18 @@ constexpr MenuItemIndex kWeeklyItem = 3;
 constexpr MenuItemIndex kMonthlyByWeekItem = 5;
 // The unit page of the pattern items 1 to 6 (item 1 keeps the page).
 constexpr int kUnitPages[] = {-1, 0, 1, 2, 2, 3};
+// The units of the frequency, by page.
+constexpr std::pair<const char*, const char*> kUnitNames[] = {
+    {"days", "days label for repeats every N days"},
+    {"weeks", "weeks label for repeats every N weeks"},
+    {"months", "months label for repeats every N months"},
+    {"years", "years label for repeats every N years"},
+};
+// The record keeps the frequency in 16 bits, and 0 would be none: every
+// number the field takes shows whole, with the caret after it.
+constexpr short kFrequencyDigits = 5;
+constexpr short kFrequencyWidth = kFrequencyDigits + 1;
+constexpr int kLargestFrequency = 65535;
 
 MacFramework::TextFontStyle LabelStyle() {
     return MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
@@ -179,17 +190,12 @@ AppointmentDetails::AppointmentDetails(MacFramework::Control& parent, MerrowDocu
         Label(*mRepeats, "Every:", "Every: label for repeats every N days", kRightJustified);
     place(*mEveryLabel, 1, 0);
     mEveryRow = std::make_unique<HorizontalLayout>(*mRepeats);
-    mFrequency = std::make_unique<EditText>(*mEveryRow, queue, TextStyle(), 3);
+    mFrequency = std::make_unique<EditText>(*mEveryRow, queue, TextStyle(), kFrequencyWidth);
     mFrequency->UseNumericKeyFilter();
+    mFrequency->SetMaximumLength(kFrequencyDigits);
     mUnits = std::make_unique<PagedLayout>(*mEveryRow);
-    const std::pair<const char*, const char*> units[] = {
-        {"days", "days label for repeats every N days"},
-        {"weeks", "weeks label for repeats every N weeks"},
-        {"months", "months label for repeats every N months"},
-        {"years", "years label for repeats every N years"},
-    };
     for (std::size_t page = 0; page < mUnitLabels.size(); ++page) {
-        mUnitLabels[page] = Label(*mUnits, units[page].first, units[page].second, kLeft);
+        mUnitLabels[page] = Label(*mUnits, kUnitNames[page].first, kUnitNames[page].second, kLeft);
     }
     place(*mEveryRow, 1, 1);
     mOnLabel = Label(*mRepeats, "On:", "On: label for repeats on days of week", kRightJustified);
@@ -435,38 +441,36 @@ void AppointmentDetails::EndDateChanged() {
         std::make_unique<SetAppointmentRepeatLastTimeAction>(mDocument, appointment, last));
 }
 
+// Typing ends inside whatever the user does next, a save included: a
+// refused number is told once that is over, and the field shows the stored
+// value again.
 bool AppointmentDetails::ReadChangedDuration(const Appointment& appointment,
                                              std::int32_t& minutes) {
-    try {
-        minutes = mDuration->GetDuration().GetValue();
-    } catch (const ErrorCodeException&) {
-        // Typing ends inside whatever the user does next, a save included:
-        // an error here would make that fail too.
-        SysBeep(30);
+    const std::optional<Minutes> duration = mDuration->ReadEnteredDuration(0);
+    if (!duration) {
         mDuration->SetDuration(appointment->GetDuration());
         return false;
     }
+    minutes = duration->GetValue();
     return minutes != appointment->GetDuration().GetValue();
 }
 
 bool AppointmentDetails::ReadChangedFrequency(const Appointment& appointment,
                                               std::uint16_t& frequency) {
-    double number = 0;
-    bool readable = true;
-    try {
-        number = std::trunc(mFrequency->GetText().ToDouble(GetFrequencyFormat()));
-    } catch (const ErrorCodeException&) {
-        readable = false;
-    }
-    // The record keeps 16 bits and ignores 0: anything else would show a
-    // frequency the event does not have.
-    if (!readable || !(number >= 1 && number <= 65535)) {
-        SysBeep(30);
+    const auto page = static_cast<std::size_t>(std::clamp(mUnits->GetCurrentPage(), 0, 3));
+    const std::optional<double> number = mFrequency->ReadCommittedNumber(
+        GetFrequencyFormat(), 1, kLargestFrequency,
+        String::Format(String::Localized("Enter a number of %@ from %d to %d.",
+                                         "a frequency refused: the unit, the smallest and the "
+                                         "largest number"),
+                       String::Localized(kUnitNames[page].first, kUnitNames[page].second), 1,
+                       kLargestFrequency));
+    if (!number) {
         mFrequency->SetText(
             String(static_cast<double>(appointment->GetRepeatFrequency()), GetFrequencyFormat()));
         return false;
     }
-    frequency = static_cast<std::uint16_t>(number);
+    frequency = static_cast<std::uint16_t>(*number);
     return frequency != appointment->GetRepeatFrequency();
 }
 
@@ -496,20 +500,13 @@ OSStatus AppointmentDetails::ProcessCommand(const HICommand& command, UInt32 mod
         const MenuItemIndex item = mRepeat->SelectedMenuItemIndex();
         const std::uint32_t type =
             item >= 1 && item <= kRepeatTypes.size() ? kRepeatTypes[item - 1] : 0;
-        const std::uint32_t before = appointment->GetRepeatType();
-        if (type == before) {
+        if (type == appointment->GetRepeatType()) {
             return noErr;
         }
         auto action = std::make_unique<SetAppointmentRepeatTypeAction>(
             mDocument, appointment, occurrence, static_cast<std::int32_t>(type), kModifyNotAsked);
         const String name = action->GetName();
         CheckModification(name, std::move(action), nullptr);
-        // A new series: its next edit asks which occurrences it applies to.
-        if (before == kRepeatNone) {
-            if (AppointmentModificationCheck* check = GetCheck()) {
-                check->ResetChoice();
-            }
-        }
         return noErr;
     }
     case kWeekOfMonthCommand: {
@@ -638,16 +635,6 @@ void AppointmentDetails::CommitFieldChanges(MacFramework::Control* field) {
         }
     }
     VerticalLayout::CommitFieldChanges(field);
-}
-
-void AppointmentDetails::GainedKeyboardFocus(MacFramework::Control* focused) {
-    const bool asks = focused == mDateClock.get() || focused == mTimeClock.get() ||
-                      focused == mFrequency.get() || focused == &mDuration->GetNumberField();
-    if (asks && GetSelectedAppointment()) {
-        // Ask about a repeating event before the user types, not after.
-        CheckModification(String(), nullptr, nullptr);
-    }
-    VerticalLayout::GainedKeyboardFocus(focused);
 }
 
 void AppointmentDetails::TabChanged(MacFramework::TabsControl& tabs, short index) {

@@ -106,7 +106,6 @@ public:
     void FinishAction(ActionQueue& queue, MacFramework::Control& origin,
                       const ActionFilter& filter) override;
     void CommitFieldChanges(MacFramework::Control* field) override;
-    void GainedKeyboardFocus(MacFramework::Control* focused) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
     // For the pane that holds the page, and for tests.

@@ -28,8 +28,10 @@ constexpr DurationPicker::Units kPreferredUnits[] = {
     DurationPicker::kDays,  DurationPicker::kHours,
 };
 
-// Counts of four digits at most: the field is three characters wide.
+// Counts of four digits at most, all of them shown with the caret after
+// them.
 constexpr short kLongestCount = 4;
+constexpr short kFieldWidth = kLongestCount + 1;
 constexpr std::int32_t kLargestCount = 9999;
 
 [[noreturn]] void ThrowUnreadable() {
@@ -40,7 +42,8 @@ constexpr std::int32_t kLargestCount = 9999;
 DurationPicker::DurationPicker(MacFramework::Control& parent, ActionQueue& undoQueue)
     : HorizontalLayout(parent) {
     mNumber = std::make_unique<MacFramework::EditText>(
-        *this, undoQueue, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 3);
+        *this, undoQueue, MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack),
+        kFieldWidth);
     mNumber->UseNumericKeyFilter();
     mNumber->SetMaximumLength(kLongestCount);
     mUnits = std::make_unique<MacFramework::PopupButton>(*this, GetTimeUnitsMenu(), true, nullptr,
@@ -116,27 +119,51 @@ std::int32_t DurationPicker::MaximumCount(MenuItemIndex units) {
                     std::numeric_limits<std::int32_t>::max() / UnitsToMinutes(units));
 }
 
-std::optional<Minutes> DurationPicker::ReadDuration() {
-    const MenuItemIndex units = mUnits->SelectedMenuItemIndex();
+String DurationPicker::Refusal(MenuItemIndex units, std::int32_t smallest) {
     CFStringRef name = nullptr;
     String unitName;
     if (CopyMenuItemTextAsCFString(GetTimeUnitsMenu(), units, &name) == noErr && name != nullptr) {
         unitName = String::AlreadyRetained(name);
     }
-    const std::int32_t largest = MaximumCount(units);
-    const std::optional<double> count = mNumber->ReadNumber(
-        Format(), 0, largest,
-        String::Format(String::Localized("Enter a number of %@ from 0 to %d.",
-                                         "a duration refused: the unit, the largest count"),
-                       unitName, largest));
+    return String::Format(String::Localized("Enter a number of %@ from %d to %d.",
+                                            "a duration refused: the unit, the smallest and the "
+                                            "largest count"),
+                          unitName, smallest, MaximumCount(units));
+}
+
+std::optional<Minutes> DurationPicker::ReadDuration() {
+    const MenuItemIndex units = mUnits->SelectedMenuItemIndex();
+    const std::optional<double> count =
+        mNumber->ReadNumber(Format(), 0, MaximumCount(units), Refusal(units, 0));
     if (!count) {
         return std::nullopt;
     }
     return Minutes(static_cast<std::int32_t>(*count) * UnitsToMinutes(units));
 }
 
+std::optional<Minutes> DurationPicker::ReadEnteredDuration(std::int32_t smallestCount) {
+    const MenuItemIndex units = mUnits->SelectedMenuItemIndex();
+    const std::optional<double> count = mNumber->ReadCommittedNumber(
+        Format(), smallestCount, MaximumCount(units), Refusal(units, smallestCount));
+    if (!count) {
+        return std::nullopt;
+    }
+    const Minutes duration(static_cast<std::int32_t>(*count) * UnitsToMinutes(units));
+    mEntered = duration;
+    mEnteredUnits = units;
+    return duration;
+}
+
 void DurationPicker::SetDuration(Minutes minutes) {
-    const MenuItemIndex units = BestUnits(minutes);
+    // The duration just entered keeps the unit it was entered in (three
+    // days stay days, none of a lead time stays in the chosen unit); any
+    // other shows in the largest unit that divides it.
+    const bool entered =
+        mEntered && *mEntered == minutes && minutes.GetValue() % UnitsToMinutes(mEnteredUnits) == 0;
+    const MenuItemIndex units = entered ? mEnteredUnits : BestUnits(minutes);
+    if (!entered) {
+        mEntered.reset();
+    }
     // Whole units: the picker chose the largest unit that divides evenly.
     const auto wholeUnits = minutes.GetValue() / UnitsToMinutes(units);
     const String text(static_cast<double>(wholeUnits), Format());

@@ -19,6 +19,7 @@ namespace MacFramework {
 class EditText;
 class NumericFormat;
 class PopupButton;
+class String;
 } // namespace MacFramework
 
 namespace Vantrell::Merrow::Interface {
@@ -50,10 +51,18 @@ public:
     // MaximumCount of the chosen unit. Anything else is refused in words
     // (the field's EditText::ReadNumber), and the answer is empty.
     std::optional<Minutes> ReadDuration();
+    // The duration a pane takes when the number's edit ends or a unit is
+    // picked: a count from the smallest given to MaximumCount of the chosen
+    // unit. Anything else is refused in words once the event being handled
+    // is over (EditText::ReadCommittedNumber), and the answer is empty: the
+    // owner shows its stored duration again. The unit of a duration taken
+    // stays when that duration is shown next.
+    std::optional<Minutes> ReadEnteredDuration(std::int32_t smallestCount);
     // The largest count of the unit a duration may hold: four digits, as
     // many years as fit 32 bits of minutes.
     static std::int32_t MaximumCount(MenuItemIndex units);
-    // Shows the duration in the largest unit that divides it exactly.
+    // Shows the duration in the largest unit that divides it exactly, or in
+    // the unit the user chose for it when it is the duration last entered.
     void SetDuration(Minutes minutes);
 
     static MenuItemIndex BestUnits(std::int32_t minutes);
@@ -72,9 +81,14 @@ public:
 
 private:
     static const MacFramework::NumericFormat& Format();
+    // The refusal of a count of the unit: what to enter, in words.
+    static MacFramework::String Refusal(MenuItemIndex units, std::int32_t smallest);
 
     std::unique_ptr<MacFramework::EditText> mNumber;
     std::unique_ptr<MacFramework::PopupButton> mUnits;
+    // The duration last entered and the unit it was entered in.
+    std::optional<Minutes> mEntered;
+    MenuItemIndex mEnteredUnits = kMinutes;
 };
 
 } // namespace Vantrell::Merrow::Interface

@@ -39,10 +39,10 @@
 #include "storage/MWUserPrefs.h"
 
 #include <Carbon/HIScrollView.h>
-#include <Carbon/Sound.h>
 #include <CoreFoundation/CFBundle.h>
 
 #include <algorithm>
+#include <optional>
 
 using MacFramework::String;
 
@@ -476,15 +476,15 @@ OSStatus TaskDetails::ProcessCommand(const HICommand& command, UInt32 modifiers)
         return noErr;
     }
     case kPeriodCommand: {
-        const Minutes period = mPeriod->GetDuration();
-        if (period != wish->GetPeriod()) {
+        Minutes period;
+        if (ReadChangedDuration(*mPeriod, wish->GetPeriod(), period)) {
             perform("Change Routinely Period", std::make_unique<SetWishPeriodAction>(wish, period));
         }
         return noErr;
     }
     case kLeadTimeCommand: {
-        const Minutes lead = mLeadTime->GetDuration();
-        if (lead != wish->GetLeadTime()) {
+        Minutes lead;
+        if (ReadChangedDuration(*mLeadTime, wish->GetLeadTime(), lead)) {
             perform("Change Lead Time", std::make_unique<SetWishLeadTimeAction>(wish, lead));
         }
         return noErr;
@@ -633,15 +633,17 @@ void TaskDetails::CommitTextBeforeLeaving(const Wish& next) {
 }
 
 bool TaskDetails::ReadChangedDuration(DurationPicker& picker, Minutes stored, Minutes& duration) {
-    try {
-        duration = picker.GetDuration();
-    } catch (const ErrorCodeException&) {
-        // Typing finishes inside whatever the user does next: an error here
-        // would make that fail too. The field shows the stored value again.
-        SysBeep(30);
+    // A routine task happens at least every minute: none at all would make
+    // it due again at once, for ever.
+    const std::int32_t smallest = &picker == mPeriod.get() ? 1 : 0;
+    // Typing finishes inside whatever the user does next: a refused number
+    // is told once that is over, and the field shows the stored value again.
+    const std::optional<Minutes> entered = picker.ReadEnteredDuration(smallest);
+    if (!entered) {
         picker.SetDuration(stored);
         return false;
     }
+    duration = *entered;
     return duration != stored;
 }
 

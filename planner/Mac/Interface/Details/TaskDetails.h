@@ -135,8 +135,9 @@ private:
     void CommitText(MacFramework::TextView& view, const Wish& wish);
     void DateOrTimeChanged();
     void ImportanceDragged(const Wish& wish);
-    // The picker's duration when it differs from the stored one. An
-    // unreadable field is no change: it beeps and shows the stored value.
+    // The picker's duration when it differs from the stored one. A number
+    // the picker refuses (empty, out of range, no period at all) is no
+    // change: it is refused in words and the stored value shows again.
     bool ReadChangedDuration(DurationPicker& picker, Minutes stored, Minutes& duration);
     void OpenAppointment(const Wish& wish);
 

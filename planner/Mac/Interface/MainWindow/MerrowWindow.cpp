@@ -766,8 +766,7 @@ void MerrowWindow::ShowSelectedTask() {
 }
 
 void MerrowWindow::DeleteSelectedAppointment() {
-    // The check asks which occurrences of a repeating event go, once per
-    // selected occurrence.
+    // The check asks which occurrences of a repeating event go.
     if (!GetSelectedAppointment()) {
         return;
     }

@@ -30,7 +30,7 @@ constexpr float kTimingGap = 0;
 constexpr float kFiltersGap = 20;
 constexpr float kNotificationGap = 8;
 constexpr float kNotificationIndent = 20;
-constexpr short kRepeatFieldWidth = 4;
+constexpr short kRepeatFieldWidth = 5; // four digits and the caret
 
 TextFontStyle SystemStyle() {
     return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);

@@ -94,18 +94,16 @@ OSStatus AppointmentModSheet::ProcessCommand(const HICommand& command, UInt32 mo
             if (mDetails) {
                 mDetails->SetAllDetailsFromAppointment();
             }
-        } else if (mCheck) {
-            mCheck->SetChoice(choice);
-            if (mAction) {
-                mCheck->Apply(mActionName, std::move(mAction), choice, mField);
-            }
+        } else if (mCheck && mAction) {
+            mCheck->Apply(mActionName, std::move(mAction), choice, mField);
         }
         Finish();
         return noErr;
     }
     case kHICommandCancel:
         Hide();
-        if (mAction && mDetails) {
+        // The pane shows the event as it is again, the typed value gone.
+        if (mDetails) {
             mDetails->SetAllDetailsFromAppointment();
         }
         mAction.reset();

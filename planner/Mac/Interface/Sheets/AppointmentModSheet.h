@@ -1,7 +1,7 @@
 // AppointmentModSheet: asks which occurrences of a repeating event an edit
 // applies to (all of them, just the one being edited, or that one and every
-// later one), remembers the answer in the window's check and applies the
-// edit with it. Made on the heap; it deletes itself when answered.
+// later one) and applies the edit with the answer through the window's
+// check. Made on the heap; it deletes itself when answered.
 #pragma once
 
 #include "Engine/RefcountedReference.h"
@@ -34,7 +34,7 @@ public:
     AppointmentModSheet();
 
     // Fills the sheet for the occurrence and shows it on the window. The
-    // sheet owns the action (null when it only asks) until it is performed;
+    // sheet owns the action until it is performed;
     // the pane and the field, when given, are where the edit was made.
     void ShowSheetForAppointment(MacFramework::Window& window, AppointmentModificationCheck& check,
                                  RefcountedReference<AppointmentRecord> appointment,

@@ -22,6 +22,8 @@ constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 8;
 constexpr float kMaximumWidth = 420;
 constexpr std::int32_t kMinutesPerDay = 1440;
+constexpr short kDayDigits = 4;
+constexpr short kDayFieldWidth = kDayDigits + 1; // the caret after the digits
 
 TextFontStyle SystemStyle() {
     return TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
@@ -35,7 +37,8 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     , mLayout(GetRootControl(), kLayoutGap)
     , mMessage(mLayout, 1, SystemStyle(), 0)
     , mDaysRow(mLayout)
-    , mDays(mDaysRow, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack), 3)
+    , mDays(mDaysRow, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
+            kDayFieldWidth)
     , mDaysLabel(mDaysRow, String::Localized("days.", "after the day count of the purge sheet"),
                  SystemStyle(), 0)
     , mWarning(mLayout,
@@ -57,7 +60,10 @@ PurgeSheet::PurgeSheet(MacFramework::Window& parent, MerrowDocument& document)
     mMessage.SetText(message);
     const std::int32_t days = mDocument.GetPurgeHorizon().GetValue() / kMinutesPerDay;
     mDays.SetText(String(static_cast<double>(days), GetNumericFormat()));
-    mDays.SetMaximumLength(4);
+    // No letters, as many digits as ten years of days take, all of them
+    // shown; Return still answers the sheet.
+    mDays.RefuseLetters();
+    mDays.SetMaximumLength(kDayDigits);
     ResizeToIdealSize();
     ShowSheet(parent);
     mDays.GrabKeyboardFocus();

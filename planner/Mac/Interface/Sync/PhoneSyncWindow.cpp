@@ -17,7 +17,6 @@
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
-#include <Carbon/Sound.h>
 
 #include <functional>
 #include <utility>
@@ -134,6 +133,7 @@ void PhoneSyncWindow::ShowAdvanced(bool show) {
             *mPortRow, mTypingQueue, TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 6);
         mPortField->UseNumericKeyFilter();
         mPortField->UseOneLine();
+        mPortField->SetMaximumLength(5);
         mPortField->SetCommitCommand(kPortCommand);
         mPortField->SetText(String::UTF8(mControl.GetPortSetting()));
         mPortHint = std::make_unique<StaticText>(
@@ -156,8 +156,13 @@ void PhoneSyncWindow::CommitPort() {
     if (text == stored) {
         return;
     }
+    // Empty lets the system choose; anything else is a port number, or is
+    // refused in words and the stored port shows again.
     if (!Merrow::PhoneSyncControl::IsPortText(text)) {
-        SysBeep(1);
+        mPortField->ReportRefusal(String::Localized(
+            "Enter a port number from 1 to 65535, or leave the field empty to let the system "
+            "choose.",
+            "phone sync port refused"));
         mPortField->SetText(String::UTF8(stored));
         return;
     }

@@ -493,8 +493,8 @@ TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
         ASSERT_TRUE(ClickIn(window, eventBox));
         ASSERT_TRUE(ClickIn(window, monthField));
         ASSERT_TRUE(Xdotool("type --window " + window + " " + std::to_string(month)));
-        // Tab through the day and the year, and out of the field.
-        ASSERT_TRUE(Xdotool("key --window " + window + " Tab Tab Tab ctrl+s ctrl+q"));
+        // One Tab leaves the field, from whichever of its parts.
+        ASSERT_TRUE(Xdotool("key --window " + window + " Tab ctrl+s ctrl+q"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
     auto* reread = new MerrowDocument(false);

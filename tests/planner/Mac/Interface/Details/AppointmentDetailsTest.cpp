@@ -20,8 +20,10 @@
 #include "Interface/Controls/TabsControl.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Controls/VariableText.h"
+#include "Interface/Documents/DocumentWindow.h"
 #include "Interface/Layouts/PagedLayout.h"
 #include "Interface/Layouts/VerticalLayout.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 #include "Mac/Interface/Details/DurationPicker.h"
@@ -37,7 +39,9 @@
 
 #include <Carbon/MacWindows.h>
 #include <Carbon/TextEditing.h>
+#include <CoreFoundation/CFLocale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,11 +62,14 @@ namespace {
 class AppointmentDetailsTest : public DetailsFixture {
 public:
     AppointmentDetailsTest() {
+        // The clocks read dates in the locale's order: month, day, year.
+        CFLocaleSetCurrentIdentifier("en_US");
         Window().mAppointmentCheck =
             std::make_shared<AppointmentModificationCheck>(Window(), Document());
         mDetails = &Window().AddView<AppointmentDetails>(Document(), Window());
         Layout(*mDetails);
     }
+    ~AppointmentDetailsTest() override { CFLocaleSetCurrentIdentifier(nullptr); }
 
     AppointmentDetails& Details() { return *mDetails; }
     AppointmentModificationCheck& Check() { return *Window().mAppointmentCheck; }
@@ -192,7 +199,6 @@ TEST_F(AppointmentDetailsTest, MakingAnEventRepeatAppliesAtOnceAndTheNextEditAsk
     EXPECT_EQ(Sheet(), nullptr);
     EXPECT_EQ(event->GetRepeatType(), kRepeatDaily);
     EXPECT_EQ(UndoName(), "Change Repeat Type");
-    EXPECT_EQ(Check().GetChoice(), kModifyNotAsked);
 
     Layout(Details());
     ChoosePopupItem(Details().GetRepeatPopup().GetControlRef(), 3);
@@ -201,12 +207,11 @@ TEST_F(AppointmentDetailsTest, MakingAnEventRepeatAppliesAtOnceAndTheNextEditAsk
     EXPECT_EQ(Sheet(), nullptr);
     EXPECT_EQ(event->GetRepeatType(), kRepeatDaily);
     EXPECT_EQ(Details().GetRepeatPopup().SelectedMenuItemIndex(), 2) << "the pane is put back";
-    EXPECT_EQ(Check().GetChoice(), kModifyNotAsked);
 }
 
 // The sheet offers the split only between the first and the last
-// occurrence; OK untouched changes the whole series and is remembered until
-// another event is selected.
+// occurrence; OK untouched changes the whole series, and the next change
+// asks again.
 TEST_F(AppointmentDetailsTest, TheSheetOffersTheChoicesTheOccurrenceAllows) {
     Wish task = NewCalendarTask("Stretch", Now());
     Appointment event = NewEvent(task, At(2026, 3, 4, 9), true, true);
@@ -218,31 +223,30 @@ TEST_F(AppointmentDetailsTest, TheSheetOffersTheChoicesTheOccurrenceAllows) {
     for (const Row row : {Row{At(2026, 3, 4, 9), false}, Row{At(2026, 3, 5, 9), true},
                           Row{At(2026, 3, 6, 9), false}}) {
         Select(event, row.occurrence);
-        Check().Check(String(), nullptr, &Details(), nullptr);
+        Details().GetDurationPicker().SetDuration(Minutes(45));
+        Details().ProcessCommand(HICommand{0, 'Dura', {}}, 0);
         AppointmentModSheet* sheet = Sheet();
         ASSERT_NE(sheet, nullptr);
         EXPECT_EQ(Shown(sheet->GetThisAndFutureButton()), row.split);
         EXPECT_NE(sheet->GetJustThisButton().GetTitle().to_utf8().find("2026"), std::string::npos);
         EXPECT_NE(sheet->GetQuestion().GetText().to_utf8().find("Stretch"), std::string::npos);
         Press("Cancel");
+        EXPECT_EQ(Details().GetDurationPicker().GetDuration(), event->GetDuration())
+            << "the pane shows the event again";
     }
 
     Select(event, At(2026, 3, 5, 9));
     Details().GetDurationPicker().SetDuration(Minutes(45));
     Details().ProcessCommand(HICommand{0, 'Dura', {}}, 0);
     Press("OK");
-    EXPECT_EQ(Check().GetChoice(), kModifyAllOccurrences);
     EXPECT_EQ(event->GetDuration(), 45);
     EXPECT_EQ(UndoName(), "Change Duration");
 
-    // Remembered: the next edit goes through without a question.
     Details().GetDurationPicker().SetDuration(Minutes(30));
     Details().ProcessCommand(HICommand{0, 'Dura', {}}, 0);
-    EXPECT_EQ(Sheet(), nullptr);
+    ASSERT_NE(Sheet(), nullptr) << "each change asks";
+    Press("OK");
     EXPECT_EQ(event->GetDuration(), 30);
-
-    Select(Meeting(), Meeting()->GetStartTime());
-    EXPECT_EQ(Check().GetChoice(), kModifyNotAsked) << "another event asks again";
 }
 
 // "Just this" cuts the occurrence out as an event of its own.
@@ -255,25 +259,78 @@ TEST_F(AppointmentDetailsTest, JustThisOccurrenceChangesOnlyIt) {
     ASSERT_NE(Sheet(), nullptr);
     Driver().Click(Sheet()->GetJustThisButton().GetControlRef(), CGPointMake(5, 5));
     Press("OK");
-    EXPECT_EQ(Check().GetChoice(), kModifyThisOccurrence);
     EXPECT_EQ(meeting->GetDuration(), 60) << "the series keeps its duration";
     EXPECT_FALSE(meeting->OccursAt(second));
     ASSERT_TRUE(ChooseMenuCommand('undo'));
     EXPECT_TRUE(meeting->OccursAt(second));
 }
 
-// Typing the frequency, asked about when the field is typed in, becomes
-// one step under the edit's name, however many keys it took.
+// A date or time typed into the fields of one occurrence of a daily series
+// and left with Tab asks which occurrences it is for: just that one moves,
+// or the whole series by as much (its earlier occurrences stay), or, on
+// Cancel, nothing, and the fields show the stored start again.
+TEST_F(AppointmentDetailsTest, ATypedStartMovesTheOccurrenceOrTheSeriesAsAnswered) {
+    struct Row {
+        const char* name;
+        bool date;
+        const char* typed;
+        const char* answer;
+        Time seriesStart;
+        bool sixthKept;
+        Time single; // the occurrence cut out and moved; 0: none
+    };
+    const Row rows[] = {
+        {"one occurrence", true, "3/7/2026\t", "Just", At(2026, 3, 4, 9), false, At(2026, 3, 7, 9)},
+        {"the series", true, "3/7/2026\t", "All", At(2026, 3, 5, 9), true, Time()},
+        {"the series' time", false, "10:30\t", "All", At(2026, 3, 4, 10, 30), false, Time()},
+        {"cancelled", true, "3/7/2026\t", "Cancel", At(2026, 3, 4, 9), true, Time()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Wish task = NewCalendarTask(row.name, Now());
+        Appointment event = NewEvent(task, At(2026, 3, 4, 9), true, true);
+        event->SetRepeatLastTime(At(2026, 3, 10));
+        Select(event, At(2026, 3, 6, 9));
+        MacFramework::ClockControl& clock =
+            row.date ? Details().GetDateClock() : Details().GetTimeClock();
+        const std::uint32_t serial = Document().GetActionQueue().GetCurrentSerialNumber();
+        clock.GrabKeyboardFocus();
+        Driver().Type(row.typed);
+        ASSERT_NE(Sheet(), nullptr) << "asked when the keys leave the field";
+        if (std::string(row.answer) == "Just") {
+            Driver().Click(Sheet()->GetJustThisButton().GetControlRef(), CGPointMake(5, 5));
+            Press("OK");
+        } else {
+            Press(std::string(row.answer) == "All" ? "OK" : "Cancel");
+        }
+        EXPECT_EQ(event->GetStartTime(), row.seriesStart);
+        EXPECT_EQ(event->OccursAt(At(2026, 3, 6, 9)), row.sixthKept);
+        std::vector<Appointment> events;
+        Document().ExistingAppointmentsForWish(task->GetWishID(), events);
+        ASSERT_EQ(events.size(), row.single.IsSet() ? 2U : 1U);
+        if (row.single.IsSet()) {
+            const Appointment& single = events[0] == event ? events[1] : events[0];
+            EXPECT_EQ(single->GetStartTime(), row.single);
+            EXPECT_EQ(single->GetRepeatType(), kRepeatNone);
+        }
+        if (std::string(row.answer) == "Cancel") {
+            EXPECT_EQ(Details().GetDateClock().GetDate(), At(2026, 3, 6));
+            EXPECT_EQ(Document().GetActionQueue().GetCurrentSerialNumber(), serial);
+        } else {
+            EXPECT_EQ(UndoName(), "Change Start Time");
+        }
+    }
+}
+
+// Typing the frequency, asked about when the typing ends, becomes one step
+// under the edit's name, however many keys it took.
 TEST_F(AppointmentDetailsTest, TypedFrequencyIsOneStep) {
     Appointment meeting = Meeting();
     Select(meeting, meeting->NextOccurrence(meeting->GetStartTime(), false));
     ShowTab(AppointmentDetails::kRepeatsTab);
     MacFramework::EditText& field = Details().GetFrequencyField();
     field.GrabKeyboardFocus();
-    ASSERT_NE(Sheet(), nullptr) << "asked before typing";
-    Press("OK");
-    // Asked again when the typing ends: the sheet replaces the typing.
-    Check().ResetChoice();
+    EXPECT_EQ(Sheet(), nullptr) << "nothing is asked before a change";
     field.SelectAll();
     Driver().Type("12");
     Driver().PressKey(0x24, '\r');
@@ -287,41 +344,78 @@ TEST_F(AppointmentDetailsTest, TypedFrequencyIsOneStep) {
     EXPECT_EQ(UndoName(), "(none)") << "no typing steps are left behind";
 }
 
-// 0, 65536 and more are no frequency; an empty field is no change, also
-// when a save commits it.
-TEST_F(AppointmentDetailsTest, FrequenciesTheRecordCannotHoldAreRefused) {
+// The event's number fields given what they cannot take: 0, an empty
+// field and more than 65535 are no frequency, an empty field no duration.
+// Each is refused in words once the keys have left it, with the stored value
+// shown again; every digit the field takes shows. A save that commits the
+// field refuses it the same way and saves the stored value.
+TEST_F(AppointmentDetailsTest, NumbersTheEventCannotHoldAreRefusedInWords) {
     Wish task = NewCalendarTask("Water the plants", Now());
     Appointment event = NewEvent(task, At(2026, 3, 4, 9), true, true);
     event->SetRepeatFrequency(2);
+    event->SetDuration(Minutes(30));
     Select(event, event->GetStartTime());
-    Check().SetChoice(kModifyAllOccurrences);
+    struct Row {
+        bool frequency;
+        const char* typed;
+        const char* shown;
+        const char* refusal;
+        const char* explanation;
+    };
+    const Row rows[] = {
+        {true, "0", "2", "Enter a number of days from 1 to 65535.",
+         "\u201C0\u201D cannot be used here."},
+        {true, "", "2", "Enter a number of days from 1 to 65535.", "The field is empty."},
+        {true, "70000", "2", "Enter a number of days from 1 to 65535.",
+         "\u201C70000\u201D cannot be used here."},
+        {false, "", "30", "Enter a number of minutes from 0 to 9999.", "The field is empty."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        ShowTab(row.frequency ? AppointmentDetails::kRepeatsTab : AppointmentDetails::kScheduleTab);
+        MacFramework::EditText& field = row.frequency
+                                            ? Details().GetFrequencyField()
+                                            : Details().GetDurationPicker().GetNumberField();
+        ClearField(field);
+        Driver().Type(row.typed);
+        Driver().ForgetShownAlerts();
+        Driver().PressKey(kVK_Tab, '\t');
+        Driver().Pump();
+        EXPECT_EQ(Sheet(), nullptr);
+        EXPECT_EQ(field.GetText().to_utf8(), row.shown);
+        EXPECT_EQ(event->GetRepeatFrequency(), 2);
+        EXPECT_EQ(event->GetDuration(), 30);
+        ASSERT_EQ(Driver().GetShownAlerts().size(), 1U);
+        const Carbon::AlertDescription& alert = Driver().GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.type, kAlertCautionAlert);
+        EXPECT_EQ(alert.message, row.refusal);
+        EXPECT_EQ(alert.explanation, row.explanation);
+    }
+
     ShowTab(AppointmentDetails::kRepeatsTab);
     MacFramework::EditText& field = Details().GetFrequencyField();
-    for (const char* typed : {"0", "70000", "65536"}) {
-        SCOPED_TRACE(typed);
-        const std::size_t beeps = Driver().GetBeeps().size();
-        field.GrabKeyboardFocus();
-        field.SelectAll();
-        Driver().Type(typed);
-        Driver().PressKey(0x24, '\r');
-        EXPECT_EQ(event->GetRepeatFrequency(), 2);
-        EXPECT_EQ(field.GetText().to_utf8(), "2");
-        EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
-    }
-    field.GrabKeyboardFocus();
-    field.SelectAll();
+    ClearField(field);
     Driver().Type("65535");
     Driver().PressKey(0x24, '\r');
+    Press("OK");
     EXPECT_EQ(event->GetRepeatFrequency(), 65535);
+    EXPECT_EQ(field.GetText().to_utf8(), "65535");
+    HIRect frame{};
+    HIViewGetFrame(field.GetControlRef(), &frame);
+    const MacFramework::TextFontStyle style(kThemeApplicationFont, kThemeTextColorBlack);
+    EXPECT_GE(frame.size.width, style.TextWidth(CFSTR("65535")) + 2);
 
     ClearField(field);
+    Driver().ForgetShownAlerts();
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("merrow-event-" + std::to_string(getpid()) + ".mwd");
     std::ofstream(path).close();
     EXPECT_NO_THROW(Document().SaveAs(VantPlatform::FileSpecification(path).GetFSRef(), false));
+    Driver().Pump();
     EXPECT_FALSE(Document().IsModified());
     EXPECT_EQ(event->GetRepeatFrequency(), 65535);
     EXPECT_EQ(field.GetText().to_utf8(), "65535");
+    EXPECT_EQ(Driver().GetShownAlerts().size(), 1U);
     std::filesystem::remove(path);
 }
 
@@ -334,13 +428,14 @@ TEST_F(AppointmentDetailsTest, AnEmptyDurationIsNoChangeAndTheNextEditGoesThroug
     Select(event, event->GetStartTime());
     MacFramework::EditText& field = Details().GetDurationPicker().GetNumberField();
     ClearField(field);
-    const std::size_t beeps = Driver().GetBeeps().size();
+    Driver().ForgetShownAlerts();
     Driver().Click(Details().GetTimeBox().GetControlRef(), CGPointMake(5, 5));
+    Driver().Pump();
     EXPECT_FALSE(event->IsSpecificTime());
     EXPECT_EQ(UndoName(), "Change Start Time");
     EXPECT_EQ(event->GetDuration(), 30);
     EXPECT_EQ(field.GetText().to_utf8(), "30");
-    EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
+    EXPECT_EQ(Driver().GetShownAlerts().size(), 1U);
 }
 
 // "Time:" clear starts the event at 00:00 with the time clock off; "Ending:"
@@ -349,13 +444,12 @@ TEST_F(AppointmentDetailsTest, TimeAndEndingBoxes) {
     Wish task = NewCalendarTask("Water the plants", Now());
     Appointment event = NewEvent(task, At(2026, 3, 4, 9), true, true);
     Select(event, event->GetStartTime());
-    Check().SetChoice(kModifyAllOccurrences);
     Driver().Click(Details().GetTimeBox().GetControlRef(), CGPointMake(5, 5));
+    Press("OK");
     EXPECT_FALSE(event->IsSpecificTime());
     EXPECT_EQ(Details().GetStartDate(), At(2026, 3, 4));
     EXPECT_FALSE(Details().GetTimeClock().IsEnabled());
 
-    Check().ResetChoice();
     ShowTab(AppointmentDetails::kRepeatsTab);
     EXPECT_FALSE(Details().GetEndClock().IsEnabled());
     Details().GetEndClock().SetDate(At(2026, 4, 1, 15, 30));
@@ -413,7 +507,6 @@ TEST_F(AppointmentDetailsTest, TheSheetLeavesAloneWhatWentWhileItShowed) {
     Press("OK");
     EXPECT_EQ(UndoName(), before);
     EXPECT_EQ(meeting->GetDuration(), 60);
-    EXPECT_EQ(Check().GetChoice(), kModifyNotAsked);
 }
 
 TEST_F(AppointmentDetailsTest, ClosingTheWindowCancelsTheSheetFirst) {
@@ -430,6 +523,26 @@ TEST_F(AppointmentDetailsTest, ClosingTheWindowCancelsTheSheetFirst) {
         EXPECT_NE(w, sheetWindow);
     }
     Driver().PressKey(0x24, '\r');
+}
+
+// A date still being typed when the window is asked to close asks its
+// question first: the window stays for the answer, and the answer applies.
+TEST_F(AppointmentDetailsTest, ClosingWithATypedDateOfASeriesAsksFirst) {
+    Appointment meeting = Meeting();
+    const Time second = meeting->NextOccurrence(meeting->GetStartTime(), false);
+    Select(meeting, second);
+    Details().GetDateClock().GrabKeyboardFocus();
+    Driver().Type("/");
+    Driver().Type("31");
+    Window().HandleCloseRequest('ask ', nullptr);
+    ASSERT_NE(Sheet(), nullptr);
+    EXPECT_NE(std::find(MacFramework::DocumentWindow::GetOpenDocumentWindows().begin(),
+                        MacFramework::DocumentWindow::GetOpenDocumentWindows().end(), &Window()),
+              MacFramework::DocumentWindow::GetOpenDocumentWindows().end());
+    Driver().Click(Sheet()->GetJustThisButton().GetControlRef(), CGPointMake(5, 5));
+    Press("OK");
+    EXPECT_FALSE(meeting->OccursAt(second));
+    EXPECT_EQ(Date(Document().GetSelection().GetTime()).mDay, 31);
 }
 
 // Seven toggles, Sunday first; one click flips one day and sends the

@@ -22,6 +22,7 @@
 #include "Interface/Controls/TabsControl.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Controls/VariableText.h"
+#include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
 #include "Mac/Interface/Places/PlaceComboBox.h"
@@ -336,27 +337,67 @@ TEST_F(TaskDetailsTest, AHalfTypedNameStaysWithItsTask) {
     }
 }
 
-// The period's typing finishes inside the next edit: an empty field must
-// not make that edit fail.
-TEST_F(TaskDetailsTest, AnEmptyPeriodIsNoChangeAndTheNextEditGoesThrough) {
+// What a routine task's period and lead time hold once the keys leave them,
+// what the task keeps and what the person is told: a period of none, or an
+// empty field, is refused in words and the stored value shows again; every
+// digit shows; a unit the person chose stays, for none as for three.
+TEST_F(TaskDetailsTest, ThePeriodAndLeadTimeTakeWhatTheyCanHoldInTheUnitChosen) {
     Select("Meditate"); // every 3 days
     Wish meditate = Task("Meditate");
     mDetails.DisplayWishTimePanel();
     Layout(mDetails);
+    using Picker = Vantrell::Merrow::Interface::DurationPicker;
+    struct Row {
+        bool period;
+        MenuItemIndex unit; // picked before typing; 0: the one shown
+        const char* typed;
+        const char* shown;
+        MenuItemIndex shownUnit;
+        std::int32_t stored;
+        const char* explanation; // of the refusal; null: none
+    };
+    const Row rows[] = {
+        {true, 0, "", "3", Picker::kDays, 4320, "The field is empty."},
+        {true, 0, "0", "3", Picker::kDays, 4320, "\u201C0\u201D cannot be used here."},
+        {true, 0, "14", "14", Picker::kDays, 14 * 1440, nullptr},
+        {true, 0, "1234", "1234", Picker::kDays, 1234 * 1440, nullptr},
+        {false, Picker::kDays, "2", "2", Picker::kDays, 2 * 1440, nullptr},
+        {false, 0, "0", "0", Picker::kDays, 0, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.period ? "period " : "lead time ") + row.typed);
+        Picker& picker = row.period ? mDetails.GetPeriodPicker() : mDetails.GetLeadTimePicker();
+        if (row.unit != 0) {
+            ChoosePopupItem(picker.GetUnitsPopup().GetControlRef(), row.unit);
+        }
+        MacFramework::EditText& field = picker.GetNumberField();
+        field.GrabKeyboardFocus();
+        field.SelectAll();
+        Driver().PressKey(0x33, kBackspaceCharCode);
+        Driver().Type(row.typed);
+        Driver().ForgetShownAlerts();
+        Driver().PressKey(kVK_Tab, '\t');
+        Driver().Pump();
+        EXPECT_EQ(field.GetText().to_utf8(), row.shown);
+        EXPECT_EQ(picker.GetUnitsPopup().SelectedMenuItemIndex(), row.shownUnit);
+        EXPECT_EQ((row.period ? meditate->GetPeriod() : meditate->GetLeadTime()).GetValue(),
+                  row.stored);
+        if (row.explanation) {
+            ASSERT_EQ(Driver().GetShownAlerts().size(), 1U);
+            const Carbon::AlertDescription& alert = Driver().GetShownAlerts()[0].description;
+            EXPECT_EQ(alert.type, kAlertCautionAlert);
+            EXPECT_EQ(alert.message, "Enter a number of days from 1 to 9999.");
+            EXPECT_EQ(alert.explanation, row.explanation);
+        } else {
+            EXPECT_TRUE(Driver().GetShownAlerts().empty());
+        }
+    }
+    // Four digits show whole in the field.
     MacFramework::EditText& field = mDetails.GetPeriodPicker().GetNumberField();
-    field.GrabKeyboardFocus();
-    field.SelectAll();
-    Driver().PressKey(0x33, kBackspaceCharCode);
-    ASSERT_EQ(field.GetText().to_utf8(), "");
-    const std::size_t beeps = Driver().GetBeeps().size();
-    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'EfSl', {}}, 0), noErr);
-    mDetails.GetEffortSlider().SetFuzzyNumber(0.25);
-    ASSERT_EQ(mDetails.ProcessCommand(HICommand{0, 'EfSl', {}}, 0), noErr);
-    EXPECT_EQ(meditate->GetCreditIncrement(), 0.5);
-    EXPECT_EQ(UndoName(), "Change Credit Increment");
-    EXPECT_EQ(meditate->GetPeriod(), 4320);
-    EXPECT_EQ(field.GetText().to_utf8(), "3");
-    EXPECT_EQ(Driver().GetBeeps().size(), beeps + 1);
+    HIRect frame{};
+    HIViewGetFrame(field.GetControlRef(), &frame);
+    const MacFramework::TextFontStyle style(kThemeSystemFont, kThemeTextColorBlack);
+    EXPECT_GE(frame.size.width, style.TextWidth(CFSTR("1234")) + 2);
 }
 
 TEST_F(TaskDetailsTest, AFindInTheNotesShowsTheNoteTabWithTheTextSelected) {

@@ -350,20 +350,26 @@ protected:
             mDocument->Select(event, event->GetStartTime(), false);
             mDriver.Pump();
             mWindow->GetDetailsPanel().GetAppointmentDetails().GetDateClock().GrabKeyboardFocus();
-            mDriver.Pump();
-            // The event repeats: its date field asks first which occurrences
-            // an edit changes. All of them.
-            if (WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef())) {
-                HICommand ok{};
-                ok.commandID = kHICommandOK;
-                MacFramework::Window::GetWindowObject(sheet)->ProcessCommand(ok, 0);
-            }
             break;
         }
         default:
             break;
         }
         mDriver.Pump();
+    }
+
+    // The event repeats: an edit of it first asks which occurrences it
+    // changes, and what ended the edit waits for the answer. All of them.
+    bool AnswerAllOccurrences() {
+        WindowRef sheet = Carbon::GetWindowSheet(mWindow->GetWindowRef());
+        if (sheet == nullptr) {
+            return false;
+        }
+        HICommand ok{};
+        ok.commandID = kHICommandOK;
+        MacFramework::Window::GetWindowObject(sheet)->ProcessCommand(ok, 0);
+        mDriver.Pump();
+        return true;
     }
 
     void ShowLeftPage(int page) {
@@ -617,22 +623,28 @@ TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
             EXPECT_FALSE(c.applied(*mDocument));
         };
 
+        const bool asks = c.focus == kEventDetails;
         // A click on the month, which takes no keys: the keys stay.
         MacFramework::Control* field = type();
         mDriver.Click(mWindow->GetMonthPanel().GetControlRef(), CGPointMake(4, 4));
+        EXPECT_EQ(AnswerAllOccurrences(), asks);
         EXPECT_EQ(mWindow->GetControlWithKeyboardFocus(), field);
         appliedOnceThenUndone("click");
 
+        // Tab leaves a field at once, a date's too.
         field = type();
-        for (int tabs = 0; tabs < 4 && mWindow->GetControlWithKeyboardFocus() == field; ++tabs) {
-            mDriver.PressKey(kVK_Tab, '\t');
-        }
+        mDriver.PressKey(kVK_Tab, '\t');
         EXPECT_NE(mWindow->GetControlWithKeyboardFocus(), field);
+        EXPECT_EQ(AnswerAllOccurrences(), asks);
         appliedOnceThenUndone("Tab");
 
         for (const UInt32 key : {kKeyS, kKeyW}) {
             type();
             mDriver.PressKey(key, key == kKeyS ? 's' : 'w', cmdKey);
+            if (AnswerAllOccurrences()) {
+                EXPECT_TRUE(asks);
+                mDriver.PressKey(key, key == kKeyS ? 's' : 'w', cmdKey);
+            }
             auto* reread = new MerrowDocument(false);
             reread->Open(VantPlatform::FileSpecification(file));
             EXPECT_TRUE(c.applied(*reread)) << (key == kKeyS ? "saved" : "closed");
@@ -697,6 +709,10 @@ TEST_F(MenuCommandsTest, QuitEndsTheRunFromEveryFocusKeepingTheFieldsEdit) {
         }
         mDriver.Type(c.typed);
         mDriver.PressKey(kKeyQ, 'q', cmdKey);
+        if (AnswerAllOccurrences()) {
+            EXPECT_FALSE(LoopEnded()) << "the run waits for the answer";
+            mDriver.PressKey(kKeyQ, 'q', cmdKey);
+        }
         EXPECT_TRUE(LoopEnded());
         MacFramework::DocumentWindow::CancelReview(); // the run goes on here
         if (c.kept) {

@@ -133,7 +133,7 @@ TEST_F(NumberFieldRefusalTest, BadNumbersAreRefusedInWordsAndTheSheetStays) {
 }
 
 // Typing stops at the four digits a field takes; a selection typed over
-// makes room.
+// makes room; letters never come in.
 TEST_F(NumberFieldRefusalTest, TypingStopsAtFourDigits) {
     auto* sheet = new PurgeSheet(*mWindow, *mDocument);
     mDriver.Pump();
@@ -144,6 +144,14 @@ TEST_F(NumberFieldRefusalTest, TypingStopsAtFourDigits) {
     mDriver.Type("77");
     mDriver.Pump();
     EXPECT_EQ(sheet->GetDaysField().GetText().to_utf8(), "77");
+    // Letters are refused as they are typed, with a beep each; a decimal
+    // point is a number's.
+    sheet->GetDaysField().SelectAll();
+    const std::size_t beeps = mDriver.GetBeeps().size();
+    mDriver.Type("7x.9d");
+    mDriver.Pump();
+    EXPECT_EQ(sheet->GetDaysField().GetText().to_utf8(), "7.9");
+    EXPECT_EQ(mDriver.GetBeeps().size(), beeps + 2);
     Press(sheet->GetWindowRef(), "Cancel");
 }
 

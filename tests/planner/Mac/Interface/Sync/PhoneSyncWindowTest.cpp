@@ -246,18 +246,31 @@ TEST_F(PhoneSyncWindowTest, EachWayOfLeavingThePortFieldMovesTheServer) {
     }
 }
 
-TEST_F(PhoneSyncWindowTest, AFieldTextThatIsNoPortBeepsAndKeepsTheStoredPort) {
+// A port the field cannot take is refused in words once the keys have left
+// it; the field shows the stored port again and the server stays. Typing
+// stops at five digits.
+TEST_F(PhoneSyncWindowTest, AFieldTextThatIsNoPortIsRefusedInWordsAndKeepsTheStoredPort) {
     mControl->SetEnabled(true);
     mControl->RestartSyncServer();
     const std::uint16_t port = mControl->GetPort();
     PhoneSyncWindow& window = Open();
     ToggleAdvanced(window);
-    TypePort(window, "70000");
-    mDriver.PressKey(kVK_Tab, '\t');
-    EXPECT_EQ(mDriver.GetBeeps().size(), 1u);
-    EXPECT_EQ(window.GetPortField()->GetText().to_utf8(), "");
-    EXPECT_EQ(mControl->GetPortSetting(), "");
-    EXPECT_EQ(mControl->GetPort(), port);
+    for (auto [typed, shown] : {std::pair{"70000", "70000"}, {"0", "0"}, {"999999", "99999"}}) {
+        SCOPED_TRACE(typed);
+        mDriver.ForgetShownAlerts();
+        TypePort(window, typed);
+        mDriver.PressKey(kVK_Tab, '\t');
+        mDriver.Pump();
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.type, kAlertCautionAlert);
+        EXPECT_EQ(alert.message, "Enter a port number from 1 to 65535, or leave the field empty "
+                                 "to let the system choose.");
+        EXPECT_EQ(alert.explanation, std::string("\u201C") + shown + "\u201D cannot be used here.");
+        EXPECT_EQ(window.GetPortField()->GetText().to_utf8(), "");
+        EXPECT_EQ(mControl->GetPortSetting(), "");
+        EXPECT_EQ(mControl->GetPort(), port);
+    }
 }
 
 TEST_F(PhoneSyncWindowTest, APortHeldOnBothFamiliesGivesTheAlertAndNoServer) {
