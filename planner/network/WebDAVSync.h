@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Context;
 
@@ -53,6 +54,10 @@ public:
     WebDAVSync(const WebDAVSync&) = delete;
     WebDAVSync& operator=(const WebDAVSync&) = delete;
 
+    // The local document's name, which the server's copy keeps in its
+    // record of this partner (for the question a conflict asks there).
+    void SetLocalName(std::string name) { mLocalName = std::move(name); }
+
     void Start();
 
     // The steps, each called with the reply to the previous request.
@@ -82,6 +87,9 @@ private:
     // Merges the local data set with the downloaded file, or with an empty
     // document when the server has no copy yet.
     void Merge();
+    // Each copy's record of the other names it: a conflict's question then
+    // offers the two versions by their names.
+    void NameEachOther(Context& server);
     // Releases the lock, then ends; without a lock, ends at once.
     void Release();
     // Calls the completion callback and deletes the object.
@@ -90,6 +98,7 @@ private:
     WebDAV::Connector mConnector;
     Context& mContext;
     std::string mURL;
+    std::string mLocalName;
     Completion mCompletion;
     boost::filesystem::path mTemporaryFile;
     std::string mLockToken;

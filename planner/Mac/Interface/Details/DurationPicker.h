@@ -6,6 +6,7 @@
 
 #include "Interface/Layouts/HorizontalLayout.h"
 #include "Platform/Minutes.h"
+#include "Platform/String.h"
 
 #include <Carbon/Menus.h>
 
@@ -60,6 +61,9 @@ public:
     static std::int32_t UnitsToMinutes(MenuItemIndex item);
     // The shared "TimeUnits" menu, loaded on first use and kept.
     static MenuRef GetTimeUnitsMenu();
+    // The unit's name in the form a count takes: "hour" after 1, "hours"
+    // after any other count.
+    static MacFramework::String UnitName(MenuItemIndex units, std::int64_t count);
 
     // Typing in the number field finishes as the picker's own: the owner
     // sees one control per duration.
@@ -72,6 +76,8 @@ public:
 
 private:
     static const MacFramework::NumericFormat& Format();
+    // Names the popup's units in the form the count takes.
+    void NameUnitsFor(std::int64_t count);
 
     std::unique_ptr<MacFramework::EditText> mNumber;
     std::unique_ptr<MacFramework::PopupButton> mUnits;

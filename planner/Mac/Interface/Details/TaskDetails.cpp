@@ -25,6 +25,7 @@
 #include "Interface/Menus/NibReference.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
+#include "Mac/Interface/Common/TextForCopy.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
 #include "Mac/Interface/Places/PlaceComboBox.h"
@@ -66,6 +67,23 @@ constexpr UInt32 kShowTaskCommand = 'ShwT';
 // The Selection's fields of a task's texts, as a Find leaves them.
 constexpr std::uint32_t kNameField = 1;
 constexpr std::uint32_t kNotesField = 2;
+
+// The due time a task takes when it becomes due by date: the time it is
+// scheduled for when that is still ahead (a routine task's next turn),
+// else the same time tomorrow, rounded up to the hour. A task is never
+// overdue the moment it is given a due date.
+Time DefaultDueTime(const Wish& wish) {
+    const Time now = Time::Now();
+    const Time scheduled = wish->GetScheduledTime();
+    if (scheduled > now) {
+        return scheduled;
+    }
+    constexpr std::int32_t kDay = 24 * 60;
+    constexpr std::int32_t kHour = 60;
+    const Time tomorrow = now + Minutes(kDay);
+    const std::int32_t intoHour = tomorrow.TimeOnly().GetValue() % kHour;
+    return intoHour == 0 ? tomorrow : tomorrow + Minutes(kHour - intoHour);
+}
 
 MacFramework::TextFontStyle LabelStyle() {
     return MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
@@ -471,7 +489,8 @@ OSStatus TaskDetails::ProcessCommand(const HICommand& command, UInt32 modifiers)
         const ScheduleType type = kScheduleTypes[item - 1];
         if (type != wish->GetScheduleType()) {
             perform("Change Schedule Type",
-                    std::make_unique<SetWishScheduleTypeAction>(wish, type));
+                    std::make_unique<SetWishScheduleTypeAction>(
+                        wish, type, type == kScheduleByDueDate ? DefaultDueTime(wish) : Time()));
         }
         return noErr;
     }
@@ -614,6 +633,22 @@ void TaskDetails::CommitFieldChanges(MacFramework::Control* field) {
         CommitText(*static_cast<MacFramework::TextView*>(field), GetEditedWish());
     }
     VerticalLayout::CommitFieldChanges(field);
+}
+
+std::function<void()> TaskDetails::StoreFieldEditForCopy(MacFramework::Control* field) {
+    const Wish wish = GetEditedWish();
+    if (wish && wish->GetGoverningExistence() == kRecordExists) {
+        const std::uint32_t stamp = mDocument.GetCurrentModificationStamp();
+        if (field == mName.get()) {
+            return StoreTextForCopy<&WishRecord::GetName, &WishRecord::StoreName>(
+                wish, mName->GetText(), stamp);
+        }
+        if (field == mNotes.get()) {
+            return StoreTextForCopy<&WishRecord::GetNotes, &WishRecord::StoreNotes>(
+                wish, mNotes->GetText(), stamp);
+        }
+    }
+    return VerticalLayout::StoreFieldEditForCopy(field);
 }
 
 void TaskDetails::CommitTextBeforeLeaving(const Wish& next) {

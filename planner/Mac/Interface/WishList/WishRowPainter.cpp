@@ -171,6 +171,16 @@ String WishRowPainter::FormatInStyles(Time t, std::int32_t dateStyle, std::int32
     return formatter->Format(t.AsAbsoluteTime());
 }
 
+String WishRowPainter::FormatDayOrTime(Time t, Time now) {
+    if (t == Time()) {
+        return String();
+    }
+    if (t.DateOnly() == now.DateOnly()) {
+        return FormatInStyles(t, 0, 1);
+    }
+    return FormatInStyles(t, 1, 0);
+}
+
 String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
     if (!governing) {
         return String();
@@ -191,16 +201,8 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         }
         return FormatInStyles(t, 1, 0);
     }
-    case kScheduleByDueDate: {
-        const Time t = governing->GetScheduledTime();
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
+    case kScheduleByDueDate:
+        return FormatDayOrTime(governing->GetScheduledTime(), now);
     case kScheduleRoutinely: {
         const Time s = governing->GetScheduledTime();
         const Minutes lead = governing->GetLeadTime();
@@ -212,6 +214,10 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         }
         if (now >= s - Minutes(2 * lead)) {
             return String::Localized("soon", "due text of a routine task nearing its lead time");
+        }
+        // Postponed, the task says until when: its next turn.
+        if (governing->GetDueFlag() == kDueFlagPostponed) {
+            return FormatDayOrTime(s, now);
         }
         return String();
     }

@@ -64,6 +64,9 @@ public:
     // formatter the painter keeps: making one for each row drawn costs more
     // than the rest of the row.
     MacFramework::String FormatInStyles(Time t, std::int32_t dateStyle, std::int32_t timeStyle);
+    // A moment on today's date as its time of day, else as its short date;
+    // empty for none.
+    MacFramework::String FormatDayOrTime(Time t, Time now);
     // The task's colour, its selected shade when it is the selected task.
     RGBColor GetWishColor(const Wish& wish) const;
 

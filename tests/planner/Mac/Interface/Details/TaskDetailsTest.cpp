@@ -289,6 +289,41 @@ TEST_F(TaskDetailsTest, TwoDateChangesAreOneUndoStep) {
     EXPECT_EQ(UndoName(), "Change Schedule Type");
 }
 
+// A task made due by date is never overdue the moment it is: it falls due
+// the same time tomorrow, on the next hour, or at its routine's next turn
+// when that is still ahead; one Undo takes the change back.
+TEST_F(TaskDetailsTest, ADueDateStartsAhead) {
+    mClock.Set(At(2026, 3, 2, 10, 25));
+    struct Row {
+        const char* task;
+        void (*prepare)(Wish& task);
+        Time due;
+    };
+    const Row rows[] = {
+        {"Buy groceries", [](Wish&) {}, At(2026, 3, 3, 11)},
+        {"Meditate", // every 3 days, done last on Sunday morning
+         [](Wish& task) { task->SetWishLastDone(At(2026, 3, 1, 8)); }, At(2026, 3, 4, 8)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.task);
+        Wish task = Task(row.task);
+        row.prepare(task);
+        Select(row.task);
+        mDetails.DisplayWishTimePanel();
+        Layout(mDetails);
+        const ScheduleType type = task->GetScheduleType();
+        const Time scheduled = task->GetScheduledTime();
+        ChoosePopupItem(mDetails.GetHappensPopup().GetControlRef(), 3);
+        EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
+        EXPECT_EQ(task->GetScheduledTime(), row.due);
+        EXPECT_EQ(mDetails.GetPickerDate(), row.due) << "the clocks show it";
+        EXPECT_EQ(UndoName(), "Change Schedule Type");
+        ASSERT_TRUE(ChooseMenuCommand('undo'));
+        EXPECT_EQ(task->GetScheduleType(), type);
+        EXPECT_EQ(task->GetScheduledTime(), scheduled);
+    }
+}
+
 TEST_F(TaskDetailsTest, TheCalendarButtonsAddAndOpenEvents) {
     Select("Vacuum");
     Wish vacuum = Task("Vacuum");

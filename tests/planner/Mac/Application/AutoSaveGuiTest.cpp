@@ -1,0 +1,221 @@
+// The auto-save of the Merrow program as a person meets it, on the virtual
+// screen with real clicks and keys: a task's note typed and not yet left
+// is in the copy saved aside, a kill then loses none of it, and Recover at
+// the next start brings it back into the document. The program saves aside
+// every two seconds here (MERROW_AUTOSAVE_INTERVAL).
+#include "Engine/NewWishAction.h"
+#include "Engine/WishRecord.h"
+#include "Interface/Controls/TabsControl.h"
+#include "Interface/Controls/TextView.h"
+#include "Interface/Documents/DocumentWindow.h"
+#include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/Details/TaskDetails.h"
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/FileSpecification.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
+#include "Support/SpawnedProgram.h"
+
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <CoreFoundation/CFPreferences.h>
+#include <CoreServices/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <thread>
+
+using Vantrell::Merrow::Interface::ConduitVersionCheck;
+using Vantrell::Merrow::Interface::MerrowApplication;
+using Vantrell::Merrow::Interface::MerrowWindow;
+using Vantrell::Merrow::Interface::TaskDetails;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+// A click at a point from the X window's top left corner.
+bool ClickIn(const std::string& window, HIPoint offset) {
+    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        const std::size_t at = shell.find(key + "=");
+        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
+    };
+    return Xdotool("mousemove " + std::to_string(value("X") + static_cast<int>(offset.x)) + " " +
+                   std::to_string(value("Y") + static_cast<int>(offset.y)) + " click 1");
+}
+
+// The visible X window whose title matches, waited for (bounded); empty
+// when none came.
+std::string WaitForWindow(const std::string& title) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        const std::string found =
+            CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+        if (!found.empty()) {
+            return found.substr(0, found.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// The program's alert window, waited for (bounded): the X name of the
+// program's own windows without a title (the menu bar, the menus, alerts)
+// is "merrow"; the alert is the one below the menu bar.
+std::string WaitForAlert() {
+    const std::string command =
+        "for w in $(xdotool search --onlyvisible --class merrow 2>/dev/null); do "
+        "eval $(xdotool getwindowgeometry --shell $w); "
+        "if [ \"$(xdotool getwindowname $w)\" = merrow ] && [ \"$Y\" -gt 0 ]; then echo $w; fi; "
+        "done";
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        const std::string found = CommandOutput(command);
+        if (!found.empty()) {
+            return found.substr(0, found.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// The task's note in the document file; empty when the file cannot be read.
+std::string NoteIn(const fs::path& file, const char* task) {
+    auto* document = new MerrowDocument(false);
+    std::string note;
+    try {
+        document->Open(VantPlatform::FileSpecification(file));
+        if (const Wish wish = document->FindWishByName(task)) {
+            note = wish->GetNotes().to_utf8();
+        }
+    } catch (const std::exception&) {
+    }
+    document->Close();
+    return note;
+}
+
+class AutoSaveGuiTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
+            GTEST_SKIP() << "needs xvfb-run and xdotool";
+        }
+        ScratchFolder::SetUp();
+        for (const char* folder : {"config", "data", "runtime"}) {
+            fs::create_directories(PathOf(folder));
+        }
+        fs::permissions(PathOf("runtime"), fs::perms::owner_all);
+        mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
+        mEnvironment.emplace_back("XDG_DATA_HOME", PathOf("data").c_str());
+        mEnvironment.emplace_back("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
+        mEnvironment.emplace_back("QT_QPA_PLATFORM", "xcb");
+        mEnvironment.emplace_back("MERROW_AUTOSAVE_INTERVAL", "2");
+        // The conduit's installer, offered at a first start, counts as
+        // answered.
+        const MacFramework::String carried = ConduitVersionCheck(true).GetBundledConduitVersion();
+        if (!carried.empty()) {
+            const CFStringRef key = CFStringCreateWithCString(
+                nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
+            CFPreferencesSetAppValue(key, static_cast<CFStringRef>(carried),
+                                     CFSTR("com.vantrell.Merrow"));
+            CFRelease(key);
+            ASSERT_TRUE(CFPreferencesAppSynchronize(CFSTR("com.vantrell.Merrow")));
+        }
+    }
+    void TearDown() override {
+        mEnvironment.clear();
+        ScratchFolder::TearDown();
+    }
+
+    std::list<ScopedEnvironment> mEnvironment;
+};
+
+TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
+    Carbon::EnsureGuiApplication();
+    const fs::path plans = PathOf("Plans.mwd");
+    const Rect frame{60, 40, 740, 1000};
+    HIPoint noteView{};
+    {
+        // A document of one task, selected with its note on view, saved; the
+        // same window laid out here says where the note is.
+        CarbonDriver driver;
+        MerrowApplication application;
+        MerrowDocument* document = application.GetDocumentOpener().MakeNewDocument(false);
+        auto* window = dynamic_cast<MerrowWindow*>(document->GetWindow());
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(SetWindowBounds(window->GetWindowRef(), kWindowStructureRgn, &frame), noErr);
+        document->Perform(MacFramework::String::UTF8("New task"),
+                          std::make_unique<NewWishAction>(
+                              *document, Wish(), MacFramework::String::UTF8("Groceries"), 0));
+        document->Select(document->FindWishByName("Groceries"));
+        TaskDetails& details = window->GetDetailsPanel().GetTaskDetails();
+        details.GetTabs().ShowPage(TaskDetails::kNoteTab);
+        driver.Pump();
+        Write("Plans.mwd", "");
+        FSRef ref{};
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(plans.c_str()), &ref, nullptr),
+                  noErr);
+        document->SaveAs(ref, false);
+        HIRect note{};
+        HIViewGetBounds(details.GetNotesView().GetControlRef(), &note);
+        const HIPoint global = CarbonDriver::ToGlobal(details.GetNotesView().GetControlRef(),
+                                                      CGPointMake(20, note.size.height / 2));
+        noteView = HIPoint{global.x - frame.left, global.y - frame.top};
+        MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    }
+
+    const std::string typed = "Oat milk and two lemons";
+    const fs::path aside = PathOf("Plans-1.mwd");
+    {
+        SpawnedProgram program({MERROW_PROGRAM, plans.string()}, PathOf("first.out"),
+                               PathOf("first.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string window = WaitForWindow("Plans.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_TRUE(ClickIn(window, noteView));
+        ASSERT_TRUE(Xdotool("type --window " + window + " '" + typed + "'"));
+        // The caret stays in the note: the copy saved aside holds the note
+        // all the same, within a few of the program's auto-saves.
+        bool saved = false;
+        for (int attempt = 0; attempt < 100 && !saved; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            saved = fs::exists(aside) && NoteIn(aside, "Groceries") == typed;
+        }
+        EXPECT_TRUE(saved) << program.Errors();
+        program.Signal(SIGKILL);
+        program.WaitForExit(std::chrono::seconds(5));
+    }
+    EXPECT_EQ(NoteIn(plans, "Groceries"), "") << "the document itself was not saved";
+
+    // The next start offers to recover the changes; Recover (the default
+    // button) opens them over the document, which Ctrl-S then saves.
+    {
+        SpawnedProgram program({MERROW_PROGRAM}, PathOf("second.out"), PathOf("second.err"));
+        ASSERT_TRUE(program.Started());
+        const std::string alert = WaitForAlert();
+        ASSERT_FALSE(alert.empty()) << program.Errors();
+        ASSERT_TRUE(Xdotool("key --window " + alert + " Return"));
+        const std::string window = WaitForWindow("Plans.mwd");
+        ASSERT_FALSE(window.empty()) << program.Errors();
+        ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+s ctrl+q"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+    }
+    EXPECT_EQ(NoteIn(plans, "Groceries"), typed);
+    EXPECT_FALSE(fs::exists(aside)) << "the save deleted the copy";
+}
+
+} // namespace
