@@ -11,7 +11,6 @@
 #include "Mac/Interface/Application/MerrowApplication.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
 #include "Mac/Interface/Details/TaskDetails.h"
-#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/FileSpecification.h"
@@ -19,10 +18,10 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
+#include "planner/Mac/Application/ProgramWindows.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
-#include <CoreFoundation/CFPreferences.h>
 #include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +35,6 @@
 #include <string>
 #include <thread>
 
-using Vantrell::Merrow::Interface::ConduitVersionCheck;
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
 using Vantrell::Merrow::Interface::TaskDetails;
@@ -45,53 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Xdotool(const std::string& arguments) {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-// A click at a point from the X window's top left corner.
-bool ClickIn(const std::string& window, HIPoint offset) {
-    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        const std::size_t at = shell.find(key + "=");
-        return at == std::string::npos ? 0 : std::atoi(shell.c_str() + at + key.size() + 1);
-    };
-    return Xdotool("mousemove " + std::to_string(value("X") + static_cast<int>(offset.x)) + " " +
-                   std::to_string(value("Y") + static_cast<int>(offset.y)) + " click 1");
-}
-
-// The visible X window whose title matches, waited for (bounded); empty
-// when none came.
-std::string WaitForWindow(const std::string& title) {
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        const std::string found =
-            CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-        if (!found.empty()) {
-            return found.substr(0, found.find('\n'));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-}
-
-// The program's alert window, waited for (bounded): the X name of the
-// program's own windows without a title (the menu bar, the menus, alerts)
-// is "merrow"; the alert is the one below the menu bar.
-std::string WaitForAlert() {
-    const std::string command =
-        "for w in $(xdotool search --onlyvisible --class merrow 2>/dev/null); do "
-        "eval $(xdotool getwindowgeometry --shell $w); "
-        "if [ \"$(xdotool getwindowname $w)\" = merrow ] && [ \"$Y\" -gt 0 ]; then echo $w; fi; "
-        "done";
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        const std::string found = CommandOutput(command);
-        if (!found.empty()) {
-            return found.substr(0, found.find('\n'));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-}
+using namespace ProgramWindows;
 
 // The task's note in the document file; empty when the file cannot be read.
 std::string NoteIn(const fs::path& file, const char* task) {
@@ -115,26 +67,17 @@ protected:
             GTEST_SKIP() << "needs xvfb-run and xdotool";
         }
         ScratchFolder::SetUp();
-        for (const char* folder : {"config", "data", "runtime"}) {
+        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
             fs::create_directories(PathOf(folder));
         }
         fs::permissions(PathOf("runtime"), fs::perms::owner_all);
         mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
         mEnvironment.emplace_back("XDG_DATA_HOME", PathOf("data").c_str());
         mEnvironment.emplace_back("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
+        mEnvironment.emplace_back("TMPDIR", PathOf("tmp").c_str());
         mEnvironment.emplace_back("QT_QPA_PLATFORM", "xcb");
         mEnvironment.emplace_back("MERROW_AUTOSAVE_INTERVAL", "2");
-        // The conduit's installer, offered at a first start, counts as
-        // answered.
-        const MacFramework::String carried = ConduitVersionCheck(true).GetBundledConduitVersion();
-        if (!carried.empty()) {
-            const CFStringRef key = CFStringCreateWithCString(
-                nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
-            CFPreferencesSetAppValue(key, static_cast<CFStringRef>(carried),
-                                     CFSTR("com.vantrell.Merrow"));
-            CFRelease(key);
-            ASSERT_TRUE(CFPreferencesAppSynchronize(CFSTR("com.vantrell.Merrow")));
-        }
+        AnswerTheConduitOffer();
     }
     void TearDown() override {
         mEnvironment.clear();
@@ -172,9 +115,8 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         document->SaveAs(ref, false);
         HIRect note{};
         HIViewGetBounds(details.GetNotesView().GetControlRef(), &note);
-        const HIPoint global = CarbonDriver::ToGlobal(details.GetNotesView().GetControlRef(),
-                                                      CGPointMake(20, note.size.height / 2));
-        noteView = HIPoint{global.x - frame.left, global.y - frame.top};
+        noteView = InWindow(window->GetWindowRef(), details.GetNotesView().GetControlRef(),
+                            CGPointMake(20, note.size.height / 2));
         MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
     }
 
@@ -186,6 +128,9 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         ASSERT_TRUE(program.Started());
         const std::string window = WaitForWindow("Plans.mwd");
         ASSERT_FALSE(window.empty()) << program.Errors();
+        // A key an earlier program was sent while it ended may still be
+        // down on the server, repeating into whatever has the focus.
+        Xdotool("keyup Control_L Control_R q");
         ASSERT_TRUE(ClickIn(window, noteView));
         ASSERT_TRUE(Xdotool("type --window " + window + " '" + typed + "'"));
         // The caret stays in the note: the copy saved aside holds the note
@@ -206,7 +151,7 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
     {
         SpawnedProgram program({MERROW_PROGRAM}, PathOf("second.out"), PathOf("second.err"));
         ASSERT_TRUE(program.Started());
-        const std::string alert = WaitForAlert();
+        const std::string alert = WaitForMenu(); // the alert, untitled
         ASSERT_FALSE(alert.empty()) << program.Errors();
         ASSERT_TRUE(Xdotool("key --window " + alert + " Return"));
         const std::string window = WaitForWindow("Plans.mwd");
