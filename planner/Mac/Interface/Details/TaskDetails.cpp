@@ -23,6 +23,7 @@
 #include "Interface/Layouts/ListBoxFrame.h"
 #include "Interface/Menus/Menu.h"
 #include "Interface/Menus/NibReference.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/TextForCopy.h"
@@ -52,6 +53,8 @@ namespace Vantrell::Merrow::Interface {
 namespace {
 
 constexpr UInt32 kHappensCommand = 'Happ';
+// Room for a long date and a time.
+constexpr float kNextTurnWidth = 260;
 constexpr UInt32 kPeriodCommand = 'RoPe';
 constexpr UInt32 kLeadTimeCommand = 'LTim';
 constexpr UInt32 kStagedCommand = 'StCh';
@@ -229,6 +232,10 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
     mNext = std::make_unique<NextPopupButton>(*mGrid, document, CFSTR(""));
     mNext->mAlignment = kAlignControlLeft;
     place(*mNext, 1, 1);
+    mNextTurn = std::make_unique<VariableText>(*mGrid, 1, LabelStyle(), 0);
+    mNextTurn->SetIdealWrappingWidth(kNextTurnWidth);
+    mNextTurn->mAlignment = kAlignControlLeft;
+    place(*mNextTurn, 1, 1);
     mEveryLabel = Label(*mGrid, "Every:", "label for routinely frequency field");
     place(*mEveryLabel, 2, 0);
     mPeriod = std::make_unique<DurationPicker>(*mGrid, queue);
@@ -373,6 +380,7 @@ void TaskDetails::SetScheduleFromWish() {
     case kScheduleRoutinely:
         mHappens->SelectMenuItem(2);
         mPeriod->SetDuration(wish->GetPeriod());
+        mNextTurn->SetText(MacFramework::FormatDate(wish->GetScheduledTime(), 4, 1));
         break;
     case kScheduleByCalendar:
         mHappens->SelectMenuItem(4);
@@ -411,8 +419,9 @@ void TaskDetails::DisplayTimeControls() {
     mDateClock->SetVisibility(byDueDate);
     mTimeLabel->SetVisibility(byDueDate);
     mTimeClock->SetVisibility(byDueDate);
-    mNextLabel->SetVisibility(byCalendar);
+    mNextLabel->SetVisibility(routinely || byCalendar);
     mNext->SetVisibility(byCalendar);
+    mNextTurn->SetVisibility(routinely);
     mCalendarLabel->SetVisibility(byCalendar);
     mCalendarButtons->SetVisibility(byCalendar);
     const bool scheduled = routinely || byDueDate || byCalendar;

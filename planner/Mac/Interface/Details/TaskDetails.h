@@ -100,6 +100,7 @@ public:
     MacFramework::ClockControl& GetDateClock() { return *mDateClock; }
     MacFramework::ClockControl& GetTimeClock() { return *mTimeClock; }
     NextPopupButton& GetNextPopup() { return *mNext; }
+    MacFramework::VariableText& GetNextTurnText() { return *mNextTurn; }
     DurationPicker& GetPeriodPicker() { return *mPeriod; }
     DurationPicker& GetLeadTimePicker() { return *mLeadTime; }
     MacFramework::PushButton& GetOpenButton() { return *mOpen; }
@@ -177,6 +178,8 @@ private:
     std::unique_ptr<MacFramework::ClockControl> mDateClock;
     std::unique_ptr<MacFramework::StaticText> mNextLabel;
     std::unique_ptr<NextPopupButton> mNext;
+    // A routine task's next turn, also the day a postpone moved it to.
+    std::unique_ptr<MacFramework::VariableText> mNextTurn;
     std::unique_ptr<MacFramework::StaticText> mEveryLabel;
     std::unique_ptr<DurationPicker> mPeriod;
     std::unique_ptr<MacFramework::StaticText> mTimeLabel;

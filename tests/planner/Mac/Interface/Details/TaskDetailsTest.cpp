@@ -8,6 +8,7 @@
 
 #include "Engine/Date.h"
 #include "Engine/FindAction.h"
+#include "Engine/PostponeAction.h"
 #include "Engine/Selection.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
@@ -22,6 +23,7 @@
 #include "Interface/Controls/TabsControl.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Controls/VariableText.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
 #include "Mac/Interface/Places/PlaceComboBox.h"
@@ -169,12 +171,29 @@ TEST_F(TaskDetailsTest, TheHappensItemShowsItsControls) {
         EXPECT_EQ(UndoName(), row.item == 2 ? before : "Change Schedule Type")
             << "the item the task has adds no step";
         EXPECT_EQ(Shown(mDetails.GetPeriodPicker()), row.period);
+        EXPECT_EQ(Shown(mDetails.GetNextTurnText()), row.period);
         EXPECT_EQ(Shown(mDetails.GetDateClock()), row.date);
         EXPECT_EQ(Shown(mDetails.GetTimeClock()), row.date);
         EXPECT_EQ(Shown(mDetails.GetNextPopup()), row.next);
         EXPECT_EQ(Shown(mDetails.GetOpenButton()), row.next);
         EXPECT_EQ(Shown(mDetails.GetLeadTimePicker()), row.lead);
     }
+}
+
+// A routine task says when it next falls due, also where a postpone moved
+// that turn.
+TEST_F(TaskDetailsTest, ARoutineTaskShowsItsNextTurnAlsoWhenPostponed) {
+    Select("Meditate"); // every 3 days
+    Wish meditate = Task("Meditate");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    EXPECT_EQ(mDetails.GetNextTurnText().GetText().to_utf8(),
+              MacFramework::FormatDate(meditate->GetScheduledTime(), 4, 1).to_utf8());
+    const Time until = At(2026, 3, 9, 18, 30);
+    Document().Perform(std::make_unique<PostponeAction>(meditate, until, true));
+    EXPECT_EQ(meditate->GetScheduledTime(), until);
+    EXPECT_EQ(mDetails.GetNextTurnText().GetText().to_utf8(),
+              MacFramework::FormatDate(until, 4, 1).to_utf8());
 }
 
 TEST_F(TaskDetailsTest, LeavingTheCalendarDeletesTheEventsAndUndoBringsThemBack) {
