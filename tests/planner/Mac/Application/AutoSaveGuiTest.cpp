@@ -18,11 +18,10 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
-#include "planner/Mac/Application/ProgramWindows.h"
+#include "planner/Mac/Application/ProgramOnScreen.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
-#include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,7 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using namespace ProgramWindows;
+using namespace ProgramOnScreen;
 
 // The task's note in the document file; empty when the file cannot be read.
 std::string NoteIn(const fs::path& file, const char* task) {
@@ -60,31 +58,17 @@ std::string NoteIn(const fs::path& file, const char* task) {
     return note;
 }
 
-class AutoSaveGuiTest : public ScratchFolder {
+// The program saves aside every two seconds.
+class AutoSaveGuiTest : public ProgramOnScreenTest {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
-            GTEST_SKIP() << "needs xvfb-run and xdotool";
-        }
-        ScratchFolder::SetUp();
-        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
-            fs::create_directories(PathOf(folder));
-        }
-        fs::permissions(PathOf("runtime"), fs::perms::owner_all);
-        mEnvironment.emplace_back("XDG_CONFIG_HOME", PathOf("config").c_str());
-        mEnvironment.emplace_back("XDG_DATA_HOME", PathOf("data").c_str());
-        mEnvironment.emplace_back("XDG_RUNTIME_DIR", PathOf("runtime").c_str());
-        mEnvironment.emplace_back("TMPDIR", PathOf("tmp").c_str());
-        mEnvironment.emplace_back("QT_QPA_PLATFORM", "xcb");
-        mEnvironment.emplace_back("MERROW_AUTOSAVE_INTERVAL", "2");
-        AnswerTheConduitOffer();
+        ProgramOnScreenTest::SetUp();
+        ::setenv("MERROW_AUTOSAVE_INTERVAL", "2", 1);
     }
     void TearDown() override {
-        mEnvironment.clear();
-        ScratchFolder::TearDown();
+        ::unsetenv("MERROW_AUTOSAVE_INTERVAL");
+        ProgramOnScreenTest::TearDown();
     }
-
-    std::list<ScopedEnvironment> mEnvironment;
 };
 
 TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
@@ -108,11 +92,7 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         TaskDetails& details = window->GetDetailsPanel().GetTaskDetails();
         details.GetTabs().ShowPage(TaskDetails::kNoteTab);
         driver.Pump();
-        Write("Plans.mwd", "");
-        FSRef ref{};
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(plans.c_str()), &ref, nullptr),
-                  noErr);
-        document->SaveAs(ref, false);
+        SaveInto(*document, plans);
         HIRect note{};
         HIViewGetBounds(details.GetNotesView().GetControlRef(), &note);
         noteView = InWindow(window->GetWindowRef(), details.GetNotesView().GetControlRef(),

@@ -31,7 +31,7 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
-#include "planner/Mac/Application/ProgramWindows.h"
+#include "planner/Mac/Application/ProgramOnScreen.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
@@ -66,7 +66,7 @@ using Vantrell::Merrow::Interface::WishList;
 
 extern char** environ;
 
-using namespace ProgramWindows;
+using namespace ProgramOnScreen;
 
 namespace {
 
@@ -154,72 +154,7 @@ TEST_F(MerrowProgramTest, AMissingFileIsNamedWithItsReason) {
 
 // The program on the virtual screen this test runs under, in folders of
 // its own.
-class MerrowGuiTest : public ScratchFolder {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
-            GTEST_SKIP() << "needs xvfb-run and xdotool";
-        }
-        ScratchFolder::SetUp();
-        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
-            fs::create_directories(PathOf(folder));
-        }
-        fs::permissions(PathOf("runtime"), fs::perms::owner_all);
-        ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
-        ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // The programs started here write down every alert they show.
-        ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
-        AnswerTheConduitOffer();
-    }
-    // What a person read in them is in words: no source file, exception
-    // class or bare error code.
-    void TearDown() override {
-        std::ifstream alerts(PathOf("alerts.txt"));
-        std::string line;
-        while (std::getline(alerts, line)) {
-            EXPECT_FALSE(std::regex_search(line, std::regex(R"(\.cpp|Exception|error -?\d)")))
-                << line;
-        }
-        ::unsetenv("MERROW_RECORD_ALERTS");
-        ScratchFolder::TearDown();
-    }
-
-    // A document of the sample data saved under the name.
-    fs::path SaveSample(const std::string& name) {
-        Carbon::EnsureGuiApplication();
-        const fs::path path = Write(name, "");
-        FSRef ref{};
-        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
-                  noErr);
-        auto* document = new MerrowDocument(true);
-        document->SaveAs(ref, false);
-        document->Close();
-        return path;
-    }
-
-    // Saves the document under the path, a new file.
-    void SaveInto(MerrowDocument& document, const fs::path& path) {
-        Write(path.filename().string(), "");
-        FSRef ref{};
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
-                  noErr);
-        document.SaveAs(ref, false);
-    }
-
-    // Where a picture goes: $MERROW_PICTURES, when set, for a person to
-    // look at; else the scratch folder.
-    fs::path Picture(const std::string& name) const {
-        const char* pictures = std::getenv("MERROW_PICTURES");
-        if (pictures == nullptr || *pictures == '\0') {
-            return PathOf(name + ".png");
-        }
-        fs::create_directories(pictures);
-        return fs::path(pictures) / (name + ".png");
-    }
-};
+using MerrowGuiTest = ProgramOnScreen::ProgramOnScreenTest;
 
 // A document of three undated tasks, saved with its window's frame and the
 // To Do List tab in front.

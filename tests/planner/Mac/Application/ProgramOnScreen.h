@@ -1,24 +1,32 @@
-// What the tests of the whole program on the virtual screen share: finding
-// its X windows (waited for, bounded), clicking into them with xdotool, and
-// the first start's conduit offer counted as answered.
+// What the tests of the whole program on the virtual screen share: scratch
+// folders for its settings and data, finding its X windows (waited for,
+// bounded), clicking into them with xdotool, and the first start's conduit
+// offer counted as answered.
 #pragma once
 
 #include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+#include "Mac/Sources/MerrowDocument.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
 
+#include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <CoreFoundation/CFPreferences.h>
+#include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
-namespace ProgramWindows {
+namespace ProgramOnScreen {
 
 // Runs xdotool with the arguments; true when it succeeded.
 inline bool Xdotool(const std::string& arguments) {
@@ -115,4 +123,73 @@ inline void AnswerTheConduitOffer() {
     ASSERT_TRUE(CFPreferencesAppSynchronize(program));
 }
 
-} // namespace ProgramWindows
+// The program on the virtual screen the tests run under, in folders of its
+// own; what it told a person in alerts is checked to be in words.
+class ProgramOnScreenTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
+            GTEST_SKIP() << "needs xvfb-run and xdotool";
+        }
+        ScratchFolder::SetUp();
+        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
+            std::filesystem::create_directories(PathOf(folder));
+        }
+        std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all);
+        ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
+        ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The programs started here write down every alert they show.
+        ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
+        AnswerTheConduitOffer();
+    }
+    // What a person read in them is in words: no source file, exception
+    // class or bare error code.
+    void TearDown() override {
+        std::ifstream alerts(PathOf("alerts.txt"));
+        std::string line;
+        while (std::getline(alerts, line)) {
+            EXPECT_FALSE(std::regex_search(line, std::regex(R"(\.cpp|Exception|error -?\d)")))
+                << line;
+        }
+        ::unsetenv("MERROW_RECORD_ALERTS");
+        ScratchFolder::TearDown();
+    }
+
+    // A document of the sample data saved under the name.
+    std::filesystem::path SaveSample(const std::string& name) {
+        Carbon::EnsureGuiApplication();
+        const std::filesystem::path path = Write(name, "");
+        FSRef ref{};
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        auto* document = new MerrowDocument(true);
+        document->SaveAs(ref, false);
+        document->Close();
+        return path;
+    }
+
+    // Saves the document under the path, a new file.
+    void SaveInto(MerrowDocument& document, const std::filesystem::path& path) {
+        Write(path.filename().string(), "");
+        FSRef ref{};
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        document.SaveAs(ref, false);
+    }
+
+    // Where a picture goes: $MERROW_PICTURES, when set, for a person to
+    // look at; else the scratch folder.
+    std::filesystem::path Picture(const std::string& name) const {
+        const char* pictures = std::getenv("MERROW_PICTURES");
+        if (pictures == nullptr || *pictures == '\0') {
+            return PathOf(name + ".png");
+        }
+        std::filesystem::create_directories(pictures);
+        return std::filesystem::path(pictures) / (name + ".png");
+    }
+};
+
+} // namespace ProgramOnScreen
