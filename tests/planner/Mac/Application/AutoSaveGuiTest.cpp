@@ -73,7 +73,7 @@ protected:
 
 TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
     Carbon::EnsureGuiApplication();
-    const fs::path plans = PathOf("Plans.mwd");
+    const fs::path shopping = PathOf("Shopping.mwd");
     const Rect frame{60, 40, 740, 1000};
     HIPoint noteView{};
     {
@@ -92,7 +92,7 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         TaskDetails& details = window->GetDetailsPanel().GetTaskDetails();
         details.GetTabs().ShowPage(TaskDetails::kNoteTab);
         driver.Pump();
-        SaveInto(*document, plans);
+        SaveInto(*document, shopping);
         HIRect note{};
         HIViewGetBounds(details.GetNotesView().GetControlRef(), &note);
         noteView = InWindow(window->GetWindowRef(), details.GetNotesView().GetControlRef(),
@@ -101,16 +101,19 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
     }
 
     const std::string typed = "Oat milk and two lemons";
-    const fs::path aside = PathOf("Plans-1.mwd");
+    const fs::path aside = PathOf("Shopping-1.mwd");
     {
-        SpawnedProgram program({MERROW_PROGRAM, plans.string()}, PathOf("first.out"),
+        SpawnedProgram program({MERROW_PROGRAM, shopping.string()}, PathOf("first.out"),
                                PathOf("first.err"));
         ASSERT_TRUE(program.Started());
-        const std::string window = WaitForWindow("Plans.mwd");
+        const std::string window = WaitForWindow("Shopping.mwd");
         ASSERT_FALSE(window.empty()) << program.Errors();
         // A key an earlier program was sent while it ended may still be
         // down on the server, repeating into whatever has the focus.
         Xdotool("keyup Control_L Control_R q");
+        // Without a window manager the keys go to the window that last had
+        // the focus, one an earlier program may have closed.
+        Xdotool("windowfocus --sync " + window);
         ASSERT_TRUE(ClickIn(window, noteView));
         ASSERT_TRUE(Xdotool("type --window " + window + " '" + typed + "'"));
         // The caret stays in the note: the copy saved aside holds the note
@@ -120,11 +123,12 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             saved = fs::exists(aside) && NoteIn(aside, "Groceries") == typed;
         }
-        EXPECT_TRUE(saved) << program.Errors();
+        EXPECT_TRUE(saved) << "saved aside: \"" << NoteIn(aside, "Groceries") << "\"\n"
+                           << program.Errors();
         program.Signal(SIGKILL);
         program.WaitForExit(std::chrono::seconds(5));
     }
-    EXPECT_EQ(NoteIn(plans, "Groceries"), "") << "the document itself was not saved";
+    EXPECT_EQ(NoteIn(shopping, "Groceries"), "") << "the document itself was not saved";
 
     // The next start offers to recover the changes; Recover (the default
     // button) opens them over the document, which Ctrl-S then saves.
@@ -134,12 +138,12 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
         const std::string alert = WaitForMenu(); // the alert, untitled
         ASSERT_FALSE(alert.empty()) << program.Errors();
         ASSERT_TRUE(Xdotool("key --window " + alert + " Return"));
-        const std::string window = WaitForWindow("Plans.mwd");
+        const std::string window = WaitForWindow("Shopping.mwd");
         ASSERT_FALSE(window.empty()) << program.Errors();
         ASSERT_TRUE(Xdotool("key --window " + window + " ctrl+s ctrl+q"));
         EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
     }
-    EXPECT_EQ(NoteIn(plans, "Groceries"), typed);
+    EXPECT_EQ(NoteIn(shopping, "Groceries"), typed);
     EXPECT_FALSE(fs::exists(aside)) << "the save deleted the copy";
 }
 
