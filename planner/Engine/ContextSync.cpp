@@ -11,6 +11,7 @@
 #include "Engine/PlaceSynchronizer.h"
 #include "Engine/ProgressMonitor.h"
 #include "Engine/SanityChecker.h"
+#include "Engine/SyncInfoEnumerator.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishDataSynchronizer.h"
 #include "Engine/WishLocationSynchronizer.h"
@@ -92,6 +93,38 @@ void MergePreference(Context& local, Context& remote, Value localValue, std::uin
     }
 }
 
+// One side's memory of the two data sets' last meeting: its stamp and the
+// other side's then.
+struct Memory {
+    std::uint32_t own;
+    std::uint32_t partners;
+};
+
+// The side's memory of the other: its record of it. A data set saved as a
+// copy takes a new identity that no partner has met, yet keeps its own
+// record of its partners; the side's record of that very meeting, under the
+// identity the other had then, is its memory of it. The meeting is known by
+// both stamps: a data set's stamp moves at every sync, so the side's own
+// stamp names one meeting of its, and the other stamp confirms whom it met.
+// A side that met the former identity again since holds no record of that
+// meeting: its empty record counts, and every record is compared.
+Memory Remembered(Context& side, const SyncInfoRecord& record, const SyncInfoRecord& others) {
+    const Memory recorded{record.GetLocalStamp(), record.GetRemoteStamp()};
+    if (recorded.own != 0 || recorded.partners != 0 || others.GetLocalStamp() == 0 ||
+        others.GetRemoteStamp() == 0) {
+        return recorded;
+    }
+    for (auto partners = side.AllSyncInfo(); partners->IsValid(); partners->Next()) {
+        const SyncInfoRecord* info = partners->GetSyncInfo();
+        if (info->GetLocalStamp() == others.GetRemoteStamp() &&
+            info->GetRemoteStamp() == others.GetLocalStamp()) {
+            DebugBlock::Print("the partner met this data set under a former identity");
+            return Memory{info->GetLocalStamp(), info->GetRemoteStamp()};
+        }
+    }
+    return recorded;
+}
+
 } // namespace
 
 void Context::SyncWith(Context& remote) {
@@ -114,13 +147,15 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
 
         local.IncrementCurrentModificationStamp();
         RefcountedReference<SyncInfoRecord> localInfo = local.LookupSyncInfo(remote.GetContextID());
-        std::uint32_t localSince = localInfo->GetLocalStamp();
-        std::uint32_t remoteSince = localInfo->GetRemoteStamp();
         const std::uint32_t localNow = local.GetCurrentModificationStamp();
         remote.IncrementCurrentModificationStamp();
         const std::uint32_t remoteNow = remote.GetCurrentModificationStamp();
         RefcountedReference<SyncInfoRecord> remoteInfo =
             remote.LookupSyncInfo(local.GetContextID());
+        const Memory localMemory = Remembered(local, *localInfo, *remoteInfo);
+        const Memory remoteMemory = Remembered(remote, *remoteInfo, *localInfo);
+        std::uint32_t localSince = localMemory.own;
+        std::uint32_t remoteSince = localMemory.partners;
 
         // Each since stamp is the older of the two sides' memories of the
         // last meeting, and always below the current stamp.
@@ -132,8 +167,8 @@ void Context::SyncWith(Context& remote, ProgressMonitor& progress) {
             DebugBlock::Print("remote since stamp bounded by the current stamp");
             remoteSince = remoteNow - 1;
         }
-        remoteSince = std::min(remoteSince, remoteInfo->GetLocalStamp());
-        localSince = std::min(localSince, remoteInfo->GetRemoteStamp());
+        remoteSince = std::min(remoteSince, remoteMemory.own);
+        localSince = std::min(localSince, remoteMemory.partners);
 
         progress.Step();
         local.PrepareToSync();

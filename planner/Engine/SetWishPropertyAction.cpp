@@ -46,10 +46,12 @@ MacFramework::String SetWishNotesAction::GetName() const {
 
 // Schedule type.
 
-SetWishScheduleTypeAction::SetWishScheduleTypeAction(Wish wish, ScheduleType type)
+SetWishScheduleTypeAction::SetWishScheduleTypeAction(Wish wish, ScheduleType type,
+                                                     Time scheduledTime)
     : mWish(std::move(wish))
     , mOld(mWish->GetScheduleType())
-    , mNew(type) {}
+    , mNew(type)
+    , mGivenScheduledTime(scheduledTime) {}
 
 bool SetWishScheduleTypeAction::LeavesCalendar() const {
     return mOld == kScheduleByCalendar && mNew != kScheduleByCalendar;
@@ -63,6 +65,9 @@ void SetWishScheduleTypeAction::Do() {
     }
     mOldScheduledTime = mWish->GetScheduledTime();
     mWish->SetWishScheduleType(mNew);
+    if (mGivenScheduledTime.IsSet()) {
+        mWish->SetWishScheduledTime(mGivenScheduledTime);
+    }
     mNewScheduledTime = mWish->GetScheduledTime();
 }
 

@@ -125,10 +125,11 @@ using SetWishScheduledTimeAction =
 // Leaving the by-calendar schedule deletes the task's events; undo brings
 // back exactly those. A new schedule type recomputes the scheduled time (or
 // sets it to now), so the action keeps the times from before and after Do and
-// puts the matching one back.
+// puts the matching one back. A scheduled time given (one that is set)
+// replaces the one the new type computes, in the same step.
 class SetWishScheduleTypeAction : public Action {
 public:
-    SetWishScheduleTypeAction(Wish wish, ScheduleType type);
+    SetWishScheduleTypeAction(Wish wish, ScheduleType type, Time scheduledTime = Time());
     ~SetWishScheduleTypeAction() override;
 
     void Do() override;
@@ -141,6 +142,7 @@ private:
     Wish mWish;
     ScheduleType mOld;
     ScheduleType mNew;
+    Time mGivenScheduledTime;
     Time mOldScheduledTime;
     Time mNewScheduledTime;
     std::vector<RefcountedReference<AppointmentRecord>> mAppointments;

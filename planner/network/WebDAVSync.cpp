@@ -3,8 +3,12 @@
 
 #include "Engine/Context.h"
 #include "Engine/ContextAggregator.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Platform/DebugBlock.h"
+#include "Platform/String.h"
+#include "network/WebAddress.h"
 #include "network/WebDAVResponse.h"
+#include "storage/DesktopContext.h"
 #include "storage/MerrowDataDocument.h"
 #include "storage/ReceivedFile.h"
 #include "storage/SQLiteContext.h"
@@ -208,7 +212,27 @@ void WebDAVSync::Merge() {
     }
     ReceivedFile file(std::make_unique<SQLiteContext>(path.c_str(), false));
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
-    file.MergeInto(mContext, aggregator.get(), [&] { mContext.SyncWith(file.GetData()); });
+    file.MergeInto(mContext, aggregator.get(), [&] {
+        mContext.SyncWith(file.GetData());
+        NameEachOther(file.GetData());
+    });
+}
+
+void WebDAVSync::NameEachOther(Context& server) {
+    // The server's copy by its address, without a user name or password
+    // that the address may carry.
+    const std::string path = WebAddress::PathOf(mURL);
+    const std::string address = WebAddress::HostOf(mURL) + path.substr(0, path.find_first_of("?#"));
+    if (const auto info = mContext.LookupSyncInfo(server.GetContextID())) {
+        info->SetRemoteDescription(MacFramework::String::Format(
+            MacFramework::String::Localized("The copy on the server (%@)",
+                                            "the WebDAV server's copy of a document"),
+            MacFramework::String::UTF8(address)));
+    }
+    if (const auto info = server.LookupSyncInfo(mContext.GetContextID())) {
+        info->SetRemoteDescription(
+            DesktopContext::GetDocumentDescription(MacFramework::String::UTF8(mLocalName)));
+    }
 }
 
 void WebDAVSync::GotHead(WebDAV::StringResponse& response) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class Context;
 
@@ -57,6 +58,10 @@ public:
     WebDAVSync(const WebDAVSync&) = delete;
     WebDAVSync& operator=(const WebDAVSync&) = delete;
 
+    // The local document's name, which the server's copy keeps in its
+    // record of this partner (for the question a conflict asks there).
+    void SetLocalName(std::string name) { mLocalName = std::move(name); }
+
     void Start();
 
     // The steps, each called with the reply to the previous request.
@@ -89,6 +94,9 @@ private:
     // Merges the local data set with the downloaded file, or with an empty
     // document when the server has no copy yet.
     void Merge();
+    // Each copy's record of the other names it: a conflict's question then
+    // offers the two versions by their names.
+    void NameEachOther(Context& server);
     // Releases the lock, then ends; without a lock, ends at once.
     void Release();
     // Calls the completion callback and deletes the object.
@@ -97,6 +105,7 @@ private:
     WebDAV::Connector mConnector;
     Context& mContext;
     std::string mURL;
+    std::string mLocalName;
     Completion mCompletion;
     boost::filesystem::path mTemporaryFile;
     std::string mLockToken;

@@ -23,11 +23,13 @@ struct SyncOutcome {
     std::string message;
 };
 
-// Starts a sync and runs the event loop until its completion callback ran,
-// then a little longer for a second call that must not come.
+// Starts a sync (of the local document of the name) and runs the event loop
+// until its completion callback ran, then a little longer for a second call
+// that must not come.
 inline SyncOutcome RunSync(const Vantrell::WebDAV::Connector& connector, Context& context,
                            const std::string& url,
-                           Vantrell::Merrow::WebDAVSync::AggregatorFactory aggregator = {}) {
+                           Vantrell::Merrow::WebDAVSync::AggregatorFactory aggregator = {},
+                           const std::string& localName = {}) {
     using Vantrell::Merrow::WebDAVSync;
     SyncOutcome outcome;
     auto* sync = new WebDAVSync(
@@ -40,6 +42,7 @@ inline SyncOutcome RunSync(const Vantrell::WebDAV::Connector& connector, Context
             outcome.message = ended.GetMessage();
         },
         std::move(aggregator));
+    sync->SetLocalName(localName);
     sync->Start();
     EXPECT_TRUE(PumpUntil([&] { return outcome.calls > 0; })) << "the sync never ended";
     PumpFor(0.05);

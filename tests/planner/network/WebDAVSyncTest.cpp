@@ -5,6 +5,7 @@
 #include "network/WebDAVSync.h"
 
 #include "Engine/FixedClock.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
 #include "Platform/ActionQueue.h"
@@ -210,6 +211,22 @@ TEST_F(WebDAVSyncTest, TheMergeReachesBothSidesUnderOneSummary) {
     EXPECT_EQ(mViews.mChangedWishes, 1);
     EXPECT_NE(mLocal.GetActionQueue().GetCurrentSerialNumber(), serial);
     EXPECT_EQ(mLocal.GetWishUIChannel().GetAggregator(), nullptr);
+}
+
+// Each copy's record of the other names it, so that the question a
+// conflict asks offers two named versions; the server's copy is named by
+// its address without the user and password.
+TEST_F(WebDAVSyncTest, EachCopyNamesTheOther) {
+    GiveServerAFile();
+    const SyncOutcome outcome = RunSync(mServer.Connect(), mLocal,
+                                        "http://ann:secret@dav.example/doc.mwsql", {}, "Plans.mwd");
+    ASSERT_TRUE(outcome.succeeded) << outcome.message;
+    const auto path = Write("server-copy.mwsql", mServer.file);
+    SQLiteContext server(path.c_str(), false);
+    EXPECT_EQ(mLocal.LookupSyncInfo(server.GetContextID())->GetRemoteDescription().to_utf8(),
+              "The copy on the server (dav.example/doc.mwsql)");
+    EXPECT_EQ(server.LookupSyncInfo(mLocal.GetContextID())->GetRemoteDescription().to_utf8(),
+              DesktopContext::GetDocumentDescription(String::UTF8("Plans.mwd")).to_utf8());
 }
 
 TEST_F(WebDAVSyncTest, AGivenAggregatorTakesTheMerge) {

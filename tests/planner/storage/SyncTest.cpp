@@ -1,6 +1,7 @@
 // Synchronising and copying desktop data sets: the copy, the merge of each
 // record kind, conflicts, and the all-or-nothing rule under failures.
 #include "Engine/AppointmentEnumerator.h"
+#include "Engine/ByteIOStream.h"
 #include "Engine/Checkpoint.h"
 #include "Engine/FixedClock.h"
 #include "Engine/PlaceEnumerator.h"
@@ -197,6 +198,55 @@ TEST(SyncWith, SinceStampsUseTheOlderMemory) {
     // since 0, so the names conflict.
     EXPECT_TRUE(
         p.local.FindAnnotation(p.LocalWish("Local walls").GetWishID(), p.remote.GetContextID()));
+}
+
+// A copy saved under a new name takes a new identity that the partner never
+// met, but keeps its memory of the partner: a rename made in the copy alone
+// goes through without a conflict, in either direction of the sync. Once
+// the original met the partner again, the partner no longer holds the
+// meeting the copy remembers, and every record is compared again.
+TEST(SyncWith, ACopyUnderANewIdentityKeepsItsMemoryOfThePartner) {
+    struct Case {
+        const char* name;
+        bool copySyncs; // else the partner syncs with the copy
+        bool originalSyncsAgain;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {"the copy syncs", true, false, false},
+        {"the partner syncs", false, false, false},
+        {"the original synced again", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Partners p;
+        p.LocalWish("Walls")->SetNotes(String::UTF8("white"));
+        p.local.SyncWith(p.remote);
+        p.clock.Advance(10);
+        DesktopContext copy(false);
+        const Bytes bytes = Write(p.local);
+        ByteInputStream stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        copy.ReadDocument(stream);
+        copy.GenerateNewContextID();
+        if (c.originalSyncsAgain) {
+            p.LocalWish("Report")->SetNotes(String::UTF8("draft"));
+            p.local.SyncWith(p.remote);
+        }
+        const WishID walls = p.LocalWish("Walls").GetWishID();
+        copy.FindWish(walls)->SetName(String::UTF8("Walls of the copy"));
+        if (c.copySyncs) {
+            copy.SyncWith(p.remote);
+        } else {
+            p.remote.SyncWith(copy);
+        }
+        EXPECT_EQ(static_cast<bool>(p.remote.FindAnnotation(walls, copy.GetContextID())) ||
+                      static_cast<bool>(copy.FindAnnotation(walls, p.remote.GetContextID())),
+                  c.conflict);
+        if (!c.conflict) {
+            EXPECT_EQ(p.remote.FindWish(walls)->GetName(), String::UTF8("Walls of the copy"));
+            EXPECT_EQ(copy.FindWish(walls)->GetNotes(), String::UTF8("white"));
+        }
+    }
 }
 
 TEST(SyncWith, TaskFieldsTable) {

@@ -517,6 +517,10 @@ void Control::CommitFieldChanges(Control* field) {
     }
 }
 
+std::function<void()> Control::StoreFieldEditForCopy(Control* field) {
+    return mParent ? mParent->StoreFieldEditForCopy(field) : std::function<void()>();
+}
+
 void Control::PositionSubControlsHorizontally(float min, float max) {
     if (mHorizontalArrangement) {
         mHorizontalArrangement->PositionSubcontrols(min, max);

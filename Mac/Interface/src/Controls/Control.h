@@ -15,6 +15,7 @@
 #include <CoreGraphics/CGContext.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ActionFilter;
@@ -111,6 +112,13 @@ public:
     // and that the undo queue does not know of yet (a field whose typing
     // is not recorded as it happens).
     virtual bool HasUncommittedEdit() { return false; }
+    // For a copy of the document (the auto-save) to hold what the user
+    // sees: stores the text typed into the field that the document has not
+    // taken yet, without a notice or an undo step, and returns what puts
+    // the document back as it was; empty when there is nothing to store.
+    // The field keeps its text, its caret and its typing. The request goes
+    // up to the field's owner, as CommitFieldChanges does.
+    virtual std::function<void()> StoreFieldEditForCopy(Control* field);
     virtual void PositionSubControlsHorizontally(float min, float max);
     virtual void PositionSubControlsVertically(float min, float max);
     virtual void AddDragFlavors(DragTask& task);

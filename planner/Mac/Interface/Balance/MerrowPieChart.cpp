@@ -164,12 +164,18 @@ void MerrowPieChart::FillTag(const String& text, CGPoint point, HMHelpContentRec
 
 HMContentProvidedType MerrowPieChart::SupplyContent(CGPoint where, HMHelpContentRec* content) {
     const int slice = SliceAt(where);
-    if (slice < 0 || !GetSection(slice)) {
+    const Wish section = slice < 0 ? Wish() : GetSection(slice);
+    if (!section) {
         return kHMContentNotProvidedDontPropagate;
     }
+    // The slice's section and its share: the colours alone do not say
+    // which section a slice is.
     const std::vector<short>& angles = GetAngles();
     const int degrees = angles[slice + 1] - angles[slice];
-    FillTag(String::Format(CFSTR("%d%%"), (degrees * 100 + 180) / 360), where, *content);
+    FillTag(
+        String::Format(String::Localized("%@: %d%%", "a pie slice's tag: its section, its share"),
+                       section->GetName(), (degrees * 100 + 180) / 360),
+        where, *content);
     return kHMContentProvided;
 }
 

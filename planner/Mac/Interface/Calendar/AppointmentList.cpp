@@ -4,8 +4,6 @@
 #include "Engine/AppointmentEnumerator.h"
 #include "Engine/ModifyAppointmentAction.h"
 #include "Engine/Selection.h"
-#include "Engine/SyncInfoEnumerator.h"
-#include "Engine/SyncInfoRecord.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/Control.h"
 #include "Interface/Documents/Paginator.h"
@@ -698,13 +696,7 @@ String AppointmentList::GetContextString(ContextID version) {
     if (version == mDocument.GetContextID()) {
         return mDocument.GetDisplayName();
     }
-    // A lookup that creates no partner record.
-    for (auto partners = mDocument.AllSyncInfo(); partners->IsValid(); partners->Next()) {
-        if (partners->GetSyncInfo()->GetRemoteContextID() == version) {
-            return partners->GetSyncInfo()->GetRemoteDescription();
-        }
-    }
-    return String();
+    return ReconciliationSheet::DescribePartner(mDocument, version);
 }
 
 // ---- Printing ----

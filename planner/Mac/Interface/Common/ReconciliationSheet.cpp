@@ -1,5 +1,8 @@
 #include "Mac/Interface/Common/ReconciliationSheet.h"
 
+#include "Engine/Context.h"
+#include "Engine/SyncInfoEnumerator.h"
+#include "Engine/SyncInfoRecord.h"
 #include "Interface/AppleEvents/ObjectReference.h"
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/RadioButton.h"
@@ -11,6 +14,8 @@
 #include "Interface/Text/TextFontStyle.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 
 using MacFramework::String;
 
@@ -30,6 +35,20 @@ ReconciliationSheet::Target::~Target() {
         ReconciliationSheet* sheet = mOpenSheets.back();
         sheet->Finish();
     }
+}
+
+String ReconciliationSheet::DescribePartner(Context& context, ContextID partner) {
+    for (auto partners = context.AllSyncInfo(); partners->IsValid(); partners->Next()) {
+        const SyncInfoRecord* info = partners->GetSyncInfo();
+        if (info->GetRemoteContextID() == partner && !info->GetRemoteDescription().empty()) {
+            return info->GetRemoteDescription();
+        }
+    }
+    char identity[24];
+    std::snprintf(identity, sizeof identity, "%016" PRIX64, partner);
+    return String::Format(
+        String::Localized("Another copy (%@)", "a sync partner's version that has no description"),
+        String::UTF8(identity));
 }
 
 ReconciliationSheet::ReconciliationSheet(MacFramework::Window& parent, Target& target, String kind,

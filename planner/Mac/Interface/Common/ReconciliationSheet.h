@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class Context;
+
 namespace MacFramework {
 class PushButton;
 class PushButtonRowLayout;
@@ -42,6 +44,12 @@ public:
         friend class ReconciliationSheet;
         std::vector<ReconciliationSheet*> mOpenSheets;
     };
+
+    // A partner's version as a choice: the description its sync left in the
+    // context's partner record, else (a partner that left none) the words
+    // "Another copy" with its identity, so that no choice is blank. Makes
+    // no partner record.
+    static MacFramework::String DescribePartner(Context& context, ContextID partner);
 
     // Builds the sheet for the object (its kind, then its name) and the
     // versions in the order given, and shows it on the parent. Made on the

@@ -24,6 +24,7 @@
 #include "Interface/Windows/Window.h"
 #include "Mac/Interface/Common/AppointmentModificationCheck.h"
 #include "Mac/Interface/Common/MainWindowServices.h"
+#include "Mac/Interface/Common/TextForCopy.h"
 #include "Mac/Interface/Details/DaysOfWeekPicker.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Places/BundleImage.h"
@@ -635,6 +636,16 @@ void AppointmentDetails::CommitFieldChanges(MacFramework::Control* field) {
         }
     }
     VerticalLayout::CommitFieldChanges(field);
+}
+
+std::function<void()> AppointmentDetails::StoreFieldEditForCopy(MacFramework::Control* field) {
+    if (field == mNotes.get()) {
+        if (const Appointment appointment = GetSelectedAppointment()) {
+            return StoreTextForCopy<&AppointmentRecord::GetNotes, &AppointmentRecord::StoreNotes>(
+                appointment, mNotes->GetText(), mDocument.GetCurrentModificationStamp());
+        }
+    }
+    return VerticalLayout::StoreFieldEditForCopy(field);
 }
 
 void AppointmentDetails::TabChanged(MacFramework::TabsControl& tabs, short index) {

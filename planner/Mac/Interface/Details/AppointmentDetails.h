@@ -106,6 +106,7 @@ public:
     void FinishAction(ActionQueue& queue, MacFramework::Control& origin,
                       const ActionFilter& filter) override;
     void CommitFieldChanges(MacFramework::Control* field) override;
+    std::function<void()> StoreFieldEditForCopy(MacFramework::Control* field) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
     // For the pane that holds the page, and for tests.

@@ -46,8 +46,18 @@ DurationPicker::DurationPicker(MacFramework::Control& parent, ActionQueue& undoQ
         kFieldWidth);
     mNumber->UseNumericKeyFilter();
     mNumber->SetMaximumLength(kLongestCount);
-    mUnits = std::make_unique<MacFramework::PopupButton>(*this, GetTimeUnitsMenu(), true, nullptr,
-                                                         0, 0, 0, false);
+    // A menu of its own: its items name the units in the form this
+    // picker's count takes ("1 hour", "2 hours").
+    MacFramework::NibReference nib(CFSTR("MWMenus"));
+    const MenuRef menu = MacFramework::Menu::CreateMenu(nib, CFSTR("TimeUnits"));
+    try {
+        mUnits =
+            std::make_unique<MacFramework::PopupButton>(*this, menu, true, nullptr, 0, 0, 0, false);
+    } catch (...) {
+        ReleaseMenu(menu);
+        throw;
+    }
+    ReleaseMenu(menu); // the popup holds it
     // Its size request follows the item shown: with one of the longest
     // shown, every unit has room later.
     mUnits->SelectMenuItem(kMinutes);
@@ -67,6 +77,28 @@ MenuRef DurationPicker::GetTimeUnitsMenu() {
         return MacFramework::Menu::CreateMenu(nib, CFSTR("TimeUnits"));
     }();
     return menu;
+}
+
+MacFramework::String DurationPicker::UnitName(MenuItemIndex units, std::int64_t count) {
+    struct Names {
+        const char* one;
+        const char* other;
+    };
+    static constexpr Names kNames[] = {
+        {"minute", "minutes"}, {"hour", "hours"},   {"day", "days"},
+        {"week", "weeks"},     {"month", "months"}, {"year", "years"},
+    };
+    const Names& names = kNames[std::clamp<MenuItemIndex>(units, kMinutes, kYears) - kMinutes];
+    return count == 1 ? String::Localized(names.one, "a time unit after the count 1")
+                      : String::Localized(names.other, "a time unit after any other count");
+}
+
+void DurationPicker::NameUnitsFor(std::int64_t count) {
+    const MenuRef menu = mUnits->GetMenu();
+    for (MenuItemIndex units = kMinutes; units <= kYears; ++units) {
+        SetMenuItemTextWithCFString(menu, units, UnitName(units, count).Get());
+    }
+    mUnits->Invalidate();
 }
 
 void DurationPicker::SetCommandID(UInt32 command) {
@@ -172,6 +204,7 @@ void DurationPicker::SetDuration(Minutes minutes) {
     }
     mNumber->SetText(text);
     mUnits->SelectMenuItem(units);
+    NameUnitsFor(wholeUnits);
 }
 
 void DurationPicker::FinishAction(ActionQueue& queue, MacFramework::Control& origin,
@@ -183,6 +216,17 @@ void DurationPicker::FinishAction(ActionQueue& queue, MacFramework::Control& ori
 
 void DurationPicker::CommitFieldChanges(MacFramework::Control* field) {
     if (field == mNumber.get()) {
+        // The units follow the count typed; one that cannot be read takes
+        // the plural, as "0 hours" does.
+        std::int64_t count = -1;
+        try {
+            const double number = std::trunc(mNumber->GetText().ToDouble(Format()));
+            if (number == 1) {
+                count = 1;
+            }
+        } catch (const ErrorCodeException&) {
+        }
+        NameUnitsFor(count);
         mUnits->SendCommand(mUnits->GetCommandID());
     }
     HorizontalLayout::CommitFieldChanges(field);

@@ -6,6 +6,7 @@
 
 #include "Interface/Layouts/HorizontalLayout.h"
 #include "Platform/Minutes.h"
+#include "Platform/String.h"
 
 #include <Carbon/Menus.h>
 
@@ -69,6 +70,9 @@ public:
     static std::int32_t UnitsToMinutes(MenuItemIndex item);
     // The shared "TimeUnits" menu, loaded on first use and kept.
     static MenuRef GetTimeUnitsMenu();
+    // The unit's name in the form a count takes: "hour" after 1, "hours"
+    // after any other count.
+    static MacFramework::String UnitName(MenuItemIndex units, std::int64_t count);
 
     // Typing in the number field finishes as the picker's own: the owner
     // sees one control per duration.
@@ -83,6 +87,8 @@ private:
     static const MacFramework::NumericFormat& Format();
     // The refusal of a count of the unit: what to enter, in words.
     static MacFramework::String Refusal(MenuItemIndex units, std::int32_t smallest);
+    // Names the popup's units in the form the count takes.
+    void NameUnitsFor(std::int64_t count);
 
     std::unique_ptr<MacFramework::EditText> mNumber;
     std::unique_ptr<MacFramework::PopupButton> mUnits;

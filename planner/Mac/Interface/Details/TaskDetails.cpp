@@ -23,8 +23,10 @@
 #include "Interface/Layouts/ListBoxFrame.h"
 #include "Interface/Menus/Menu.h"
 #include "Interface/Menus/NibReference.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Interface/Text/TextFontStyle.h"
 #include "Interface/Windows/Window.h"
+#include "Mac/Interface/Common/TextForCopy.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
 #include "Mac/Interface/Places/PlaceComboBox.h"
@@ -51,6 +53,8 @@ namespace Vantrell::Merrow::Interface {
 namespace {
 
 constexpr UInt32 kHappensCommand = 'Happ';
+// Room for a long date and a time.
+constexpr float kNextTurnWidth = 260;
 constexpr UInt32 kPeriodCommand = 'RoPe';
 constexpr UInt32 kLeadTimeCommand = 'LTim';
 constexpr UInt32 kStagedCommand = 'StCh';
@@ -66,6 +70,23 @@ constexpr UInt32 kShowTaskCommand = 'ShwT';
 // The Selection's fields of a task's texts, as a Find leaves them.
 constexpr std::uint32_t kNameField = 1;
 constexpr std::uint32_t kNotesField = 2;
+
+// The due time a task takes when it becomes due by date: the time it is
+// scheduled for when that is still ahead (a routine task's next turn),
+// else the same time tomorrow, rounded up to the hour. A task is never
+// overdue the moment it is given a due date.
+Time DefaultDueTime(const Wish& wish) {
+    const Time now = Time::Now();
+    const Time scheduled = wish->GetScheduledTime();
+    if (scheduled > now) {
+        return scheduled;
+    }
+    constexpr std::int32_t kDay = 24 * 60;
+    constexpr std::int32_t kHour = 60;
+    const Time tomorrow = now + Minutes(kDay);
+    const std::int32_t intoHour = tomorrow.TimeOnly().GetValue() % kHour;
+    return intoHour == 0 ? tomorrow : tomorrow + Minutes(kHour - intoHour);
+}
 
 MacFramework::TextFontStyle LabelStyle() {
     return MacFramework::TextFontStyle(kThemeSystemFont, kThemeTextColorBlack);
@@ -211,6 +232,10 @@ TaskDetails::TaskDetails(MacFramework::Control& parent, MerrowDocument& document
     mNext = std::make_unique<NextPopupButton>(*mGrid, document, CFSTR(""));
     mNext->mAlignment = kAlignControlLeft;
     place(*mNext, 1, 1);
+    mNextTurn = std::make_unique<VariableText>(*mGrid, 1, LabelStyle(), 0);
+    mNextTurn->SetIdealWrappingWidth(kNextTurnWidth);
+    mNextTurn->mAlignment = kAlignControlLeft;
+    place(*mNextTurn, 1, 1);
     mEveryLabel = Label(*mGrid, "Every:", "label for routinely frequency field");
     place(*mEveryLabel, 2, 0);
     mPeriod = std::make_unique<DurationPicker>(*mGrid, queue);
@@ -355,6 +380,7 @@ void TaskDetails::SetScheduleFromWish() {
     case kScheduleRoutinely:
         mHappens->SelectMenuItem(2);
         mPeriod->SetDuration(wish->GetPeriod());
+        mNextTurn->SetText(MacFramework::FormatDate(wish->GetScheduledTime(), 4, 1));
         break;
     case kScheduleByCalendar:
         mHappens->SelectMenuItem(4);
@@ -393,8 +419,9 @@ void TaskDetails::DisplayTimeControls() {
     mDateClock->SetVisibility(byDueDate);
     mTimeLabel->SetVisibility(byDueDate);
     mTimeClock->SetVisibility(byDueDate);
-    mNextLabel->SetVisibility(byCalendar);
+    mNextLabel->SetVisibility(routinely || byCalendar);
     mNext->SetVisibility(byCalendar);
+    mNextTurn->SetVisibility(routinely);
     mCalendarLabel->SetVisibility(byCalendar);
     mCalendarButtons->SetVisibility(byCalendar);
     const bool scheduled = routinely || byDueDate || byCalendar;
@@ -471,7 +498,8 @@ OSStatus TaskDetails::ProcessCommand(const HICommand& command, UInt32 modifiers)
         const ScheduleType type = kScheduleTypes[item - 1];
         if (type != wish->GetScheduleType()) {
             perform("Change Schedule Type",
-                    std::make_unique<SetWishScheduleTypeAction>(wish, type));
+                    std::make_unique<SetWishScheduleTypeAction>(
+                        wish, type, type == kScheduleByDueDate ? DefaultDueTime(wish) : Time()));
         }
         return noErr;
     }
@@ -614,6 +642,22 @@ void TaskDetails::CommitFieldChanges(MacFramework::Control* field) {
         CommitText(*static_cast<MacFramework::TextView*>(field), GetEditedWish());
     }
     VerticalLayout::CommitFieldChanges(field);
+}
+
+std::function<void()> TaskDetails::StoreFieldEditForCopy(MacFramework::Control* field) {
+    const Wish wish = GetEditedWish();
+    if (wish && wish->GetGoverningExistence() == kRecordExists) {
+        const std::uint32_t stamp = mDocument.GetCurrentModificationStamp();
+        if (field == mName.get()) {
+            return StoreTextForCopy<&WishRecord::GetName, &WishRecord::StoreName>(
+                wish, mName->GetText(), stamp);
+        }
+        if (field == mNotes.get()) {
+            return StoreTextForCopy<&WishRecord::GetNotes, &WishRecord::StoreNotes>(
+                wish, mNotes->GetText(), stamp);
+        }
+    }
+    return VerticalLayout::StoreFieldEditForCopy(field);
 }
 
 void TaskDetails::CommitTextBeforeLeaving(const Wish& next) {

@@ -85,6 +85,7 @@ public:
     void FinishAction(ActionQueue& queue, MacFramework::Control& origin,
                       const ActionFilter& filter) override;
     void CommitFieldChanges(MacFramework::Control* field) override;
+    std::function<void()> StoreFieldEditForCopy(MacFramework::Control* field) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
     // For the views that hold the page, and for tests.
@@ -99,6 +100,7 @@ public:
     MacFramework::ClockControl& GetDateClock() { return *mDateClock; }
     MacFramework::ClockControl& GetTimeClock() { return *mTimeClock; }
     NextPopupButton& GetNextPopup() { return *mNext; }
+    MacFramework::VariableText& GetNextTurnText() { return *mNextTurn; }
     DurationPicker& GetPeriodPicker() { return *mPeriod; }
     DurationPicker& GetLeadTimePicker() { return *mLeadTime; }
     MacFramework::PushButton& GetOpenButton() { return *mOpen; }
@@ -177,6 +179,8 @@ private:
     std::unique_ptr<MacFramework::ClockControl> mDateClock;
     std::unique_ptr<MacFramework::StaticText> mNextLabel;
     std::unique_ptr<NextPopupButton> mNext;
+    // A routine task's next turn, also the day a postpone moved it to.
+    std::unique_ptr<MacFramework::VariableText> mNextTurn;
     std::unique_ptr<MacFramework::StaticText> mEveryLabel;
     std::unique_ptr<DurationPicker> mPeriod;
     std::unique_ptr<MacFramework::StaticText> mTimeLabel;

@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -147,7 +148,7 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     // controls that accept drops (the balance charts' pictures).
     ThrowIfError(SetAutomaticControlDragTrackingEnabledForWindow(GetWindowRef(), true));
     ResizeToIdealSize();
-    mAutoSaveTimer.StartTimer(kAutoSaveInterval, kAutoSaveInterval);
+    mAutoSaveTimer.StartTimer(AutoSaveInterval(), AutoSaveInterval());
 }
 
 MerrowWindow::~MerrowWindow() {
@@ -168,6 +169,19 @@ MerrowWindow::~MerrowWindow() {
     if (mFindSheet != nullptr) {
         mFindSheet->Close();
     }
+}
+
+double MerrowWindow::AutoSaveInterval() {
+    // Tests of the whole program shorten it: MERROW_AUTOSAVE_INTERVAL, a
+    // number of seconds from 1 to the usual interval.
+    if (const char* chosen = std::getenv("MERROW_AUTOSAVE_INTERVAL")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(chosen, &end);
+        if (end != chosen && *end == '\0' && seconds >= 1 && seconds <= kAutoSaveInterval) {
+            return seconds;
+        }
+    }
+    return kAutoSaveInterval;
 }
 
 void MerrowWindow::SetFindString(FindString* findString) {
@@ -191,20 +205,13 @@ void MerrowWindow::InitialDisplay(UInt32 positionMethod, bool) {
     FontDialog::RestoreDocumentFont(*mDocument);
     DocumentWindow::InitialDisplay(positionMethod, !mBoundsRestored);
     mToDoListPanel.InitialDisplay();
-    // A document without a saved To Do list (new, or from an older file)
-    // would open locked over an empty list: it is worked out once.
-    // Opening alone does not make the document need saving.
-    if (!mToDoListPanel.HasReadSavedState()) {
-        const bool modified = mToDoListPanel.IsModified();
-        mToDoListPanel.Update();
-        mToDoListPanel.SetIsModified(modified);
-    }
     mToDoListPanel.UpdateIfUnlocked();
     mOutlinePanel.InitialDisplay();
     if (!mTabsRestored) {
         mOutlinePanel.Shown();
     }
     FocusShownList();
+    mSavedLayout = CurrentLayout();
 }
 
 void MerrowWindow::FocusShownList() {
@@ -289,10 +296,32 @@ Vantrell::Image* MerrowWindow::GetToplevelGraphic(int index) {
 bool MerrowWindow::UIStateIsModified() const {
     return mUIStateModified || mOutlinePanel.IsModified() || mToDoListPanel.IsModified() ||
            mBalancePanel.IsModified() || mMonthPanel.IsModified() || mWeekPanel.IsModified() ||
-           mDayPanel.IsModified();
+           mDayPanel.IsModified() || LayoutChanged();
+}
+
+bool MerrowWindow::Layout::operator==(const Layout& other) const {
+    return frame.top == other.frame.top && frame.left == other.frame.left &&
+           frame.bottom == other.frame.bottom && frame.right == other.frame.right &&
+           leftShare == other.leftShare && detailsShare == other.detailsShare;
+}
+
+MerrowWindow::Layout MerrowWindow::CurrentLayout() const {
+    Layout layout;
+    ::GetWindowBounds(GetWindowRef(), kWindowStructureRgn, &layout.frame);
+    layout.leftShare = mSplitter.GetProportion();
+    layout.detailsShare = mRightSplitter.GetProportion();
+    return layout;
+}
+
+bool MerrowWindow::LayoutChanged() const {
+    return mSavedLayout && mDocument->HasFile() && !(CurrentLayout() == *mSavedLayout);
 }
 
 void MerrowWindow::ClearUIStateModifications() {
+    if (mSavedLayout) {
+        mSavedLayout = CurrentLayout();
+    }
+    mLayoutChangeMarked = false;
     mUIStateModified = false;
     mOutlinePanel.SetIsModified(false);
     mToDoListPanel.SetIsModified(false);
@@ -309,6 +338,9 @@ void MerrowWindow::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uin
         return;
     case kFrameSlot:
         ReadFrame(stream, length);
+        return;
+    case kDividersSlot:
+        ReadDividers(stream, length);
         return;
     case kToDoListSlot:
         mToDoListPanel.Read(stream);
@@ -348,6 +380,10 @@ void MerrowWindow::WriteSlots(DataOutputStream& stream) {
         GetWindowBounds(kWindowStructureRgn, &frame);
         SlotWriter slot(stream, kFrameSlot);
         stream << frame.top << frame.left << frame.bottom << frame.right;
+    }
+    {
+        SlotWriter slot(stream, kDividersSlot);
+        stream << mSplitter.GetProportion() << mRightSplitter.GetProportion();
     }
     mToDoListPanel.WriteObject(stream, kToDoListSlot);
     mDetailsPanel.WriteObject(stream, kDetailsSlot);
@@ -397,6 +433,23 @@ void MerrowWindow::ReadFrame(DataInputStream& stream, std::uint32_t length) {
     mBoundsRestored = true;
 }
 
+void MerrowWindow::ReadDividers(DataInputStream& stream, std::uint32_t length) {
+    if (length < 16) {
+        return;
+    }
+    double left = 0;
+    double details = 0;
+    stream >> left >> details;
+    // A share that is no share leaves its divider where it is; the panes'
+    // own minimums hold the others.
+    for (auto [splitter, share] : {std::pair<MacFramework::Splitter*, double>{&mSplitter, left},
+                                   {&mRightSplitter, details}}) {
+        if (share > 0 && share < 1) {
+            splitter->SetProportion(share);
+        }
+    }
+}
+
 // ---- Events ----
 
 OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) {
@@ -432,6 +485,17 @@ OSStatus MerrowWindow::HandleEvent(EventHandlerCallRef callRef, EventRef event) 
         }
     }
     return DocumentWindow::HandleEvent(callRef, event);
+}
+
+void MerrowWindow::BoundsChanged(UInt32 attributes, const Rect& previous, const Rect& current) {
+    DocumentWindow::BoundsChanged(attributes, previous, current);
+    // A live resize sends one change a step: the mark is asked for only
+    // when it turns.
+    const bool changed = LayoutChanged();
+    if (changed != mLayoutChangeMarked) {
+        mLayoutChangeMarked = changed;
+        CheckDocumentModificationState();
+    }
 }
 
 void MerrowWindow::WindowDeactivated() {
@@ -1075,8 +1139,23 @@ void MerrowWindow::ExportSQLiteFile(const std::string& path) {
 // ---- Auto-save ----
 
 void MerrowWindow::AutoSave() {
+    if (!mDocument->IsModified()) {
+        return;
+    }
+    // The text the person is typing is no change of the document yet: the
+    // copy holds it as shown, while the field keeps it, its caret and its
+    // typing (one undo step still), and the document is put back after.
+    // Until it is committed it is saved aside every time.
+    struct PutBack {
+        std::function<void()> restore;
+        ~PutBack() {
+            if (restore) {
+                restore();
+            }
+        }
+    } putBack{StoreFieldEditForCopy()};
     const std::uint32_t serial = mDocument->GetActionQueue().GetCurrentSerialNumber();
-    if (!mDocument->IsModified() || serial == mLastAutoSaveSerial) {
+    if (serial == mLastAutoSaveSerial && !putBack.restore) {
         return;
     }
     mLastAutoSaveSerial = serial;
@@ -1087,6 +1166,21 @@ void MerrowWindow::AutoSave() {
         mLastAutoSaveError.reset();
     } catch (const std::exception& e) {
         ShowAutoSaveError(e);
+    }
+}
+
+std::function<void()> MerrowWindow::StoreFieldEditForCopy() {
+    MacFramework::Control* field = GetControlWithKeyboardFocus();
+    if (field == nullptr) {
+        return {};
+    }
+    try {
+        return field->StoreFieldEditForCopy(field);
+    } catch (const std::exception& e) {
+        // The copy then holds what the document holds.
+        std::fprintf(stderr, "Merrow: the text being typed is not in the auto-save: %s\n",
+                     e.what());
+        return {};
     }
 }
 

@@ -71,6 +71,9 @@ public:
     // The slots of the window's saved state, in the order written.
     static constexpr std::uint32_t kTabsSlot = 'UIda';
     static constexpr std::uint32_t kFrameSlot = 'UIma';
+    // Where the two dividers are: the share of the width that goes to the
+    // left pane, and of the right pane's height that goes to the details.
+    static constexpr std::uint32_t kDividersSlot = 'UIdv';
     static constexpr std::uint32_t kToDoListSlot = 'UITD';
     static constexpr std::uint32_t kDetailsSlot = 'UIDP';
     static constexpr std::uint32_t kOutlineSlot = 'UIOL';
@@ -84,6 +87,8 @@ public:
     enum CalendarPage { kMonthPage = 0, kWeekPage, kDayPage };
 
     static constexpr double kAutoSaveInterval = 300.0;
+    // kAutoSaveInterval, unless the environment asks for a shorter one.
+    static double AutoSaveInterval();
 
     // The window's commands.
     static constexpr UInt32 kPrintOutlineCommand = 'PrOl';
@@ -171,6 +176,9 @@ public:
     // ---- Window ----
 
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
+    // A move or a resize changes what the document holds: the window's
+    // mark follows.
+    void BoundsChanged(UInt32 attributes, const Rect& previous, const Rect& current) override;
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
     void WindowDeactivated() override;
@@ -273,6 +281,20 @@ private:
 
     void ReadTabs(DataInputStream& stream, std::uint32_t length);
     void ReadFrame(DataInputStream& stream, std::uint32_t length);
+    void ReadDividers(DataInputStream& stream, std::uint32_t length);
+    // The frame and the dividers as the document holds them: after the
+    // window was first shown, and after each save.
+    struct Layout {
+        Rect frame{};
+        double leftShare = 0;
+        double detailsShare = 0;
+        bool operator==(const Layout& other) const;
+    };
+    Layout CurrentLayout() const;
+    // Whether the person moved, resized or zoomed the window or dragged a
+    // divider since. Only a document with a file counts it a change: the
+    // layout alone is no reason to ask about saving an untitled one.
+    bool LayoutChanged() const;
     static void ShowSavedPage(MacFramework::TabsControl& tabs, std::int16_t page, int pageCount);
 
     // ---- Commands ----
@@ -332,6 +354,9 @@ private:
     // Writes the changes into the remembered auto-save file, or into a new
     // one (beside the document, else in the data folder) that it remembers.
     void WriteAutoSaveFile();
+    // The focused field's text stored quietly for the auto-save's copy, and
+    // what puts the document back; empty when there is nothing to store.
+    std::function<void()> StoreFieldEditForCopy();
     // The remembered auto-save file while it is there.
     std::optional<VantPlatform::FileSpecification> ExistingAutoSaveFile();
     // $XDG_DATA_HOME/Merrow, made when missing, private to the user.
@@ -372,6 +397,10 @@ private:
     DayPanel mDayPanel;
     bool mTabsRestored = false;
     bool mBoundsRestored = false;
+    // Empty until the window is shown.
+    std::optional<Layout> mSavedLayout;
+    // What the window's mark last showed of a layout change.
+    bool mLayoutChangeMarked = false;
     FindSheet* mFindSheet;
     // Closing the window may close the find sheet before the window's
     // destructor does: the reference keeps it until then.

@@ -217,6 +217,7 @@ void WebDAVSyncSheet::Start() {
         [&document](Context&) {
             return std::make_unique<Vantrell::Merrow::ICalSyncAggregator>(document);
         });
+    sync->SetLocalName(document.GetListedName());
     sync->Start(); // may end at once, inside the call
 }
 

@@ -310,8 +310,9 @@ HMContentProvidedType HoursGadget::SupplyContent(CGPoint where, HMHelpContentRec
                          String::Localized(": ", "separator between day and hours").to_utf8() +
                          HoursPanel::DayHoursToText(mHours, day).to_utf8());
     } else if (CGRectContainsPoint(box, where)) {
+        // The slot's day and time, and whether the place is open then.
         FindSlot(where, day, slot);
-        mHelpText = HoursPanel::TimeRangeToText(slot, slot + 1);
+        mHelpText = HoursPanel::SlotsToText(mHours.IsOpenAt(day, slot), day, day, slot, slot);
     } else {
         return kHMContentNotProvidedDontPropagate;
     }

@@ -78,13 +78,17 @@ void HoursPanel::Dragging(int day1, int day2, int slot1, int slot2, bool open) {
     if (slot1 > slot2) {
         std::swap(slot1, slot2);
     }
-    mSummary.SetText(String::UTF8((open ? Text("Open ", "") : Text("Closed ", "")) +
-                                  DayRangeToText(day1, day2).to_utf8() +
-                                  Text(": ", "separator between day and hours") +
-                                  TimeRangeToText(slot1, slot2 + 1).to_utf8()));
+    mSummary.SetText(SlotsToText(open, day1, day2, slot1, slot2));
 }
 
 // ---- Texts ----
+
+String HoursPanel::SlotsToText(bool open, int day1, int day2, int slot1, int slot2) {
+    return String::UTF8((open ? Text("Open ", "") : Text("Closed ", "")) +
+                        DayRangeToText(day1, day2).to_utf8() +
+                        Text(": ", "separator between day and hours") +
+                        TimeRangeToText(slot1, slot2 + 1).to_utf8());
+}
 
 String HoursPanel::TimeSlotToText(int slot) {
     const Time time(kReferenceMidnight + 1800LL * slot);

@@ -32,6 +32,9 @@ public:
     // The hours in words, in the user's locale. Slots are half hours from
     // midnight; slot 48 is the following midnight. Days run from 0
     // (Sunday); a day mask has bit d for day d.
+    // "Open Mon-Tue: 9:00 AM-10:00 AM": whether the slots are open, the
+    // days, and the time from the first slot's start to the last one's end.
+    static MacFramework::String SlotsToText(bool open, int day1, int day2, int slot1, int slot2);
     static MacFramework::String TimeSlotToText(int slot);
     static MacFramework::String TimeRangeToText(int slot1, int slot2);
     static MacFramework::String DayRangeToText(int day1, int day2);

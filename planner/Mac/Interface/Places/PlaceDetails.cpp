@@ -3,6 +3,7 @@
 #include "Engine/NewPlaceAction.h"
 #include "Interface/Menus/Menu.h"
 #include "Interface/Text/TextFontStyle.h"
+#include "Mac/Interface/Common/TextForCopy.h"
 #include "Mac/Interface/Places/BundleImage.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
@@ -188,6 +189,23 @@ void PlaceDetails::CommitFieldChanges(Control* field) {
                               std::make_unique<SetPlaceNameAction>(place, text));
         }
     }
+}
+
+std::function<void()> PlaceDetails::StoreFieldEditForCopy(Control* field) {
+    const Place place = EditedPlace();
+    if (place) {
+        const std::uint32_t stamp = mDocument.GetCurrentModificationStamp();
+        // A place keeps a name: an emptied one is not taken.
+        if (field == &mName && !mName.GetText().empty()) {
+            return StoreTextForCopy<&PlaceRecord::GetName, &PlaceRecord::StoreName>(
+                place, mName.GetText(), stamp);
+        }
+        if (field == &mNotes) {
+            return StoreTextForCopy<&PlaceRecord::GetNotes, &PlaceRecord::StoreNotes>(
+                place, mNotes.GetText(), stamp);
+        }
+    }
+    return VerticalLayout::StoreFieldEditForCopy(field);
 }
 
 // ---- Notifications ----

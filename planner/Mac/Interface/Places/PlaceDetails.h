@@ -36,6 +36,7 @@ public:
     void Shown() override;
     void FinishAction(ActionQueue& queue, Control& origin, const ActionFilter& filter) override;
     void CommitFieldChanges(Control* field) override;
+    std::function<void()> StoreFieldEditForCopy(Control* field) override;
     void TabChanged(MacFramework::TabsControl& tabs, short index) override;
 
     MacFramework::EditText& GetNameField() { return mName; }

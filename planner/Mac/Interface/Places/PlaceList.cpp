@@ -4,8 +4,6 @@
 #include "Engine/NewPlaceAction.h"
 #include "Engine/PlaceEnumerator.h"
 #include "Engine/PlaceRecord.h"
-#include "Engine/SyncInfoEnumerator.h"
-#include "Engine/SyncInfoRecord.h"
 #include "Interface/Controls/ScrollBar.h"
 #include "Interface/Events/EventParameter.h"
 #include "Interface/Menus/Menu.h"
@@ -18,13 +16,12 @@
 
 #include <Carbon/HIScrollView.h>
 #include <Carbon/HITheme.h>
+#include <Carbon/TextEditing.h>
 #include <Carbon/ThemeCursors.h>
 #include <CoreServices/AEDataModel.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 using MacFramework::String;
@@ -33,6 +30,8 @@ namespace Vantrell::Merrow::Interface {
 
 namespace {
 
+// Edit > Delete.
+constexpr UInt32 kClearCommand = 'clea';
 constexpr float kNameIndent = 8;
 constexpr float kIconIndent = 4;
 constexpr int kLineStep = 14;
@@ -53,12 +52,16 @@ bool IsPlaceSelected(Context& context) {
 
 } // namespace
 
-const EventTypeSpec PlaceList::kEventTypes[] = {{kEventClassMouse, kEventMouseWheelMoved}};
+const EventTypeSpec PlaceList::kEventTypes[] = {
+    {kEventClassMouse, kEventMouseWheelMoved},
+    // The keys typed while the list has the focus (Delete).
+    {kEventClassTextInput, kEventTextInputUnicodeForKeyEvent},
+};
 
 PlaceList::PlaceList(MacFramework::Control& parent, MerrowDocument& document,
                      MacFramework::ScrollBar& scrollBar)
     : CustomHIView(parent, 6)
-    , mEventTypes(*this, 1, kEventTypes)
+    , mEventTypes(*this, static_cast<UInt32>(std::size(kEventTypes)), kEventTypes)
     , mDocument(document)
     , mText(*this, document.GetActionQueue(), NameStyle(), MWUserPrefs::Get(), 0, 1, 10)
     , mScrollBar(scrollBar)
@@ -307,6 +310,13 @@ OSStatus PlaceList::UpdateMenuCommandStatus(const HICommand& command) {
             return noErr;
         }
         break;
+    // Edit > Delete deletes the selected place as Delete Place does.
+    case kClearCommand:
+        if (IsPlaceSelected(mDocument)) {
+            MacFramework::EnableCommandItem(command, true);
+            return noErr;
+        }
+        break;
     default:
         break;
     }
@@ -327,6 +337,7 @@ OSStatus PlaceList::ProcessCommand(const HICommand& command, UInt32 modifiers) {
         }
         break;
     case 'Dele':
+    case kClearCommand:
         if (IsPlaceSelected(mDocument) && GetWindow()) {
             new PlaceDeletionSheet(*GetWindow(), mDocument);
             return noErr;
@@ -336,6 +347,26 @@ OSStatus PlaceList::ProcessCommand(const HICommand& command, UInt32 modifiers) {
         break;
     }
     return EventHandler::ProcessCommand(command, modifiers);
+}
+
+bool PlaceList::FilterKey(MacFramework::Control& target, std::u16string& keys, UInt32& modifiers) {
+    if (!CustomHIView::FilterKey(target, keys, modifiers)) {
+        return false;
+    }
+    if (&target != this || (modifiers & cmdKey) != 0) {
+        return true;
+    }
+    // The Delete keys ask to delete the selected place, as Delete Place does.
+    const auto isDelete = [](char16_t key) {
+        return key == kBackspaceCharCode || key == kDeleteCharCode;
+    };
+    if (std::ranges::any_of(keys, isDelete)) {
+        std::erase_if(keys, isDelete);
+        if (IsPlaceSelected(mDocument) && GetWindow() != nullptr) {
+            new PlaceDeletionSheet(*GetWindow(), mDocument);
+        }
+    }
+    return !keys.empty();
 }
 
 void PlaceList::SetHorizontalFrame(float min, float max) {
@@ -485,16 +516,7 @@ String PlaceList::GetContextString(ContextID version) {
     if (version == mDocument.GetContextID()) {
         return String::UTF8(mDocument.GetListedName());
     }
-    // Looked up without creating: showing the sheet must not add partners.
-    for (auto infos = mDocument.AllSyncInfo(); infos->IsValid(); infos->Next()) {
-        const SyncInfoRecord* info = infos->GetSyncInfo();
-        if (info->GetRemoteContextID() == version && !info->GetRemoteDescription().empty()) {
-            return info->GetRemoteDescription();
-        }
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, "%016" PRIX64, version);
-    return String::UTF8(text);
+    return ReconciliationSheet::DescribePartner(mDocument, version);
 }
 
 // ---- Notifications ----

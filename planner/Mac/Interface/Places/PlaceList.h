@@ -67,6 +67,7 @@ public:
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     OSStatus UpdateMenuCommandStatus(const HICommand& command) override;
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
+    bool FilterKey(MacFramework::Control& target, std::u16string& keys, UInt32& modifiers) override;
     void SetHorizontalFrame(float min, float max) override;
     void SetVerticalFrame(float min, float max) override;
     bool SetCursor(Point where, UInt32 modifiers) override;
@@ -85,7 +86,7 @@ public:
     MacFramework::String GetContextString(ContextID version) override;
 
 private:
-    static const EventTypeSpec kEventTypes[];
+    static const EventTypeSpec kEventTypes[2];
 
     CGRect ViewBounds() const;
     // The scroll offset held to 0 ... the maximum.

@@ -5,6 +5,7 @@
 #include "Interface/Text/TextFontStyle.h"
 #include "Mac/Interface/Sheets/FindString.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/String.h"
 
 #include <Carbon/MacWindows.h>
@@ -22,6 +23,8 @@ using MacFramework::TextFontStyle;
 constexpr Rect kInitialBounds{0, 0, 200, 300};
 constexpr short kLayoutGap = 8;
 constexpr short kFieldWidth = 40;
+constexpr float kMessageWidth = 320;
+constexpr short kMessageLines = 2;
 constexpr short kBeepDuration = 30;
 constexpr char16_t kReturn = 13;
 constexpr char16_t kEnter = 3;
@@ -37,10 +40,13 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
              TextFontStyle(kThemeSystemFont, kThemeTextColorBlack), 0)
     , mField(mLayout, mTypingQueue, TextFontStyle(kThemeApplicationFont, kThemeTextColorBlack),
              kFieldWidth)
+    , mMessage(mLayout, kMessageLines, TextFontStyle(kThemeSmallSystemFont, kThemeTextColorBlack),
+               0)
     , mButtons(mLayout)
     , mCancel(mButtons, String::Localized("Cancel", "Cancel button").Get(), kHICommandCancel, false)
     , mFind(mButtons, String::Localized("Find", "Find button").Get(), kHICommandOK, true) {
     mLayout.SetMinimumMargins(20, 14, 20, 20);
+    mMessage.SetIdealWrappingWidth(kMessageWidth);
     SetWindowTitleWithCFString(GetWindowRef(),
                                String::Localized("Find", "title of Find window").Get());
     ResizeToIdealSize();
@@ -49,6 +55,7 @@ FindSheet::FindSheet(MerrowDocument& document, FindString& findString)
 FindSheet::~FindSheet() = default;
 
 void FindSheet::ShowSheet(MacFramework::Window& parent) {
+    Say(String());
     mField.SetText(mFindString.Get());
     mField.SelectAll();
     mField.GrabKeyboardFocus();
@@ -58,17 +65,33 @@ void FindSheet::ShowSheet(MacFramework::Window& parent) {
 void FindSheet::FindNow() {
     const String text = mField.GetText();
     mFindString.Set(text);
-    Hide();
     if (text.to_utf8().empty()) {
+        Hide();
         return;
     }
+    // Nothing found leaves the selection as it was and the sheet up, the
+    // text selected for another try.
+    String message;
     try {
         FindAction(mDocument, text, false).Do();
-    } catch (...) {
-        // Not found, or the search failed: the selection stays, and the
-        // beep is all the user needs to hear.
-        SysBeep(kBeepDuration);
+        Hide();
+        return;
+    } catch (const FindAction::NotFound&) {
+        message = String::Format(
+            String::Localized("\u201C%@\u201D was not found.", "Find found nothing"), text);
+    } catch (const std::exception& e) {
+        const String action = String::Localized("search the document", "the action of a Find");
+        Vantrell::LogError(action, e);
+        message = Vantrell::CreateErrorMessage(action, e);
     }
+    SysBeep(kBeepDuration);
+    Say(message);
+    mField.SelectAll();
+    mField.GrabKeyboardFocus();
+}
+
+void FindSheet::Say(const String& message) {
+    mMessage.SetText(message);
 }
 
 OSStatus FindSheet::ProcessCommand(const HICommand& command, UInt32 modifiers) {

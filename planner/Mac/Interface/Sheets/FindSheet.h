@@ -6,6 +6,7 @@
 #include "Interface/Controls/EditText.h"
 #include "Interface/Controls/PushButton.h"
 #include "Interface/Controls/StaticText.h"
+#include "Interface/Controls/VariableText.h"
 #include "Interface/Layouts/PushButtonRowLayout.h"
 #include "Interface/Layouts/VerticalLayout.h"
 #include "Interface/Windows/SheetWindow.h"
@@ -27,7 +28,8 @@ public:
     // field, and shows the sheet.
     void ShowSheet(MacFramework::Window& parent) override;
     // Keeps the field's text as the find string, hides the sheet and
-    // selects the next match; not found, or any failure, beeps.
+    // selects the next match. When there is none, or the search fails, the
+    // sheet stays with the text selected, beeps and says so.
     void FindNow();
     // 'ok  ' finds, 'not!' hides.
     OSStatus ProcessCommand(const HICommand& command, UInt32 modifiers) override;
@@ -36,17 +38,23 @@ public:
                    UInt32& modifiers) override;
 
     MacFramework::EditText& GetField() { return mField; }
+    // What the last search said; empty after one that found its text.
+    const MacFramework::String& GetMessage() const { return mMessage.GetText(); }
 
 protected:
     ~FindSheet() override;
 
 private:
+    // Shows the message under the field, in the room kept for it.
+    void Say(const MacFramework::String& message);
+
     MerrowDocument& mDocument;
     FindString& mFindString;
     ActionQueue mTypingQueue{1};
     MacFramework::VerticalLayout mLayout;
     MacFramework::StaticText mLabel;
     MacFramework::EditText mField;
+    MacFramework::VariableText mMessage;
     MacFramework::PushButtonRowLayout mButtons;
     MacFramework::PushButton mCancel;
     MacFramework::PushButton mFind;

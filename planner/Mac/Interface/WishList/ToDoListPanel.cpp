@@ -151,6 +151,16 @@ void ToDoListPanel::InitialDisplay() {
     // The list shows what was read: the saved place and flag, and a frozen
     // order, without waiting for an update.
     ReplaceCursor();
+    if (!mReadSavedState) {
+        // Locked over nothing, the list of a new document would stay empty
+        // as the tasks are made: it follows them until the lock is closed.
+        mLockToggle.SetIsLocked(false);
+    } else if (IsLocked() && !mReadFrozenOrder) {
+        // Locked, but never worked out: there is no order to keep yet.
+        const bool modified = IsModified();
+        Update();
+        SetIsModified(modified);
+    }
 }
 
 void ToDoListPanel::Update() {
@@ -342,6 +352,7 @@ void ToDoListPanel::ReadSlot(DataInputStream& stream, std::uint32_t tag, std::ui
             stream >> priority >> wish;
             mPriorityList.AddPriorityPair(priority, wish);
         }
+        mReadFrozenOrder = length >= 16;
         return;
     }
     default:

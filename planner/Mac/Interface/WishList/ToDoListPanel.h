@@ -62,8 +62,11 @@ public:
 
     // Settles the place (one that went away becomes its replacement, or
     // "All places" when there is none), shows it in the popup and rebuilds
-    // the list for the settings read. The window calls it after reading the
-    // saved state, then UpdateIfUnlocked.
+    // the list for the settings read. A list without a saved state (a new
+    // or imported document) opens unlocked, so that it follows the tasks
+    // as they are made; a locked one that holds no order yet is worked out
+    // once, without making the document need saving. The window calls it
+    // after reading the saved state, then UpdateIfUnlocked.
     void InitialDisplay();
     // Recomputes every priority now and rebuilds the list, whatever the
     // lock.
@@ -167,6 +170,8 @@ private:
     bool mIsModified = false;
     bool mUpdatePending = false;
     bool mReadSavedState = false;
+    // A frozen order of at least one task was read.
+    bool mReadFrozenOrder = false;
 };
 
 } // namespace Vantrell::Merrow::Interface

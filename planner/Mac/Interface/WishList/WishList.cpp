@@ -2,8 +2,6 @@
 
 #include "Engine/Context.h"
 #include "Engine/NewWishAction.h"
-#include "Engine/SyncInfoEnumerator.h"
-#include "Engine/SyncInfoRecord.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishEnumerator.h"
 #include "Engine/WishRecord.h"
@@ -924,6 +922,13 @@ void WishList::CommitFieldChanges(MacFramework::Control* control) {
     CustomHIView::CommitFieldChanges(control);
 }
 
+std::function<void()> WishList::StoreFieldEditForCopy(MacFramework::Control* control) {
+    if (std::function<void()> restore = mNameEditor.StoreFieldEditForCopy(control)) {
+        return restore;
+    }
+    return CustomHIView::StoreFieldEditForCopy(control);
+}
+
 void WishList::LostKeyboardFocus(MacFramework::Control* control) {
     CustomHIView::LostKeyboardFocus(control);
     mNameEditor.LostFocus(control);
@@ -1149,13 +1154,7 @@ String WishList::GetContextString(ContextID id) {
     if (id == context.GetContextID()) {
         return mDocument.GetDisplayName();
     }
-    // A lookup that creates no partner record.
-    for (auto partners = context.AllSyncInfo(); partners->IsValid(); partners->Next()) {
-        if (partners->GetSyncInfo()->GetRemoteContextID() == id) {
-            return partners->GetSyncInfo()->GetRemoteDescription();
-        }
-    }
-    return String();
+    return ReconciliationSheet::DescribePartner(context, id);
 }
 
 void WishList::Reconcile(ContextID id) {

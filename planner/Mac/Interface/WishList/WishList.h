@@ -118,6 +118,7 @@ public:
     void SetHorizontalFrame(float left, float right) override;
     void SetVerticalFrame(float top, float bottom) override;
     void CommitFieldChanges(MacFramework::Control* control) override;
+    std::function<void()> StoreFieldEditForCopy(MacFramework::Control* control) override;
     void ComputeGeometry() override;
     void LostKeyboardFocus(MacFramework::Control* control) override;
     void DestinationRectChanged(MacFramework::Control* control, const CGRect& rect) override;

@@ -4,6 +4,7 @@
 #include "Engine/WishRecord.h"
 #include "Interface/Drawing/Graphics.h"
 #include "Interface/Events/CarbonEvent.h"
+#include "Mac/Interface/Common/TextForCopy.h"
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowDocument.h"
@@ -151,6 +152,15 @@ void WishNameEditor::CommitFieldChanges(MacFramework::Control* control) {
             mList.GetContext().Perform(std::make_unique<SetWishNameAction>(selected, text));
         }
     }
+}
+
+std::function<void()> WishNameEditor::StoreFieldEditForCopy(MacFramework::Control* control) {
+    const Wish selected = mList.GetContext().GetSelectedWish();
+    if (control != &mField || !selected || !IsControlVisible(mField.GetControlRef())) {
+        return {};
+    }
+    return StoreTextForCopy<&WishRecord::GetName, &WishRecord::StoreName>(
+        selected, mField.GetText(), mList.GetContext().GetCurrentModificationStamp());
 }
 
 void WishNameEditor::LostFocus(MacFramework::Control* control) {

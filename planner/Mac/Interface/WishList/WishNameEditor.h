@@ -11,6 +11,7 @@
 #include "Platform/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ActionFilter;
@@ -63,6 +64,10 @@ public:
                       const ActionFilter& filter);
     // Renames the selected task to the shown field's text at once.
     void CommitFieldChanges(MacFramework::Control* control);
+    // The shown field's text stored quietly as the selected task's name for
+    // a copy of the document (Control::StoreFieldEditForCopy); empty when
+    // the control is not the field or there is nothing to store.
+    std::function<void()> StoreFieldEditForCopy(MacFramework::Control* control);
     // The field lost the focus: the typing is kept and the field is hidden
     // once the focus change has finished.
     void LostFocus(MacFramework::Control* control);

@@ -195,6 +195,16 @@ String WishRowPainter::FormatInStyles(Time t, std::int32_t dateStyle, std::int32
     return formatter->Format(t.AsAbsoluteTime());
 }
 
+String WishRowPainter::FormatDayOrTime(Time t, Time now) {
+    if (t == Time()) {
+        return String();
+    }
+    if (t.DateOnly() == now.DateOnly()) {
+        return FormatInStyles(t, 0, 1);
+    }
+    return FormatInStyles(t, 1, 0);
+}
+
 String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
     if (!governing) {
         return String();
@@ -215,16 +225,8 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         }
         return FormatInStyles(t, 1, 0);
     }
-    case kScheduleByDueDate: {
-        const Time t = governing->GetScheduledTime();
-        if (t == Time()) {
-            return String();
-        }
-        if (t.DateOnly() == now.DateOnly()) {
-            return FormatInStyles(t, 0, 1);
-        }
-        return FormatInStyles(t, 1, 0);
-    }
+    case kScheduleByDueDate:
+        return FormatDayOrTime(governing->GetScheduledTime(), now);
     case kScheduleRoutinely: {
         const Time s = governing->GetScheduledTime();
         const Minutes lead = governing->GetLeadTime();
@@ -236,6 +238,10 @@ String WishRowPainter::FormatDueDate(const Wish& governing, Time now) {
         }
         if (now >= s - Minutes(2 * lead)) {
             return DueSoon();
+        }
+        // Postponed, the task says until when: its next turn.
+        if (governing->GetDueFlag() == kDueFlagPostponed) {
+            return FormatDayOrTime(s, now);
         }
         return String();
     }

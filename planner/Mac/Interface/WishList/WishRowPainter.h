@@ -69,6 +69,9 @@ public:
     // two-digit hours, the due words.
     std::int32_t WidestDueText(Time day);
     std::int32_t WidestCompletionText(Time day);
+    // A moment on today's date as its time of day, else as its short date;
+    // empty for none.
+    MacFramework::String FormatDayOrTime(Time t, Time now);
     // The task's colour, its selected shade when it is the selected task.
     RGBColor GetWishColor(const Wish& wish) const;
 

@@ -18,7 +18,6 @@
 #include "Mac/Interface/Calendar/MonthView.h"
 #include "Mac/Interface/Details/AppointmentDetails.h"
 #include "Mac/Interface/Details/DetailsPanel.h"
-#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 #include "Mac/Interface/Places/PlaceDetails.h"
 #include "Mac/Interface/Places/PlaceList.h"
@@ -32,12 +31,12 @@
 #include "Support/CarbonDriver.h"
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
+#include "planner/Mac/Application/ProgramOnScreen.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
 #include <Carbon/Menus.h>
-#include <CoreFoundation/CFPreferences.h>
 #include <CoreServices/Files.h>
 
 #include <gtest/gtest.h>
@@ -60,13 +59,14 @@
 #include <vector>
 
 using Vantrell::Merrow::Interface::AppointmentList;
-using Vantrell::Merrow::Interface::ConduitVersionCheck;
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
 using Vantrell::Merrow::Interface::PlaceList;
 using Vantrell::Merrow::Interface::WishList;
 
 extern char** environ;
+
+using namespace ProgramOnScreen;
 
 namespace {
 
@@ -152,167 +152,9 @@ TEST_F(MerrowProgramTest, AMissingFileIsNamedWithItsReason) {
         << run.errors;
 }
 
-// Runs xdotool with the arguments; true when it succeeded.
-bool Xdotool(const std::string& arguments) {
-    return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-// Where the X window is on the screen.
-HIPoint WindowOrigin(const std::string& window) {
-    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
-    auto value = [&](const std::string& key) {
-        const std::size_t at = shell.find(key + "=");
-        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
-    };
-    return HIPoint{value("X"), value("Y")};
-}
-
-// A point of a view, from the window's top left corner (its frame
-// included), so that a click finds it wherever the window is shown.
-HIPoint InWindow(WindowRef window, HIViewRef view, CGPoint point) {
-    const HIPoint global = CarbonDriver::ToGlobal(view, point);
-    Rect frame{};
-    GetWindowBounds(window, kWindowStructureRgn, &frame);
-    return HIPoint{global.x - frame.left, global.y - frame.top};
-}
-
-HIPoint Middle(const CGRect& rect) {
-    return CGPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
-}
-
-// A click at a point from the X window's top left corner.
-bool ClickIn(const std::string& window, HIPoint offset) {
-    const HIPoint origin = WindowOrigin(window);
-    return Xdotool("mousemove " + std::to_string(static_cast<int>(origin.x + offset.x)) + " " +
-                   std::to_string(static_cast<int>(origin.y + offset.y)) + " click 1");
-}
-
 // The program on the virtual screen this test runs under, in folders of
 // its own.
-class MerrowGuiTest : public ScratchFolder {
-protected:
-    void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
-            GTEST_SKIP() << "needs xvfb-run and xdotool";
-        }
-        ScratchFolder::SetUp();
-        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
-            fs::create_directories(PathOf(folder));
-        }
-        fs::permissions(PathOf("runtime"), fs::perms::owner_all);
-        ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
-        ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // The programs started here write down every alert they show.
-        ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
-        AnswerTheConduitOffer();
-    }
-    // What a person read in them is in words: no source file, exception
-    // class or bare error code.
-    void TearDown() override {
-        std::ifstream alerts(PathOf("alerts.txt"));
-        std::string line;
-        while (std::getline(alerts, line)) {
-            EXPECT_FALSE(std::regex_search(line, std::regex(R"(\.cpp|Exception|error -?\d)")))
-                << line;
-        }
-        ::unsetenv("MERROW_RECORD_ALERTS");
-        ScratchFolder::TearDown();
-    }
-
-    // The program offers its conduit's installer at a first start, in a
-    // window over the middle of the screen that takes the first click; the
-    // offer is marked as answered, as after a first start.
-    static void AnswerTheConduitOffer() {
-        const MacFramework::String carried = ConduitVersionCheck(true).GetBundledConduitVersion();
-        if (carried.empty()) {
-            return;
-        }
-        const CFStringRef program = CFSTR("com.vantrell.Merrow");
-        const CFStringRef key = CFStringCreateWithCString(
-            nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
-        CFPreferencesSetAppValue(key, static_cast<CFStringRef>(carried), program);
-        CFRelease(key);
-        ASSERT_TRUE(CFPreferencesAppSynchronize(program));
-    }
-
-    // A document of the sample data saved under the name.
-    fs::path SaveSample(const std::string& name) {
-        Carbon::EnsureGuiApplication();
-        const fs::path path = Write(name, "");
-        FSRef ref{};
-        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
-                  noErr);
-        auto* document = new MerrowDocument(true);
-        document->SaveAs(ref, false);
-        document->Close();
-        return path;
-    }
-
-    // Saves the document under the path, a new file.
-    void SaveInto(MerrowDocument& document, const fs::path& path) {
-        Write(path.filename().string(), "");
-        FSRef ref{};
-        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
-                  noErr);
-        document.SaveAs(ref, false);
-    }
-
-    // Where a picture goes: $MERROW_PICTURES, when set, for a person to
-    // look at; else the scratch folder.
-    fs::path Picture(const std::string& name) const {
-        const char* pictures = std::getenv("MERROW_PICTURES");
-        if (pictures == nullptr || *pictures == '\0') {
-            return PathOf(name + ".png");
-        }
-        fs::create_directories(pictures);
-        return fs::path(pictures) / (name + ".png");
-    }
-
-    // The program's first X window, named and placed as the shell test
-    // over $name and $Y asks, waited for (bounded). The menu bar and the
-    // menus are named "merrow" (in the window manager's name only, which
-    // xdotool's search by name does not find); sheets and alerts "Merrow".
-    static std::string WaitForProgramWindow(const std::string& test, int attempts = 400) {
-        const std::string command =
-            "for w in $(xdotool search --onlyvisible --class merrow 2>/dev/null); do "
-            "name=$(xdotool getwindowname $w); eval $(xdotool getwindowgeometry --shell $w); "
-            "if " +
-            test + "; then echo $w; fi; done";
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            const std::string found = CommandOutput(command);
-            if (!found.empty()) {
-                return found.substr(0, found.find('\n'));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
-    }
-    static std::string WaitForMenuBar() {
-        return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -eq 0 ]");
-    }
-    static std::string WaitForMenu() {
-        return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ]");
-    }
-    static std::string WaitForAlert(int attempts = 400) {
-        return WaitForProgramWindow("[ \"$name\" = Merrow ]", attempts);
-    }
-
-    // The X window whose title contains the text, waited for (bounded).
-    static std::string WaitForWindow(const std::string& title, int attempts = 400) {
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            const std::string found =
-                CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
-            if (!found.empty()) {
-                return found.substr(0, found.find('\n'));
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
-    }
-};
+using MerrowGuiTest = ProgramOnScreen::ProgramOnScreenTest;
 
 // A document of three undated tasks, saved with its window's frame and the
 // To Do List tab in front.

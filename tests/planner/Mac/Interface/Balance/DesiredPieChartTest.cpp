@@ -162,7 +162,8 @@ TEST_F(DesiredPieChartTest, TheSharesShowLiveTruncatedAndInTheHelpTagRounded) {
     mDriver.AdvanceClock(Carbon::kHelpTagDelay + 0.5);
     Carbon::ShownHelpTag tag;
     ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
-    EXPECT_EQ(tag.text, "3%");
+    // At rest, the tag names the slice's section.
+    EXPECT_EQ(tag.text, Section(0)->GetName().to_utf8() + ": 3%");
     EXPECT_EQ(tag.side, MerrowPieChart::kTagSide);
     EXPECT_EQ(tag.hotRect.right - tag.hotRect.left, 1);
 }

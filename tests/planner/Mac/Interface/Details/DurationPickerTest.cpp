@@ -92,26 +92,34 @@ protected:
     std::unique_ptr<DurationPicker> mPicker;
 };
 
+// The unit's name takes the count's form: "1 hour", "2 hours".
 TEST_F(DurationPickerTest, ADurationShowsInTheLargestUnitThatDividesIt) {
     struct Case {
         std::int32_t minutes;
         const char* number;
         MenuItemIndex units;
+        const char* unitName;
     };
     const Case cases[] = {
-        {0, "0", DurationPicker::kMinutes},     {90, "90", DurationPicker::kMinutes},
-        {120, "2", DurationPicker::kHours},     {1440, "1", DurationPicker::kDays},
-        {20160, "2", DurationPicker::kWeeks},   {43200, "1", DurationPicker::kMonths},
-        {302400, "7", DurationPicker::kMonths}, {525600, "1", DurationPicker::kYears},
+        {0, "0", DurationPicker::kMinutes, "minutes"},
+        {1, "1", DurationPicker::kMinutes, "minute"},
+        {90, "90", DurationPicker::kMinutes, "minutes"},
+        {60, "1", DurationPicker::kHours, "hour"},
+        {120, "2", DurationPicker::kHours, "hours"},
+        {1440, "1", DurationPicker::kDays, "day"},
+        {20160, "2", DurationPicker::kWeeks, "weeks"},
+        {43200, "1", DurationPicker::kMonths, "month"},
+        {302400, "7", DurationPicker::kMonths, "months"},
+        {525600, "1", DurationPicker::kYears, "year"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minutes);
         mPicker->SetDuration(c.minutes);
         EXPECT_EQ(Number(), c.number);
         EXPECT_EQ(Units(), c.units);
+        EXPECT_EQ(mPicker->GetUnitsPopup().GetText(c.units).to_utf8(), c.unitName);
         EXPECT_EQ(mPicker->GetDuration(), c.minutes) << "reads back what it shows";
     }
-    EXPECT_EQ(mPicker->GetUnitsPopup().GetText(DurationPicker::kWeeks).to_utf8(), "weeks");
 }
 
 TEST_F(DurationPickerTest, TheNumberIsTruncatedBeforeItIsMultiplied) {
@@ -162,6 +170,12 @@ TEST_F(DurationPickerTest, AUnitChoiceAndACommitSendTheCommand) {
     EXPECT_EQ(mOwner->mFinished, std::vector<MacFramework::Control*>{mPicker.get()});
     EXPECT_EQ(mPicker->GetDuration(), 5 * 1440);
     EXPECT_TRUE(mPicker->GetNumberField().HasKeyboardFocus());
+    EXPECT_EQ(mPicker->GetUnitsPopup().GetText(DurationPicker::kDays).to_utf8(), "days");
+    // A count of one typed and committed names the unit in the singular.
+    mPicker->GetNumberField().SelectAll();
+    mDriver.Type("1");
+    mDriver.PressKey(0x4C, kEnterCharCode);
+    EXPECT_EQ(mPicker->GetUnitsPopup().GetText(DurationPicker::kDays).to_utf8(), "day");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Engine/Date.h"
 #include "Engine/FindAction.h"
+#include "Engine/PostponeAction.h"
 #include "Engine/Selection.h"
 #include "Engine/WishMonitor.h"
 #include "Engine/WishRecord.h"
@@ -23,6 +24,7 @@
 #include "Interface/Controls/TextView.h"
 #include "Interface/Controls/VariableText.h"
 #include "Interface/Text/TextFontStyle.h"
+#include "Interface/Text/DateTimeFormat.h"
 #include "Mac/Interface/Details/DurationPicker.h"
 #include "Mac/Interface/Details/NextPopupButton.h"
 #include "Mac/Interface/Places/PlaceComboBox.h"
@@ -170,12 +172,29 @@ TEST_F(TaskDetailsTest, TheHappensItemShowsItsControls) {
         EXPECT_EQ(UndoName(), row.item == 2 ? before : "Change Schedule Type")
             << "the item the task has adds no step";
         EXPECT_EQ(Shown(mDetails.GetPeriodPicker()), row.period);
+        EXPECT_EQ(Shown(mDetails.GetNextTurnText()), row.period);
         EXPECT_EQ(Shown(mDetails.GetDateClock()), row.date);
         EXPECT_EQ(Shown(mDetails.GetTimeClock()), row.date);
         EXPECT_EQ(Shown(mDetails.GetNextPopup()), row.next);
         EXPECT_EQ(Shown(mDetails.GetOpenButton()), row.next);
         EXPECT_EQ(Shown(mDetails.GetLeadTimePicker()), row.lead);
     }
+}
+
+// A routine task says when it next falls due, also where a postpone moved
+// that turn.
+TEST_F(TaskDetailsTest, ARoutineTaskShowsItsNextTurnAlsoWhenPostponed) {
+    Select("Meditate"); // every 3 days
+    Wish meditate = Task("Meditate");
+    mDetails.DisplayWishTimePanel();
+    Layout(mDetails);
+    EXPECT_EQ(mDetails.GetNextTurnText().GetText().to_utf8(),
+              MacFramework::FormatDate(meditate->GetScheduledTime(), 4, 1).to_utf8());
+    const Time until = At(2026, 3, 9, 18, 30);
+    Document().Perform(std::make_unique<PostponeAction>(meditate, until, true));
+    EXPECT_EQ(meditate->GetScheduledTime(), until);
+    EXPECT_EQ(mDetails.GetNextTurnText().GetText().to_utf8(),
+              MacFramework::FormatDate(until, 4, 1).to_utf8());
 }
 
 TEST_F(TaskDetailsTest, LeavingTheCalendarDeletesTheEventsAndUndoBringsThemBack) {
@@ -288,6 +307,41 @@ TEST_F(TaskDetailsTest, TwoDateChangesAreOneUndoStep) {
     ASSERT_TRUE(ChooseMenuCommand('undo'));
     EXPECT_EQ(groceries->GetScheduledTime(), scheduled);
     EXPECT_EQ(UndoName(), "Change Schedule Type");
+}
+
+// A task made due by date is never overdue the moment it is: it falls due
+// the same time tomorrow, on the next hour, or at its routine's next turn
+// when that is still ahead; one Undo takes the change back.
+TEST_F(TaskDetailsTest, ADueDateStartsAhead) {
+    mClock.Set(At(2026, 3, 2, 10, 25));
+    struct Row {
+        const char* task;
+        void (*prepare)(Wish& task);
+        Time due;
+    };
+    const Row rows[] = {
+        {"Buy groceries", [](Wish&) {}, At(2026, 3, 3, 11)},
+        {"Meditate", // every 3 days, done last on Sunday morning
+         [](Wish& task) { task->SetWishLastDone(At(2026, 3, 1, 8)); }, At(2026, 3, 4, 8)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.task);
+        Wish task = Task(row.task);
+        row.prepare(task);
+        Select(row.task);
+        mDetails.DisplayWishTimePanel();
+        Layout(mDetails);
+        const ScheduleType type = task->GetScheduleType();
+        const Time scheduled = task->GetScheduledTime();
+        ChoosePopupItem(mDetails.GetHappensPopup().GetControlRef(), 3);
+        EXPECT_EQ(task->GetScheduleType(), kScheduleByDueDate);
+        EXPECT_EQ(task->GetScheduledTime(), row.due);
+        EXPECT_EQ(mDetails.GetPickerDate(), row.due) << "the clocks show it";
+        EXPECT_EQ(UndoName(), "Change Schedule Type");
+        ASSERT_TRUE(ChooseMenuCommand('undo'));
+        EXPECT_EQ(task->GetScheduleType(), type);
+        EXPECT_EQ(task->GetScheduledTime(), scheduled);
+    }
 }
 
 TEST_F(TaskDetailsTest, TheCalendarButtonsAddAndOpenEvents) {

@@ -5,11 +5,20 @@
 #include "Mac/Interface/MainWindow/MerrowWindow.h"
 
 #include "Engine/CheckBoxAction.h"
+#include "Engine/PlaceRecord.h"
 #include "Engine/SyncInfoRecord.h"
 #include "Engine/WishRecord.h"
+#include "Interface/Controls/EditText.h"
+#include "Interface/Controls/TabsControl.h"
+#include "Interface/Controls/TextView.h"
+#include "Mac/Interface/Details/AppointmentDetails.h"
+#include "Mac/Interface/Details/TaskDetails.h"
+#include "Mac/Interface/Places/PlaceDetails.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/ErrorCodeException.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/String.h"
+#include "STL/AppointmentRecord.h"
 #include "Support/ScratchFolder.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 #include "storage/OpenDocumentInfo.h"
@@ -177,6 +186,108 @@ TEST_F(MerrowWindowAutoSaveTest, ALongNameIsShortenedToFit) {
         EXPECT_TRUE(fs::exists(folder / c.autoSaved));
         EXPECT_TRUE(HasAutoSaveAlias());
         EXPECT_FALSE(fs::exists(DataFolder() / c.autoSaved));
+    }
+}
+
+// Text still being typed goes into the auto-save as the field shows it,
+// while the person goes on typing: the field keeps its focus and caret, and
+// the document, its undo step and its serial number are left as they were.
+// Typed further with no other change, it is saved aside again.
+TEST_F(MerrowWindowAutoSaveTest, TextBeingTypedIsInTheAutoSave) {
+    using MacFramework::String;
+    struct Case {
+        const char* name;
+        // Selects the record and gives its field the keyboard focus.
+        void (*focus)(MerrowWindow& window, MerrowDocument& document);
+        // The record's text in a document.
+        std::string (*text)(MerrowDocument& document);
+    };
+    const Case cases[] = {
+        {"a task's note",
+         [](MerrowWindow& window, MerrowDocument& document) {
+             document.Select(document.FindWishByName("Vacuum"));
+             Vantrell::Merrow::Interface::TaskDetails& details =
+                 window.GetDetailsPanel().GetTaskDetails();
+             details.GetTabs().ShowPage(Vantrell::Merrow::Interface::TaskDetails::kNoteTab);
+             details.GetNotesView().GrabKeyboardFocus();
+         },
+         [](MerrowDocument& document) {
+             return document.FindWishByName("Vacuum")->GetNotes().to_utf8();
+         }},
+        {"a place's name",
+         [](MerrowWindow& window, MerrowDocument& document) {
+             document.Select(document.CreatePlace(String::UTF8("Cabin"), 0));
+             MacFramework::EditText& name =
+                 window.GetDetailsPanel().GetPlaceDetails().GetNameField();
+             name.GrabKeyboardFocus();
+             name.SelectAll();
+         },
+         [](MerrowDocument& document) {
+             for (const char* name : {"Cabin", "Home truths", "Home truths and more"}) {
+                 if (const Place place = document.FindPlace(String::UTF8(name))) {
+                     return place->GetName().to_utf8();
+                 }
+             }
+             return std::string("(no place)");
+         }},
+        {"an event's note",
+         [](MerrowWindow& window, MerrowDocument& document) {
+             const Wish dentist = document.FindWishByName("Vacuum");
+             const Time start = Time::Now().DateOnly() + Minutes(24 * 60 + 9 * 60);
+             document.Select(document.CreateAppointment(dentist.GetWishID(), start, true, 0), start,
+                             false);
+             Vantrell::Merrow::Interface::AppointmentDetails& details =
+                 window.GetDetailsPanel().GetAppointmentDetails();
+             details.GetTabs().ShowPage(Vantrell::Merrow::Interface::AppointmentDetails::kNoteTab);
+             details.GetNotesView().GrabKeyboardFocus();
+         },
+         [](MerrowDocument& document) {
+             std::vector<RefcountedReference<AppointmentRecord>> events;
+             document.ExistingAppointmentsForWish(document.FindWishByName("Vacuum").GetWishID(),
+                                                  events);
+             return events.empty() ? std::string("(no event)") : events[0]->GetNotes().to_utf8();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Show();
+        const fs::path autoSaved = mFolder / "Plans-1.mwd";
+        fs::remove(mFolder / "Plans.mwd");
+        SaveAs(mFolder / "Plans.mwd");
+        c.focus(*mWindow, *mDocument);
+        mDriver.Pump();
+        const std::string before = c.text(*mDocument);
+        mDriver.Type("Home truths");
+        MacFramework::Control* field = mWindow->GetControlWithKeyboardFocus();
+        ASSERT_NE(field, nullptr);
+        const std::uint32_t serial = mDocument->GetActionQueue().GetCurrentSerialNumber();
+        String undo;
+        mDocument->GetActionQueue().GetUndoMenuText(undo);
+
+        mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+        ASSERT_TRUE(fs::exists(autoSaved));
+        auto* copy = new MerrowDocument(false);
+        copy->Open(VantPlatform::FileSpecification(autoSaved));
+        EXPECT_EQ(c.text(*copy), "Home truths");
+        copy->Close();
+        EXPECT_EQ(c.text(*mDocument), before) << "the document takes it when it is committed";
+        EXPECT_EQ(mWindow->GetControlWithKeyboardFocus(), field);
+        EXPECT_EQ(mDocument->GetActionQueue().GetCurrentSerialNumber(), serial);
+        String undoAfter;
+        mDocument->GetActionQueue().GetUndoMenuText(undoAfter);
+        EXPECT_EQ(undoAfter.to_utf8(), undo.to_utf8());
+
+        // The typing goes on where the caret was.
+        mDriver.Type(" and more");
+        mDriver.AdvanceClock(MerrowWindow::kAutoSaveInterval);
+        copy = new MerrowDocument(false);
+        copy->Open(VantPlatform::FileSpecification(autoSaved));
+        EXPECT_EQ(c.text(*copy), "Home truths and more");
+        copy->Close();
+        field->CommitFieldChanges(field);
+        EXPECT_EQ(c.text(*mDocument), "Home truths and more");
+        CloseWindow();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Engine/DataInputStream.h"
 #include "Engine/WishCursor.h"
 #include "Engine/WishRecord.h"
+#include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "planner/Mac/Interface/MainWindow/MerrowWindowFixture.h"
 
@@ -14,7 +15,11 @@
 #include <Carbon/Drag.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using Vantrell::Merrow::Interface::DetailsPanel;
@@ -110,6 +115,7 @@ TEST_F(MerrowWindowStateTest, WritesTheNineSlotsAndKeepsAnUnknownOne) {
 
     EXPECT_EQ(Dump(SavedState()), "UIda 1 2\n"
                                   "UIma\n"
+                                  "UIdv\n"
                                   "UITD\n"
                                   "UIDP\n"
                                   "UIOL\n"
@@ -201,6 +207,74 @@ TEST_F(MerrowWindowStateTest, DamagedTabsAndFrameAreIgnored) {
     }
 }
 
+// The frame and both dividers come back as they were saved. Moving them
+// makes a document with a file need saving (it is then saved as it
+// closes); a save clears that. An untitled document is not asked about
+// for its layout alone.
+TEST_F(MerrowWindowStateTest, TheFrameAndTheDividersAreKept) {
+    char pattern[] = "/tmp/merrow-layout-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(pattern);
+    Open();
+    Show();
+    mWindow->GetSplitter().SetProportion(0.3);
+    EXPECT_FALSE(mDocument->IsModified()) << "untitled";
+    const std::filesystem::path file = folder / "Layout.mwd";
+    std::ofstream(file).close();
+    mDocument->SaveAs(VantPlatform::FileSpecification(file).GetFSRef(), true);
+    mWindow->ClearUIStateModifications();
+    ASSERT_FALSE(mDocument->IsModified());
+
+    const Rect moved{70, 80, 620, 1010};
+    struct Change {
+        const char* name;
+        void (*make)(MerrowWindow& window, const Rect& frame);
+    };
+    const Change changes[] = {
+        {"window moved and resized",
+         [](MerrowWindow& window, const Rect& frame) {
+             SetWindowBounds(window.GetWindowRef(), kWindowStructureRgn, &frame);
+         }},
+        {"left divider",
+         [](MerrowWindow& window, const Rect&) { window.GetSplitter().SetProportion(0.35); }},
+        {"right divider",
+         [](MerrowWindow& window, const Rect&) { window.GetRightSplitter().SetProportion(0.7); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make(*mWindow, moved);
+        EXPECT_TRUE(mDocument->IsModified());
+        mWindow->ClearUIStateModifications();
+        EXPECT_FALSE(mDocument->IsModified());
+    }
+
+    const std::vector<unsigned char> state = SavedState();
+    Open();
+    ReadState(state);
+    Show(0);
+    const Rect frame = Frame();
+    EXPECT_EQ(frame.top, moved.top);
+    EXPECT_EQ(frame.left, moved.left);
+    EXPECT_EQ(frame.bottom, moved.bottom);
+    EXPECT_EQ(frame.right, moved.right);
+    EXPECT_DOUBLE_EQ(mWindow->GetSplitter().GetProportion(), 0.35);
+    EXPECT_DOUBLE_EQ(mWindow->GetRightSplitter().GetProportion(), 0.7);
+
+    // A share that is no share leaves the divider in the middle.
+    for (const double share : {0.0, 1.0, -2.0, std::nan("")}) {
+        SCOPED_TRACE(share);
+        VectorOutputStream damaged;
+        damaged << MerrowWindow::kDividersSlot << std::uint32_t(16) << share << share
+                << std::uint32_t(0);
+        Open();
+        ReadState(damaged.GetData());
+        Show(0);
+        EXPECT_DOUBLE_EQ(mWindow->GetSplitter().GetProportion(), 0.5);
+        EXPECT_DOUBLE_EQ(mWindow->GetRightSplitter().GetProportion(), 0.5);
+    }
+    CloseWindow();
+    std::filesystem::remove_all(folder);
+}
+
 // A calendar page's own change (its chosen view) makes the document need
 // saving, and a save clears it. The window tracks drags over its controls,
 // so that files dropped from the desktop reach them.
@@ -219,12 +293,12 @@ TEST_F(MerrowWindowStateTest, CalendarPagesShareTheWindowsState) {
     EXPECT_TRUE(tracking);
 }
 
-// A document without a saved To Do list opens with its list worked out,
-// though locked, and is not modified by it.
+// A document without a saved To Do list opens with its list worked out and
+// unlocked, and is not modified by it.
 TEST_F(MerrowWindowStateTest, ANewDocumentsToDoListIsFilledOnce) {
     Open();
     Show();
-    EXPECT_TRUE(mWindow->GetToDoListPanel().IsLocked());
+    EXPECT_FALSE(mWindow->GetToDoListPanel().IsLocked());
     EXPECT_GT(mWindow->GetToDoListPanel().CountElements('Task'), 0);
     EXPECT_FALSE(mDocument->IsModified());
 }

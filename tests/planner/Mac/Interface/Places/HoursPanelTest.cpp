@@ -208,10 +208,13 @@ TEST_F(HoursPanelTest, HelpTagsReadTheHoursOut) {
     ASSERT_EQ(Grid().SupplyContent(CGPointMake(Cell(1, 0).x, box.origin.y - 3), &content),
               kHMContentProvided);
     EXPECT_EQ(Grid().GetHelpText().to_utf8(), "Mon: 9:00\u202fAM-5:00\u202fPM");
+    // A cell says its day and time, and whether the place is open then.
     ASSERT_EQ(Grid().SupplyContent(Cell(3, 19), &content), kHMContentProvided);
-    EXPECT_EQ(Grid().GetHelpText().to_utf8(), "9:30\u202fAM-10:00\u202fAM");
+    EXPECT_EQ(Grid().GetHelpText().to_utf8(), "Closed Wed: 9:30\u202fAM-10:00\u202fAM");
     EXPECT_EQ(String::Retain(content.content[0].u.tagCFString).to_utf8(),
-              "9:30\u202fAM-10:00\u202fAM");
+              "Closed Wed: 9:30\u202fAM-10:00\u202fAM");
+    ASSERT_EQ(Grid().SupplyContent(Cell(1, 19), &content), kHMContentProvided);
+    EXPECT_EQ(Grid().GetHelpText().to_utf8(), "Open Mon: 9:30\u202fAM-10:00\u202fAM");
     EXPECT_EQ(Grid().SupplyContent(CGPointMake(2, CGRectGetMaxY(box) + 3), &content),
               kHMContentNotProvidedDontPropagate);
 }

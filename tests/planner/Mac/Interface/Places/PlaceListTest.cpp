@@ -10,6 +10,8 @@
 #include "planner/Mac/Interface/Places/PlacesFixture.h"
 #include "storage/DesktopSyncDatabase.h"
 
+#include <Carbon/TextEditing.h>
+
 #include <string>
 
 using Vantrell::Merrow::Interface::PlaceList;
@@ -189,6 +191,47 @@ TEST_F(PlaceListTest, PlaceCommandsAndTheNewPlaceButton) {
     EXPECT_TRUE(List().HasKeyboardFocus());
 }
 
+// Edit > Delete and the Delete keys ask to delete the selected place, as
+// Delete Place does; without a selected place they do nothing here.
+TEST_F(PlaceListTest, EditDeleteAndTheDeleteKeysAskToDeleteThePlace) {
+    struct Case {
+        const char* name;
+        UInt32 keyCode; // 0: the Edit menu's command
+        UniChar key;
+    };
+    const Case cases[] = {
+        {"Edit > Delete", 0, 0},
+        {"Backspace", 0x33, kBackspaceCharCode},
+        {"Delete", 0x75, kDeleteCharCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        List().GrabKeyboardFocus();
+        const auto press = [&] {
+            if (c.keyCode == 0) {
+                Command('clea');
+            } else {
+                mDriver.PressKey(c.keyCode, c.key);
+            }
+        };
+        DataSet().Deselect();
+        press();
+        EXPECT_FALSE(SheetShows());
+        DataSet().Select(PlaceNamed("Office"));
+        press();
+        mDriver.Pump();
+        ASSERT_TRUE(SheetShows());
+        mDriver.Click(CarbonDriver::FindViewByTitle(Carbon::GetWindowSheet(mWindow->GetWindowRef()),
+                                                    "Cancel"),
+                      CGPointMake(10, 8));
+        ASSERT_FALSE(SheetShows());
+    }
+    HICommand clear{};
+    clear.commandID = 'clea';
+    clear.attributes = kHICommandFromMenu;
+    EXPECT_EQ(List().UpdateMenuCommandStatus(clear), noErr);
+}
+
 TEST_F(PlaceListTest, ReconcilingKeepsOneVersionAndEmptiesTheUndoHistory) {
     struct Row {
         const char* name;
@@ -221,7 +264,8 @@ TEST_F(PlaceListTest, ReconcilingKeepsOneVersionAndEmptiesTheUndoHistory) {
         if (row.partnerGone) {
             DataSet().RemoveAnnotation(office.Get(), kPartner);
         }
-        const std::string choice = row.own ? mDocument->GetListedName() : "5EED5EED5EED5EED";
+        const std::string choice =
+            row.own ? mDocument->GetListedName() : "Another copy (5EED5EED5EED5EED)";
         HIViewRef radio = CarbonDriver::FindViewByTitle(sheet, choice);
         ASSERT_NE(radio, nullptr) << choice;
         mDriver.Click(radio, CGPointMake(6, 6));
@@ -242,7 +286,7 @@ TEST_F(PlaceListTest, TheSheetNamesTheDocumentAndPartnersWithoutMakingRecords) {
     const int records = CountSyncInfo();
     EXPECT_EQ(List().GetContextString(DataSet().GetContextID()).to_utf8(),
               mDocument->GetListedName());
-    EXPECT_EQ(List().GetContextString(kPartner).to_utf8(), "5EED5EED5EED5EED");
+    EXPECT_EQ(List().GetContextString(kPartner).to_utf8(), "Another copy (5EED5EED5EED5EED)");
     mDocument->GetSyncDB().LookupSyncInfo(kPartner)->SetRemoteDescription(
         String::Constant("Palm of Ann"));
     EXPECT_EQ(List().GetContextString(kPartner).to_utf8(), "Palm of Ann");

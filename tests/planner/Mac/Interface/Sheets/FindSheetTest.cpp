@@ -1,6 +1,6 @@
 // The Find sheet: the find string it offers (also one another program put
 // on the find pasteboard), Find and Return searching, an empty text, not
-// found beeping once.
+// found saying so in the sheet.
 #include "Mac/Interface/Sheets/FindSheet.h"
 
 #include "Engine/Selection.h"
@@ -114,14 +114,30 @@ TEST_F(FindSheetTest, AnEmptyTextOnlyHidesAndClearsTheFindString) {
     EXPECT_EQ(mBeeps, 0);
 }
 
-TEST_F(FindSheetTest, NotFoundBeepsOnceAndKeepsTheSelection) {
+// Nothing found: one beep, the selection as it was, and the sheet stays,
+// saying so, with the text selected for another try that finds.
+TEST_F(FindSheetTest, NotFoundSaysSoAndKeepsTheSheet) {
     DataSet().Select(DataSet().FindWishByName("Wash dishes"));
     Show();
+    EXPECT_EQ(mSheet->GetMessage().to_utf8(), "");
     Type("zzqx");
     Press(mSheet->GetWindowRef(), "Find");
     EXPECT_EQ(mBeeps, 1);
-    EXPECT_FALSE(SheetShows());
+    EXPECT_TRUE(SheetShows());
+    EXPECT_EQ(mSheet->GetMessage().to_utf8(), "\u201Czzqx\u201D was not found.");
     EXPECT_EQ(Selected(), "Wash dishes");
+    EXPECT_TRUE(mSheet->GetField().HasKeyboardFocus());
+    short start = 0;
+    short end = 0;
+    mSheet->GetField().GetSelection(start, end);
+    EXPECT_EQ(end - start, 4);
+
+    Type("laundry");
+    Press(mSheet->GetWindowRef(), "Find");
+    EXPECT_FALSE(SheetShows());
+    EXPECT_EQ(Selected(), "Do laundry");
+    Show();
+    EXPECT_EQ(mSheet->GetMessage().to_utf8(), "") << "a new search starts without it";
 }
 
 } // namespace

@@ -370,6 +370,55 @@ TEST_F(ToDoListPanelTest, ALockedStateReopensInTheSameOrder) {
     mPanel = first;
 }
 
+// A list that holds no order of its own shows the tasks once shown: a new
+// document's list opens unlocked and follows the tasks as they change; a
+// locked one saved before it was ever worked out is worked out once. The
+// document does not need saving for either.
+TEST_F(ToDoListPanelTest, AListWithoutAnOrderIsWorkedOutWhenShown) {
+    struct Case {
+        const char* name;
+        bool saved;      // a saved state, locked, without a frozen order
+        bool emptyOrder; // ... with an empty one
+        bool locked;
+    };
+    const Case cases[] = {
+        {"new document", false, false, false},
+        {"locked, never worked out", true, false, true},
+        {"locked, an empty order", true, true, true},
+    };
+    ToDoListPanel* first = mPanel;
+    mOutline["C"]->SetWishImportance(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mOutline["B"]->SetWishImportance(1);
+        ToDoListPanel& opened = mWindow->AddView<ToDoListPanel>(*mDocument, *mWindow);
+        Frame(opened);
+        if (c.saved) {
+            VectorOutputStream state;
+            state << ToDoListPanel::kSettingsSlot << std::uint32_t(10)
+                  << static_cast<unsigned char>(1) << std::uint64_t(kPlaceAnyOpen)
+                  << static_cast<unsigned char>(1);
+            if (c.emptyOrder) {
+                state << ToDoListPanel::kPrioritiesSlot << std::uint32_t(0);
+            }
+            state << std::uint32_t(0);
+            Read(opened, state);
+        }
+        opened.InitialDisplay();
+        opened.UpdateIfUnlocked();
+        mDriver.Pump();
+        mPanel = &opened;
+        EXPECT_EQ(opened.IsLocked(), c.locked);
+        EXPECT_EQ(Listed(), "C A B D");
+        EXPECT_FALSE(opened.IsModified());
+        // Locked, the order stays; unlocked, it follows.
+        mOutline["B"]->SetWishImportance(9);
+        mDriver.Pump();
+        EXPECT_EQ(Listed(), c.locked ? "C A B D" : "B C A D");
+    }
+    mPanel = first;
+}
+
 TEST_F(ToDoListPanelTest, ThePageFormatIsSavedAndReadBack) {
     PMPrintSession session = nullptr;
     PMPageFormat format = nullptr;

@@ -249,6 +249,15 @@ TEST(WishListDrawing, DueTextsAndColoursFollowTheClock) {
         }
     }
 
+    // Postponed, the routine task says until when before its lead time
+    // nears: on another day its date, today its time.
+    routine->SetDueFlag(kDueFlagPostponed);
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(routine, s - Minutes(1500)).to_utf8(),
+              MacFramework::FormatDate(s, 1, 0).to_utf8());
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(routine, s - Minutes(61)).to_utf8(),
+              MacFramework::FormatTime(s, false).to_utf8());
+    EXPECT_EQ(f.mList->GetRowPainter().FormatDueDate(routine, s - Minutes(30)).to_utf8(), "now");
+
     const Wish dated = f["Dated"];
     dated->SetWishScheduleType(kScheduleByDueDate);
     dated->SetWishScheduledTime(kTen + Minutes(300));

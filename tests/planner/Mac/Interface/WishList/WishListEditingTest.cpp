@@ -287,7 +287,9 @@ TEST(WishListEditing, ReconcileKeepsTheChosenVersion) {
         SCOPED_TRACE(local ? "local" : "partner");
         ConflictFixture f;
         DesktopContext& data = f.mDocument->GetDataSet();
-        EXPECT_EQ(f.mList->GetContextString(ConflictFixture::kPartner).to_utf8(), "");
+        // A partner that left no description is no blank choice.
+        EXPECT_EQ(f.mList->GetContextString(ConflictFixture::kPartner).to_utf8(),
+                  "Another copy (000000000000004D)");
         EXPECT_FALSE(data.AllSyncInfo()->IsValid()) << "a label lookup creates no partner";
         data.LookupSyncInfo(ConflictFixture::kPartner)
             ->SetRemoteDescription(String::UTF8("Ann's handheld"));

@@ -1,0 +1,195 @@
+// What the tests of the whole program on the virtual screen share: scratch
+// folders for its settings and data, finding its X windows (waited for,
+// bounded), clicking into them with xdotool, and the first start's conduit
+// offer counted as answered.
+#pragma once
+
+#include "Mac/Interface/HotSync/ConduitVersionCheck.h"
+#include "Mac/Sources/MerrowDocument.h"
+#include "Platform/String.h"
+#include "Support/CarbonDriver.h"
+#include "Support/ScratchFolder.h"
+#include "Support/SpawnedProgram.h"
+
+#include <Carbon/GuiApplication.h>
+#include <Carbon/MacWindows.h>
+#include <CoreFoundation/CFPreferences.h>
+#include <CoreServices/Files.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+
+namespace ProgramOnScreen {
+
+// Runs xdotool with the arguments; true when it succeeded.
+inline bool Xdotool(const std::string& arguments) {
+    return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+// Where the X window is on the screen.
+inline HIPoint WindowOrigin(const std::string& window) {
+    const std::string shell = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    auto value = [&](const std::string& key) {
+        const std::size_t at = shell.find(key + "=");
+        return at == std::string::npos ? 0.0 : std::atof(shell.c_str() + at + key.size() + 1);
+    };
+    return HIPoint{value("X"), value("Y")};
+}
+
+// A point of a view, from the window's top left corner (its frame
+// included), so that a click finds it wherever the window is shown.
+inline HIPoint InWindow(WindowRef window, HIViewRef view, CGPoint point) {
+    const HIPoint global = CarbonDriver::ToGlobal(view, point);
+    Rect frame{};
+    GetWindowBounds(window, kWindowStructureRgn, &frame);
+    return HIPoint{global.x - frame.left, global.y - frame.top};
+}
+
+inline HIPoint Middle(const CGRect& rect) {
+    return CGPointMake(rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2);
+}
+
+// A click at a point from the X window's top left corner.
+inline bool ClickIn(const std::string& window, HIPoint offset) {
+    const HIPoint origin = WindowOrigin(window);
+    return Xdotool("mousemove " + std::to_string(static_cast<int>(origin.x + offset.x)) + " " +
+                   std::to_string(static_cast<int>(origin.y + offset.y)) + " click 1");
+}
+
+// The program's first X window, named and placed as the shell test over
+// $name and $Y asks, waited for (bounded). The menu bar, the menus and the
+// alerts are named "merrow" (in the window manager's name only, which
+// xdotool's search by name does not find); sheets "Merrow".
+inline std::string WaitForProgramWindow(const std::string& test, int attempts = 400) {
+    const std::string command =
+        "for w in $(xdotool search --onlyvisible --class merrow 2>/dev/null); do "
+        "name=$(xdotool getwindowname $w); eval $(xdotool getwindowgeometry --shell $w); "
+        "if " +
+        test + "; then echo $w; fi; done";
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string found = CommandOutput(command);
+        if (!found.empty()) {
+            return found.substr(0, found.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+inline std::string WaitForMenuBar() {
+    return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -eq 0 ]");
+}
+// A menu, or an alert (not a sheet): an untitled window below the menu bar.
+inline std::string WaitForMenu() {
+    return WaitForProgramWindow("[ \"$name\" = merrow ] && [ \"$Y\" -gt 0 ]");
+}
+inline std::string WaitForAlert(int attempts = 400) {
+    return WaitForProgramWindow("[ \"$name\" = Merrow ]", attempts);
+}
+
+// The X window whose title contains the text, waited for (bounded).
+inline std::string WaitForWindow(const std::string& title, int attempts = 400) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string found =
+            CommandOutput("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null");
+        if (!found.empty()) {
+            return found.substr(0, found.find('\n'));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// The program offers its conduit's installer at a first start, in a window
+// over the middle of the screen that takes the first click; the offer is
+// marked as answered, as after a first start.
+inline void AnswerTheConduitOffer() {
+    using Vantrell::Merrow::Interface::ConduitVersionCheck;
+    const MacFramework::String carried = ConduitVersionCheck(true).GetBundledConduitVersion();
+    if (carried.empty()) {
+        return;
+    }
+    const CFStringRef program = CFSTR("com.vantrell.Merrow");
+    const CFStringRef key = CFStringCreateWithCString(
+        nullptr, ConduitVersionCheck::kQueriedVersionKey, kCFStringEncodingASCII);
+    CFPreferencesSetAppValue(key, static_cast<CFStringRef>(carried), program);
+    CFRelease(key);
+    ASSERT_TRUE(CFPreferencesAppSynchronize(program));
+}
+
+// The program on the virtual screen the tests run under, in folders of its
+// own; what it told a person in alerts is checked to be in words.
+class ProgramOnScreenTest : public ScratchFolder {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || CommandOutput("command -v xdotool").empty()) {
+            GTEST_SKIP() << "needs xvfb-run and xdotool";
+        }
+        ScratchFolder::SetUp();
+        for (const char* folder : {"config", "data", "runtime", "tmp"}) {
+            std::filesystem::create_directories(PathOf(folder));
+        }
+        std::filesystem::permissions(PathOf("runtime"), std::filesystem::perms::owner_all);
+        ::setenv("XDG_CONFIG_HOME", PathOf("config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", PathOf("data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", PathOf("runtime").c_str(), 1);
+        ::setenv("TMPDIR", PathOf("tmp").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The programs started here write down every alert they show.
+        ::setenv("MERROW_RECORD_ALERTS", PathOf("alerts.txt").c_str(), 1);
+        AnswerTheConduitOffer();
+    }
+    // What a person read in them is in words: no source file, exception
+    // class or bare error code.
+    void TearDown() override {
+        std::ifstream alerts(PathOf("alerts.txt"));
+        std::string line;
+        while (std::getline(alerts, line)) {
+            EXPECT_FALSE(std::regex_search(line, std::regex(R"(\.cpp|Exception|error -?\d)")))
+                << line;
+        }
+        ::unsetenv("MERROW_RECORD_ALERTS");
+        ScratchFolder::TearDown();
+    }
+
+    // A document of the sample data saved under the name.
+    std::filesystem::path SaveSample(const std::string& name) {
+        Carbon::EnsureGuiApplication();
+        const std::filesystem::path path = Write(name, "");
+        FSRef ref{};
+        EXPECT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        auto* document = new MerrowDocument(true);
+        document->SaveAs(ref, false);
+        document->Close();
+        return path;
+    }
+
+    // Saves the document under the path, a new file.
+    void SaveInto(MerrowDocument& document, const std::filesystem::path& path) {
+        Write(path.filename().string(), "");
+        FSRef ref{};
+        ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr),
+                  noErr);
+        document.SaveAs(ref, false);
+    }
+
+    // Where a picture goes: $MERROW_PICTURES, when set, for a person to
+    // look at; else the scratch folder.
+    std::filesystem::path Picture(const std::string& name) const {
+        const char* pictures = std::getenv("MERROW_PICTURES");
+        if (pictures == nullptr || *pictures == '\0') {
+            return PathOf(name + ".png");
+        }
+        std::filesystem::create_directories(pictures);
+        return std::filesystem::path(pictures) / (name + ".png");
+    }
+};
+
+} // namespace ProgramOnScreen
