@@ -311,7 +311,8 @@ TEST_F(TextTest, FacesFontIDsAndSyntheticStyles) {
     auto found = std::find_if(families.begin(), families.end(),
                               [](const Carbon::FontFamily& f) { return f.name == "DejaVu Sans"; });
     ASSERT_NE(found, families.end());
-    EXPECT_EQ(found->faces.size(), 2u);
+    // Regular and bold at least: a machine may have more of its faces.
+    EXPECT_GE(found->faces.size(), 2u);
 }
 
 TEST_F(TextTest, ThemeStyleMetricsAndSizes) {
@@ -457,18 +458,25 @@ TEST_F(TextTest, FontPanelSelection) {
 }
 
 TEST_F(TextTest, FontsFamiliesAndTheirIterators) {
+    // The machine's fonts, whatever else it has, include the three families
+    // of the DejaVu core package the program depends on.
     MacFramework::FontFamilyIterator families;
     std::vector<std::string> names;
+    std::vector<ATSFontFamilyRef> refs;
     ATSFontFamilyRef sans = 0;
     for (; families.mStatus == noErr; families.Next()) {
         MacFramework::FontFamily family(families.mFamily);
         names.push_back(family.GetName().to_utf8());
+        refs.push_back(families.mFamily);
         if (names.back() == "DejaVu Sans") {
             sans = families.mFamily;
         }
     }
     EXPECT_EQ(families.mStatus, kATSIterationCompleted);
-    EXPECT_EQ(names.size(), 3u) << ::testing::PrintToString(names);
+    for (const char* core : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), core), names.end())
+            << core << " in " << ::testing::PrintToString(names);
+    }
     ASSERT_NE(sans, 0u);
     EXPECT_THROW(MacFramework::FontFamily(999).GetName(), ErrorCodeException);
 
@@ -478,16 +486,26 @@ TEST_F(TextTest, FontsFamiliesAndTheirIterators) {
         faceNames.push_back(MacFramework::Font(faces.mFont).GetName(kFontFullName, 0).to_utf8());
     }
     EXPECT_EQ(faces.mStatus, kATSIterationCompleted);
-    std::sort(faceNames.begin(), faceNames.end());
-    EXPECT_EQ(faceNames, (std::vector<std::string>{"DejaVu Sans", "DejaVu Sans Bold"}));
+    for (const char* face : {"DejaVu Sans", "DejaVu Sans Bold"}) {
+        EXPECT_NE(std::find(faceNames.begin(), faceNames.end(), face), faceNames.end())
+            << face << " in " << ::testing::PrintToString(faceNames);
+    }
     // A name the font lacks in every form is empty, not an error.
     EXPECT_EQ(MacFramework::Font(faces.mFont).GetName(250, 0).to_utf8(), "");
+
+    // Every font, unfiltered, is every family's faces once.
+    std::size_t perFamily = 0;
+    for (ATSFontFamilyRef family : refs) {
+        for (MacFramework::FontIterator each(family); each.mStatus == noErr; each.Next()) {
+            ++perFamily;
+        }
+    }
     MacFramework::FontIterator all;
-    int count = 0;
+    std::size_t count = 0;
     for (; all.mStatus == noErr; all.Next()) {
         ++count;
     }
-    EXPECT_EQ(count, 6);
+    EXPECT_EQ(count, perFamily);
 }
 
 TEST_F(TextTest, TextEditorBoxesMeasureAndDraw) {
