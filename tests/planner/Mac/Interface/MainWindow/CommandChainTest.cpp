@@ -641,7 +641,9 @@ TEST_F(MenuCommandsTest, AFieldsEditIsAppliedWhenTheFocusLeaves) {
         for (const UInt32 key : {kKeyS, kKeyW}) {
             type();
             mDriver.PressKey(key, key == kKeyS ? 's' : 'w', cmdKey);
-            if (AnswerAllOccurrences()) {
+            // Ctrl-W that did not ask has closed the window.
+            const bool open = FrontMainWindow() == mWindow;
+            if (open && AnswerAllOccurrences()) {
                 EXPECT_TRUE(asks);
                 mDriver.PressKey(key, key == kKeyS ? 's' : 'w', cmdKey);
             }
