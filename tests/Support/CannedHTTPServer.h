@@ -38,7 +38,7 @@ public:
         mThread = std::thread([this] { Serve(); });
     }
     ~CannedHTTPServer() {
-        (void)::write(mWake[1], "x", 1);
+        [[maybe_unused]] const ssize_t woken = ::write(mWake[1], "x", 1);
         mThread.join();
         for (const int held : mHeld) {
             ::close(held);

@@ -276,7 +276,7 @@ TEST_F(Processes, ChildGetsItsPipesWhenTheParentsStandardDescriptorsAreClosed) {
     input->CloseOutput();
     ::close(file);
     if (started > 0) {
-        static_cast<void>(::write(input->GetWriteEnd(), "to the file\n", 12));
+        [[maybe_unused]] const ssize_t written = ::write(input->GetWriteEnd(), "to the file\n", 12);
         input.reset();
         child.Wait();
     }

@@ -124,7 +124,7 @@ private:
         bool held = false;
     };
 
-    void Wake() { (void)::write(mWake[1], "x", 1); }
+    void Wake() { [[maybe_unused]] const ssize_t woken = ::write(mWake[1], "x", 1); }
 
     static bool SendAll(int fd, const char* data, std::size_t size) {
         while (size > 0) {
@@ -164,7 +164,7 @@ private:
                 return;
             }
             if (fds[1].revents & POLLIN) {
-                (void)::read(mWake[0], buffer, sizeof buffer);
+                [[maybe_unused]] const ssize_t drained = ::read(mWake[0], buffer, sizeof buffer);
             }
             std::vector<Pair> kept;
             for (std::size_t i = 0; i < mPairs.size(); ++i) {
