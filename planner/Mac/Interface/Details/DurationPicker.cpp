@@ -163,10 +163,10 @@ String DurationPicker::Refusal(MenuItemIndex units, std::int32_t smallest) {
                           unitName, smallest, MaximumCount(units));
 }
 
-std::optional<Minutes> DurationPicker::ReadDuration() {
+std::optional<Minutes> DurationPicker::ReadDuration(std::int32_t smallestCount) {
     const MenuItemIndex units = mUnits->SelectedMenuItemIndex();
-    const std::optional<double> count =
-        mNumber->ReadNumber(Format(), 0, MaximumCount(units), Refusal(units, 0));
+    const std::optional<double> count = mNumber->ReadNumber(
+        Format(), smallestCount, MaximumCount(units), Refusal(units, smallestCount));
     if (!count) {
         return std::nullopt;
     }

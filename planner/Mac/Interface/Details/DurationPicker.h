@@ -48,10 +48,11 @@ public:
     // An empty or unreadable field, or a product beyond 32 bits, throws
     // ErrorCodeException (OSStatus -50).
     Minutes GetDuration();
-    // The duration a sheet takes when OK is pressed: a count from 0 to
-    // MaximumCount of the chosen unit. Anything else is refused in words
-    // (the field's EditText::ReadNumber), and the answer is empty.
-    std::optional<Minutes> ReadDuration();
+    // The duration a sheet takes when OK is pressed: a count from the
+    // smallest given to MaximumCount of the chosen unit. Anything else is
+    // refused in words (the field's EditText::ReadNumber), and the answer is
+    // empty.
+    std::optional<Minutes> ReadDuration(std::int32_t smallestCount = 0);
     // The duration a pane takes when the number's edit ends or a unit is
     // picked: a count from the smallest given to MaximumCount of the chosen
     // unit. Anything else is refused in words once the event being handled

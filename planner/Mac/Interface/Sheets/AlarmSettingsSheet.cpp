@@ -174,7 +174,9 @@ bool AlarmSettingsSheet::SavePreferences() {
     if (!lookAhead) {
         return false;
     }
-    const std::optional<Minutes> redisplay = mRedisplay.ReadDuration();
+    // Redisplaying every 0 minutes would bring the reminders back at every
+    // check, as if they were never closed.
+    const std::optional<Minutes> redisplay = mRedisplay.ReadDuration(1);
     if (!redisplay) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include "planner/Mac/Interface/Sheets/SheetsFixture.h"
 
 #include <functional>
+#include <vector>
 
 using Vantrell::Merrow::Interface::AlarmSettingsSheet;
 using Vantrell::Merrow::Interface::DurationPicker;
@@ -32,6 +33,8 @@ struct Field {
     const char* largest;
     std::function<std::int32_t(Context&)> stored;
     std::int32_t largestStored;
+    // Refused besides what every field refuses.
+    std::vector<const char*> alsoRefused = {};
 };
 
 class NumberFieldRefusalTest : public SheetsFixture {
@@ -66,12 +69,31 @@ protected:
              },
              "OK", "Enter a number of years from 0 to 4085.", "4085",
              [](Context& data) { return data.GetLookBack().GetValue(); }, 4085 * 525600},
-            {"repeat count", [this] { return Show(new AlarmSettingsSheet(*mDocument)); },
+            {"repeat count",
+             [this] { return Show(new AlarmSettingsSheet(*mDocument)); },
              [](MacFramework::SheetWindow* sheet) -> MacFramework::EditText& {
                  return static_cast<AlarmSettingsSheet*>(sheet)->GetRepeatField();
              },
-             "OK", "Enter a number of minutes from 1 to 1440.", "1440",
-             [](Context& data) { return data.GetSoundRepeatInterval().GetValue(); }, 1440},
+             "OK",
+             "Enter a number of minutes from 1 to 1440.",
+             "1440",
+             [](Context& data) { return data.GetSoundRepeatInterval().GetValue(); },
+             1440,
+             {"0"}},
+            {"redisplay",
+             [this] { return Show(new AlarmSettingsSheet(*mDocument)); },
+             [](MacFramework::SheetWindow* sheet) -> MacFramework::EditText& {
+                 auto* alarms = static_cast<AlarmSettingsSheet*>(sheet);
+                 alarms->GetRedisplayPicker().GetUnitsPopup().SelectMenuItem(
+                     DurationPicker::kMinutes);
+                 return alarms->GetRedisplayPicker().GetNumberField();
+             },
+             "OK",
+             "Enter a number of minutes from 1 to 9999.",
+             "9999",
+             [](Context& data) { return data.GetRedisplayInterval().GetValue(); },
+             9999,
+             {"0"}},
             {"purge days",
              [this] {
                  // It shows itself.
@@ -96,7 +118,9 @@ TEST_F(NumberFieldRefusalTest, BadNumbersAreRefusedInWordsAndTheSheetStays) {
         const std::int32_t before = field.stored(DataSet());
         MacFramework::SheetWindow* sheet = field.open();
         MacFramework::EditText& text = field.field(sheet);
-        for (const char* input : {"abc", "-5", "12345678901", ""}) {
+        std::vector<const char*> inputs = {"abc", "-5", "12345678901", ""};
+        inputs.insert(inputs.end(), field.alsoRefused.begin(), field.alsoRefused.end());
+        for (const char* input : inputs) {
             SCOPED_TRACE(input);
             mDriver.ForgetShownAlerts();
             text.SetText(String::UTF8(input));
