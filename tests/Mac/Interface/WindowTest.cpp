@@ -20,6 +20,7 @@
 #include "Platform/ErrorCodeException.h"
 #include "Platform/String.h"
 #include "Support/CarbonDriver.h"
+#include "Support/TestPictures.h"
 
 #include <Carbon/Compositing.h>
 #include <Carbon/GuiApplication.h>
@@ -856,7 +857,8 @@ public:
 
 // The toolbar of a framework window shows in its frame: the content keeps
 // its size below the band, and a click on an item sends its command. The
-// window is written to toolbar-window.png for a person to look at.
+// window is written to toolbar-window.png among the tests' pictures, for a
+// person to look at.
 TEST(WindowTest, AShownToolbarTakesABandOfTheFrameAndItsItemsTakeClicks) {
     Carbon::EnsureGuiApplication();
     CarbonDriver driver;
@@ -891,7 +893,7 @@ TEST(WindowTest, AShownToolbarTakesABandOfTheFrameAndItsItemsTakeClicks) {
         driver.DragAt({CGPointMake(structure.left + 30, content.top + 30),
                        CGPointMake(structure.left + 300, content.top + 200)});
         EXPECT_EQ(window->mCommands.size(), 1u);
-        EXPECT_TRUE(driver.Snapshot(ref, "toolbar-window.png"));
+        EXPECT_TRUE(driver.Snapshot(ref, TestPictures::PathOf("toolbar-window.png").c_str()));
 
         toolbar.Hide(false);
         Rect hidden{};
