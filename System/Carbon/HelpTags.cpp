@@ -15,6 +15,8 @@
 namespace {
 
 constexpr short kTagPadding = 4;
+// The widest a tag's text runs before it wraps.
+constexpr CGFloat kTagTextWidth = 400;
 
 std::map<ControlRef, HMControlContentUPP>& Callbacks() {
     static std::map<ControlRef, HMControlContentUPP> callbacks;
@@ -173,13 +175,16 @@ void ShowTag(ControlRef view, HMControlContentUPP callback, const HMHelpContentR
         tag->shown.text = Carbon::Internal::UTF8(text.u.tagCFString);
     }
     gTag = tag;
-    // A box a little larger than the text in the small system font, at
-    // most 400 points wide (a longer text ends in an ellipsis).
+    // A box a little larger than the text in the small system font: its
+    // lines as the text breaks them, a longer one wrapped at 400 points.
     CFStringRef measured = Carbon::Internal::NewCFString(tag->shown.text);
-    CGSize size = Carbon::MeasureThemeText(measured, kThemeSmallSystemFont);
+    HIThemeTextInfo info{};
+    info.state = kThemeStateActive;
+    info.fontID = kThemeSmallSystemFont;
+    CGSize size = Carbon::MeasureThemeTextBox(measured, kTagTextWidth, info);
     CFRelease(measured);
-    auto width =
-        static_cast<short>(std::min<CGFloat>(std::ceil(size.width), 400) + 2 * kTagPadding);
+    auto width = static_cast<short>(std::min<CGFloat>(std::ceil(size.width), kTagTextWidth) +
+                                    2 * kTagPadding);
     auto height = static_cast<short>(std::max<CGFloat>(std::ceil(size.height), 14) + kTagPadding);
     Point corner = TagCorner(record.absHotRect, record.tagSide, width, height);
     Rect bounds{corner.v, corner.h, static_cast<short>(corner.v + height),

@@ -1,6 +1,7 @@
 // Custom views: focus negotiation, drags, scrolling answers, the blank
 // spacer and help tags.
 #include "ControlFixture.h"
+#include "WindowPixels.h"
 
 #include "Interface/Controls/BlankControl.h"
 #include "Interface/Controls/CustomHIView.h"
@@ -8,6 +9,7 @@
 #include "Interface/Drawing/RedrawRegion.h"
 #include "Interface/Events/CarbonEvent.h"
 
+#include <Carbon/GuiApplication.h>
 #include <Carbon/HIScrollView.h>
 #include <Carbon/MacHelp.h>
 #include <CoreFoundation/CFString.h>
@@ -202,13 +204,14 @@ public:
     HMContentProvidedType SupplyContent(CGPoint where, HMHelpContentRec* content) override {
         mAsked.push_back(where);
         content->content[kHMMinimumContentIndex].contentType = kHMCFStringContent;
-        content->content[kHMMinimumContentIndex].u.tagCFString = CFSTR("Drag to move");
+        content->content[kHMMinimumContentIndex].u.tagCFString = mText;
         content->absHotRect = mHotRect;
         content->tagSide = mSide;
         return kHMContentProvided;
     }
     void DisposeContent(HMHelpContentRec*) override { ++mDisposed; }
 
+    CFStringRef mText = CFSTR("Drag to move");
     Rect mHotRect{0, 0, 0, 0};
     HMTagDisplaySide mSide = kHMDefaultSide;
     std::vector<CGPoint> mAsked;
@@ -240,6 +243,64 @@ TEST(CustomViewTest, AHelpTagShowsAfterTheMouseRests) {
     fixture.MoveMouse(view.GetControlRef(), CGPointMake(150, 9));
     EXPECT_FALSE(Carbon::GetShownHelpTag(nullptr));
     EXPECT_EQ(view.mDisposed, 1);
+}
+
+// A tag shows the whole of its text: each of its lines, and a line too long
+// for the tag wrapped, with the box as tall as the lines drawn in it.
+TEST(CustomViewTest, AHelpTagShowsEveryLineOfItsText) {
+    Carbon::EnsureGuiApplication();
+    struct Case {
+        const char* name;
+        CFStringRef text;
+        int lines; // the box holds
+        int drawn; // of them hold ink
+    };
+    const Case cases[] = {
+        {"one line", CFSTR("Drag to move"), 1, 1},
+        {"an event", CFSTR("10:00 AM - 11:00 AM\nAttend weekly project meetings"), 2, 2},
+        {"two events", CFSTR("10:00 AM\nDentist\n\n2:00 PM - 3:00 PM\nWater the roses"), 5, 4},
+        {"a long line",
+         CFSTR("A tag whose one line of text runs on for longer than any tag is wide, so "
+               "that it has to wrap onto the lines below it"),
+         2, 2},
+    };
+    short oneLine = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlFixture fixture;
+        Tagged view(fixture.Root());
+        view.mText = c.text;
+        view.SetBounds(CGRectMake(20, 30, 100, 50));
+        fixture.MoveMouse(view.GetControlRef(), CGPointMake(7, 9));
+        fixture.Driver().AdvanceClock(1.0);
+        Carbon::ShownHelpTag tag;
+        ASSERT_TRUE(Carbon::GetShownHelpTag(&tag));
+        Rect bounds{};
+        GetWindowBounds(tag.window, kWindowStructureRgn, &bounds);
+        const short height = static_cast<short>(bounds.bottom - bounds.top);
+        EXPECT_LE(bounds.right - bounds.left, 408);
+        if (c.lines == 1) {
+            oneLine = height;
+        } else {
+            EXPECT_GT(height, oneLine + (c.lines - 1) * 10);
+        }
+        // The bands of dark rows are the lines drawn (a blank line draws
+        // none).
+        const WindowPixels pixels(tag.window);
+        HIViewRef content = nullptr;
+        HIViewFindByID(HIViewGetRoot(tag.window), kHIViewWindowContentID, &content);
+        int bands = 0;
+        bool inBand = false;
+        for (int y = 2; y < height - 2; ++y) {
+            bool ink = false;
+            for (int x = 2; x < bounds.right - bounds.left - 2 && !ink; ++x) {
+                ink = pixels.At(content, CGPointMake(x + 0.5, y + 0.5)).red < 100;
+            }
+            bands += ink && !inBand;
+            inBand = ink;
+        }
+        EXPECT_EQ(bands, c.drawn);
+    }
 }
 
 TEST(CustomViewTest, AHelpTagHotRectIsGivenInGlobalCoordinates) {
