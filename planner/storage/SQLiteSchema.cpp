@@ -7,7 +7,6 @@
 
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +204,34 @@ bool Matches(const Layout& expected, const Layout& actual, const std::string& na
     return rows == actual.mRows;
 }
 
+// Whether the file's table defines the index's key columns as ours does.
+bool KeyColumnsMatch(const Layout& expectedTable, const Layout& actualTable,
+                     const Layout& expectedIndex) {
+    if (actualTable.mType != "table") {
+        return false;
+    }
+    const auto rowOf = [](const Layout& table, const std::string& column) -> const std::string* {
+        for (const std::string& row : table.mRows) {
+            if (row.starts_with(column)) {
+                return &row;
+            }
+        }
+        return nullptr;
+    };
+    // The index's rows are a column's name and order each, then whether it
+    // is unique.
+    for (std::size_t i = 0; i + 1 < expectedIndex.mRows.size(); ++i) {
+        const std::string& key = expectedIndex.mRows[i];
+        const std::string column = key.substr(0, key.find('\x1f') + 1);
+        const std::string* expected = rowOf(expectedTable, column);
+        const std::string* found = rowOf(actualTable, column);
+        if (expected == nullptr || found == nullptr || *expected != *found) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int Verify(Vantrell::SQLite::Database& database) {
@@ -249,37 +276,42 @@ int Verify(Vantrell::SQLite::Database& database) {
 }
 
 void RebuildIndexes(Vantrell::SQLite::Database& database) {
-    // An index's stored text and its table's, each equal to ours, make sure
-    // that building it again evaluates nothing a file could have put there.
-    const std::vector<std::string> definitions = Definitions(database);
-    const std::set<std::string> stored(definitions.begin(), definitions.end());
-    const auto ours = [&stored](const std::string& row) { return stored.contains(row); };
-    std::map<std::string, std::string> tables;
-    for (const std::string& row : ExpectedDefinitions()) {
-        if (row.starts_with("table\x1f")) {
-            tables.emplace(row.substr(6, row.find('\x1f', 6) - 6), row);
-        }
+    // Decided by the layouts the check compares, not by the stored texts: a
+    // file the check accepts may spell a type in other letters, part words
+    // with tabs or, made by a later version, add columns. Each index is made
+    // again by our own statement, so that building it evaluates nothing a
+    // file could have written into its text (a partial index's condition).
+    bool hasTriggerOrView = false;
+    const std::map<std::string, Layout> actual = ReadLayouts(database, hasTriggerOrView);
+    if (hasTriggerOrView) {
+        // The check refuses the file.
+        return;
     }
     Vantrell::SQLite::Transaction transaction(database);
-    for (const std::string& row : ExpectedDefinitions()) {
-        if (!row.starts_with("index\x1f") || !ours(row)) {
+    for (const char* sql : kCreateStatements) {
+        const std::string statement(sql);
+        if (!statement.starts_with("CREATE ") || statement.find(" INDEX ") == std::string::npos) {
             continue;
         }
-        const std::size_t nameEnd = row.find('\x1f', 6);
-        const std::string name = row.substr(6, nameEnd - 6);
-        const std::string table =
-            row.substr(nameEnd + 1, row.find('\x1f', nameEnd + 1) - nameEnd - 1);
-        const auto definition = tables.find(table);
-        if (definition == tables.end() || !ours(definition->second)) {
+        const std::size_t nameStart = statement.find(" INDEX ") + 7;
+        const std::string name =
+            statement.substr(nameStart, statement.find(' ', nameStart) - nameStart);
+        const Layout& expected = ExpectedLayouts().at(name);
+        const auto index = actual.find(name);
+        const auto table = actual.find(expected.mTable);
+        if (index == actual.end() || !Matches(expected, index->second, name, 2) ||
+            table == actual.end() ||
+            !KeyColumnsMatch(ExpectedLayouts().at(expected.mTable), table->second, expected)) {
             continue;
         }
+        database.Execute(("DROP INDEX " + name).c_str());
         try {
-            database.Execute(("REINDEX " + name).c_str());
+            database.Execute(sql);
         } catch (const Vantrell::SQLite::Exception& error) {
+            // A unique key stored twice: the index stays dropped.
             if ((error.GetCode() & 0xff) != SQLITE_CONSTRAINT) {
                 throw;
             }
-            database.Execute(("DROP INDEX " + name).c_str());
         }
     }
     transaction.Commit();

@@ -24,13 +24,15 @@ int Verify(Vantrell::SQLite::Database& database);
 void CreateTables(Vantrell::SQLite::Database& database);
 void UpgradeFromVersion1(Vantrell::SQLite::Database& database);
 
-// Builds again every index of ours whose table and index the file defines
-// exactly as this version does, so that a damaged index (which the quick
-// check does not compare with its table) can hide no row from lookups and
-// counts. A unique key index that its table's rows no longer fit, because a
-// key is stored twice, is dropped instead: reading then takes each key once
-// and the consistency check repairs the table. Writes, in one transaction:
-// only for a private copy of a document.
+// Makes again, by our own statement, every index of ours that the file lays
+// out as ours, on key columns its table defines as ours (the layouts the
+// check compares, whatever the stored texts say), so that a damaged index
+// (which the quick check does not compare with its table) can hide no row
+// from lookups and counts. A unique key index that its table's rows no
+// longer fit, because a key is stored twice, is left dropped instead:
+// reading then takes each key once and the consistency check repairs the
+// table. Writes, in one transaction: only for a file no one else uses (a
+// private copy of a document, a received file).
 void RebuildIndexes(Vantrell::SQLite::Database& database);
 
 // A record table whose unique key index another program dropped, and

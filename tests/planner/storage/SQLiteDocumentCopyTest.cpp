@@ -152,26 +152,34 @@ TEST_F(SQLiteDocumentCopyTest, AWriterKilledHalfWayLeavesTheLastCommittedState) 
 }
 
 // An index damaged so that the quick check passes (two bytes of a key
-// changed in the key index: the fuzzer's find), or a key stored twice under
-// its unique index: every task is read and counted once, and a copy of the
-// document loses none.
+// changed in the key index: the fuzzer's find, also in files whose stored
+// texts differ from ours in what the check does not compare), or a key
+// stored twice under its unique index: every task is read and counted once,
+// and a copy of the document loses none.
 TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
     struct Case {
         const char* name;
         std::function<std::filesystem::path()> write;
         bool storedTwice;
     };
+    const auto damaged = [this](const char* seed) {
+        return [this, seed] {
+            const auto file = PathOf(seed);
+            std::filesystem::copy_file(TestDataPath(std::string("SQLiteDocumentCorpus/") + seed),
+                                       file);
+            EXPECT_EQ(One(file, "PRAGMA quick_check"), "ok");
+            EXPECT_EQ(One(file, "PRAGMA integrity_check"), "row 5 missing from index wishIDs");
+            return file;
+        };
+    };
     const Case cases[] = {
-        {"a key changed in the key index",
-         [this] {
-             const auto file = PathOf("changed-key.mwsql");
-             std::filesystem::copy_file(TestDataPath("SQLiteDocumentCorpus/damaged-index.mwsql"),
-                                        file);
-             EXPECT_EQ(One(file, "PRAGMA quick_check"), "ok");
-             EXPECT_EQ(One(file, "PRAGMA integrity_check"), "row 5 missing from index wishIDs");
-             return file;
-         },
-         false},
+        {"a key changed in the key index", damaged("damaged-index.mwsql"), false},
+        {"... under a type in other letters (hue iNTEGER)",
+         damaged("damaged-index-type-case.mwsql"), false},
+        {"... a tab in the tasks table's text", damaged("damaged-index-tab-in-table.mwsql"), false},
+        {"... a tab in the index's text", damaged("damaged-index-tab-in-index.mwsql"), false},
+        {"... a later version's file, with a column added",
+         damaged("damaged-index-newer-version.mwsql"), false},
         {"a key stored twice under its unique index",
          [this] {
              const auto file = WriteDocument("twice.mwsql", 5);
