@@ -210,7 +210,7 @@ void WebDAVSync::Merge() {
     if (mRemoteAbsent) {
         MakeEmpty(path);
     }
-    ReceivedFile file(std::make_unique<SQLiteContext>(path.c_str(), false));
+    ReceivedFile file(OpenReceivedDocument(path));
     const std::unique_ptr<ContextAggregator> aggregator = mAggregatorFactory(mContext);
     file.MergeInto(mContext, aggregator.get(), [&] {
         mContext.SyncWith(file.GetData());

@@ -5,10 +5,16 @@
 #include "Engine/ContextAggregator.h"
 #include "Engine/SanityChecker.h"
 #include "storage/SQLiteContext.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <utility>
 
 namespace Vantrell::Merrow {
+
+std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path) {
+    MendIndexes(path);
+    return std::make_unique<SQLiteContext>(path.c_str(), false);
+}
 
 ReceivedFile::ReceivedFile(std::unique_ptr<SQLiteContext> file)
     : mFile(std::move(file))

@@ -6,6 +6,7 @@
 
 #include "storage/SQLite.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,12 @@ namespace Vantrell::Merrow {
 
 class ContextAggregator;
 
+// Opens the received file for a ReceivedFile, its indexes built again first
+// as a private copy's are, so that a damaged index hides no task from the
+// merge. The file must be the receiver's own. Throws what opening a
+// SQLiteContext throws.
+std::unique_ptr<SQLiteContext> OpenReceivedDocument(const std::filesystem::path& path);
+
 class ReceivedFile {
 public:
     // Takes the opened file (opening checks its layout and refuses what a
@@ -23,7 +30,7 @@ public:
     explicit ReceivedFile(std::unique_ptr<SQLiteContext> file);
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
-    // A file that was not merged is left as it came.
+    // A file that was not merged keeps its records as they came.
     ~ReceivedFile();
 
     SQLiteContext& GetData() const { return *mFile; }

@@ -21,6 +21,15 @@ std::filesystem::path Companion(const std::filesystem::path& document, const cha
 
 } // namespace
 
+void MendIndexes(const std::filesystem::path& file) {
+    // Opening applies the journal or the log. The file is no one else's and
+    // lasts only while it is read or merged: these writes need not reach the
+    // disk.
+    Vantrell::SQLite::Database database(file.c_str());
+    database.Execute("PRAGMA synchronous = OFF");
+    SQLiteSchema::RebuildIndexes(database);
+}
+
 SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
     : mCopy("mwsqlcopy") {
     std::error_code error;
@@ -37,11 +46,7 @@ SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
     try {
         CopyCompanion(document, "-journal");
         CopyCompanion(document, "-wal");
-        // Opening the copy applies the journal or the log; a file that is
-        // not ours is left to the reading to refuse.
-        Vantrell::SQLite::Database database(GetPath().c_str());
-        database.Execute("PRAGMA synchronous = OFF");
-        SQLiteSchema::RebuildIndexes(database);
+        MendIndexes(GetPath());
     } catch (...) {
         RemoveCompanions();
         throw;

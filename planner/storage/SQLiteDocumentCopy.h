@@ -17,6 +17,13 @@
 
 namespace Vantrell::Merrow {
 
+// Applies a journal or log beside the SQLite document file and builds its
+// indexes again from their tables, so that a damaged index can hide no task
+// from reading it; a file that is not ours is left to the reading to refuse.
+// Writes the file: only for one that no one else uses, a private copy or a
+// file received from elsewhere. Throws Vantrell::SQLite::Exception.
+void MendIndexes(const std::filesystem::path& file);
+
 class SQLiteDocumentCopy {
 public:
     // Copies the document; throws ErrorCodeException: fnfErr when it is

@@ -16,6 +16,8 @@
 
 #include "Engine/StorableObject.h"
 
+#include <sqlite3.h>
+
 namespace http::server {
 
 namespace {
@@ -36,11 +38,24 @@ void ShowFailure(const std::exception& error) {
 
 std::unique_ptr<SQLiteContext> OpenReceivedFile(const std::filesystem::path& path) {
     try {
-        return std::make_unique<SQLiteContext>(path.c_str(), false);
+        return Vantrell::Merrow::OpenReceivedDocument(path);
     } catch (const StorableObject::DataFormatError&) {
         throw BadDocument();
-    } catch (const Vantrell::SQLite::Exception&) {
-        throw BadDocument();
+    } catch (const Vantrell::SQLite::Exception& error) {
+        // Mending the file's indexes writes it: a full disk or a failed
+        // write is this computer's fault, not the file's.
+        switch (error.GetCode() & 0xff) {
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw;
+        default:
+            throw BadDocument();
+        }
     }
 }
 

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -227,6 +229,31 @@ TEST_F(WebDAVSyncTest, EachCopyNamesTheOther) {
               "The copy on the server (dav.example/doc.mwsql)");
     EXPECT_EQ(server.LookupSyncInfo(mLocal.GetContextID())->GetRemoteDescription().to_utf8(),
               DesktopContext::GetDocumentDescription(String::UTF8("Plans.mwd")).to_utf8());
+}
+
+// The server's copy with a key index that lacks the renamed task's entry
+// (its text still ours, so the quick check passes) brings the rename too:
+// the received file's indexes are built again before it is read.
+TEST_F(WebDAVSyncTest, ADamagedIndexInTheServersCopyHidesNoTask) {
+    GiveServerAFile();
+    const auto path = Write("damaged.mwsql", mServer.file);
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database,
+                           "DROP INDEX wishIDs; CREATE UNIQUE INDEX wishIDs ON wishes (wishID, "
+                           "contextID) WHERE name <> 'Office work 1'; PRAGMA writable_schema = ON; "
+                           "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX wishIDs ON wishes "
+                           "(wishID, contextID)' WHERE name = 'wishIDs';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+    mServer.file = Read(path);
+    std::filesystem::remove(path);
+
+    const SyncOutcome outcome = Sync();
+    ASSERT_TRUE(outcome.succeeded) << outcome.message;
+    EXPECT_TRUE(mLocal.FindWishByName("Office work 1"));
+    EXPECT_EQ(ServerDump(), TestSupport::DumpDataSet(mLocal));
 }
 
 TEST_F(WebDAVSyncTest, AGivenAggregatorTakesTheMerge) {

@@ -10,6 +10,7 @@
 #include "SQLiteDocumentFixture.h"
 #include "Support/TestData.h"
 #include "storage/DesktopContext.h"
+#include "storage/ReceivedFile.h"
 #include "storage/SQLiteContext.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,8 @@ TEST_F(SQLiteDocumentCopyTest, AWriterKilledHalfWayLeavesTheLastCommittedState) 
 // changed in the key index: the fuzzer's find, also in files whose stored
 // texts differ from ours in what the check does not compare), or a key
 // stored twice under its unique index: every task is read and counted once,
-// and a copy of the document loses none.
+// and neither a copy of the document nor a merge of it as a received file
+// loses one.
 TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
     struct Case {
         const char* name;
@@ -221,6 +223,18 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
             EXPECT_EQ(Names(document), "Task 1 Task 2 Task 3 Task 4 Task 5");
         }
         EXPECT_TRUE(Read(file) == before);
+        {
+            // Received from the phone or a WebDAV server: the file is the
+            // receiver's own, and the merge mends it in place.
+            Vantrell::Merrow::ReceivedFile received(Vantrell::Merrow::OpenReceivedDocument(file));
+            DesktopContext local(false);
+            received.MergeInto(local, nullptr, [&] { local.SyncWith(received.GetData()); });
+            EXPECT_EQ(Names(local), "Task 1 Task 2 Task 3 Task 4 Task 5");
+            EXPECT_EQ(local.CountWishes(), 5u);
+            EXPECT_TRUE(received.GetData().FindWish(5));
+            EXPECT_EQ(received.GetData().CountWishes(), 5u);
+        }
+        EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
     }
 }
 

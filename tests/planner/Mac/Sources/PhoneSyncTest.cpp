@@ -198,6 +198,26 @@ TEST_F(PhoneSync, APostedCopyIsMergedAndTheMergeComesBack) {
     EXPECT_TRUE(mAlerts.Messages().empty());
 }
 
+// A posted copy whose key index lacks the renamed task's entry (its text
+// still ours, so the quick check passes) brings the rename too: the
+// received file's indexes are built again before it is read.
+TEST_F(PhoneSync, ADamagedIndexInAPostedCopyHidesNoTask) {
+    Fetch("phone.mwsql");
+    SQL("phone.mwsql", "UPDATE globals SET value = value + 1 WHERE id = 10; "
+                       "UPDATE wishes SET name = 'Paint the fence', modificationStamp = "
+                       "(SELECT value FROM globals WHERE id = 10) WHERE name = 'Paint'; "
+                       "DROP INDEX wishIDs; CREATE UNIQUE INDEX wishIDs ON wishes (wishID, "
+                       "contextID) WHERE name <> 'Paint the fence'; PRAGMA writable_schema = ON; "
+                       "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX wishIDs ON wishes "
+                       "(wishID, contextID)' WHERE name = 'wishIDs';");
+    EXPECT_EQ(CurlToFile(PostFile(PathOf("phone.mwsql")), DocumentPath(), "merged.mwsql"), "200");
+    EXPECT_TRUE(mDocument->mContext.FindWishByName("Paint the fence"));
+    EXPECT_EQ(SQL("merged.mwsql", "PRAGMA integrity_check; SELECT name FROM wishes WHERE "
+                                  "contextID = 0 ORDER BY name;"),
+              "ok\nHome\nPaint the fence\nWork\n");
+    EXPECT_TRUE(mAlerts.Messages().empty());
+}
+
 TEST_F(PhoneSync, APostedNewDocumentIsOpenedUnsaved) {
     Fetch("phone.mwsql");
     EXPECT_EQ(Curl(PostFile(PathOf("phone.mwsql")), "/open/"),
