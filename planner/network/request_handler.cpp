@@ -100,6 +100,22 @@ bool is_temporary_name(const std::filesystem::path& item) {
     return request_handler::starts_with(item.filename().string(), kTemporaryPrefix);
 }
 
+// Whether the name is one create_exclusive_temporary makes: the prefix, a
+// decimal number and ".mwsql". A person's own "mwtemp-notes.mwsql" is not.
+bool is_own_temporary_name(const std::filesystem::path& item) {
+    const std::string name = item.filename().string();
+    const std::string_view prefix = kTemporaryPrefix;
+    const std::string_view suffix = ".mwsql";
+    if (name.size() <= prefix.size() + suffix.size() ||
+        !request_handler::starts_with(name, std::string(prefix)) ||
+        !request_handler::ends_with(name, std::string(suffix))) {
+        return false;
+    }
+    const std::string_view number =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Whether the path still names the open file: a temporary that a starting
 // server found unlocked and removed names nothing, or another file.
 bool names_open_file(const std::filesystem::path& path, int fd) {
@@ -171,10 +187,12 @@ void sync_folder(const std::filesystem::path& folder) {
 
 // Writes the body as a new backup in the folder, named by the local time;
 // when that second's name is taken, by the next free second. The bytes go
-// to a temporary in the same folder first, so a backup is whole or absent.
+// to a temporary at the top of the backup folder first, so a backup is
+// whole or absent, and the temporaries a dead server leaves are found there
+// alone, never among the folders a person keeps below.
 std::filesystem::path write_backup(const std::filesystem::path& folder, const std::string& body) {
     std::filesystem::path temporary;
-    file_descriptor fd(create_exclusive_temporary(folder, temporary));
+    file_descriptor fd(create_exclusive_temporary(backup_directory(), temporary));
     try {
         write_all(fd.get(), body);
         if (::fsync(fd.get()) != 0) {
@@ -481,14 +499,14 @@ request_handler::request_handler(std::shared_ptr<DocumentDelegate> delegate)
 // An upload whose server died while writing leaves its temporary behind,
 // and nothing else would ever remove it. A temporary of the user's that no
 // upload holds locked (another server may share the folder) belongs to no
-// upload still running, however recently it was written.
+// upload still running, however recently it was written. Only the top of
+// the backup folder holds temporaries: what lies below is the person's.
 void request_handler::remove_stale_backup_temporaries() {
     std::error_code error;
-    std::filesystem::recursive_directory_iterator entries(backup_directory(), error);
-    for (; !error && entries != std::filesystem::recursive_directory_iterator();
-         entries.increment(error)) {
+    std::filesystem::directory_iterator entries(backup_directory(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& item = entries->path();
-        if (!is_temporary_name(item) || item.extension() != ".mwsql") {
+        if (!is_own_temporary_name(item)) {
             continue;
         }
         file_descriptor fd(::open(item.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

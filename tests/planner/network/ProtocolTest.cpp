@@ -77,6 +77,8 @@ TEST_F(PhoneProtocol, BackupsAreStoredListedAndRestored) {
     name.replace(name.find("%20"), 3, " ");
     EXPECT_EQ(Read(Backups() / "phone" / (name + ".mwsql")), std::string("SQLite\0bytes", 12));
     EXPECT_EQ(Listing(Backups() / "phone"), name + ".mwsql");
+    // Its temporary, at the top of the backup folder, is gone.
+    EXPECT_EQ(Listing(Backups()), "phone");
     struct stat status {};
     ASSERT_EQ(::stat((Backups() / "phone" / (name + ".mwsql")).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -240,18 +242,22 @@ TEST_F(PhoneProtocol, OpenDocumentsAreListedFetchedMergedAndCreated) {
     EXPECT_EQ(TemporaryListing(), "");
 }
 
-// A server that died while writing an upload leaves its temporary in the
-// backup folder: it is never listed or served, and the next server removes
-// it at once, unless an upload still holds it (its lock) as it writes.
+// A server that died while writing an upload leaves its temporary at the
+// top of the backup folder: it is never listed or served, and the next
+// server removes it at once, unless an upload still holds it (its lock) as
+// it writes. A person's own files stay, named like a temporary in a folder
+// below or at the top.
 TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAndGoAway) {
     std::filesystem::create_directories(Backups() / "phone");
-    Write("data/Merrow/Backups/phone/mwtemp-1234.mwsql", "35 of 40 MB");
-    const auto writing = Write("data/Merrow/Backups/phone/mwtemp-5678.mwsql", "being written");
+    Write("data/Merrow/Backups/mwtemp-1234.mwsql", "35 of 40 MB");
+    const auto writing = Write("data/Merrow/Backups/mwtemp-5678.mwsql", "being written");
+    Write("data/Merrow/Backups/mwtemp-notes.mwsql", "a person's");
+    Write("data/Merrow/Backups/phone/mwtemp-1234.mwsql", "a person's");
     Write("data/Merrow/Backups/phone/2024-01-02 03-04-05.mwsql", "whole");
-    const std::string listing = Get("/backups/phone/");
-    EXPECT_EQ(listing.find("mwtemp"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("2024-01-02 03-04-05"), std::string::npos);
-    EXPECT_EQ(Get("/backups/phone/mwtemp-1234.mwsql"),
+    const std::string listing = Get("/backups/");
+    EXPECT_EQ(listing.find("mwtemp-1234"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("phone"), std::string::npos) << listing;
+    EXPECT_EQ(Get("/backups/mwtemp-1234.mwsql"),
               TextReply("403 Forbidden", "Only regular files can be restored."));
 
     const int upload = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
@@ -259,11 +265,12 @@ TEST_F(PhoneProtocol, TemporariesOfUnfinishedUploadsAreNeitherListedNorServedAnd
     ASSERT_EQ(::flock(upload, LOCK_EX), 0);
     StopServer();
     StartServer();
-    EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-5678.mwsql");
+    EXPECT_EQ(Listing(Backups()), "mwtemp-5678.mwsql mwtemp-notes.mwsql phone");
     ::close(upload);
     StopServer();
     StartServer();
-    EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql");
+    EXPECT_EQ(Listing(Backups()), "mwtemp-notes.mwsql phone");
+    EXPECT_EQ(Listing(Backups() / "phone"), "2024-01-02 03-04-05.mwsql mwtemp-1234.mwsql");
 }
 
 TEST_F(PhoneProtocol, FailuresOfTheDocumentWorkBecomeReplies) {
