@@ -7,8 +7,10 @@
 
 #include <MacErrors.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace Vantrell::Merrow {
 
@@ -19,7 +21,35 @@ std::filesystem::path Companion(const std::filesystem::path& document, const cha
     return document.string() + suffix;
 }
 
+// What stands at the path when it is no file, links followed.
+std::optional<CompanionNotAFile::Kind> NotAFile(const std::filesystem::path& path) {
+    using Kind = CompanionNotAFile::Kind;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return Kind::kLinkLoop;
+    }
+    switch (status.type()) {
+    case std::filesystem::file_type::directory:
+        return Kind::kFolder;
+    case std::filesystem::file_type::fifo:
+        return Kind::kPipe;
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+        return Kind::kDevice;
+    case std::filesystem::file_type::socket:
+        return Kind::kSocket;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
+
+CompanionNotAFile::CompanionNotAFile(std::filesystem::path companion, Kind kind)
+    : ErrorCodeException(kUnknown, notAFileErr, __FILE__, __LINE__)
+    , mCompanion(std::move(companion))
+    , mKind(kind) {}
 
 void MendIndexes(const std::filesystem::path& file) {
     // Opening applies the journal or the log. The file is no one else's and
@@ -67,6 +97,9 @@ void SQLiteDocumentCopy::CopyCompanion(const std::filesystem::path& document, co
     // committed ones.
     const RegularFile file(companion);
     if (!file.IsOpen()) {
+        if (const auto kind = NotAFile(companion)) {
+            throw CompanionNotAFile(companion, *kind);
+        }
         ThrowErrorCodeException(ErrorCodeException::kUnknown, permErr);
     }
     PrivateTemporaryFile copy("mwsqlcopy");

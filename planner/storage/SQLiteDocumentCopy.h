@@ -11,11 +11,29 @@
 // damaged index cannot hide a task from the reading.
 #pragma once
 
+#include "Platform/ErrorCodeException.h"
 #include "storage/PrivateTemporaryFile.h"
 
 #include <filesystem>
 
 namespace Vantrell::Merrow {
+
+// What stands beside a document under the name of its journal or log is no
+// file, so the document's last committed state cannot be read. To callers
+// that do not tell it apart, an ErrorCodeException with notAFileErr.
+class CompanionNotAFile : public ErrorCodeException {
+public:
+    enum class Kind { kFolder, kPipe, kDevice, kSocket, kLinkLoop };
+
+    CompanionNotAFile(std::filesystem::path companion, Kind kind);
+
+    const std::filesystem::path& GetCompanion() const { return mCompanion; }
+    Kind GetKind() const { return mKind; }
+
+private:
+    std::filesystem::path mCompanion;
+    Kind mKind;
+};
 
 // Applies a journal or log beside the SQLite document file and builds its
 // indexes again from their tables, so that a damaged index can hide no task
@@ -27,9 +45,10 @@ void MendIndexes(const std::filesystem::path& file);
 class SQLiteDocumentCopy {
 public:
     // Copies the document; throws ErrorCodeException: fnfErr when it is
-    // missing or no regular file, permErr when it or its journal cannot be
-    // opened, ioErr when they cannot be copied; Vantrell::SQLite::Exception
-    // when SQLite cannot read the copy.
+    // missing or no regular file, CompanionNotAFile when its journal or log
+    // is a folder, a pipe, a device, a socket or a loop of links, permErr
+    // when it or its journal cannot be opened, ioErr when they cannot be
+    // copied; Vantrell::SQLite::Exception when SQLite cannot read the copy.
     explicit SQLiteDocumentCopy(const std::filesystem::path& document);
     ~SQLiteDocumentCopy();
     SQLiteDocumentCopy(const SQLiteDocumentCopy&) = delete;

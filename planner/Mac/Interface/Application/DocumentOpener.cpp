@@ -106,6 +106,28 @@ String UnreadableItem(const std::filesystem::path& path) {
     }
 }
 
+// Why the document cannot be read when what stands beside it under the name
+// of its journal or log is no file.
+String CompanionCause(Vantrell::Merrow::CompanionNotAFile::Kind kind) {
+    using Kind = Vantrell::Merrow::CompanionNotAFile::Kind;
+    switch (kind) {
+    case Kind::kFolder:
+        return String::Localized("is a folder, not a file", "why a journal cannot be read");
+    case Kind::kPipe:
+        return String::Localized("is a named pipe (FIFO), not a file",
+                                 "why a journal cannot be read");
+    case Kind::kDevice:
+        return String::Localized("is a device, not a file", "why a journal cannot be read");
+    case Kind::kSocket:
+        return String::Localized("is a socket, not a file", "why a journal cannot be read");
+    case Kind::kLinkLoop:
+        break;
+    }
+    return String::Localized("is a symbolic link that leads back to itself, directly or through "
+                             "other links",
+                             "why a journal cannot be read");
+}
+
 // What a person starting the program from a terminal sees of a failed open.
 void ReportOpenFailure(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "Merrow: %s: %s\n", path.c_str(), reason.c_str());
@@ -523,11 +545,31 @@ MerrowDocument* DocumentOpener::OpenSQLiteFile(const std::filesystem::path& path
     // identity, stamps and partner record, and the check its repairs, into
     // the file read, and the user's file stays as it was. The document is
     // not bound to the file, so nothing meets that partner record again.
-    const Vantrell::Merrow::SQLiteDocumentCopy copy(path);
+    std::optional<Vantrell::Merrow::SQLiteDocumentCopy> copy;
+    try {
+        copy.emplace(path);
+    } catch (const Vantrell::Merrow::CompanionNotAFile& error) {
+        // SQLite keeps a document's unfinished changes in a file of that
+        // name: what stands there must go before the document can be read.
+        const String name = String::UTF8(error.GetCompanion().filename().string());
+        const String cause = CompanionCause(error.GetKind());
+        ReportOpenFailure(path.string(), error.GetCompanion().string() + " " + cause.to_utf8());
+        const std::unique_ptr<MacFramework::StdAlert> alert(MacFramework::StdAlert::Create());
+        alert->DisplayAlert(
+            kAlertStopAlert, String::Localized("Merrow error"),
+            String::Format(
+                String::Localized("Merrow was unable to %@ because \u201C%@\u201D beside it %@. "
+                                  "Merrow looks there for changes to the document that were "
+                                  "not finished. Move \u201C%@\u201D out of the folder or "
+                                  "rename it, then open the document again.",
+                                  "a journal beside a SQLite document is no file"),
+                OpenActionText(path), name, cause, name));
+        return nullptr;
+    }
     auto* document = new MerrowDocument(false);
     try {
         {
-            SQLiteContext source(copy.GetPath().c_str(), false);
+            SQLiteContext source(copy->GetPath().c_str(), false);
             // The copy goes once read: its writes need not reach the disk.
             source.GetDatabase().Execute("PRAGMA synchronous = OFF");
             // What reading a damaged file had to mend (a task stored twice,

@@ -72,7 +72,8 @@ public:
     // thrown after the document is closed.
     MerrowDocument* OpenExchangeFile(const VantPlatform::FileSpecification& file);
     // A SQLite document copied into a new untitled document; failures are
-    // thrown after the document is closed.
+    // thrown after the document is closed. Null, after an alert that says
+    // what it is, when its journal or log is no file.
     MerrowDocument* OpenSQLiteFile(const std::filesystem::path& path);
     // Offers to recover the auto-saved changes of a previous run's window.
     void RecoverAutoSaveFile(const OpenDocumentInfo& info);

@@ -45,6 +45,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -549,6 +550,51 @@ TEST_F(MerrowApplicationTest, APipeADeviceOrALoopOfLinksIsToldForWhatItIs) {
         EXPECT_EQ(alert.explanation, "Merrow was unable to open the document \u201C" +
                                          c.path.filename().string() + "\u201D because " +
                                          c.because + ".");
+    }
+}
+
+// A journal or log beside a sound SQLite document that is no file keeps the
+// document from being read: the alert names it, says what it is and what to
+// do, and no copy is left behind.
+TEST_F(MerrowApplicationTest, AJournalOrLogThatIsNoFileIsToldForWhatItIs) {
+    const struct {
+        const char* suffix;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* is;
+    } cases[] = {
+        {"-journal", [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "is a named pipe (FIFO), not a file"},
+        {"-wal", [](const auto& at) { std::filesystem::create_directory(at); },
+         "is a folder, not a file"},
+        {"-journal", [](const auto& at) { std::filesystem::create_symlink(at.filename(), at); },
+         "is a symbolic link that leads back to itself, directly or through other links"},
+        {"-wal", [](const auto& at) { std::filesystem::create_symlink("/dev/null", at); },
+         "is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = PathOf("Plans.mwsql");
+        { SQLiteContext(path.c_str(), true); }
+        const std::filesystem::path companion = path.string() + c.suffix;
+        c.make(companion);
+        SCOPED_TRACE(c.is);
+        mDriver.ForgetShownAlerts();
+        mApplication->GetDocumentOpener().OpenFile(path, true, String());
+        EXPECT_TRUE(Documents().empty());
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+        const Carbon::AlertDescription& alert = mDriver.GetShownAlerts()[0].description;
+        EXPECT_EQ(alert.message, "Merrow error");
+        const std::string name = companion.filename().string();
+        EXPECT_EQ(alert.explanation,
+                  "Merrow was unable to open the document \u201CPlans.mwsql\u201D because "
+                  "\u201C" +
+                      name + "\u201D beside it " + c.is +
+                      ". Merrow looks there for changes to the document that were not "
+                      "finished. Move \u201C" +
+                      name +
+                      "\u201D out of the folder or rename it, then open the document again.");
+        EXPECT_EQ(CountTemporaryFiles(), 0);
+        std::filesystem::remove_all(companion);
+        std::filesystem::remove(path);
     }
 }
 
