@@ -45,6 +45,20 @@ std::string HostOf(std::string_view url) {
     return Lowercase(rest.substr(0, rest.find(':')));
 }
 
+std::string WithoutUserInfo(std::string_view url) {
+    std::string_view path;
+    const std::string_view authority = Authority(url, &path);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) {
+        return std::string(url);
+    }
+    const std::size_t start = static_cast<std::size_t>(authority.data() - url.data());
+    std::string shown(url.substr(0, start));
+    shown += authority.substr(at + 1);
+    shown += path;
+    return shown;
+}
+
 std::string PathOf(std::string_view url) {
     std::string_view path;
     Authority(url, &path);

@@ -16,6 +16,11 @@ std::string HostOf(std::string_view url);
 // URL names no path.
 std::string PathOf(std::string_view url);
 
+// The URL without the user name and password its authority may carry
+// ("http://user:secret@host/" becomes "http://host/"), for showing or
+// logging; any other URL as it is.
+std::string WithoutUserInfo(std::string_view url);
+
 // localhost, ::1 or an address 127.x.y.z written out (not a name that
 // merely begins so).
 bool IsLoopback(const std::string& host);

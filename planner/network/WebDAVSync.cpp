@@ -47,14 +47,15 @@ void MakeEmpty(const std::filesystem::path& path) {
 }
 
 // The folder the file is in, with its closing "/"; empty when the URL
-// names no folder below the server's root.
+// has no path. A slash in the query or fragment is no folder's.
 std::string FolderOf(const std::string& url) {
     const std::size_t scheme = url.find("://");
-    const std::size_t root = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    const std::size_t last = url.rfind('/');
-    if (root == std::string::npos || last == std::string::npos || last < root) {
+    const std::size_t root = url.find_first_of("/?#", scheme == std::string::npos ? 0 : scheme + 3);
+    if (root == std::string::npos || url[root] != '/') {
         return {};
     }
+    const std::size_t pathEnd = url.find_first_of("?#", root);
+    const std::size_t last = url.rfind('/', pathEnd == std::string::npos ? pathEnd : pathEnd - 1);
     return url.substr(0, last + 1);
 }
 
@@ -72,10 +73,15 @@ bool FolderMayBeMissing(int status) {
 // so the folder's own answer, when there is one, decides.
 std::string LockRefusal(int status, const std::string& url, WebDAVSync::Folder folder) {
     const std::string prefix = "Unable to lock remote file: ";
-    const std::string missing =
-        prefix + "the folder " + FolderOf(url) + " does not exist on the server";
+    // A password written into the address is never shown.
+    const std::string missing = prefix + "the folder " +
+                                WebAddress::WithoutUserInfo(FolderOf(url)) +
+                                " does not exist on the server";
     if (folder == WebDAVSync::Folder::kMissing) {
         return missing;
+    }
+    if (folder == WebDAVSync::Folder::kNoWebDAV) {
+        return prefix + "the server does not offer WebDAV at this address";
     }
     switch (status) {
     case 401:
@@ -171,9 +177,13 @@ void WebDAVSync::LockedFile(WebDAV::LockResponse& response) {
 
 void WebDAVSync::CheckedFolder(int lockStatus, WebDAV::ResourceResponse& response) {
     DebugBlock block(kCategory, "CheckedFolder");
+    // A WebDAV server answers PROPFIND with 207; one that does not know the
+    // method (or answers it as a GET) does not do WebDAV at all.
     Folder folder = Folder::kUnknown;
-    if (response.Succeeded()) {
+    if (response.mStatus == 207) {
         folder = Folder::kExists;
+    } else if (response.Succeeded() || response.mStatus == 405 || response.mStatus == 501) {
+        folder = Folder::kNoWebDAV;
     } else if (response.mStatus == 404 || response.mStatus == 409 || response.mStatus == 410) {
         folder = Folder::kMissing;
     }
@@ -259,7 +269,7 @@ void WebDAVSync::UnlockedFile(WebDAV::StringResponse& response) {
     if (!response.Succeeded() && Succeeded()) {
         // The merged file is on the server; the lock ends with its time-out.
         std::fprintf(stderr, "WebDAV sync: the server refused to unlock %s (status %d)\n",
-                     mURL.c_str(), response.mStatus);
+                     WebAddress::WithoutUserInfo(mURL).c_str(), response.mStatus);
     }
     End();
 }

@@ -35,8 +35,9 @@ public:
     // one that a calendar sync holding the data set stopped before its
     // first request.
     enum class Step { kNone, kBusy, kLock, kGet, kMerge, kHead, kPut };
-    // What the server said of the file's folder after refusing the lock.
-    enum class Folder { kUnknown, kExists, kMissing };
+    // What the server said of the file's folder after refusing the lock;
+    // kNoWebDAV when it does not answer PROPFIND as a WebDAV server does.
+    enum class Folder { kUnknown, kExists, kMissing, kNoWebDAV };
 
     using Completion = boost::function<void(WebDAVSync&)>;
     // Makes the aggregator that the merge's change notifications go to.

@@ -49,13 +49,28 @@ connection::connection(boost::asio::io_context& io_context, connection_manager& 
     , mLimits(limits)
     , mParser(limits) {}
 
+void connection::begin() {
+    if (mBegun) {
+        return;
+    }
+    mBegun = true;
+    mHeadDeadline = std::chrono::steady_clock::now() + mLimits.header_deadline;
+    mRequest.body = mManager.buffers().take();
+}
+
 void connection::wait(std::chrono::steady_clock::time_point until) {
     mPhase = phase::waiting;
-    set_deadline(until);
+    mWaitUntil = until;
+    begin();
+    read_some();
 }
 
 void connection::refuse() {
     mPhase = phase::refusing;
+    // A read of the waiting phase may still be pending: the answer and the
+    // reads after it replace it.
+    boost::system::error_code ignored;
+    mSocket.cancel(ignored);
     mReply = reply::stock_reply(reply::service_unavailable);
     mReply.headers.push_back({"Retry-After", "1"});
     set_deadline(std::chrono::steady_clock::now() + mLimits.write_deadline);
@@ -89,9 +104,16 @@ void connection::discard_until_closed() {
 
 void connection::start() {
     mPhase = phase::reading;
-    mRequest.body = mManager.buffers().take();
+    begin();
     mRequestDeadline = std::chrono::steady_clock::now() + mLimits.request_deadline;
-    read_some();
+    if (head_complete()) {
+        // The headers came while the connection waited.
+        proceed(mHeadResult);
+    } else if (mReading) {
+        arm_deadline();
+    } else {
+        read_some();
+    }
 }
 
 void connection::stop() {
@@ -110,9 +132,19 @@ void connection::stop() {
     mReply.body.clear();
 }
 
+void connection::arm_deadline() {
+    const auto now = std::chrono::steady_clock::now();
+    auto when = mPhase == phase::waiting ? mWaitUntil
+                                         : std::min(mRequestDeadline, now + mLimits.idle_deadline);
+    if (!head_complete()) {
+        when = std::min({when, mHeadDeadline, now + mLimits.idle_deadline});
+    }
+    set_deadline(when);
+}
+
 void connection::read_some() {
-    set_deadline(
-        std::min(mRequestDeadline, std::chrono::steady_clock::now() + mLimits.idle_deadline));
+    arm_deadline();
+    mReading = true;
     mSocket.async_read_some(boost::asio::buffer(mBuffer),
                             [self = shared_from_this()](const boost::system::error_code& error,
                                                         std::size_t transferred) {
@@ -121,15 +153,42 @@ void connection::read_some() {
 }
 
 void connection::handle_read(const boost::system::error_code& error, std::size_t transferred) {
+    mReading = false;
     if (error) {
         if (error != boost::asio::error::operation_aborted) {
             mManager.stop(shared_from_this());
         }
         return;
     }
+    if (mPhase == phase::refusing) {
+        // Read before the refusal cancelled it; the refusal reads on.
+        return;
+    }
     const auto [result, stop] =
         mParser.parse(mRequest, mBuffer.data(), mBuffer.data() + transferred);
     (void)stop; // bytes after the request are ignored
+    if (result != request_parser::indeterminate) {
+        mHeadComplete = true;
+    }
+    if (mPhase == phase::waiting) {
+        if (result == request_parser::indeterminate && !head_complete()) {
+            read_some();
+            return;
+        }
+        if (result == request_parser::good || result == request_parser::indeterminate) {
+            // The rest waits, unread, for a place.
+            mHeadResult = result;
+            arm_deadline();
+            return;
+        }
+        // A malformed request is answered at once; it needs no place.
+        mManager.leave_waiting(shared_from_this());
+        mPhase = phase::reading;
+    }
+    proceed(result);
+}
+
+void connection::proceed(request_parser::result_type result) {
     if ((result == request_parser::good || result == request_parser::indeterminate) &&
         mParser.body_length() != 0 && mHeldBodyBytes == 0) {
         if (!mManager.reserve_body(mParser.body_length())) {
@@ -234,8 +293,12 @@ void connection::handle_deadline(const boost::system::error_code& error) {
     if (error == boost::asio::error::operation_aborted || !mSocket.is_open()) {
         return;
     }
-    if (mDeadline.expiry() <= std::chrono::steady_clock::now()) {
-        if (mPhase == phase::waiting) {
+    const auto now = std::chrono::steady_clock::now();
+    if (mDeadline.expiry() <= now) {
+        // A waiting peer that is still sending its headers at their
+        // deadline is cut off like any other; one whose wait is over is
+        // told to come again.
+        if (mPhase == phase::waiting && mWaitUntil <= now) {
             mManager.waited_too_long(shared_from_this());
         } else {
             mManager.stop(shared_from_this());

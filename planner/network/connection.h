@@ -29,11 +29,16 @@ public:
     connection& operator=(const connection&) = delete;
 
     boost::asio::ip::tcp::socket& socket() { return mSocket; }
-    // Starts reading the request.
+    // Starts serving the request: reads it, or what is left of it after
+    // waiting.
     void start();
-    // Leaves the request unread until the manager starts the connection; at
-    // the deadline the manager refuses it.
+    // Reads the request line and headers while the connection waits for a
+    // place, and no further until the manager starts it; at the deadline
+    // the manager refuses it. A peer that has not sent its headers by the
+    // header deadline is cut off.
     void wait(std::chrono::steady_clock::time_point until);
+    // The request line and headers are in.
+    bool head_complete() const { return mHeadComplete || mParser.body_length() != 0; }
     // Answers 503 with "Retry-After" without reading the request, then
     // reads what the peer still sends until it closes or the linger time
     // passes, so that closing does not discard the answer.
@@ -43,8 +48,16 @@ public:
     void stop();
 
 private:
+    // Sets the deadline, starts the request deadlines once and takes the
+    // body's storage.
+    void begin();
     void read_some();
     void handle_read(const boost::system::error_code& error, std::size_t transferred);
+    // Acts on what the parser made of the bytes so far.
+    void proceed(request_parser::result_type result);
+    // The deadline of the current phase: the wait's end, the headers', the
+    // request's and the one between reads, whichever comes first.
+    void arm_deadline();
     void write_reply();
     void handle_write(const boost::system::error_code& error);
     // Tells a peer that waits for it before sending a body to go on.
@@ -63,11 +76,20 @@ private:
     request mRequest;
     request_parser mParser;
     reply mReply;
+    std::chrono::steady_clock::time_point mHeadDeadline;
     std::chrono::steady_clock::time_point mRequestDeadline;
+    std::chrono::steady_clock::time_point mWaitUntil;
     std::size_t mHeldBodyBytes = 0;
     enum class phase { reading, waiting, refusing };
     phase mPhase = phase::reading;
     bool mContinueSent = false;
+    bool mBegun = false;
+    // A read is pending.
+    bool mReading = false;
+    // What the parser said when the headers were complete (or the request
+    // malformed).
+    bool mHeadComplete = false;
+    request_parser::result_type mHeadResult = request_parser::indeterminate;
 };
 
 } // namespace http::server

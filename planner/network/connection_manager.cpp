@@ -36,25 +36,27 @@ void connection_manager::start(const connection_ptr& c, const std::string& peer)
 }
 
 void connection_manager::refuse(const connection_ptr& c) {
-    // A flood: answering every one would hold a descriptor each.
-    if (mRefusing.size() >= mLimits.max_refusing_connections) {
-        c->stop();
-        return;
-    }
+    // Never closed unanswered, which the peer would see as a reset: the
+    // server stops accepting while the refusing places are full.
     mRefusing.insert(c);
     c->refuse();
 }
 
 void connection_manager::start_waiting() {
-    for (auto it = mWaiting.begin();
-         it != mWaiting.end() && mConnections.size() < mLimits.max_connections;) {
-        if (count_from(it->second) >= mLimits.max_connections_per_peer) {
-            ++it;
-            continue;
+    // Those whose headers are in first, so that peers trickling theirs do
+    // not hold up complete requests.
+    for (const bool headersIn : {true, false}) {
+        for (auto it = mWaiting.begin();
+             it != mWaiting.end() && mConnections.size() < mLimits.max_connections;) {
+            if ((headersIn && !it->first->head_complete()) ||
+                count_from(it->second) >= mLimits.max_connections_per_peer) {
+                ++it;
+                continue;
+            }
+            const auto [c, peer] = *it;
+            it = mWaiting.erase(it);
+            start(c, peer);
         }
-        const auto [c, peer] = *it;
-        it = mWaiting.erase(it);
-        start(c, peer);
     }
 }
 
@@ -74,6 +76,13 @@ void connection_manager::stop(const connection_ptr& c) {
     if (served) {
         start_waiting();
     }
+    if (mOnRoom) {
+        mOnRoom();
+    }
+}
+
+void connection_manager::leave_waiting(const connection_ptr& c) {
+    std::erase_if(mWaiting, [&](const auto& waiting) { return waiting.first == c; });
 }
 
 void connection_manager::waited_too_long(const connection_ptr& c) {

@@ -5,6 +5,7 @@
 #include "network/server_limits.h"
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,14 +24,23 @@ public:
     connection_manager& operator=(const connection_manager&) = delete;
 
     // Starts a connection just accepted from the peer address when the
-    // server and the peer have a place for it; otherwise holds it, unread,
-    // until they have, or refuses it when the waiting places are full too.
+    // server and the peer have a place for it; otherwise holds it until
+    // they have, or refuses it when the waiting places are full too.
     void admit(const connection_ptr& c, const std::string& peer);
     // Removes the connection, wherever it stands, and stops it; a place it
     // gives up goes to the first connection that waits for one.
     void stop(const connection_ptr& c);
     // Refuses a connection that waited until its deadline.
     void waited_too_long(const connection_ptr& c);
+    // A waiting connection answered without a place (a malformed request)
+    // waits no longer.
+    void leave_waiting(const connection_ptr& c);
+    // Every refusing place is taken: the server accepts no more until
+    // on_room's callback tells it a connection ended.
+    bool refusals_full() const {
+        return !mRefusing.empty() && mRefusing.size() >= mLimits.max_refusing_connections;
+    }
+    void on_room(std::function<void()> callback) { mOnRoom = std::move(callback); }
     void stop_all();
     // The connections being served.
     std::size_t size() const { return mConnections.size(); }
@@ -62,6 +72,7 @@ private:
     std::size_t mMaxHeldBodyBytes;
     std::size_t mHeldBodyBytes = 0;
     buffer_pool mBuffers;
+    std::function<void()> mOnRoom;
 };
 
 } // namespace http::server

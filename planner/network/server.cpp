@@ -51,6 +51,13 @@ server::server(const std::string& address, const std::string& port,
     mAcceptor.set_option(boost::asio::ip::tcp::acceptor::reuse_address(true));
     mAcceptor.bind(endpoint);
     mAcceptor.listen(boost::asio::socket_base::max_listen_connections);
+    // Accepting resumes as soon as a connection ends.
+    mConnectionManager.on_room([this] {
+        if (mAcceptPaused && !mConnectionManager.refusals_full() && mAcceptor.is_open()) {
+            mAcceptPaused = false;
+            start_accept();
+        }
+    });
     start_accept();
     mPort = mAcceptor.local_endpoint().port();
     mPublisher.Publish(mPort);
@@ -119,6 +126,12 @@ void server::handle_accept(const boost::system::error_code& error) {
         mNewConnection->socket().close(ignored);
     } else {
         mConnectionManager.admit(mNewConnection, address);
+        if (mConnectionManager.refusals_full()) {
+            // Further peers wait in the listen queue rather than being
+            // closed unanswered.
+            mAcceptPaused = true;
+            return;
+        }
     }
     start_accept();
 }

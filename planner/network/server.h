@@ -55,6 +55,8 @@ private:
     request_handler mRequestHandler;
     BonjourPublisher mPublisher;
     std::uint16_t mPort = 0;
+    // No accept is pending because every refusing place is taken.
+    bool mAcceptPaused = false;
 };
 
 } // namespace http::server

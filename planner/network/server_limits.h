@@ -15,6 +15,10 @@ struct server_limits {
     std::size_t max_header_lines = 100;
     // A larger "Content-Length" is refused before any of the body is read.
     std::size_t max_body = 256 * 1024 * 1024;
+    // From the accept to the end of the request line and headers, however
+    // the bytes come: a peer that trickles its headers gives up its place
+    // soon instead of holding it for the whole request deadline.
+    std::chrono::milliseconds header_deadline{5'000};
     // From the accept to the last byte of the request.
     std::chrono::milliseconds request_deadline{30'000};
     // Between two reads that bring data.
@@ -26,14 +30,18 @@ struct server_limits {
     // The same for the connections from one peer address, so that one peer
     // holding idle connections cannot take every place.
     std::size_t max_connections_per_peer = 16;
-    // Connections waiting, unread, for a place. One that still waits after
-    // wait_deadline, or that finds every waiting place taken, is answered
-    // 503 with "Retry-After".
+    // Connections waiting for a place. A waiting connection's request line
+    // and headers are read (under header_deadline), the body only once it
+    // has a place; those whose headers are complete get a place first. One
+    // that still waits after wait_deadline, or that finds every waiting
+    // place taken, is answered 503 with "Retry-After".
     std::size_t max_waiting_connections = 256;
     std::chrono::milliseconds wait_deadline{30'000};
     // Connections being refused at once: each is answered and then read to
     // its end for at most refusal_linger, so that the peer sees the answer
-    // before the close. Beyond this many a connection is closed unanswered.
+    // before the close. While this many are being refused the server
+    // accepts no more: further peers wait in the system's listen queue, so
+    // none is closed unanswered.
     std::size_t max_refusing_connections = 64;
     std::chrono::milliseconds refusal_linger{2'000};
     // The bodies announced by all open connections together; a request that

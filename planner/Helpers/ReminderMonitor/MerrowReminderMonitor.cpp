@@ -32,7 +32,79 @@ void Log(const std::string& line) {
     Vantrell::Debugging::DebugDestination::Write(1, line);
 }
 
+// The length of the UTF-8 sequence at the start of text, or 0 when it is
+// not one (a stray, overlong or surrogate sequence, or one cut short).
+std::size_t UTF8Length(std::string_view text, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
 } // namespace
+
+std::string EscapedForLog(std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    while (!text.empty()) {
+        const auto c = static_cast<unsigned char>(text.front());
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            shown += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+        } else if (c >= 0x80) {
+            char32_t code = 0;
+            const std::size_t length = UTF8Length(text, code);
+            if (length == 0) {
+                shown += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+            } else if (code < 0xA0) {
+                shown += {'\\', 'u', '0', '0', kHex[code >> 4], kHex[code & 0xF]};
+                text.remove_prefix(length);
+                continue;
+            } else {
+                shown.append(text.substr(0, length));
+                text.remove_prefix(length);
+                continue;
+            }
+        } else {
+            shown += static_cast<char>(c);
+        }
+        text.remove_prefix(1);
+    }
+    return shown;
+}
 
 MerrowReminderMonitor::MerrowReminderMonitor()
     : mSyncServer(std::make_unique<Vantrell::Merrow::PhoneSyncControl>(
@@ -169,7 +241,8 @@ void MerrowReminderMonitor::SaveReceivedDocument(Document& document) {
     const std::string path = file.AsPath().string();
     // The application opens it next time with the other favourites.
     Vantrell::Merrow::MWFavoriteDocumentsList().Add(file);
-    Log("Document received from the phone saved as \"" + path + "\" and added to the favourites");
+    Log("Document received from the phone saved as \"" + EscapedForLog(path) +
+        "\" and added to the favourites");
 }
 
 // ---- Phone sync server ----
@@ -227,7 +300,8 @@ OSErr MerrowReminderMonitor::OpenDocuments(const AppleEvent* event, AppleEvent*)
                 OpenDocumentFile(path);
             }
         } catch (const std::exception& error) {
-            Log("Could not open \"" + path.string() + "\": " + error.what());
+            Log("Could not open \"" + EscapedForLog(path.string()) +
+                "\": " + EscapedForLog(error.what()));
             result = errAEEventFailed;
         }
     }

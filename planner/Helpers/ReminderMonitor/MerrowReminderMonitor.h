@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace MacFramework {
@@ -22,6 +24,13 @@ class PhoneSyncControl;
 }
 
 class MerrowDocument;
+
+// The text as the monitor writes it to its log or its messages: control
+// characters (C0, DEL and the C1 range, which a terminal would act on) and
+// bytes that are not UTF-8 written as escapes ("\n", "\x1b", "\u009b"),
+// and a backslash doubled, so that a file name never moves the cursor or
+// forges a line.
+std::string EscapedForLog(std::string_view text);
 
 class MerrowReminderMonitor : public MacFramework::Application {
 public:

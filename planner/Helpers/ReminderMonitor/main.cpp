@@ -1,10 +1,10 @@
-// The reminder monitor program. It takes no documents: --help and --version
-// answer and end, anything else on its command line is refused with the
-// usage (status 2). Running, it ends with 1 when a document could not be
-// saved at quit, else 0. When its display goes away, or it is
-// sent SIGTERM or SIGINT (a session ending, a service manager, Ctrl-C), it
-// saves what changed and ends the same way, as at quit; a second such
-// signal ends it at once.
+// The reminder monitor program. It takes no documents: --help or --version,
+// alone, answers and ends (with 1 when the answer cannot be written);
+// anything else on its command line is refused with the usage (status 2).
+// Running, it ends with 1 when a document could not be saved at quit, else
+// 0. When its display goes away, or it is sent SIGTERM or SIGINT (a session
+// ending, a service manager, Ctrl-C), it saves what changed and ends the
+// same way, as at quit; a second such signal ends it at once.
 #include "Helpers/ReminderMonitor/MerrowReminderMonitor.h"
 #include "Platform/DebugDestination.h"
 #include "Platform/StdErrDestination.h"
@@ -18,8 +18,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,31 +42,63 @@ std::string Usage() {
            "  --version  show the version and exit\n";
 }
 
+// Writes the text to standard output; false, with the reason on standard
+// error, when it could not be written whole (a closed output, a full disk).
+bool WriteOut(const std::string& text, const char* what) {
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 &&
+                         std::ferror(stdout) == 0;
+    if (!written) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: the %s could not be written to standard output%s%s\n", kProgram,
+                     what, error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+    }
+    return written;
+}
+
 // Answers the command line before anything starts: the status to end with,
-// or -1 to run.
+// or -1 to run. Every argument is checked, and --help or --version is
+// answered only alone; what is refused is echoed with its control
+// characters escaped.
 int AnswerCommandLine(int argc, char* argv[]) {
     if (argc < 2) {
         return -1;
     }
+    const auto known = [](std::string_view argument) {
+        return argument == "--help" || argument == "-h" || argument == "--version";
+    };
+    std::string problem;
+    for (int i = 1; i < argc && problem.empty(); ++i) {
+        const std::string_view argument = argv[i];
+        if (known(argument)) {
+            continue;
+        }
+        const std::string shown = EscapedForLog(argument);
+        if (!argument.empty() && argument[0] == '-') {
+            problem = "unknown option " + shown;
+        } else {
+            problem = shown + ": the monitor opens no documents named on its command line";
+        }
+    }
+    if (problem.empty() && argc > 2) {
+        problem = "give --help or --version alone";
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+        std::fputs(Usage().c_str(), stderr);
+        return 2;
+    }
     const std::string_view argument = argv[1];
-    if (argument == "--help" || argument == "-h") {
-        std::fputs(Usage().c_str(), stdout);
-        return 0;
-    }
     if (argument == "--version") {
-        std::printf(
-            "Merrow Reminder Monitor %s\n",
-            MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey).to_utf8().c_str());
-        return 0;
+        return WriteOut("Merrow Reminder Monitor " +
+                            MacFramework::Application::GetInfoPlistString(kCFBundleVersionKey)
+                                .to_utf8() +
+                            "\n",
+                        "version")
+                   ? 0
+                   : 1;
     }
-    if (!argument.empty() && argument[0] == '-') {
-        std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argv[1]);
-    } else {
-        std::fprintf(stderr, "%s: %s: the monitor opens no documents named on its command line\n",
-                     kProgram, argv[1]);
-    }
-    std::fputs(Usage().c_str(), stderr);
-    return 2;
+    return WriteOut(Usage(), "help") ? 0 : 1;
 }
 
 // The monitor while its event loop runs.

@@ -1,6 +1,7 @@
 // What the network tests share: running the test's event loop until a
 // callback arrived (with a watchdog), and loopback listeners that never
-// answer or that echo one request back as the reply's body.
+// answer, that echo one request back as the reply's body, or that answer
+// as a plain web server without WebDAV.
 #pragma once
 
 #include <Carbon/CarbonEvents.h>
@@ -8,8 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -66,6 +70,40 @@ private:
     int mPort = 0;
 };
 
+// One request read from the socket, head and body ("Content-Length" bytes);
+// a peer that waits for "100 Continue" is told to go on when goOn is set.
+inline std::string ReadRequest(int fd, bool goOn) {
+    std::string request;
+    char buffer[4096];
+    std::size_t bodyStart = std::string::npos;
+    std::size_t length = 0;
+    for (;;) {
+        if (bodyStart != std::string::npos && request.size() >= bodyStart + length) {
+            break;
+        }
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        request.append(buffer, static_cast<std::size_t>(got));
+        if (bodyStart == std::string::npos) {
+            const std::size_t end = request.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                bodyStart = end + 4;
+                const std::size_t field = request.find("Content-Length: ");
+                if (field != std::string::npos && field < end) {
+                    length = std::stoul(request.substr(field + 16));
+                }
+                if (goOn && request.find("Expect: 100-continue") < end) {
+                    const std::string goOnReply = "HTTP/1.1 100 Continue\r\n\r\n";
+                    ::send(fd, goOnReply.data(), goOnReply.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+    }
+    return request;
+}
+
 // Answers one request with 200 and the request itself (head and body) as
 // the reply's body.
 class EchoServer {
@@ -87,34 +125,7 @@ private:
         if (fd < 0) {
             return;
         }
-        std::string request;
-        char buffer[4096];
-        std::size_t bodyStart = std::string::npos;
-        std::size_t length = 0;
-        for (;;) {
-            if (bodyStart != std::string::npos && request.size() >= bodyStart + length) {
-                break;
-            }
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            request.append(buffer, static_cast<std::size_t>(got));
-            if (bodyStart == std::string::npos) {
-                const std::size_t end = request.find("\r\n\r\n");
-                if (end != std::string::npos) {
-                    bodyStart = end + 4;
-                    const std::size_t field = request.find("Content-Length: ");
-                    if (field != std::string::npos && field < end) {
-                        length = std::stoul(request.substr(field + 16));
-                    }
-                    if (request.find("Expect: 100-continue") < end) {
-                        const std::string goOn = "HTTP/1.1 100 Continue\r\n\r\n";
-                        ::send(fd, goOn.data(), goOn.size(), MSG_NOSIGNAL);
-                    }
-                }
-            }
-        }
+        const std::string request = ReadRequest(fd, true);
         const std::string reply =
             "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
             std::to_string(request.size()) + "\r\nConnection: close\r\n\r\n" + request;
@@ -123,5 +134,59 @@ private:
     }
 
     Listener mListener;
+    std::thread mThread;
+};
+
+// A plain web server that does not do WebDAV: every request, one per
+// connection, gets the status given for its method (404 for any other)
+// with a short HTML page; it notes the methods in the order they came.
+class PlainServer {
+public:
+    explicit PlainServer(std::map<std::string, int> statuses)
+        : mStatuses(std::move(statuses))
+        , mThread([this] { Serve(); }) {}
+    ~PlainServer() {
+        ::shutdown(mListener.FD(), SHUT_RDWR);
+        mThread.join();
+    }
+    PlainServer(const PlainServer&) = delete;
+    PlainServer& operator=(const PlainServer&) = delete;
+
+    std::string URL(const std::string& path = "/") const { return mListener.URL(path); }
+    std::vector<std::string> Requests() {
+        const std::lock_guard lock(mMutex);
+        return mRequests;
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int fd = ::accept(mListener.FD(), nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            const std::string request = ReadRequest(fd, false);
+            const std::string line = request.substr(0, request.find("\r\n"));
+            const std::string method = line.substr(0, line.find(' '));
+            const auto found = mStatuses.find(method);
+            const int status = found == mStatuses.end() ? 404 : found->second;
+            {
+                const std::lock_guard lock(mMutex);
+                mRequests.push_back(line + " " + std::to_string(status));
+            }
+            const std::string page = "<html><body>plain</body></html>";
+            const std::string reply = "HTTP/1.1 " + std::to_string(status) +
+                                      " Answer\r\nContent-Type: text/html\r\nContent-Length: " +
+                                      std::to_string(page.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + page;
+            ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        }
+    }
+
+    Listener mListener;
+    std::map<std::string, int> mStatuses;
+    std::mutex mMutex;
+    std::vector<std::string> mRequests;
     std::thread mThread;
 };

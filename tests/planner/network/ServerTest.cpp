@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 
+#include <atomic>
+
 namespace {
 
 std::size_t OpenDescriptors() {
@@ -228,6 +230,78 @@ TEST_F(ServerLife, AConnectionWaitingPastTheDeadlineIsToldToComeAgain) {
     EXPECT_EQ(ReadAll(waiting), kTryAgain);
     ::close(waiting);
     ::close(holding);
+}
+
+// A flood of connections that never send a byte, well beyond every place
+// to be served, to wait and to be refused in: a request behind them is
+// answered, served or told to come again, never reset; each idle one is
+// cut off at the header deadline or told to come again.
+TEST_F(ServerLife, AFloodOfIdleConnectionsNeitherResetsNorShutsOutARequest) {
+    http::server::server_limits limits;
+    limits.max_connections = 4;
+    limits.max_connections_per_peer = 4;
+    limits.max_waiting_connections = 4;
+    limits.max_refusing_connections = 4;
+    limits.refusal_linger = std::chrono::milliseconds(100);
+    limits.header_deadline = std::chrono::milliseconds(500);
+    StartServer(limits);
+    std::vector<int> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(Connect());
+        ASSERT_GE(idle.back(), 0);
+    }
+    const int request = Connect();
+    SendAll(request, "GET /open/ HTTP/1.0\r\n\r\n");
+    const std::string reply = ReadAll(request);
+    EXPECT_TRUE(reply.rfind("HTTP/1.0 200 OK\r\n", 0) == 0 || reply == kTryAgain) << reply;
+    ::close(request);
+    for (int fd : idle) {
+        const std::string end = ReadAll(fd);
+        EXPECT_TRUE(end.empty() || end == kTryAgain) << end;
+        ::close(fd);
+    }
+}
+
+// Peers that send their headers a byte at a time, each byte well within
+// the time allowed between reads, hold every place this address may have
+// and more wait behind them: they are cut off at the header deadline and a
+// complete request from the same address is served.
+TEST_F(ServerLife, PeersTricklingTheirHeadersAreCutOffAndARequestBesideThemServed) {
+    http::server::server_limits limits;
+    limits.max_connections_per_peer = 4;
+    limits.header_deadline = std::chrono::milliseconds(1000);
+    StartServer(limits);
+    std::vector<int> slow;
+    for (int i = 0; i < 12; ++i) {
+        slow.push_back(Connect());
+        ASSERT_GE(slow.back(), 0);
+    }
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        const std::string head = "GET /open/ HTTP/1.0\r\nX-Slow: " + std::string(200, 's');
+        std::vector<bool> cut(slow.size(), false);
+        for (std::size_t at = 0; at < head.size() && !done; ++at) {
+            for (std::size_t i = 0; i < slow.size(); ++i) {
+                if (!cut[i] && ::send(slow[i], &head[at], 1, MSG_NOSIGNAL) != 1) {
+                    cut[i] = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int request = Connect();
+    SendAll(request, "GET /open/ HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadAll(request).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+    ::close(request);
+    for (int fd : slow) {
+        EXPECT_EQ(ReadAll(fd), "");
+    }
+    done = true;
+    trickle.join();
+    for (int fd : slow) {
+        ::close(fd);
+    }
 }
 
 // Bodies and replies pass their storage on to the next connection: a

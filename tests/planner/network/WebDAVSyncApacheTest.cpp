@@ -198,6 +198,28 @@ TEST_F(WebDAVSyncApacheTest, AWrongPasswordAndAMissingFolderAreToldApart) {
     EXPECT_EQ(Requests("/dav/nowhere/", 0, 1), std::vector<std::string>{"PROPFIND 404"});
 }
 
+// A refusal names the folder the file is in: never the name and password
+// an address may carry, and never a slash of the query taken for a folder.
+// The folder asked about is that same one.
+TEST_F(WebDAVSyncApacheTest, ARefusalNamesTheTrueFolderWithoutThePassword) {
+    const std::string plain = mServer->URL("/dav/nowhere/plan.mwsql?x=1/");
+    const std::string scheme = "http://";
+    ASSERT_EQ(plain.rfind(scheme, 0), 0u);
+    const std::string withPassword = scheme + ApacheServer::kUser + ":" + ApacheServer::kPassword +
+                                     "@" + plain.substr(scheme.size());
+    for (const std::string& url : {plain, withPassword}) {
+        SCOPED_TRACE(url);
+        const std::size_t from = mServer->AccessLog().size();
+        const SyncOutcome missing = RunSync(Connect(), mLocal, url);
+        EXPECT_EQ(missing.step, WebDAVSync::Step::kLock);
+        EXPECT_EQ(missing.message, "Unable to lock remote file: the folder " +
+                                       mServer->URL("/dav/nowhere/") +
+                                       " does not exist on the server");
+        EXPECT_EQ(missing.message.find(ApacheServer::kPassword), std::string::npos);
+        EXPECT_EQ(Requests("/dav/nowhere/", from, 1), std::vector<std::string>{"PROPFIND 404"});
+    }
+}
+
 // A server that refuses a lock with 403 (as some do into a folder that is
 // not there) gets its folder asked about once: a missing folder is named,
 // and only where the folder exists does the refusal speak of the account.

@@ -12,6 +12,7 @@
 #include "Platform/FocusedChannel.h"
 #include "Platform/UIChannel.h"
 #include "Support/ScratchFolder.h"
+#include "network/CocoaConnector.h"
 #include "network/WebDAVRequest.h"
 #include "planner/network/WebDAVSyncSupport.h"
 #include "storage/DesktopContext.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/ref.hpp>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -335,6 +337,14 @@ TEST_F(WebDAVSyncTest, EveryEndingCallsBackOnceAndReleasesAGrantedLock) {
          409,
          "Unable to lock remote file: the folder http://dav.example/ does not exist on the "
          "server"},
+        // A server that does not know PROPFIND does not do WebDAV at all.
+        {"no WebDAV",
+         {{"LOCK", 405}, {"PROPFIND", 405}},
+         false,
+         {"LOCK", "PROPFIND"},
+         Step::kLock,
+         405,
+         "Unable to lock remote file: the server does not offer WebDAV at this address"},
         {"no locking there",
          {{"LOCK", 405}, {"PROPFIND", 207}},
          false,
@@ -414,6 +424,23 @@ TEST_F(WebDAVSyncTest, EveryEndingCallsBackOnceAndReleasesAGrantedLock) {
 // A downloaded file that is not a sound document, or a merge that fails
 // half-way, leaves the local data set as it was, uploads nothing and
 // releases the lock.
+// A plain web server, over a real connection: the lock finds nothing (404)
+// and the folder's question is a method it does not know (501). The
+// message says so, not that a folder is missing.
+TEST_F(WebDAVSyncTest, AServerWithoutWebDAVIsToldAsSuch) {
+    PlainServer plain({{"PROPFIND", 501}});
+    Vantrell::WebDAV::CocoaConnector connector("ann", "pass");
+    const SyncOutcome outcome =
+        RunSync(boost::ref(connector), mLocal, plain.URL("/files/plan.mwsql"));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.step, Step::kLock);
+    EXPECT_EQ(outcome.status, 404);
+    EXPECT_EQ(outcome.message,
+              "Unable to lock remote file: the server does not offer WebDAV at this address");
+    EXPECT_EQ(plain.Requests(), (std::vector<std::string>{"LOCK /files/plan.mwsql HTTP/1.1 404",
+                                                          "PROPFIND /files/ HTTP/1.1 501"}));
+}
+
 TEST_F(WebDAVSyncTest, AFailedMergeLeavesBothSidesAsTheyWere) {
     struct Case {
         const char* name;

@@ -383,10 +383,25 @@ TEST_F(ReminderMonitorProcessTest, AnswersHelpAndVersionAndRefusesAnythingElse) 
     };
     const Case cases[] = {
         {{"--help"}, 0, "^Usage: MerrowReminderMonitor \\[--help\\] \\[--version\\]\n", "^$"},
-        {{"-h", "--bogus"}, 0, "^Usage: MerrowReminderMonitor ", "^$"},
         {{"--version"}, 0, "^Merrow Reminder Monitor [0-9]+\\.[0-9][^\n]*\n$", "^$"},
         {{"--bogus"}, 2, "^$", "^MerrowReminderMonitor: unknown option --bogus\nUsage: "},
         {{"Plans.mwd"}, 2, "^$", "^MerrowReminderMonitor: Plans.mwd: .*\nUsage: "},
+        // Every argument is checked, not only the first.
+        {{"--help", "extra"}, 2, "^$", "^MerrowReminderMonitor: extra: .*\nUsage: "},
+        {{"-h", "--bogus"}, 2, "^$", "^MerrowReminderMonitor: unknown option --bogus\nUsage: "},
+        {{"--help", "--version"},
+         2,
+         "^$",
+         "^MerrowReminderMonitor: give --help or --version alone\nUsage: "},
+        // What is echoed cannot clear the screen or forge a line of the log.
+        {{"--x\x1b[2J\nforged"},
+         2,
+         "^$",
+         "^MerrowReminderMonitor: unknown option --x\\\\x1b\\[2J\\\\nforged\nUsage: "},
+        {{"Plans\r\xc2\x9b\xff.mwd"},
+         2,
+         "^$",
+         "^MerrowReminderMonitor: Plans\\\\r\\\\u009b\\\\xff\\.mwd: .*\nUsage: "},
     };
     for (const Case& each : cases) {
         std::vector<std::string> arguments{MERROW_REMINDER_MONITOR};
@@ -399,6 +414,37 @@ TEST_F(ReminderMonitorProcessTest, AnswersHelpAndVersionAndRefusesAnythingElse) 
         EXPECT_TRUE(std::regex_search(monitor.Errors(), std::regex(each.errors)))
             << name << ": " << monitor.Errors();
         EXPECT_FALSE(fs::exists(Socket())) << name;
+    }
+}
+
+// Help or the version that cannot be written (a full disk, a closed
+// output) is reported, and the monitor ends with a failure.
+TEST_F(ReminderMonitorProcessTest, AnAnswerThatCannotBeWrittenIsReported) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* errors;
+    };
+    const std::string monitor = MERROW_REMINDER_MONITOR;
+    const Case cases[] = {
+        {"help to a full disk",
+         {monitor, "--help"},
+         "^MerrowReminderMonitor: the help could not be written to standard output: No space "
+         "left on device\n$"},
+        {"version to a full disk",
+         {monitor, "--version"},
+         "^MerrowReminderMonitor: the version could not be written to standard output: No "
+         "space left on device\n$"},
+        {"help to a closed output",
+         {"/bin/sh", "-c", "exec \"$0\" --help >&-", monitor},
+         "^MerrowReminderMonitor: the help could not be written to standard output: Bad file "
+         "descriptor\n$"},
+    };
+    for (const Case& each : cases) {
+        SpawnedProgram program(each.arguments, "/dev/full", PathOf("errors.txt"));
+        EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 1) << each.name;
+        EXPECT_TRUE(std::regex_search(program.Errors(), std::regex(each.errors)))
+            << each.name << ": " << program.Errors();
     }
 }
 

@@ -400,6 +400,29 @@ TEST_F(ReminderMonitorTest, TheConduitSeesTheWindowlessDocumentsAndOpensOne) {
     EXPECT_TRUE(OpenFor(other)->RemindersTimerIsRunning());
 }
 
+// A document that cannot be opened is named in the log with the control
+// characters of its name escaped: no line of the log is forged or cleared.
+TEST_F(ReminderMonitorTest, AnUnopenableDocumentsNameIsLoggedEscaped) {
+    Start();
+    const fs::path damaged = Write("elsewhere/Bad\x1b[2J\nforged.mwd", "not a plan");
+    AppleEvent event{typeNull, nullptr};
+    AECreateAppleEvent(kCoreEventClass, 'odoc', nullptr, kAutoGenerateReturnID, kAnyTransactionID,
+                       &event);
+    AEDescList files{typeNull, nullptr};
+    AECreateList(nullptr, 0, false, &files);
+    const FSRef ref = RefOf(damaged);
+    AEPutPtr(&files, 0, typeFSRef, &ref, sizeof ref);
+    AEPutParamDesc(&event, keyDirectObject, &files);
+    EXPECT_EQ(mMonitor->OpenDocuments(&event, nullptr), errAEEventFailed);
+    AEDisposeDesc(&files);
+    AEDisposeDesc(&event);
+    EXPECT_TRUE(mLog.Has("Could not open \"" + PathOf("elsewhere").string() +
+                         "/Bad\\x1b[2J\\nforged.mwd\": "));
+    for (const std::string& line : mLog.mLines) {
+        EXPECT_EQ(line.find_first_of("\x1b\n"), std::string::npos) << line;
+    }
+}
+
 TEST_F(ReminderMonitorTest, AFavouritesDueTasksShowInTheReminderWindow) {
     SaveSample(mFavourites / "Home.mwd");
     Start();
