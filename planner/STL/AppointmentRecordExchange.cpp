@@ -300,6 +300,21 @@ AppointmentRepeatRule RuleAfter(AppointmentRepeatRule rule, const xCal::Recur& r
     return rule;
 }
 
+// Adds the days of the times to the record's exceptions in one change: one
+// at a time, each storing and telling on its own, a long list took the
+// square of its length.
+void AddExceptionDays(AppointmentRecord& record, const std::vector<Time>& times) {
+    if (times.empty()) {
+        return;
+    }
+    std::vector<Time> days = record.GetExceptions();
+    days.reserve(days.size() + times.size());
+    for (const Time time : times) {
+        days.push_back(time.DateOnly());
+    }
+    record.SetExceptions(days);
+}
+
 int LowestBit(std::uint8_t mask) {
     for (int day = 0; day < 7; ++day) {
         if (mask & (1 << day)) {
@@ -702,9 +717,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
         ReadForeignRule(repeat, handler);
         return;
     }
-    for (const Time date : repeat.exceptions) {
-        AddException(date);
-    }
+    AddExceptionDays(*this, repeat.exceptions);
 }
 
 namespace {
@@ -772,9 +785,7 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             report(rule, MacFramework::String::UTF8(error.GetMessage()));
             return;
         }
-        for (const Time exception : repeat.exceptions) {
-            AddException(exception);
-        }
+        AddExceptionDays(*this, repeat.exceptions);
         return;
     }
     if (recur.weekStart > xCal::kSaturday) {
@@ -874,9 +885,11 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
 
     // Exceptions come last: a COUNT counts the occurrences they remove.
+    std::vector<Time> occurring;
     for (const Time exception : repeat.exceptions) {
         if (NextOccurrence(exception - Minutes(1), false) == exception) {
-            AddException(exception);
+            occurring.push_back(exception);
         }
     }
+    AddExceptionDays(*this, occurring);
 }
