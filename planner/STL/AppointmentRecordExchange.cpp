@@ -758,7 +758,10 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     const VantXML::UnicodeString text = ToUnicode(rule.text);
     xCal::Recur recur;
-    if (!recur.Parse(text)) {
+    // COUNT and INTERVAL are positive: a series of no occurrences, or one
+    // that steps by none or backwards, is not read as another.
+    if (!recur.Parse(text) || (recur.countGiven && recur.count < 1) ||
+        (recur.intervalGiven && recur.interval < 1)) {
         report(rule, MacFramework::String::Localized("The recurrence rule is not valid."));
         return;
     }
@@ -790,6 +793,17 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     if (recur.weekStart > xCal::kSaturday) {
         recur.weekStart = xCal::kMonday;
+    }
+    // A day of the month without a month repeats in every month of the
+    // rule's years, as the standard expands it: a monthly series when the
+    // years follow one another, one the record cannot hold otherwise.
+    if (recur.frequency == xCal::Recur::kYearly && !recur.byMonthDay.empty() &&
+        recur.byMonth.empty()) {
+        if (recur.interval > 1) {
+            report(rule, inexact);
+            return;
+        }
+        recur.frequency = xCal::Recur::kMonthly;
     }
     const xCal::Date untilDate = recur.untilDate;
     const xCal::Time untilTime = recur.untilTime;

@@ -728,13 +728,18 @@ INSTANTIATE_TEST_SUITE_P(Rules, StandardReader, testing::ValuesIn(kStandardReade
 namespace {
 
 // A rule another program wrote, imported: what the planner then writes for
-// it, or the report it gives (the event then comes in once, unrepeated).
+// it, or the report it gives (the event then comes in once, unrepeated);
+// and where given, its first occurrences as the standard reads the rule
+// (worked out by hand from RFC 5545).
 struct ForeignRuleRow {
     const char* name;
     const char* vevent;
     const char* rrule;  // after the import, "(none)" when refused
     const char* report; // the handler's element=text, or empty
+    std::vector<Time> occurrences = {};
 };
+
+const Time kForeignStart = Date(2024, 1, 15, 9, 0);
 
 const std::vector<ForeignRuleRow> kForeignRules = {
     // Another program's weeks begin on Monday unless it says otherwise.
@@ -762,6 +767,49 @@ const std::vector<ForeignRuleRow> kForeignRules = {
      "xcal:exrule=FREQ=WEEKLY;BYDAY=SU"},
     {"AddedDates", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rdate>20240120T100000</xcal:rdate>",
      "(none)", "xcal:rdate=20240120T100000"},
+    // COUNT and INTERVAL are positive: other values make no series, and
+    // the event comes in once.
+    {"CountZero",
+     "<xcal:rrule>FREQ=DAILY;COUNT=0</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;COUNT=0",
+     {kForeignStart}},
+    {"CountNegative",
+     "<xcal:rrule>FREQ=DAILY;COUNT=-1</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;COUNT=-1",
+     {kForeignStart}},
+    {"IntervalZero",
+     "<xcal:rrule>FREQ=DAILY;INTERVAL=0</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;INTERVAL=0",
+     {kForeignStart}},
+    {"IntervalNegative",
+     "<xcal:rrule>FREQ=WEEKLY;INTERVAL=-2</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=WEEKLY;INTERVAL=-2",
+     {kForeignStart}},
+    // A yearly day of the month without a month is that day of every
+    // month; COUNT counts those.
+    {"YearlyMonthDay",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTHDAY=15</xcal:rrule>",
+     "FREQ=MONTHLY;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2024, 2, 15, 9, 0), Date(2024, 3, 15, 9, 0),
+      Date(2024, 4, 15, 9, 0)}},
+    {"YearlyMonthDayCounted",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTHDAY=15;COUNT=3</xcal:rrule>",
+     "FREQ=MONTHLY;UNTIL=20240315T235959;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2024, 2, 15, 9, 0), Date(2024, 3, 15, 9, 0)}},
+    {"YearlyMonthDayEveryOtherYear",
+     "<xcal:rrule>FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15"},
+    {"YearlyMonthDayOfItsMonth",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15</xcal:rrule>",
+     "FREQ=YEARLY;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2025, 1, 15, 9, 0), Date(2026, 1, 15, 9, 0)}},
 };
 
 class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
@@ -791,6 +839,24 @@ TEST_P(ForeignRule, IsKeptExactlyOrReported) {
     EXPECT_EQ(handler.errors,
               *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
     EXPECT_EQ(mContext.CountExistingAppointments(), 1u);
+    if (!row.occurrences.empty()) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u);
+        const Context::Appointment& appointment = appointments[0];
+        std::vector<Time> occurrences;
+        for (Time at = appointment->NextOccurrence(Time(), false);
+             at.IsSet() && !at.IsNever() && occurrences.size() <= row.occurrences.size();
+             at = appointment->NextOccurrence(at, false)) {
+            occurrences.push_back(at);
+        }
+        // An endless series is compared as far as the row goes.
+        if (std::string(row.rrule).find("UNTIL") == std::string::npos &&
+            std::string(row.rrule) != "(none)") {
+            occurrences.resize(std::min(occurrences.size(), row.occurrences.size()));
+        }
+        EXPECT_EQ(occurrences, row.occurrences);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
