@@ -27,6 +27,32 @@ namespace {
 
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
+// The years the planner's date fields take. A time outside them cannot be
+// held: its minute count would wrap, or meet the "never" value.
+constexpr std::int32_t kFirstHeldYear = 1601;
+constexpr std::int32_t kLastHeldYear = 5000;
+
+constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
+
+bool IsHeldYear(std::int32_t year) {
+    return year >= kFirstHeldYear && year <= kLastHeldYear;
+}
+
+// The local time at which the zone's clock shows the date and time, or
+// none where the planner cannot hold it: outside its years, or on the first
+// minute of 1601 or before (the value 0 there means "unset").
+std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
+                                  const xCal::Time& time) {
+    if (!IsHeldYear(date.year)) {
+        return std::nullopt;
+    }
+    const Time local = zone.ToLocal(date, time);
+    if (local.GetValue() <= 0) {
+        return std::nullopt;
+    }
+    return local;
+}
+
 void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
     writer.StartElement(kXCalPrefix, name, nullptr);
     writer.WriteString(text);
@@ -628,11 +654,20 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 return;
             }
             // A floating time counts in the start's zone.
+            std::vector<Time> excluded;
+            bool own = repeat.own;
             for (const auto& [date, time] : dates) {
-                repeat.own = repeat.own && zoneName.empty() && !time.utc;
+                own = own && zoneName.empty() && !time.utc;
                 const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
-                repeat.exceptions.push_back(in.For(time).ToLocal(date, time));
+                const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
+                if (!local) {
+                    report(name, text, kDateNotHeld);
+                    return;
+                }
+                excluded.push_back(*local);
             }
+            repeat.own = own;
+            repeat.exceptions.insert(repeat.exceptions.end(), excluded.begin(), excluded.end());
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart");
             std::string zoneName;
@@ -655,7 +690,13 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
             }
             // A date alone has no clock.
             const xCal::TimeZone in = time.hasTime ? zone->For(time) : xCal::TimeZone();
-            const Time value = in.ToLocal(date, time);
+            const std::optional<Time> held = HeldLocalTime(in, date, time);
+            if (!held) {
+                report(name, text, kDateNotHeld);
+                repeat.startUnreadable = repeat.startUnreadable || isStart;
+                return;
+            }
+            const Time value = *held;
             if (isStart) {
                 start = value;
                 haveStart = true;
@@ -768,6 +809,10 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     if (recur.frequency == xCal::Recur::kUnset) {
         report(rule, MacFramework::String::Localized(
                          "The recurrence rule does not have a frequency which Merrow supports."));
+        return;
+    }
+    if (recur.untilDate.day >= 1 && !IsHeldYear(recur.untilDate.year)) {
+        report(rule, MacFramework::String::Localized(kDateNotHeld));
         return;
     }
     const bool own = repeat.own && IsOwnRuleText(recur, text);

@@ -810,6 +810,12 @@ const std::vector<ForeignRuleRow> kForeignRules = {
      "FREQ=YEARLY;INTERVAL=1;WKST=MO",
      "",
      {Date(2024, 1, 15, 9, 0), Date(2025, 1, 15, 9, 0), Date(2026, 1, 15, 9, 0)}},
+    // An end the planner cannot hold.
+    {"EndPastItsYears",
+     "<xcal:rrule>FREQ=DAILY;UNTIL=99991231</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;UNTIL=99991231",
+     {kForeignStart}},
 };
 
 class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
@@ -861,6 +867,80 @@ TEST_P(ForeignRule, IsKeptExactlyOrReported) {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
                          [](const testing::TestParamInfo<ForeignRuleRow>& info) {
+                             return info.param.name;
+                         });
+
+namespace {
+
+// An event whose dates the planner can or cannot hold: its years are the
+// date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
+// date outside is reported and not read, never taken for another.
+struct DateRangeRow {
+    const char* name;
+    const char* vevent;
+    const char* report;  // the handler's element=text, or empty
+    const char* dtstart; // as the planner then writes it
+};
+
+// kNow, where the task's reader puts an event whose start it cannot read.
+constexpr const char* kStartNotRead = "20080110T120000";
+
+const std::vector<DateRangeRow> kDateRanges = {
+    {"LastDayOfTheLastYear", "<xcal:dtstart>50001231T235900</xcal:dtstart>", "", "50001231T235900"},
+    {"SecondMinuteOfTheFirstYear", "<xcal:dtstart>16010101T000100</xcal:dtstart>", "",
+     "16010101T000100"},
+    {"FarFutureDate", "<xcal:dtstart>99991231</xcal:dtstart>", "xcal:dtstart=99991231",
+     kStartNotRead},
+    {"PastTheLastYear", "<xcal:dtstart>50010101T000000</xcal:dtstart>",
+     "xcal:dtstart=50010101T000000", kStartNotRead},
+    {"WhereNeverLies", "<xcal:dtstart>56840601T090000</xcal:dtstart>",
+     "xcal:dtstart=56840601T090000", kStartNotRead},
+    {"OnNever", "<xcal:dtstart>56840124T020700</xcal:dtstart>", "xcal:dtstart=56840124T020700",
+     kStartNotRead},
+    {"OnUnset", "<xcal:dtstart>16010101T000000</xcal:dtstart>", "xcal:dtstart=16010101T000000",
+     kStartNotRead},
+    {"FirstDayAllDay", "<xcal:dtstart>16010101</xcal:dtstart>", "xcal:dtstart=16010101",
+     kStartNotRead},
+    {"YearOne", "<xcal:dtstart>00010101T090000</xcal:dtstart>", "xcal:dtstart=00010101T090000",
+     kStartNotRead},
+    {"EndPastTheLastYear",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>99991231T100000</xcal:dtend>",
+     "xcal:dtend=99991231T100000", "20240115T090000"},
+    {"ExcludedPastTheLastYear",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
+     "<xcal:exdate>20240116T090000,99991231T090000</xcal:exdate>",
+     "xcal:exdate=20240116T090000,99991231T090000", "20240115T090000"},
+};
+
+class DateRange : public ExchangeFile, public testing::WithParamInterface<DateRangeRow> {};
+
+} // namespace
+
+TEST_P(DateRange, IsHeldOrReported) {
+    const DateRangeRow& row = GetParam();
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           Document(std::string("<task><name>T</name><byCalendar><xcal:vevent>") + row.vevent +
+                    "</xcal:vevent></byCalendar></task>"),
+           places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 1u);
+    EXPECT_EQ(handler.errors,
+              *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
+    if (*row.report) {
+        EXPECT_EQ(handler.messages,
+                  std::vector<std::string>{"The date is outside the range Merrow can hold, from 1 "
+                                           "January 1601 00:01 to 31 December 5000."});
+    }
+    const std::string text = Export(mContext);
+    EXPECT_EQ(ElementText(text, "dtstart"), row.dtstart);
+    EXPECT_EQ(ElementText(text, "duration"), "(none)");
+    EXPECT_EQ(ElementText(text, "exdate"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, DateRange, testing::ValuesIn(kDateRanges),
+                         [](const testing::TestParamInfo<DateRangeRow>& info) {
                              return info.param.name;
                          });
 
