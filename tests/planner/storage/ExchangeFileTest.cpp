@@ -1048,8 +1048,10 @@ TEST_F(ExchangeFile, ManyEventsOnOneTaskUpdateItsScheduleOnce) {
 }
 
 // A name longer than a task keeps (a damaged or hostile file can hold
-// megabytes) is cut, never inside a character, and reported once; the
-// reader keeps no more of it than that, and what follows comes in.
+// megabytes) is cut, never inside a character; the first of a file is
+// reported, the others cut without asking again, and the next file asks
+// anew. The reader keeps no more of a name than that, and what follows
+// comes in.
 TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
     struct Names : Handler {
         void NameCut(const String& name) override { cut.push_back(name.to_utf8()); }
@@ -1072,8 +1074,12 @@ TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
     EXPECT_EQ(wishes[1]->GetName().to_utf8(), std::string(kLongestImportedName, 'b'));
     EXPECT_EQ(wishes[1]->GetNotes().to_utf8(), "kept");
     EXPECT_EQ(wishes[2]->GetName().to_utf8(), fits);
+    EXPECT_EQ(handler.cut, std::vector<std::string>{wishes[0]->GetName().to_utf8()});
+
+    Import(mContext, Document("<task><name>" + huge + "</name></task>"), places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 4u);
     EXPECT_EQ(handler.cut, (std::vector<std::string>{wishes[0]->GetName().to_utf8(),
-                                                     wishes[1]->GetName().to_utf8()}));
+                                                     wishes[3]->GetName().to_utf8()}));
 }
 
 // A series whose start lies past its end never occurs: the writer leaves it
