@@ -4,7 +4,8 @@
 // whose deepest task holds a long run of level-8 subtasks (1,000 to 16,000)
 // into an empty desktop or SQLite data set; and reading 4,000 to 40,000
 // events, all on one task or ten to a task, which must grow linearly and
-// take about the same time either way.
+// take about the same time either way; and reading one daily event that
+// excludes its first 10,000 to 100,000 days, which must grow linearly too.
 //
 //   build/release/benchmarks/MerrowBenchmarks --benchmark_filter=Exchange
 #include "GeneratedDocument.h"
@@ -200,8 +201,46 @@ void ExchangeReadManyEvents(benchmark::State& state) {
                state.range(2), BenchmarkScratchFolder() / "many-events.mwsql");
 }
 
+// One daily event whose first `days` occurrences are excluded, each by an
+// EXDATE of its own at the event's time: reading it steps over every one of
+// them, and so does each look for the event's next occurrence.
+std::filesystem::path ManyExceptionsFile(int days) {
+    const std::filesystem::path path =
+        BenchmarkScratchFolder() / ("many-exceptions-" + std::to_string(days) + ".mwe");
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<merrow-exchange xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\" "
+           "xmlns:xcal=\"urn:ietf:params:xml:ns:xcal\"><outline>\n"
+           "<task><name>Excluded</name><byCalendar><xcal:vevent>"
+           "<xcal:dtstart>20080101T090000</xcal:dtstart><xcal:duration>PT1H</xcal:duration>"
+           "<xcal:rrule>FREQ=DAILY</xcal:rrule>\n";
+    const Time first = Date(2008, 1, 1, 9, 0);
+    for (int i = 0; i < days; ++i) {
+        const Date day(first + Minutes(i * 1440));
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d%02d%02dT090000", day.mYear, day.mMonth, day.mDay);
+        out << "<xcal:exdate>" << text << "</xcal:exdate>\n";
+    }
+    out << "</xcal:vevent></byCalendar></task></outline></merrow-exchange>\n";
+    return path;
+}
+
+// range(0) excluded days, range(1) the data set: 0 the desktop's, 1 a new
+// SQLite file.
+void ExchangeReadManyExceptions(benchmark::State& state) {
+    TimeImport(state, ManyExceptionsFile(static_cast<int>(state.range(0))), state.range(1),
+               BenchmarkScratchFolder() / "many-exceptions.mwsql");
+}
+
 } // namespace
 
+BENCHMARK(ExchangeReadManyExceptions)
+    ->ArgsProduct({{10000, 50000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(ExchangeReadManyEvents)
     ->ArgsProduct({{4000, 8000, 20000, 40000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

@@ -25,6 +25,30 @@ using namespace Vantrell::Merrow;
 
 namespace {
 
+// Passes on what the reader cannot take, each cut name but the first of the
+// file excepted: asked about once, the person's answer holds for the rest,
+// where a file of thousands of long names would ask thousands of times.
+class FirstNameCutOnly : public InsertExchangeFileErrorHandler {
+public:
+    explicit FirstNameCutOnly(InsertExchangeFileErrorHandler& handler)
+        : mHandler(handler) {}
+    void XCalError(const MacFramework::String& wishName, const MacFramework::String& elementName,
+                   const MacFramework::String& text, const MacFramework::String& message) override {
+        mHandler.XCalError(wishName, elementName, text, message);
+    }
+    void NameCut(const MacFramework::String& name) override {
+        if (!mNameCut) {
+            mNameCut = true;
+            mHandler.NameCut(name);
+        }
+    }
+    void TasksMovedUp(std::uint32_t count) override { mHandler.TasksMovedUp(count); }
+
+private:
+    InsertExchangeFileErrorHandler& mHandler;
+    bool mNameCut = false;
+};
+
 // Gathers the writer's many small writes into large ones for the file.
 class BufferedFileOutput : public VantXML::OutputStream {
 public:
@@ -118,7 +142,8 @@ void Context::WriteExchangeFile(VantXML::XMLWriter& writer, bool wholeDocument) 
 
 void Context::InsertExchangeFile(VantXML::XMLReader& reader, std::vector<Place>& places,
                                  std::vector<Wish>& wishes,
-                                 InsertExchangeFileErrorHandler& handler) {
+                                 InsertExchangeFileErrorHandler& fileHandler) {
+    FirstNameCutOnly handler(fileHandler);
     const std::size_t firstPlace = places.size();
     const std::size_t firstWish = wishes.size();
     // One transaction for the whole import: a database store would otherwise

@@ -26,6 +26,8 @@ public:
                            const MacFramework::String& message) = 0;
     // A task's name longer than a task keeps was cut to its first
     // kLongestImportedName characters; the name given is the cut one.
+    // Called for the first such name of a file only: the others are cut
+    // the same way without a call.
     virtual void NameCut(const MacFramework::String&) {}
     // That many tasks lay deeper than the outline's deepest level and became
     // siblings at that level. Called once, after the outline is read, when

@@ -183,6 +183,10 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
     };
     std::vector<Open> open;
     std::uint32_t movedUp = 0;
+    // The task read last: each new one goes after it, so that the tasks
+    // keep the file's order also where the outline's deepest level holds
+    // them as siblings of their parents.
+    Wish last(this);
     {
         const bool completed = ReadTaskAttributes(reader, *this);
         if (!reader.IsNotEmptyElementRead()) {
@@ -216,10 +220,12 @@ std::uint32_t WishRecord::ReadXML(VantXML::XMLReader& reader, std::vector<Place>
             }
             reader.Skip();
         } else if (is("task")) {
-            Wish child = mContext.CreateWish(MacFramework::String(), open.back().wish, 1);
+            Wish child = mContext.CreateWish(MacFramework::String(), last,
+                                             wish.GetLevel() + 1 - last->GetLevel());
             if (child->GetLevel() <= wish.GetLevel()) {
                 ++movedUp;
             }
+            last = child;
             const bool completed = ReadTaskAttributes(reader, *child);
             if (reader.IsNotEmptyElementRead()) {
                 open.push_back({child, completed});

@@ -128,9 +128,9 @@ bool Recur::Parse(Position text) {
             untilTime = Time();
             scanned = ScanDateOptionalTime(p, untilDate, untilTime);
         } else if (ScanKeyword(p, ";COUNT=")) {
-            scanned = ScanInteger(p, count);
+            scanned = countGiven = ScanInteger(p, count);
         } else if (ScanKeyword(p, ";INTERVAL=")) {
-            scanned = ScanInteger(p, interval);
+            scanned = intervalGiven = ScanInteger(p, interval);
         } else if (ScanKeyword(p, ";BYDAY=")) {
             scanned = ScanByDayList(p, byDay);
         } else if (ScanKeyword(p, ";WKST=")) {

@@ -47,6 +47,9 @@ public:
     Time untilTime;
     std::int32_t count = -1;
     std::int32_t interval = -1;
+    // Whether the text gave them: -1 given is not the same as none.
+    bool countGiven = false;
+    bool intervalGiven = false;
     std::vector<std::int32_t> bySecond;
     std::vector<std::int32_t> byMinute;
     std::vector<std::int32_t> byHour;

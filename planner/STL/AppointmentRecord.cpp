@@ -740,6 +740,9 @@ void AppointmentRecord::ReadSlot(DataInputStream& stream, std::uint32_t tag, std
     for (Time& exception : exceptions) {
         stream >> exception;
     }
+    // A file need not list them in order: the lookup wants them sorted.
+    std::sort(exceptions.begin(), exceptions.end());
+    exceptions.erase(std::unique(exceptions.begin(), exceptions.end()), exceptions.end());
     mSchedule.mExceptions = std::move(exceptions);
     stream >> mNotes >> mModificationStamp;
     std::uint16_t existence = 0;

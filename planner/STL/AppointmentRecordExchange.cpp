@@ -27,6 +27,32 @@ namespace {
 
 constexpr std::int32_t kLargestFrequency = std::numeric_limits<std::uint16_t>::max();
 
+// The years the planner's date fields take. A time outside them cannot be
+// held: its minute count would wrap, or meet the "never" value.
+constexpr std::int32_t kFirstHeldYear = 1601;
+constexpr std::int32_t kLastHeldYear = 5000;
+
+constexpr const char* kDateNotHeld = "DATE_NOT_HELD";
+
+bool IsHeldYear(std::int32_t year) {
+    return year >= kFirstHeldYear && year <= kLastHeldYear;
+}
+
+// The local time at which the zone's clock shows the date and time, or
+// none where the planner cannot hold it: outside its years, or on the first
+// minute of 1601 or before (the value 0 there means "unset").
+std::optional<Time> HeldLocalTime(const xCal::TimeZone& zone, const xCal::Date& date,
+                                  const xCal::Time& time) {
+    if (!IsHeldYear(date.year)) {
+        return std::nullopt;
+    }
+    const Time local = zone.ToLocal(date, time);
+    if (local.GetValue() <= 0) {
+        return std::nullopt;
+    }
+    return local;
+}
+
 void WriteXCalElement(VantXML::XMLWriter& writer, const char* name, const xCal::Text& text) {
     writer.StartElement(kXCalPrefix, name, nullptr);
     writer.WriteString(text);
@@ -298,6 +324,21 @@ AppointmentRepeatRule RuleAfter(AppointmentRepeatRule rule, const xCal::Recur& r
     }
     rule.NormalizeRepeatDetails();
     return rule;
+}
+
+// Adds the days of the times to the record's exceptions in one change: one
+// at a time, each storing and telling on its own, a long list took the
+// square of its length.
+void AddExceptionDays(AppointmentRecord& record, const std::vector<Time>& times) {
+    if (times.empty()) {
+        return;
+    }
+    std::vector<Time> days = record.GetExceptions();
+    days.reserve(days.size() + times.size());
+    for (const Time time : times) {
+        days.push_back(time.DateOnly());
+    }
+    record.SetExceptions(days);
 }
 
 int LowestBit(std::uint8_t mask) {
@@ -613,11 +654,20 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
                 return;
             }
             // A floating time counts in the start's zone.
+            std::vector<Time> excluded;
+            bool own = repeat.own;
             for (const auto& [date, time] : dates) {
-                repeat.own = repeat.own && zoneName.empty() && !time.utc;
+                own = own && zoneName.empty() && !time.utc;
                 const xCal::TimeZone& in = zoneName.empty() ? repeat.zone : *zone;
-                repeat.exceptions.push_back(in.For(time).ToLocal(date, time));
+                const std::optional<Time> local = HeldLocalTime(in.For(time), date, time);
+                if (!local) {
+                    report(name, text, kDateNotHeld);
+                    return;
+                }
+                excluded.push_back(*local);
             }
+            repeat.own = own;
+            repeat.exceptions.insert(repeat.exceptions.end(), excluded.begin(), excluded.end());
         } else if (is("dtstart") || is("dtend")) {
             const bool isStart = is("dtstart");
             std::string zoneName;
@@ -640,7 +690,13 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
             }
             // A date alone has no clock.
             const xCal::TimeZone in = time.hasTime ? zone->For(time) : xCal::TimeZone();
-            const Time value = in.ToLocal(date, time);
+            const std::optional<Time> held = HeldLocalTime(in, date, time);
+            if (!held) {
+                report(name, text, kDateNotHeld);
+                repeat.startUnreadable = repeat.startUnreadable || isStart;
+                return;
+            }
+            const Time value = *held;
             if (isStart) {
                 start = value;
                 haveStart = true;
@@ -702,9 +758,7 @@ void AppointmentRecord::ReadXML(VantXML::XMLReader& reader, InsertExchangeFileEr
         ReadForeignRule(repeat, handler);
         return;
     }
-    for (const Time date : repeat.exceptions) {
-        AddException(date);
-    }
+    AddExceptionDays(*this, repeat.exceptions);
 }
 
 namespace {
@@ -745,13 +799,20 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
     const VantXML::UnicodeString text = ToUnicode(rule.text);
     xCal::Recur recur;
-    if (!recur.Parse(text)) {
+    // COUNT and INTERVAL are positive: a series of no occurrences, or one
+    // that steps by none or backwards, is not read as another.
+    if (!recur.Parse(text) || (recur.countGiven && recur.count < 1) ||
+        (recur.intervalGiven && recur.interval < 1)) {
         report(rule, MacFramework::String::Localized("The recurrence rule is not valid."));
         return;
     }
     if (recur.frequency == xCal::Recur::kUnset) {
         report(rule, MacFramework::String::Localized(
                          "The recurrence rule does not have a frequency which Merrow supports."));
+        return;
+    }
+    if (recur.untilDate.day >= 1 && !IsHeldYear(recur.untilDate.year)) {
+        report(rule, MacFramework::String::Localized(kDateNotHeld));
         return;
     }
     const bool own = repeat.own && IsOwnRuleText(recur, text);
@@ -772,13 +833,22 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
             report(rule, MacFramework::String::UTF8(error.GetMessage()));
             return;
         }
-        for (const Time exception : repeat.exceptions) {
-            AddException(exception);
-        }
+        AddExceptionDays(*this, repeat.exceptions);
         return;
     }
     if (recur.weekStart > xCal::kSaturday) {
         recur.weekStart = xCal::kMonday;
+    }
+    // A day of the month without a month repeats in every month of the
+    // rule's years, as the standard expands it: a monthly series when the
+    // years follow one another, one the record cannot hold otherwise.
+    if (recur.frequency == xCal::Recur::kYearly && !recur.byMonthDay.empty() &&
+        recur.byMonth.empty()) {
+        if (recur.interval > 1) {
+            report(rule, inexact);
+            return;
+        }
+        recur.frequency = xCal::Recur::kMonthly;
     }
     const xCal::Date untilDate = recur.untilDate;
     const xCal::Time untilTime = recur.untilTime;
@@ -874,9 +944,11 @@ void AppointmentRecord::ReadForeignRule(const ReadRepeat& repeat,
     }
 
     // Exceptions come last: a COUNT counts the occurrences they remove.
+    std::vector<Time> occurring;
     for (const Time exception : repeat.exceptions) {
         if (NextOccurrence(exception - Minutes(1), false) == exception) {
-            AddException(exception);
+            occurring.push_back(exception);
         }
     }
+    AddExceptionDays(*this, occurring);
 }

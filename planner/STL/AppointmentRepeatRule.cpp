@@ -291,8 +291,9 @@ Time AppointmentRepeatRule::GetEffectiveRepeatLastTime(Minutes defaultStartTime)
 }
 
 bool AppointmentRepeatRule::IsException(Time time) const {
-    // A linear search: a list read from a file need not be sorted.
-    return std::find(mExceptions.begin(), mExceptions.end(), time.DateOnly()) != mExceptions.end();
+    // A binary search: the walk over a series asks at each step, and a
+    // series can exclude a hundred thousand days.
+    return std::binary_search(mExceptions.begin(), mExceptions.end(), time.DateOnly());
 }
 
 Time AppointmentRepeatRule::NextOccurrence(Time after, bool effective,

@@ -41,7 +41,8 @@ struct AppointmentRepeatRule {
     // Week of the month: 0 first (days 1-7) ... 4 fifth (days 29-35, running
     // into the next month), -1 the last seven days.
     std::int8_t mRepeatOccurrence = 0;
-    // Midnights, ascending, without duplicates (as the setters keep them).
+    // Midnights, ascending, without duplicates: the setters and the readers
+    // keep them so, and the lookup relies on it.
     std::vector<Time> mExceptions;
 
     bool operator==(const AppointmentRepeatRule&) const = default;

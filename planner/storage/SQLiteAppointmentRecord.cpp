@@ -3,6 +3,7 @@
 #include "storage/SQLiteContext.h"
 #include "storage/SQLiteValues.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using namespace SQLiteValues;
@@ -198,10 +199,13 @@ void SQLiteAppointmentRecord::ReadRow(sqlite3_stmt* row, const std::vector<Time>
     AppointmentRecord::StoreDeletionStamp(ReadU32(row, 14));
     AppointmentRecord::StorePreviousRepeatType(
         static_cast<RepeatType>(sqlite3_column_int(row, 15)));
-    AppointmentRecord::StoreRemovedAllExceptions();
-    for (Time exception : exceptions) {
-        AppointmentRecord::StoreAdditionalException(exception);
-    }
+    // The rows come in table order; sorted once here rather than each put
+    // in its place, which takes the square of their number when they come
+    // in reverse.
+    std::vector<Time> sorted = exceptions;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    AppointmentRecord::StoreExceptions(sorted);
     mRowRemoved = false;
 }
 

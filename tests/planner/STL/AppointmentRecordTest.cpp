@@ -304,6 +304,27 @@ TEST_F(AppointmentTest, OlderSlotsLoadWithDefaultsAndUnknownSlotsAreKept) {
     EXPECT_EQ(tail, std::vector<unsigned char>(std::begin(unknown), std::end(unknown)));
 }
 
+// A file may list the exceptions in any order: read, each one still
+// removes its day (the lookup searches a sorted list).
+TEST_F(AppointmentTest, ExceptionsOutOfOrderInAFileStillCount) {
+    Appointment a = Create(At(2024, 3, 1, 8));
+    a->SetRepeatType(kRepeatDaily);
+    const std::vector<Time> days = {At(2024, 3, 2), At(2024, 3, 4), At(2024, 3, 6)};
+    a->SetExceptions(days);
+    auto bytes = Bytes(*a);
+    // The three four-byte times after the count, written last to first.
+    const std::size_t first = 8 + 8 + 8 + 4 + 4 + 1 + 2 + 4 + 2 + 1 + 1 + 1 + 4;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::swap(bytes[first + i], bytes[first + 8 + i]);
+    }
+    ByteInputStream in(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    Appointment back(new AppointmentRecord(mContext, in));
+    for (const Time day : days) {
+        EXPECT_TRUE(back->IsException(day + Minutes(8 * 60))) << Date(day).mDay;
+    }
+    EXPECT_EQ(back->NextOccurrence(At(2024, 3, 1, 8), false), At(2024, 3, 3, 8));
+}
+
 TEST_F(AppointmentTest, CorruptSlotsFailCleanly) {
     Appointment a = Create(At(2024, 3, 1, 8));
     a->SetExceptions({At(2024, 6, 7)});

@@ -728,13 +728,18 @@ INSTANTIATE_TEST_SUITE_P(Rules, StandardReader, testing::ValuesIn(kStandardReade
 namespace {
 
 // A rule another program wrote, imported: what the planner then writes for
-// it, or the report it gives (the event then comes in once, unrepeated).
+// it, or the report it gives (the event then comes in once, unrepeated);
+// and where given, its first occurrences as the standard reads the rule
+// (worked out by hand from RFC 5545).
 struct ForeignRuleRow {
     const char* name;
     const char* vevent;
     const char* rrule;  // after the import, "(none)" when refused
     const char* report; // the handler's element=text, or empty
+    std::vector<Time> occurrences = {};
 };
+
+const Time kForeignStart = Date(2024, 1, 15, 9, 0);
 
 const std::vector<ForeignRuleRow> kForeignRules = {
     // Another program's weeks begin on Monday unless it says otherwise.
@@ -762,6 +767,55 @@ const std::vector<ForeignRuleRow> kForeignRules = {
      "xcal:exrule=FREQ=WEEKLY;BYDAY=SU"},
     {"AddedDates", "<xcal:rrule>FREQ=DAILY</xcal:rrule><xcal:rdate>20240120T100000</xcal:rdate>",
      "(none)", "xcal:rdate=20240120T100000"},
+    // COUNT and INTERVAL are positive: other values make no series, and
+    // the event comes in once.
+    {"CountZero",
+     "<xcal:rrule>FREQ=DAILY;COUNT=0</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;COUNT=0",
+     {kForeignStart}},
+    {"CountNegative",
+     "<xcal:rrule>FREQ=DAILY;COUNT=-1</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;COUNT=-1",
+     {kForeignStart}},
+    {"IntervalZero",
+     "<xcal:rrule>FREQ=DAILY;INTERVAL=0</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;INTERVAL=0",
+     {kForeignStart}},
+    {"IntervalNegative",
+     "<xcal:rrule>FREQ=WEEKLY;INTERVAL=-2</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=WEEKLY;INTERVAL=-2",
+     {kForeignStart}},
+    // A yearly day of the month without a month is that day of every
+    // month; COUNT counts those.
+    {"YearlyMonthDay",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTHDAY=15</xcal:rrule>",
+     "FREQ=MONTHLY;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2024, 2, 15, 9, 0), Date(2024, 3, 15, 9, 0),
+      Date(2024, 4, 15, 9, 0)}},
+    {"YearlyMonthDayCounted",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTHDAY=15;COUNT=3</xcal:rrule>",
+     "FREQ=MONTHLY;UNTIL=20240315T235959;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2024, 2, 15, 9, 0), Date(2024, 3, 15, 9, 0)}},
+    {"YearlyMonthDayEveryOtherYear",
+     "<xcal:rrule>FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15</xcal:rrule>", "(none)",
+     "xcal:rrule=FREQ=YEARLY;INTERVAL=2;BYMONTHDAY=15"},
+    {"YearlyMonthDayOfItsMonth",
+     "<xcal:rrule>FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15</xcal:rrule>",
+     "FREQ=YEARLY;INTERVAL=1;WKST=MO",
+     "",
+     {Date(2024, 1, 15, 9, 0), Date(2025, 1, 15, 9, 0), Date(2026, 1, 15, 9, 0)}},
+    // An end the planner cannot hold.
+    {"EndPastItsYears",
+     "<xcal:rrule>FREQ=DAILY;UNTIL=99991231</xcal:rrule>",
+     "(none)",
+     "xcal:rrule=FREQ=DAILY;UNTIL=99991231",
+     {kForeignStart}},
 };
 
 class ForeignRule : public ExchangeFile, public testing::WithParamInterface<ForeignRuleRow> {};
@@ -791,10 +845,102 @@ TEST_P(ForeignRule, IsKeptExactlyOrReported) {
     EXPECT_EQ(handler.errors,
               *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
     EXPECT_EQ(mContext.CountExistingAppointments(), 1u);
+    if (!row.occurrences.empty()) {
+        std::vector<Context::Appointment> appointments;
+        mContext.ExistingAppointmentsForWish(wishes[0]->GetWishID(), appointments);
+        ASSERT_EQ(appointments.size(), 1u);
+        const Context::Appointment& appointment = appointments[0];
+        std::vector<Time> occurrences;
+        for (Time at = appointment->NextOccurrence(Time(), false);
+             at.IsSet() && !at.IsNever() && occurrences.size() <= row.occurrences.size();
+             at = appointment->NextOccurrence(at, false)) {
+            occurrences.push_back(at);
+        }
+        // An endless series is compared as far as the row goes.
+        if (std::string(row.rrule).find("UNTIL") == std::string::npos &&
+            std::string(row.rrule) != "(none)") {
+            occurrences.resize(std::min(occurrences.size(), row.occurrences.size()));
+        }
+        EXPECT_EQ(occurrences, row.occurrences);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, ForeignRule, testing::ValuesIn(kForeignRules),
                          [](const testing::TestParamInfo<ForeignRuleRow>& info) {
+                             return info.param.name;
+                         });
+
+namespace {
+
+// An event whose dates the planner can or cannot hold: its years are the
+// date fields' 1601 to 5000, and the first minute of 1601 is its "unset". A
+// date outside is reported and not read, never taken for another.
+struct DateRangeRow {
+    const char* name;
+    const char* vevent;
+    const char* report;  // the handler's element=text, or empty
+    const char* dtstart; // as the planner then writes it
+};
+
+// kNow, where the task's reader puts an event whose start it cannot read.
+constexpr const char* kStartNotRead = "20080110T120000";
+
+const std::vector<DateRangeRow> kDateRanges = {
+    {"LastDayOfTheLastYear", "<xcal:dtstart>50001231T235900</xcal:dtstart>", "", "50001231T235900"},
+    {"SecondMinuteOfTheFirstYear", "<xcal:dtstart>16010101T000100</xcal:dtstart>", "",
+     "16010101T000100"},
+    {"FarFutureDate", "<xcal:dtstart>99991231</xcal:dtstart>", "xcal:dtstart=99991231",
+     kStartNotRead},
+    {"PastTheLastYear", "<xcal:dtstart>50010101T000000</xcal:dtstart>",
+     "xcal:dtstart=50010101T000000", kStartNotRead},
+    {"WhereNeverLies", "<xcal:dtstart>56840601T090000</xcal:dtstart>",
+     "xcal:dtstart=56840601T090000", kStartNotRead},
+    {"OnNever", "<xcal:dtstart>56840124T020700</xcal:dtstart>", "xcal:dtstart=56840124T020700",
+     kStartNotRead},
+    {"OnUnset", "<xcal:dtstart>16010101T000000</xcal:dtstart>", "xcal:dtstart=16010101T000000",
+     kStartNotRead},
+    {"FirstDayAllDay", "<xcal:dtstart>16010101</xcal:dtstart>", "xcal:dtstart=16010101",
+     kStartNotRead},
+    {"YearOne", "<xcal:dtstart>00010101T090000</xcal:dtstart>", "xcal:dtstart=00010101T090000",
+     kStartNotRead},
+    {"EndPastTheLastYear",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:dtend>99991231T100000</xcal:dtend>",
+     "xcal:dtend=99991231T100000", "20240115T090000"},
+    {"ExcludedPastTheLastYear",
+     "<xcal:dtstart>20240115T090000</xcal:dtstart><xcal:rrule>FREQ=DAILY</xcal:rrule>"
+     "<xcal:exdate>20240116T090000,99991231T090000</xcal:exdate>",
+     "xcal:exdate=20240116T090000,99991231T090000", "20240115T090000"},
+};
+
+class DateRange : public ExchangeFile, public testing::WithParamInterface<DateRangeRow> {};
+
+} // namespace
+
+TEST_P(DateRange, IsHeldOrReported) {
+    const DateRangeRow& row = GetParam();
+    std::vector<Place> places;
+    std::vector<Wish> wishes;
+    Handler handler;
+    Import(mContext,
+           Document(std::string("<task><name>T</name><byCalendar><xcal:vevent>") + row.vevent +
+                    "</xcal:vevent></byCalendar></task>"),
+           places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 1u);
+    EXPECT_EQ(handler.errors,
+              *row.report ? std::vector<std::string>{row.report} : std::vector<std::string>{});
+    if (*row.report) {
+        EXPECT_EQ(handler.messages,
+                  std::vector<std::string>{"The date is outside the range Merrow can hold, from 1 "
+                                           "January 1601 00:01 to 31 December 5000."});
+    }
+    const std::string text = Export(mContext);
+    EXPECT_EQ(ElementText(text, "dtstart"), row.dtstart);
+    EXPECT_EQ(ElementText(text, "duration"), "(none)");
+    EXPECT_EQ(ElementText(text, "exdate"), "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, DateRange, testing::ValuesIn(kDateRanges),
+                         [](const testing::TestParamInfo<DateRangeRow>& info) {
                              return info.param.name;
                          });
 
@@ -902,8 +1048,10 @@ TEST_F(ExchangeFile, ManyEventsOnOneTaskUpdateItsScheduleOnce) {
 }
 
 // A name longer than a task keeps (a damaged or hostile file can hold
-// megabytes) is cut, never inside a character, and reported once; the
-// reader keeps no more of it than that, and what follows comes in.
+// megabytes) is cut, never inside a character; the first of a file is
+// reported, the others cut without asking again, and the next file asks
+// anew. The reader keeps no more of a name than that, and what follows
+// comes in.
 TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
     struct Names : Handler {
         void NameCut(const String& name) override { cut.push_back(name.to_utf8()); }
@@ -926,8 +1074,12 @@ TEST_F(ExchangeFile, ALongNameIsCutAndReported) {
     EXPECT_EQ(wishes[1]->GetName().to_utf8(), std::string(kLongestImportedName, 'b'));
     EXPECT_EQ(wishes[1]->GetNotes().to_utf8(), "kept");
     EXPECT_EQ(wishes[2]->GetName().to_utf8(), fits);
+    EXPECT_EQ(handler.cut, std::vector<std::string>{wishes[0]->GetName().to_utf8()});
+
+    Import(mContext, Document("<task><name>" + huge + "</name></task>"), places, wishes, handler);
+    ASSERT_EQ(wishes.size(), 4u);
     EXPECT_EQ(handler.cut, (std::vector<std::string>{wishes[0]->GetName().to_utf8(),
-                                                     wishes[1]->GetName().to_utf8()}));
+                                                     wishes[3]->GetName().to_utf8()}));
 }
 
 // A series whose start lies past its end never occurs: the writer leaves it

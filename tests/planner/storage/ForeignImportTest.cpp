@@ -428,14 +428,19 @@ TEST_F(ForeignImport, OPMLNotesKeepTheirLineBreaks) {
 }
 
 // An outline ten levels deep comes in with its two deepest levels moved up
-// to the eighth, and the import's handler is told their number once; below
-// a selected task on the third level, four move up.
-TEST_F(ForeignImport, OPMLDeeperThanTheOutlineIsReported) {
+// to the eighth, in the file's order (each task after the one before it, a
+// moved task's children after it and before its next sibling), and the
+// import's handler is told their number once; below a selected task on the
+// third level, more move up.
+TEST_F(ForeignImport, OPMLDeeperThanTheOutlineIsReportedAndKeepsItsOrder) {
     std::string opml = "<?xml version=\"1.0\"?><opml version=\"2.0\"><body>";
-    for (int level = 1; level <= 10; ++level) {
+    for (int level = 1; level <= 8; ++level) {
         opml += "<outline text=\"L" + std::to_string(level) + "\">";
     }
-    for (int level = 1; level <= 10; ++level) {
+    opml += "<outline text=\"P\"><outline text=\"P1\"/></outline>"
+            "<outline text=\"Q\"><outline text=\"Q1\"/></outline><outline text=\"R\"/>"
+            "</outline><outline text=\"Z\"/>";
+    for (int level = 1; level <= 7; ++level) {
         opml += "</outline>";
     }
     const auto path = Write("deep.opml", opml + "<outline text=\"After\"/></body></opml>");
@@ -452,13 +457,14 @@ TEST_F(ForeignImport, OPMLDeeperThanTheOutlineIsReported) {
         }
         Counter handler;
         InsertExchangeFileAction(context, path, handler).Do();
-        EXPECT_EQ(handler.counts, std::vector<std::uint32_t>{below ? 4u : 2u});
+        EXPECT_EQ(handler.counts, std::vector<std::uint32_t>{below ? 8u : 5u});
         std::string levels;
         for (Wish wish = context.FindFirstWish(); wish; wish = wish->Next()) {
             levels += wish->GetName().to_utf8() + std::to_string(wish->GetLevel()) + " ";
         }
-        EXPECT_EQ(levels, below ? "A1 B2 C3 L13 L24 L35 L46 L57 L68 L78 L88 L98 L108 After3 "
-                                : "L11 L22 L33 L44 L55 L66 L77 L88 L98 L108 After1 ");
+        EXPECT_EQ(levels, below ? "A1 B2 C3 L13 L24 L35 L46 L57 L68 L78 L88 P8 P18 Q8 Q18 R8 Z8 "
+                                  "After3 "
+                                : "L11 L22 L33 L44 L55 L66 L77 L88 P8 P18 Q8 Q18 R8 Z8 After1 ");
         EXPECT_EQ(TestSupport::OutlineProblems(context), "");
     }
 }

@@ -386,9 +386,10 @@ TEST_F(MerrowDocumentTest, StopInTheExchangeErrorAlertEndsTheInsertion) {
     }
 }
 
-// A name longer than a task keeps is cut and told with its beginning
-// ("Stop" ends the insert there, keeping the task); tasks nested deeper than
-// the outline's eight levels are moved up and told once, at the end.
+// A name longer than a task keeps is cut and told with its beginning, once
+// for the file however many there are ("Stop" ends the insert there,
+// keeping the task); tasks nested deeper than the outline's eight levels
+// are moved up and told once, at the end.
 TEST_F(MerrowDocumentTest, CutNamesAndTasksMovedUpAreTold) {
     std::string nested;
     for (int level = 1; level <= 10; ++level) {
@@ -400,11 +401,13 @@ TEST_F(MerrowDocumentTest, CutNamesAndTasksMovedUpAreTold) {
     const std::string file = "<?xml version=\"1.0\"?><merrow-exchange "
                              "xmlns=\"http://www.vantrell.com/ns/merrow-exchange/1\"><outline>"
                              "<task><name>" +
-                             std::string(10005, 'x') + "</name></task>" + nested +
+                             std::string(10005, 'x') + "</name></task><task><name>" +
+                             std::string(10003, 'y') + "</name></task>" + nested +
                              "</outline></merrow-exchange>";
     const std::string cut = "The name of the task \u201C" + std::string(60, 'x') +
                             "\u2026\u201D is longer than 10000 characters. If you continue, only "
-                            "its first 10000 characters are kept.";
+                            "the first 10000 characters of it and of any other name this long in "
+                            "the file are kept.";
     const std::string movedUp = "2 tasks in the file were nested deeper than the outline\u2019s "
                                 "eight levels. They were moved up to the eighth level.";
     struct Case {
@@ -421,6 +424,10 @@ TEST_F(MerrowDocumentTest, CutNamesAndTasksMovedUpAreTold) {
         EXPECT_EQ(user.mExplanations, c.explanations);
         ASSERT_FALSE(wishes.empty());
         EXPECT_EQ(wishes[0]->GetName().to_utf8(), std::string(10000, 'x'));
+        if (c.explanations.size() == 2) {
+            ASSERT_EQ(wishes.size(), 3u);
+            EXPECT_EQ(wishes[1]->GetName().to_utf8(), std::string(10000, 'y'));
+        }
         const Wish deepest = document->FindWishByName("L10");
         EXPECT_EQ(static_cast<bool>(deepest), c.explanations.size() == 2);
         if (deepest) {
