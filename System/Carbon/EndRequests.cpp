@@ -114,7 +114,10 @@ void Carbon::SetEndRequestHandler(void (*handler)()) {
     if (handler == nullptr) {
         sHandler.store(nullptr);
         for (int number : kSignals) {
-            Default(number);
+            struct sigaction current {};
+            if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == OnSignal) {
+                Default(number);
+            }
         }
         return;
     }
@@ -123,6 +126,12 @@ void Carbon::SetEndRequestHandler(void (*handler)()) {
     }
     sHandler.store(handler);
     for (int number : kSignals) {
+        // A signal the program was started ignoring (nohup, a background
+        // job) stays ignored, as the one who started it asked.
+        struct sigaction current {};
+        if (::sigaction(number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            continue;
+        }
         struct sigaction action {};
         action.sa_handler = OnSignal;
         // The others wait while one is noted.

@@ -13,7 +13,8 @@ namespace Carbon {
 // layer. The handler is meant to save what it must and end the process;
 // when it returns, the next signal calls it again. A second signal that
 // comes before the handler was called, or while it runs, ends the process
-// at once, as the signal does by default: the sender insists. Null puts
+// at once, as the signal does by default: the sender insists. A signal
+// that the program was started ignoring (nohup) stays ignored. Null puts
 // back the signals' default action. Call it on the main thread.
 void SetEndRequestHandler(void (*handler)());
 
