@@ -59,9 +59,14 @@ PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix, bool held) {
         if (!held) {
             return;
         }
+        // On a file system without locks the file cannot be held; the
+        // tidying up, which needs the lock as well, leaves it alone there.
+        if (!Lock(mDescriptor, LOCK_EX)) {
+            return;
+        }
         // The lock lives as long as a descriptor of this opening does: the
         // duplicate keeps it when the file is closed for writing.
-        if (Lock(mDescriptor, LOCK_EX) && StillNamed(mDescriptor, mPath)) {
+        if (StillNamed(mDescriptor, mPath)) {
             mLockDescriptor = ::fcntl(mDescriptor, F_DUPFD_CLOEXEC, 0);
             if (mLockDescriptor < 0) {
                 const int error = errno;
