@@ -10,27 +10,76 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace Vantrell::Merrow {
 
-PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix) {
+namespace {
+
+// Takes the lock on the descriptor, waiting while another process holds it.
+bool Lock(int descriptor, int how) {
+    while (::flock(descriptor, how) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the path still names the file open on the descriptor.
+bool StillNamed(int descriptor, const std::filesystem::path& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino && S_ISREG(named.st_mode);
+}
+
+} // namespace
+
+PrivateTemporaryFile::PrivateTemporaryFile(const char* prefix, bool held) {
     if (prefix == nullptr || std::strchr(prefix, '/') != nullptr) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, paramErr);
     }
-    // The folder is made private (0700, owned by the user, never a link)
-    // when it is looked up.
-    const std::filesystem::path folder =
-        VantPlatform::FileSpecification::TemporaryItemsFolder(kUserDomain).AsPath();
-    const std::string pattern = (folder / (std::string(prefix) + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    mDescriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (mDescriptor < 0) {
-        ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
+    const std::string pattern = (Folder() / (std::string(prefix) + "XXXXXX")).string();
+    // Another copy of the program tidying up may take a new file for a left
+    // one between its making and its locking: it is made again.
+    constexpr int kAttempts = 10;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        mDescriptor = ::mkostemp(name.data(), O_CLOEXEC);
+        if (mDescriptor < 0) {
+            ThrowErrorCodeException(ErrorCodeException::kErrno, errno);
+        }
+        mPath = name.data();
+        if (!held) {
+            return;
+        }
+        // On a file system without locks the file cannot be held; the
+        // tidying up, which needs the lock as well, leaves it alone there.
+        if (!Lock(mDescriptor, LOCK_EX)) {
+            return;
+        }
+        // The lock lives as long as a descriptor of this opening does: the
+        // duplicate keeps it when the file is closed for writing.
+        if (StillNamed(mDescriptor, mPath)) {
+            mLockDescriptor = ::fcntl(mDescriptor, F_DUPFD_CLOEXEC, 0);
+            if (mLockDescriptor < 0) {
+                const int error = errno;
+                ::close(mDescriptor);
+                ::unlink(mPath.c_str());
+                ThrowErrorCodeException(ErrorCodeException::kErrno, error);
+            }
+            return;
+        }
+        ::close(mDescriptor);
+        mDescriptor = -1;
     }
-    mPath = name.data();
+    ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
 }
 
 PrivateTemporaryFile::~PrivateTemporaryFile() {
@@ -40,6 +89,36 @@ PrivateTemporaryFile::~PrivateTemporaryFile() {
     if (!mKept) {
         ::unlink(mPath.c_str());
     }
+    // Last, so that no one takes the file for a left one before it goes.
+    if (mLockDescriptor >= 0) {
+        ::close(mLockDescriptor);
+    }
+}
+
+std::filesystem::path PrivateTemporaryFile::Folder() {
+    // The folder is made private (0700, owned by the user, never a link)
+    // when it is looked up.
+    return VantPlatform::FileSpecification::TemporaryItemsFolder(kUserDomain).AsPath();
+}
+
+bool PrivateTemporaryFile::RemoveUnlessHeld(const std::filesystem::path& path,
+                                            const std::vector<std::filesystem::path>& companions) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0) {
+        return false;
+    }
+    // Held for the removal, so that no one can take the file up meanwhile;
+    // a file being made is locked first and checked to be still there.
+    bool removed = false;
+    if (Lock(descriptor, LOCK_EX | LOCK_NB) && StillNamed(descriptor, path)) {
+        removed = ::unlink(path.c_str()) == 0;
+        std::error_code ignored;
+        for (const std::filesystem::path& companion : companions) {
+            std::filesystem::remove(companion, ignored);
+        }
+    }
+    ::close(descriptor);
+    return removed;
 }
 
 bool PrivateTemporaryFile::Write(const void* data, std::size_t size) {

@@ -7,14 +7,21 @@
 
 #include <MacErrors.h>
 
+#include <algorithm>
+#include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace Vantrell::Merrow {
 
 namespace {
+
+constexpr const char* kPrefix = "mwsqlcopy";
+constexpr std::array<const char*, 3> kCompanionSuffixes{"-journal", "-wal", "-shm"};
 
 // The file beside the document that SQLite keeps while writing it.
 std::filesystem::path Companion(const std::filesystem::path& document, const char* suffix) {
@@ -44,6 +51,29 @@ std::optional<CompanionNotAFile::Kind> NotAFile(const std::filesystem::path& pat
     }
 }
 
+std::vector<std::filesystem::path> Companions(const std::filesystem::path& document) {
+    std::vector<std::filesystem::path> companions;
+    for (const char* suffix : kCompanionSuffixes) {
+        companions.push_back(Companion(document, suffix));
+    }
+    return companions;
+}
+
+// The copy a companion's name belongs to; empty for a name that is no
+// companion's.
+std::string OwnerOfCompanion(const std::string& name) {
+    for (const std::string suffix : kCompanionSuffixes) {
+        if (name.size() > suffix.size() && name.ends_with(suffix)) {
+            return name.substr(0, name.size() - suffix.size());
+        }
+    }
+    return {};
+}
+
+// The live copies of this process.
+std::mutex sLiveMutex;
+std::vector<const SQLiteDocumentCopy*> sLive;
+
 } // namespace
 
 CompanionNotAFile::CompanionNotAFile(std::filesystem::path companion, Kind kind)
@@ -61,7 +91,22 @@ void MendIndexes(const std::filesystem::path& file) {
 }
 
 SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
-    : mCopy("mwsqlcopy") {
+    : mCopy(kPrefix, true) {
+    {
+        const std::lock_guard lock(sLiveMutex);
+        sLive.push_back(this);
+    }
+    // Unlisted again when the construction fails.
+    struct Listed {
+        const SQLiteDocumentCopy* copy;
+        bool done = false;
+        ~Listed() {
+            if (!done) {
+                const std::lock_guard lock(sLiveMutex);
+                std::erase(sLive, copy);
+            }
+        }
+    } listed{this};
     std::error_code error;
     if (!std::filesystem::is_regular_file(document, error)) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, fnfErr);
@@ -81,10 +126,59 @@ SQLiteDocumentCopy::SQLiteDocumentCopy(const std::filesystem::path& document)
         RemoveCompanions();
         throw;
     }
+    listed.done = true;
 }
 
 SQLiteDocumentCopy::~SQLiteDocumentCopy() {
+    {
+        const std::lock_guard lock(sLiveMutex);
+        std::erase(sLive, this);
+    }
     RemoveCompanions();
+}
+
+void SQLiteDocumentCopy::RemoveLeftBehind() {
+    std::filesystem::path folder;
+    try {
+        folder = PrivateTemporaryFile::Folder();
+    } catch (const std::exception&) {
+        return;
+    }
+    std::vector<std::filesystem::path> copies;
+    std::vector<std::filesystem::path> companions;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (!name.starts_with(kPrefix)) {
+            continue;
+        }
+        (OwnerOfCompanion(name).empty() ? copies : companions).push_back(entries->path());
+    }
+    for (const std::filesystem::path& copy : copies) {
+        PrivateTemporaryFile::RemoveUnlessHeld(copy, Companions(copy));
+    }
+    // A journal whose copy is gone is nobody's: a copy is made before its
+    // journals and removed after them.
+    for (const std::filesystem::path& companion : companions) {
+        std::error_code ignored;
+        const std::filesystem::path owner =
+            folder / OwnerOfCompanion(companion.filename().string());
+        if (!std::filesystem::exists(std::filesystem::symlink_status(owner, ignored))) {
+            std::filesystem::remove(companion, ignored);
+        }
+    }
+}
+
+void SQLiteDocumentCopy::RemoveAllForEnding() {
+    const std::lock_guard lock(sLiveMutex);
+    for (const SQLiteDocumentCopy* copy : sLive) {
+        std::error_code ignored;
+        for (const std::filesystem::path& companion : Companions(copy->GetPath())) {
+            std::filesystem::remove(companion, ignored);
+        }
+        std::filesystem::remove(copy->GetPath(), ignored);
+    }
 }
 
 void SQLiteDocumentCopy::CopyCompanion(const std::filesystem::path& document, const char* suffix) {
@@ -102,7 +196,8 @@ void SQLiteDocumentCopy::CopyCompanion(const std::filesystem::path& document, co
         }
         ThrowErrorCodeException(ErrorCodeException::kUnknown, permErr);
     }
-    PrivateTemporaryFile copy("mwsqlcopy");
+    // Held until it has its name beside the copy, which holds it then.
+    PrivateTemporaryFile copy(kPrefix, true);
     if (!file.CopyTo(copy) || !copy.Close()) {
         ThrowErrorCodeException(ErrorCodeException::kUnknown, ioErr);
     }
@@ -116,8 +211,8 @@ void SQLiteDocumentCopy::CopyCompanion(const std::filesystem::path& document, co
 
 void SQLiteDocumentCopy::RemoveCompanions() {
     std::error_code ignored;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        std::filesystem::remove(Companion(GetPath(), suffix), ignored);
+    for (const std::filesystem::path& companion : Companions(GetPath())) {
+        std::filesystem::remove(companion, ignored);
     }
 }
 

@@ -9,6 +9,10 @@
 // commits not yet in the main file, is copied with it for SQLite to apply
 // to the copy. Its indexes are built again from their tables, so that a
 // damaged index cannot hide a task from the reading.
+//
+// The copy is held (PrivateTemporaryFile) while its object lives, so a copy
+// that a killed program left behind can be told from one in use and
+// removed at the next start.
 #pragma once
 
 #include "Platform/ErrorCodeException.h"
@@ -55,6 +59,15 @@ public:
     SQLiteDocumentCopy& operator=(const SQLiteDocumentCopy&) = delete;
 
     const std::filesystem::path& GetPath() const { return mCopy.GetPath(); }
+
+    // Removes, with their journals, the copies in the private temporary
+    // folder that no live copy of any process holds: those of a program
+    // that was killed. Never throws.
+    static void RemoveLeftBehind();
+    // Removes the files of every live copy of this process, for a program
+    // that ends at once without unwinding; the objects stay valid to
+    // destroy. Never throws.
+    static void RemoveAllForEnding();
 
 private:
     // Copies the document's file with this suffix ("-journal", "-wal")

@@ -2,6 +2,7 @@
 #include <Carbon/GuiApplication.h>
 
 #include <Carbon/DesktopIntegration.h>
+#include <Carbon/EndRequests.h>
 #include <Carbon/HITheme.h>
 #include <Carbon/MacHelp.h>
 #include <Carbon/Printing.h>
@@ -9,6 +10,7 @@
 #include <CoreFoundation/CFString.h>
 
 #include <QGuiApplication>
+#include <QSessionManager>
 
 #include <cstdlib>
 
@@ -28,6 +30,17 @@ void PaintHelpTagText(CGContextRef context, const CGRect& box, const std::string
     info.fontID = kThemeSmallSystemFont;
     HIThemeDrawTextBox(string, &box, &info, context, kHIThemeOrientationNormal);
     CFRelease(string);
+}
+
+// The desktop's session manager asks for the work to be saved ahead of a
+// logout: the request goes to the main queue, to be answered there.
+void HearSessionSaveRequests() {
+    static const bool connected = [] {
+        QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager&) { Carbon::RequestSessionSave(); });
+        return true;
+    }();
+    (void)connected;
 }
 
 } // namespace
@@ -55,6 +68,7 @@ void Carbon::EnsureGuiApplication() {
         InstallQtTextEditing();
         InstallQtHTMLPages();
         InstallQtAttentionRequester();
+        HearSessionSaveRequests();
         return;
     }
     static int argc = 1;
@@ -65,4 +79,5 @@ void Carbon::EnsureGuiApplication() {
     InstallQtTextEditing();
     InstallQtHTMLPages();
     InstallQtAttentionRequester();
+    HearSessionSaveRequests();
 }

@@ -7,6 +7,7 @@
 #include "Platform/String.h"
 
 #include <Carbon/Compositing.h>
+#include <Carbon/EndRequests.h>
 #include <Carbon/GuiApplication.h>
 #include <Carbon/Menus.h>
 #include <CoreFoundation/CFBundle.h>
@@ -77,7 +78,12 @@ int main(int argc, char* argv[]) {
     {
         MerrowApplication application;
         application.SetUnopenedLaunchFiles(std::move(missing));
+        // A logout, a shutdown or a signal saves the changes aside and ends.
+        Carbon::SetEndRequestHandler(&MerrowApplication::EndOnRequest);
+        Carbon::SetSessionSaveHandler(&MerrowApplication::SaveForSession);
         application.Main(static_cast<int>(arguments.size()), arguments.data());
+        Carbon::SetSessionSaveHandler(nullptr);
+        Carbon::SetEndRequestHandler(nullptr);
     }
     Carbon::ShowMenuBar(false);
     return 0;

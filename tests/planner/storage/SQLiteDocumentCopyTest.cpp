@@ -18,12 +18,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +100,11 @@ protected:
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "");
+    }
+
+    // The private temporary folder the copies are made in.
+    std::filesystem::path CopiesFolder() const {
+        return PathOf("tmp") / ("merrow-" + std::to_string(::getuid()));
     }
 
     std::unique_ptr<ScopedEnvironment> mTemporary;
@@ -236,6 +244,55 @@ TEST_F(SQLiteDocumentCopyTest, ADamagedIndexHidesNoTask) {
         }
         EXPECT_EQ(One(file, "PRAGMA integrity_check"), "ok");
     }
+}
+
+// A copy whose program was killed is removed at the next start, with its
+// journal, and so is a journal whose copy is gone; a copy that a running
+// program holds (this one's, another process's) stays until that program
+// ends, however it ends.
+TEST_F(SQLiteDocumentCopyTest, OnlyTheCopiesOfEndedProgramsAreRemoved) {
+    using Vantrell::Merrow::SQLiteDocumentCopy;
+    const std::filesystem::path file = WriteDocument("Tasks.mwsql", 3);
+    const SQLiteDocumentCopy ours(file);
+    const std::string held = ours.GetPath().filename().string();
+
+    // Another program reading the document, its copy with a journal beside
+    // it, as SQLite leaves one in a transaction.
+    int ready[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        try {
+            const SQLiteDocumentCopy theirs(file);
+            std::ofstream(theirs.GetPath().string() + "-journal") << "journal";
+            const std::string name = theirs.GetPath().filename().string();
+            if (::write(ready[1], name.data(), name.size()) < 0) {
+                std::_Exit(1);
+            }
+            ::pause();
+        } catch (...) {
+        }
+        std::_Exit(1);
+    }
+    ::close(ready[1]);
+    char buffer[256] = {};
+    const ssize_t length = ::read(ready[0], buffer, sizeof buffer);
+    ::close(ready[0]);
+    ASSERT_GT(length, 0);
+    const std::string theirs(buffer, static_cast<std::size_t>(length));
+    // A journal whose copy went without it.
+    std::ofstream(CopiesFolder() / "mwsqlcopyGone00-wal") << "log";
+
+    SQLiteDocumentCopy::RemoveLeftBehind();
+    std::vector<std::string> expected{held, theirs, theirs + "-journal"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(CopiesFolder()), expected[0] + " " + expected[1] + " " + expected[2]);
+
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    SQLiteDocumentCopy::RemoveLeftBehind();
+    EXPECT_EQ(Listing(CopiesFolder()), held);
 }
 
 } // namespace

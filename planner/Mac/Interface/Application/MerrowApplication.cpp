@@ -33,6 +33,7 @@
 #include "Vantrell/SyncServices/SyncClient.h"
 #include "storage/MWUserPrefs.h"
 #include "storage/OpenDocumentInfo.h"
+#include "storage/SQLiteDocumentCopy.h"
 
 #include <Carbon/Controls.h>
 #include <Carbon/Menus.h>
@@ -40,8 +41,11 @@
 #include <CoreServices/AppleEvents.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
+#include <vector>
 
 using MacFramework::String;
 using VantPlatform::FileSpecification;
@@ -154,6 +158,8 @@ bool MerrowApplication::Initialize() {
 }
 
 void MerrowApplication::Run() {
+    // What a killed copy of the program left in the temporary folder.
+    Vantrell::Merrow::SQLiteDocumentCopy::RemoveLeftBehind();
     try {
         QuitReminderMonitor();
     } catch (...) {
@@ -206,6 +212,56 @@ void MerrowApplication::RunEventLoop() {
 void MerrowApplication::SavePreferences() {
     MWApplicationPrefs::Get().Synchronize();
     MWUserPrefs::Get().Save();
+}
+
+// ---- Ending without asking ----
+
+void MerrowApplication::SaveChangesAside() {
+    for (MacFramework::DocumentWindow* window :
+         std::vector(MacFramework::DocumentWindow::GetOpenDocumentWindows())) {
+        if (auto* main = dynamic_cast<MerrowWindow*>(window)) {
+            main->SaveChangesAside();
+        }
+    }
+}
+
+void MerrowApplication::EndOnRequest() {
+    std::fputs("Merrow: asked to end (a logout, a shutdown or a signal): saving the changes "
+               "aside and ending\n",
+               stderr);
+    if (MerrowApplication* application = sApplication) {
+        // Each step on its own: a failure of one must not keep the others
+        // from their work, nor the program from ending.
+        try {
+            application->SaveChangesAside();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Merrow: the changes could not all be saved aside: %s\n",
+                         e.what());
+        }
+        Vantrell::Merrow::SQLiteDocumentCopy::RemoveAllForEnding();
+        try {
+            application->SavePreferences();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Merrow: the preferences could not be saved: %s\n", e.what());
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void MerrowApplication::SaveForSession() {
+    MerrowApplication* application = sApplication;
+    if (application == nullptr) {
+        return;
+    }
+    std::fputs("Merrow: the desktop asks for the work to be saved: saving the changes aside\n",
+               stderr);
+    try {
+        application->SaveChangesAside();
+        application->SavePreferences();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Merrow: saving for the desktop failed: %s\n", e.what());
+    }
 }
 
 // ---- Events ----

@@ -68,6 +68,22 @@ public:
     // relaunches after an update or starts the reminder monitor again.
     void Run() override;
 
+    // ---- Ending without asking ----
+
+    // The program is asked to end from outside (a logout, a shutdown, a
+    // signal): every modified document's changes are saved aside as the
+    // auto-save does, so that the next start offers to recover them, the
+    // private copies of documents being read go, the preferences are saved,
+    // and the process ends at once with status 0. Nothing is asked and no
+    // window closes (closing would delete the copies saved aside); works
+    // from any nested loop (a sheet, an alert). Without an application
+    // object it only ends the process.
+    [[noreturn]] static void EndOnRequest();
+    // The desktop asks for the work to be saved ahead of a logout that may
+    // still be cancelled: the changes are saved aside and the preferences
+    // saved; the program goes on.
+    static void SaveForSession();
+
     OSStatus HandleEvent(EventHandlerCallRef callRef, EventRef event) override;
     OSErr HandleAppleEventAsDirectObject(std::uint32_t eventClass, std::uint32_t eventID,
                                          const AEDesc* event, AEDesc* reply) override;
@@ -142,6 +158,9 @@ protected:
     // Runs the event loop.
     virtual void RunEventLoop();
     virtual void SavePreferences();
+    // Every modified document's changes into its auto-save file, failures
+    // logged.
+    void SaveChangesAside();
 
     // ---- Seams: the document's main window ----
 

@@ -1139,6 +1139,14 @@ void MerrowWindow::ExportSQLiteFile(const std::string& path) {
 // ---- Auto-save ----
 
 void MerrowWindow::AutoSave() {
+    SaveChangesAside(true);
+}
+
+void MerrowWindow::SaveChangesAside() {
+    SaveChangesAside(false);
+}
+
+void MerrowWindow::SaveChangesAside(bool showFailure) {
     if (!mDocument->IsModified()) {
         return;
     }
@@ -1155,7 +1163,9 @@ void MerrowWindow::AutoSave() {
         }
     } putBack{StoreFieldEditForCopy()};
     const std::uint32_t serial = mDocument->GetActionQueue().GetCurrentSerialNumber();
-    if (serial == mLastAutoSaveSerial && !putBack.restore) {
+    // Before the end, a copy that failed the last time is tried again.
+    const bool lastFailed = !showFailure && mLastAutoSaveError.has_value();
+    if (serial == mLastAutoSaveSerial && !putBack.restore && !lastFailed) {
         return;
     }
     mLastAutoSaveSerial = serial;
@@ -1165,7 +1175,13 @@ void MerrowWindow::AutoSave() {
         WriteAutoSaveFile();
         mLastAutoSaveError.reset();
     } catch (const std::exception& e) {
-        ShowAutoSaveError(e);
+        if (showFailure) {
+            ShowAutoSaveError(e);
+        } else {
+            Vantrell::LogError(String::Localized("save a copy of your changes",
+                                                 "the action of a failed auto-save"),
+                               e);
+        }
     }
 }
 

@@ -211,6 +211,9 @@ public:
     // Saves the document's changes into the auto-save file, when it changed
     // since the last time.
     void AutoSave();
+    // The same at once, for a program about to end without asking (a
+    // logout, a shutdown): a failure goes to the log, no sheet shows.
+    void SaveChangesAside();
     // Deletes the auto-save file, when there is one, and forgets it.
     void DeleteAutoSaveFile();
     // Makes the file (one recovered from a crash) the window's auto-save
@@ -354,6 +357,9 @@ private:
     // Writes the changes into the remembered auto-save file, or into a new
     // one (beside the document, else in the data folder) that it remembers.
     void WriteAutoSaveFile();
+    // AutoSave's work; a failure is shown in a sheet when asked, else only
+    // logged.
+    void SaveChangesAside(bool showFailure);
     // The focused field's text stored quietly for the auto-save's copy, and
     // what puts the document back; empty when there is nothing to store.
     std::function<void()> StoreFieldEditForCopy();

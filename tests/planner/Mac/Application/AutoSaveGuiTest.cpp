@@ -2,7 +2,8 @@
 // screen with real clicks and keys: a task's note typed and not yet left
 // is in the copy saved aside, a kill then loses none of it, and Recover at
 // the next start brings it back into the document. The program saves aside
-// every two seconds here (MERROW_AUTOSAVE_INTERVAL).
+// every two seconds here (MERROW_AUTOSAVE_INTERVAL). A logout, a shutdown or
+// a signal saves the changes aside the same way before the program ends.
 #include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
 #include "Interface/Controls/TabsControl.h"
@@ -19,6 +20,7 @@
 #include "Support/ScratchFolder.h"
 #include "Support/SpawnedProgram.h"
 #include "planner/Mac/Application/ProgramOnScreen.h"
+#include "storage/SQLiteContext.h"
 
 #include <Carbon/GuiApplication.h>
 #include <Carbon/MacWindows.h>
@@ -27,11 +29,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using Vantrell::Merrow::Interface::MerrowApplication;
 using Vantrell::Merrow::Interface::MerrowWindow;
@@ -56,6 +62,45 @@ std::string NoteIn(const fs::path& file, const char* task) {
     }
     document->Close();
     return note;
+}
+
+// Whether the document file has the task; false when it cannot be read.
+bool HasTask(const fs::path& file, const char* task) {
+    auto* document = new MerrowDocument(false);
+    bool found = false;
+    try {
+        document->Open(VantPlatform::FileSpecification(file));
+        found = static_cast<bool>(document->FindWishByName(task));
+    } catch (const std::exception&) {
+    }
+    document->Close();
+    return found;
+}
+
+// The names of the private copies of SQLite documents in the folder,
+// joined by blanks.
+std::string PrivateCopiesIn(const fs::path& folder) {
+    std::string names;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.starts_with("mwsqlcopy")) {
+            names += (names.empty() ? "" : " ") + name;
+        }
+    }
+    return names;
+}
+
+// Until no window's title is the text (bounded).
+bool WaitUntilGone(const std::string& title) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (WaitForWindow(title, 1).empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 // The program saves aside every two seconds.
@@ -145,6 +190,110 @@ TEST_F(AutoSaveGuiTest, ANoteBeingTypedSurvivesAKillAndIsRecovered) {
     }
     EXPECT_EQ(NoteIn(shopping, "Groceries"), typed);
     EXPECT_FALSE(fs::exists(aside)) << "the save deleted the copy";
+}
+
+// A logout or a shutdown (SIGTERM) while a change waits to be saved: with
+// nothing else on the screen, with the Find sheet over the window, and in
+// the question about a damaged file being opened (a modal alert, its
+// document read from a private copy). Each time the change is saved aside
+// and the program ends at once, the private copy gone; the next start
+// offers to recover the change, and Recover brings it back. The start also
+// removes a private copy that a killed program left.
+TEST_F(AutoSaveGuiTest, ASignalSavesTheChangesAsideWhateverShows) {
+    // Only the signal saves the changes aside.
+    ::unsetenv("MERROW_AUTOSAVE_INTERVAL");
+    Carbon::EnsureGuiApplication();
+    const fs::path damaged = PathOf("Damaged.mwsql");
+    {
+        // The outline's links go round.
+        SQLiteContext file(damaged.c_str(), true);
+        file.GetDatabase().Execute(
+            ("UPDATE wishes SET nextID = " +
+             std::to_string(static_cast<std::int64_t>(file.GetFirstWishID())) +
+             " WHERE wishID = " + std::to_string(static_cast<std::int64_t>(file.GetLastWishID())))
+                .c_str());
+    }
+    const fs::path copies = PathOf("tmp") / ("merrow-" + std::to_string(::getuid()));
+
+    enum class InTheWay { kNothing, kFindSheet, kDamagedFileQuestion };
+    const struct {
+        const char* name;
+        InTheWay way;
+    } cases[] = {
+        {"Nothing", InTheWay::kNothing},
+        {"Sheet", InTheWay::kFindSheet},
+        {"Question", InTheWay::kDamagedFileQuestion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".mwd";
+        const fs::path document = SaveSample(name);
+        fs::create_directories(copies);
+        std::ofstream(copies / "mwsqlcopyLeft01") << "a copy a killed program left";
+        std::ofstream(copies / "mwsqlcopyLeft01-journal") << "its journal";
+        {
+            SpawnedProgram program({MERROW_PROGRAM, document.string()},
+                                   PathOf(std::string(c.name) + ".out"),
+                                   PathOf(std::string(c.name) + ".err"));
+            ASSERT_TRUE(program.Started());
+            const std::string window = WaitForWindow(name);
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            EXPECT_EQ(PrivateCopiesIn(copies), "") << "the left copy goes at the start";
+            ASSERT_FALSE(WaitForMenuBar().empty()) << program.Errors();
+            Xdotool("keyup Control_L Control_R q");
+            // The keys come from the keyboard (XTEST), into the focused
+            // window, in order: once the Find sheet shows, the task is
+            // there.
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + window));
+            ASSERT_TRUE(Xdotool("key ctrl+k"));
+            ASSERT_TRUE(Xdotool("type 'Oat milk'"));
+            ASSERT_TRUE(Xdotool("key Return ctrl+f"));
+            const std::string sheet = WaitForWindow("^Find$");
+            ASSERT_FALSE(sheet.empty()) << program.Errors();
+            switch (c.way) {
+            case InTheWay::kNothing:
+                ASSERT_TRUE(Xdotool("key Escape"));
+                ASSERT_TRUE(WaitUntilGone("^Find$")) << program.Errors();
+                break;
+            case InTheWay::kFindSheet:
+                break;
+            case InTheWay::kDamagedFileQuestion: {
+                ASSERT_TRUE(Xdotool("key Escape"));
+                ASSERT_TRUE(WaitUntilGone("^Find$")) << program.Errors();
+                // Opened from a second start, which hands it over.
+                SpawnedProgram second({MERROW_PROGRAM, damaged.string()}, PathOf("second.out"),
+                                      PathOf("second.err"));
+                EXPECT_EQ(second.WaitForExit(std::chrono::seconds(20)), 0) << second.Errors();
+                ASSERT_FALSE(WaitForMenu().empty()) << program.Errors();
+                EXPECT_NE(PrivateCopiesIn(copies), "") << "the question's document is read "
+                                                          "from a private copy";
+                break;
+            }
+            }
+            program.Signal(SIGTERM);
+            EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0) << program.Errors();
+        }
+        EXPECT_EQ(PrivateCopiesIn(copies), "");
+        EXPECT_FALSE(HasTask(document, "Oat milk")) << "the document itself was not saved";
+
+        // The next start offers to recover the change; Recover (the
+        // default button) opens it over the document, which Ctrl-S saves.
+        {
+            SpawnedProgram program({MERROW_PROGRAM}, PathOf(std::string(c.name) + "-next.out"),
+                                   PathOf(std::string(c.name) + "-next.err"));
+            ASSERT_TRUE(program.Started());
+            const std::string alert = WaitForMenu();
+            ASSERT_FALSE(alert.empty()) << program.Errors();
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + alert));
+            ASSERT_TRUE(Xdotool("key Return"));
+            const std::string window = WaitForWindow(name);
+            ASSERT_FALSE(window.empty()) << program.Errors();
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + window));
+            ASSERT_TRUE(Xdotool("key ctrl+s ctrl+q"));
+            EXPECT_EQ(program.WaitForExit(std::chrono::seconds(10)), 0) << program.Errors();
+        }
+        EXPECT_TRUE(HasTask(document, "Oat milk"));
+    }
 }
 
 } // namespace
