@@ -69,6 +69,7 @@ void ActionQueue::Undo() {
     action->Undo();
     action->RestoreMementos();
     BroadcastSerialNumberChanged();
+    Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
 }
 
 void ActionQueue::Redo() {
@@ -78,6 +79,7 @@ void ActionQueue::Redo() {
     --mUndoneCount;
     mEntries[mUndoneCount].mAction->Redo();
     BroadcastSerialNumberChanged();
+    Broadcast(&ActionQueueMonitor::ActionQueueUndidOrRedid);
 }
 
 bool ActionQueue::CurrentUndoActionName(String& name) const {

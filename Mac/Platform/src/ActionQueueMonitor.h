@@ -1,5 +1,7 @@
 // Hears when an action queue's current serial number may have changed: a
-// document compares it with the number it recorded when it was saved.
+// document compares it with the number it recorded when it was saved. And
+// when an action was undone or redone, after it: a window then shows what
+// the data holds again, whatever its fields were left holding.
 #pragma once
 
 #include "Platform/Monitor.h"
@@ -11,4 +13,5 @@ public:
     ActionQueueMonitor& operator=(const ActionQueueMonitor&) = delete;
 
     virtual void ActionQueueSerialNumberChanged() {}
+    virtual void ActionQueueUndidOrRedid() {}
 };

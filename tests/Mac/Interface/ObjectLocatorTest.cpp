@@ -132,3 +132,24 @@ TEST(ObjectLocatorBase, LayingOutAgainAnswersForTheNewLayoutOnly) {
     }
     EXPECT_EQ(walked, (std::vector<std::uint64_t>{2}));
 }
+
+// The last row goes and comes back (a task deleted and undeleted at the end
+// of a list): once looked up without it, the row is found again by its
+// identifier when it is laid out again.
+TEST(ObjectLocatorBase, ALastRowThatComesBackIsFoundAgain) {
+    using Extent = std::pair<std::int32_t, std::int32_t>;
+    ObjectLocatorBase locator(0);
+    auto layOut = [&](std::uint64_t rows) {
+        locator.clear();
+        for (std::uint64_t id = 1; id <= rows; ++id) {
+            locator.AddBase(std::int32_t(10 * id), id);
+        }
+    };
+    layOut(3);
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(20, 30));
+    layOut(2);
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(0, 0));
+    layOut(3);
+    EXPECT_EQ(locator.IDToLocationBase(3), Extent(20, 30));
+    EXPECT_EQ(locator.IDToLocationBase(1), Extent(0, 10));
+}

@@ -98,8 +98,9 @@ void ObjectLocatorBase::BuildIndex() const {
 
 std::pair<std::int32_t, std::int32_t> ObjectLocatorBase::IDToLocationBase(std::uint64_t id) const {
     // A layout with fewer rows may have dropped an identifier's latest row
-    // and kept an earlier one.
-    if (!mIndexValid || mAddedCount < mIndexCount) {
+    // and kept an earlier one; one with more rows has rows the index lacks,
+    // even where each of them has the identifier it had before.
+    if (!mIndexValid || mAddedCount != mIndexCount) {
         BuildIndex();
     }
     auto found = std::lower_bound(mIndex.begin(), mIndex.end(), id,

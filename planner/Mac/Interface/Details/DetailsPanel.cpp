@@ -58,6 +58,11 @@ void DetailsPanel::DisplayWishTimePanel() {
     mTask->DisplayWishTimePanel();
 }
 
+void DetailsPanel::ShowStoredValues() {
+    mTask->ShowStoredValues();
+    mPlace->ShowStoredValues();
+}
+
 void DetailsPanel::SelectedWish(Wish) {
     DebugBlock block('Sele', "DetailsPanel::SelectedWish");
     ShowPage(kTaskPage);

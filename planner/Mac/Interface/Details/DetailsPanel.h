@@ -41,6 +41,9 @@ public:
     // Brings the task page's Note or Time tab forward.
     void DisplayWishNotesPanel();
     void DisplayWishTimePanel();
+    // The task and place pages show what their record holds again, shown or
+    // hidden, dropping text typed and not committed.
+    void ShowStoredValues();
 
     void ReadSlot(DataInputStream& stream, std::uint32_t tag, std::uint32_t length) override;
     void WriteSlots(DataOutputStream& stream) override;

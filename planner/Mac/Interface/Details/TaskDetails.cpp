@@ -323,7 +323,7 @@ MenuRef TaskDetails::GetHappensMenu() {
 // ---- Showing the task ----
 
 void TaskDetails::SetNameFromWish() {
-    if (Wish wish = mDocument.GetSelectedWish()) {
+    if (const Wish wish = mShownWish) {
         mName->SetText(wish->GetName().Get());
         mOfName->SetText(wish->GetName());
     }
@@ -342,7 +342,7 @@ void TaskDetails::SetPlaceFromWish() {
 }
 
 void TaskDetails::SetNotesFromWish() {
-    if (Wish wish = mDocument.GetSelectedWish()) {
+    if (const Wish wish = mShownWish) {
         mNotes->SetText(wish->GetNotes().Get());
     }
 }
@@ -732,6 +732,21 @@ bool TaskDetails::IsSelected(const Wish& wish) const {
     return wish && wish == mDocument.GetSelectedWish();
 }
 
+bool TaskDetails::IsShown(const Wish& wish) const {
+    return wish && wish == mShownWish;
+}
+
+void TaskDetails::ShowStoredValues() {
+    if (mDocument.GetSelectedWish()) {
+        ShowSelectedWish();
+        return;
+    }
+    // Hidden, the page still holds the texts of the task it showed last,
+    // which leaving it commits: they follow what the task now holds.
+    SetNameFromWish();
+    SetNotesFromWish();
+}
+
 void TaskDetails::ShowSelectedWish() {
     Wish wish = mDocument.GetSelectedWish();
     if (!wish) {
@@ -779,7 +794,7 @@ void TaskDetails::SelectedWish(Wish wish) {
 }
 
 void TaskDetails::ChangedWishName(Wish wish) {
-    if (IsSelected(wish)) {
+    if (IsShown(wish)) {
         SetNameFromWish();
     }
 }
@@ -797,7 +812,7 @@ void TaskDetails::ChangedWishImportance(Wish wish) {
 }
 
 void TaskDetails::ChangedWishNotes(Wish wish) {
-    if (IsSelected(wish)) {
+    if (IsShown(wish)) {
         SetNotesFromWish();
     }
 }

@@ -60,7 +60,8 @@ public:
     ~TaskDetails() override;
 
     // Each shows the selected task's field; without a selected task they do
-    // nothing.
+    // nothing. The name and the notes are those of the task the page shows,
+    // which it keeps showing, hidden, once nothing is selected.
     void SetNameFromWish();
     void SetImportanceFromWish();
     void SetPlaceFromWish();
@@ -69,6 +70,10 @@ public:
     void SetEffortFromWish();
     void SetScheduleFromWish();
     void SetIsStagedFromWish();
+
+    // Every field shows what the task holds again, dropping what was typed
+    // and not committed (after an undo or a redo).
+    void ShowStoredValues();
 
     // Shows the Time page's controls of the Happens popup's item.
     void DisplayTimeControls();
@@ -128,6 +133,7 @@ private:
     // Every field from the selected task, then the task's picture.
     void ShowSelectedWish();
     bool IsSelected(const Wish& wish) const;
+    bool IsShown(const Wish& wish) const;
     // The task whose text the name and notes views hold: the one the page
     // shows, else the one deselected last.
     Wish GetEditedWish() const;

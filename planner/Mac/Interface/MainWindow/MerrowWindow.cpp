@@ -148,6 +148,7 @@ MerrowWindow::MerrowWindow(MerrowDocument* document, bool modified)
     // controls that accept drops (the balance charts' pictures).
     ThrowIfError(SetAutomaticControlDragTrackingEnabledForWindow(GetWindowRef(), true));
     ResizeToIdealSize();
+    document->GetActionQueue().AddMonitor(static_cast<ActionQueueMonitor*>(this));
     mAutoSaveTimer.StartTimer(AutoSaveInterval(), AutoSaveInterval());
 }
 
@@ -529,6 +530,11 @@ void MerrowWindow::PurgedWishes() {}
 void MerrowWindow::ImportedWishes() {}
 void MerrowWindow::MovedWishSection(Wish) {}
 void MerrowWindow::ChangedWishes() {}
+
+void MerrowWindow::ActionQueueUndidOrRedid() {
+    mDetailsPanel.ShowStoredValues();
+    FocusShownList();
+}
 
 // ---- Commands ----
 

@@ -31,6 +31,7 @@
 #include "Mac/Sources/HideControlHandler.h"
 #include "Mac/Sources/MerrowMainWindow.h"
 #include "Mac/Sources/SectionGraphics.h"
+#include "Platform/ActionQueueMonitor.h"
 #include "Platform/FastDelegate.h"
 #include "Platform/String.h"
 
@@ -66,6 +67,7 @@ class MerrowWindow : public MacFramework::DocumentWindow,
                      public MainWindowServices,
                      private ContextMonitor,
                      private WishMonitor,
+                     private ActionQueueMonitor,
                      public StorableObject {
 public:
     // The slots of the window's saved state, in the order written.
@@ -276,6 +278,10 @@ private:
     void ImportedWishes() override;
     void MovedWishSection(Wish wish) override;
     void ChangedWishes() override;
+    // After an undo or a redo the details show what the data holds, with
+    // nothing half typed left to commit, and the keys go to the list on
+    // view: a field the change hid or refilled keeps no keys.
+    void ActionQueueUndidOrRedid() override;
 
     // Gives the keyboard focus to the list of the left page on view.
     void FocusShownList();

@@ -78,6 +78,12 @@ Place PlaceDetails::EditedPlace() const {
     return place;
 }
 
+void PlaceDetails::ShowStoredValues() {
+    if (const Place place = EditedPlace()) {
+        ShowPlace(place);
+    }
+}
+
 void PlaceDetails::ShowPlace(const Place& place) {
     mName.SetText(place->GetName());
     mHours.SetHours(place->GetHours());

@@ -45,6 +45,10 @@ public:
     HoursPanel& GetHoursPanel() { return mHours; }
     IncludedPlaceList& GetIncludedPlaceList() { return mIncludes; }
 
+    // Every field shows what the edited place holds again, dropping text
+    // typed and not committed (after an undo or a redo).
+    void ShowStoredValues();
+
 private:
     // The place being edited: the selected one, else the last deselected;
     // empty when neither exists any more.

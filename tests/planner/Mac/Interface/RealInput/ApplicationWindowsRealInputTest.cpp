@@ -6,10 +6,19 @@
 // raises, in the program and on the screen; two alerts at once are answered
 // one after the other; every sheet opened beside the reminder window takes a
 // click on its Cancel button; and after a click outside the program, a click
-// on its window or its menu bar gives it the keys back.
+// on its window or its menu bar gives it the keys back. A task's name edited
+// in the details and undone stays undone, with the keys back in the outline.
+#include "Engine/WishRecord.h"
+#include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
+#include "Mac/Interface/Details/DetailsPanel.h"
+#include "Mac/Interface/Details/TaskDetails.h"
+#include "Mac/Interface/MainWindow/MerrowWindow.h"
+#include "Mac/Interface/Outline/OutlinePanel.h"
+#include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
+#include "Platform/ActionQueue.h"
 #include "Platform/String.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 
@@ -612,6 +621,69 @@ TEST_F(ApplicationWindows, AfterAClickOutsideTheProgramAClickGivesItTheKeysBack)
         {Step({"key", "ctrl+n"}, [] { return FrontNonFloatingWindow() != nullptr; }),
          Step({"key", "ctrl+o"}, [] { return CarbonDriver::GetFrontNavDialog() != nullptr; }),
          Step({"key", "Escape"}, [] { return CarbonDriver::GetFrontNavDialog() == nullptr; })}));
+}
+
+// A name typed into the details, applied by a click below the outline's
+// rows and undone with Ctrl-Z: the keys are back in the outline, so Ctrl-K
+// makes a task at once, and selecting another task leaves the name undone.
+TEST_F(ApplicationWindows, ADetailsRenameUndoneStaysUndoneAndTheKeysGoToTheOutline) {
+    using Vantrell::Merrow::Interface::MerrowWindow;
+    auto* window =
+        dynamic_cast<MerrowWindow*>(MacFramework::Window::GetWindowObject(Document(kErrands)));
+    ASSERT_NE(window, nullptr);
+    MerrowDocument& document = window->GetMerrowDocument();
+    window->GetLeftTabs().ShowPage(MerrowWindow::kOutlinePage);
+    auto& outline = window->GetOutlinePanel().GetOutline();
+    // Only the top-level tasks show, with room below them.
+    HICommand collapse{};
+    collapse.commandID = 'ClAl';
+    outline.ProcessCommand(collapse, 0);
+    auto& name = window->GetDetailsPanel().GetTaskDetails().GetNameView();
+    const Wish alpha = document.FindWishByName("Earn a living");
+    const Wish beta = document.FindWishByName("Organize household");
+    ASSERT_TRUE(alpha && beta);
+    auto rowOf = [&](const Wish& wish) {
+        return [&outline, wish] {
+            const CGRect row = outline.GetWishBounds(wish.GetWishID());
+            return ClickAt(
+                CarbonDriver::ToGlobal(outline.GetControlRef(), CGPointMake(MidX(row), MidY(row))));
+        };
+    };
+    auto named = [](const Wish& wish, const char* text) {
+        return [wish, text] { return wish->GetName().to_utf8() == text; };
+    };
+    ActionQueue& queue = document.GetActionQueue();
+    ASSERT_TRUE(Drive({
+        Step(rowOf(beta), [&] { return document.GetSelectedWish() == beta; }),
+        Step([&] { return ClickAt(Centre(name.GetControlRef())); },
+             [&] { return window->GetControlWithKeyboardFocus() == &name; }),
+        Step({"key", "End"}),
+        Step({"type", " X"}, [&] { return name.GetText().to_utf8() == "Organize household X"; }),
+        Step(
+            [&] {
+                HIRect frame{};
+                HIViewGetBounds(outline.GetControlRef(), &frame);
+                return ClickAt(CarbonDriver::ToGlobal(
+                    outline.GetControlRef(), CGPointMake(MidX(frame), CGRectGetMaxY(frame) - 8)));
+            },
+            [&] { return !document.GetSelectedWish() && named(beta, "Organize household X")(); }),
+        Step({"key", "ctrl+z"}, named(beta, "Organize household")),
+    }));
+    EXPECT_EQ(window->GetControlWithKeyboardFocus(), &outline);
+    EXPECT_EQ(name.GetText().to_utf8(), "Organize household");
+
+    // Ctrl-K makes a task (Return ends its name), and a click on another
+    // task commits nothing more.
+    ASSERT_TRUE(Drive({
+        Step({"key", "ctrl+k"},
+             [&] { return static_cast<bool>(document.FindWishByName("New task")); }),
+        Step({"key", "Return"}),
+        Step(rowOf(alpha), [&] { return document.GetSelectedWish() == alpha; }),
+    }));
+    EXPECT_EQ(beta->GetName().to_utf8(), "Organize household");
+    MacFramework::String undo;
+    ASSERT_TRUE(queue.CurrentUndoActionName(undo));
+    EXPECT_NE(undo.to_utf8(), "Change Task Name");
 }
 
 } // namespace
