@@ -247,6 +247,7 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
 // A new document takes Ctrl-K at once: the task is named as typed and saved
 // with the document.
 TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
+    Carbon::EnsureGuiApplication(); // for the document read back
     SpawnedProgram program({Merrow()}, PathOf("program.out"), PathOf("program.err"));
     ASSERT_TRUE(program.Started());
     const std::string first = WaitForWindow("Untitled 1");
