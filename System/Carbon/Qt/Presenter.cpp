@@ -347,12 +347,21 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        Key(event->isAutoRepeat() ? kEventRawKeyRepeat : kEventRawKeyDown, *event);
+        Key(IsRepeat(*event) ? kEventRawKeyRepeat : kEventRawKeyDown, *event);
     }
     void keyReleaseEvent(QKeyEvent* event) override {
-        if (!event->isAutoRepeat()) {
+        if (!IsRepeat(*event)) {
             Key(kEventRawKeyUp, *event);
         }
+    }
+
+    // Whether the keyboard repeats a held key. On X, Qt takes a release
+    // and a press of the same key at the same time for the keyboard's
+    // repeat; a key that another program sent carries no time at all (0,
+    // X's current time), so two of the same key sent one after the other
+    // would look alike. Sent keys never come from a held key.
+    static bool IsRepeat(const QKeyEvent& event) {
+        return event.isAutoRepeat() && event.timestamp() != 0;
     }
 
     bool event(QEvent* event) override {
