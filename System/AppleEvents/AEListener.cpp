@@ -216,29 +216,56 @@ void Accept(Listener& state, int listenSocket, int stopDescriptor) {
     }
 }
 
-// Binds the listening socket at the path, in place of a socket that a
-// program that ended left there (the caller holds the identifier's lock, so
-// no living program listens there).
-OSErr Bind(const std::string& path, int& listenSocket) {
-    sockaddr_un address{};
+bool MakeAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
-        return bdNamErr;
+        return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Removes a socket (or a link) that a program that ended left at the path;
+// anything else there is not ours to remove.
+OSErr ClearStale(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0) {
-        if (!S_ISSOCK(status.st_mode) && !S_ISLNK(status.st_mode)) {
-            return afpAccessDenied;
-        }
-        ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &status) != 0) {
+        return errno == ENOENT ? OSErr{noErr} : OSErr{ioErr};
+    }
+    if (!S_ISSOCK(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        return afpAccessDenied;
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT ? OSErr{noErr} : OSErr{ioErr};
+}
+
+// Listens at the path, in place of a socket that a program that ended left
+// there (the caller holds the identifier's lock, so no living program
+// listens there). The socket is bound, given its mode and set listening
+// under a name of its own in the same folder, then renamed into place: a
+// sender that finds the name can connect at once.
+OSErr Bind(const std::string& path, const std::string& unready, int& listenSocket) {
+    sockaddr_un address{};
+    if (!MakeAddress(path, address) || !MakeAddress(unready, address)) {
+        return bdNamErr;
+    }
+    if (OSErr status = ClearStale(unready); status != noErr) {
+        return status;
+    }
+    if (OSErr status = ClearStale(path); status != noErr) {
+        return status;
     }
     listenSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenSocket < 0) {
         return ioErr;
     }
-    if (::bind(listenSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(listenSocket, 16) != 0) {
+    if (::bind(listenSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        CloseDescriptor(listenSocket);
+        return ioErr;
+    }
+    if (::chmod(unready.c_str(), 0600) != 0 || ::listen(listenSocket, 16) != 0 ||
+        ::rename(unready.c_str(), path.c_str()) != 0) {
+        ::unlink(unready.c_str());
         CloseDescriptor(listenSocket);
         return ioErr;
     }
@@ -276,7 +303,7 @@ OSErr AEStartListening(const char* bundleIdentifier, AEArrivalNotifyProc notify)
     const std::string path = AESockets::SocketPath(folder, bundleIdentifier);
     int listenSocket = -1;
     int stopPipe[2] = {-1, -1};
-    OSErr status = Bind(path, listenSocket);
+    OSErr status = Bind(path, AESockets::UnreadySocketPath(folder, bundleIdentifier), listenSocket);
     if (status == noErr && ::pipe2(stopPipe, O_CLOEXEC) != 0) {
         status = ioErr;
     }

@@ -211,6 +211,10 @@ std::string SocketPath(const std::string& folder, const std::string& identifier)
     return folder + "/" + identifier + kSocketSuffix;
 }
 
+std::string UnreadySocketPath(const std::string& folder, const std::string& identifier) {
+    return folder + "/" + identifier + ".new";
+}
+
 std::string LockPath(const std::string& folder, const std::string& identifier) {
     return folder + "/" + identifier + ".lock";
 }

@@ -33,6 +33,9 @@ OSErr SocketFolder(bool create, std::string& folder);
 
 // The path of the identifier's socket in the folder.
 std::string SocketPath(const std::string& folder, const std::string& identifier);
+// The name the listener's socket has until it listens, in the folder: no
+// sender looks for it there.
+std::string UnreadySocketPath(const std::string& folder, const std::string& identifier);
 // The path of the lock that the listener holds while it listens.
 std::string LockPath(const std::string& folder, const std::string& identifier);
 

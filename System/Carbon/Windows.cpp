@@ -839,10 +839,14 @@ OSStatus Carbon::Internal::ApplicationStandardHandler(EventTargetRef target,
         }
         if (IsMainClass(window) && !window->active) {
             SelectWindow(window); // the first click brings the window forward
-            if (part == inDrag) {
-                TrackDrag(window, global); // and a title bar moves with the mouse
+            // A floating window's first click also acts: it floats in
+            // front already, and a person who clicks its button means it.
+            if (!IsFloater(window)) {
+                if (part == inDrag) {
+                    TrackDrag(window, global); // and a title bar moves with the mouse
+                }
+                return noErr;
             }
-            return noErr;
         }
         if (window->sheetParent && !window->active) {
             // A sheet waits for an answer: a click on it brings its parent
@@ -1302,6 +1306,17 @@ OSStatus CopyWindowTitleAsCFString(WindowRef window, CFStringRef* outTitle) {
 void ShowWindow(WindowRef window) {
     if (!window || window->visible) {
         return;
+    }
+    // A floating window that takes part in the activation takes it when
+    // the person chooses it (a click, the window manager), not when the
+    // program shows it: the window that takes the keys keeps them, and the
+    // floating one comes last in the order of activation.
+    if (IsFloater(window) && IsMainClass(window) && ComputeActive() != nullptr) {
+        for (WindowRef w : Windows()) {
+            if (w != window) {
+                window->selected = std::min(window->selected, w->selected - 1);
+            }
+        }
     }
     window->visible = true;
     HIViewSetNeedsDisplay(window->root, true);

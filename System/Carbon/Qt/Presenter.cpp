@@ -204,6 +204,13 @@ public:
         , mSerial(Carbon::GetWindowSerial(window))
         , mRole(role) {
         setFlags(FlagsOf(role));
+        // A floating window appears without taking the focus (the window
+        // manager is told so through the window's user time, 0): the keys
+        // stay where the person types. It can still be focused, so that a
+        // click on it takes the keys and acts.
+        if (role == Role::kFloating) {
+            setProperty("_q_showWithoutActivating", true);
+        }
         // Alerts and sheets stay above the window they belong to; floating
         // windows, made transient for the program as a whole, above all of
         // its document windows.
@@ -340,12 +347,21 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        Key(event->isAutoRepeat() ? kEventRawKeyRepeat : kEventRawKeyDown, *event);
+        Key(IsRepeat(*event) ? kEventRawKeyRepeat : kEventRawKeyDown, *event);
     }
     void keyReleaseEvent(QKeyEvent* event) override {
-        if (!event->isAutoRepeat()) {
+        if (!IsRepeat(*event)) {
             Key(kEventRawKeyUp, *event);
         }
+    }
+
+    // Whether the keyboard repeats a held key. On X, Qt takes a release
+    // and a press of the same key at the same time for the keyboard's
+    // repeat; a key that another program sent carries no time at all (0,
+    // X's current time), so two of the same key sent one after the other
+    // would look alike. Sent keys never come from a held key.
+    static bool IsRepeat(const QKeyEvent& event) {
+        return event.isAutoRepeat() && event.timestamp() != 0;
     }
 
     bool event(QEvent* event) override {
@@ -691,6 +707,7 @@ public:
         // The theme cursor shows over every window of the program.
         ::Qt::CursorShape shape = Carbon::Qt::ThemeCursorShape(Carbon::GetCurrentThemeCursor());
         bool created = false;
+        std::vector<WindowRef> fresh;
         auto present = [&](WindowRef window, Role role) {
             auto& presented = mWindows[window];
             if (presented && !presented->Presents(window, role)) {
@@ -699,6 +716,7 @@ public:
             }
             if (!presented) {
                 created = true;
+                fresh.push_back(window);
                 presented =
                     std::make_unique<PresenterWindow>(window, role, TransientParent(window, role));
                 if (role != Role::kMenu && role != Role::kTag) {
@@ -729,7 +747,7 @@ public:
         // menus. A window given the focus is raised that way too: above the
         // rest of its layer, never above the floating windows or the
         // program's windows of higher layers.
-        bool activated = ActivateFocusWindow();
+        bool activated = ActivateFocusWindow(fresh);
         bool restacked = std::exchange(gManagerMayHaveRestacked, false);
         std::vector<WindowRef> order(shown.rbegin(), shown.rend());
         order.insert(order.end(), screen.begin(), screen.end());
@@ -834,13 +852,20 @@ public:
     // The window that takes the keys in the toolbox (the active window, or
     // the sheet on it) is the one the window manager shows active: given the
     // input focus through it whenever that window changes. Whether it asked.
-    bool ActivateFocusWindow() {
+    // A floating window that the program has just shown is not given the
+    // focus even when the toolbox's keys go to it (the reminder monitor's
+    // only window): the person may be typing in another program.
+    bool ActivateFocusWindow(const std::vector<WindowRef>& fresh) {
         WindowRef focus = GetUserFocusWindow();
         auto found = focus ? mWindows.find(focus) : mWindows.end();
         if (found == mWindows.end() || focus == mActivated || IsWindowCollapsed(focus)) {
             return false;
         }
         mActivated = focus;
+        if (RoleOf(focus) == Role::kFloating &&
+            std::find(fresh.begin(), fresh.end(), focus) != fresh.end()) {
+            return false;
+        }
         mRequested.start();
         found->second->requestActivate();
         return true;

@@ -4,8 +4,10 @@
 // activation, and the default and cancel keys.
 #include "Support/CarbonDriver.h"
 
+#include <Carbon/ButtonControls.h>
 #include <Carbon/Controls.h>
 #include <Carbon/MacWindows.h>
+#include <CoreFoundation/CFString.h>
 
 #include <gtest/gtest.h>
 
@@ -472,6 +474,60 @@ TEST_F(WindowServerTest, UtilityGroupFloatsAboveDocumentsWithoutHoldingTheActiva
     EXPECT_TRUE(IsWindowActive(a));
     ASSERT_EQ(SetWindowActivationScope(palette, kWindowActivationScopeNone), noErr);
     EXPECT_FALSE(IsWindowActive(palette));
+}
+
+// The reminders, a floating window that takes part in the activation,
+// appear by themselves (at first, and again after they were closed) without
+// taking the keys from the document window; a person's first click on them
+// takes the keys and acts, where a document window's first click only
+// brings it forward.
+TEST_F(WindowServerTest, AFloatingWindowShownByTheProgramLeavesTheKeysWhereTheyAre) {
+    WindowRef document = NewWindow(100, 100, 400, 300);
+    const Rect inside{20, 20, 40, 200};
+    // A check box in the window's content.
+    auto checkBox = [&inside](WindowRef window, CFStringRef title) {
+        ControlRef box = nullptr;
+        HIViewRef content = nullptr;
+        EXPECT_EQ(CreateCheckBoxControl(window, &inside, title, 0, true, &box), noErr);
+        HIViewFindByID(HIViewGetRoot(window), kHIViewWindowContentID, &content);
+        HIViewAddSubview(content, box);
+        return box;
+    };
+    ControlRef documentBox = checkBox(document, CFSTR("Document"));
+    Rect bounds{100, 600, 300, 800};
+    WindowRef reminders = nullptr;
+    ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardDocumentAttributes, &bounds,
+                              &reminders),
+              noErr);
+    mWindows.push_back(reminders);
+    ASSERT_EQ(SetWindowGroup(reminders, GetWindowGroupOfClass(kUtilityWindowClass)), noErr);
+    ASSERT_EQ(SetWindowActivationScope(reminders, kWindowActivationScopeAll), noErr);
+    ControlRef reminderBox = checkBox(reminders, CFSTR("Water the plants"));
+    for (int shown = 0; shown < 2; ++shown) {
+        SCOPED_TRACE(shown);
+        // Brought forward and shown, as a window's first display does.
+        SelectWindow(reminders);
+        ShowWindow(reminders);
+        EXPECT_EQ(GetWindowList(), reminders); // in front, floating
+        EXPECT_TRUE(IsWindowActive(document));
+        EXPECT_EQ(GetUserFocusWindow(), document);
+        EXPECT_FALSE(IsWindowActive(reminders));
+        HideWindow(reminders);
+        EXPECT_EQ(GetUserFocusWindow(), document);
+    }
+    ShowWindow(reminders);
+    SelectWindow(document);
+
+    mDriver.Click(reminderBox, HIPoint{8, 10});
+    EXPECT_EQ(GetControl32BitValue(reminderBox), 1) << "the first click acts";
+    EXPECT_TRUE(IsWindowActive(reminders));
+    EXPECT_EQ(GetUserFocusWindow(), reminders);
+
+    mDriver.Click(documentBox, HIPoint{8, 10});
+    EXPECT_EQ(GetControl32BitValue(documentBox), 0) << "the first click brings it forward";
+    EXPECT_EQ(GetUserFocusWindow(), document);
+    mDriver.Click(documentBox, HIPoint{8, 10});
+    EXPECT_EQ(GetControl32BitValue(documentBox), 1);
 }
 
 // A window that waits for an answer is the active one: a sheet brings its

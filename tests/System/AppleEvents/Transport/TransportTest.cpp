@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -32,6 +34,19 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// While set, listen() takes its time, as it can on a busy machine: this
+// test program's own listen() stands in for the C library's.
+std::atomic<bool> sSlowListen{false};
+
+extern "C" int listen(int socket, int backlog) noexcept {
+    using Listen = int (*)(int, int);
+    static const auto next = reinterpret_cast<Listen>(::dlsym(RTLD_NEXT, "listen"));
+    if (sSlowListen.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return next(socket, backlog);
+}
 
 namespace {
 
@@ -306,6 +321,57 @@ TEST_F(Transport, AStaleSocketIsReplaced) {
     ASSERT_EQ(Send(echo, reply), noErr);
     EXPECT_EQ(TextResult(reply), "fresh");
     QuitPeer();
+    EXPECT_FALSE(fs::exists(path));
+}
+
+// A sender that finds the socket's name can connect, however slowly the
+// listener gets going; a half-made socket left by a program that ended
+// while it started is replaced.
+TEST_F(Transport, TheSocketsNameAppearsOnlyOnceItAccepts) {
+    const std::string us = "org.example.slow";
+    std::string folder;
+    ASSERT_EQ(AESockets::SocketFolder(true, folder), noErr);
+    const std::string path = AESockets::SocketPath(folder, us);
+    const std::string unready = AESockets::UnreadySocketPath(folder, us);
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, unready.c_str(), unready.size() + 1);
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+    }
+
+    sSlowListen = true;
+    std::atomic<bool> started{false};
+    OSErr status = 1;
+    std::thread starter([&] {
+        status = AEStartListening(us.c_str(), Arrived);
+        started = true;
+    });
+    bool seen = false;
+    bool connected = false;
+    while (!seen) {
+        const bool done = started.load();
+        seen = fs::exists(path);
+        if (seen) {
+            const int socket = AESockets::Connect(folder, us, nullptr);
+            connected = socket >= 0;
+            if (connected) {
+                ::close(socket);
+            }
+        } else if (done) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    starter.join();
+    sSlowListen = false;
+    ASSERT_EQ(status, noErr);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(connected) << "the name was there before the socket accepted";
+    EXPECT_FALSE(fs::exists(unready));
+    AEStopListening();
     EXPECT_FALSE(fs::exists(path));
 }
 

@@ -25,6 +25,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,9 +162,25 @@ protected:
         return PathOf("runtime") / "merrow" / "ae" /
                (std::string(Vantrell::Merrow::kReminderMonitorIdentifier) + ".sock");
     }
+    // Whether the monitor accepts a connection on its socket.
+    bool SocketAccepts() const {
+        const std::string path = Socket().string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            return false;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+    // Waits until the monitor takes Apple events.
     bool WaitForSocket(std::chrono::seconds limit) const {
         const auto end = Clock::now() + limit;
-        while (!fs::exists(Socket())) {
+        while (!SocketAccepts()) {
             if (Clock::now() > end) {
                 return false;
             }

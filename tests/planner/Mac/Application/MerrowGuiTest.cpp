@@ -247,6 +247,7 @@ TEST_F(MerrowGuiTest, AClickOnTheFirstCheckBoxAndCtrlSMarkTheTaskDone) {
 // A new document takes Ctrl-K at once: the task is named as typed and saved
 // with the document.
 TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
+    Carbon::EnsureGuiApplication(); // for the document read back
     SpawnedProgram program({Merrow()}, PathOf("program.out"), PathOf("program.err"));
     ASSERT_TRUE(program.Started());
     const std::string first = WaitForWindow("Untitled 1");
@@ -272,6 +273,103 @@ TEST_F(MerrowGuiTest, ANewDocumentMakesATaskWithCtrlKAtOnce) {
     auto* reread = new MerrowDocument(false);
     reread->Open(VantPlatform::FileSpecification(saved));
     EXPECT_TRUE(reread->FindWishByName("Water the plants"));
+    reread->Close();
+}
+
+// The reminder window, appearing by itself while a task's name is typed,
+// leaves the keys with the document window: every character arrives and
+// Ctrl-K makes the next task. A person's first click on the window's check
+// box ticks the task.
+TEST_F(MerrowGuiTest, TheRemindersAppearingLeaveTheKeysWithTheDocument) {
+    Carbon::EnsureGuiApplication();
+    const fs::path plans = PathOf("Reminders.mwd");
+    HIPoint box{};
+    std::string ticked;
+    Time lastDone;
+    {
+        CarbonDriver driver;
+        // The sample, whose overdue tasks fall due at the first update, with
+        // reminders on and silent.
+        auto* document = new MerrowDocument(true);
+        document->SetRemindersOn(true);
+        document->SetPlaySound(false);
+        SaveInto(*document, plans);
+        // Where the first reminder's check box is in the window.
+        document->UpdateReminders();
+        driver.Pump();
+        WindowRef reminders = nullptr;
+        for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+            if (Carbon::GetWindowTitle(w) == "Merrow reminders") {
+                reminders = w;
+            }
+        }
+        ASSERT_NE(reminders, nullptr);
+        HIViewRef check = CarbonDriver::FindViewByCommand(reminders, 'Togl');
+        ASSERT_NE(check, nullptr);
+        CFStringRef title = nullptr;
+        ASSERT_EQ(CopyControlTitleAsCFString(check, &title), noErr);
+        ticked = MacFramework::String(title).to_utf8(); // adopts the title
+        HIRect frame{};
+        HIViewGetFrame(check, &frame);
+        box = InWindow(reminders, check, CGPointMake(8, frame.size.height / 2));
+        const Wish task = document->FindWishByName(ticked.c_str());
+        ASSERT_TRUE(task);
+        lastDone = task->GetLastDone();
+        document->Close();
+        driver.Pump();
+    }
+
+    SpawnedProgram program({Merrow(), plans.string()}, PathOf("program.out"),
+                           PathOf("program.err"));
+    ASSERT_TRUE(program.Started());
+    const std::string window = WaitForWindow("Reminders.mwd");
+    ASSERT_FALSE(window.empty()) << program.Errors();
+    // The keys go where X sends them: to the window that has the focus.
+    ASSERT_TRUE(Xdotool("windowactivate --sync " + window +
+                        " 2>/dev/null || xdotool "
+                        "windowfocus --sync " +
+                        window));
+    ASSERT_TRUE(Xdotool("key ctrl+k"));
+    // Typed steadily, a few characters at a time, until the reminders have
+    // come and a little after.
+    const std::string words = "Ring the garden centre about compost and a new spade ";
+    std::string typed;
+    std::string reminders;
+    for (std::size_t i = 0, after = 0; after < 3 && typed.size() < 400; ++i) {
+        const std::string chunk = words.substr((i * 4) % words.size(), 4);
+        ASSERT_TRUE(Xdotool("type '" + chunk + "'"));
+        typed += chunk;
+        if (reminders.empty()) {
+            reminders = WaitForWindow("Merrow reminders", 1);
+        } else {
+            ++after;
+        }
+    }
+    ASSERT_FALSE(reminders.empty()) << program.Errors();
+    ASSERT_TRUE(Xdotool("key Return ctrl+k"));
+    ASSERT_TRUE(Xdotool("type 'Second task'"));
+    ASSERT_TRUE(Xdotool("key Return"));
+    // The document window's title bar clicked, the reminders' check box is
+    // a first click on them; then back to the document, saved and ended.
+    ASSERT_TRUE(ClickIn(window, HIPoint{120, 8}));
+    ASSERT_TRUE(ClickIn(reminders, box));
+    ASSERT_TRUE(ClickIn(window, HIPoint{120, 8}));
+    ASSERT_TRUE(Xdotool("key ctrl+s"));
+    ASSERT_TRUE(Xdotool("key ctrl+q"));
+    EXPECT_EQ(program.WaitForExit(std::chrono::seconds(20)), 0) << program.Errors();
+
+    auto* reread = new MerrowDocument(false);
+    reread->Open(VantPlatform::FileSpecification(plans));
+    std::string trimmed = typed;
+    while (!trimmed.empty() && trimmed.back() == ' ') {
+        trimmed.pop_back();
+    }
+    EXPECT_TRUE(reread->FindWishByName(typed.c_str()) || reread->FindWishByName(trimmed.c_str()))
+        << "typed: " << typed;
+    EXPECT_TRUE(reread->FindWishByName("Second task"));
+    const Wish task = reread->FindWishByName(ticked.c_str());
+    ASSERT_TRUE(task) << ticked;
+    EXPECT_TRUE(task->GetLastDone() != lastDone) << ticked << " was not ticked by the first click";
     reread->Close();
 }
 
