@@ -24,6 +24,15 @@ bool SheetWindow::IsVisibleToApplescript() const {
 }
 
 void SheetWindow::ShowSheet(Window& parent) {
+    // Already showing on this parent (a command that opens the sheet, given
+    // again while it shows): the parent comes forward with it.
+    WindowRef shownOn = nullptr;
+    if (mParent == &parent && GetSheetWindowParent(GetWindowRef(), &shownOn) == noErr &&
+        shownOn == parent.GetWindowRef()) {
+        SelectWindow(shownOn);
+        GetRootControl().Invalidate();
+        return;
+    }
     if (mParent && mParent != &parent) {
         mParent->ForgetSheet(*this);
     }
