@@ -23,6 +23,10 @@ bool SheetWindow::IsVisibleToApplescript() const {
     return false;
 }
 
+bool SheetWindow::HoldsWork() const {
+    return true;
+}
+
 void SheetWindow::ShowSheet(Window& parent) {
     // Already showing on this parent (a command that opens the sheet, given
     // again while it shows): the parent comes forward with it.
