@@ -810,6 +810,21 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
             WindowRef sheet = Carbon::GetWindowSheet(window);
             alertsSeen = 0;
 
+            // The person answers the sheet with its Cancel button, or OK
+            // where that is its only one.
+            auto sheetAnswerable = [&] {
+                WindowRef shownSheet = Carbon::GetWindowSheet(window);
+                HIViewRef found = nullptr;
+                if (shownSheet != nullptr) {
+                    found = CarbonDriver::FindViewByTitle(shownSheet, "Cancel");
+                    found = found ? found : CarbonDriver::FindViewByTitle(shownSheet, "OK");
+                }
+                if (!found || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                button = Centre(found);
+                return true;
+            };
             // The quit or close; a sheet holding work is left for the person,
             // who cancels it, and the closing goes on.
             std::vector<Step> steps;
@@ -821,11 +836,10 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
                     steps.back().mUntil = [&] {
                         return Carbon::GetWindowSheet(window) == sheet &&
                                FrontNonFloatingWindow() == window && noAlert() &&
-                               (MacFramework::DocumentWindow::IsReviewingBeforeQuit() ||
-                                closing == Closing::kCloseSave ||
-                                closing == Closing::kCloseSavingItself);
+                               MacFramework::DocumentWindow::IsReviewingBeforeQuit() &&
+                               sheetAnswerable();
                     };
-                    key("Escape", std::move(next));
+                    steps.emplace_back(clickButton, std::move(next));
                 } else {
                     steps.back().mUntil = std::move(next);
                 }
@@ -881,7 +895,8 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
             case Closing::kCloseSave:
                 // The sheet keeps the keys: Close waits until it is answered.
                 key("ctrl+w");
-                key("Escape", sheetGoneWindowKept);
+                steps.back().mUntil = sheetAnswerable;
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
                 key("ctrl+w", asks(front, "Save"));
                 saveAsNew(front, gone(front));
                 break;
@@ -891,7 +906,8 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
                 break;
             case Closing::kCloseSavingItself:
                 key("ctrl+w");
-                key("Escape", sheetGoneWindowKept);
+                steps.back().mUntil = sheetAnswerable;
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
                 key("ctrl+w", gone(front));
                 break;
             case Closing::kRevert:
@@ -899,7 +915,10 @@ TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) 
                 for (Step& step : Choose(131, "Revert")) {
                     steps.push_back(std::move(step));
                 }
-                key("Escape", sheetGoneWindowKept);
+                steps.back().mUntil = [&] {
+                    return Carbon::GetOpenMenuWindows().empty() && sheetAnswerable();
+                };
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
                 for (Step& step : Choose(131, "Revert")) {
                     steps.push_back(std::move(step));
                 }
