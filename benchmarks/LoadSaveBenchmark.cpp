@@ -41,7 +41,10 @@ struct Generated {
 };
 
 Generated& GeneratedOf(int tasks, bool damaged = false) {
-    static std::map<std::pair<int, bool>, std::unique_ptr<Generated>> documents;
+    // Kept until the program ends: each document holds a fixed clock, and
+    // clocks must end in the reverse order of their start, which the
+    // destruction of the statics at exit does not keep.
+    static auto& documents = *new std::map<std::pair<int, bool>, std::unique_ptr<Generated>>;
     auto& document = documents[{tasks, damaged}];
     if (!document) {
         document = std::make_unique<Generated>(tasks, damaged);

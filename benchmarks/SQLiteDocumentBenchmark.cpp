@@ -46,7 +46,10 @@ struct Generated {
 };
 
 Generated& GeneratedOf(int tasks) {
-    static std::map<int, std::unique_ptr<Generated>> documents;
+    // Kept until the program ends: each document holds a fixed clock, and
+    // clocks must end in the reverse order of their start, which the
+    // destruction of the statics at exit does not keep.
+    static auto& documents = *new std::map<int, std::unique_ptr<Generated>>;
     auto& document = documents[tasks];
     if (!document) {
         document = std::make_unique<Generated>(tasks);

@@ -31,7 +31,10 @@ struct Document {
 };
 
 Document& DocumentOf(int tasks) {
-    static std::map<int, std::unique_ptr<Document>> documents;
+    // Kept until the program ends: each document holds a fixed clock, and
+    // clocks must end in the reverse order of their start, which the
+    // destruction of the statics at exit does not keep.
+    static auto& documents = *new std::map<int, std::unique_ptr<Document>>;
     auto& document = documents[tasks];
     if (!document) {
         document = std::make_unique<Document>(tasks);

@@ -622,6 +622,22 @@ bool ConfirmReplace(NavDialogRef dialog, const fs::path& target) {
     return hit == kAlertStdAlertOKButton;
 }
 
+// A typed path into a folder that is not there: the person is told which
+// folder, and the dialog stays up for another name.
+void SayFolderIsMissing(const fs::path& folder) {
+    Carbon::AlertDescription alert;
+    alert.type = kAlertStopAlert;
+    alert.message = "The folder " + Quoted(folder.string()) + " does not exist.";
+    alert.explanation = "Check the folder\u2019s name, or choose a folder that exists, "
+                        "then save again.";
+    DialogRef tell = nullptr;
+    DialogItemIndex hit = kAlertStdAlertOKButton;
+    if (Carbon::CreateAlert(alert, &tell) != noErr ||
+        RunStandardAlert(tell, nullptr, &hit) != noErr) {
+        AlertSoundPlay();
+    }
+}
+
 void Save(NavDialogRef dialog) {
     std::string text = FieldText(dialog->nameField);
     if (text.empty()) {
@@ -639,7 +655,7 @@ void Save(NavDialogRef dialog) {
         SelectBaseName(dialog->nameField, dialog->saveFileName);
         return;
     } else if (!fs::is_directory(target.parent_path(), error) || !target.has_filename()) {
-        AlertSoundPlay();
+        SayFolderIsMissing(target.parent_path());
         return;
     }
     if (fs::is_directory(target, error)) {

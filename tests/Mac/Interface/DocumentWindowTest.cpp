@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
         return VantPlatform::FileType::MerrowDocument();
     }
     void SaveInto(const FileSpecification& file) override {
+        if (mSaveFails) {
+            throw std::runtime_error("the disk is full");
+        }
         VantPlatform::OpenFileHandle handle(file, fsRdWrPerm);
         handle.Write(mContents.data(), static_cast<unsigned long>(mContents.size()));
         mModified = false;
@@ -71,6 +75,7 @@ public:
 
     std::string mContents = "contents";
     bool mModified = false;
+    bool mSaveFails = false;
 
 private:
     bool* mDestroyed;
@@ -432,6 +437,43 @@ TEST_F(DocumentWindowTest, AWindowBroughtForwardDuringAReviewAsks) {
     EXPECT_EQ(first.window->GetDialogKind(), 0u);
     EXPECT_FALSE(Application::IsQuitInProgress());
     EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
+}
+
+// A save that fails while quitting reviews the windows ends the review and
+// the quit, in words; the windows stay, and a later quit asks again.
+TEST_F(DocumentWindowTest, AFailedSaveEndsTheReviewAndTheProgramIsUsedOn) {
+    Write("docs/Plan.mwd", "old");
+    Opened& failing = Open("docs/Plan.mwd", true);
+    failing.document->mSaveFails = true;
+    Opened& other = Open(nullptr, false);
+    mApplication.Quit('ask ');
+    mDriver.Pump();
+    ASSERT_EQ(failing.window->GetDialogKind(), 1u);
+    mDriver.ForgetShownAlerts();
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
+    mDriver.Pump();
+    ASSERT_EQ(mDriver.GetShownAlerts().size(), 1u);
+    EXPECT_NE(mDriver.GetShownAlerts()[0].description.explanation.find("disk is full"),
+              std::string::npos);
+    EXPECT_FALSE(DocumentWindow::IsReviewingBeforeQuit());
+    EXPECT_FALSE(Application::IsQuitInProgress());
+    EXPECT_FALSE(failing.windowGone);
+    EXPECT_FALSE(other.windowGone);
+    EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), "old");
+
+    // Bringing the window forward asks nothing now; a second quit asks
+    // again, and saves.
+    SelectWindow(other.window->GetWindowRef());
+    SelectWindow(failing.window->GetWindowRef());
+    mDriver.Pump();
+    EXPECT_EQ(failing.window->GetDialogKind(), 0u);
+    failing.document->mSaveFails = false;
+    mApplication.Quit('ask ');
+    mDriver.Pump();
+    ASSERT_EQ(failing.window->GetDialogKind(), 1u);
+    ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveChanges));
+    EXPECT_TRUE(LoopEnded());
+    EXPECT_EQ(Read(PathOf("docs/Plan.mwd")), "contents");
 }
 
 TEST_F(DocumentWindowTest, UntitledWindowsTakeTheFirstFreeNumber) {

@@ -317,10 +317,25 @@ TEST_F(NavigationDialogTest, OneTypeHasNoFormatsAndAnExistingNameAsksToReplace) 
     EXPECT_EQ(mClient.name, "Other.mwd");
     EXPECT_TRUE(mClient.replacing);
 
-    // A typed path saves into its folder.
+    // A typed path saves into its folder; one into a folder that is not
+    // there says which folder, in words, and the sheet stays up.
     std::filesystem::create_directory(PathOf("sub"));
     NavigationDialog again(mClient, kNavNoTypePopup);
     again.DisplaySaveAsDialog(mWindow, MacFramework::String::UTF8("Plans"), Document(), 'svas');
+    for (const char* missing : {"nowhere/New.mwd", "nowhere/"}) {
+        SCOPED_TRACE(missing);
+        mClient.calls.clear();
+        const std::size_t shown = mDriver.GetShownAlerts().size();
+        ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf(missing).string()));
+        ASSERT_EQ(mDriver.GetShownAlerts().size(), shown + 1);
+        const Carbon::AlertDescription& said = mDriver.GetShownAlerts().back().description;
+        EXPECT_NE(said.message.find(PathOf("nowhere").string() + "\u201D does not exist"),
+                  std::string::npos)
+            << said.message;
+        EXPECT_FALSE(said.explanation.empty());
+        EXPECT_TRUE(mClient.calls.empty());
+        EXPECT_EQ(mClient.GetDialogKind(), 2u);
+    }
     ASSERT_TRUE(mDriver.AnswerNav(kNavUserActionSaveAs, PathOf("sub/New.mwd").string()));
     EXPECT_EQ(mClient.path, PathOf("sub").string());
     EXPECT_EQ(mClient.name, "New.mwd");

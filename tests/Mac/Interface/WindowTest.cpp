@@ -590,6 +590,18 @@ TEST(WindowTest, ASheetIsHiddenFromScriptsAndKeepsItsParentWhileShown) {
     WindowRef shownOn = nullptr;
     EXPECT_EQ(GetSheetWindowParent(sheet->GetWindowRef(), &shownOn), noErr);
     EXPECT_EQ(shownOn, parent->GetWindowRef());
+    // Shown again while it shows, and shown, hidden and shown again any
+    // number of times: the sheet stays on its parent.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_NO_THROW(sheet->ShowSheet(*parent));
+        EXPECT_NO_THROW(sheet->ShowSheet(*parent));
+        EXPECT_EQ(Carbon::GetWindowSheet(parent->GetWindowRef()), sheet->GetWindowRef());
+        EXPECT_TRUE(IsWindowVisible(sheet->GetWindowRef()));
+        sheet->Hide();
+        EXPECT_EQ(Carbon::GetWindowSheet(parent->GetWindowRef()), nullptr);
+    }
+    sheet->ShowSheet(*parent);
     sheet->Hide();
     EXPECT_FALSE(IsWindowVisible(sheet->GetWindowRef()));
     // A hidden sheet still holds its parent, and still goes with it.

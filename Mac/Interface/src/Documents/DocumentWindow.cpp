@@ -9,10 +9,13 @@
 #include "Interface/Controls/Control.h"
 #include "Interface/Documents/Document.h"
 #include "Interface/Drawing/Rectangle.h"
+#include "Interface/Events/CarbonEvent.h"
 #include "Interface/Menus/Menu.h"
+#include "Interface/Windows/SheetWindow.h"
 #include "Interface/Windows/StdAlert.h"
 #include "Platform/AEDescWrapper.h"
 #include "Platform/AEStreamWrapper.h"
+#include "Platform/ErrorMessages.h"
 #include "Platform/FileSpecification.h"
 #include "Platform/FileType.h"
 #include "Platform/String.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace MacFramework {
 
@@ -56,6 +60,9 @@ constexpr double kProxyDragInterval = 0.25;
 
 constexpr int kUntitledNumbers = 99;
 
+// How often a close request waiting for a sheet looks whether it went.
+constexpr double kSheetCheckInterval = 0.05;
+
 const Rect* InitialContentBounds() {
     static const Rectangle sBounds(20, 70, 900, 700);
     return &sBounds;
@@ -75,7 +82,8 @@ DocumentWindow::DocumentWindow(Document* document, WindowClass windowClass)
                   kDocumentWindowEvents)
     , mDocument(document)
     , mProxyDragTimer(
-          fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckDocumentAfterProxyDrag)) {
+          fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckDocumentAfterProxyDrag))
+    , mSheetTimer(fastdelegate::FastDelegate0<void>(this, &DocumentWindow::CheckSheetGone)) {
     mDocument->SetWindow(this);
     sOpenDocumentWindows.push_back(this);
 }
@@ -89,6 +97,7 @@ DocumentWindow::~DocumentWindow() {
     mDocument->Close();
     std::erase(sOpenDocumentWindows, this);
     mProxyDragTimer.StopTimer();
+    mSheetTimer.StopTimer();
 }
 
 // ---- Events and commands ----
@@ -218,7 +227,7 @@ void DocumentWindow::WindowActivated() {
     // windows the document owns close (the reminders).
     if (sReviewingBeforeQuit &&
         std::ranges::find(sOpenDocumentWindows, this) != sOpenDocumentWindows.end() &&
-        mDocument->IsModified() && GetDialogKind() == kNoDialog) {
+        mDocument->IsModified() && !AsksAboutClosing() && mCloseAfterSheet == 0) {
         HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
     }
 }
@@ -231,6 +240,12 @@ void DocumentWindow::HandleCloseRequest(OSType saving, CFURLRef) {
         if (sReviewingBeforeQuit) {
             CancelReview();
         }
+        return;
+    }
+    // A sheet of another command is finished or cancelled first: asking
+    // over it is refused, and closing would drop what it holds.
+    if (saving == kAEAsk && ShowsAnotherSheet()) {
+        CloseAfterSheet(saving);
         return;
     }
     if (mDocument->IsModified()) {
@@ -294,6 +309,79 @@ void DocumentWindow::DisposeNavigationSheet() {
     }
 }
 
+bool DocumentWindow::ShowsAnotherSheet() const {
+    if (Carbon::GetWindowSheet(GetWindowRef()) == nullptr) {
+        return false;
+    }
+    // The person's own Save As counts among them; the one a close asked
+    // for (an untitled document's Save) is the close's question.
+    return GetDialogKind() == kNoDialog || (GetDialogKind() == kSaveAsDialog && !mCloseAfterSave);
+}
+
+bool DocumentWindow::AsksAboutClosing() const {
+    return GetDialogKind() != kNoDialog && !ShowsAnotherSheet();
+}
+
+void DocumentWindow::CloseAfterSheet(OSType saving) {
+    mCloseAfterSheet = saving;
+    mCloseAfterSheetForReview = sReviewingBeforeQuit;
+    WindowRef sheet = Carbon::GetWindowSheet(GetWindowRef());
+    SelectWindow(GetWindowRef());
+    // The framework's sheets say whether they hold work; the system's
+    // (page setup, print, another command's file dialog) hold none that
+    // their cancel drops. The person's own Save As is theirs to answer.
+    const auto* framework = dynamic_cast<const SheetWindow*>(GetWindowObject(sheet));
+    const bool holdsWork =
+        GetDialogKind() != kNoDialog || (framework != nullptr && framework->HoldsWork());
+    if (!holdsWork) {
+        // As its cancel button would, from the button; a sheet that only
+        // tells something (its one button OK) as that button would.
+        ControlRef button = nullptr;
+        HICommand command{};
+        command.commandID = kHICommandCancel;
+        EventTargetRef target = GetWindowEventTarget(sheet);
+        if (GetWindowCancelButton(sheet, &button) == noErr && button) {
+            target = GetControlEventTarget(button);
+        } else if (GetWindowDefaultButton(sheet, &button) == noErr && button) {
+            command.commandID = kHICommandOK;
+            target = GetControlEventTarget(button);
+        }
+        CarbonEvent cancel(kEventClassCommand, kEventCommandProcess);
+        cancel.AddParameter(kEventParamDirectObject, command);
+        SendEventToEventTarget(cancel, target);
+    }
+    if (!mSheetTimer.IsRunning()) {
+        mSheetTimer.StartTimer(kSheetCheckInterval, kSheetCheckInterval);
+    }
+}
+
+void DocumentWindow::CheckSheetGone() {
+    if (Carbon::GetWindowSheet(GetWindowRef()) != nullptr) {
+        return;
+    }
+    const AppleEventWrappers::ObjectReference hold(this);
+    mSheetTimer.StopTimer();
+    const OSType saving = std::exchange(mCloseAfterSheet, 0);
+    // A review cancelled meanwhile no longer closes the window.
+    if (saving == 0 || (mCloseAfterSheetForReview && !sReviewingBeforeQuit)) {
+        return;
+    }
+    try {
+        HandleCloseRequest(saving, nullptr);
+    } catch (const std::exception& e) {
+        if (sReviewingBeforeQuit) {
+            EndReviewAfterFailure(e);
+        } else {
+            ReportUnhandledException();
+        }
+    } catch (...) {
+        if (sReviewingBeforeQuit) {
+            CancelReview();
+        }
+        ReportUnhandledException();
+    }
+}
+
 void DocumentWindow::CloseAndContinueReview() {
     const bool reviewing = sReviewingBeforeQuit;
     Close();
@@ -304,13 +392,24 @@ void DocumentWindow::CloseAndContinueReview() {
 
 void DocumentWindow::SaveChanges() {
     const AppleEventWrappers::ObjectReference hold(this);
-    if (mDocument->HasFile()) {
-        mDocument->Save();
-        ClearUIStateModifications();
-        CloseAndContinueReview();
-    } else {
-        mCloseAfterSave = true;
-        HandleSaveAs();
+    try {
+        if (mDocument->HasFile()) {
+            mDocument->Save();
+            ClearUIStateModifications();
+            CloseAndContinueReview();
+        } else {
+            mCloseAfterSave = true;
+            HandleSaveAs();
+        }
+    } catch (...) {
+        // The window stays open with its changes; a quit waiting for it
+        // ends, so that the program is used on (the failure is reported
+        // by the dialog's answer).
+        mCloseAfterSave = false;
+        if (sReviewingBeforeQuit) {
+            CancelReview();
+        }
+        throw;
     }
 }
 
@@ -321,17 +420,35 @@ void DocumentWindow::DiscardChanges() {
 
 void DocumentWindow::SaveAs(NavReplyRecord& reply) {
     const AppleEventWrappers::ObjectReference hold(this);
-    mDocument->SaveAs(reply, true);
+    try {
+        mDocument->SaveAs(reply, true);
+    } catch (...) {
+        mCloseAfterSave = false;
+        if (sReviewingBeforeQuit) {
+            CancelReview();
+        }
+        throw;
+    }
     ClearUIStateModifications();
     if (mCloseAfterSave) {
         mCloseAfterSave = false;
         CloseAndContinueReview();
     } else {
         SetTitleFromFilename();
+        // A save-as sheet the person opened before quitting, answered: the
+        // review goes on to the next window.
+        if (sReviewingBeforeQuit) {
+            ReviewChangesThenQuit();
+        }
     }
 }
 
 void DocumentWindow::CancelNavigation() {
+    // The person's own Save As, cancelled while a close waits for it: the
+    // close goes on and asks about the changes.
+    if (!mCloseAfterSave && mCloseAfterSheet != 0) {
+        return;
+    }
     mCloseAfterSave = false;
     CancelReview();
 }
@@ -544,14 +661,39 @@ void DocumentWindow::CloseAllDocumentWindowsWithoutSaving() {
 
 void DocumentWindow::ReviewChangesThenQuit() {
     sReviewingBeforeQuit = true;
-    if (CountUnsavedDocumentWindows(Application::GetQuitSaveOption()) == 0) {
-        Application::QuitApplication();
-        return;
+    try {
+        if (CountUnsavedDocumentWindows(Application::GetQuitSaveOption()) == 0) {
+            Application::QuitApplication();
+            return;
+        }
+        SortWindowsForReview();
+        DocumentWindow* first = sOpenDocumentWindows.front();
+        // Selecting the first window may already have made it ask, or wait
+        // for its sheet.
+        if (sReviewingBeforeQuit && !first->AsksAboutClosing() && first->mCloseAfterSheet == 0) {
+            first->HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
+        }
+    } catch (const std::exception& e) {
+        EndReviewAfterFailure(e);
     }
-    SortWindowsForReview();
-    DocumentWindow* first = sOpenDocumentWindows.front();
-    if (first->GetDialogKind() == kNoDialog) {
-        first->HandleCloseRequest(Application::GetQuitSaveOption(), nullptr);
+}
+
+void DocumentWindow::EndReviewAfterFailure(const std::exception& error) {
+    CancelReview();
+    const String action = String::Localized("go through the documents with unsaved changes",
+                                            "the action of the review before quitting");
+    Vantrell::LogError(action, error);
+    try {
+        StdAlert alert;
+        alert.DisplayAlert(
+            kAlertStopAlert,
+            String::Localized("Merrow did not quit.", "review before quitting failed"),
+            String::Format(String::Localized("%@ Your documents are still open: save the ones "
+                                             "you want to keep, then quit again.",
+                                             "review before quitting failed, explanation"),
+                           Vantrell::CreateErrorMessage(action, error)));
+    } catch (const std::exception& e) {
+        Vantrell::LogError(action, e);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Interface/Windows/Window.h"
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 struct NavReplyRecord;
@@ -155,6 +156,22 @@ private:
     void DisposeNavigationSheet();
     // Closes, then moves on when a review is in progress.
     void CloseAndContinueReview();
+    // Whether the window shows a sheet other than its question about
+    // closing (page setup, print, Find, settings, another command's file
+    // dialog, a Save As the person asked for).
+    bool ShowsAnotherSheet() const;
+    // Whether the window shows its question about closing: the save-changes
+    // sheet, or the Save As that its answer Save opened.
+    bool AsksAboutClosing() const;
+    // The close request waits for that sheet: the window comes forward, a
+    // sheet that holds no work is cancelled, one that does is left for the
+    // person to finish or cancel; the request goes on once the sheet went.
+    void CloseAfterSheet(OSType saving);
+    // The wait's timer: the request goes on once the sheet went.
+    void CheckSheetGone();
+    // A failure while reviewing ends the review and says so in words; the
+    // windows stay open.
+    static void EndReviewAfterFailure(const std::exception& error);
     // The revert alert; true when the person chose Revert.
     bool ConfirmRevert();
 
@@ -166,6 +183,11 @@ private:
     bool mCloseAfterSave = false;
     Timer mProxyDragTimer;
     int mProxyDragCountdown = 0;
+    // The close request waiting for a sheet to go ('ask ', 'yes '), and
+    // whether the quit's review made it.
+    Timer mSheetTimer;
+    OSType mCloseAfterSheet = 0;
+    bool mCloseAfterSheetForReview = false;
 };
 
 } // namespace MacFramework

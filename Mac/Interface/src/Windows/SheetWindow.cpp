@@ -23,7 +23,20 @@ bool SheetWindow::IsVisibleToApplescript() const {
     return false;
 }
 
+bool SheetWindow::HoldsWork() const {
+    return true;
+}
+
 void SheetWindow::ShowSheet(Window& parent) {
+    // Already showing on this parent (a command that opens the sheet, given
+    // again while it shows): the parent comes forward with it.
+    WindowRef shownOn = nullptr;
+    if (mParent == &parent && GetSheetWindowParent(GetWindowRef(), &shownOn) == noErr &&
+        shownOn == parent.GetWindowRef()) {
+        SelectWindow(shownOn);
+        GetRootControl().Invalidate();
+        return;
+    }
     if (mParent && mParent != &parent) {
         mParent->ForgetSheet(*this);
     }

@@ -23,6 +23,11 @@ public:
     // ('not!' to ProcessCommand). A sheet that stays after its answer is
     // then closed with the parent.
     virtual void ParentClosing();
+    // Whether the sheet holds something the person typed or chose that its
+    // cancel would drop. True here: a close or quit of the parent waits for
+    // the person to finish or cancel it. A sheet that holds nothing of the
+    // kind (a search) says false, and is cancelled instead.
+    virtual bool HoldsWork() const;
 
     Window* GetParentWindow() const { return mParent; }
 

@@ -27,6 +27,9 @@ public:
     // Offers the find string, all of it selected, with the focus in the
     // field, and shows the sheet.
     void ShowSheet(MacFramework::Window& parent) override;
+    // A search holds nothing of the document's: cancelling it loses no
+    // work.
+    bool HoldsWork() const override { return false; }
     // Keeps the field's text as the find string, hides the sheet and
     // selects the next match. When there is none, or the search fails, the
     // sheet stays with the text selected, beeps and says so.

@@ -6,9 +6,15 @@
 // raises, in the program and on the screen; two alerts at once are answered
 // one after the other; every sheet opened beside the reminder window takes a
 // click on its Cancel button; and after a click outside the program, a click
-// on its window or its menu bar gives it the keys back. A task's name edited
-// in the details and undone stays undone, with the keys back in the outline.
+// on its window or its menu bar gives it the keys back. Every sheet a
+// document window shows, met by each way of closing the document (a quit
+// with one and with two modified documents and each answer, Close, Revert,
+// Open Recent of the same document), ends as the answer says, with no
+// error and no document lost. A task's name edited in the details and
+// undone stays undone, with the keys back in the outline.
+#include "Engine/NewWishAction.h"
 #include "Engine/WishRecord.h"
+#include "Interface/Application/Application.h"
 #include "Interface/Controls/TextView.h"
 #include "Interface/Documents/DocumentWindow.h"
 #include "Mac/Interface/Application/MerrowApplication.h"
@@ -19,6 +25,7 @@
 #include "Mac/Interface/WishList/WishList.h"
 #include "Mac/Sources/MerrowDocument.h"
 #include "Platform/ActionQueue.h"
+#include "Platform/FileSpecification.h"
 #include "Platform/String.h"
 #include "planner/Mac/Interface/RealInput/RealInputFixture.h"
 
@@ -684,6 +691,379 @@ TEST_F(ApplicationWindows, ADetailsRenameUndoneStaysUndoneAndTheKeysGoToTheOutli
     MacFramework::String undo;
     ASSERT_TRUE(queue.CurrentUndoActionName(undo));
     EXPECT_NE(undo.to_utf8(), "Change Task Name");
+}
+
+// A sheet a document window shows: the command that opens it, and whether
+// it holds work of the person's (a file dialog the person opened, settings),
+// so that a close waits for the person to finish or cancel it; else the
+// close cancels it.
+struct DocumentSheet {
+    const char* name;
+    MenuID menu;
+    const char* item;
+    bool holdsWork;
+};
+
+// The ways a document is closed, and the answer given. A document with a
+// file saves itself when its window closes or the program quits; an
+// untitled one asks.
+enum class Closing {
+    kQuitOneSave,
+    kQuitOneDontSave,
+    kQuitOneCancel,
+    kQuitTwoReview,
+    kQuitTwoDiscard,
+    kQuitTwoCancel,
+    kCloseSave,
+    kQuitSavingItself,
+    kCloseSavingItself,
+    kRevert,
+    kOpenRecent,
+};
+
+TEST_F(ApplicationWindows, EverySheetMetByEveryWayOfClosingEndsAsItsAnswerSays) {
+    const DocumentSheet sheets[] = {
+        {"Save As", 131, "Save As\u2026", true},
+        {"Export Exchange File", 131, "Export Exchange File\u2026", true},
+        {"Export SQLite Document", 131, "Export SQLite Document\u2026", true},
+        {"Synchronize with WebDAV", 131, "Synchronize with WebDAV\u2026", true},
+        {"Page Setup", 131, "Page Setup\u2026", false},
+        {"Print", 131, "Print\u2026", false},
+        {"Print To Do List", 131, "Print To Do List\u2026", false},
+        {"Page Setup for Month", 131, "Page Setup for Month\u2026", false},
+        {"Find", 133, "Find\u2026", false},
+        {"Purge", 134, "Purge\u2026", true},
+        {"Preferences", 128, "Preferences\u2026", true},
+        {"Balance Settings", 128, "Balance Settings\u2026", true},
+        {"Reminder Settings", 128, "Reminder Settings\u2026", true},
+    };
+    const std::pair<Closing, const char*> closings[] = {
+        {Closing::kQuitOneSave, "Ctrl-Q, one untitled, Save"},
+        {Closing::kQuitOneDontSave, "Ctrl-Q, one untitled, Don't Save"},
+        {Closing::kQuitOneCancel, "Ctrl-Q, one untitled, Cancel"},
+        {Closing::kQuitTwoReview, "Ctrl-Q, two untitled, Review Changes, Save and Don't Save"},
+        {Closing::kQuitTwoDiscard, "Ctrl-Q, two untitled, Discard Changes"},
+        {Closing::kQuitTwoCancel, "Ctrl-Q, two untitled, Cancel"},
+        {Closing::kCloseSave, "Ctrl-W, untitled, Save"},
+        {Closing::kQuitSavingItself, "Ctrl-Q, a document with a file"},
+        {Closing::kCloseSavingItself, "Ctrl-W, a document with a file"},
+        {Closing::kRevert, "Revert"},
+        {Closing::kOpenRecent, "Open Recent of the same document"},
+    };
+    constexpr const char* kept = "Kept through the closing";
+    constexpr const char* kFirst = "Untitled 1";
+    constexpr const char* kSecond = "Untitled 2";
+    auto windowOf = [](const char* title) {
+        return dynamic_cast<MacFramework::DocumentWindow*>(
+            MacFramework::Window::GetWindowObject(Document(title)));
+    };
+    auto documentOf = [&](const char* title) -> MerrowDocument& {
+        return dynamic_cast<MerrowDocument&>(*windowOf(title)->GetDocument());
+    };
+    auto modify = [&](const char* title) {
+        MerrowDocument& document = documentOf(title);
+        document.Perform(
+            MacFramework::String::UTF8("New task"),
+            std::make_unique<NewWishAction>(document, Wish(), MacFramework::String::UTF8(kept), 0));
+    };
+    auto hasKept = [&](const char* title) {
+        return windowOf(title) != nullptr && bool(documentOf(title).FindWishByName(kept));
+    };
+    // What the file on the disk holds.
+    auto savedWithKept = [&](const fs::path& path) {
+        if (!fs::exists(path)) {
+            return false;
+        }
+        auto* document = new MerrowDocument(false);
+        document->Open(VantPlatform::FileSpecification(path));
+        const bool found = bool(document->FindWishByName(kept));
+        document->Close();
+        return found;
+    };
+    // Every alert that shows is an error here, but for Revert's question.
+    int alertsSeen = 0;
+    auto noAlert = [&] {
+        for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+            WindowClass windowClass = 0;
+            GetWindowClass(window, &windowClass);
+            if (IsWindowVisible(window) &&
+                (windowClass == kMovableAlertWindowClass || windowClass == kAlertWindowClass) &&
+                CarbonDriver::FindViewByTitle(window, "Revert") == nullptr) {
+                ++alertsSeen;
+                return false;
+            }
+        }
+        return true;
+    };
+    // A sheet of the window with the button, and where the button is.
+    HIPoint button{0, 0};
+    auto sheetWith = [&](const char* title, const char* buttonTitle, const char* mark) {
+        return [&, title, buttonTitle, mark] {
+            WindowRef window = Document(title);
+            WindowRef sheet = window ? Carbon::GetWindowSheet(window) : nullptr;
+            HIViewRef found = sheet && CarbonDriver::FindViewByTitle(sheet, mark)
+                                  ? CarbonDriver::FindViewByTitle(sheet, buttonTitle)
+                                  : nullptr;
+            if (!found || !Carbon::PresenterShowsLatest() || !noAlert()) {
+                return false;
+            }
+            button = Centre(found);
+            return true;
+        };
+    };
+    auto asks = [&](const char* title, const char* buttonTitle) {
+        return sheetWith(title, buttonTitle, "Don't Save");
+    };
+    auto reviewAsks = [&](const char* buttonTitle) {
+        return [&, buttonTitle] {
+            for (WindowRef window = GetWindowList(); window; window = GetNextWindow(window)) {
+                HIViewRef found = IsWindowVisible(window) &&
+                                          CarbonDriver::FindViewByTitle(window, "Discard Changes")
+                                      ? CarbonDriver::FindViewByTitle(window, buttonTitle)
+                                      : nullptr;
+                if (found && Carbon::PresenterShowsLatest()) {
+                    button = Centre(found);
+                    return true;
+                }
+            }
+            return false;
+        };
+    };
+    auto clickButton = [&] { return ClickAt(button); };
+    int saved = 0;
+
+    for (const DocumentSheet& shown : sheets) {
+        for (const auto& [closing, how] : closings) {
+            SCOPED_TRACE(std::string(shown.name) + " sheet, " + how);
+            // What a quit left (the program would have ended) is undone.
+            MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+            MacFramework::DocumentWindow::CancelReview();
+            const bool withFile = closing == Closing::kQuitSavingItself ||
+                                  closing == Closing::kCloseSavingItself ||
+                                  closing == Closing::kRevert || closing == Closing::kOpenRecent;
+            const bool two = closing == Closing::kQuitTwoReview ||
+                             closing == Closing::kQuitTwoDiscard ||
+                             closing == Closing::kQuitTwoCancel;
+            // The document the sheet shows on, in front, modified.
+            const fs::path errandsFile = mHome / "documents" / kErrands;
+            const char* front = withFile ? kErrands : kFirst;
+            if (withFile) {
+                Open(Save(kErrands), Rect{130, 560, 660, 1180});
+            } else {
+                if (two) {
+                    mApplication->GetDocumentOpener().MakeNewDocument(false);
+                }
+                mApplication->GetDocumentOpener().MakeNewDocument(false);
+                front = two ? kSecond : kFirst;
+            }
+            ASSERT_TRUE(Drive({}, [&] {
+                return Document(front) != nullptr && FrontNonFloatingWindow() == Document(front) &&
+                       Carbon::PresenterShowsLatest();
+            }));
+            modify(front);
+            const char* other = two ? kFirst : nullptr;
+            if (other) {
+                modify(other);
+            }
+            // The sheet, as its menu item gives it.
+            MenuRef menu = GetMenuHandle(shown.menu);
+            HICommand command{};
+            command.attributes = kHICommandFromMenu;
+            command.menu.menuRef = menu;
+            command.menu.menuItemIndex = MenuItemIndexOf(menu, shown.item);
+            ASSERT_NE(command.menu.menuItemIndex, 0) << shown.item;
+            GetMenuItemCommandID(menu, command.menu.menuItemIndex, &command.commandID);
+            ProcessHICommand(&command);
+            WindowRef window = Document(front);
+            ASSERT_TRUE(Drive({}, [&] {
+                return Carbon::GetWindowSheet(window) != nullptr && Carbon::PresenterShowsLatest();
+            })) << "no sheet";
+            WindowRef sheet = Carbon::GetWindowSheet(window);
+            alertsSeen = 0;
+
+            // The person answers the sheet with its Cancel button, or OK
+            // where that is its only one.
+            auto sheetAnswerable = [&] {
+                WindowRef shownSheet = Carbon::GetWindowSheet(window);
+                HIViewRef found = nullptr;
+                if (shownSheet != nullptr) {
+                    found = CarbonDriver::FindViewByTitle(shownSheet, "Cancel");
+                    found = found ? found : CarbonDriver::FindViewByTitle(shownSheet, "OK");
+                }
+                if (!found || !Carbon::PresenterShowsLatest()) {
+                    return false;
+                }
+                button = Centre(found);
+                return true;
+            };
+            // The quit or close; a sheet holding work is left for the person,
+            // who cancels it, and the closing goes on.
+            std::vector<Step> steps;
+            auto key = [&](const char* name, std::function<bool()> until = {}) {
+                steps.emplace_back(std::vector<std::string>{"key", name}, std::move(until));
+            };
+            auto thenTheSheet = [&](std::function<bool()> next) {
+                if (shown.holdsWork) {
+                    steps.back().mUntil = [&] {
+                        return Carbon::GetWindowSheet(window) == sheet &&
+                               FrontNonFloatingWindow() == window && noAlert() &&
+                               MacFramework::DocumentWindow::IsReviewingBeforeQuit() &&
+                               sheetAnswerable();
+                    };
+                    steps.emplace_back(clickButton, std::move(next));
+                } else {
+                    steps.back().mUntil = std::move(next);
+                }
+            };
+            // Save, then a new file's name in the Save As sheet.
+            fs::path saveAs;
+            auto saveAsNew = [&](const char* title, std::function<bool()> until) {
+                saveAs = mHome / "documents" / ("Saved " + std::to_string(++saved));
+                steps.emplace_back(clickButton, sheetWith(title, "Save", "Cancel"));
+                steps.emplace_back(
+                    std::vector<std::string>{"type", "--delay", "2", saveAs.string()});
+                key("Return", std::move(until));
+                saveAs += ".mwd";
+            };
+            auto sheetGoneWindowKept = [&] {
+                return Carbon::GetWindowSheet(window) == nullptr && Document(front) == window &&
+                       hasKept(front) && noAlert();
+            };
+            auto gone = [&](const char* title) {
+                return [&, title] { return Document(title) == nullptr && noAlert(); };
+            };
+            switch (closing) {
+            case Closing::kQuitOneSave:
+                key("ctrl+q");
+                thenTheSheet(asks(front, "Save"));
+                saveAsNew(front, gone(front));
+                break;
+            case Closing::kQuitOneDontSave:
+                key("ctrl+q");
+                thenTheSheet(asks(front, "Don't Save"));
+                steps.emplace_back(clickButton, gone(front));
+                break;
+            case Closing::kQuitOneCancel:
+                key("ctrl+q");
+                thenTheSheet(asks(front, "Cancel"));
+                steps.emplace_back(clickButton, [&] {
+                    return Carbon::GetWindowSheet(window) == nullptr && noAlert();
+                });
+                break;
+            case Closing::kQuitTwoReview:
+                key("ctrl+q", reviewAsks("Review Changes\u2026"));
+                steps.emplace_back(clickButton);
+                thenTheSheet(asks(front, "Save"));
+                saveAsNew(front, asks(other, "Don't Save"));
+                steps.emplace_back(clickButton, gone(other));
+                break;
+            case Closing::kQuitTwoDiscard:
+            case Closing::kQuitTwoCancel:
+                key("ctrl+q",
+                    reviewAsks(closing == Closing::kQuitTwoDiscard ? "Discard Changes" : "Cancel"));
+                steps.emplace_back(clickButton, [&] { return !reviewAsks("Cancel")(); });
+                break;
+            case Closing::kCloseSave:
+                // The sheet keeps the keys: Close waits until it is answered.
+                key("ctrl+w");
+                steps.back().mUntil = sheetAnswerable;
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
+                key("ctrl+w", asks(front, "Save"));
+                saveAsNew(front, gone(front));
+                break;
+            case Closing::kQuitSavingItself:
+                key("ctrl+q",
+                    [&] { return MacFramework::Application::IsQuitInProgress() && noAlert(); });
+                break;
+            case Closing::kCloseSavingItself:
+                key("ctrl+w");
+                steps.back().mUntil = sheetAnswerable;
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
+                key("ctrl+w", gone(front));
+                break;
+            case Closing::kRevert:
+                // So does Revert; then it asks, and reverts.
+                for (Step& step : Choose(131, "Revert")) {
+                    steps.push_back(std::move(step));
+                }
+                steps.back().mUntil = [&] {
+                    return Carbon::GetOpenMenuWindows().empty() && sheetAnswerable();
+                };
+                steps.emplace_back(clickButton, sheetGoneWindowKept);
+                for (Step& step : Choose(131, "Revert")) {
+                    steps.push_back(std::move(step));
+                }
+                steps.back().mUntil = [&] {
+                    for (WindowRef w = GetWindowList(); w; w = GetNextWindow(w)) {
+                        if (IsWindowVisible(w) && CarbonDriver::FindViewByTitle(w, "Revert")) {
+                            return Carbon::PresenterShowsLatest();
+                        }
+                    }
+                    return false;
+                };
+                key("Return", [&] {
+                    return Document(kErrands) != nullptr && !hasKept(kErrands) && noAlert();
+                });
+                break;
+            case Closing::kOpenRecent:
+                for (Step& step : Choose(131, "Open Recent", kErrands)) {
+                    steps.push_back(std::move(step));
+                }
+                break;
+            }
+            EXPECT_TRUE(Drive(steps));
+            EXPECT_TRUE(Eventually(noAlert));
+            EXPECT_EQ(alertsSeen, 0) << "an alert showed";
+
+            const bool quit = MacFramework::Application::IsQuitInProgress();
+            const bool quits =
+                closing == Closing::kQuitOneSave || closing == Closing::kQuitOneDontSave ||
+                closing == Closing::kQuitTwoReview || closing == Closing::kQuitTwoDiscard ||
+                closing == Closing::kQuitSavingItself;
+            EXPECT_EQ(quit, quits);
+            EXPECT_FALSE(MacFramework::DocumentWindow::IsReviewingBeforeQuit() && !quit);
+            switch (closing) {
+            case Closing::kQuitOneSave:
+            case Closing::kQuitTwoReview:
+            case Closing::kCloseSave:
+                EXPECT_TRUE(savedWithKept(saveAs)) << saveAs;
+                break;
+            case Closing::kQuitOneCancel:
+            case Closing::kQuitTwoCancel:
+                EXPECT_TRUE(hasKept(front));
+                EXPECT_TRUE(windowOf(front)->DocumentIsModified());
+                break;
+            case Closing::kCloseSavingItself:
+                EXPECT_EQ(Document(kErrands), nullptr);
+                EXPECT_TRUE(savedWithKept(errandsFile));
+                break;
+            case Closing::kQuitSavingItself:
+                EXPECT_TRUE(savedWithKept(errandsFile));
+                break;
+            case Closing::kOpenRecent:
+                EXPECT_EQ(FrontNonFloatingWindow(), Document(kErrands));
+                EXPECT_TRUE(hasKept(kErrands));
+                break;
+            case Closing::kRevert:
+                EXPECT_FALSE(savedWithKept(errandsFile));
+                break;
+            case Closing::kQuitOneDontSave:
+            case Closing::kQuitTwoDiscard:
+                break;
+            }
+            if (quit) {
+                // The quit asked of the event loop is taken back here.
+                EventLoopTimerRef guard = nullptr;
+                InstallEventLoopTimer(
+                    GetMainEventLoop(), 2, 0,
+                    [](EventLoopTimerRef, void*) { QuitApplicationEventLoop(); }, nullptr, &guard);
+                RunApplicationEventLoop();
+                RemoveEventLoopTimer(guard);
+            }
+        }
+    }
+    MacFramework::DocumentWindow::CloseAllDocumentWindowsWithoutSaving();
+    MacFramework::DocumentWindow::CancelReview();
 }
 
 } // namespace
