@@ -356,7 +356,12 @@ TEST_F(MerrowGuiTest, AnEventsDateLeftWithTabMovesTheEvent) {
 // change is for, and the answer alone saves: the file's time moves without
 // a second Ctrl-S. Ctrl-Q with a date half typed asks too, and the answer
 // alone saves the file and ends the run.
-TEST_F(MerrowGuiTest, ASaveOrQuitAskedAboutAnOccurrenceGoesOnOnceAnswered) {
+//
+// A run of its own (its own X server): the case leaves the screen so that
+// the place name case, when it comes next on the same screen, now and
+// then misses its keys.
+using OccurrenceQuestionGuiTest = ProgramOnScreen::ProgramOnScreenTest;
+TEST_F(OccurrenceQuestionGuiTest, ASaveOrQuitAskedAboutAnOccurrenceGoesOnOnceAnswered) {
     Carbon::EnsureGuiApplication();
     const fs::path events = PathOf("Series.mwd");
     const Rect frame{60, 40, 740, 1000};
